@@ -1,0 +1,33 @@
+# One static library per subsystem folder, its tests in one executable beside it.
+#
+#   lumora_module(NAME lumora_rtl_text DEPS lumora_win ...)
+#
+# Sources are the folder's *.cpp (not tests/); public headers sit in the folder itself and are
+# included as "rtl/text/string_desc.h" from the repository root.
+function(lumora_module)
+  cmake_parse_arguments(M "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${M_NAME} STATIC ${sources})
+    target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
+    lumora_warnings(${M_NAME})
+  else()
+    add_library(${M_NAME} INTERFACE)
+    target_include_directories(${M_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${M_NAME} INTERFACE ${M_DEPS})
+  endif()
+  if(LUMORA_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_sources)
+      set(test_name ${M_NAME}_tests)
+      add_executable(${test_name} ${test_sources})
+      target_link_libraries(${test_name} PRIVATE ${M_NAME} lumora_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+      lumora_warnings(${test_name})
+      add_test(NAME ${test_name} COMMAND ${test_name} --gtest_brief=1
+               WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      set_tests_properties(${test_name} PROPERTIES
+        ENVIRONMENT "TZ=Europe/Berlin;LUMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,11 @@
+# Warnings every target of ours is built with; third-party headers come in as system includes.
+set(LUMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference
+    -Wimplicit-fallthrough)
+if(LUMORA_WERROR)
+  list(APPEND LUMORA_WARNINGS -Werror)
+endif()
+
+function(lumora_warnings target)
+  target_compile_options(${target} PRIVATE ${LUMORA_WARNINGS})
+endfunction()

@@ -1,0 +1,278 @@
+// File services: handles over files, directory listings, attributes, copy, move and delete, folders,
+// temporary and full paths, file times and read-only mappings.
+//
+// Paths are Windows paths in 16-bit text. They are mapped to POSIX paths at this boundary:
+//   - "\" and "/" are both separators; "." and ".." are resolved as text, never above the root.
+//   - A drive letter X: names the folder in the setting LUMORA_DRIVE_X (for example
+//     LUMORA_DRIVE_D=/srv/data). Drive C: defaults to "/"; any other letter without a setting has no
+//     root (ERROR_PATH_NOT_FOUND, DRIVE_NO_ROOT_DIR). "X:name" is relative to the current folder
+//     when that lies on drive X, else to the drive's root.
+//   - A rooted path without a drive ("\tmp\x") names the POSIX path from "/" ("/tmp/x").
+//   - A relative path is relative to the process's current folder.
+//   - UNC paths (\\server\share\...) reach no network: ERROR_BAD_NETPATH.
+//   - A name that is not spelt exactly as stored is found without regard to case (by our own
+//     case tables); where several spellings match, the first in ordinal order is taken.
+//   - Names are UTF-8 on disk. A stored name that Windows cannot show (it holds "\", ":", a
+//     wildcard, a control character, or is not UTF-8) is left out of listings.
+// POSIX paths come back in Windows form through the same table: the drive whose folder is the
+// longest prefix, else a rooted path without a drive.
+//
+// Attributes: FILE_ATTRIBUTE_READONLY is the absence of the owner's write permission, checked by
+// these stand-ins themselves (so it holds for root too); a symbolic link carries
+// FILE_ATTRIBUTE_REPARSE_POINT (plus FILE_ATTRIBUTE_DIRECTORY when it leads to a folder), and
+// DeleteFileW / RemoveDirectoryW remove the link itself, never what it leads to.
+//
+// Share modes are accepted and not enforced: POSIX has no mandatory locks.
+//
+// Settings (environment variables):
+//   LUMORA_DRIVE_<letter>  folder that the drive letter names (C: defaults to "/")
+//   LUMORA_TEMP            folder that GetTempPathW reports; else TMPDIR; else /tmp
+#ifndef LUMORA_WIN_FILES_H
+#define LUMORA_WIN_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "win/kernel.h"
+#include "win/types.h"
+
+namespace win {
+
+using HANDLE = void*;
+using LPVOID = void*;
+using LONGLONG = std::int64_t;
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+inline constexpr DWORD MAX_PATH = 260;
+
+// Error codes of the file services that kernel.h does not carry.
+inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr DWORD ERROR_INVALID_DRIVE = 15;
+inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_WRITE_PROTECT = 19;
+inline constexpr DWORD ERROR_WRITE_FAULT = 29;
+inline constexpr DWORD ERROR_READ_FAULT = 30;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+inline constexpr DWORD ERROR_HANDLE_EOF = 38;
+inline constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+inline constexpr DWORD ERROR_BAD_NETPATH = 53;
+inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr DWORD ERROR_BUSY = 170;
+inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_FILE_INVALID = 1006;
+inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+// Access rights.
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+// Share modes.
+inline constexpr DWORD FILE_SHARE_READ = 0x1;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
+inline constexpr DWORD FILE_SHARE_DELETE = 0x4;
+
+// Creation dispositions.
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+// Attributes.
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// Positioning.
+inline constexpr DWORD FILE_BEGIN = 0;
+inline constexpr DWORD FILE_CURRENT = 1;
+inline constexpr DWORD FILE_END = 2;
+inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// Moving.
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+
+// Mappings.
+inline constexpr DWORD PAGE_READONLY = 0x02;
+inline constexpr DWORD FILE_MAP_READ = 0x0004;
+
+// Drive types.
+inline constexpr UINT DRIVE_UNKNOWN = 0;
+inline constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+inline constexpr UINT DRIVE_REMOVABLE = 2;
+inline constexpr UINT DRIVE_FIXED = 3;
+inline constexpr UINT DRIVE_REMOTE = 4;
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    void* lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char16_t cFileName[MAX_PATH];
+    char16_t cAlternateFileName[14];
+};
+
+// The 8-bit form: names as Windows-1252; a name 1252 cannot hold is left out of the listing.
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char cFileName[MAX_PATH];
+    char cAlternateFileName[14];
+};
+
+// ---- Handles.
+
+// Closes a handle of any kind these stand-ins hand out (files, mappings, tokens). FALSE with
+// ERROR_INVALID_HANDLE for a value that is not an open handle.
+BOOL CloseHandle(HANDLE handle);
+
+// Opens or creates a file. The last error after success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or
+// OPEN_ALWAYS found the file, else 0. Failures (INVALID_HANDLE_VALUE): ERROR_FILE_EXISTS (CREATE_NEW
+// on an existing file), ERROR_FILE_NOT_FOUND (the folder exists, the file does not),
+// ERROR_PATH_NOT_FOUND (a folder of the path is missing), ERROR_ACCESS_DENIED (a folder, or write
+// access or CREATE_ALWAYS on a read-only file), ERROR_INVALID_NAME, and the errors of the file system.
+// A new file made with FILE_ATTRIBUTE_READONLY is read-only. The security attributes are not used.
+HANDLE CreateFileW(const char16_t* path, DWORD access, DWORD share_mode, SECURITY_ATTRIBUTES* security,
+                   DWORD disposition, DWORD flags_and_attributes, HANDLE template_file);
+
+// Reads up to `count` bytes; *read is 0 at the end of the file (still TRUE). ERROR_ACCESS_DENIED
+// without read access.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void* overlapped);
+// ERROR_ACCESS_DENIED without write access.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, void* overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+
+// Without `distance_high` the distance is a signed 32-bit value. Returns the new position's low
+// 32 bits, INVALID_SET_FILE_POINTER with the last error set on failure (ERROR_NEGATIVE_SEEK for a
+// position before the start); a valid position whose low half is 0xFFFFFFFF sets the last error 0.
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_position, DWORD method);
+// Cuts or extends the file at the current position.
+BOOL SetEndOfFile(HANDLE file);
+// The low 32 bits of the size; INVALID_FILE_SIZE with the last error set on failure (a size whose
+// low half is 0xFFFFFFFF sets the last error 0).
+DWORD GetFileSize(HANDLE file, DWORD* size_high);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+// Creation time is the file system's birth time where it records one, else the last change.
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
+// The last-access and last-write times are set; a creation time is accepted and not kept, since
+// POSIX file systems cannot set it.
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access,
+                 const FILETIME* last_write);
+
+// Read-only mappings of a whole file. An empty file cannot be mapped (ERROR_FILE_INVALID). The view
+// stays valid after the mapping handle is closed, until UnmapViewOfFile.
+HANDLE CreateFileMappingW(HANDLE file, SECURITY_ATTRIBUTES* security, DWORD protect, DWORD size_high,
+                          DWORD size_low, const char16_t* name);
+void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, std::size_t bytes);
+BOOL UnmapViewOfFile(const void* view);
+
+// ---- Listings. "." and ".." come first, then the entries in ordinal order of their upper-cased
+// names. "*" matches any run of characters, "?" one character, "*.*" every name; matching ignores
+// case. ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND when the folder is missing;
+// FindNextFileW answers ERROR_NO_MORE_FILES at the end.
+HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data);
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* data);
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
+BOOL FindClose(HANDLE find);
+
+// ---- Attributes and operations by path.
+
+DWORD GetFileAttributesW(const char16_t* path);
+// Only FILE_ATTRIBUTE_READONLY changes anything: set, every write permission is taken away; clear,
+// the owner's write permission is given.
+BOOL SetFileAttributesW(const char16_t* path, DWORD attributes);
+
+// Copies contents and permissions. ERROR_FILE_EXISTS when the target exists and `fail_if_exists` is
+// set; ERROR_ACCESS_DENIED when the target is read-only or a folder.
+BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL fail_if_exists);
+// ERROR_ALREADY_EXISTS when the target exists.
+BOOL MoveFileW(const char16_t* from, const char16_t* to);
+// MOVEFILE_REPLACE_EXISTING replaces an existing file (never a folder: ERROR_ACCESS_DENIED), and
+// MOVEFILE_COPY_ALLOWED copies and deletes a file across file systems (else ERROR_NOT_SAME_DEVICE).
+BOOL MoveFileExW(const char16_t* from, const char16_t* to, DWORD flags);
+// ERROR_ACCESS_DENIED for a read-only file or a folder.
+BOOL DeleteFileW(const char16_t* path);
+
+// ERROR_ALREADY_EXISTS when anything exists there; ERROR_PATH_NOT_FOUND when the parent is missing.
+BOOL CreateDirectoryW(const char16_t* path, SECURITY_ATTRIBUTES* security);
+// ERROR_DIR_NOT_EMPTY, ERROR_DIRECTORY for a file, ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND.
+BOOL RemoveDirectoryW(const char16_t* path);
+// Creates the folder and every missing folder above it. Returns ERROR_SUCCESS,
+// ERROR_ALREADY_EXISTS (the folder, or a file of that name, exists), ERROR_PATH_NOT_FOUND,
+// ERROR_BAD_PATHNAME for a relative path, or the error of the file system. The window is not used.
+inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
+int SHCreateDirectoryExW(void* window, const char16_t* path, const SECURITY_ATTRIBUTES* security);
+
+// Units written without the terminator; when the buffer is too small, the size needed with it.
+// The temporary folder (see LUMORA_TEMP) with a trailing "\".
+DWORD GetTempPathW(DWORD size, char16_t* buffer);
+// The absolute form of the path, made as text: current folder and drive applied, "." and ".."
+// resolved, separators turned into "\". `file_part`, when given, receives the start of the last
+// component (null when the path ends with a separator).
+DWORD GetFullPathNameW(const char16_t* path, DWORD size, char16_t* buffer, char16_t** file_part);
+DWORD GetCurrentDirectoryW(DWORD size, char16_t* buffer);
+BOOL SetCurrentDirectoryW(const char16_t* path);
+// DRIVE_FIXED for a drive whose folder exists, DRIVE_NO_ROOT_DIR otherwise.
+UINT GetDriveTypeW(const char16_t* root);
+
+// The C run-time's wide open (modes as fopen's, "r", "rb", "w", "a", "wb" ...): the path mapped as
+// above; a failure sets errno (ENOENT, EACCES, EISDIR, EINVAL for a bad name, ...).
+std::FILE* _wfopen(const char16_t* path, const char16_t* mode);
+
+// The Windows error number for a POSIX errno value, as Windows would report the same failure
+// (ERROR_ACCESS_DENIED for EACCES and EPERM, ERROR_FILE_NOT_FOUND for ENOENT, ...). Unknown values
+// give ERROR_GEN_FAILURE.
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+DWORD win32_error_from_errno(int error);
+
+// The process id (GetCurrentProcessId).
+DWORD GetCurrentProcessId();
+
+}  // namespace win
+
+#endif  // LUMORA_WIN_FILES_H

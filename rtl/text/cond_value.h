@@ -1,0 +1,142 @@
+// Condition values: the 32-bit status every library routine reports, and the facility tables that give
+// each value its message key.
+//
+// Layout (bits):
+//   0-2    severity: 0 warning, 1 success, 2 error, 3 informational, 4 severe; odd means success
+//   3-15   message number (bit 15 marks a facility-specific message)
+//   16-27  facility: 0 system, 1 file services, 0x801-0x809 the library's own (bit 27 set)
+//   28-31  control bits, zero in every value the library makes
+// Callers test bit 0 only.
+//
+// Message keys: each facility table lists the keys of consecutive messages; the key of message j of a
+// table is keys[j] and its value is the table's base plus j << 3, plus the severity. A key's full name
+// is its table's prefix followed by the key ("zazo_vmgeterr"). The texts themselves come from message
+// files only; the program carries keys, not texts.
+//
+// Constants are named after their full key. The prefixes "ss__" and "rms__" are written with a single
+// underscore in C++ names (`rms_eof` for "rms__eof"), since C++ reserves names holding "__".
+#ifndef LUMORA_RTL_TEXT_COND_VALUE_H
+#define LUMORA_RTL_TEXT_COND_VALUE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+using Cond_value = std::uint32_t;
+
+inline constexpr Cond_value cond_severity_warning = 0;
+inline constexpr Cond_value cond_severity_success = 1;
+inline constexpr Cond_value cond_severity_error = 2;
+inline constexpr Cond_value cond_severity_info = 3;
+inline constexpr Cond_value cond_severity_severe = 4;
+
+constexpr bool cond_ok(Cond_value value) noexcept { return (value & 1U) != 0; }
+constexpr std::uint32_t cond_severity(Cond_value value) noexcept { return value & 7U; }
+constexpr std::uint32_t cond_message_number(Cond_value value) noexcept { return (value >> 3) & 0x1FFFU; }
+constexpr std::uint32_t cond_facility(Cond_value value) noexcept { return (value >> 16) & 0xFFFU; }
+// The value without its severity: what a facility table counts from.
+constexpr Cond_value cond_without_severity(Cond_value value) noexcept { return value & ~7U; }
+
+// "WSEIFM?P": the letter of each severity value 0-7.
+constexpr char cond_severity_letter(Cond_value value) noexcept { return "WSEIFM?P"[value & 7U]; }
+
+constexpr Cond_value cond_make(std::uint32_t facility, std::uint32_t number, std::uint32_t severity) noexcept
+{
+    return ((facility & 0xFFFU) << 16) | ((number & 0x1FFFU) << 3) | (severity & 7U);
+}
+
+// ---- Facility 0: the engine statuses of the formatter and the system messages.
+
+inline constexpr Cond_value cond_normal = 1;          // success
+inline constexpr Cond_value cond_bad_param = 20;      // number 2, severe: a malformed directive
+inline constexpr Cond_value cond_buffer_full = 1537;  // 0x601, number 0xC0, success: the output is full
+inline constexpr Cond_value ss_accvio = 0x0000000C;
+inline constexpr Cond_value ss_endoffile = 0x00000870;
+
+// The statuses of the table-driven parser (argument block too short, syntax error, bad token type).
+inline constexpr Cond_value cond_parse_block_short = 276;
+inline constexpr Cond_value cond_parse_syntax = 0x00158284;
+inline constexpr Cond_value cond_parse_token_type = 0x0015828C;
+
+// ---- Facility 1: file services.
+
+inline constexpr Cond_value rms_rtb = 98728;   // record longer than the buffer
+inline constexpr Cond_value rms_eof = 98938;   // end of file
+inline constexpr Cond_value rms_flk = 98954;   // file locked
+inline constexpr Cond_value rms_fnf = 98962;   // file not found
+inline constexpr Cond_value rms_prv = 98970;   // no privilege
+inline constexpr Cond_value rms_nmf = 99018;   // no more files
+inline constexpr Cond_value rms_ful = 99652;   // device full
+inline constexpr Cond_value rms_isi = 99716;   // no stream behind the handle
+inline constexpr Cond_value rms_rsz = 100004;  // record size
+inline constexpr Cond_value rms_syn = 100052;  // path syntax
+inline constexpr Cond_value rms_dpe = 114746;  // device positioning error
+inline constexpr Cond_value rms_dnf = 114762;  // directory not found
+inline constexpr Cond_value rms_rer = 114932;  // read error (0x0001C0F4)
+
+// ---- The library's own facilities: the values other parts of the library name.
+
+inline constexpr Cond_value zazo_version_prefix = 0x08018009;
+inline constexpr Cond_value zazo_link_date = 0x08018019;
+inline constexpr Cond_value zazo_copyright = 0x08018049;
+inline constexpr Cond_value zazo_unknformpic = 0x080180FB;
+inline constexpr Cond_value zazo_little_cms = 0x0801810B;
+inline constexpr Cond_value zazo_windows_icm = 0x08018113;
+inline constexpr Cond_value zazo_iccprofembedded = 0x0801811B;
+inline constexpr Cond_value zazo_iccprofdesc = 0x08018123;
+// A key of the mail texts (its key text is not one the program knows by name); the plug-in returns
+// this value when a transform cannot be built.
+inline constexpr Cond_value zazo_transform_failed = 0x0801840A;
+inline constexpr Cond_value zazo_vmgeterr = 0x0801841A;  // memory allocation failed
+inline constexpr Cond_value zazo_errwrifil = 0x08018422;
+inline constexpr Cond_value zazo_err_create_existing_folder = 0x0801842A;
+inline constexpr Cond_value zazo_error_is_dir = 0x08018432;
+inline constexpr Cond_value zazo_errcrefil = 0x0801843A;
+inline constexpr Cond_value zazo_illcnf = 0x08018442;  // a text does not match its pattern
+inline constexpr Cond_value zazo_nonexdir = 0x08018462;
+inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
+inline constexpr Cond_value zazo_erropiccprof = 0x080184B2;
+inline constexpr Cond_value zazo_erriccprof_nogray = 0x080184BA;
+inline constexpr Cond_value zazo_erriccprof_norgb = 0x080184C2;
+inline constexpr Cond_value zazo_erriccprof_nocmyk = 0x080184CA;
+inline constexpr Cond_value zazo_erriccprof_ingray = 0x080184D2;
+inline constexpr Cond_value zazo_erriccprof_inrgb = 0x080184DA;
+inline constexpr Cond_value zazo_erriccprof_incmyk = 0x080184E2;
+inline constexpr Cond_value zazo_erriccprof_output = 0x08018552;
+inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
+inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
+inline constexpr Cond_value zazo_erriccprof_monitor = 0x0801859A;
+inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
+inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
+inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
+inline constexpr Cond_value tqm_monitor_colpdisp = 0x0806800B;
+inline constexpr Cond_value tqm_logosync_cmm = 0x08068013;
+inline constexpr Cond_value tqm_adobe_cmm = 0x0806801B;
+inline constexpr Cond_value tqm_failed_install_profile = 0x08068032;
+inline constexpr Cond_value tqm_no_standard_profile = 0x0806803A;
+
+// ---- Facility tables.
+
+// One table of message keys (16 bytes in the 32-bit layout): the value of its first message with
+// severity 0, the number of keys, the facility prefix and the keys, all static.
+struct Msg_facility {
+    Cond_value base;
+    std::uint32_t key_count;
+    const char* prefix;
+    const char* const* keys;  // key_count entries
+};
+
+// The 31 tables in lookup order, followed by a null entry.
+extern const Msg_facility* const msg_facility_list[];
+inline constexpr std::size_t msg_facility_count = 31;
+
+// The tables without the null entry.
+std::span<const Msg_facility* const> msg_facilities() noexcept;
+
+// The value (severity 0) of key j of a table.
+constexpr Cond_value msg_facility_value(const Msg_facility& table, std::uint32_t j) noexcept
+{
+    return table.base + (j << 3);
+}
+
+#endif  // LUMORA_RTL_TEXT_COND_VALUE_H

@@ -1,0 +1,93 @@
+// Key tables of the library's own facilities (0x801 to 0x809). Only the keys the program uses by
+// name are spelled out; facility_keys.h synthesises the others at their positions.
+#include "rtl/text/facility_keys.h"
+
+namespace {
+
+using facility_keys::keys_v;
+using facility_keys::Named;
+
+constexpr std::array<Named, 30> zazo_known{{
+    {zazo_version_prefix, "version_prefix"},
+    {zazo_link_date, "link_date"},
+    {zazo_copyright, "copyright"},
+    {zazo_unknformpic, "unknformpic"},
+    {zazo_little_cms, "little_cms"},
+    {zazo_windows_icm, "windows_icm"},
+    {zazo_iccprofembedded, "iccprofembedded"},
+    {zazo_iccprofdesc, "iccprofdesc"},
+    {zazo_vmgeterr, "vmgeterr"},
+    {zazo_errwrifil, "errwrifil"},
+    {zazo_err_create_existing_folder, "err_create_existing_folder"},
+    {zazo_error_is_dir, "error_is_dir"},
+    {zazo_errcrefil, "errcrefil"},
+    {zazo_illcnf, "illcnf"},
+    {zazo_nonexdir, "nonexdir"},
+    {zazo_noymckrgb, "noymckrgb"},
+    {zazo_erropiccprof, "erropiccprof"},
+    {zazo_erriccprof_nogray, "erriccprof_nogray"},
+    {zazo_erriccprof_norgb, "erriccprof_norgb"},
+    {zazo_erriccprof_nocmyk, "erriccprof_nocmyk"},
+    {zazo_erriccprof_ingray, "erriccprof_ingray"},
+    {zazo_erriccprof_inrgb, "erriccprof_inrgb"},
+    {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
+    {zazo_erriccprof_output, "erriccprof_output"},
+    {zazo_erriccprof_lumora, "erriccprof_lumora"},
+    {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
+    {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
+    {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
+    // The mail-text key behind zazo_transform_failed is named by the message files only.
+    {zazo_transform_failed, "msg_8408"},
+}};
+
+constexpr std::array<Named, 1> prlm_known{{{prlm_status_init_icc_cmm, "status_init_icc_cmm"}}};
+
+constexpr std::array<Named, 5> tqm_known{{
+    {tqm_monitor_colpdisp, "monitor_colpdisp"},
+    {tqm_logosync_cmm, "logosync_cmm"},
+    {tqm_adobe_cmm, "adobe_cmm"},
+    {tqm_failed_install_profile, "failed_install_profile"},
+    {tqm_no_standard_profile, "no_standard_profile"},
+}};
+
+}  // namespace
+
+constinit const Msg_facility msg_tables_zazo[6] = {
+    {0x08018008, 335, "zazo_", keys_v<0x08018008, 335, zazo_known>.data()},
+    {0x0801D140, 883, "zazo_", keys_v<0x0801D140, 883>.data()},
+    {0x08019000, 287, "zazo_", keys_v<0x08019000, 287>.data()},
+    {0x08019DB0, 433, "zazo_", keys_v<0x08019DB0, 433>.data()},
+    {0x0801AEE0, 213, "zazo_", keys_v<0x0801AEE0, 213>.data()},
+    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303>.data()},
+};
+
+constinit const Msg_facility msg_tables_prlm[5] = {
+    {0x08048008, 149, "prlm_", keys_v<0x08048008, 149, prlm_known>.data()},
+    {0x080488A0, 26, "prlm_", keys_v<0x080488A0, 26>.data()},
+    {0x0804A000, 1239, "prlm_", keys_v<0x0804A000, 1239>.data()},
+    {0x080484B0, 117, "prlm_", keys_v<0x080484B0, 117>.data()},
+    {0x08049000, 131, "prlm_", keys_v<0x08049000, 131>.data()},
+};
+
+constinit const Msg_facility msg_tables_tqm[2] = {
+    {0x08068008, 12, "tqm_", keys_v<0x08068008, 12, tqm_known>.data()},
+    {0x08068400, 1016, "tqm_", keys_v<0x08068400, 1016>.data()},
+};
+
+constinit const Msg_facility msg_tables_prlp[2] = {
+    {0x08058008, 3, "prlp_", keys_v<0x08058008, 3>.data()},
+    {0x08058400, 2277, "prlp_", keys_v<0x08058400, 2277>.data()},
+};
+
+constinit const Msg_facility msg_tables_prls[1] = {
+    {0x0809A000, 547, "prls_", keys_v<0x0809A000, 547>.data()},
+};
+
+constinit const Msg_facility msg_tables_cxfm[1] = {
+    {0x08078008, 843, "cxfm_", keys_v<0x08078008, 843>.data()},
+};
+
+constinit const Msg_facility msg_tables_cxfs[1] = {
+    {0x08088008, 255, "cxfs_", keys_v<0x08088008, 255>.data()},
+};

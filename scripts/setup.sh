@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what the build needs (only what is missing), configures and builds.
+#   scripts/setup.sh [release|sanitize|fuzz]   (default: release)
+# The build goes to build/<kind>. Run as root on Debian 12, or with the packages already present.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+          liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev
+          googletest libgtest-dev libgmock-dev libbenchmark-dev python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages need root: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+jobs=$(nproc)
+case "$kind" in
+  release)  args=(-DCMAKE_BUILD_TYPE=Release -DLUMORA_WERROR=ON) ;;
+  sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF) ;;
+  fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_FUZZ=ON -DLUMORA_BENCH=OFF -DLUMORA_TESTS=OFF
+                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "setup: unknown build kind '$kind' (release, sanitize, fuzz)" >&2; exit 2 ;;
+esac
+
+build="$top/build/$kind"
+cmake -S "$top" -B "$build" -G Ninja "${args[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
