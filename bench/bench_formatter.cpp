@@ -59,7 +59,8 @@ void BM_engine_fao(benchmark::State& state)
     run(state, [&](const Sample& v) {
         std::uint16_t length = 0;
         const auto args = fao_slots(v.count, v.word, v.field, v.real);
-        benchmark::DoNotOptimize(fao_engine_va(&format, &length, buffer.data(), static_cast<std::int32_t>(buffer.size()), args));
+        const auto capacity = static_cast<std::int32_t>(buffer.size());
+        benchmark::DoNotOptimize(fao_engine_va(&format, &length, buffer.data(), capacity, args));
         benchmark::DoNotOptimize(length);
     });
 }

@@ -19,6 +19,11 @@ static_assert(fao_driver_capacity_max <= fao_capacity_max);
 template <class Unit, class Engine>
 void drive(Engine engine, String_desc* out, const String_desc* format, Fao_arg_list args)
 {
+    // A format of the other width would be copied unit by unit with the wrong unit size.
+    if (format != nullptr && format->type != text_ops::Twin<Unit>::type) {
+        text_ops::Twin<Unit>::clear(out);
+        return;
+    }
     std::array<Unit, fao_driver_capacity_first> local;
     std::unique_ptr<Unit[]> heap;
     Unit* buffer = local.data();

@@ -30,7 +30,8 @@
 inline constexpr std::int32_t fao_driver_capacity_first = 1024;
 inline constexpr std::int32_t fao_driver_capacity_max = 32768;
 
-// ---- Drivers. The output receives the result, or the format text; a null format counts as empty.
+// ---- Drivers. The output receives the result, or the format text; a null format counts as empty, and
+// a format of the other width gives an empty text.
 
 // Argument array: a list whose data() is null is no argument list.
 void fao_output_argv(String_desc* out, const String_desc* format, Fao_arg_list args);

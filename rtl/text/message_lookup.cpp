@@ -94,7 +94,8 @@ Cond_value fao_msg_text_chars(std::uint16_t* length, Cond_value value, char* buf
     String_desc narrow;
     msg_get_text(value, &narrow, msg_flag_no_prefix);
     const auto units = text_ops::units<char>(&narrow);
-    const std::size_t n = buffer == nullptr ? 0 : std::min(units.size(), static_cast<std::size_t>(std::max(maximum, 0)));
+    const auto room = static_cast<std::size_t>(std::max(maximum, 0));
+    const std::size_t n = buffer == nullptr ? 0 : std::min(units.size(), room);
     std::copy_n(units.begin(), n, buffer);
     if (length != nullptr) {
         *length = static_cast<std::uint16_t>(std::min<std::size_t>(n, fao_capacity_max));

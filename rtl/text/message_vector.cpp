@@ -21,7 +21,10 @@ struct Vector_width;
 template <>
 struct Vector_width<char> {
     // The 8-bit texts never carry a prefix, whatever the vector's flags.
-    static void text(Cond_value value, std::uint32_t, String_desc* out) { msg_get_text(value, out, msg_flag_no_prefix); }
+    static void text(Cond_value value, std::uint32_t, String_desc* out)
+    {
+        msg_get_text(value, out, msg_flag_no_prefix);
+    }
     static Cond_value engine(const String_desc* format, std::uint16_t* length, char* buffer, Fao_arg_list args)
     {
         return fao_engine_argv(format, length, buffer, fao_work_units, args);
@@ -71,7 +74,8 @@ int format_vector(String_desc* out, Fao_arg_list vector)
             if (facility == 0 || facility == 1) {
                 // System messages read the slots that follow without consuming them; file-service
                 // messages take one. Either is formatted at most fao_work_units long.
-                const Fao_arg_list args = facility == 0 ? vector.subspan(pos, remaining) : take(std::min<std::size_t>(1, remaining));
+                const Fao_arg_list args =
+                    facility == 0 ? vector.subspan(pos, remaining) : take(std::min<std::size_t>(1, remaining));
                 std::array<Unit, fao_work_units> buffer;
                 std::uint16_t length = 0;
                 if (W::engine(&text, &length, buffer.data(), args) == cond_bad_param) {

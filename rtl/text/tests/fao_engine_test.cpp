@@ -372,9 +372,11 @@ TEST(FaoEngine, RunsOnSeveralThreadsAtOnce)
         threads.emplace_back([t, &failures]() {
             const String_desc name = view_n("tile");
             for (int i = 0; i < 2000; ++i) {
-                const Result r = run_n("!AS_!UL_!UL!1%C one!%F !.2F", fao_slots(&name, t, i, 0.5f * static_cast<float>(t)));
+                const float real = 0.5f * static_cast<float>(t);
+                const Result r = run_n("!AS_!UL_!UL!1%C one!%F !.2F", fao_slots(&name, t, i, real));
+                const char* real_text = t == 0 ? "0" : t == 1 ? "0.5" : t == 2 ? "1" : "1.5";
                 const std::string expected = "tile_" + std::to_string(t) + "_" + std::to_string(i) +
-                                             (i == 1 ? " one " : " ") + (t == 0 ? "0" : t == 1 ? "0.5" : t == 2 ? "1" : "1.5");
+                                             (i == 1 ? " one " : " ") + real_text;
                 if (r.text != expected) {
                     ++failures[static_cast<std::size_t>(t)];
                 }

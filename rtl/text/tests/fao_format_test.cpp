@@ -39,6 +39,9 @@ TEST(FaoFormat, MalformedFormatGivesTheFormatItself)
     EXPECT_EQ(str_n(*fao_format(&out, "abc!12")), "abc!12");
     String_desc wide(dsc_type_w);
     EXPECT_EQ(str_w(*fao_format_w(&wide, u"!Q", 1)), u"!Q");
+    // A format of the other width is never copied as if it were of this one.
+    const String_desc narrow = view_n("!Q");
+    EXPECT_EQ(str_w(*fao_format_desc_w(&wide, &narrow, 1)), u"");
 }
 
 TEST(FaoFormat, BufferGrowsUpTo32768Units)

@@ -1,0 +1,28 @@
+// Private to the stand-ins: the modules the dynamic loader has mapped, for the module services and
+// for those that read a module's own data (resources, version blocks).
+#ifndef LUMORA_WIN_SRC_MODULES_INTERNAL_H
+#define LUMORA_WIN_SRC_MODULES_INTERNAL_H
+
+#include <string>
+#include <vector>
+
+#include "win/modules.h"
+
+namespace win::detail {
+
+struct Module_entry {
+    HMODULE base;
+    std::string posix_path;  // absolute
+};
+
+// The program first, then every shared object with a file, in load order.
+std::vector<Module_entry> list_modules();
+HMODULE program_module();
+// The running executable's path (empty when it cannot be read).
+std::string program_posix_path();
+// The absolute POSIX path of a loaded module (null: the program); false when the handle names none.
+bool module_posix_path(HMODULE module, std::string& out);
+
+}  // namespace win::detail
+
+#endif  // LUMORA_WIN_SRC_MODULES_INTERNAL_H
