@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-          liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev
+          liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev python3)
 missing=()
 for p in "${packages[@]}"; do
