@@ -5,7 +5,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" release
 build="$top/build/release"
 if [ -x "$build/platform/host/lumora-host" ] && [ -f "$top/examples/proof.pdf" ]; then
-  exec "$build/platform/host/lumora-host" --plugin "$build/plugin/Lumora.api" check "$top/examples/proof.pdf"
+  exec "$build/platform/host/lumora-host" --plugin "$build/plugin/Lumora.api" status "$top/examples/proof.pdf"
 fi
 echo "main: the viewer stand-in and the plug-in are not built yet; built so far:"
 find "$build" -maxdepth 3 \( -name '*.a' -o -name '*.so' -o -name '*_tests' \) -printf '  %P\n' | sort

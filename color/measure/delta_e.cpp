@@ -73,9 +73,15 @@ float cie_delta_e96(const Float3& first, const Float3& second) noexcept
 
 float cie_delta_e2000_weighted(const Float3& first, const Float3& second, float kl, float kc, float kh) noexcept
 {
-    // Angles in radians as the single-precision values of pi, 2 pi, 30, 6 and 63 degrees.
+    // Angles in radians as the single-precision values of pi, 30, 6 and 63 degrees. 2 pi is the double
+    // value: the single-precision one is 1.7e-7 larger, and adding it to a hue below the a* axis would
+    // put two exactly opposite hues (atan2 gives their angles in double) more than the single-precision
+    // pi apart, sending the pair down the wrong branch of the mean hue (the test pairs 10 and 14 of
+    // Sharma, Wu and Dalal come out 0.04 and 0.06 off). Against the single-precision pi as the
+    // threshold, which is slightly larger than pi, such a pair stays robustly on the branch the
+    // standard gives a hue difference of exactly 180 degrees.
     constexpr double pi = 3.1415927410125732;
-    constexpr double two_pi = 6.2831854820251465;
+    constexpr double two_pi = 6.283185307179586;
     constexpr double deg30 = 0.5235987901687622;
     constexpr double deg6 = 0.10471975803375244;
     constexpr double deg63 = 1.0995574593544006;
@@ -99,7 +105,7 @@ float cie_delta_e2000_weighted(const Float3& first, const Float3& second, float 
     const double a2 = (1.0 + g) * static_cast<double>(second.y);
     const double c1 = std::sqrt(a1 * a1 + b1 * b1);
     const double c2 = std::sqrt(a2 * a2 + b2 * b2);
-    const auto hue = [two_pi](double b, double a) noexcept {
+    const auto hue = [](double b, double a) noexcept {
         if (a == 0.0 && b == 0.0) {
             return 0.0;
         }

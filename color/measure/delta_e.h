@@ -31,8 +31,9 @@ float cie_delta_e94(const Float3& first, const Float3& second) noexcept;
 float cie_delta_e96(const Float3& first, const Float3& second) noexcept;
 
 // CIEDE2000 (CIE 142-2001, ISO/CIE 11664-6) with the parametric weights kL, kC, kH; a weight below
-// 0.001 counts as 0.001. Computed in double, with the single-precision values of pi, 2 pi, 30, 6 and
-// 63 degrees, and rounded to float.
+// 0.001 counts as 0.001. Computed in double, with the single-precision values of pi, 30, 6 and 63
+// degrees (2 pi in double, so that exactly opposite hues keep the standard's mean hue), and rounded to
+// float.
 float cie_delta_e2000_weighted(const Float3& first, const Float3& second, float kl, float kc, float kh) noexcept;
 // (kL, kC, kH) = (1, 1, 1), (2, 1, 1) and (2, 4, 1).
 float cie_delta_e2000_plain(const Float3& first, const Float3& second) noexcept;

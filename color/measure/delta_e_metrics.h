@@ -26,16 +26,8 @@
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 
-// The messages whose texts are the metrics' localized names.
-inline constexpr Cond_value prlm_opti_target_de = 0x080480AB;
-inline constexpr Cond_value prlm_opti_target_de94 = 0x080480A3;
-inline constexpr Cond_value prlm_opti_target_de2000 = 0x0804809B;
-inline constexpr Cond_value prlm_opti_target_de96 = 0x08048093;
-inline constexpr Cond_value prlm_opti_target_de_cmc_11 = 0x0804808B;
-inline constexpr Cond_value prlm_opti_target_de_cmc_21 = 0x08048083;
-inline constexpr Cond_value prlm_opti_target_de_2000_211 = 0x0804807B;
-inline constexpr Cond_value prlm_opti_target_de_hue_first = 0x08048073;
-inline constexpr Cond_value tqm_unif_results = 0x08068023;
+// The messages whose texts are the metrics' localized names are the prlm_opti_target_* values of
+// rtl/text/cond_value.h.
 
 using Cie_delta_e_formula = float (*)(const Float3& first, const Float3& second) noexcept;
 
@@ -96,15 +88,15 @@ int cie_metric_file_key(std::int32_t id, String_desc* text);
 // ---- Ids by text. Each returns 1 and the id when a row matches, else 0.
 
 // Exact comparison with the display names; not found sets *id to 0.
-int cie_metric_by_display_name(const String_desc* text, std::int32_t* id) noexcept;
+[[nodiscard]] int cie_metric_by_display_name(const String_desc* text, std::int32_t* id) noexcept;
 // Exact comparison with the alternate keys (rows without one skipped); not found sets *id to 0.
-int cie_metric_by_alternate_key(const String_desc* text, std::int32_t* id) noexcept;
+[[nodiscard]] int cie_metric_by_alternate_key(const String_desc* text, std::int32_t* id) noexcept;
 // Comparison ignoring case with the file keys / tolerance keys (rows without one skipped); not found
 // leaves *id untouched.
-int cie_metric_by_file_key(const String_desc* text, std::int32_t* id);
-int cie_metric_by_tolerance_key(const String_desc* text, std::int32_t* id);
+[[nodiscard]] int cie_metric_by_file_key(const String_desc* text, std::int32_t* id);
+[[nodiscard]] int cie_metric_by_tolerance_key(const String_desc* text, std::int32_t* id);
 // Comparison ignoring case with each row's localized name, fetched from the message catalogue row by
 // row; not found leaves *id untouched.
-int cie_metric_by_text(const String_desc* text, std::int32_t* id);
+[[nodiscard]] int cie_metric_by_text(const String_desc* text, std::int32_t* id);
 
 #endif  // LUMORA_COLOR_MEASURE_DELTA_E_METRICS_H

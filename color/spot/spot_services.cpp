@@ -1,6 +1,7 @@
 #include "color/spot/spot_services.h"
 
 #include "color/measure/cie_services.h"
+#include "color/spot/color_value_text_parse.h"
 #include "color/spot/degree_trig.h"
 
 namespace {
@@ -14,4 +15,5 @@ void spot_register_services() noexcept
 {
     // Both entries are present, so the registration cannot be refused.
     static_cast<void>(cie_register_degree_trig(&degree_trig));
+    cval_register_text_parsers();
 }

@@ -114,6 +114,16 @@ inline constexpr Cond_value tqm_logosync_cmm = 0x08068013;
 inline constexpr Cond_value tqm_adobe_cmm = 0x0806801B;
 inline constexpr Cond_value tqm_failed_install_profile = 0x08068032;
 inline constexpr Cond_value tqm_no_standard_profile = 0x0806803A;
+// The colour-difference metrics' localized names.
+inline constexpr Cond_value prlm_opti_target_de = 0x080480AB;
+inline constexpr Cond_value prlm_opti_target_de94 = 0x080480A3;
+inline constexpr Cond_value prlm_opti_target_de2000 = 0x0804809B;
+inline constexpr Cond_value prlm_opti_target_de96 = 0x08048093;
+inline constexpr Cond_value prlm_opti_target_de_cmc_11 = 0x0804808B;
+inline constexpr Cond_value prlm_opti_target_de_cmc_21 = 0x08048083;
+inline constexpr Cond_value prlm_opti_target_de_2000_211 = 0x0804807B;
+inline constexpr Cond_value prlm_opti_target_de_hue_first = 0x08048073;
+inline constexpr Cond_value tqm_unif_results = 0x08068023;
 
 // ---- Facility tables.
 

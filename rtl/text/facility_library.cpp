@@ -41,12 +41,23 @@ constexpr std::array<Named, 30> zazo_known{{
     {zazo_transform_failed, "msg_8408"},
 }};
 
-constexpr std::array<Named, 1> prlm_known{{{prlm_status_init_icc_cmm, "status_init_icc_cmm"}}};
+constexpr std::array<Named, 9> prlm_known{{
+    {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
+    {prlm_opti_target_de, "opti_target_de"},
+    {prlm_opti_target_de94, "opti_target_de94"},
+    {prlm_opti_target_de2000, "opti_target_de2000"},
+    {prlm_opti_target_de96, "opti_target_de96"},
+    {prlm_opti_target_de_cmc_11, "opti_target_de_cmc_11"},
+    {prlm_opti_target_de_cmc_21, "opti_target_de_cmc_21"},
+    {prlm_opti_target_de_2000_211, "opti_target_de_2000_211"},
+    {prlm_opti_target_de_hue_first, "opti_target_de_hue_first"},
+}};
 
-constexpr std::array<Named, 5> tqm_known{{
+constexpr std::array<Named, 6> tqm_known{{
     {tqm_monitor_colpdisp, "monitor_colpdisp"},
     {tqm_logosync_cmm, "logosync_cmm"},
     {tqm_adobe_cmm, "adobe_cmm"},
+    {tqm_unif_results, "unif_results"},
     {tqm_failed_install_profile, "failed_install_profile"},
     {tqm_no_standard_profile, "no_standard_profile"},
 }};

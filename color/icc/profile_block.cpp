@@ -1,0 +1,162 @@
+#include "color/icc/profile_block.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "color/icc/icc_read.h"
+#include "color/icc/icc_reader.h"
+#include "rtl/system/file_handle.h"
+#include "rtl/text/desc_hash.h"
+
+namespace {
+
+constexpr std::uint64_t magic_offset = 36;
+constexpr std::uint64_t intent_offset = 64;
+
+}  // namespace
+
+// ---- Counting pointers.
+
+Profile_block_ptr::Profile_block_ptr(Profile_block* block) noexcept : block_(block)
+{
+    if (block_ != nullptr) {
+        ++block_->references_;
+    }
+}
+
+Profile_block_ptr::Profile_block_ptr(const Profile_block_ptr& other) noexcept : Profile_block_ptr(other.block_) {}
+
+Profile_block_ptr::Profile_block_ptr(Profile_block_ptr&& other) noexcept : block_(std::exchange(other.block_, nullptr))
+{
+}
+
+Profile_block_ptr& Profile_block_ptr::operator=(const Profile_block_ptr& other) noexcept
+{
+    assign(other);
+    return *this;
+}
+
+Profile_block_ptr& Profile_block_ptr::operator=(Profile_block_ptr&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        block_ = std::exchange(other.block_, nullptr);
+    }
+    return *this;
+}
+
+Profile_block_ptr::~Profile_block_ptr() { release(); }
+
+void Profile_block_ptr::assign(const Profile_block_ptr& other) noexcept
+{
+    // Count up first: assigning a pointer to its own block must not free it on the way.
+    Profile_block* incoming = other.block_;
+    if (incoming != nullptr) {
+        ++incoming->references_;
+    }
+    release();
+    block_ = incoming;
+}
+
+void Profile_block_ptr::release() noexcept
+{
+    Profile_block* block = std::exchange(block_, nullptr);
+    if (block != nullptr && --block->references_ <= 0) {
+        delete block;
+    }
+}
+
+// ---- Blocks.
+
+Profile_block::Profile_block(std::uint32_t size, std::unique_ptr<std::uint8_t[]> image, const String_desc* name)
+    : size_(size), image_(std::move(image))
+{
+    if (name != nullptr) {
+        dsc_assign_w(&name_, name);
+    }
+}
+
+bool Profile_block::is_valid_image(std::span<const std::uint8_t> image) noexcept
+{
+    const Icc_reader reader(image);
+    std::uint32_t magic = 0;
+    return image.data() != nullptr && image.size() >= header_size && reader.u32(magic_offset, magic) &&
+           (magic == icc_magic || magic == icc_magic_reversed);
+}
+
+Profile_block_ptr Profile_block::adopt(std::unique_ptr<std::uint8_t[]>& image, std::uint32_t size,
+                                       const String_desc* name)
+{
+    if (!is_valid_image({image.get(), image ? size : 0U})) {
+        return {};
+    }
+    try {
+        // The name is copied before the block takes the image, so a failure leaves it with the caller.
+        String_desc copied{dsc_type_w};
+        if (name != nullptr) {
+            dsc_assign_w(&copied, name);
+        }
+        auto* block = new Profile_block(size, nullptr, nullptr);
+        dsc_swap_w(&block->name_, &copied);
+        block->image_ = std::move(image);
+        return Profile_block_ptr(block);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+Profile_block_ptr Profile_block::from_memory(std::span<const std::uint8_t> image, const String_desc* name)
+{
+    if (!is_valid_image(image) || image.size() > icc_max_image_size) {
+        return {};
+    }
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[image.size()]);
+    if (!copy) {
+        return {};
+    }
+    std::memcpy(copy.get(), image.data(), image.size());
+    return adopt(copy, static_cast<std::uint32_t>(image.size()), name);
+}
+
+Profile_block_ptr Profile_block::clone_with_intent(std::int32_t intent) const
+{
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[size_]);
+    if (!copy) {
+        return {};
+    }
+    std::memcpy(copy.get(), image_.get(), size_);
+    if (intent >= 0 && intent <= 3) {
+        (void)Icc_writer_span({copy.get(), size_}).u32(intent_offset, static_cast<std::uint32_t>(intent));
+    }
+    return adopt(copy, size_, nullptr);
+}
+
+bool Profile_block::equals(const Profile_block& other) const noexcept
+{
+    return size_ == other.size_ && dsc_equals_w(&name_, &other.name_) != 0 &&
+           std::equal(bytes().begin(), bytes().end(), other.bytes().begin());
+}
+
+Cond_value Profile_block::save_to_file(const String_desc* file_name) const
+{
+    File_handle* file = nullptr;
+    const Cond_value opened = file_open(&file, file_name, file_flag_create);
+    if (!cond_ok(opened)) {
+        return opened;
+    }
+    const Cond_value written = file_write_at(file, 0, image_.get(), size_);
+    (void)file_close(file);
+    return written;
+}
+
+bool Profile_block::set_name_from_description()
+{
+    String_desc text{dsc_type_w};
+    if (!description(&text)) {
+        return false;
+    }
+    dsc_swap_w(&name_, &text);
+    return true;
+}

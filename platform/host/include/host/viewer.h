@@ -1,0 +1,104 @@
+// The stand-in viewer: serves the host function tables of host/host_abi.h over real PDF documents,
+// loads the plug-in and drives it with viewer actions. One viewer exists per process at a time; the
+// lumora-host program and the tests create it.
+//
+// Every action runs plug-in code only from here (no threads of the viewer's own), so a run is
+// deterministic: notifications, idle procedures and drawing hooks fire when an action asks for them.
+#ifndef LUMORA_HOST_VIEWER_H
+#define LUMORA_HOST_VIEWER_H
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_abi.h"
+
+namespace host {
+
+struct Viewer_options {
+    std::string display_profile;     // the monitor profile for this run; empty: the display settings'
+    bool color_management = true;    // the viewer preference the plug-in reads
+    std::string lang;                // LL_CC; empty: LANG
+    std::string user = "reviewer";   // identity item 0
+    std::string registry;            // settings store folder; empty: the default
+    bool about_extensions_menu = true;
+    bool advanced_menu = true;       // the anchor menu plug-ins place their submenus in
+};
+
+// Why a plug-in did not load.
+enum class Load_status { loaded, no_file, no_entry, refused_main, refused_setup, refused_handshake, refused_init };
+
+struct Load_result {
+    Load_status status;
+    std::string reason;   // a line for stderr when not loaded
+    host_abi::Version answered_version = 0;
+};
+
+class Viewer {
+public:
+    explicit Viewer(Viewer_options options, std::ostream& out, std::ostream& err);
+    ~Viewer();
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    // Table offers: by default each table is served at the version the plug-in requires. A test may
+    // offer a table at other versions only, or withhold it (an empty list).
+    void offer_table(host_abi::Table_id table, std::vector<host_abi::Version> versions);
+    // Makes AcroSupport 103 answer -1 for every table.
+    void set_version_query_unknown(bool unknown);
+
+    // Loads the plug-in and runs it through PlugInMain, set-up, handshake and init.
+    Load_result load_plugin(const std::string& path, host_abi::Version offered = host_abi::handshake_version);
+    // Sends "application ready" (the plug-in hands over its tools).
+    void app_ready();
+    // Runs the plug-in's unload procedure and unloads its code. Entries the plug-in replaced are
+    // restored and its remaining registrations dropped first, so nothing can call into unloaded code.
+    void unload_plugin();
+    bool plugin_loaded() const;
+
+    // Viewer actions. Each returns false (and prints why on the error stream) when it cannot run.
+    bool open(const std::string& path);
+    bool activate(int index);            // 0-based into the open documents
+    bool close();                        // closes the active document
+    bool go_to_page(int page_number);    // 1-based
+    bool set_zoom(double factor);
+    bool scroll(double x, double y);
+    bool command(std::int32_t id);       // through the plug-in's menu item of that command id
+    bool button(const std::string& name);
+    bool select_tool(const std::string& suffix);  // a plug-in tool whose type name ends in _suffix
+    bool click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to);
+    void draw();
+    void pump(std::uint32_t milliseconds);
+    void preference_changed(const std::string& section, const std::string& key);
+    void answer_next_alert(std::int32_t answer);
+    bool save(const std::string& path);
+    void print_menus();
+    void print_toolbar();
+    bool print_annots();
+    // Asks the closing entry (AcroView 11, through any replacement) and sends the quitting
+    // notification, then closes every document and unloads the plug-in.
+    void quit();
+
+    // Registrations (notifications other than quitting, idle procedures, menu items, toolbar
+    // buttons) the plug-in still held when its code was last unloaded.
+    int registrations_left_at_unload() const;
+    int document_count() const;
+    int alerts_shown() const;
+    // The closing entry as the viewer calls it (through replacements).
+    std::int32_t call_closing_entry();
+
+private:
+    struct Plugin;
+    std::unique_ptr<Plugin> plugin_;
+    Viewer_options options_;
+};
+
+// Runs a script of viewer actions (one per line, '#' comments). Returns the process exit code.
+int run_script(Viewer& viewer, std::istream& script, std::ostream& err);
+
+}  // namespace host
+
+#endif  // LUMORA_HOST_VIEWER_H

@@ -1,0 +1,153 @@
+// Host texts (ASExtra) and the memory and number services of AcroSupport.
+//
+// A host text holds 16-bit text. Its 8-bit form is the system encoding, Windows-1252, as the
+// viewer on its original platform gives it; characters 1252 cannot hold become '?'.
+#include "viewer_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "win/nls.h"
+
+namespace host {
+
+namespace {
+
+std::string narrow(win::UINT code_page, const std::u16string& text) {
+    if (text.empty()) return {};
+    int needed = win::WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    if (needed <= 0) return {};
+    std::string out(static_cast<std::size_t>(needed), '\0');
+    win::WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), needed, nullptr,
+                             nullptr);
+    return out;
+}
+
+std::u16string widen(win::UINT code_page, const std::string& text) {
+    if (text.empty()) return {};
+    int needed = win::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (needed <= 0) return {};
+    std::u16string out(static_cast<std::size_t>(needed), u'\0');
+    win::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), needed);
+    return out;
+}
+
+}  // namespace
+
+std::string to_utf8(const std::u16string& text) { return narrow(win::CP_UTF8, text); }
+std::u16string from_utf8(const std::string& text) { return widen(win::CP_UTF8, text); }
+std::string to_system(const std::u16string& text) { return narrow(win::CP_ACP, text); }
+std::u16string from_system(const std::string& text) { return widen(win::CP_ACP, text); }
+
+Text_object& checked(Host_text text) {
+    for (auto& owned : state().texts) {
+        if (owned.get() == text && text != nullptr) return *owned;
+    }
+    raise(error_bad_object);
+}
+
+namespace {
+
+Host_text new_text(std::u16string value) {
+    auto& s = state();
+    s.texts.push_back(std::make_unique<Text_object>(Text_object{std::move(value), {}}));
+    return s.texts.back().get();
+}
+
+// PDF text strings are UTF-16BE with a byte-order mark, else PDFDocEncoding; the viewer reads the
+// latter as Windows-1252, which agrees with it on every printable character the proofs use.
+std::u16string from_pdf_bytes(const char* bytes) {
+    std::string raw = bytes == nullptr ? std::string() : std::string(bytes);
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF) {
+        std::u16string out;
+        for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
+            out.push_back(static_cast<char16_t>((static_cast<unsigned char>(raw[i]) << 8) |
+                                                static_cast<unsigned char>(raw[i + 1])));
+        }
+        return out;
+    }
+    return from_system(raw);
+}
+
+Host_text text_new() { return new_text({}); }
+
+Host_text text_from_16(const char16_t* value, std::int32_t) {
+    return new_text(value == nullptr ? std::u16string() : std::u16string(value));
+}
+
+Host_text text_from_pdf(const char* bytes) { return new_text(from_pdf_bytes(bytes)); }
+
+void text_destroy(Host_text text) {
+    if (text == nullptr) return;
+    auto& s = state();
+    auto it = std::find_if(s.texts.begin(), s.texts.end(), [text](const auto& owned) { return owned.get() == text; });
+    if (it == s.texts.end()) raise(error_bad_object);
+    s.texts.erase(it);
+}
+
+void text_set_16(Host_text text, const char16_t* value, std::int32_t) {
+    checked(text).text = value == nullptr ? std::u16string() : std::u16string(value);
+}
+
+void text_set_8(Host_text text, const char* value, std::int32_t) {
+    checked(text).text = from_system(value == nullptr ? std::string() : std::string(value));
+}
+
+const char16_t* text_get_16(Host_text text, std::int32_t) { return checked(text).text.c_str(); }
+
+const char* text_get_8(Host_text text, std::int32_t) {
+    auto& object = checked(text);
+    object.bytes8 = to_system(object.text);
+    return object.bytes8.c_str();
+}
+
+std::int32_t text_encoding(std::int32_t) { return 0; }
+
+void* support_alloc(std::size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
+void support_free(void* memory) { std::free(memory); }
+
+float support_fixed_to_float(Fixed value) { return static_cast<float>(value) / 65536.0f; }
+
+Fixed support_float_to_fixed(float value) {
+    // Out-of-range values saturate, as the viewer's fixed-point conversion does; NaN reads as 0.
+    if (std::isnan(value)) return 0;
+    double scaled = std::round(static_cast<double>(value) * 65536.0);
+    if (scaled >= static_cast<double>(std::numeric_limits<Fixed>::max())) return std::numeric_limits<Fixed>::max();
+    if (scaled <= static_cast<double>(std::numeric_limits<Fixed>::min())) return std::numeric_limits<Fixed>::min();
+    return static_cast<Fixed>(scaled);
+}
+
+char* support_error_message(std::int32_t code, char* buffer, std::int32_t size) {
+    if (buffer == nullptr || size <= 0) return buffer;
+    std::string text = "Viewer error " + std::to_string(code);
+    auto count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
+void serve_text_entries() {
+    serve<Table_id::ASExtra, 1>(text_encoding);
+    serve<Table_id::ASExtra, 3>(text_new);
+    serve<Table_id::ASExtra, 4>(text_from_16);
+    serve<Table_id::ASExtra, 10>(text_from_pdf);
+    serve<Table_id::ASExtra, 12>(text_destroy);
+    serve<Table_id::ASExtra, 13>(text_set_16);
+    serve<Table_id::ASExtra, 15>(text_set_8);
+    serve<Table_id::ASExtra, 17>(text_set_8);
+    serve<Table_id::ASExtra, 22>(text_get_16);
+    serve<Table_id::ASExtra, 23>(text_get_8);
+    serve<Table_id::AcroSupport, 1>(support_alloc);
+    serve<Table_id::AcroSupport, 3>(support_free);
+    serve<Table_id::AcroSupport, 4>(support_error_message);
+    serve<Table_id::AcroSupport, 110>(support_fixed_to_float);
+    serve<Table_id::AcroSupport, 111>(support_float_to_fixed);
+}
+
+}  // namespace host

@@ -1,0 +1,106 @@
+// The script of viewer actions that `lumora-host run` reads: one action per line, '#' comments.
+#include <charconv>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/viewer.h"
+
+namespace host {
+
+namespace {
+
+bool to_int(const std::string& text, std::int32_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool to_double(const std::string& text, double& out) {
+    std::istringstream in(text);
+    in >> out;
+    return !in.fail() && in.eof();
+}
+
+}  // namespace
+
+int run_script(Viewer& viewer, std::istream& script, std::ostream& err) {
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word);
+        if (args.empty()) continue;
+        const std::string& verb = args[0];
+        auto bad = [&](const char* why) {
+            err << "lumora-host: line " << number << ": " << why << '\n';
+            return 2;
+        };
+        std::int32_t a = 0;
+        std::int32_t b = 0;
+        double x = 0;
+        double y = 0;
+        bool ok = true;
+        if (verb == "open" && args.size() == 2) {
+            ok = viewer.open(args[1]);
+        } else if (verb == "activate" && args.size() == 2 && to_int(args[1], a)) {
+            ok = viewer.activate(a - 1);
+        } else if (verb == "close" && args.size() == 1) {
+            ok = viewer.close();
+        } else if (verb == "page" && args.size() == 2 && to_int(args[1], a)) {
+            ok = viewer.go_to_page(a);
+        } else if (verb == "zoom" && args.size() == 2 && to_double(args[1], x)) {
+            ok = viewer.set_zoom(x);
+        } else if (verb == "scroll" && args.size() == 3 && to_double(args[1], x) && to_double(args[2], y)) {
+            ok = viewer.scroll(x, y);
+        } else if (verb == "command" && args.size() == 2 && to_int(args[1], a)) {
+            ok = viewer.command(a);
+        } else if (verb == "button" && args.size() == 2) {
+            ok = viewer.button(args[1]);
+        } else if (verb == "tool" && args.size() == 2) {
+            ok = viewer.select_tool(args[1]);
+        } else if (verb == "click" && (args.size() == 3 || args.size() == 5) && to_int(args[1], a) &&
+                   to_int(args[2], b)) {
+            std::optional<std::pair<std::int32_t, std::int32_t>> drag;
+            std::int32_t c = 0;
+            std::int32_t d = 0;
+            if (args.size() == 5) {
+                if (!to_int(args[3], c) || !to_int(args[4], d)) return bad("click X Y [X2 Y2]");
+                drag = std::make_pair(c, d);
+            }
+            ok = viewer.click(a, b, drag);
+        } else if (verb == "draw" && args.size() == 1) {
+            viewer.draw();
+        } else if (verb == "pump" && args.size() == 2 && to_int(args[1], a) && a >= 0) {
+            viewer.pump(static_cast<std::uint32_t>(a));
+        } else if (verb == "pref" && args.size() == 3) {
+            viewer.preference_changed(args[1], args[2]);
+        } else if (verb == "answer" && args.size() == 2 && to_int(args[1], a)) {
+            viewer.answer_next_alert(a);
+        } else if (verb == "save" && args.size() <= 2) {
+            ok = viewer.save(args.size() == 2 ? args[1] : std::string());
+        } else if (verb == "menus" && args.size() == 1) {
+            viewer.print_menus();
+        } else if (verb == "toolbar" && args.size() == 1) {
+            viewer.print_toolbar();
+        } else if (verb == "annots" && args.size() == 1) {
+            ok = viewer.print_annots();
+        } else if (verb == "quit" && args.size() == 1) {
+            viewer.quit();
+            return 0;
+        } else if (verb == "undo" || verb == "redo") {
+            // Undo arrives with the stamp tools; until then there is nothing to undo.
+            err << "lumora-host: line " << number << ": nothing to " << verb << '\n';
+        } else {
+            return bad(("cannot read '" + line + "'").c_str());
+        }
+        if (!ok) return bad("the action failed");
+    }
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,591 @@
+// The viewer: its start-up state, loading and unloading the plug-in, and the document actions.
+#include "host/viewer.h"
+
+#include <dlfcn.h>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include "viewer_internal.h"
+#include "win/modules.h"
+
+namespace host {
+
+namespace {
+
+// The versions the viewer serves by default: what the plug-in requires of each table.
+constexpr Version default_version(Table_id id) {
+    switch (id) {
+    case Table_id::Core:
+    case Table_id::Win: return make_version(5, 0);
+    case Table_id::PDSysFont: return make_version(4, 0);
+    case Table_id::AcroSupport: return make_version(8, 0);
+    default: return make_version(6, 0);
+    }
+}
+
+Menu add_menu(Viewer_state& s, const std::string& name, Menu parent) {
+    s.menus.push_back(std::make_unique<Menu_object>(Menu_object{name, name, {}}));
+    Menu menu = s.menus.back().get();
+    if (parent == nullptr) {
+        s.menu_bar.menus.push_back(menu);
+    } else {
+        s.menu_items.push_back(std::make_unique<Menu_item_object>());
+        auto& item = *s.menu_items.back();
+        item.name = name;
+        item.title = from_utf8(name);
+        item.submenu = menu;
+        item.parent = parent;
+        parent->items.push_back(&item);
+    }
+    return menu;
+}
+
+void add_item(Viewer_state& s, Menu menu, const std::string& name) {
+    s.menu_items.push_back(std::make_unique<Menu_item_object>());
+    auto& item = *s.menu_items.back();
+    item.name = name;
+    item.title = from_utf8(name);
+    item.parent = menu;
+    menu->items.push_back(&item);
+}
+
+// The viewer's own menus, with the anchors plug-ins place their items by.
+void build_viewer_menus(Viewer_state& s) {
+    Menu file = add_menu(s, "File", nullptr);
+    add_item(s, file, "Open");
+    add_item(s, file, "Close");
+    Menu edit = add_menu(s, "Edit", nullptr);
+    add_item(s, edit, "Undo");
+    add_item(s, edit, "Redo");
+    if (s.options.advanced_menu) {
+        Menu advanced = add_menu(s, "Advanced", nullptr);
+        add_item(s, advanced, "endToolsGroup0");
+        add_item(s, advanced, "endToolsGroup1");
+        add_item(s, advanced, "endToolsGroup2");
+    }
+    Menu help = add_menu(s, "Help", nullptr);
+    if (s.options.about_extensions_menu) add_menu(s, "AboutExtensions", help);
+}
+
+// An enable or marked procedure's answer; `unset` when none is set.
+bool slot_answer(const Proc_slot& slot, bool unset) {
+    if (slot.proc == nullptr) return unset;
+    return callback_proc<Enable_fn>(slot.proc)(slot.data) != 0;
+}
+
+// Runs plug-in code; a host error or any other exception escaping it counts as a failure.
+template <typename F>
+bool guarded(std::ostream& err, const char* what, F&& call) {
+    try {
+        call();
+        return true;
+    } catch (const Host_error& e) {
+        err << "lumora-host: viewer error " << e.code << " escaped the plug-in in " << what << '\n';
+    } catch (const std::exception& e) {
+        err << "lumora-host: the plug-in failed in " << what << ": " << e.what() << '\n';
+    }
+    return false;
+}
+
+}  // namespace
+
+struct Viewer::Plugin {
+    Viewer_state state;
+    void* library = nullptr;
+    Extension extension = nullptr;
+    Handshake_record handshake{};
+    bool initialised = false;
+};
+
+Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
+    : plugin_(std::make_unique<Plugin>()), options_(std::move(options)) {
+    auto& s = plugin_->state;
+    s.options = options_;
+    s.out = &out;
+    s.err = &err;
+    set_state(&s);
+    serve_core_entries();
+    serve_text_entries();
+    serve_view_entries();
+    serve_model_entries();
+    for (int i = 0; i < table_count; ++i) {
+        s.offered[static_cast<std::size_t>(i)] = {default_version(static_cast<Table_id>(i))};
+    }
+    // Plug-ins probe AcroSupport at 6.0 before asking for the version they need.
+    s.offered[static_cast<std::size_t>(Table_id::AcroSupport)] = {make_version(6, 0), make_version(8, 0)};
+    s.preferences[pref_color_management] =
+        options_.color_management ? "Color Management On" : "Color Management Off";
+    s.default_tool.size = tool_record_size;
+    s.active_tool = &s.default_tool;
+    build_viewer_menus(s);
+}
+
+Viewer::~Viewer() {
+    if (plugin_loaded()) unload_plugin();
+    set_state(nullptr);
+}
+
+void Viewer::offer_table(Table_id table, std::vector<Version> versions) {
+    plugin_->state.offered[static_cast<std::size_t>(table)] = std::move(versions);
+}
+
+void Viewer::set_version_query_unknown(bool unknown) { plugin_->state.version_query_unknown = unknown; }
+
+bool Viewer::plugin_loaded() const { return plugin_->library != nullptr; }
+
+Load_result Viewer::load_plugin(const std::string& path, Version offered) {
+    auto& p = *plugin_;
+    auto& s = p.state;
+    auto& err = *s.err;
+    if (plugin_loaded()) return {Load_status::refused_main, "a plug-in is already loaded", 0};
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};
+    }
+    auto main = reinterpret_cast<Plugin_main_fn>(dlsym(library, "PlugInMain"));
+    if (main == nullptr) {
+        dlclose(library);
+        return {Load_status::no_entry, path + " exports no PlugInMain", 0};
+    }
+    p.library = library;
+    win::HMODULE module = nullptr;
+    win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<const void*>(main), &module);
+    s.extensions.push_back(std::make_unique<Extension_object>(Extension_object{"Lumora"}));
+    p.extension = s.extensions.back().get();
+
+    Load_result result{Load_status::loaded, {}, 0};
+    Host_data data{nullptr, module};
+    Proc setup = nullptr;
+    int ok = 0;
+    if (!guarded(err, "PlugInMain", [&] { ok = main(offered, &result.answered_version, &setup, &data); }) || ok == 0 ||
+        setup == nullptr) {
+        result = {Load_status::refused_main, "the plug-in refused to start (PlugInMain)", result.answered_version};
+    } else {
+        // The Core table goes with the set-up record at the first version the viewer offers it.
+        const auto& core_versions = s.offered[static_cast<std::size_t>(Table_id::Core)];
+        Table core = nullptr;
+        if (!core_versions.empty()) {
+            Atom name = make_atom("Core");
+            core = reinterpret_cast<Entry<Table_id::Core, 10>::Fn>(current_entry(Table_id::Core, 10))(
+                name, core_versions.front());
+        }
+        Setup_record record{result.answered_version, p.extension, core, nullptr};
+        if (!guarded(err, "set-up", [&] { ok = reinterpret_cast<Setup_fn>(setup)(result.answered_version, &record); }) ||
+            ok == 0 || record.handshake == nullptr) {
+            result.status = Load_status::refused_setup;
+            result.reason = "the plug-in refused to load: its set-up found the viewer's tables unsuitable";
+        } else {
+            p.handshake.size = sizeof(Handshake_record);
+            if (!guarded(err, "handshake", [&] {
+                    ok = callback_proc<Handshake_fn>(record.handshake)(result.answered_version, &p.handshake);
+                }) || ok == 0 || p.handshake.init == nullptr) {
+                result.status = Load_status::refused_handshake;
+                result.reason = "the plug-in refused the handshake";
+            } else {
+                auto stage = [&](Callback callback, const char* what) {
+                    int answer = 1;
+                    if (callback != nullptr &&
+                        !guarded(err, what, [&] { answer = callback_proc<Stage_fn>(callback)(); })) {
+                        answer = 0;
+                    }
+                    return answer != 0;
+                };
+                if (!stage(p.handshake.export_tables, "export") || !stage(p.handshake.import_replace, "import") ||
+                    !stage(p.handshake.init, "init")) {
+                    result.status = Load_status::refused_init;
+                    result.reason = "the plug-in failed to initialise";
+                }
+            }
+        }
+    }
+    if (result.status != Load_status::loaded) {
+        // Nothing of the plug-in may stay reachable once its code is gone.
+        p.handshake.unload = nullptr;
+        unload_plugin();
+        return result;
+    }
+    p.initialised = true;
+    return result;
+}
+
+void Viewer::app_ready() { notify(notify_app_ready, {}); }
+
+void Viewer::unload_plugin() {
+    auto& p = *plugin_;
+    auto& s = p.state;
+    if (p.library == nullptr) return;
+    Extension ext = p.extension;
+    auto owned_by_plugin = [&](Callback callback) {
+        for (auto& owned : s.callbacks) {
+            if (owned.get() == callback) return owned->extension == ext;
+        }
+        return false;
+    };
+    // Tool records live in the plug-in's memory and go with its objects at unload: let go of them
+    // while they can still be read.
+    std::erase_if(s.tools, [&](Tool_record* tool) {
+        bool ours = owned_by_plugin(tool->activate) || owned_by_plugin(tool->click) || owned_by_plugin(tool->get_type);
+        if (ours && s.active_tool == tool) s.active_tool = &s.default_tool;
+        return ours;
+    });
+    if (p.initialised && p.handshake.unload != nullptr) {
+        Callback unload = p.handshake.unload;
+        guarded(*s.err, "unload", [&] { callback_proc<Stage_fn>(unload)(); });
+    }
+    p.initialised = false;
+    // The plug-in may leave registrations in force past its unload (its closing-entry replacement
+    // among them). Before its code goes away, restore every entry it replaced and drop everything
+    // that still points into it, so no later call can reach unloaded code.
+    int left = 0;
+    for (const auto& n : s.notifications) left += n.extension == ext && n.number != notify_app_quitting;
+    for (const auto& h : s.idle_procs) left += owned_by_plugin(h.proc);
+    for (const auto& item : s.menu_items) left += item->extension == ext && item->parent != nullptr;
+    for (const auto& button : s.buttons) left += owned_by_plugin(button->execute.proc) && button->toolbar != nullptr;
+    s.left_at_unload = left;
+    std::erase_if(s.replacements, [&](const Replacement& r) { return r.extension == ext || owned_by_plugin(r.replacement); });
+    std::erase_if(s.notifications, [&](const Notification_entry& n) { return n.extension == ext || owned_by_plugin(n.proc); });
+    std::erase_if(s.idle_procs, [&](const Hook_entry& h) { return owned_by_plugin(h.proc); });
+    // Drawing hooks are plain procedures: recognise ours by the module their code lies in.
+    Dl_info plugin_info{};
+    void* plugin_base = nullptr;
+    if (void* main = dlsym(p.library, "PlugInMain"); main != nullptr && dladdr(main, &plugin_info) != 0) {
+        plugin_base = plugin_info.dli_fbase;
+    }
+    std::erase_if(s.draw_hooks, [&](const Draw_hook_entry& h) {
+        Dl_info info{};
+        return dladdr(reinterpret_cast<void*>(h.proc), &info) != 0 && info.dli_fbase == plugin_base;
+    });
+    for (auto& item : s.menu_items) {
+        if ((item->extension == ext || owned_by_plugin(item->execute.proc)) && item->parent != nullptr) {
+            auto& items = item->parent->items;
+            items.erase(std::remove(items.begin(), items.end(), item.get()), items.end());
+            item->parent = nullptr;
+        }
+        if (owned_by_plugin(item->execute.proc)) item->execute = item->enable = item->marked = item->visible = Proc_slot{};
+    }
+    for (auto& button : s.buttons) {
+        if (owned_by_plugin(button->execute.proc) && button->toolbar != nullptr) {
+            auto& list = button->toolbar->buttons;
+            list.erase(std::remove(list.begin(), list.end(), button.get()), list.end());
+            button->toolbar = nullptr;
+        }
+    }
+    std::erase_if(s.callbacks, [&](const auto& owned) { return owned->extension == ext; });
+    dlclose(p.library);
+    p.library = nullptr;
+}
+
+std::int32_t Viewer::call_closing_entry() {
+    auto closing = reinterpret_cast<App_closing_fn>(current_entry(Table_id::AcroView, 11));
+    std::int32_t answer = 1;
+    guarded(*plugin_->state.err, "the closing entry", [&] { answer = closing(nullptr); });
+    return answer;
+}
+
+int Viewer::registrations_left_at_unload() const { return plugin_->state.left_at_unload; }
+int Viewer::document_count() const { return static_cast<int>(plugin_->state.views.size()); }
+int Viewer::alerts_shown() const { return plugin_->state.alerts_shown; }
+
+bool Viewer::open(const std::string& path) {
+    auto& s = plugin_->state;
+    auto view = std::make_unique<Doc_view_object>();
+    view->doc = std::make_unique<Doc_object>();
+    auto& doc = *view->doc;
+    doc.path = std::filesystem::absolute(path).string();
+    try {
+        doc.pdf = std::make_unique<QPDF>();
+        doc.pdf->setSuppressWarnings(true);
+        doc.pdf->processFile(doc.path.c_str());
+        for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) doc.pages.push_back(page.getObjectHandle());
+    } catch (const std::exception& e) {
+        *s.err << "lumora-host: cannot open " << path << ": " << e.what() << '\n';
+        return false;
+    }
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        doc.page_objects.push_back(std::make_unique<Page_object>(Page_object{&doc, static_cast<int>(i)}));
+    }
+    doc.view = view.get();
+    s.views.push_back(std::move(view));
+    Doc_view opened = s.views.back().get();
+    guarded(*s.err, "the opening notification", [&] { notify(notify_doc_opened, {opened}); });
+    return activate(static_cast<int>(s.views.size()) - 1);
+}
+
+bool Viewer::activate(int index) {
+    auto& s = plugin_->state;
+    if (index < 0 || static_cast<std::size_t>(index) >= s.views.size()) {
+        *s.err << "lumora-host: no document " << index + 1 << '\n';
+        return false;
+    }
+    if (s.active == index) return true;
+    if (s.active >= 0) {
+        Doc_view old = s.views[static_cast<std::size_t>(s.active)].get();
+        guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {old}); });
+    }
+    s.active = index;
+    Doc_view now = s.views[static_cast<std::size_t>(index)].get();
+    guarded(*s.err, "the activation notification", [&] { notify(notify_doc_activated, {now}); });
+    return true;
+}
+
+bool Viewer::close() {
+    auto& s = plugin_->state;
+    if (s.active < 0) {
+        *s.err << "lumora-host: no document is open\n";
+        return false;
+    }
+    auto index = static_cast<std::size_t>(s.active);
+    Doc_view view = s.views[index].get();
+    guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {view}); });
+    guarded(*s.err, "the closing notification", [&] { notify(notify_doc_closing, {view}); });
+    s.views.erase(s.views.begin() + static_cast<std::ptrdiff_t>(index));
+    s.active = -1;
+    if (!s.views.empty()) activate(static_cast<int>(s.views.size()) - 1);
+    return true;
+}
+
+namespace {
+Page_view_object* active_page_view(Viewer_state& s) {
+    if (s.active < 0) {
+        *s.err << "lumora-host: no document is open\n";
+        return nullptr;
+    }
+    return &s.views[static_cast<std::size_t>(s.active)]->page_view;
+}
+}  // namespace
+
+bool Viewer::go_to_page(int page_number) {
+    auto* view = active_page_view(plugin_->state);
+    if (view == nullptr) return false;
+    auto count = view->doc_view->doc->pages.size();
+    if (page_number < 1 || static_cast<std::size_t>(page_number) > count) {
+        *plugin_->state.err << "lumora-host: no page " << page_number << '\n';
+        return false;
+    }
+    view->page_index = page_number - 1;
+    return true;
+}
+
+bool Viewer::set_zoom(double factor) {
+    auto* view = active_page_view(plugin_->state);
+    if (view == nullptr) return false;
+    if (!(factor >= 0.01 && factor <= 64.0)) {
+        *plugin_->state.err << "lumora-host: zoom must lie between 0.01 and 64\n";
+        return false;
+    }
+    view->zoom = factor;
+    return true;
+}
+
+bool Viewer::scroll(double x, double y) {
+    auto* view = active_page_view(plugin_->state);
+    if (view == nullptr) return false;
+    view->scroll_x = x;
+    view->scroll_y = y;
+    return true;
+}
+
+bool Viewer::command(std::int32_t id) {
+    auto& s = plugin_->state;
+    for (auto& item : s.menu_items) {
+        if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
+        if (*static_cast<const std::int32_t*>(item->execute.data) != id) continue;
+        bool ran = guarded(*s.err, "a command", [&] {
+            if (!slot_answer(item->enable, true)) {
+                *s.out << "[disabled] " << id << '\n';
+                return;
+            }
+            callback_proc<Execute_fn>(item->execute.proc)(item->execute.data);
+        });
+        return ran;
+    }
+    *s.err << "lumora-host: no menu item carries command " << id << '\n';
+    return false;
+}
+
+bool Viewer::button(const std::string& name) {
+    auto& s = plugin_->state;
+    for (auto& button : s.buttons) {
+        if (button->toolbar == nullptr || button->execute.proc == nullptr) continue;
+        if (atom_text(button->name) != name) continue;
+        return guarded(*s.err, "a button", [&] {
+            if (!slot_answer(button->enable, true)) {
+                *s.out << "[disabled] " << name << '\n';
+                return;
+            }
+            callback_proc<Execute_fn>(button->execute.proc)(button->execute.data);
+        });
+    }
+    *s.err << "lumora-host: no toolbar button " << name << '\n';
+    return false;
+}
+
+bool Viewer::select_tool(const std::string& suffix) {
+    auto& s = plugin_->state;
+    std::string wanted = suffix == "approved" ? "_ok" : suffix == "rejected" ? "_failed"
+                                                      : suffix == "approved-but" ? "_ok_but" : "";
+    if (wanted.empty()) {
+        *s.err << "lumora-host: no tool " << suffix << '\n';
+        return false;
+    }
+    for (Tool_record* tool : s.tools) {
+        bool matched = false;
+        bool ok = guarded(*s.err, "a tool", [&] {
+            const std::string& type = atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool));
+            if (type.size() < wanted.size() || type.compare(type.size() - wanted.size(), wanted.size(), wanted) != 0) {
+                return;
+            }
+            matched = true;
+            reinterpret_cast<Entry<Table_id::AcroView, 21>::Fn>(current_entry(Table_id::AcroView, 21))(tool, 1);
+        });
+        if (!ok) return false;
+        if (matched) return true;
+    }
+    *s.err << "lumora-host: no tool " << suffix << " is registered\n";
+    return false;
+}
+
+bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>>) {
+    auto& s = plugin_->state;
+    auto* view = active_page_view(s);
+    if (view == nullptr) return false;
+    Tool_record* tool = s.active_tool;
+    if (tool == nullptr || tool == &s.default_tool || tool->click == nullptr) return true;
+    return guarded(*s.err, "a click", [&] { callback_proc<Tool_pointer_fn>(tool->click)(tool, view, x, y); });
+}
+
+void Viewer::draw() {
+    auto& s = plugin_->state;
+    auto* view = active_page_view(s);
+    if (view == nullptr) return;
+    auto hooks = s.draw_hooks;
+    for (const auto& hook : hooks) {
+        guarded(*s.err, "a drawing hook", [&] { hook.proc(view, nullptr, hook.client_data); });
+    }
+}
+
+void Viewer::pump(std::uint32_t) {
+    auto& s = plugin_->state;
+    auto procs = s.idle_procs;
+    for (const auto& idle : procs) {
+        guarded(*s.err, "an idle procedure", [&] { callback_proc<Idle_fn>(idle.proc)(idle.client_data); });
+    }
+}
+
+void Viewer::preference_changed(const std::string& section, const std::string& key) {
+    auto& s = plugin_->state;
+    guarded(*s.err, "the preference notification", [&] {
+        notify(notify_pref_changed, {const_cast<char*>(section.c_str()), const_cast<char*>(key.c_str())});
+    });
+}
+
+void Viewer::answer_next_alert(std::int32_t answer) { plugin_->state.answers.push_back(answer); }
+
+bool Viewer::save(const std::string& path) {
+    auto& s = plugin_->state;
+    if (s.active < 0) {
+        *s.err << "lumora-host: no document is open\n";
+        return false;
+    }
+    auto& doc = *s.views[static_cast<std::size_t>(s.active)]->doc;
+    std::string target = path.empty() ? doc.path : std::filesystem::absolute(path).string();
+    // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    std::string temporary = target + ".lumora-tmp";
+    try {
+        QPDFWriter writer(*doc.pdf, temporary.c_str());
+        writer.write();
+        std::filesystem::rename(temporary, target);
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        *s.err << "lumora-host: cannot save " << target << ": " << e.what() << '\n';
+        return false;
+    }
+    return true;
+}
+
+namespace {
+void print_menu(Viewer_state& s, Menu menu, const std::string& path) {
+    for (Menu_item item : menu->items) {
+        if (item->extension != nullptr) {
+            bool enabled = true;
+            bool marked = false;
+            guarded(*s.err, "a menu procedure", [&] {
+                enabled = slot_answer(item->enable, true);
+                marked = slot_answer(item->marked, false);
+            });
+            *s.out << path << '/' << item->name << " \"" << to_utf8(item->title) << "\""
+                   << (enabled ? " enabled" : " disabled") << (marked ? " marked" : "") << '\n';
+        }
+        if (item->submenu != nullptr) print_menu(s, item->submenu, path + "/" + item->submenu->name);
+    }
+}
+}  // namespace
+
+void Viewer::print_menus() {
+    auto& s = plugin_->state;
+    for (Menu menu : s.menu_bar.menus) print_menu(s, menu, menu->name);
+}
+
+void Viewer::print_toolbar() {
+    auto& s = plugin_->state;
+    for (auto& toolbar : s.toolbars) {
+        for (Button button : toolbar->buttons) {
+            bool enabled = true;
+            std::u16string label = button->label;
+            guarded(*s.err, "a button procedure", [&] {
+                enabled = slot_answer(button->enable, true);
+                if (button->label_proc.proc != nullptr) {
+                    Host_text text = callback_proc<Label_fn>(button->label_proc.proc)(button->label_proc.data);
+                    if (text != nullptr) {
+                        label = checked(text).text;
+                        reinterpret_cast<Entry<Table_id::ASExtra, 12>::Fn>(current_entry(Table_id::ASExtra, 12))(text);
+                    }
+                }
+            });
+            *s.out << toolbar->name << '/' << atom_text(button->name) << " \"" << to_utf8(label) << "\" icon "
+                   << (button->icon != nullptr ? "set" : "none") << (enabled ? " enabled" : " disabled") << '\n';
+        }
+    }
+}
+
+bool Viewer::print_annots() {
+    auto& s = plugin_->state;
+    auto* view = active_page_view(s);
+    if (view == nullptr) return false;
+    auto page = view->doc_view->doc->pages.at(static_cast<std::size_t>(view->page_index));
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray()) return true;
+    for (auto& annot : annots.aitems()) {
+        if (!annot.isDictionary()) continue;
+        auto subtype = annot.getKey("/Subtype");
+        auto name = annot.getKey("/Name");
+        auto contents = annot.getKey("/Contents");
+        *s.out << (subtype.isName() ? subtype.getName() : std::string("?"));
+        if (name.isName()) *s.out << ' ' << name.getName();
+        if (contents.isString()) *s.out << " \"" << contents.getUTF8Value() << '"';
+        *s.out << '\n';
+    }
+    return true;
+}
+
+void Viewer::quit() {
+    auto& s = plugin_->state;
+    call_closing_entry();
+    guarded(*s.err, "the quitting notification", [&] { notify(notify_app_quitting, {}); });
+    while (!s.views.empty()) {
+        if (s.active < 0) s.active = static_cast<int>(s.views.size()) - 1;
+        close();
+    }
+    unload_plugin();
+}
+
+}  // namespace host

@@ -1,0 +1,285 @@
+// The stand-in viewer's inner state: the objects behind the opaque handles of host/host_abi.h and
+// the process-wide viewer instance the table entries work on. Only platform/host and its tests
+// include this header.
+#ifndef LUMORA_HOST_VIEWER_INTERNAL_H
+#define LUMORA_HOST_VIEWER_INTERNAL_H
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_abi.h"
+#include "host/viewer.h"
+
+namespace host_abi {
+
+struct Extension_object {
+    std::string name;
+};
+
+struct Callback_object {
+    Extension extension;
+    Proc proc;
+};
+
+struct Text_object {
+    std::u16string text;
+    std::string bytes8;   // the last 8-bit form handed out; lives as long as the text
+};
+
+// A procedure set on a menu item or button, with its client data.
+struct Proc_slot {
+    Callback proc = nullptr;
+    void* data = nullptr;
+};
+
+struct Menu_item_object {
+    std::string name;
+    std::u16string title;
+    Menu submenu = nullptr;
+    Menu parent = nullptr;
+    Extension extension = nullptr;
+    Proc_slot execute;
+    Proc_slot enable;
+    Proc_slot marked;
+    Proc_slot visible;
+};
+
+struct Menu_object {
+    std::string name;
+    std::string title;
+    std::vector<Menu_item> items;
+};
+
+struct Menu_bar_object {
+    std::vector<Menu> menus;
+};
+
+struct Button_object {
+    Atom name = null_atom;
+    Bitmap icon = nullptr;
+    Toolbar toolbar = nullptr;
+    std::u16string label;
+    Proc_slot execute;
+    Proc_slot enable;
+    Proc_slot marked;
+    Proc_slot visible;
+    Proc_slot label_proc;
+    bool released = false;
+};
+
+struct Toolbar_object {
+    std::string name;
+    std::string title;
+    std::vector<Button> buttons;
+    bool placed = false;
+    int refreshes = 0;
+};
+
+struct Doc_object;
+
+struct Cos_doc_object {
+    Doc_object* doc;
+};
+
+struct File_object {
+    Doc_object* doc;
+};
+
+struct Path_object {
+    std::string posix_path;
+};
+
+struct Page_object {
+    Doc_object* doc;
+    int index;
+    int acquired = 0;
+};
+
+struct Doc_object {
+    std::string path;
+    std::unique_ptr<QPDF> pdf;
+    std::vector<QPDFObjectHandle> pages;
+    Cos_doc_object cos{this};
+    File_object file{this};
+    std::vector<std::unique_ptr<Page_object>> page_objects;
+    Doc_view view = nullptr;
+    bool dirty = false;
+};
+
+struct Page_view_object {
+    Doc_view doc_view;
+    int page_index = 0;
+    double zoom = 1.0;
+    double scroll_x = 0.0;
+    double scroll_y = 0.0;
+};
+
+struct Doc_view_object {
+    std::unique_ptr<Doc_object> doc;
+    Page_view_object page_view{this};
+};
+
+struct Stream_object {
+    std::string data;
+    std::size_t position = 0;
+};
+
+}  // namespace host_abi
+
+namespace host {
+
+using namespace host_abi;
+
+struct Notification_entry {
+    std::int32_t number;
+    Extension extension;
+    Callback proc;
+    void* client_data;
+};
+
+struct Hook_entry {
+    Callback proc;
+    void* client_data;
+    std::uint32_t period = 0;
+};
+
+// Drawing hooks are plain procedures, not callback objects.
+struct Draw_hook_entry {
+    Draw_hook_fn proc;
+    void* client_data;
+};
+
+// One table at one version, as handed out by Core 10.
+struct Served_table {
+    Table_object object;
+};
+
+// An entry replaced by a plug-in (AcroSupport 81): the procedure it displaced and who replaced it.
+struct Replacement {
+    Table_id table;
+    std::int32_t entry;
+    Callback replacement;
+    Proc displaced;
+    Extension extension;
+};
+
+struct Viewer_state {
+    Viewer_options options;
+    std::ostream* out;
+    std::ostream* err;
+
+    // Tables: the entries (shared by every version of a table) and the versions offered.
+    std::array<std::vector<Proc>, table_count> entries;
+    std::array<std::vector<Version>, table_count> offered;
+    std::vector<std::unique_ptr<Served_table>> served;
+    bool version_query_unknown = false;
+    std::vector<Replacement> replacements;
+
+    // Atoms: index + 1 is the atom.
+    std::vector<std::string> atoms;
+    std::map<std::string, Atom> atom_index;
+
+    std::vector<std::unique_ptr<Extension_object>> extensions;
+    std::vector<std::unique_ptr<Callback_object>> callbacks;  // null once destroyed
+    std::vector<Exception_frame*> frames;
+    std::int32_t last_error = 0;
+
+    std::vector<Notification_entry> notifications;
+    std::vector<Hook_entry> idle_procs;
+    std::vector<Draw_hook_entry> draw_hooks;
+    std::map<std::int32_t, std::string> preferences;
+
+    // Menus, toolbars, tools.
+    Menu_bar_object menu_bar;
+    std::vector<std::unique_ptr<Menu_object>> menus;
+    std::vector<std::unique_ptr<Menu_item_object>> menu_items;
+    std::vector<std::unique_ptr<Toolbar_object>> toolbars;
+    std::vector<std::unique_ptr<Button_object>> buttons;
+    std::vector<Tool_record*> tools;
+    Tool_record default_tool{};
+    Tool_record* active_tool = nullptr;
+
+    // Host texts and streams the plug-in holds.
+    std::vector<std::unique_ptr<Text_object>> texts;
+    std::vector<std::unique_ptr<Stream_object>> streams;
+    std::vector<std::unique_ptr<Path_object>> paths;
+    std::vector<std::unique_ptr<std::string>> strings;
+
+    // Documents, in opening order; the active one is an index into it (-1: none).
+    std::vector<std::unique_ptr<Doc_view_object>> views;
+    int active = -1;
+    // Cos objects handed out: Cos_obj.id - 1 indexes this list.
+    std::vector<QPDFObjectHandle> cos_objects;
+
+    // How often a few entries were called, for tests that watch what the plug-in asks.
+    std::map<std::pair<Table_id, int>, int> calls;
+    // What the plug-in still had registered when its code was about to be unloaded (beyond its
+    // closing-entry replacement, which it keeps on purpose).
+    int left_at_unload = 0;
+
+    std::deque<std::int32_t> answers;   // answers for the next alerts
+    int alerts_shown = 0;
+};
+
+// The viewer whose tables are being served. One viewer per process at a time.
+Viewer_state& state();
+void set_state(Viewer_state* viewer_state);
+
+// Raises the interface's error (and records it in the innermost frame for Core 4).
+[[noreturn]] void raise(std::int32_t code);
+
+// Handle checks: raise error_bad_object for a handle the viewer never gave out.
+Callback_object& checked(Callback callback);
+Text_object& checked(Host_text text);
+Menu_item_object& checked(Menu_item item);
+Menu_object& checked(Menu menu);
+Button_object& checked(Button button);
+Toolbar_object& checked(Toolbar toolbar);
+Doc_view_object& checked(Doc_view view);
+Page_view_object& checked(Page_view view);
+
+// Calls a callback's procedure as the given type.
+template <typename Fn>
+Fn callback_proc(Callback callback) {
+    return reinterpret_cast<Fn>(checked(callback).proc);
+}
+
+// Serves entry N of table T with a function of exactly the declared type.
+template <Table_id T, int N>
+void serve(typename Entry<T, N>::Fn fn) {
+    auto& list = state().entries[static_cast<int>(T)];
+    if (list.size() <= static_cast<std::size_t>(N)) list.resize(static_cast<std::size_t>(N) + 1, nullptr);
+    list[static_cast<std::size_t>(N)] = reinterpret_cast<Proc>(fn);
+}
+
+// The current procedure of an entry, after replacements.
+Proc current_entry(Table_id table, int entry);
+
+// Entry groups, one per source file.
+void serve_core_entries();
+void serve_text_entries();
+void serve_view_entries();
+void serve_model_entries();
+
+// Notifications (the viewer's own sending).
+void notify(std::int32_t number, const std::vector<void*>& args);
+
+// Text helpers: 16-bit text <-> UTF-8 (for printing) and the system encoding (Windows-1252).
+std::string to_utf8(const std::u16string& text);
+std::u16string from_utf8(const std::string& text);
+std::string to_system(const std::u16string& text);
+std::u16string from_system(const std::string& text);
+
+Atom make_atom(const std::string& name);
+const std::string& atom_text(Atom atom);
+
+}  // namespace host
+
+#endif  // LUMORA_HOST_VIEWER_INTERNAL_H

@@ -1,0 +1,57 @@
+// Windows Sockets start-up and host-name lookup, for the local address the plug-in reports.
+//
+// As on Windows, lookups need a started library: WSAStartup counts up, WSACleanup counts down, and
+// gethostname / gethostbyname fail with WSANOTINITIALISED while the count is 0.
+#ifndef LUMORA_WIN_WINSOCK_H
+#define LUMORA_WIN_WINSOCK_H
+
+#include "win/types.h"
+
+namespace win {
+
+inline constexpr int SOCKET_ERROR = -1;
+inline constexpr int WSAEFAULT = 10014;
+inline constexpr int WSAVERNOTSUPPORTED = 10092;
+inline constexpr int WSANOTINITIALISED = 10093;
+inline constexpr int WSAHOST_NOT_FOUND = 11001;
+inline constexpr short AF_INET_WINDOWS = 2;
+
+constexpr WORD MAKEWORD(BYTE low, BYTE high)
+{
+    return static_cast<WORD>(low | (high << 8));
+}
+
+struct WSADATA {
+    WORD wVersion;
+    WORD wHighVersion;
+    char szDescription[257];
+    char szSystemStatus[129];
+};
+
+// 0, or WSAVERNOTSUPPORTED for a version below 1.1 (nothing is started then), or WSAEFAULT for a
+// null `data`. Versions above 2.2 are served as 2.2.
+int WSAStartup(WORD version, WSADATA* data);
+// 0, or SOCKET_ERROR with WSANOTINITIALISED when nothing is started.
+int WSACleanup();
+// The error of the calling thread's last failed call.
+int WSAGetLastError();
+
+// This host's name; SOCKET_ERROR with WSAEFAULT when it does not fit `size` bytes with its
+// terminator.
+int gethostname(char* name, int size);
+
+struct HOSTENT {
+    char* h_name;
+    char** h_aliases;
+    short h_addrtype;      // AF_INET_WINDOWS
+    short h_length;        // 4
+    char** h_addr_list;    // IPv4 addresses in network byte order, null-terminated list
+};
+
+// The IPv4 addresses of a host name (the empty name is this host). Null with WSAHOST_NOT_FOUND when
+// it has none. The record belongs to the calling thread and stays valid until its next call.
+const HOSTENT* gethostbyname(const char* name);
+
+}  // namespace win
+
+#endif  // LUMORA_WIN_WINSOCK_H

@@ -1,0 +1,171 @@
+// System information, UUIDs and shell stand-ins: settings, buffer sizes and the forms callers parse.
+#include "win/system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <regex>
+#include <string>
+
+#include "scoped_env.h"
+#include "win/rpc.h"
+#include "win/security.h"
+#include "win/shell.h"
+
+namespace {
+
+using namespace win;
+
+std::string narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+TEST(System, UserNameFromTheSettingWithWindowsSizes)
+{
+    Scoped_env user("LUMORA_USER_NAME", "pr\xC3\xBC" "fer");  // UTF-8 in the environment
+    DWORD size = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetUserNameW(nullptr, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, 7U);  // terminator included
+
+    char16_t buffer[7];
+    size = 6;
+    EXPECT_FALSE(GetUserNameW(buffer, &size));
+    EXPECT_EQ(size, 7U);
+    EXPECT_TRUE(GetUserNameW(buffer, &size));
+    EXPECT_EQ(size, 7U);  // on success too the count holds the terminator
+    EXPECT_EQ(std::u16string(buffer), u"pr\u00FCfer");
+    EXPECT_FALSE(GetUserNameW(buffer, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(System, UserNameWithoutSettingIsTheProcessUser)
+{
+    Scoped_env user("LUMORA_USER_NAME", nullptr);
+    char16_t buffer[260];
+    DWORD size = 260;
+    ASSERT_TRUE(GetUserNameW(buffer, &size));
+    EXPECT_GT(size, 1U);
+}
+
+TEST(System, VersionWordFromTheSetting)
+{
+    const struct {
+        const char* setting;
+        DWORD version;
+    } cases[] = {
+        {nullptr, 0x0A280105},        // 5.1, build 2600
+        {"5.0.2195", 0x08930005},     // Windows 2000
+        {"6.1.7601", 0x1DB10106},
+        {"10.0", 0x0000000A},
+        {"5.1.2600.1", 0x0A280105},   // four parts: not understood, the default stays
+        {"5", 0x0A280105},
+        {"5.x", 0x0A280105},
+        {"256.0", 0x0A280105},        // major beyond a byte
+        {"6.2.40000", 0x0A280105},    // build beyond 15 bits
+        {"", 0x0A280105},
+    };
+    for (const auto& c : cases) {
+        Scoped_env version("LUMORA_WINDOWS_VERSION", c.setting);
+        EXPECT_EQ(GetVersion(), c.version) << (c.setting != nullptr ? c.setting : "(unset)");
+    }
+}
+
+TEST(System, ProcessorInformation)
+{
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    EXPECT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_EQ(info.dwPageSize, static_cast<DWORD>(sysconf(_SC_PAGESIZE)));
+#if defined(__x86_64__)
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+    // Every x86-64 processor has MMX and SSE2.
+    EXPECT_TRUE(IsProcessorFeaturePresent(PF_MMX_INSTRUCTIONS_AVAILABLE));
+    EXPECT_TRUE(IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE));
+#endif
+    EXPECT_FALSE(IsProcessorFeaturePresent(0xFFFF));
+}
+
+TEST(System, SystemMessagesAreAllocatedAndEndWithCrLf)
+{
+    char16_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        ERROR_FILE_NOT_FOUND, LANG_USER_DEFAULT, &text);
+    ASSERT_NE(text, nullptr);
+    const std::u16string message(text, length);
+    EXPECT_EQ(message, u"The system cannot find the file specified.\r\n");
+    EXPECT_EQ(text[length], u'\0');
+    EXPECT_EQ(LocalFree(text), nullptr);
+
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, 0xDEAD, 0, &text), 0U);
+    EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, ERROR_FILE_NOT_FOUND, 0, &text), 0U);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(System, UuidsAreRandomVersion4InTheStandardForm)
+{
+    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::string previous;
+    for (int i = 0; i < 8; ++i) {
+        UUID uuid{};
+        ASSERT_EQ(UuidCreate(&uuid), RPC_S_OK);
+        char16_t* text = nullptr;
+        ASSERT_EQ(UuidToStringW(&uuid, &text), RPC_S_OK);
+        const std::string ascii = narrow(text);
+        EXPECT_TRUE(std::regex_match(ascii, form)) << ascii;
+        EXPECT_NE(ascii, previous);
+        previous = ascii;
+        EXPECT_EQ(RpcStringFreeW(&text), RPC_S_OK);
+        EXPECT_EQ(text, nullptr);
+    }
+    const UUID known{0x01234567, 0x89AB, 0x4CDE, {0x8F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
+    char16_t* text = nullptr;
+    ASSERT_EQ(UuidToStringW(&known, &text), RPC_S_OK);
+    EXPECT_EQ(std::u16string(text), u"01234567-89ab-4cde-8f01-020304050607");
+    RpcStringFreeW(&text);
+}
+
+TEST(Shell, FoldersComeFromTheirSettings)
+{
+    const struct {
+        const char* setting;
+        HRESULT result;
+        std::u16string folder;
+    } cases[] = {
+        {nullptr, E_FAIL, u""},
+        {"", E_FAIL, u""},
+        {"/srv/windows/", S_OK, u"C:\\srv\\windows"},  // a POSIX folder, shown in Windows form
+        {"D:\\Windows\\", S_OK, u"D:\\Windows"},      // a Windows path, taken as it is
+        {"E:\\", S_OK, u"E:\\"},                       // a root keeps its separator
+    };
+    for (const auto& c : cases) {
+        Scoped_env folder("LUMORA_WINDOWS_FOLDER", c.setting);
+        char16_t path[MAX_PATH] = {};
+        EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, path), c.result);
+        EXPECT_EQ(std::u16string(path), c.folder);
+    }
+    Scoped_env common("LUMORA_COMMON_APPDATA", "/var/lib/shared");
+    char16_t path[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_OK);
+    EXPECT_EQ(std::u16string(path), u"C:\\var\\lib\\shared");
+    EXPECT_EQ(SHGetFolderPathW(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG);
+
+    const std::string too_long = "/" + std::string(MAX_PATH, 'x');
+    Scoped_env long_folder("LUMORA_WINDOWS_FOLDER", too_long.c_str());
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, 0, path), E_FAIL);
+}
+
+TEST(Shell, OpeningADocumentAnswersSuccess)
+{
+    const HINSTANCE result = ShellExecuteW(nullptr, u"open", u"C:\\missing.pdf", nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_GT(reinterpret_cast<std::intptr_t>(result), 32);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Parsing: the tree built, white-space rules, decoding, error texts, progress, and hostile input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtl/system/xml/tests/xml_test_util.h"
+#include "rtl/system/xml/xml_element.h"
+
+namespace {
+
+using xml_test::bare;
+using xml_test::parse;
+using xml_test::show;
+using xml_test::str;
+using xml_test::w;
+
+TEST(XmlParse, TreeTextsAndAttributes)
+{
+    Xml_document doc;
+    ASSERT_EQ(parse(doc, "<root a=\"1\" b=\"x &amp; y\">\n\t<item n=\"1\">first</item>\n"
+                         "\t<item n=\"2\"><sub/></item>\n</root>\n"),
+              "");
+    EXPECT_EQ(str(doc.root.name), u"root");
+    EXPECT_EQ(doc.element_count, 3);
+    ASSERT_EQ(doc.root.attribute_count(), 2);
+    EXPECT_EQ(str(doc.root.attribute_values[1]), u"x & y");
+    // Line breaks and indentation between the tags are dropped while the root has no text.
+    EXPECT_TRUE(dsc_is_empty_w(&doc.root.text));
+    ASSERT_EQ(doc.root.child_count(), 2);
+    EXPECT_EQ(str(doc.root.child_at(0)->text), u"first");
+    EXPECT_EQ(doc.root.child_at(1)->child_count(), 1);
+}
+
+TEST(XmlParse, WhiteSpaceRuns)
+{
+    const struct {
+        const char* xml;
+        std::u16string text;
+    } cases[] = {
+        {"<a> x </a>", u" x "},             // not white space only: kept whole
+        {"<a>x<b/> </a>", u"x "},           // once there is text, white space stays
+        {"<a>\n  <b/>\n</a>", u""},        // only white space between tags: dropped
+        {"<a>\n  &amp;\n</a>", u"&\n"},     // the run before the text is dropped, the one after kept
+        {"<a>&#x20;</a>", u""},             // a character reference to a blank is white space too
+        {"<a>1<!-- c -->2</a>", u"12"},
+        {"<a><![CDATA[<x>]]></a>", u"<x>"},
+        {"<a>x\r\ny</a>", u"x\ny"},          // Expat normalises line ends
+    };
+    for (const auto& c : cases) {
+        Xml_document doc;
+        ASSERT_EQ(parse(doc, c.xml), "") << c.xml;
+        EXPECT_EQ(str(doc.root.text), c.text) << c.xml << " gave " << show(doc.root.text);
+    }
+}
+
+TEST(XmlParse, DecodesUtf8AndDeclaredEncodings)
+{
+    Xml_document doc;
+    // U+00E9, U+20AC and U+1F600 (a surrogate pair) in a name, an attribute and the text.
+    ASSERT_EQ(parse(doc, "<caf\xC3\xA9 p=\"\xE2\x82\xAC\">\xF0\x9F\x98\x80</caf\xC3\xA9>"), "");
+    EXPECT_EQ(str(doc.root.name), u"caf\u00E9");
+    EXPECT_EQ(str(doc.root.attribute_values[0]), u"\u20AC");
+    EXPECT_EQ(str(doc.root.text), u"\xD83D\xDE00");
+
+    ASSERT_EQ(parse(doc, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>"), "");
+    EXPECT_EQ(str(doc.root.text), u"\u00E9");
+}
+
+TEST(XmlParse, Utf16AndSixteenBitTexts)
+{
+    // The 16-bit entry hands the units' bytes to Expat, which must find a 16-bit declaration.
+    Xml_document doc;
+    const String_desc utf16 = w(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a b=\"\u00FC\">\xD83D\xDE00</a>");
+    String_desc error(dsc_type_w);
+    ASSERT_EQ(doc.parse_utf16(&utf16, &error), 1) << show(error);
+    EXPECT_EQ(str(doc.root.attribute_values[0]), u"\u00FC");
+    EXPECT_EQ(str(doc.root.text), u"\xD83D\xDE00");
+
+    // The text entry converts to UTF-8 first; a surrogate pair must become one 4-byte sequence,
+    // which is all Expat accepts.
+    const String_desc text = w(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xD83D\xDE00 \u4E2D</a>");
+    ASSERT_EQ(doc.parse_text(&text, &error), 1) << show(error);
+    EXPECT_EQ(str(doc.root.text), u"\xD83D\xDE00 \u4E2D");
+
+    // A lone surrogate is no XML character.
+    const String_desc lone = w(u"<a>\xD83D</a>");
+    EXPECT_EQ(doc.parse_text(&lone, &error), 0);
+}
+
+TEST(XmlParse, ParsingAgainReplacesEverythingIncludingTheRootText)
+{
+    Xml_document doc;
+    ASSERT_EQ(parse(doc, "<a x=\"1\">old text<b/></a>"), "");
+    ASSERT_EQ(parse(doc, "<c>\n  <d/>\n</c>"), "");
+    EXPECT_EQ(str(doc.root.name), u"c");
+    EXPECT_EQ(doc.root.attribute_count(), 0);
+    // Neither the old text nor, behind it, the white space of the new document stays.
+    EXPECT_TRUE(dsc_is_empty_w(&doc.root.text)) << show(doc.root.text);
+    EXPECT_EQ(doc.element_count, 1);
+    EXPECT_EQ(bare(doc.root), "<c>\\r\\n\\t<d/>\\r\\n</c>\\r\\n");
+}
+
+TEST(XmlParse, ErrorTextShowsPositionAndNearbyInput)
+{
+    Xml_document doc;
+    const String_desc text = xml_test::n("<root>\r\n\t<a>0123456789</b>\r\n\tabcdefghijklmnopqrstuvwxyz</root>");
+    String_desc error = w(u"stale");
+    ASSERT_EQ(doc.parse_utf8(&text, &error), 0);
+    EXPECT_EQ(show(error),
+              "Error detected by XML parser: error number 7: mismatched tag\\r\\n"
+              "line 2, column 16, near ...<a>0123456789</b>\\r\\n\\tabcdefghij...\\r\\n");
+    // The part built before the error stays.
+    EXPECT_EQ(str(doc.root.name), u"root");
+    EXPECT_EQ(str(doc.root.child_at(0)->text), u"0123456789");
+
+    // At the very start there are no bytes before the error to show.
+    const String_desc empty = xml_test::n("");
+    ASSERT_EQ(doc.parse_utf8(&empty, &error), 0);
+    EXPECT_EQ(show(error),
+              "Error detected by XML parser: error number 3: no element found\\r\\nline 1, column 0, near "
+              "......\\r\\n");
+    // No error text wanted: none written.
+    EXPECT_EQ(doc.parse_utf8(&empty, nullptr), 0);
+}
+
+TEST(XmlParse, ParseIntoAnElementAppendsAChild)
+{
+    Xml_element parent;
+    const String_desc existing = w(u"first");
+    parent.add_child(&existing, nullptr);
+    const String_desc utf8 = xml_test::n("<frag k=\"v\"><x/>t</frag>");
+    String_desc error(dsc_type_w);
+    ASSERT_EQ(parent.parse_into_utf8(&utf8, &error), 1) << show(error);
+    const String_desc text = w(u"<more/>");
+    ASSERT_EQ(parent.parse_into_text(&text, &error), 1) << show(error);
+    ASSERT_EQ(parent.child_count(), 3);
+    EXPECT_EQ(str(parent.child_at(1)->name), u"frag");
+    EXPECT_EQ(str(parent.child_at(1)->text), u"t");
+    EXPECT_EQ(str(parent.child_at(2)->name), u"more");
+    EXPECT_TRUE(dsc_is_empty_w(&parent.text));
+}
+
+struct Progress_log {
+    std::vector<std::int64_t> offsets;
+    std::int64_t size = 0;
+};
+
+void record_progress(void* user_data, std::int64_t offset, std::int64_t size)
+{
+    auto* log = static_cast<Progress_log*>(user_data);
+    log->offsets.push_back(offset);
+    log->size = size;
+}
+
+TEST(XmlParse, ProgressAtEndTagsPastEachStep)
+{
+    // About 1.2 million bytes of elements of 100 bytes each.
+    std::string xml = "<r>";
+    const std::string item = "<i>" + std::string(89, 'x') + "</i>\n";
+    while (xml.size() < 1'200'000) {
+        xml += item;
+    }
+    xml += "</r>";
+    const String_desc text = xml_test::n(xml);
+    Progress_log log;
+    Xml_document doc;
+    ASSERT_EQ(doc.parse_utf8_progress(&text, record_progress, &log, nullptr), 1);
+    ASSERT_EQ(log.offsets.size(), 2U);
+    EXPECT_GT(log.offsets[0], 512000);
+    EXPECT_LE(log.offsets[0], 512000 + 100);
+    EXPECT_GT(log.offsets[1], 1024000);
+    EXPECT_LE(log.offsets[1], 1024000 + 100);
+    EXPECT_EQ(log.size, static_cast<std::int64_t>(xml.size()));
+}
+
+TEST(XmlParse, NestingBeyondTheLimitIsRefused)
+{
+    const auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i) {
+            xml += "<e>";
+        }
+        for (int i = 0; i < depth; ++i) {
+            xml += "</e>";
+        }
+        return xml;
+    };
+    Xml_document doc;
+    EXPECT_EQ(parse(doc, nested(xml_max_depth)), "");
+    const std::string refused = parse(doc, nested(xml_max_depth + 1));
+    EXPECT_NE(refused.find("elements nested too deeply"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("line 1, column 7"), std::string::npos) << refused;
+
+    // An empty element one level too deep: the partial tree keeps exactly the levels allowed.
+    std::string empty_inside = nested(xml_max_depth);
+    empty_inside.insert(3 * static_cast<std::size_t>(xml_max_depth), "<x/>");
+    EXPECT_NE(parse(doc, empty_inside), "");
+    int levels = 1;
+    for (const Xml_element* e = &doc.root; e->child_count() > 0; e = e->child_at(0)) {
+        ++levels;
+    }
+    EXPECT_EQ(levels, xml_max_depth);
+}
+
+TEST(XmlParse, HostileDocuments)
+{
+    const struct {
+        const char* name;
+        std::string xml;
+    } refused[] = {
+        {"entity amplification",
+         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+         "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]><r>&f;</r>"},
+        {"undeclared entity", "<r>&nope;</r>"},
+    };
+    for (const auto& c : refused) {
+        Xml_document doc;
+        EXPECT_NE(parse(doc, c.xml), "") << c.name;
+    }
+
+    // An external entity is never read: its reference leaves nothing in the text.
+    Xml_document doc;
+    ASSERT_EQ(parse(doc, "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>[&x;]</r>"), "");
+    EXPECT_EQ(str(doc.root.text), u"[]");
+    ASSERT_EQ(parse(doc, "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>ok</r>"), "");
+    EXPECT_EQ(str(doc.root.text), u"ok");
+}
+
+}  // namespace

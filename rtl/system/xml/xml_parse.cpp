@@ -1,0 +1,386 @@
+// Parsing: Expat over the whole input in one call, with handlers that build the element tree.
+//
+// Character data is kept as UTF-8 bytes per open element and decoded once, when the element ends:
+// an element's text is then decoded in one piece whatever number of runs Expat delivered it in (a
+// character split between two runs decodes whole), and mixed content costs no repeated copying.
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// The entity-amplification controls are declared only with the DTD support Debian's Expat is built with.
+#define XML_DTD
+#include <expat.h>
+
+#include "rtl/system/xml/xml_element.h"
+#include "rtl/system/xml/xml_internal.h"
+#include "rtl/text/fao_format.h"
+#include "rtl/text/text_encoding.h"
+
+namespace {
+
+// Bytes of input shown on each side of the error position.
+constexpr XML_Index error_context_bytes = 15;
+
+struct Parser_deleter {
+    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
+using Parser_ptr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, Parser_deleter>;
+
+// One open element and the character data met inside it so far.
+struct Open_element {
+    Xml_element* element = nullptr;
+    std::string bytes;
+};
+
+class Xml_parse_context {
+public:
+    Xml_parse_context(Xml_document* document, Xml_element* parent, std::span<const char> input) noexcept
+        : document_(document), parent_(parent), input_(input)
+    {
+    }
+
+    void set_progress(Xml_parse_progress_fn progress, void* user_data) noexcept
+    {
+        progress_ = progress;
+        user_data_ = user_data;
+    }
+
+    int parse(String_desc* error);
+
+private:
+    static void XMLCALL on_start_element(void* data, const XML_Char* name, const XML_Char** attributes);
+    static void XMLCALL on_end_element(void* data, const XML_Char* name);
+    static void XMLCALL on_char_data(void* data, const XML_Char* text, int length);
+
+    // A handler's work, with anything it raises kept for after Expat has been left: an exception
+    // must not unwind through Expat's C frames. Once the parse is being stopped, Expat may still
+    // call a handler (the end of an empty element whose start stopped it); that call does nothing.
+    template <class Work>
+    static void guarded(void* data, Work work) noexcept
+    {
+        auto* context = static_cast<Xml_parse_context*>(data);
+        if (context->too_deep_ || context->failure_) {
+            return;
+        }
+        try {
+            work(*context);
+        } catch (...) {
+            context->failure_ = std::current_exception();
+            XML_StopParser(context->parser_, XML_FALSE);
+        }
+    }
+
+    void start_element(const XML_Char* name, const XML_Char** attributes);
+    void end_element();
+    void char_data(const XML_Char* text, int length);
+    void settle_text(Open_element& open);
+    void error_text(String_desc* error) const;
+
+    Xml_document* document_;
+    Xml_element* parent_;
+    std::span<const char> input_;
+    XML_Parser parser_ = nullptr;
+    std::vector<Open_element> open_;  // entries past depth_ are kept for their byte buffers
+    std::size_t depth_ = 0;
+    std::int32_t count_ = 0;
+    Xml_parse_progress_fn progress_ = nullptr;
+    void* user_data_ = nullptr;
+    std::int64_t threshold_ = xml_parse_progress_step;
+    bool too_deep_ = false;
+    std::exception_ptr failure_;
+};
+
+// Parsing replaces a document's content, even when the input is refused: nothing of the former
+// tree stays, its root text included.
+void reset_document(Xml_document* document) noexcept
+{
+    if (document != nullptr) {
+        document->root.clear();
+        dsc_clear_w(&document->root.text);
+        document->element_count = 0;
+    }
+}
+
+// An input Expat cannot be given: its length would not fit Expat's int.
+int refuse_input(Xml_document* document, String_desc* error)
+{
+    reset_document(document);
+    if (error != nullptr) {
+        fao_format_w(error, u"Error detected by XML parser: the input is larger than !UL bytes!/",
+                     static_cast<std::uint32_t>(xml_max_input_bytes));
+    }
+    return 0;
+}
+
+// A 16-bit descriptor decoded from Expat's UTF-8 (which Expat has validated).
+void decode_into(String_desc* target, const char* bytes, std::size_t length)
+{
+    String_desc view(dsc_type_n);
+    dsc_view_buf_n(&view, bytes, length);
+    dsc_decode_utf8_w(target, &view);
+}
+
+void decode_cstr_into(String_desc* target, const XML_Char* text)
+{
+    decode_into(target, text, std::char_traits<char>::length(text));
+}
+
+bool is_xml_blank(char c) noexcept
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+void Xml_parse_context::start_element(const XML_Char* name, const XML_Char** attributes)
+{
+    if (depth_ >= static_cast<std::size_t>(xml_max_depth)) {
+        too_deep_ = true;
+        XML_StopParser(parser_, XML_FALSE);
+        return;
+    }
+    Xml_element* element = nullptr;
+    if (depth_ > 0) {
+        element = open_[depth_ - 1].element->add_child(nullptr, nullptr);
+        ++count_;
+    } else if (document_ != nullptr) {
+        element = &document_->root;
+    } else {
+        element = parent_->add_child(nullptr, nullptr);
+        ++count_;
+    }
+    if (element == nullptr) {
+        throw std::bad_alloc();
+    }
+    decode_cstr_into(&element->name, name);
+
+    std::int32_t pairs = 0;
+    while (attributes[2 * pairs] != nullptr) {
+        ++pairs;
+    }
+    element->attribute_names.set_size(pairs);
+    element->attribute_values.set_size(pairs);
+    for (std::int32_t i = 0; i < pairs; ++i) {
+        decode_cstr_into(&element->attribute_names[i], attributes[2 * i]);
+        decode_cstr_into(&element->attribute_values[i], attributes[2 * i + 1]);
+    }
+
+    if (open_.size() <= depth_) {
+        open_.emplace_back();
+    }
+    open_[depth_].element = element;
+    open_[depth_].bytes.clear();
+    ++depth_;
+}
+
+void Xml_parse_context::settle_text(Open_element& open)
+{
+    if (!open.bytes.empty()) {
+        decode_into(&open.element->text, open.bytes.data(), open.bytes.size());
+    }
+}
+
+void Xml_parse_context::end_element()
+{
+    if (depth_ == 0) {
+        return;
+    }
+    settle_text(open_[depth_ - 1]);
+    --depth_;
+    if (progress_ != nullptr) {
+        const std::int64_t offset = XML_GetCurrentByteIndex(parser_);
+        if (offset > threshold_) {
+            progress_(user_data_, offset, static_cast<std::int64_t>(input_.size()));
+            threshold_ += xml_parse_progress_step;
+        }
+    }
+}
+
+void Xml_parse_context::char_data(const XML_Char* text, int length)
+{
+    if (depth_ == 0 || length <= 0) {
+        return;
+    }
+    std::string& bytes = open_[depth_ - 1].bytes;
+    const std::span<const char> run(text, static_cast<std::size_t>(length));
+    // Line breaks and indentation between tags: white space met while the element has no text yet.
+    if (bytes.empty() && std::all_of(run.begin(), run.end(), is_xml_blank)) {
+        return;
+    }
+    bytes.append(run.data(), run.size());
+}
+
+void XMLCALL Xml_parse_context::on_start_element(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    guarded(data, [name, attributes](Xml_parse_context& c) { c.start_element(name, attributes); });
+}
+
+void XMLCALL Xml_parse_context::on_end_element(void* data, const XML_Char* /*name*/)
+{
+    guarded(data, [](Xml_parse_context& c) { c.end_element(); });
+}
+
+void XMLCALL Xml_parse_context::on_char_data(void* data, const XML_Char* text, int length)
+{
+    guarded(data, [text, length](Xml_parse_context& c) { c.char_data(text, length); });
+}
+
+// "Error detected by XML parser: error number N: message", then the line, the column and up to
+// error_context_bytes of input on each side of the error, control characters shown as \r \n \t.
+void Xml_parse_context::error_text(String_desc* error) const
+{
+    const XML_Error code = XML_GetErrorCode(parser_);
+    const char* message = too_deep_ ? "elements nested too deeply" : XML_ErrorString(code);
+    const XML_Index size = static_cast<XML_Index>(input_.size());
+    XML_Index index = XML_GetCurrentByteIndex(parser_);
+    index = index < 0 ? 0 : (index > size ? size : index);
+    const XML_Index from = index > error_context_bytes ? index - error_context_bytes : 0;
+    const XML_Index to = size - index > error_context_bytes ? index + error_context_bytes : size;
+
+    std::string near;
+    for (XML_Index i = from; i < to; ++i) {
+        const char c = input_[static_cast<std::size_t>(i)];
+        if (c == '\r') {
+            near += "\\r";
+        } else if (c == '\n') {
+            near += "\\n";
+        } else if (c == '\t') {
+            near += "\\t";
+        } else {
+            near += c;
+        }
+    }
+    String_desc near_text(dsc_type_n);
+    dsc_view_buf_n(&near_text, near.data(), near.size());
+    String_desc message_text(dsc_type_n);
+    dsc_view_cstr_n(&message_text, message != nullptr ? message : "");
+    const auto narrow = [](XML_Size value) {
+        return static_cast<std::uint32_t>(std::min<XML_Size>(value, std::numeric_limits<std::uint32_t>::max()));
+    };
+    fao_format_w(error, u"Error detected by XML parser: error number !UL: !AS!/line !UL, column !UL, near ...!AS...!/",
+                 static_cast<std::uint32_t>(code), &message_text, narrow(XML_GetCurrentLineNumber(parser_)),
+                 narrow(XML_GetCurrentColumnNumber(parser_)), &near_text);
+}
+
+int Xml_parse_context::parse(String_desc* error)
+{
+    if (error != nullptr) {
+        dsc_clear_w(error);
+    }
+    if (input_.size() > xml_max_input_bytes) {
+        return refuse_input(document_, error);
+    }
+    reset_document(document_);
+
+    const Parser_ptr parser(XML_ParserCreate(nullptr));
+    if (parser == nullptr) {
+        return 0;
+    }
+    parser_ = parser.get();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, on_start_element, on_end_element);
+    XML_SetCharacterDataHandler(parser_, on_char_data);
+    // Hostile input: no parameter entities or external DTD subsets are read (and, with no external
+    // entity handler set, no external entity is ever resolved), and entity expansion stays bounded.
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, xml_max_amplification);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, xml_amplification_threshold);
+
+    // Expat wants a pointer even for no bytes.
+    const char* bytes = input_.empty() ? "" : input_.data();
+    const XML_Status status = XML_Parse(parser_, bytes, static_cast<int>(input_.size()), XML_TRUE);
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    if (document_ != nullptr) {
+        document_->element_count = count_;
+    }
+    if (status == XML_STATUS_OK) {
+        return 1;
+    }
+    // The tree built so far stays, with the text its open elements had reached.
+    for (std::size_t i = 0; i < depth_; ++i) {
+        settle_text(open_[i]);
+    }
+    if (error != nullptr) {
+        error_text(error);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes,
+              Xml_parse_progress_fn progress, void* user_data, String_desc* error)
+{
+    Xml_parse_context context(document, parent, bytes);
+    context.set_progress(progress, user_data);
+    return context.parse(error);
+}
+
+int xml_parse_utf16(Xml_document* document, Xml_element* parent, const String_desc* text16, String_desc* error)
+{
+    const std::span<const char16_t> units = xml_units(text16);
+    if (units.size() > xml_max_input_bytes / 2) {
+        return refuse_input(document, error);
+    }
+    std::string bytes(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(units[i] & 0xFFU);
+        bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    return xml_parse(document, parent, bytes, nullptr, nullptr, error);
+}
+
+int xml_parse_text(Xml_document* document, Xml_element* parent, const String_desc* text16, String_desc* error)
+{
+    String_desc utf8(dsc_type_n);
+    if (xml_encode_utf8(text16, &utf8) != 1) {
+        return refuse_input(document, error);
+    }
+    const std::size_t length = dsc_length_n(&utf8);
+    return xml_parse(document, parent, std::span<const char>(utf8.text_n(), length), nullptr, nullptr, error);
+}
+
+int Xml_document::parse_utf8(const String_desc* text8, String_desc* error)
+{
+    return parse_utf8_progress(text8, nullptr, nullptr, error);
+}
+
+int Xml_document::parse_utf8_progress(const String_desc* text8, Xml_parse_progress_fn progress, void* user_data,
+                                      String_desc* error)
+{
+    const std::size_t length = text8 == nullptr || text8->pointer == nullptr ? 0 : dsc_length_n(text8);
+    const char* bytes = length == 0 ? nullptr : text8->text_n();
+    return xml_parse(this, nullptr, std::span<const char>(bytes, length), progress, user_data, error);
+}
+
+int Xml_document::parse_utf16(const String_desc* text16, String_desc* error)
+{
+    return xml_parse_utf16(this, nullptr, text16, error);
+}
+
+int Xml_document::parse_text(const String_desc* text16, String_desc* error)
+{
+    return xml_parse_text(this, nullptr, text16, error);
+}
+
+int Xml_element::parse_into_utf16(const String_desc* text16, String_desc* error)
+{
+    return xml_parse_utf16(nullptr, this, text16, error);
+}
+
+int Xml_element::parse_into_utf8(const String_desc* text8, String_desc* error)
+{
+    const std::size_t length = text8 == nullptr || text8->pointer == nullptr ? 0 : dsc_length_n(text8);
+    const char* bytes = length == 0 ? nullptr : text8->text_n();
+    return xml_parse(nullptr, this, std::span<const char>(bytes, length), nullptr, nullptr, error);
+}
+
+int Xml_element::parse_into_text(const String_desc* text16, String_desc* error)
+{
+    return xml_parse_text(nullptr, this, text16, error);
+}
