@@ -1,13 +1,16 @@
 // Minimal forms of the objects start-up builds, so that start-up, registration and tear-down run
-// whole while the full proof status, report, menus, toolbar and stamp tools are still to come.
-// They keep the viewer-facing contract of the full objects (names, command ids, callbacks, order of
-// tear-down) and do no proof work: every document evaluates to state 0 ("not a proof").
+// whole while the full proof status, report, menus and toolbar are still to come. They keep the
+// viewer-facing contract of the full objects (names, command ids, callbacks, order of tear-down) and
+// do no proof work: every document evaluates to state 0 ("not a proof"). The stamp tools are the
+// full ones (plugin/stamp_tool.h).
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "plugin/host_binding.h"
+#include "plugin/proof_status.h"
+#include "plugin/resource_module.h"
+#include "plugin/stamp_tool.h"
 #include "plugin/startup_parts.h"
 #include "plugin/startup_text.h"
 
@@ -15,47 +18,8 @@ using namespace host_abi;
 
 namespace {
 
-// English texts of the string-table entries the minimal forms show.
-const std::map<int, std::u16string>& minimal_strings() {
-    static const std::map<int, std::u16string> strings{
-        {1, u"Vrk:KelmLumora"},       {6, u"Vrk:KelmStatusMItem"},
-        {8, u"Vrk:TarvAboutMItem"},   {9, u"Vrk:Button_Status"},
-        {12, u"&Kelm Lumora"},        {14, u"Kelm Lumora Toolbar"},
-        {16, u"Status..."},           {18, u"Kelm Lumora"},
-        {19, u"Status"},              {22, u"Kelm Lumora"},
-        {57, u"Kelm Lumora Status : "}, {58, u"No document is currently active."},
-        {59, u"This document is not an Kelm Lumora."}, {61, u"Filename : "},
-        {62, u"<none>"},
-    };
-    return strings;
-}
-
 std::int32_t command_status = 6;
 std::int32_t command_about = 8;
-
-// ---- Proof status: remembers the current document; no evaluation yet.
-class Minimal_status final : public Status_part {
-public:
-    Minimal_status() { reread_color_management(); }
-    void doc_opened(Doc) override {}
-    void doc_closing(Doc doc) override {
-        if (current_ == doc) current_ = nullptr;
-    }
-    std::int32_t evaluate(Doc doc) override {
-        current_ = doc;
-        return 0;
-    }
-    void clear_current() override { current_ = nullptr; }
-    Doc current() const override { return current_; }
-    void reread_color_management() override {
-        // The viewer's preference text; the full status compares it with "Color Management Off".
-        host_guarded([&] { color_setting_ = host_call<Table_id::AcroView, 31>(pref_color_management); });
-    }
-
-private:
-    Doc current_ = nullptr;
-    std::string color_setting_;
-};
 
 // ---- Toolbar: the toolbar with its Status button.
 class Minimal_toolbar final : public Toolbar_part {
@@ -153,40 +117,6 @@ private:
     Menu_item about_ = nullptr;
 };
 
-// ---- Stamp tools: the viewer tool record with its type, handed to the viewer at app-ready.
-class Minimal_stamp_tool final : public Stamp_tool_part {
-public:
-    bool setup(Callback enable, Callback click, const char* suffix) override {
-        return host_guarded([&] {
-            std::string type = startup_text8(1) + suffix;
-            type_ = host_call<Table_id::Core, 5>(type.c_str());
-            Extension ext = host_binding().extension;
-            record_.size = tool_record_size;
-            record_.activate = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(activate));
-            record_.deactivate = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(deactivate));
-            record_.get_type = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(get_type));
-            record_.enable = enable;
-            record_.enable_data = nullptr;
-            record_.click = click;
-            record_.owner = this;
-        });
-    }
-    void register_tool() override {
-        host_guarded([&] { host_call<Table_id::AcroView, 443>(&record_); });
-    }
-    std::int32_t active() const { return active_; }
-
-private:
-    static Minimal_stamp_tool* owner(Tool_record* record) { return static_cast<Minimal_stamp_tool*>(record->owner); }
-    static void activate(Tool_record* record, std::int32_t value) { owner(record)->active_ = value; }
-    static void deactivate(Tool_record* record) { owner(record)->active_ = 0; }
-    static Atom get_type(Tool_record* record) { return owner(record)->type_; }
-
-    Atom type_ = null_atom;
-    Tool_record record_{};
-    std::int32_t active_ = 0;
-};
-
 // ---- Command procedures.
 Doc active_document() {
     Doc doc = nullptr;
@@ -252,7 +182,6 @@ Host_text button_label(void* client_data) {
     return out;
 }
 
-std::int32_t click(Tool_record*, Page_view, std::int32_t, std::int32_t) { return 0; }
 void draw_hook(Page_view, void*, void*) {}
 
 template <typename Fn>
@@ -264,17 +193,17 @@ Proc proc(Fn fn) {
 
 Startup_parts& startup_parts() {
     static Startup_parts parts{
-        [] { return std::unique_ptr<Status_part>(std::make_unique<Minimal_status>()); },
+        [] { return std::unique_ptr<Status_part>(std::make_unique<Proof_status>()); },
         [] { return std::unique_ptr<Toolbar_part>(std::make_unique<Minimal_toolbar>()); },
         [] { return std::unique_ptr<Menus_part>(std::make_unique<Minimal_menus>()); },
-        [] { return std::unique_ptr<Stamp_tool_part>(std::make_unique<Minimal_stamp_tool>()); },
+        [] { return std::unique_ptr<Stamp_tool_part>(std::make_unique<Stamp_tool>()); },
         Startup_procs{
             proc(execute_command),
             // entries 2, 9, 10, 11, 12, 3, 4, 5 enable; 6, 7, 8 marked
             {proc(enable_if_document), proc(enable_never), proc(enable_never), proc(enable_never), proc(enable_never),
              proc(enable_never), proc(enable_never), proc(enable_never), proc(enable_never), proc(enable_never),
              proc(enable_never)},
-            proc(click),
+            proc(stamp_tool_click),
             proc(button_label),
             proc(draw_hook),
         },
@@ -282,18 +211,18 @@ Startup_parts& startup_parts() {
     return parts;
 }
 
-void* startup_load_language_module() { return nullptr; }
+void* startup_load_language_module() { return res_load_language_module(); }
 
 std::u16string startup_text16(int id) {
-    const auto& strings = minimal_strings();
-    auto found = strings.find(id);
-    return found == strings.end() ? std::u16string() : found->second;
+    String_desc text(dsc_type_w);
+    res_load_text16(static_cast<win::UINT>(id), &text);
+    return std::u16string(text.text_w() != nullptr ? text.text_w() : u"", dsc_length_w(&text));
 }
 
 std::string startup_text8(int id) {
-    // The minimal texts are ASCII, which 1252 holds unchanged.
-    std::u16string wide = startup_text16(id);
-    return std::string(wide.begin(), wide.end());
+    String_desc text;
+    res_load_text8(static_cast<win::UINT>(id), &text);
+    return std::string(text.text_n() != nullptr ? text.text_n() : "", dsc_length_n(&text));
 }
 
 void startup_release_mail_library() {}

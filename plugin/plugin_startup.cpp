@@ -5,9 +5,13 @@
 #include <new>
 #include <string>
 
+#include "color/spot/spot_services.h"
 #include "plugin/host_binding.h"
+#include "plugin/resource_module.h"
+#include "plugin/stamp_undo.h"
 #include "plugin/startup_parts.h"
 #include "plugin/startup_text.h"
+#include "rtl/system/os_services.h"
 
 using namespace host_abi;
 
@@ -235,9 +239,14 @@ void tear_down_objects() {
 
 Version host_answer_version(Version offered) { return offered < handshake_version ? offered : handshake_version; }
 
-void host_set_module(void* module) { startup().module = module; }
+void host_set_module(void* module) {
+    startup().module = module;
+    // Every resource (texts, bitmaps, the cursor, stamp appearances) comes from this module.
+    res_set_module(static_cast<win::HMODULE>(module));
+}
 void* host_module() { return startup().module; }
 bool host_is_closing() { return startup().closing; }
+Status_part* host_status() { return startup().status.get(); }
 
 bool host_get_table(const char* name, Version required, Version* out_version, Table* out_table) {
     Version version = 0;
@@ -330,6 +339,10 @@ int host_export_tables() { return 1; }
 int host_import_replace() { return 1; }
 
 int host_init() {
+    // The library's lower modules reach the higher ones only through what these register; nothing
+    // may parse a number or format or compare a colour before they ran.
+    os_register_services();
+    spot_register_services();
     auto& s = startup();
     auto& parts = startup_parts();
     s.closing = false;
@@ -378,6 +391,7 @@ int host_init() {
 
 int host_unload() {
     tear_down_objects();
+    stamp_undo_forget_map();
     startup_release_mail_library();
     return 1;
 }

@@ -32,4 +32,8 @@ void* host_module();
 // The closing flag: set once the viewer began to close, cleared by init.
 bool host_is_closing();
 
+// The proof status from init to unload, else null.
+class Status_part;
+Status_part* host_status();
+
 #endif  // LUMORA_PLUGIN_PLUGIN_STARTUP_H

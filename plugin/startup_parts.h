@@ -11,6 +11,8 @@
 
 #include "host/host_abi.h"
 
+struct Stamp_proof_facts;   // plugin/stamp_tool.h
+
 // The thirteen host callbacks of the menus and toolbar, in their fixed order (index 0 is entry 1):
 // execute, enable-if-document, enable approve, approve-but and reject tools, marked approve,
 // approve-but and reject tools, enable-if-unsent-stamps, enable-if-unsent-state,
@@ -31,6 +33,8 @@ public:
     virtual void clear_current() = 0;
     virtual host_abi::Doc current() const = 0;
     virtual void reread_color_management() = 0;
+    // The proof state a stamp placed on `doc` (null: no active document) takes its Contents from.
+    virtual void stamp_facts(host_abi::Doc doc, Stamp_proof_facts* facts) const = 0;
 };
 
 class Toolbar_part {
@@ -51,6 +55,8 @@ public:
     virtual ~Stamp_tool_part() = default;
     [[nodiscard]] virtual bool setup(host_abi::Callback enable, host_abi::Callback click, const char* suffix) = 0;
     virtual void register_tool() = 0;   // hands the tool to the viewer
+    virtual void activate_tool() = 0;   // makes it the viewer's active tool
+    virtual std::int32_t is_active() const = 0;
 };
 
 // The procedures behind the callbacks that registration creates.

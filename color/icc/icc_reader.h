@@ -48,26 +48,10 @@ public:
         return true;
     }
 
-    bool u32(std::uint64_t offset, std::uint32_t& out) const noexcept
-    {
-        std::uint8_t b[4];
-        if (!copy(offset, b)) {
-            return false;
-        }
-        out = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-        return true;
-    }
+    bool u32(std::uint64_t offset, std::uint32_t& out) const noexcept { return word32(offset, out, true); }
 
     // The four bytes in the opposite order: the byte-reversed images some writers keep in memory.
-    bool u32_le(std::uint64_t offset, std::uint32_t& out) const noexcept
-    {
-        std::uint8_t b[4];
-        if (!copy(offset, b)) {
-            return false;
-        }
-        out = (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
-        return true;
-    }
+    bool u32_le(std::uint64_t offset, std::uint32_t& out) const noexcept { return word32(offset, out, false); }
 
     // The sub-range [offset, offset + count), or nothing when it does not fit.
     std::optional<std::span<const std::uint8_t>> range(std::uint64_t offset, std::uint64_t count) const noexcept
@@ -88,6 +72,20 @@ public:
     }
 
 private:
+    bool word32(std::uint64_t offset, std::uint32_t& out, bool big_endian) const noexcept
+    {
+        std::uint8_t b[4];
+        if (!copy(offset, b)) {
+            return false;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = (value << 8) | b[big_endian ? i : 3 - i];
+        }
+        out = value;
+        return true;
+    }
+
     template <std::size_t N>
     bool copy(std::uint64_t offset, std::uint8_t (&out)[N]) const noexcept
     {
@@ -103,9 +101,9 @@ private:
 
 // The writing side, for images this module lays out itself (edited directories, made tags): each
 // store checks that it lands inside the span and answers false otherwise.
-class Icc_writer_span {
+class Icc_store {
 public:
-    constexpr explicit Icc_writer_span(std::span<std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+    constexpr explicit Icc_store(std::span<std::uint8_t> bytes) noexcept : bytes_(bytes) {}
 
     constexpr std::size_t size() const noexcept { return bytes_.size(); }
 

@@ -60,7 +60,7 @@ Profile_block_ptr lay_out(const Profile_block& source, const std::vector<Piece>&
         return {};
     }
     const std::span<std::uint8_t> bytes(image.get(), static_cast<std::size_t>(size));
-    const Icc_writer_span out(bytes);
+    const Icc_store out(bytes);
     bool ok = out.put(0, source.bytes().first(Profile_block::header_size)) &&
               out.u32(0, static_cast<std::uint32_t>(size)) &&
               out.u32(icc_tag_count_offset, static_cast<std::uint32_t>(pieces.size()));
@@ -80,7 +80,7 @@ Profile_block_ptr lay_out(const Profile_block& source, const std::vector<Piece>&
 bool icc_put_tag(std::span<std::uint8_t> image, std::uint64_t entry_offset, std::uint64_t& cursor,
                  std::uint32_t signature, std::span<const std::uint8_t> data) noexcept
 {
-    const Icc_writer_span out(image);
+    const Icc_store out(image);
     const std::uint64_t pad = icc_pad4(data.size());
     constexpr std::uint64_t word = std::numeric_limits<std::uint32_t>::max();
     if (cursor > word || data.size() > word || entry_offset > image.size() ||

@@ -177,7 +177,7 @@ std::vector<std::uint8_t> icc_make_mluc(const String_desc* text)
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const Icc_writer_span out(tag);
+    const Icc_store out(tag);
     (void)out.u32(0, icc_type_mluc);
     (void)out.u32(mluc_count, 1);
     (void)out.u32(mluc_count + 4, static_cast<std::uint32_t>(mluc_record_size));
@@ -213,7 +213,7 @@ std::vector<std::uint8_t> icc_make_desc(const String_desc* text, std::uint32_t v
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const Icc_writer_span out(tag);
+    const Icc_store out(tag);
     (void)out.u32(0, icc_type_desc);
     (void)out.u32(desc_count, static_cast<std::uint32_t>(characters + 1));
     if (characters != 0) {

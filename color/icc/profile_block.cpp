@@ -128,7 +128,7 @@ Profile_block_ptr Profile_block::clone_with_intent(std::int32_t intent) const
     }
     std::memcpy(copy.get(), image_.get(), size_);
     if (intent >= 0 && intent <= 3) {
-        (void)Icc_writer_span({copy.get(), size_}).u32(intent_offset, static_cast<std::uint32_t>(intent));
+        (void)Icc_store({copy.get(), size_}).u32(intent_offset, static_cast<std::uint32_t>(intent));
     }
     return adopt(copy, size_, nullptr);
 }

@@ -421,10 +421,13 @@ protected:
         std::filesystem::copy_file(LUMORA_GERMAN_MODULE, folder_.file(name));
     }
 
-    // The file name of the module chosen for the locale, or "" for none.
-    std::u16string chosen(const char* lcid) const
+    // The file name of the module chosen for the locale, or "" for none. The locale comes from the
+    // override, or from the environment's locale name when the override is null.
+    std::u16string chosen(const char* lcid, const char* locale_name = nullptr) const
     {
         const Scoped_env locale("LUMORA_LCID", lcid);
+        const Scoped_env all("LC_ALL", locale_name);
+        const Scoped_env lang("LANG", locale_name);
         const Loaded_module module(res_load_language_module());
         return module.get() != nullptr ? file_name_of(module.get()) : u"";
     }
@@ -439,6 +442,8 @@ TEST_F(Language_modules, GermanLocalesFindTheGermanModule)
     EXPECT_EQ(chosen("1031"), u"Lumora.DEU");
     EXPECT_EQ(chosen("2055"), u"Lumora.DEU");  // no "DES" module: the primary language's default
     EXPECT_EQ(chosen("1033"), u"");            // an English user keeps the plug-in's own resources
+    EXPECT_EQ(chosen(nullptr, "de_CH.UTF-8"), u"Lumora.DEU");
+    EXPECT_EQ(chosen(nullptr, "en_US.UTF-8"), u"");
     add_module("Lumora.DES");
     EXPECT_EQ(chosen("2055"), u"Lumora.DES");  // the locale's own abbreviation first
 }

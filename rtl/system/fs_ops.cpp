@@ -42,6 +42,18 @@ bool find_entry(const std::u16string& path, win::WIN32_FIND_DATAW& data)
     return true;
 }
 
+// The listing entry of the file a path names: the path's parse status when it does not parse, rms_fnf
+// when nothing matches.
+Cond_value entry_of(const String_desc* path, win::WIN32_FIND_DATAW& data)
+{
+    std::u16string joined;
+    const Cond_value status = normalised(path, joined);
+    if (!cond_ok(status)) {
+        return status;
+    }
+    return find_entry(joined, data) ? cond_normal : rms_fnf;
+}
+
 Cond_value exists_impl(const String_desc* path, bool files_only)
 {
     const std::u16string_view text = view_w(path);
@@ -153,14 +165,10 @@ int file_set_read_only(const String_desc* path, bool on)
 
 Cond_value file_get_times(const String_desc* path, win::FILETIME* last_write, win::FILETIME* creation)
 {
-    std::u16string joined;
-    const Cond_value status = normalised(path, joined);
+    win::WIN32_FIND_DATAW data{};
+    const Cond_value status = entry_of(path, data);
     if (!cond_ok(status)) {
         return status;
-    }
-    win::WIN32_FIND_DATAW data{};
-    if (!find_entry(joined, data)) {
-        return rms_fnf;
     }
     if (last_write != nullptr) {
         *last_write = data.ftLastWriteTime;
@@ -199,14 +207,10 @@ Cond_value file_set_times(const String_desc* path, const win::FILETIME* last_wri
 
 Cond_value file_query_size(const String_desc* path, std::uint64_t* size)
 {
-    std::u16string joined;
-    const Cond_value status = normalised(path, joined);
+    win::WIN32_FIND_DATAW data{};
+    const Cond_value status = entry_of(path, data);
     if (!cond_ok(status)) {
         return status;
-    }
-    win::WIN32_FIND_DATAW data{};
-    if (!find_entry(joined, data)) {
-        return rms_fnf;
     }
     if (size != nullptr) {
         *size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -439,18 +443,11 @@ void file_get_temp_dir(const String_desc* fallback, String_desc* out)
         set_w(out, configured_temp_folder);
         return;
     }
-    // Asked again with the size it names, so a long folder is never cut at 260 units.
-    std::vector<char16_t> buffer(win::MAX_PATH);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const win::DWORD made = win::GetTempPathW(static_cast<win::DWORD>(buffer.size()), buffer.data());
-        if (made == 0) {
-            break;
-        }
-        if (made < buffer.size()) {
-            set_w(out, std::u16string_view(buffer.data(), made));
-            return;
-        }
-        buffer.resize(made);
+    const auto folder = sys_detail::grown_text(
+        [](win::DWORD size, char16_t* buffer) { return win::GetTempPathW(size, buffer); });
+    if (folder) {
+        set_w(out, *folder);
+    } else {
+        set_w(out, view_w(fallback));
     }
-    set_w(out, view_w(fallback));
 }

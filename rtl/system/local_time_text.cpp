@@ -17,6 +17,8 @@ void os_iso_time_with_offset(String_desc* out)
         return;
     }
     const std::int32_t minutes = std::abs(offset);
+    String_desc sign(dsc_type_w);
+    dsc_view_cstr_w(&sign, offset < 0 ? u"-" : u"+");
     fao_format_w(out, u"!4ZL-!2ZL-!2ZLT!2ZL:!2ZL:!2ZL!AS!2ZL:!2ZL", local.year + 1900, local.month + 1, local.day,
-                 local.hour, local.minute, local.second, offset < 0 ? u"-" : u"+", minutes / 60, minutes % 60);
+                 local.hour, local.minute, local.second, &sign, minutes / 60, minutes % 60);
 }

@@ -31,11 +31,6 @@ std::u16string separator_for_number_parsers()
     return separator.empty() ? std::u16string(u".") : separator;
 }
 
-[[maybe_unused]] const bool separator_source_registered = [] {
-    num_set_decimal_separator_source(separator_for_number_parsers);
-    return true;
-}();
-
 bool is_file(const std::u16string& path)
 {
     const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
@@ -43,6 +38,11 @@ bool is_file(const std::u16string& path)
 }
 
 }  // namespace
+
+void os_register_services() noexcept
+{
+    num_set_decimal_separator_source(separator_for_number_parsers);
+}
 
 void os_get_decimal_separator(String_desc* out)
 {

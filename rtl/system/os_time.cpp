@@ -1,12 +1,14 @@
 // Date and time texts of the OS services, in the user's locale and in fixed sortable forms.
 #include "rtl/system/os_services.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "rtl/system/sys_text_internal.h"
 #include "rtl/text/fao_format.h"
+#include "rtl/text/fao_scan.h"
 #include "rtl/text/text_encoding.h"
 #include "win/nls.h"
 
@@ -62,67 +64,6 @@ bool system_time_of(const std::tm& time, win::SYSTEMTIME& out)
 }
 
 constexpr const char16_t* iso_pattern = u"!4ZL-!2ZL-!2ZL !2ZL:!2ZL:!2ZL";
-
-// ---- Call point of the reverse formatter.
-//
-// The date parser reads its text with the reverse formatter's 16-bit scan of iso_pattern into six
-// 32-bit slots. Until that scanner is part of the text run-time, scan_iso_date_time reads exactly
-// this pattern the way the scanner does: each "!nZL" takes an optional "-" and every decimal digit
-// that follows (the width does not limit it), a blank takes a run of one or more blanks or tabs,
-// other characters must match, trailing blanks are skipped and the rest must be empty or begin
-// with "!". It answers the scanner's status (matched directives * 2 + 1, or zazo_illcnf).
-// When the scanner lands, replace the body by fao_scan_w over iso_pattern with a 24-byte record.
-Cond_value scan_iso_date_time(std::u16string_view text, std::uint32_t (&fields)[6])
-{
-    constexpr std::u16string_view pattern = u"!4ZL-!2ZL-!2ZL !2ZL:!2ZL:!2ZL";
-    auto is_blank = [](char16_t unit) { return unit == u' ' || unit == u'\t'; };
-    std::size_t at = 0;
-    std::size_t field = 0;
-    for (std::size_t p = 0; p < pattern.size();) {
-        const char16_t unit = pattern[p];
-        if (unit == u'!') {
-            p += 4;  // "!" width "ZL"
-            const bool negative = at < text.size() && text[at] == u'-';
-            std::size_t digits = at + (negative ? 1 : 0);
-            std::uint32_t value = 0;
-            const std::size_t first = digits;
-            while (digits < text.size() && text[digits] >= u'0' && text[digits] <= u'9') {
-                value = value * 10U + static_cast<std::uint32_t>(text[digits] - u'0');
-                ++digits;
-            }
-            if (digits == first) {
-                return zazo_illcnf;
-            }
-            fields[field++] = negative ? 0U - value : value;
-            at = digits;
-        } else if (is_blank(unit)) {
-            if (at < text.size()) {
-                if (!is_blank(text[at])) {
-                    return zazo_illcnf;
-                }
-                while (at < text.size() && is_blank(text[at])) {
-                    ++at;
-                }
-            }
-            while (p < pattern.size() && is_blank(pattern[p])) {
-                ++p;
-            }
-        } else {
-            if (at >= text.size() || text[at] != unit) {
-                return zazo_illcnf;
-            }
-            ++at;
-            ++p;
-        }
-    }
-    while (at < text.size() && is_blank(text[at])) {
-        ++at;
-    }
-    if (at < text.size() && text[at] != u'!') {
-        return zazo_illcnf;
-    }
-    return static_cast<Cond_value>(field * 2 + 1);
-}
 
 constexpr const char* day_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -217,18 +158,24 @@ int os_format_file_time_iso(String_desc* out, const win::FILETIME* time)
 
 Cond_value os_parse_date_time(const String_desc* text, win::FILETIME* out)
 {
-    std::uint32_t fields[6] = {};
-    const Cond_value status = scan_iso_date_time(sys_detail::view_w(text), fields);
+    // The text is read back with the very pattern that writes it, so the two forms cannot drift.
+    String_desc pattern;
+    dsc_view_cstr_w(&pattern, iso_pattern);
+    std::array<Fao_slot, 6> fields{};
+    const Cond_value status = fao_scan_w(&pattern, text, fields);
     if (!cond_ok(status)) {
         return status;
     }
     win::SYSTEMTIME universal{};
     win::WORD* const targets[6] = {&universal.wYear, &universal.wMonth, &universal.wDay,
                                    &universal.wHour, &universal.wMinute, &universal.wSecond};
+    // The scanner fills whole 32-bit slots; a value that does not fit a SYSTEMTIME field (a negative
+    // one included) would wrap into some other valid date, so it fails the conversion instead.
     bool fits = true;
-    for (int i = 0; i < 6; ++i) {
-        fits = fits && fields[i] <= 0xFFFF;
-        *targets[i] = static_cast<win::WORD>(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::uint32_t value = fields[i].value();
+        fits = fits && value <= 0xFFFF;
+        *targets[i] = static_cast<win::WORD>(value);
     }
     win::FILETIME result{};
     if (!fits || out == nullptr || !win::SystemTimeToFileTime(&universal, &result)) {

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "rtl/system/sys_text_internal.h"
 #include "win/files.h"
@@ -150,22 +149,11 @@ void path_join_dir(String_desc* out, const String_desc* folder, const String_des
 
 void path_get_full(String_desc* out, const String_desc* path)
 {
-    std::u16string given(view_w(path));
-    // Asked again with the size it names, so a long path is never cut at the usual 260 units.
-    std::vector<char16_t> buffer(win::MAX_PATH);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const win::DWORD made = win::GetFullPathNameW(given.c_str(), static_cast<win::DWORD>(buffer.size()),
-                                                      buffer.data(), nullptr);
-        if (made == 0) {
-            break;
-        }
-        if (made < buffer.size()) {
-            set_w(out, std::u16string_view(buffer.data(), made));
-            return;
-        }
-        buffer.resize(made);
-    }
-    set_w(out, given);
+    const std::u16string given(view_w(path));
+    const auto full = sys_detail::grown_text([&given](win::DWORD size, char16_t* buffer) {
+        return win::GetFullPathNameW(given.c_str(), size, buffer, nullptr);
+    });
+    set_w(out, full ? *full : given);
 }
 
 int path_is_valid_file_name(const String_desc* component, bool allow_wildcards)

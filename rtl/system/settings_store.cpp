@@ -146,7 +146,8 @@ win::HKEY reg_open_product_key(win::REGSAM access, const String_desc* path, bool
         return nullptr;
     }
     win::HKEY key = nullptr;
-    if (open_or_create(product.get(), terminated_w(path).c_str(), access, creates(access), &key) != win::ERROR_SUCCESS) {
+    if (open_or_create(product.get(), terminated_w(path).c_str(), access, creates(access), &key) !=
+        win::ERROR_SUCCESS) {
         return nullptr;
     }
     return key;

@@ -3,8 +3,10 @@
 #ifndef LUMORA_RTL_SYSTEM_SYS_TEXT_INTERNAL_H
 #define LUMORA_RTL_SYSTEM_SYS_TEXT_INTERNAL_H
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/text/string_desc.h"
 #include "win/nls.h"
@@ -42,6 +44,29 @@ inline bool equal_nocase(std::u16string_view a, std::u16string_view b)
 }
 
 inline bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+
+// The text of a call that fills a caller's buffer the Windows way, `call(size, buffer)` answering the
+// units written, or the size it needs (terminator included) when the buffer is too small, or 0 on
+// failure. Asked again with the size it names, so a long text is never cut at the usual 260 units;
+// nothing when the call fails or keeps asking for more.
+template <class Call>
+std::optional<std::u16string> grown_text(Call call)
+{
+    constexpr win::DWORD first_units = 260;
+    constexpr int attempts = 3;
+    std::vector<char16_t> buffer(first_units);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const win::DWORD made = call(static_cast<win::DWORD>(buffer.size()), buffer.data());
+        if (made == 0) {
+            break;
+        }
+        if (made < buffer.size()) {
+            return std::u16string(buffer.data(), made);
+        }
+        buffer.resize(made);
+    }
+    return std::nullopt;
+}
 
 }  // namespace sys_detail
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+using text_ops::bounded_length;
 using text_ops::unit;
 using text_ops::value_of;
 
@@ -129,18 +130,6 @@ struct Width<char16_t> {
     static const char16_t* text(const Fao_slot& slot) { return slot.text_w(); }
     static const char16_t* buffer(const Fao_slot& slot) { return slot.buffer_w(); }
 };
-
-// Units of a terminated text, at most `limit` of them: the terminator bounds every read, whatever
-// length a format pairs with the text.
-template <class Unit>
-std::size_t bounded_length(const Unit* text, std::size_t limit) noexcept
-{
-    std::size_t n = 0;
-    while (n < limit && text[n] != Unit{}) {
-        ++n;
-    }
-    return n;
-}
 
 struct Directive {
     int index = -1;

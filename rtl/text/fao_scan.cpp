@@ -15,6 +15,7 @@
 
 namespace {
 
+using text_ops::bounded_length;
 using text_ops::is_blank_or_tab;
 using text_ops::is_digit;
 using text_ops::unit;
@@ -130,18 +131,6 @@ int span_set(std::basic_string_view<Unit> set, std::span<const Unit>& cursor, st
     }
     cursor = cursor.subspan(n);
     return 1;
-}
-
-// Units of a terminated text, at most `limit` of them: a stored text given as a terminated string is
-// never read past its terminator, whatever length the record pairs with it.
-template <class Unit>
-std::size_t bounded_length(const Unit* text, std::size_t limit) noexcept
-{
-    std::size_t n = 0;
-    while (n < limit && text[n] != Unit{}) {
-        ++n;
-    }
-    return n;
 }
 
 // The stored text as the formatter's "!AD" would print it from the two slots, compared with the item.

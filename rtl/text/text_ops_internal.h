@@ -193,6 +193,19 @@ std::ptrdiff_t find_unit(std::span<const Unit> text, Unit u, std::size_t from) n
     return -1;
 }
 
+// Units of a terminated text, at most `limit` of them. Texts that formats and records pair with a
+// length of their own are measured through this, so that the terminator bounds every read whatever
+// length the format or record says.
+template <typename Unit>
+std::size_t bounded_length(const Unit* text, std::size_t limit) noexcept
+{
+    std::size_t n = 0;
+    while (n < limit && text[n] != Unit{}) {
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace text_ops
 
 #endif  // LUMORA_RTL_TEXT_TEXT_OPS_INTERNAL_H

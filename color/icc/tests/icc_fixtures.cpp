@@ -82,6 +82,21 @@ Bytes save(cmsHPROFILE profile)
     return image;
 }
 
+// An output profile of the colour space to Lab, with a description and a D50 white point.
+Lcms_profile output_profile(double version, cmsColorSpaceSignature space, const char* description)
+{
+    Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    check(profile != nullptr, "placeholder");
+    cmsHPROFILE p = profile.get();
+    cmsSetProfileVersion(p, version);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, space);
+    cmsSetPCS(p, cmsSigLabData);
+    set_text(p, cmsSigProfileDescriptionTag, description);
+    check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
+    return profile;
+}
+
 Bytes padded(Bytes bytes)
 {
     bytes.resize((bytes.size() + 3) / 4 * 4, 0);
@@ -108,6 +123,22 @@ std::uint32_t get_be32(const Bytes& bytes, std::size_t offset)
            (std::uint32_t{bytes.at(offset + 2)} << 8) | bytes.at(offset + 3);
 }
 
+std::u16string lcms_description(const Bytes& image)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromMem(image.data(), static_cast<cmsUInt32Number>(image.size()));
+    if (profile == nullptr) {
+        return {};
+    }
+    wchar_t buffer[256] = {};
+    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", buffer, 256);
+    cmsCloseProfile(profile);
+    std::u16string text;
+    for (const wchar_t* p = buffer; *p != 0; ++p) {
+        text.push_back(static_cast<char16_t>(*p));
+    }
+    return text;
+}
+
 Bytes fixture_srgb(double version)
 {
     const Lcms_profile profile(cmsCreate_sRGBProfile());
@@ -127,34 +158,18 @@ Bytes fixture_gray()
 
 Bytes fixture_cmyk_lut16()
 {
-    const Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
-    check(profile != nullptr, "placeholder");
-    cmsHPROFILE p = profile.get();
-    cmsSetProfileVersion(p, 2.1);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSigCmykData);
-    cmsSetPCS(p, cmsSigLabData);
-    set_text(p, cmsSigProfileDescriptionTag, "Synthetic CMYK");
-    set_text(p, cmsSigCopyrightTag, "Kelm test data");
-    check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
-    set_clut(p, cmsSigAToB0Tag, 9, 4, 3);
-    set_clut(p, cmsSigBToA0Tag, 9, 3, 4);
-    return save(p);
+    const Lcms_profile profile = output_profile(2.1, cmsSigCmykData, "Synthetic CMYK");
+    set_text(profile.get(), cmsSigCopyrightTag, "Kelm test data");
+    set_clut(profile.get(), cmsSigAToB0Tag, 9, 4, 3);
+    set_clut(profile.get(), cmsSigBToA0Tag, 9, 3, 4);
+    return save(profile.get());
 }
 
 Bytes fixture_six_channel()
 {
-    const Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
-    check(profile != nullptr, "placeholder");
-    cmsHPROFILE p = profile.get();
-    cmsSetProfileVersion(p, 4.3);
-    cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsSig6colorData);
-    cmsSetPCS(p, cmsSigLabData);
-    set_text(p, cmsSigProfileDescriptionTag, "Six inks");
-    check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
-    set_clut(p, cmsSigAToB0Tag, 5, 6, 3);
-    return save(p);
+    const Lcms_profile profile = output_profile(4.3, cmsSig6colorData, "Six inks");
+    set_clut(profile.get(), cmsSigAToB0Tag, 5, 6, 3);
+    return save(profile.get());
 }
 
 Bytes raw_profile(const std::vector<std::pair<std::uint32_t, Bytes>>& tags)

@@ -35,6 +35,9 @@ Bytes text_tag(const std::string& text, bool terminated = true);
 Bytes desc_tag(const std::string& ascii, std::uint32_t unicode_count = 0);
 Bytes mluc_tag(const std::vector<std::pair<std::string, std::u16string>>& records);
 
+// The English description as Little CMS reads it from the image ("" when it cannot open it).
+std::u16string lcms_description(const Bytes& image);
+
 // Big-endian words in a byte vector (the vector must be large enough).
 void put_be32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 void put_be16(Bytes& bytes, std::size_t offset, std::uint16_t value);

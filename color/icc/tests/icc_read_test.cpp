@@ -11,6 +11,7 @@
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/tests/icc_fixtures.h"
+#include "color/icc/tests/icc_test_support.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ Profile_block_ptr block_of(const Bytes& image)
     return block;
 }
 
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
 std::optional<std::u16string> description_of(const Profile_block& block)
 {
     String_desc text{dsc_type_w};
@@ -33,20 +29,6 @@ std::optional<std::u16string> description_of(const Profile_block& block)
         return std::nullopt;
     }
     return text_of(text);
-}
-
-// The description as Little CMS reads it.
-std::u16string lcms_description(const Bytes& image)
-{
-    cmsHPROFILE profile = cmsOpenProfileFromMem(image.data(), static_cast<cmsUInt32Number>(image.size()));
-    wchar_t buffer[256] = {};
-    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", buffer, 256);
-    cmsCloseProfile(profile);
-    std::u16string text;
-    for (const wchar_t* p = buffer; *p != 0; ++p) {
-        text.push_back(static_cast<char16_t>(*p));
-    }
-    return text;
 }
 
 TEST(IccHeader, FieldsMatchLittleCms)

@@ -11,13 +11,9 @@
 #include "color/icc/icc_text_tags.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/tests/icc_fixtures.h"
+#include "color/icc/tests/icc_test_support.h"
 
 namespace {
-
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
 
 // The directory as (signature, text of the tag) pairs.
 std::vector<std::pair<std::uint32_t, std::u16string>> directory(const Profile_block& block)

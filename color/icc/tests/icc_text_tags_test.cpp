@@ -1,33 +1,35 @@
 // Decoding the three text tag types (well-formed and hostile) and making 'mluc' and 'desc' tags that
 // Little CMS reads back.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "color/icc/icc_read.h"
 #include "color/icc/icc_text_tags.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/tests/icc_fixtures.h"
+#include "color/icc/tests/icc_test_support.h"
 
 namespace {
 
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
-struct Decoded {
+// A tag and what decoding it must give.
+struct Decode_case {
+    const char* what;
+    Bytes tag;
     std::u16string text;
     std::uint64_t consumed;
 };
 
-Decoded decode(const Bytes& tag)
+void expect_decodes(std::span<const Decode_case> cases)
 {
-    std::uint64_t consumed = 12345;
-    const String_desc text = icc_tag_text(tag, &consumed);
-    return {text_of(text), consumed};
+    for (const Decode_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t consumed = 12345;
+        EXPECT_EQ(text_of(icc_tag_text(c.tag, &consumed)), c.text);
+        EXPECT_EQ(consumed, c.consumed);
+    }
 }
 
 TEST(IccTextTags, DecodesEachType)
@@ -41,13 +43,7 @@ TEST(IccTextTags, DecodesEachType)
     put_be32(desc_no_count, 8, 0);
     Bytes text_latin1 = text_tag("Gr\xFC\xDF" "e");
 
-    struct Case {
-        const char* what;
-        Bytes tag;
-        std::u16string text;
-        std::uint64_t consumed;
-    };
-    const Case cases[] = {
+    const Decode_case cases[] = {
         // 'mluc': the first record whatever its language.
         {"mluc two records", mluc_tag({{"deDE", u"Ausgabe"}, {"enUS", u"Output"}}), u"Ausgabe", 16 + 24 + 14 + 12},
         {"mluc shared text", shared_text, u"Ausgabe", 16 + 24 + 14},
@@ -69,12 +65,7 @@ TEST(IccTextTags, DecodesEachType)
         {"shorter than a type", {'t', 'e', 'x'}, u"", 0},
         {"empty", {}, u"", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Decoded d = decode(c.tag);
-        EXPECT_EQ(d.text, c.text);
-        EXPECT_EQ(d.consumed, c.consumed);
-    }
+    expect_decodes(cases);
     // The consumed size is optional.
     EXPECT_EQ(text_of(icc_tag_text(text_tag("x"))), u"x");
 }
@@ -88,13 +79,7 @@ TEST(IccTextTags, HostileCountsAndOffsets)
         put_be32(tag, offset, value);
         return tag;
     };
-    struct Case {
-        const char* defect;
-        Bytes tag;
-        std::u16string text;
-        std::uint64_t consumed;
-    };
-    const Case cases[] = {
+    const Decode_case cases[] = {
         {"mluc_huge_count", with(mluc, 8, 0x7FFFFFFF), u"", 0},
         {"mluc_negative_count", with(mluc, 8, 0xFFFFFFFF), u"", 0},
         {"mluc_count_one_past_table", with(mluc, 8, 5), u"", 0},
@@ -111,12 +96,7 @@ TEST(IccTextTags, HostileCountsAndOffsets)
         {"desc_cut_before_unicode", Bytes(desc.begin(), desc.begin() + 24), u"Display", 0},
         {"desc_cut_before_count", Bytes(desc.begin(), desc.begin() + 10), u"", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.defect);
-        const Decoded d = decode(c.tag);
-        EXPECT_EQ(d.text, c.text);
-        EXPECT_EQ(d.consumed, c.consumed);
-    }
+    expect_decodes(cases);
 }
 
 // A tag made here, put into a profile, read by Little CMS in the version it was made for.
@@ -124,16 +104,7 @@ std::u16string lcms_reads_description(const Bytes& tag, double version)
 {
     Bytes image = raw_profile({{icc_sig_desc, tag}});
     put_be32(image, 8, version >= 4 ? 0x04300000 : 0x02100000);
-    cmsHPROFILE profile = cmsOpenProfileFromMem(image.data(), static_cast<cmsUInt32Number>(image.size()));
-    EXPECT_NE(profile, nullptr);
-    wchar_t buffer[256] = {};
-    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", buffer, 256);
-    cmsCloseProfile(profile);
-    std::u16string text;
-    for (const wchar_t* p = buffer; *p != 0; ++p) {
-        text.push_back(static_cast<char16_t>(*p));
-    }
-    return text;
+    return lcms_description(image);
 }
 
 TEST(IccTextTags, MadeTagsHaveTheirSizesAndReadBack)

@@ -8,20 +8,9 @@
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/tests/icc_fixtures.h"
+#include "color/icc/tests/icc_test_support.h"
 
 namespace {
-
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
-String_desc wide(const char16_t* text)
-{
-    String_desc d{dsc_type_w};
-    dsc_assign_cstr_w(&d, text);
-    return d;
-}
 
 TEST(ProfileBlock, FactoriesTestTheImage)
 {

@@ -1,71 +1,28 @@
 // Loading profile files (the 128-byte prefix rule, hostile size words), the profile cache switched
 // off and on, profile summaries and saving, in a fresh temporary folder mapped as drive T:.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "color/icc/icc_internal.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_cache.h"
 #include "color/icc/profile_load.h"
 #include "color/icc/tests/icc_fixtures.h"
+#include "color/icc/tests/icc_test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
-String_desc wide(const char16_t* text)
-{
-    String_desc d{dsc_type_w};
-    dsc_assign_cstr_w(&d, text);
-    return d;
-}
-
 Bytes bytes_of(const Profile_block_ptr& block) { return {block->bytes().begin(), block->bytes().end()}; }
 
-class ProfileFiles : public ::testing::Test {
+class ProfileFiles : public Icc_file_test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/lumora_icc_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("LUMORA_DRIVE_T", root_.c_str(), 1);
-        prof_reset_cache_for_tests();
-    }
-    void TearDown() override
-    {
-        prof_reset_cache_for_tests();
-        unsetenv("LUMORA_DRIVE_T");
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    void put(const std::string& name, const Bytes& bytes)
-    {
-        std::ofstream(fs::path(root_) / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes get(const std::string& name)
-    {
-        std::ifstream in(fs::path(root_) / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static Profile_block_ptr load(const char16_t* name)
     {
         const String_desc path = wide(name);
         return prof_load_by_name(&path);
     }
-    std::string root_;
 };
 
 Bytes concat(Bytes a, const Bytes& b)

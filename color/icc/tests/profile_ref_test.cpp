@@ -1,33 +1,16 @@
 // Profile references: named and in-memory references, what counts as the same profile, summaries and
 // display texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "color/icc/icc_internal.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_ref.h"
 #include "color/icc/tests/icc_fixtures.h"
+#include "color/icc/tests/icc_test_support.h"
 #include "rtl/text/message_lookup.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
-String_desc wide(const char16_t* text)
-{
-    String_desc d{dsc_type_w};
-    dsc_assign_cstr_w(&d, text);
-    return d;
-}
 
 Profile_ref named(const char16_t* name)
 {
@@ -44,30 +27,7 @@ Profile_ref in_memory(const Profile_block_ptr& block)
 
 Profile_block_ptr block_of(const Bytes& image) { return Profile_block::from_memory(image, nullptr); }
 
-class ProfileRefs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/lumora_iccref_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("LUMORA_DRIVE_T", root_.c_str(), 1);
-        prof_reset_cache_for_tests();
-    }
-    void TearDown() override
-    {
-        prof_reset_cache_for_tests();
-        unsetenv("LUMORA_DRIVE_T");
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    void put(const std::string& name, const Bytes& bytes)
-    {
-        std::ofstream(fs::path(root_) / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::string root_;
-};
+using ProfileRefs = Icc_file_test;
 
 TEST_F(ProfileRefs, NamedReferencesLoadOnEveryRequest)
 {

@@ -11,21 +11,12 @@
 #include "color/measure/delta_e.h"
 #include "rtl/text/message_lookup.h"
 #include "rtl/text/string_desc.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
-String_desc view(std::u16string_view text)
-{
-    String_desc d(dsc_type_w);
-    dsc_view_buf_w(&d, text.data(), text.size());
-    return d;
-}
-
-std::u16string text_of(const String_desc& d)
-{
-    const std::size_t n = dsc_length_w(&d);
-    return n == 0 ? std::u16string() : std::u16string(d.text_w(), n);
-}
+using text_test::str_w;
+using text_test::view_w;
 
 // Localized names as a message file would give them.
 std::u16string_view localized(Cond_value value)
@@ -143,13 +134,13 @@ TEST(DeltaEMetrics, TextsById)
         String_desc text(dsc_type_w);
         dsc_assign_cstr_w(&text, u"previous");
         EXPECT_EQ(c.query(c.id, &text), c.result) << "id " << c.id;
-        EXPECT_EQ(text_of(text), c.text) << "id " << c.id;
+        EXPECT_EQ(str_w(text), c.text) << "id " << c.id;
     }
     // Only the file key leaves the text alone for an unknown id.
     String_desc text(dsc_type_w);
     dsc_assign_cstr_w(&text, u"previous");
     EXPECT_EQ(cie_metric_file_key(9, &text), 0);
-    EXPECT_EQ(text_of(text), u"previous");
+    EXPECT_EQ(str_w(text), u"previous");
 }
 
 // A text lookup: the text, whether it is found, and the id it leaves (the id starts at 42).
@@ -178,7 +169,7 @@ TEST(DeltaEMetrics, IdsByText)
         {cie_metric_by_tolerance_key, u"dE96Tol", 0, 42},
     };
     for (const Lookup_case& c : cases) {
-        const String_desc text = view(c.text);
+        const String_desc text = view_w(c.text);
         std::int32_t id = 42;
         EXPECT_EQ(c.lookup(&text, &id), c.result) << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(id, c.id) << std::string(c.text.begin(), c.text.end());
@@ -190,31 +181,31 @@ TEST_F(MetricTexts, LocalizedNameWithItsComparisonMetric)
     String_desc text(dsc_type_w);
     String_desc companion(dsc_type_w);
     EXPECT_EQ(cie_metric_texts(0, &text, &companion), 1);
-    EXPECT_EQ(text_of(text), u"Delta E");
-    EXPECT_EQ(text_of(companion), u"Delta E 2000");
+    EXPECT_EQ(str_w(text), u"Delta E");
+    EXPECT_EQ(str_w(companion), u"Delta E 2000");
     EXPECT_EQ(cie_metric_texts(3, &text, &companion), 1);
-    EXPECT_EQ(text_of(text), u"Delta E 96");
-    EXPECT_EQ(text_of(companion), u"Delta E");
+    EXPECT_EQ(str_w(text), u"Delta E 96");
+    EXPECT_EQ(str_w(companion), u"Delta E");
     EXPECT_EQ(cie_metric_texts(6, &text, nullptr), 1);
-    EXPECT_EQ(text_of(text), u"Delta E 2000 2:1:1");
+    EXPECT_EQ(str_w(text), u"Delta E 2000 2:1:1");
 
     // "(hue first)" has no name pair.
     EXPECT_EQ(cie_metric_texts(7, &text, &companion), 0);
-    EXPECT_EQ(text_of(text), u"");
-    EXPECT_EQ(text_of(companion), u"");
+    EXPECT_EQ(str_w(text), u"");
+    EXPECT_EQ(str_w(companion), u"");
     EXPECT_EQ(cie_metric_texts(-1, &text, nullptr), 0);
 }
 
 TEST_F(MetricTexts, IdByLocalizedName)
 {
     std::int32_t id = 42;
-    const String_desc upper = view(u"DELTA E 2000");
+    const String_desc upper = view_w(u"DELTA E 2000");
     EXPECT_EQ(cie_metric_by_text(&upper, &id), 1);
     EXPECT_EQ(id, 2);
-    const String_desc results = view(u"ergebnisse");
+    const String_desc results = view_w(u"ergebnisse");
     EXPECT_EQ(cie_metric_by_text(&results, &id), 1);
     EXPECT_EQ(id, 8);
-    const String_desc display_name = view(u"dE2000");  // the display name is not the localized one
+    const String_desc display_name = view_w(u"dE2000");  // the display name is not the localized one
     id = 42;
     EXPECT_EQ(cie_metric_by_text(&display_name, &id), 0);
     EXPECT_EQ(id, 42);

@@ -11,7 +11,7 @@
 #include "color/spot/spot_services.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/fao_scan.h"
-#include "rtl/text/tests/text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

@@ -8,33 +8,23 @@
 #include <vector>
 
 #include "rtl/text/string_desc.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
-String_desc key_n(std::string_view text) {
-    String_desc d(dsc_type_n);
-    dsc_view_buf_n(&d, text.data(), text.size());
-    return d;
-}
-
-String_desc key_w(std::u16string_view text) {
-    String_desc d(dsc_type_w);
-    dsc_view_buf_w(&d, text.data(), text.size());
-    return d;
-}
-
-std::string text_of(const String_desc& d) {
-    return d.pointer == nullptr ? std::string() : std::string(d.text_n(), dsc_length_n(&d));
-}
+// Keys go in as class-1 views.
+using text_test::str_n;
+using text_test::view_n;
+using text_test::view_w;
 
 template <class V>
 void put(Hash_map<V>& map, std::string_view key, V value) {
-    map.set_value(key_n(key), value);
+    map.set_value(view_n(key), value);
 }
 
 template <class V>
 int get(const Hash_map<V>& map, std::string_view key, V& value) {
-    return map.lookup(key_n(key), value);
+    return map.lookup(view_n(key), value);
 }
 
 // Every entry in iteration order.
@@ -45,7 +35,7 @@ std::vector<std::pair<std::string, std::int32_t>> entries(const Hash_map<std::in
     while (position) {
         std::int32_t value = 0;
         map.next_assoc(position, key, &value);
-        out.emplace_back(text_of(key), value);
+        out.emplace_back(str_n(key), value);
     }
     return out;
 }
@@ -55,7 +45,7 @@ TEST(HashMap, AnUnusedMapFindsNothingAndAllocatesNothing) {
     std::int32_t value = 42;
     EXPECT_EQ(get(map, "anything", value), 0);
     EXPECT_EQ(value, 42) << "the output stays untouched";
-    EXPECT_EQ(map.find_node(key_n("")), nullptr);
+    EXPECT_EQ(map.find_node(view_n("")), nullptr);
     EXPECT_FALSE(map.has_bucket_array());
     EXPECT_FALSE(map.has_node_blocks());
     EXPECT_EQ(map.bucket_count(), 17U);
@@ -65,10 +55,10 @@ TEST(HashMap, AnUnusedMapFindsNothingAndAllocatesNothing) {
 
 TEST(HashMap, SetAtInsertsZeroOnceAndReturnsTheSameSlotAfterwards) {
     Hash_map<std::int32_t> map(10);
-    std::int32_t& slot = map.set_at(key_n("vmgeterr"));
+    std::int32_t& slot = map.set_at(view_n("vmgeterr"));
     EXPECT_EQ(slot, 0);
     slot = -1;  // a name known not to exist
-    EXPECT_EQ(&map.set_at(key_n("vmgeterr")), &slot);
+    EXPECT_EQ(&map.set_at(view_n("vmgeterr")), &slot);
     EXPECT_EQ(map.count(), 1);
     put(map, "vmgeterr", 7);
     std::int32_t value = 0;
@@ -88,7 +78,7 @@ TEST(HashMap, KeysAreCaseSensitiveAndTheEmptyKeyLandsInBucketZero) {
     EXPECT_EQ(value, 2);
     std::uint32_t hash = 99;
     std::uint32_t bucket = 99;
-    const auto* node = map.find_node(key_n(""), &hash, &bucket);
+    const auto* node = map.find_node(view_n(""), &hash, &bucket);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->value, 3);
     EXPECT_EQ(hash, 0U);
@@ -100,7 +90,7 @@ TEST(HashMap, HighBytesHashAsSignedValues) {
     put(map, "K\xE4se", 1);
     std::uint32_t hash = 0;
     std::uint32_t bucket = 0;
-    ASSERT_NE(map.find_node(key_n("K\xE4se"), &hash, &bucket), nullptr);
+    ASSERT_NE(map.find_node(view_n("K\xE4se"), &hash, &bucket), nullptr);
     EXPECT_EQ(hash, 2668679U);
     EXPECT_EQ(bucket, 2U) << "unsigned bytes would hash to 2947463, bucket 3";
 }
@@ -108,12 +98,12 @@ TEST(HashMap, HighBytesHashAsSignedValues) {
 TEST(HashMap, KeysAreOwnedCopies) {
     Hash_map<std::int32_t> map(10);
     std::string caller = "Orange";
-    map.set_value(key_n(caller), 5);  // a view of the caller's buffer
+    map.set_value(view_n(caller), 5);  // a view of the caller's buffer
     caller = "Violet";
     std::int32_t value = 0;
     EXPECT_EQ(get(map, "Orange", value), 1);
     EXPECT_EQ(get(map, "Violet", value), 0);
-    EXPECT_EQ(map.find_node(key_n("Orange"))->key.klass, dsc_class_owned);
+    EXPECT_EQ(map.find_node(view_n("Orange"))->key.klass, dsc_class_owned);
 }
 
 TEST(HashMap, IterationVisitsBucketsInOrderAndTheNewestOfABucketFirst) {
@@ -127,12 +117,12 @@ TEST(HashMap, IterationVisitsBucketsInOrderAndTheNewestOfABucketFirst) {
     EXPECT_EQ(entries(map), expected);
 
     // Past the end nothing is given and the key is left alone.
-    const String_desc kept = key_n("kept");
+    const String_desc kept = view_n("kept");
     String_desc key(dsc_type_n);
     dsc_copy_n(&key, &kept);
     Hash_map<std::int32_t>::Position end;
     map.next_assoc(end, key);
-    EXPECT_EQ(text_of(key), "kept");
+    EXPECT_EQ(str_n(key), "kept");
 }
 
 TEST(HashMap, NodesComeFromBlocksInAddressOrder) {
@@ -140,7 +130,7 @@ TEST(HashMap, NodesComeFromBlocksInAddressOrder) {
     std::vector<const Hash_map<std::int32_t>::Node*> nodes;
     for (const char* key : {"k0", "k1", "k2", "k3"}) {
         put(map, key, 1);
-        nodes.push_back(map.find_node(key_n(key)));
+        nodes.push_back(map.find_node(view_n(key)));
     }
     EXPECT_EQ(nodes[1], nodes[0] + 1);
     EXPECT_EQ(nodes[2], nodes[1] + 1);
@@ -184,7 +174,7 @@ TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce) {
     std::uint32_t last_bucket = 0;
     for (const auto& [key, value] : entries(map)) {
         std::uint32_t bucket = 0;
-        map.find_node(key_n(key), nullptr, &bucket);
+        map.find_node(view_n(key), nullptr, &bucket);
         EXPECT_GE(bucket, last_bucket) << key;
         last_bucket = bucket;
         EXPECT_EQ(key, "spot " + std::to_string(value));
@@ -207,19 +197,19 @@ TEST(HashMap, InitHashTableRefusesWhatWouldLoseEntriesOrDivideByZero) {
 TEST(HashMapW, SixteenBitKeysHashUnsignedAndHoldPointers) {
     Hash_map_w<float*> map(10);
     float gradation[4] = {};
-    map.set_value(key_w(u"K\u00E4se"), gradation);
-    map.set_at(key_w(u"none"));  // a known name without a table: null
+    map.set_value(view_w(u"K\u00E4se"), gradation);
+    map.set_at(view_w(u"none"));  // a known name without a table: null
 
     float* found = nullptr;
-    EXPECT_EQ(map.lookup(key_w(u"K\u00E4se"), found), 1);
+    EXPECT_EQ(map.lookup(view_w(u"K\u00E4se"), found), 1);
     EXPECT_EQ(found, gradation);
     found = gradation;
-    EXPECT_EQ(map.lookup(key_w(u"none"), found), 1);
+    EXPECT_EQ(map.lookup(view_w(u"none"), found), 1);
     EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(map.lookup(key_w(u"k\u00E4se"), found), 0);
+    EXPECT_EQ(map.lookup(view_w(u"k\u00E4se"), found), 0);
 
     std::uint32_t hash = 0;
-    map.find_node(key_w(u"\u00E4"), &hash);
+    map.find_node(view_w(u"\u00E4"), &hash);
     EXPECT_EQ(hash, 0xE4U);
 
     String_desc key(dsc_type_w);

@@ -11,8 +11,6 @@
 
 namespace host {
 
-namespace {
-
 Doc_object& checked_doc(Doc doc) {
     for (auto& view : state().views) {
         if (view->doc.get() == doc && doc != nullptr) return *doc;
@@ -42,6 +40,42 @@ QPDFObjectHandle& object_of(Cos_obj obj) {
     return list[obj.id - 1u];
 }
 
+QPDFObjectHandle page_dict(const Page_object& page) { return page.doc->pages.at(static_cast<std::size_t>(page.index)); }
+
+std::vector<QPDFObjectHandle> annotations(const Page_object& page) {
+    auto annots = page_dict(page).getKey("/Annots");
+    std::vector<QPDFObjectHandle> out;
+    if (annots.isArray()) {
+        for (auto& a : annots.aitems()) {
+            if (a.isDictionary()) out.push_back(a);
+        }
+    }
+    return out;
+}
+
+Cos_doc_object& checked_cos_doc(Cos_doc doc) {
+    for (auto& view : state().views) {
+        if (&view->doc->cos == doc && doc != nullptr) return *doc;
+    }
+    raise(error_bad_object);
+}
+
+Stream_object& checked_stream(Read_stream stream) {
+    for (auto& owned : state().streams) {
+        if (owned.get() == stream && stream != nullptr) return *owned;
+    }
+    raise(error_bad_object);
+}
+
+QPDFObjectHandle dictionary_of(Cos_obj obj) {
+    auto o = object_of(obj);
+    if (o.isStream()) return o.getDict();
+    if (!o.isDictionary()) raise(error_bad_object);
+    return o;
+}
+
+namespace {
+
 // ---- PDModel.
 Cos_doc model_cos_doc(Doc doc) { return &checked_doc(doc).cos; }
 Host_file model_file(Doc doc) { return &checked_doc(doc).file; }
@@ -66,8 +100,6 @@ void model_release_page(Page page) {
 
 Doc model_page_doc(Page page) { return checked_page(page).doc; }
 
-QPDFObjectHandle page_dict(const Page_object& page) { return page.doc->pages.at(static_cast<std::size_t>(page.index)); }
-
 void model_media_box(Page page, Fixed_rect* box) {
     if (box == nullptr) raise(error_bad_parameter);
     auto rect = page_dict(checked_page(page)).getKey("/MediaBox");
@@ -80,17 +112,6 @@ void model_media_box(Page page, Fixed_rect* box) {
     };
     *box = Fixed_rect{fixed(std::min(r.llx, r.urx)), fixed(std::max(r.lly, r.ury)), fixed(std::max(r.llx, r.urx)),
                       fixed(std::min(r.lly, r.ury))};
-}
-
-std::vector<QPDFObjectHandle> annotations(const Page_object& page) {
-    auto annots = page_dict(page).getKey("/Annots");
-    std::vector<QPDFObjectHandle> out;
-    if (annots.isArray()) {
-        for (auto& a : annots.aitems()) {
-            if (a.isDictionary()) out.push_back(a);
-        }
-    }
-    return out;
 }
 
 std::int32_t model_annot_count(Page page) {
@@ -154,13 +175,6 @@ const char* cos_string_value(Cos_obj obj, std::int32_t* length) {
     return bytes.c_str();
 }
 
-QPDFObjectHandle dictionary_of(Cos_obj obj) {
-    auto o = object_of(obj);
-    if (o.isStream()) return o.getDict();
-    if (!o.isDictionary()) raise(error_bad_object);
-    return o;
-}
-
 Cos_obj cos_dict_get(Cos_obj dict, Atom key) {
     return hand_out(dictionary_of(dict).getKey("/" + atom_text(key)));
 }
@@ -184,22 +198,8 @@ Cos_obj cos_stream_dict(Cos_obj stream) {
     return hand_out(o.getDict());
 }
 
-Cos_doc_object& checked_cos_doc(Cos_doc doc) {
-    for (auto& view : state().views) {
-        if (&view->doc->cos == doc && doc != nullptr) return *doc;
-    }
-    raise(error_bad_object);
-}
-
 Cos_obj cos_catalog(Cos_doc doc) { return hand_out(checked_cos_doc(doc).doc->pdf->getRoot()); }
 Cos_obj cos_info(Cos_doc doc) { return hand_out(checked_cos_doc(doc).doc->pdf->getTrailer().getKey("/Info")); }
-
-Stream_object& checked_stream(Read_stream stream) {
-    for (auto& owned : state().streams) {
-        if (owned.get() == stream && stream != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
 
 Read_stream new_stream(std::string data) {
     auto& s = state();

@@ -43,6 +43,22 @@ std::u16string from_utf8(const std::string& text) { return widen(win::CP_UTF8, t
 std::string to_system(const std::u16string& text) { return narrow(win::CP_ACP, text); }
 std::u16string from_system(const std::string& text) { return widen(win::CP_ACP, text); }
 
+Host_blocks::~Host_blocks() {
+    for (void* block : live_) std::free(block);
+}
+
+void* Host_blocks::allocate(std::size_t size) {
+    void* block = std::calloc(size == 0 ? 1 : size, 1);
+    if (block != nullptr) live_.insert(block);
+    return block;
+}
+
+bool Host_blocks::release(void* block) {
+    if (live_.erase(block) == 0) return false;
+    std::free(block);
+    return true;
+}
+
 Text_object& checked(Host_text text) {
     for (auto& owned : state().texts) {
         if (owned.get() == text && text != nullptr) return *owned;
@@ -107,8 +123,11 @@ const char* text_get_8(Host_text text, std::int32_t) {
 
 std::int32_t text_encoding(std::int32_t) { return 0; }
 
-void* support_alloc(std::size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
-void support_free(void* memory) { std::free(memory); }
+void* support_alloc(std::size_t size) { return state().blocks.allocate(size); }
+
+void support_free(void* memory) {
+    if (memory != nullptr && !state().blocks.release(memory)) raise(error_bad_object);
+}
 
 float support_fixed_to_float(Fixed value) { return static_cast<float>(value) / 65536.0f; }
 

@@ -1,5 +1,5 @@
 // AcroView entries: registrations (notifications, idle procedures, drawing hooks), preferences,
-// identity, alerts, menus, toolbars, tools and the document views.
+// identity, alerts, menus, toolbars and the document views. Tools are in entries_tools.cpp.
 #include "viewer_internal.h"
 
 #include <algorithm>
@@ -299,36 +299,6 @@ void view_toolbar_add(Toolbar toolbar, Button button, std::int32_t, Button) {
 void view_button_icon(Button button, Bitmap icon) { checked(button).icon = icon; }
 void view_button_label(Button button, Host_text label) { checked(button).label = checked(label).text; }
 
-// ---- Tools.
-void view_register_tool(Tool_record* tool) {
-    if (tool == nullptr || tool->size != tool_record_size) raise(error_bad_parameter);
-    state().tools.push_back(tool);
-}
-
-Tool_record* view_default_tool() { return &state().default_tool; }
-
-bool is_plugin_tool(const Tool_record* tool) {
-    const auto& tools = state().tools;
-    return std::find(tools.begin(), tools.end(), tool) != tools.end();
-}
-
-void view_set_active_tool(Tool_record* tool, std::int32_t persistent) {
-    auto& s = state();
-    if (tool != &s.default_tool && !is_plugin_tool(tool)) raise(error_bad_object);
-    if (s.active_tool == tool) return;
-    Tool_record* previous = s.active_tool;
-    s.active_tool = tool;
-    if (previous != nullptr && is_plugin_tool(previous) && previous->deactivate != nullptr) {
-        callback_proc<Tool_deactivate_fn>(previous->deactivate)(previous);
-    }
-    if (is_plugin_tool(tool) && tool->activate != nullptr) {
-        callback_proc<Tool_activate_fn>(tool->activate)(tool, persistent);
-    }
-}
-
-std::uint32_t view_state_word() { return 0; }
-void view_set_cursor(Cursor) {}
-
 // ---- Document views.
 Doc_view view_active() {
     auto& s = state();
@@ -364,8 +334,6 @@ void serve_view_entries() {
     serve<Table_id::AcroView, 11>(view_app_closing);
     serve<Table_id::AcroView, 12>(view_active);
     serve<Table_id::AcroView, 16>(view_menu_bar);
-    serve<Table_id::AcroView, 19>(view_default_tool);
-    serve<Table_id::AcroView, 21>(view_set_active_tool);
     serve<Table_id::AcroView, 31>(view_preference);
     serve<Table_id::AcroView, 39>(view_register_idle);
     serve<Table_id::AcroView, 40>(view_unregister_idle);
@@ -386,8 +354,6 @@ void serve_view_entries() {
     serve<Table_id::AcroView, 101>(set_proc<Menu_item, Menu_item_object, &Menu_item_object::marked>);
     serve<Table_id::AcroView, 107>(view_of_page_view);
     serve<Table_id::AcroView, 112>(view_page_index);
-    serve<Table_id::AcroView, 156>(view_state_word);
-    serve<Table_id::AcroView, 160>(view_set_cursor);
     serve<Table_id::AcroView, 165>(view_toolbar_add);
     serve<Table_id::AcroView, 168>(view_toolbar_refresh);
     serve<Table_id::AcroView, 169>(view_new_button);
@@ -401,7 +367,6 @@ void serve_view_entries() {
     serve<Table_id::AcroView, 358>(view_of_doc);
     serve<Table_id::AcroView, 370>(view_alert);
     serve<Table_id::AcroView, 397>(view_register_draw_hook);
-    serve<Table_id::AcroView, 443>(view_register_tool);
     serve<Table_id::AcroView, 480>(view_new_item);
     serve<Table_id::AcroView, 515>(set_proc<Button, Button_object, &Button_object::label_proc>);
     serve<Table_id::AcroView, 530>(set_proc<Menu_item, Menu_item_object, &Menu_item_object::visible>);

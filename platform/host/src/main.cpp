@@ -71,6 +71,13 @@ int main(int argc, char** argv) {
         unsetenv("LC_ALL");
         setenv("LANG", (options.lang + ".UTF-8").c_str(), 1);
     }
+    // The display stand-in answers this profile for the primary display (win/display.h), for this
+    // run only; the display settings are left as they are.
+    if (!options.display_profile.empty()) {
+        std::error_code ec;
+        const auto profile = std::filesystem::absolute(options.display_profile, ec);
+        setenv("LUMORA_DISPLAY_PROFILE", ec ? options.display_profile.c_str() : profile.c_str(), 1);
+    }
 
     host::Viewer viewer(options, std::cout, std::cerr);
     auto loaded = viewer.load_plugin(plugin);

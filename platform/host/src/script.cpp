@@ -92,9 +92,10 @@ int run_script(Viewer& viewer, std::istream& script, std::ostream& err) {
         } else if (verb == "quit" && args.size() == 1) {
             viewer.quit();
             return 0;
-        } else if (verb == "undo" || verb == "redo") {
-            // Undo arrives with the stamp tools; until then there is nothing to undo.
-            err << "lumora-host: line " << number << ": nothing to " << verb << '\n';
+        } else if (verb == "undo" && args.size() == 1) {
+            ok = viewer.undo();
+        } else if (verb == "redo" && args.size() == 1) {
+            ok = viewer.redo();
         } else {
             return bad(("cannot read '" + line + "'").c_str());
         }

@@ -114,6 +114,10 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     serve_text_entries();
     serve_view_entries();
     serve_model_entries();
+    serve_annot_entries();
+    serve_cos_write_entries();
+    serve_undo_entries();
+    serve_tool_entries();
     for (int i = 0; i < table_count; ++i) {
         s.offered[static_cast<std::size_t>(i)] = {default_version(static_cast<Table_id>(i))};
     }
@@ -236,6 +240,8 @@ void Viewer::unload_plugin() {
         if (ours && s.active_tool == tool) s.active_tool = &s.default_tool;
         return ours;
     });
+    // Undo records hold the plug-in's handlers and memory: release them while its code is there.
+    for (auto& view : s.views) release_undo_list(*view);
     if (p.initialised && p.handshake.unload != nullptr) {
         Callback unload = p.handshake.unload;
         guarded(*s.err, "unload", [&] { callback_proc<Stage_fn>(unload)(); });
@@ -346,6 +352,7 @@ bool Viewer::close() {
     Doc_view view = s.views[index].get();
     guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {view}); });
     guarded(*s.err, "the closing notification", [&] { notify(notify_doc_closing, {view}); });
+    release_undo_list(*s.views[index]);
     s.views.erase(s.views.begin() + static_cast<std::ptrdiff_t>(index));
     s.active = -1;
     if (!s.views.empty()) activate(static_cast<int>(s.views.size()) - 1);
@@ -453,13 +460,20 @@ bool Viewer::select_tool(const std::string& suffix) {
     return false;
 }
 
-bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>>) {
+bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to) {
     auto& s = plugin_->state;
     auto* view = active_page_view(s);
     if (view == nullptr) return false;
     Tool_record* tool = s.active_tool;
     if (tool == nullptr || tool == &s.default_tool || tool->click == nullptr) return true;
-    return guarded(*s.err, "a click", [&] { callback_proc<Tool_pointer_fn>(tool->click)(tool, view, x, y); });
+    s.drag_to = drag_to;
+    bool ok = guarded(*s.err, "a click", [&] {
+        // The pointer reaches the point before it is pressed: the tool sets its cursor first.
+        if (tool->adjust_cursor != nullptr) callback_proc<Tool_pointer_fn>(tool->adjust_cursor)(tool, view, x, y);
+        callback_proc<Tool_pointer_fn>(tool->click)(tool, view, x, y);
+    });
+    s.drag_to.reset();
+    return ok;
 }
 
 void Viewer::draw() {
@@ -564,13 +578,21 @@ bool Viewer::print_annots() {
     auto page = view->doc_view->doc->pages.at(static_cast<std::size_t>(view->page_index));
     auto annots = page.getKey("/Annots");
     if (!annots.isArray()) return true;
+    // One line each: subtype, name, rectangle, the sent flag and the contents.
     for (auto& annot : annots.aitems()) {
         if (!annot.isDictionary()) continue;
         auto subtype = annot.getKey("/Subtype");
         auto name = annot.getKey("/Name");
+        auto rect = annot.getKey("/Rect");
+        auto sent = annot.getKey("/CSFeedback");
         auto contents = annot.getKey("/Contents");
         *s.out << (subtype.isName() ? subtype.getName() : std::string("?"));
         if (name.isName()) *s.out << ' ' << name.getName();
+        if (rect.isRectangle()) {
+            auto r = rect.getArrayAsRectangle();
+            *s.out << " [" << r.llx << ' ' << r.lly << ' ' << r.urx << ' ' << r.ury << ']';
+        }
+        if (sent.isBool()) *s.out << (sent.getBoolValue() ? " sent" : " unsent");
         if (contents.isString()) *s.out << " \"" << contents.getUTF8Value() << '"';
         *s.out << '\n';
     }

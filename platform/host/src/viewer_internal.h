@@ -8,10 +8,14 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_abi.h"
@@ -121,14 +125,51 @@ struct Page_view_object {
     double scroll_y = 0.0;
 };
 
+// One undo record a plug-in filed (AcroView 497): its handler table and client data.
+struct Undo_object {
+    const Undo_handler* handler;
+    void* client_data;
+};
+
+// One step of the Edit menu: the records of one undo group, undone last to first.
+struct Undo_step {
+    std::vector<std::unique_ptr<Undo_object>> records;
+    std::u16string undo_title;
+    std::u16string redo_title;
+};
+
+// A document view's undo list: steps[0, done) can be undone, steps[done, end) redone.
+struct Undo_list {
+    std::vector<Undo_step> steps;
+    std::size_t done = 0;
+    int group_depth = 0;   // open undo groups (AcroView 504 and 505 nest)
+    Undo_step group;       // the records of the group being built
+};
+
 struct Doc_view_object {
     std::unique_ptr<Doc_object> doc;
     Page_view_object page_view{this};
+    Undo_list undo;
 };
 
 struct Stream_object {
     std::string data;
     std::size_t position = 0;
+};
+
+// A host time (ASExtra 98): seconds since 1970-01-01 UTC.
+struct Time_object {
+    std::int64_t seconds = 0;
+};
+
+// A host dictionary (ASExtra 41): named values of a stated type. The values are the plug-in's; the
+// dictionary never frees them.
+struct Dict_object {
+    struct Value {
+        std::string type;
+        void* value;
+    };
+    std::map<std::string, Value> entries;
 };
 
 }  // namespace host_abi
@@ -170,6 +211,23 @@ struct Replacement {
     Extension extension;
 };
 
+// Memory the viewer hands out (AcroSupport 1). It is the viewer's: a block that is never given back
+// goes with the viewer, and giving back a block the viewer never handed out raises instead of
+// corrupting the heap.
+class Host_blocks {
+public:
+    Host_blocks() = default;
+    ~Host_blocks();
+    Host_blocks(const Host_blocks&) = delete;
+    Host_blocks& operator=(const Host_blocks&) = delete;
+    void* allocate(std::size_t size);
+    bool release(void* block);   // false for a block not handed out
+    std::size_t live() const { return live_.size(); }
+
+private:
+    std::set<void*> live_;
+};
+
 struct Viewer_state {
     Viewer_options options;
     std::ostream* out;
@@ -205,12 +263,20 @@ struct Viewer_state {
     std::vector<Tool_record*> tools;
     Tool_record default_tool{};
     Tool_record* active_tool = nullptr;
+    std::uint32_t tool_state_word = 0;   // AcroView 156; bit 0: tools act even over an annotation
+    Cursor shown_cursor = nullptr;       // the cursor a tool last showed
+    // Where the pointer was released, while a click is being handed to a tool (AcroView 424).
+    std::optional<std::pair<std::int32_t, std::int32_t>> drag_to;
 
     // Host texts and streams the plug-in holds.
     std::vector<std::unique_ptr<Text_object>> texts;
     std::vector<std::unique_ptr<Stream_object>> streams;
     std::vector<std::unique_ptr<Path_object>> paths;
     std::vector<std::unique_ptr<std::string>> strings;
+    std::vector<std::unique_ptr<Time_object>> times;
+    std::vector<std::unique_ptr<Dict_object>> dicts;
+    Host_blocks blocks;
+    std::int64_t fixed_now = 0;   // "now" for host times, seconds since 1970; 0: the clock
 
     // Documents, in opening order; the active one is an index into it (-1: none).
     std::vector<std::unique_ptr<Doc_view_object>> views;
@@ -267,6 +333,44 @@ void serve_core_entries();
 void serve_text_entries();
 void serve_view_entries();
 void serve_model_entries();
+void serve_annot_entries();
+void serve_cos_write_entries();
+void serve_undo_entries();
+void serve_tool_entries();
+
+// Document model helpers shared by the entry groups (entries_model.cpp). Each raises
+// error_bad_object for a handle the viewer never gave out.
+Doc_object& checked_doc(Doc doc);
+Page_object& checked_page(Page page);
+Cos_doc_object& checked_cos_doc(Cos_doc doc);
+Stream_object& checked_stream(Read_stream stream);
+// Hands an object out as a Cos handle; the null object is {0, 0}.
+Cos_obj hand_out(QPDFObjectHandle object);
+QPDFObjectHandle& object_of(Cos_obj obj);
+// The dictionary of a dictionary or stream object.
+QPDFObjectHandle dictionary_of(Cos_obj obj);
+QPDFObjectHandle page_dict(const Page_object& page);
+// The page's annotation dictionaries in page order (entries of /Annots that are no dictionary are
+// not annotations and are skipped).
+std::vector<QPDFObjectHandle> annotations(const Page_object& page);
+
+// A 16.16 fixed-point number as a PDF number object, to the five decimals the format holds
+// (entries_cos_write.cpp).
+QPDFObjectHandle fixed_number(Fixed value);
+
+// The page a page view shows (entries_annots.cpp).
+Page_object& page_of_view(const Page_view_object& view);
+// Page space <-> device space of a page view: device units are points at zoom 1, y downwards from
+// the top of the media box, shifted by the scroll position (entries_tools.cpp).
+struct Page_point {
+    double x;
+    double y;
+};
+Page_point device_to_page(const Page_view_object& view, double x, double y);
+
+// Releases every record of a view's undo list through its handler (entries_undo.cpp). The viewer
+// calls it before a document closes and before a plug-in's code is unloaded.
+void release_undo_list(Doc_view_object& view);
 
 // Notifications (the viewer's own sending).
 void notify(std::int32_t number, const std::vector<void*>& args);

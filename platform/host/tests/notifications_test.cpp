@@ -2,13 +2,11 @@
 // activation and deactivation once the viewer is closing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "host/viewer.h"
+#include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
 
 namespace {
@@ -18,7 +16,7 @@ using host_abi::Table_id;
 // A one-page document written for the test.
 std::string plain_pdf() {
     static const std::string path = [] {
-        auto file = std::filesystem::temp_directory_path() / ("lumora_host_plain_" + std::to_string(::getpid()) + ".pdf");
+        static const Temp_folder folder("lumora_host");
         std::string objs[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
         std::string out = "%PDF-1.4\n";
@@ -35,8 +33,8 @@ std::string plain_pdf() {
             out += line;
         }
         out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        std::ofstream(file, std::ios::binary) << out;
-        return file.string();
+        folder.write("lumora_host_plain.pdf", out);
+        return (folder / "lumora_host_plain.pdf").string();
     }();
     return path;
 }
@@ -90,7 +88,7 @@ TEST_F(Loaded, StatusCommandShowsItsReportAsAnAlert) {
     out.str("");
     ASSERT_TRUE(viewer.command(6));
     EXPECT_EQ(out.str().rfind("[alert] ", 0), 0u) << out.str();
-    EXPECT_NE(out.str().find("Filename : lumora_host_plain_"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Filename : lumora_host_plain.pdf\n"), std::string::npos) << out.str();
     EXPECT_TRUE(host::state().frames.empty());
     EXPECT_TRUE(host::state().texts.empty());   // every host text the plug-in made was destroyed
 }

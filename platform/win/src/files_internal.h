@@ -41,6 +41,10 @@ struct Resolved_path {
 // when asked for (listings).
 bool resolve_path(const char16_t* path, Resolved_path& out, bool wildcards_in_last = false);
 
+// resolve_path for a name about to be opened, created or written over: also false, with
+// ERROR_PATH_NOT_FOUND, when neither the name nor the folder that would hold it exists.
+bool resolve_target(const char16_t* path, Resolved_path& out);
+
 // ERROR_FILE_NOT_FOUND when the folder exists and the name does not, else ERROR_PATH_NOT_FOUND.
 DWORD missing_error(const Resolved_path& path);
 

@@ -107,6 +107,35 @@ File_object* file_of(HANDLE handle)
     return handle_get<File_object>(handle);
 }
 
+// Moves `count` bytes by repeated calls of `move_some(bytes done so far)` (a read or a write of the
+// rest), again after an interruption, until all are moved or a call moves none (the end of a file
+// being read). The bytes moved go to *done_out, also on failure, which sets the last error.
+template <class Move_some>
+BOOL transfer_all(DWORD count, DWORD* done_out, Move_some move_some)
+{
+    DWORD done = 0;
+    BOOL result = TRUE;
+    while (done < count) {
+        const ssize_t moved = move_some(done);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0) {
+            set_error_from_errno(errno);
+            result = FALSE;
+            break;
+        }
+        if (moved == 0) {
+            break;
+        }
+        done += static_cast<DWORD>(moved);
+    }
+    if (done_out != nullptr) {
+        *done_out = done;
+    }
+    return result;
+}
+
 }  // namespace
 
 }  // namespace win::detail
@@ -129,11 +158,7 @@ HANDLE CreateFileW(const char16_t* path, DWORD access, DWORD /*share_mode*/, SEC
                    DWORD disposition, DWORD flags_and_attributes, HANDLE /*template_file*/)
 {
     detail::Resolved_path target;
-    if (!detail::resolve_path(path, target)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    if (!target.exists && !target.parent_exists) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    if (!detail::resolve_target(path, target)) {
         return INVALID_HANDLE_VALUE;
     }
     struct stat info {};
@@ -231,28 +256,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void* /*overl
         return FALSE;
     }
     auto* bytes = static_cast<unsigned char*>(buffer);
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(object->fd, bytes + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            detail::set_error_from_errno(errno);
-            if (read != nullptr) {
-                *read = done;
-            }
-            return FALSE;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<DWORD>(got);
-    }
-    if (read != nullptr) {
-        *read = done;
-    }
-    return TRUE;
+    return detail::transfer_all(count, read,
+                                [&](DWORD done) { return ::read(object->fd, bytes + done, count - done); });
 }
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, void* /*overlapped*/)
@@ -269,25 +274,8 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
         return FALSE;
     }
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(object->fd, bytes + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            detail::set_error_from_errno(errno);
-            if (written != nullptr) {
-                *written = done;
-            }
-            return FALSE;
-        }
-        done += static_cast<DWORD>(put);
-    }
-    if (written != nullptr) {
-        *written = done;
-    }
-    return TRUE;
+    return detail::transfer_all(count, written,
+                                [&](DWORD done) { return ::write(object->fd, bytes + done, count - done); });
 }
 
 BOOL FlushFileBuffers(HANDLE file)

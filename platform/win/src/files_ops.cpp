@@ -244,11 +244,7 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL fail_if_exists)
         return FALSE;
     }
     Resolved_path target;
-    if (!detail::resolve_path(to, target)) {
-        return FALSE;
-    }
-    if (!target.exists && !target.parent_exists) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    if (!detail::resolve_target(to, target)) {
         return FALSE;
     }
     struct stat target_info {};
@@ -277,11 +273,7 @@ BOOL MoveFileExW(const char16_t* from, const char16_t* to, DWORD flags)
         return FALSE;
     }
     Resolved_path target;
-    if (!detail::resolve_path(to, target)) {
-        return FALSE;
-    }
-    if (!target.exists && !target.parent_exists) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    if (!detail::resolve_target(to, target)) {
         return FALSE;
     }
     std::string destination = target.posix;

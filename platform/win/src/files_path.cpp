@@ -351,6 +351,18 @@ bool resolve_path(const char16_t* path, Resolved_path& out, bool wildcards_in_la
     return true;
 }
 
+bool resolve_target(const char16_t* path, Resolved_path& out)
+{
+    if (!resolve_path(path, out)) {
+        return false;
+    }
+    if (!out.exists && !out.parent_exists) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
 DWORD missing_error(const Resolved_path& path)
 {
     return path.parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;

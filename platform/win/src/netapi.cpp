@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "files_internal.h"
+#include "netapi_internal.h"
 
 namespace win::detail {
 
@@ -28,25 +29,16 @@ Network_state& network()
 
 std::u16string computer_name()
 {
-    std::string name;
     const char* setting = std::getenv("LUMORA_COMPUTER_NAME");
     if (setting != nullptr && *setting != '\0') {
-        name = setting;
-    } else {
-        char host[256] = {};
-        if (gethostname(host, sizeof host - 1) == 0) {
-            name = host;
-            name = name.substr(0, name.find('.'));
-            for (char& c : name) {
-                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-            }
-        }
+        std::u16string wide;
+        return utf8_to_utf16(setting, wide) ? wide : std::u16string();
     }
-    std::u16string wide;
-    if (!utf8_to_utf16(name, wide)) {
-        wide.clear();
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) {
+        return {};
     }
-    return wide;
+    return computer_name_of_host(host);
 }
 
 // One block holding `count` records followed by their texts, as the network calls hand out.
@@ -104,6 +96,16 @@ DWORD enumerate(const std::vector<Entry>& all, BYTE** buffer, DWORD* entries_rea
 }
 
 }  // namespace
+
+std::u16string computer_name_of_host(std::string_view host)
+{
+    std::u16string wide;
+    if (!utf8_to_utf16(host.substr(0, host.find('.')), wide)) {
+        return {};
+    }
+    // Cut after the case mapping, on whole units of the 16-bit form, so that no character is split.
+    return upper_case(wide).substr(0, computer_name_max_units);
+}
 
 }  // namespace win::detail
 

@@ -83,19 +83,17 @@ int LoadStringA(HMODULE module, UINT id, char* buffer, int size)
     if (!load_entry(module, id, text)) {
         return 0;
     }
-    // Windows-1252 has one byte a unit, so the cut falls between characters.
-    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size) - 1);
-    if (count == 0) {
+    const int length = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) {
         return 0;
     }
-    const int written = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(count), buffer,
-                                            static_cast<int>(count), nullptr, nullptr);
-    if (written < 0 || static_cast<std::size_t>(written) != count) {
-        buffer[0] = '\0';
-        return 0;
-    }
+    std::string ansi(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), length, ansi.data(), needed, nullptr, nullptr);
+    const std::size_t count = std::min(ansi.size(), static_cast<std::size_t>(size) - 1);
+    std::copy_n(ansi.begin(), count, buffer);
     buffer[count] = '\0';
-    return written;
+    return static_cast<int>(count);
 }
 
 }  // namespace win

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,36 +22,13 @@ using namespace win;
 
 class Files_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/lumora_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("LUMORA_DRIVE_T", root_.c_str(), 1);
-        old_cwd_ = fs::current_path();
-    }
-    void TearDown() override
-    {
-        fs::current_path(old_cwd_);
-        unsetenv("LUMORA_DRIVE_T");
-        std::error_code ignored;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root_, ignored);
-    }
+    void SetUp() override { old_cwd_ = fs::current_path(); }
+    void TearDown() override { fs::current_path(old_cwd_); }
 
-    void write_posix(const std::string& relative, const std::string& content)
-    {
-        fs::create_directories((fs::path(root_) / relative).parent_path());
-        std::ofstream(fs::path(root_) / relative, std::ios::binary) << content;
-    }
-    std::string read_posix(const std::string& relative)
-    {
-        std::ifstream in(fs::path(root_) / relative, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    bool exists_posix(const std::string& relative) { return fs::exists(fs::symlink_status(fs::path(root_) / relative)); }
+    bool exists_posix(const std::string& relative) { return fs::exists(fs::symlink_status(drive_ / relative)); }
 
-    std::string root_;
+    Temp_drive drive_{'T', "lumora_files"};
+    const std::string& root_ = drive_.path();
     fs::path old_cwd_;
 };
 
@@ -81,9 +59,9 @@ TEST_F(Files_test, DispositionsSetTheLastErrorsWindowsSets)
         {TRUNCATE_EXISTING, true, true, 0},            {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) {
-        fs::remove(fs::path(root_) / "f.bin");
+        fs::remove(drive_ / "f.bin");
         if (c.exists_before) {
-            write_posix("f.bin", "old");
+            drive_.write("f.bin", "old");
         }
         SetLastError(12345);
         HANDLE file = CreateFileW(u"T:\\f.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
@@ -92,7 +70,7 @@ TEST_F(Files_test, DispositionsSetTheLastErrorsWindowsSets)
         EXPECT_EQ(GetLastError(), c.last_error) << c.disposition << " " << c.exists_before;
         if (file != INVALID_HANDLE_VALUE) {
             const bool keeps = c.disposition == OPEN_EXISTING || c.disposition == OPEN_ALWAYS;
-            EXPECT_EQ(read_posix("f.bin"), c.exists_before && keeps ? "old" : "");
+            EXPECT_EQ(drive_.read("f.bin"), c.exists_before && keeps ? "old" : "");
             EXPECT_TRUE(CloseHandle(file));
         }
     }
@@ -100,8 +78,8 @@ TEST_F(Files_test, DispositionsSetTheLastErrorsWindowsSets)
 
 TEST_F(Files_test, OpenRefusalsNameTheirCause)
 {
-    write_posix("dir/ro.txt", "x");
-    fs::permissions(fs::path(root_) / "dir/ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    drive_.write("dir/ro.txt", "x");
+    fs::permissions(drive_ / "dir/ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     struct Case {
         const char16_t* path;
@@ -135,7 +113,7 @@ TEST_F(Files_test, OpenRefusalsNameTheirCause)
 
 TEST_F(Files_test, PathsAcceptBothSeparatorsAndAnyCase)
 {
-    write_posix("Data/Sub/File.TXT", "content");
+    drive_.write("Data/Sub/File.TXT", "content");
     const char16_t* spellings[] = {u"T:\\Data\\Sub\\File.TXT", u"t:/data/sub/file.txt", u"T:\\DATA\\.\\x\\..\\SUB\\file.Txt"};
     for (const char16_t* path : spellings) {
         HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -150,7 +128,7 @@ TEST_F(Files_test, PathsAcceptBothSeparatorsAndAnyCase)
     EXPECT_TRUE(exists_posix("Data/Sub/new.txt"));
 
     // Relative paths and "X:name" start from the current folder on that drive.
-    fs::current_path(fs::path(root_) / "Data");
+    fs::current_path(drive_ / "Data");
     file = CreateFileW(u"sub\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
@@ -201,8 +179,8 @@ TEST_F(Files_test, HandleReadWriteSeekSizeAndEnd)
 
 TEST_F(Files_test, ReadOnlyMappingsOfWholeFiles)
 {
-    write_posix("m.bin", "mapped bytes");
-    write_posix("empty.bin", "");
+    drive_.write("m.bin", "mapped bytes");
+    drive_.write("empty.bin", "");
     HANDLE file = CreateFileW(u"T:\\m.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     ASSERT_NE(mapping, nullptr);
@@ -242,10 +220,10 @@ std::vector<std::u16string> list(const char16_t* pattern, DWORD* error = nullptr
 TEST_F(Files_test, ListingsPutDotsFirstThenOrdinalUpperCaseOrder)
 {
     for (const char* name : {"b.txt", "A.txt", "c.dat", "B2.TXT"}) {
-        write_posix(std::string("d/") + name, name);
+        drive_.write(std::string("d/") + name, name);
     }
-    fs::create_directory(fs::path(root_) / "d/sub");
-    write_posix("d/bad:name", "Windows cannot name this");
+    fs::create_directory(drive_ / "d/sub");
+    drive_.write("d/bad:name", "Windows cannot name this");
     using V = std::vector<std::u16string>;
     EXPECT_EQ(list(u"T:\\d\\*"), (V{u".", u"..", u"A.txt", u"b.txt", u"B2.TXT", u"c.dat", u"sub"}));
     EXPECT_EQ(list(u"T:/D/*.*").size(), 7u);
@@ -275,10 +253,10 @@ TEST_F(Files_test, ListingsPutDotsFirstThenOrdinalUpperCaseOrder)
 
 TEST_F(Files_test, ReadOnlyIsTheOwnersWriteBit)
 {
-    write_posix("r.txt", "x");
+    drive_.write("r.txt", "x");
     EXPECT_EQ(GetFileAttributesW(u"T:\\r.txt"), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(SetFileAttributesW(u"T:\\r.txt", FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(fs::status(fs::path(root_) / "r.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(fs::status(drive_ / "r.txt").permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(GetFileAttributesW(u"T:\\r.txt"), FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(DeleteFileW(u"T:\\r.txt"));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -291,26 +269,26 @@ TEST_F(Files_test, ReadOnlyIsTheOwnersWriteBit)
 
 TEST_F(Files_test, CopyAndMoveRefuseWhereWindowsRefuses)
 {
-    write_posix("a.txt", "A");
-    write_posix("b.txt", "B");
+    drive_.write("a.txt", "A");
+    drive_.write("b.txt", "B");
     EXPECT_FALSE(CopyFileW(u"T:\\a.txt", u"T:\\b.txt", TRUE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_TRUE(CopyFileW(u"T:\\a.txt", u"T:\\b.txt", FALSE));
-    EXPECT_EQ(read_posix("b.txt"), "A");
+    EXPECT_EQ(drive_.read("b.txt"), "A");
     EXPECT_FALSE(CopyFileW(u"T:\\none.txt", u"T:\\c.txt", FALSE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
-    write_posix("b.txt", "B");
+    drive_.write("b.txt", "B");
     EXPECT_FALSE(MoveFileW(u"T:\\a.txt", u"T:\\b.txt"));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(MoveFileExW(u"T:\\a.txt", u"T:\\b.txt", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(read_posix("b.txt"), "A");
+    EXPECT_EQ(drive_.read("b.txt"), "A");
     EXPECT_FALSE(exists_posix("a.txt"));
     // A rename that only changes the case.
     EXPECT_TRUE(MoveFileW(u"T:\\b.txt", u"T:\\B.TXT"));
     EXPECT_TRUE(exists_posix("B.TXT"));
     EXPECT_FALSE(exists_posix("b.txt"));
-    fs::create_directory(fs::path(root_) / "folder");
+    fs::create_directory(drive_ / "folder");
     EXPECT_FALSE(MoveFileExW(u"T:\\B.TXT", u"T:\\folder", MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
@@ -322,33 +300,33 @@ TEST_F(Files_test, FoldersAndLinks)
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_FALSE(CreateDirectoryW(u"T:\\two\\three", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    write_posix("one/x.txt", "x");
+    drive_.write("one/x.txt", "x");
     EXPECT_FALSE(RemoveDirectoryW(u"T:\\one"));
     EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
     EXPECT_FALSE(RemoveDirectoryW(u"T:\\one\\x.txt"));
     EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
 
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, u"T:\\deep\\er\\est", nullptr), 0);
-    EXPECT_TRUE(fs::is_directory(fs::path(root_) / "deep/er/est"));
+    EXPECT_TRUE(fs::is_directory(drive_ / "deep/er/est"));
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, u"T:\\deep\\er", nullptr), static_cast<int>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, u"relative\\x", nullptr), static_cast<int>(ERROR_BAD_PATHNAME));
 
     // Links are removed as themselves; what they lead to stays.
-    fs::create_directory_symlink(fs::path(root_) / "one", fs::path(root_) / "dirlink");
-    fs::create_symlink(fs::path(root_) / "one/x.txt", fs::path(root_) / "filelink");
+    fs::create_directory_symlink(drive_ / "one", drive_ / "dirlink");
+    fs::create_symlink(drive_ / "one/x.txt", drive_ / "filelink");
     EXPECT_EQ(GetFileAttributesW(u"T:\\dirlink"), FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesW(u"T:\\filelink"), FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_TRUE(RemoveDirectoryW(u"T:\\dirlink"));
     EXPECT_TRUE(DeleteFileW(u"T:\\filelink"));
     EXPECT_FALSE(exists_posix("dirlink"));
     EXPECT_FALSE(exists_posix("filelink"));
-    EXPECT_EQ(read_posix("one/x.txt"), "x");
+    EXPECT_EQ(drive_.read("one/x.txt"), "x");
 }
 
 TEST_F(Files_test, FullPathsAreMadeAsText)
 {
-    fs::create_directories(fs::path(root_) / "cwd");
-    fs::current_path(fs::path(root_) / "cwd");
+    fs::create_directories(drive_ / "cwd");
+    fs::current_path(drive_ / "cwd");
     struct Case {
         const char16_t* path;
         const char16_t* full;
@@ -384,17 +362,16 @@ TEST_F(Files_test, FullPathsAreMadeAsText)
 
 TEST_F(Files_test, TempPathComesFromTheSettingWithATrailingSeparator)
 {
-    setenv("LUMORA_TEMP", (root_ + "/tmp/").c_str(), 1);
+    Scoped_env temp("LUMORA_TEMP", (root_ + "/tmp/").c_str());
     char16_t buffer[MAX_PATH];
     const DWORD length = GetTempPathW(MAX_PATH, buffer);
     EXPECT_EQ(std::u16string(buffer, length), u"T:\\tmp\\");
     EXPECT_EQ(GetTempPathW(3, buffer), length + 1);
-    unsetenv("LUMORA_TEMP");
 }
 
 TEST_F(Files_test, FileTimesByHandleAndListing)
 {
-    write_posix("t.txt", "x");
+    drive_.write("t.txt", "x");
     HANDLE file = CreateFileW(u"T:\\t.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     // 2019-01-01 08:05:03 UTC.
     const std::uint64_t ticks = 131908035030000000ULL;
@@ -430,7 +407,7 @@ TEST(Files_errno, ErrnoValuesBecomeTheWindowsErrorsOfTheSameFailure)
 
 TEST_F(Files_test, CrtOpenMapsPathsAndSetsErrno)
 {
-    write_posix("Text.txt", "line");
+    drive_.write("Text.txt", "line");
     std::FILE* file = _wfopen(u"T:\\TEXT.TXT", u"rb");
     ASSERT_NE(file, nullptr);
     char buffer[8] = {};
@@ -439,7 +416,7 @@ TEST_F(Files_test, CrtOpenMapsPathsAndSetsErrno)
     errno = 0;
     EXPECT_EQ(_wfopen(u"T:\\none.txt", u"r"), nullptr);
     EXPECT_EQ(errno, ENOENT);
-    fs::permissions(fs::path(root_) / "Text.txt", fs::perms::owner_write, fs::perm_options::remove);
+    fs::permissions(drive_ / "Text.txt", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(_wfopen(u"T:\\Text.txt", u"a"), nullptr);
     EXPECT_EQ(errno, EACCES);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "win/nls.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 #include "win/security.h"
 
 namespace {
@@ -30,11 +30,6 @@ std::u16string module_file_name(HMODULE module)
 std::u16string folder_of(const std::u16string& path)
 {
     return path.substr(0, path.find_last_of(u'\\') + 1);
-}
-
-std::u16string wide(const std::string& ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
 }
 
 std::vector<HMODULE> modules_of_process()
@@ -144,11 +139,9 @@ TEST(Modules, FreeLibraryUnloadsWhatOnlyItLoaded)
 
 TEST(Modules, LoadLibraryRefusesWhatItMustNotLoad)
 {
-    char pattern[] = "/tmp/lumora_modules_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    std::ofstream(folder + "/not-a-library.so") << "plain text, not an object file";
-    const std::u16string windows_folder = u"C:" + wide(folder);
+    const Temp_folder folder("lumora_modules");
+    folder.write("not-a-library.so", "plain text, not an object file");
+    const std::u16string windows_folder = u"C:" + text_test::widen(folder.path());
 
     const struct {
         std::u16string path;
@@ -167,7 +160,6 @@ TEST(Modules, LoadLibraryRefusesWhatItMustNotLoad)
         EXPECT_EQ(GetLastError(), c.error) << std::string(c.path.begin(), c.path.end());
     }
     EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Modules, FileNameIntoShortBuffersAndUnknownHandles)

@@ -240,7 +240,8 @@ TEST_F(Registry_test, QueryAsksForTheSizeAndRefusesASmallBuffer)
     EXPECT_EQ(RegQueryValueExW(key, u"name", nullptr, small.data(), &size), static_cast<LONG>(ERROR_MORE_DATA));
     EXPECT_EQ(size, 14U);
     EXPECT_EQ(small, Bytes(13, 0xCC));
-    EXPECT_EQ(RegQueryValueExW(key, u"Name", nullptr, small.data(), nullptr), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RegQueryValueExW(key, u"Name", nullptr, small.data(), nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, nullptr, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(RegSetValueExW(key, u"Null data", REG_BINARY, nullptr, 4), static_cast<LONG>(ERROR_INVALID_PARAMETER));

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "scoped_env.h"
+#include "../src/netapi_internal.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "win/netapi.h"
 
 namespace {
@@ -93,19 +95,12 @@ class Security_paths : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/lumora_security_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("LUMORA_DRIVE_T", root_.c_str(), 1);
         fs::create_directory(root_ + "/shared");
         fs::permissions(root_ + "/shared", fs::perms(0755));
     }
-    void TearDown() override
-    {
-        unsetenv("LUMORA_DRIVE_T");
-        fs::remove_all(root_);
-    }
-    std::string root_;
+
+    Temp_drive drive_{'T', "lumora_security"};
+    const std::string& root_ = drive_.path();
 };
 
 TEST_F(Security_paths, ListsComeFromPermissionsUntilSetAndAreForgottenWithTheFolder)
@@ -183,6 +178,37 @@ TEST_F(Security_paths, FoldersCreatedWithSecurityAttributesKeepTheirList)
               ERROR_SUCCESS);
     EXPECT_GE(dacl->AceCount, 2);  // forgotten with the folder
     LocalFree(block);
+}
+
+TEST(Network, ComputerNameIsTheHostsFirstLabelInUpperCaseCutTo15)
+{
+    const struct {
+        const char* host;
+        std::u16string name;
+    } cases[] = {
+        {"proof-station.example.com", u"PROOF-STATION"},
+        {"Mixed-Case", u"MIXED-CASE"},
+        {"exactly15chars1.lan", u"EXACTLY15CHARS1"},
+        {"sixteen-letters1.lan", u"SIXTEEN-LETTERS"},
+        {"a-very-long-host-name-without-dots", u"A-VERY-LONG-HOS"},
+        {"r\xc3\xa4" "chner.local", u"R\u00c4CHNER"},  // upper case by the system's tables, not ASCII only
+        {".starts-with-a-dot", u""},
+        {"", u""},
+        {"bad\xff", u""},  // not UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::computer_name_of_host(c.host), c.name) << c.host;
+    }
+
+    // Without the setting, the machine's own host name goes through the same rule.
+    Scoped_env unset("LUMORA_COMPUTER_NAME", nullptr);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    char16_t buffer[256];
+    DWORD size = 256;
+    ASSERT_TRUE(GetComputerNameW(buffer, &size));
+    EXPECT_EQ(std::u16string(buffer, size), detail::computer_name_of_host(host));
+    EXPECT_LE(size, detail::computer_name_max_units);
 }
 
 TEST(Network, ComputerNameAndFakeTables)

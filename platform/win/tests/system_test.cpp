@@ -8,7 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/wide_text.h"
 #include "win/rpc.h"
 #include "win/security.h"
 #include "win/shell.h"
@@ -16,11 +17,7 @@
 namespace {
 
 using namespace win;
-
-std::string narrow(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
-}
+using text_test::narrow;
 
 TEST(System, UserNameFromTheSettingWithWindowsSizes)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "win/kernel.h"
 
 namespace {

@@ -252,6 +252,8 @@ TEST(VerQueryValue, WalksKeysAndRefusesMalformedNodes)
         {"value past the node's end", value_past_end},
         {"root shorter than a header", root_too_short},
         {"parent shorter than its last child", key_unterminated},
+        // Callers read string values as texts of the stored length in units.
+        {"binary value where a text belongs", sample_block(node(u"Name", 0, {'o', 'k', 'a', 'y'}, 4))},
     };
     for (const auto& m : malformed) {
         const Block b = aligned(m.block);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "rtl/system/file_handle.h"
@@ -13,23 +12,17 @@
 #include "rtl/system/fs_ops.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/system/security_desc.h"
+#include "tests/support/desc_literals.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "win/netapi.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
-struct W {
-    String_desc d{dsc_type_w};
-    explicit W(const char16_t* text = u"") { dsc_assign_cstr_w(&d, text); }
-    const String_desc* operator&() const { return &d; }
-    String_desc* operator&() { return &d; }
-};
+using text_test::str_w;
+using text_test::W;
 
 TEST(Path_parts, ParseTable)
 {
@@ -55,10 +48,10 @@ TEST(Path_parts, ParseTable)
     for (const Case& c : cases) {
         Path_parts parts;
         EXPECT_EQ(parts.parse(&W(c.path)), c.status);
-        EXPECT_EQ(text_of(parts.device), c.device);
-        EXPECT_EQ(text_of(parts.directory), c.directory);
-        EXPECT_EQ(text_of(parts.name), c.name);
-        EXPECT_EQ(text_of(parts.type), c.type);
+        EXPECT_EQ(str_w(parts.device), c.device);
+        EXPECT_EQ(str_w(parts.directory), c.directory);
+        EXPECT_EQ(str_w(parts.name), c.name);
+        EXPECT_EQ(str_w(parts.type), c.type);
     }
     // Parts set first are defaults the path cannot override.
     Path_parts parts;
@@ -66,7 +59,7 @@ TEST(Path_parts, ParseTable)
     ASSERT_EQ(parts.parse(&W(u"D:\\p\\name.icc")), cond_normal);
     W joined;
     parts.join(&joined);
-    EXPECT_EQ(text_of(joined.d), u"D:\\p\\name.icm");
+    EXPECT_EQ(str_w(joined.d), u"D:\\p\\name.icm");
 }
 
 TEST(Path_parts, JoinsAndNameChecks)
@@ -81,11 +74,11 @@ TEST(Path_parts, JoinsAndNameChecks)
     for (const auto& [in, expected] : joins) {
         W out;
         path_join(&out, &W(in.first), &W(in.second));
-        EXPECT_EQ(text_of(out.d), expected);
+        EXPECT_EQ(str_w(out.d), expected);
     }
     W dir;
     path_join_dir(&dir, &W(u"C:\\a"), &W(u"b"));
-    EXPECT_EQ(text_of(dir.d), u"C:\\a\\b\\");
+    EXPECT_EQ(str_w(dir.d), u"C:\\a\\b\\");
 
     for (const char16_t* bad : {u"com1", u"LPT9", u"nul", u"CLOCK$", u"a:b", u"", u"..", u"a*b"}) {
         EXPECT_EQ(path_is_valid_file_name(&W(bad), false), 0);
@@ -96,12 +89,12 @@ TEST(Path_parts, JoinsAndNameChecks)
     EXPECT_EQ(path_is_valid_file_name(&W(u"a*b"), true), 1);
     W legal;
     path_replace_illegal_chars(&W(u"a*b?.txt"), &legal);
-    EXPECT_EQ(text_of(legal.d), u"a_b_.txt");
+    EXPECT_EQ(str_w(legal.d), u"a_b_.txt");
 }
 
 TEST(Path_parts, UncNamesFromSharesAndUses)
 {
-    setenv("LUMORA_COMPUTER_NAME", "PROOFPC", 1);
+    Scoped_env computer("LUMORA_COMPUTER_NAME", "PROOFPC");
     win::Standin_network tables;
     tables.shares.push_back({u"jobs", u"D:\\jobs", win::STYPE_DISKTREE});
     tables.shares.push_back({u"D$", u"D:\\", win::STYPE_SPECIAL});
@@ -126,10 +119,9 @@ TEST(Path_parts, UncNamesFromSharesAndUses)
     for (const Case& c : cases) {
         W out(u"unchanged");
         EXPECT_EQ(path_to_unc(&W(c.path), &out, c.special), c.result);
-        EXPECT_EQ(text_of(out.d), c.unc);
+        EXPECT_EQ(str_w(out.d), c.unc);
     }
     win::standin_set_network({});
-    unsetenv("LUMORA_COMPUTER_NAME");
 }
 
 TEST(Fs_errors, TablesWithTheirDefaults)
@@ -152,30 +144,7 @@ TEST(Fs_errors, TablesWithTheirDefaults)
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/lumora_rtlfiles_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("LUMORA_DRIVE_T", root_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("LUMORA_DRIVE_T");
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    void put(const std::string& name, const std::string& bytes)
-    {
-        fs::create_directories((fs::path(root_) / name).parent_path());
-        std::ofstream(fs::path(root_) / name, std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& name)
-    {
-        std::ifstream in(fs::path(root_) / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::string root_;
+    Temp_drive drive_{'T', "lumora_rtlfiles"};
 };
 
 std::vector<std::u16string> wide_lines(const char16_t* path, std::uint32_t flags, std::size_t capacity = 64)
@@ -200,26 +169,26 @@ std::vector<std::u16string> wide_lines(const char16_t* path, std::uint32_t flags
 TEST_F(Files, TextReadersHonourByteOrderMarksAndEveryLineEnd)
 {
     using V = std::vector<std::u16string>;
-    put("utf8bom.txt", "\xEF\xBB\xBF\xC3\xA4\r\nb\rc\nlast");
+    drive_.write("utf8bom.txt", "\xEF\xBB\xBF\xC3\xA4\r\nb\rc\nlast");
     EXPECT_EQ(wide_lines(u"T:\\utf8bom.txt", 0), (V{u"\u00E4", u"b", u"c", u"last"}));
-    put("plain.txt", "\xC3\xA4\r");
+    drive_.write("plain.txt", "\xC3\xA4\r");
     EXPECT_EQ(wide_lines(u"T:\\plain.txt", 0), (V{u"\u00C3\u00A4"}));
     EXPECT_EQ(wide_lines(u"T:\\plain.txt", file_flag_utf8_default), (V{u"\u00E4"}));
-    put("ff.txt", "\xFFx");
+    drive_.write("ff.txt", "\xFFx");
     EXPECT_EQ(wide_lines(u"T:\\ff.txt", 0), (V{u"\u00FFx"}));
-    put("le.txt", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
+    drive_.write("le.txt", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
     EXPECT_EQ(wide_lines(u"T:\\le.txt", 0), (V{u"a", u"b"}));
-    put("be.txt", std::string("\xFE\xFF\0a\0\r\0b", 8));
+    drive_.write("be.txt", std::string("\xFE\xFF\0a\0\r\0b", 8));
     EXPECT_EQ(wide_lines(u"T:\\be.txt", 0), (V{u"a", u"b"}));
-    put("emoji.txt", "\xF0\x9F\x98\x80");
+    drive_.write("emoji.txt", "\xF0\x9F\x98\x80");
     EXPECT_EQ(wide_lines(u"T:\\emoji.txt", file_flag_utf8_default), (V{u"\xD83D\xDE00"}));
     // A sequence the file cuts short, and one past the last code point, give the replacement.
-    put("cut.txt", "\xE2\x82");
+    drive_.write("cut.txt", "\xE2\x82");
     EXPECT_EQ(wide_lines(u"T:\\cut.txt", file_flag_utf8_default), (V{u"\uFFFD"}));
-    put("big.txt", "\xF7\xBF\xBF\xBF");
+    drive_.write("big.txt", "\xF7\xBF\xBF\xBF");
     EXPECT_EQ(wide_lines(u"T:\\big.txt", file_flag_utf8_default), (V{u"\uFFFD"}));
     // A long line comes in pieces.
-    put("long.txt", "abcdefg\n");
+    drive_.write("long.txt", "abcdefg\n");
     EXPECT_EQ(wide_lines(u"T:\\long.txt", 0, 4), (V{u"abc", u"def", u"g"}));
 }
 
@@ -230,9 +199,9 @@ TEST_F(Files, TextRecordsAndTheirLimits)
     EXPECT_EQ(file_stream_write_record(stream, 3, "one"), cond_normal);
     EXPECT_EQ(file_stream_write_record(stream, 0, ""), cond_normal);
     EXPECT_EQ(file_stream_close(stream), cond_normal);
-    EXPECT_EQ(get("sub/w.txt"), "one\r\n\r\n");
+    EXPECT_EQ(drive_.read("sub/w.txt"), "one\r\n\r\n");
 
-    put("nul.txt", std::string("a\0b\n", 4));
+    drive_.write("nul.txt", std::string("a\0b\n", 4));
     ASSERT_EQ(file_stream_open_read(&stream, &W(u"T:\\nul.txt"), 0), cond_normal);
     char buffer[16];
     std::size_t length = 0;
@@ -258,7 +227,7 @@ TEST_F(Files, LengthPrefixedRecords)
     std::string big(70000, 'x');
     EXPECT_EQ(file_stream_write_record(stream, big.size(), big.data()), rms_rtb);
     EXPECT_EQ(file_stream_close(stream), cond_normal);
-    EXPECT_EQ(get("r.bin"), std::string("\5\0hello\0\4\0four", 14));
+    EXPECT_EQ(drive_.read("r.bin"), std::string("\5\0hello\0\4\0four", 14));
 
     ASSERT_EQ(file_stream_open_read(&stream, &W(u"T:\\r.bin"), file_flag_byte_mode), cond_normal);
     char buffer[8];
@@ -277,7 +246,7 @@ TEST_F(Files, LengthPrefixedRecords)
     file_unmap_view(stream, view);
     file_stream_close(stream);
 
-    put("short.bin", std::string("\6\0abc", 5));
+    drive_.write("short.bin", std::string("\6\0abc", 5));
     ASSERT_EQ(file_stream_open_read(&stream, &W(u"T:\\short.bin"), file_flag_byte_mode), cond_normal);
     EXPECT_EQ(file_stream_read_record(stream, 8, buffer, &length), rms_rsz);
     file_stream_close(stream);
@@ -285,7 +254,7 @@ TEST_F(Files, LengthPrefixedRecords)
 
 TEST_F(Files, HandlesAppendCreateAndTrackTheirSize)
 {
-    put("h.bin", "abc");
+    drive_.write("h.bin", "abc");
     File_handle* handle = nullptr;
     ASSERT_EQ(file_open(&handle, &W(u"T:\\h.bin"), 0), cond_normal);
     EXPECT_EQ(handle->size, 3u);
@@ -297,7 +266,7 @@ TEST_F(Files, HandlesAppendCreateAndTrackTheirSize)
     EXPECT_EQ(file_truncate(handle, 4), cond_normal);
     EXPECT_EQ(handle->size, 4u);
     EXPECT_EQ(file_close(handle), cond_normal);
-    EXPECT_EQ(get("h.bin"), "Abcd");
+    EXPECT_EQ(drive_.read("h.bin"), "Abcd");
 
     ASSERT_EQ(file_open(&handle, &W(u"T:\\new.bin"), file_flag_create), file_created);
     file_close(handle);
@@ -305,7 +274,7 @@ TEST_F(Files, HandlesAppendCreateAndTrackTheirSize)
     EXPECT_EQ(handle->size, 0u);
     file_close(handle);
 
-    put("h.bin", "0123456789");
+    drive_.write("h.bin", "0123456789");
     ASSERT_EQ(file_open(&handle, &W(u"T:\\h.bin"), file_flag_read), cond_normal);
     char buffer[8] = {};
     EXPECT_EQ(file_read_at(handle, 8, buffer, 2), cond_normal);
@@ -320,15 +289,15 @@ TEST_F(Files, HandlesAppendCreateAndTrackTheirSize)
     ASSERT_EQ(file_open(&handle, &W(u"T:\\buf.bin"), file_flag_create | file_flag_buffered), file_created);
     EXPECT_EQ(file_write_at(handle, 0, "abc", 3), cond_normal);
     EXPECT_EQ(file_seek(handle, 3, 0), cond_normal);
-    EXPECT_EQ(get("buf.bin"), "");
+    EXPECT_EQ(drive_.read("buf.bin"), "");
     EXPECT_EQ(file_tell(handle), 3u);
     file_close(handle);
-    EXPECT_EQ(get("buf.bin"), "abc");
+    EXPECT_EQ(drive_.read("buf.bin"), "abc");
 }
 
 TEST_F(Files, OperationsByPath)
 {
-    put("a/x.txt", "x");
+    drive_.write("a/x.txt", "x");
     EXPECT_EQ(file_exists(&W(u"T:\\a\\X.TXT")), cond_normal);
     EXPECT_EQ(file_exists(&W(u"T:\\a\\*.txt")), rms_syn);
     EXPECT_EQ(file_exists(&W(u"T:\\a\\none")), rms_fnf);
@@ -336,39 +305,39 @@ TEST_F(Files, OperationsByPath)
     EXPECT_EQ(file_exists(&W(u"T:")), cond_normal);
     W folder;
     EXPECT_EQ(dir_exists(&W(u"T:\\a\\"), &folder), cond_normal);
-    EXPECT_EQ(text_of(folder.d), u"T:\\a\\");
+    EXPECT_EQ(str_w(folder.d), u"T:\\a\\");
     EXPECT_EQ(dir_exists(&W(u""), nullptr), 0u);
 
     // Numbered variants.
-    put("a/x_2.txt", "");
-    put("a/x_7.txt", "");
-    put("a/x_old.txt", "");
+    drive_.write("a/x_2.txt", "");
+    drive_.write("a/x_7.txt", "");
+    drive_.write("a/x_old.txt", "");
     W unique(u"T:\\a\\x.txt");
     EXPECT_EQ(file_unique_name(&unique), cond_normal);
-    EXPECT_EQ(text_of(unique.d), u"T:\\a\\x_8.txt");
-    put("b/y.txt", "");
+    EXPECT_EQ(str_w(unique.d), u"T:\\a\\x_8.txt");
+    drive_.write("b/y.txt", "");
     W fresh(u"T:\\b\\y.txt");
     EXPECT_EQ(file_unique_name(&fresh), cond_normal);
-    EXPECT_EQ(text_of(fresh.d), u"T:\\b\\y_2.txt");
+    EXPECT_EQ(str_w(fresh.d), u"T:\\b\\y_2.txt");
 
     // Temporary files differ in their counter.
     W first;
     W second;
     ASSERT_EQ(file_make_temp(&W(u"T:\\b"), nullptr, nullptr, &first), cond_normal);
     ASSERT_EQ(file_make_temp(&W(u"T:\\b"), nullptr, nullptr, &second), cond_normal);
-    EXPECT_EQ(text_of(first.d).size(), text_of(second.d).size());
-    EXPECT_NE(text_of(first.d), text_of(second.d));
+    EXPECT_EQ(str_w(first.d).size(), str_w(second.d).size());
+    EXPECT_NE(str_w(first.d), str_w(second.d));
     EXPECT_EQ(file_make_temp(&W(u"T:\\nowhere"), nullptr, nullptr, &first), zazo_nonexdir);
 
     // Listings skip the dots; an empty folder has nothing.
-    fs::create_directory(fs::path(root_) / "empty");
+    fs::create_directory(drive_ / "empty");
     File_find* find = nullptr;
     EXPECT_EQ(file_find_first(&W(u"T:\\empty\\*"), &find, nullptr), rms_fnf);
     String_desc names[3] = {String_desc(dsc_type_w), String_desc(dsc_type_w), String_desc(dsc_type_w)};
     ASSERT_EQ(file_find_first(&W(u"T:\\a\\*.txt"), &find, names), cond_normal);
-    EXPECT_EQ(text_of(names[0]), u"T:\\a\\");
-    EXPECT_EQ(text_of(names[1]), u"x");
-    EXPECT_EQ(text_of(names[2]), u".txt");
+    EXPECT_EQ(str_w(names[0]), u"T:\\a\\");
+    EXPECT_EQ(str_w(names[1]), u"x");
+    EXPECT_EQ(str_w(names[2]), u".txt");
     int count = 1;
     while (file_find_next(find, names) == cond_normal) {
         ++count;
@@ -376,20 +345,20 @@ TEST_F(Files, OperationsByPath)
     EXPECT_EQ(count, 4);
 
     std::uint32_t sum = 0;
-    put("empty.bin", "");
+    drive_.write("empty.bin", "");
     EXPECT_EQ(file_adler32(&W(u"T:\\empty.bin"), &sum), 1);
     EXPECT_EQ(sum, 1u);
     EXPECT_EQ(file_adler32(&W(u"T:\\a\\x.txt"), &sum), 1);
     EXPECT_EQ(sum, 0x00790079u);
 
     EXPECT_EQ(file_write_text_utf8(&W(u"T:\\u.txt"), &W(u"\u00E4")), cond_normal);
-    EXPECT_EQ(get("u.txt"), "\xC3\xA4");
+    EXPECT_EQ(drive_.read("u.txt"), "\xC3\xA4");
 
     W companion;
-    put("c/report.pdf", "");
-    put("c/report.icc", "");
+    drive_.write("c/report.pdf", "");
+    drive_.write("c/report.icc", "");
     EXPECT_EQ(file_find_companion(&companion, &W(u"x.icc"), &W(u"T:\\c\\report.pdf")), cond_normal);
-    EXPECT_EQ(text_of(companion.d), u"T:\\c\\report.icc");
+    EXPECT_EQ(str_w(companion.d), u"T:\\c\\report.icc");
 
     EXPECT_EQ(file_copy(&W(u"T:\\a\\x.txt"), &W(u"T:\\b\\copy.txt")), cond_normal);
     EXPECT_EQ(file_move_plain(&W(u"T:\\b\\copy.txt"), &W(u"T:\\b\\y.txt")), 0x080180FAu);
@@ -399,31 +368,31 @@ TEST_F(Files, OperationsByPath)
 
 TEST_F(Files, TreeDeletionNeverFollowsALinkOutOfTheTree)
 {
-    put("outside/keep.txt", "keep");
-    put("tree/sub/file.txt", "x");
-    fs::create_directory_symlink(fs::path(root_) / "outside", fs::path(root_) / "tree/sub/link");
-    fs::permissions(fs::path(root_) / "tree/sub/file.txt", fs::perms::owner_write, fs::perm_options::remove);
+    drive_.write("outside/keep.txt", "keep");
+    drive_.write("tree/sub/file.txt", "x");
+    fs::create_directory_symlink(drive_ / "outside", drive_ / "tree/sub/link");
+    fs::permissions(drive_ / "tree/sub/file.txt", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(file_delete_tree(&W(u"T:\\tree"), true, false), 0x080180FAu);  // the folder kept a file
-    EXPECT_TRUE(fs::exists(fs::path(root_) / "tree/sub/file.txt"));  // read-only stayed
+    EXPECT_TRUE(fs::exists(drive_ / "tree/sub/file.txt"));  // read-only stayed
     EXPECT_EQ(file_delete_tree(&W(u"T:\\tree"), true, true), cond_normal);
-    EXPECT_FALSE(fs::exists(fs::path(root_) / "tree"));
-    EXPECT_EQ(get("outside/keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(drive_ / "tree"));
+    EXPECT_EQ(drive_.read("outside/keep.txt"), "keep");
     EXPECT_EQ(file_delete_tree(&W(u"T:\\tree"), true, true), 0u);
 }
 
 TEST_F(Files, FolderCreationAndTheModifyGrant)
 {
     EXPECT_EQ(dir_create_tree(u"T:\\one\\two\\file.txt"), cond_normal);
-    EXPECT_TRUE(fs::is_directory(fs::path(root_) / "one/two"));
-    put("plain", "");
+    EXPECT_TRUE(fs::is_directory(drive_ / "one/two"));
+    drive_.write("plain", "");
     EXPECT_EQ(dir_create_tree(u"T:\\plain\\x\\file.txt"), 0u);
 
     EXPECT_EQ(dir_create_path(&W(u"T:\\shared\\data\\"), true), cond_normal);
     EXPECT_EQ(sec_grant_folder_modify(&W(u"T:\\shared\\data\\file.icc"), true), cond_normal);
     EXPECT_EQ(dir_create_path(&W(u"T:\\shared\\data\\"), false), cond_normal);
 
-    fs::create_directory(fs::path(root_) / "closed");
-    fs::permissions(fs::path(root_) / "closed", fs::perms(0755));
+    fs::create_directory(drive_ / "closed");
+    fs::permissions(drive_ / "closed", fs::perms(0755));
     EXPECT_EQ(sec_grant_folder_modify(&W(u"T:\\closed\\"), true), rms_prv);
 
     // A deny entry naming the Modify rights is no grant, and survives the grant.

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/tests/scoped_env.h"
 #include "rtl/text/number_text.h"
+#include "tests/support/desc_literals.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "win/files.h"
 #include "win/modules.h"
 
@@ -22,27 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string text_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
-
-std::string bytes_of(const String_desc& d)
-{
-    return d.pointer == nullptr ? std::string() : std::string(d.text_n(), dsc_length_n(&d));
-}
-
-std::string narrow(const std::u16string& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-struct W {
-    String_desc d{dsc_type_w};
-    explicit W(const std::u16string& text = u"") { dsc_assign_buf_w(text.data(), text.size(), &d); }
-    String_desc* operator&() { return &d; }
-    const String_desc* operator&() const { return &d; }
-};
+using text_test::narrow;
+using text_test::str_n;
+using text_test::str_w;
+using text_test::W;
 
 win::FILETIME file_time_of(int year, int month, int day, int hour, int minute, int second)
 {
@@ -66,14 +51,14 @@ TEST(Os_time, IsoTextAndItsParseRoundTrip)
     const win::FILETIME time = file_time_of(2019, 1, 1, 8, 5, 3);
     W text;
     EXPECT_EQ(os_format_file_time_iso(&text, &time), 1);
-    EXPECT_EQ(text_of(text.d), u"2019-01-01 08:05:03");
+    EXPECT_EQ(str_w(text.d), u"2019-01-01 08:05:03");
     win::FILETIME parsed{1, 1};
     EXPECT_EQ(os_parse_date_time(&text, &parsed), 13U);  // six values scanned
     EXPECT_EQ(quad(parsed), quad(time));
 
     const win::FILETIME beyond{0, 0x80000000};
     EXPECT_EQ(os_format_file_time_iso(&text, &beyond), 0);
-    EXPECT_EQ(text_of(text.d), u"");
+    EXPECT_EQ(str_w(text.d), u"");
 }
 
 TEST(Os_time, ParseDateTimeCases)
@@ -106,9 +91,8 @@ TEST(Os_time, ParseDateTimeCases)
     }
 }
 
-// The reverse formatter also reads radix prefixes ("%X7E3" is 2019). Enable once os_parse_date_time
-// scans through fao_scan_w instead of its own reading of the pattern.
-TEST(Os_time, DISABLED_ParseReadsRadixPrefixesLikeTheReverseFormatter)
+// The text is read by the reverse formatter, radix prefixes included ("%X7E3" is 2019).
+TEST(Os_time, ParseReadsRadixPrefixesLikeTheReverseFormatter)
 {
     win::FILETIME parsed{};
     EXPECT_EQ(os_parse_date_time(&W(u"%X7E3-01-01 08:05:03"), &parsed), 13U);
@@ -121,15 +105,15 @@ TEST(Os_time, LocalTextsInTheUsersFormats)
     const win::FILETIME time = file_time_of(2019, 1, 1, 8, 5, 3);  // 09:05:03 in Berlin
     W text;
     EXPECT_EQ(os_format_date_time(&text, &time), 1);
-    EXPECT_EQ(text_of(text.d), u"01.01.2019 09:05:03");
+    EXPECT_EQ(str_w(text.d), u"01.01.2019 09:05:03");
 
     // No time, or one that cannot be converted: now, and for the latter 0.
     EXPECT_EQ(os_format_date_time(&text, nullptr), 1);
-    EXPECT_TRUE(std::regex_match(narrow(text_of(text.d)), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(std::regex_match(narrow(str_w(text.d)), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
     const win::FILETIME beyond{0, 0x80000000};
     W now;
     EXPECT_EQ(os_format_date_time(&now, &beyond), 0);
-    EXPECT_TRUE(std::regex_match(narrow(text_of(now.d)), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(std::regex_match(narrow(str_w(now.d)), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
 
     const std::int64_t may = 1556883729;  // 2019-05-03 11:42:09 UTC, 13:42:09 in summer time
     const struct {
@@ -145,14 +129,14 @@ TEST(Os_time, LocalTextsInTheUsersFormats)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(os_format_time_t(&text, may, c.flags), 1);
-        EXPECT_EQ(text_of(text.d), c.text) << c.flags;
+        EXPECT_EQ(str_w(text.d), c.text) << c.flags;
     }
     EXPECT_EQ(os_format_time_t(&text, INT64_MAX, 0), 0);
 
     os_format_short_date(2019, 5, 3, &text);
-    EXPECT_EQ(text_of(text.d), u"03.05.2019");
+    EXPECT_EQ(str_w(text.d), u"03.05.2019");
     os_format_short_date(2019, 13, 3, &text);
-    EXPECT_EQ(text_of(text.d), u"");
+    EXPECT_EQ(str_w(text.d), u"");
 }
 
 TEST(Os_time, BrokenDownLocalTimeAndZoneOffset)
@@ -181,14 +165,14 @@ TEST(Os_time, NowInEveryForm)
     EXPECT_EQ(os_timestamp_text_w(&wide), 1);
     EXPECT_EQ(os_timestamp_text_n(&bytes), 1);
     const std::regex stamp(R"(\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d-\d{3})");
-    EXPECT_TRUE(std::regex_match(narrow(text_of(wide.d)), stamp)) << narrow(text_of(wide.d));
-    EXPECT_TRUE(std::regex_match(bytes_of(bytes), stamp)) << bytes_of(bytes);
+    EXPECT_TRUE(std::regex_match(narrow(str_w(wide.d)), stamp)) << narrow(str_w(wide.d));
+    EXPECT_TRUE(std::regex_match(str_n(bytes), stamp)) << str_n(bytes);
 
     EXPECT_EQ(os_ctime_text_n(&bytes), 1);
     EXPECT_EQ(os_ctime_text_w(&wide), 1);
     const std::regex ctime_form(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d{4})");
-    EXPECT_TRUE(std::regex_match(bytes_of(bytes), ctime_form)) << bytes_of(bytes);
-    EXPECT_TRUE(std::regex_match(narrow(text_of(wide.d)), ctime_form));
+    EXPECT_TRUE(std::regex_match(str_n(bytes), ctime_form)) << str_n(bytes);
+    EXPECT_TRUE(std::regex_match(narrow(str_w(wide.d)), ctime_form));
 
     std::int64_t stored = 0;
     const std::int64_t now = os_time(&stored);
@@ -215,6 +199,13 @@ TEST(Os_time, NowInEveryForm)
 
 TEST(Os_locale, SeparatorAndMeasurementFollowTheUsersLocale)
 {
+    // The parsers learn the user's separator only from the explicit registration.
+    num_set_decimal_separator_source(nullptr);
+    {
+        Scoped_env german("LUMORA_LCID", "1031");
+        EXPECT_EQ(num_user_decimal_separator(), u".");
+    }
+    os_register_services();
     const struct {
         const char* lcid;
         std::u16string separator;
@@ -224,7 +215,7 @@ TEST(Os_locale, SeparatorAndMeasurementFollowTheUsersLocale)
         Scoped_env locale("LUMORA_LCID", c.lcid);
         W separator;
         os_get_decimal_separator(&separator);
-        EXPECT_EQ(text_of(separator.d), c.separator) << c.lcid;
+        EXPECT_EQ(str_w(separator.d), c.separator) << c.lcid;
         // The text-number parsers read the same separator through their hook.
         EXPECT_EQ(num_user_decimal_separator(), c.separator) << c.lcid;
         std::uint32_t measurement = 7;
@@ -251,7 +242,7 @@ protected:
     {
         W out;
         EXPECT_EQ(os_find_language_text_file(&out), 1);
-        const std::u16string path = text_of(out.d);
+        const std::u16string path = str_w(out.d);
         return path.substr(path.find_last_of(u'\\') + 1);
     }
 
@@ -276,11 +267,11 @@ TEST(Os_machine, NamesFromTheirSettings)
     Scoped_env user("LUMORA_USER_NAME", "reviewer");
     W out;
     EXPECT_EQ(os_get_computer_name(&out), 1);
-    EXPECT_EQ(text_of(out.d), u"PROOFSTATION");
+    EXPECT_EQ(str_w(out.d), u"PROOFSTATION");
     EXPECT_EQ(os_get_user_name(&out), 1);
-    EXPECT_EQ(text_of(out.d), u"reviewer");
+    EXPECT_EQ(str_w(out.d), u"reviewer");
     EXPECT_EQ(os_get_host_name(&out), 1);
-    EXPECT_FALSE(text_of(out.d).empty());
+    EXPECT_FALSE(str_w(out.d).empty());
 }
 
 TEST(Os_machine, ProcessorInformation)
@@ -319,34 +310,33 @@ TEST(Os_folders, ProgramFolderAndName)
 {
     W folder;
     os_get_program_folder(&folder);
-    const std::u16string text = text_of(folder.d);
+    const std::u16string text = str_w(folder.d);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), u'\\');
     EXPECT_EQ(text.substr(1, 2), u":\\");
     String_desc ansi;
     os_get_program_folder_n(&ansi);
-    EXPECT_EQ(bytes_of(ansi), narrow(text));
+    EXPECT_EQ(str_n(ansi), narrow(text));
     W name;
     os_get_program_file_name(&name);
-    EXPECT_EQ(text_of(name.d), u"lumora_rtl_system_tests");
+    EXPECT_EQ(str_w(name.d), u"lumora_rtl_system_tests");
 
     EXPECT_EQ(os_find_module_folder(&W(u"LUMORA_RTL_SYSTEM_TESTS"), &name.d), 1);
-    EXPECT_EQ(text_of(name.d), text);
+    EXPECT_EQ(str_w(name.d), text);
     W libc_folder;
     EXPECT_EQ(os_find_module_folder(&W(u"libc.so.6"), &libc_folder), 1);
-    EXPECT_EQ(text_of(libc_folder.d).back(), u'\\');
+    EXPECT_EQ(str_w(libc_folder.d).back(), u'\\');
     W untouched(u"kept");
     EXPECT_EQ(os_find_module_folder(&W(u"no-such-module.so"), &untouched), 0);
-    EXPECT_EQ(text_of(untouched.d), u"kept");
+    EXPECT_EQ(str_w(untouched.d), u"kept");
 }
 
 TEST(Os_folders, CurrentFolderOfAnyLength)
 {
     const fs::path saved = fs::current_path();
-    char pattern[] = "/tmp/lumora_os_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const Temp_folder folder("lumora_os");
     // Deep enough that the path no longer fits the first buffer of 261 units.
-    fs::path deep = pattern;
+    fs::path deep = folder.path();
     for (int i = 0; i < 12; ++i) {
         deep /= std::string(30, static_cast<char>('a' + i));
     }
@@ -363,11 +353,10 @@ TEST(Os_folders, CurrentFolderOfAnyLength)
     EXPECT_TRUE(os_set_current_folder(&W(windows)));
     W current;
     EXPECT_EQ(os_get_current_folder(&current), 1);
-    EXPECT_EQ(text_of(current.d), windows);
+    EXPECT_EQ(str_w(current.d), windows);
     EXPECT_FALSE(os_set_current_folder(&W(windows + u"\\missing")));
 
     fs::current_path(saved);
-    fs::remove_all(pattern);
 }
 
 TEST(Os_folders, DownloadedProgramFolderBelowTheWindowsFolder)
@@ -376,13 +365,13 @@ TEST(Os_folders, DownloadedProgramFolderBelowTheWindowsFolder)
     {
         Scoped_env folder("LUMORA_WINDOWS_FOLDER", "D:\\Windows");
         EXPECT_EQ(os_get_downloaded_program_folder(&out), 1);
-        EXPECT_EQ(text_of(out.d), u"D:\\Windows\\Downloaded Program Files\\");
+        EXPECT_EQ(str_w(out.d), u"D:\\Windows\\Downloaded Program Files\\");
         EXPECT_LT(os_get_downloaded_program_folder(nullptr), 0);
     }
     Scoped_env folder("LUMORA_WINDOWS_FOLDER", nullptr);
     W untouched(u"kept");
     EXPECT_EQ(os_get_downloaded_program_folder(&untouched), static_cast<std::int32_t>(0x80004005));
-    EXPECT_EQ(text_of(untouched.d), u"kept");
+    EXPECT_EQ(str_w(untouched.d), u"kept");
 }
 
 // ---- Libraries.
@@ -504,17 +493,17 @@ TEST(Os_services, SystemMessagesUuidsAndCounters)
 {
     W message;
     os_format_system_message(2, &message);
-    EXPECT_EQ(text_of(message.d), u"The system cannot find the file specified.\r\n");
+    EXPECT_EQ(str_w(message.d), u"The system cannot find the file specified.\r\n");
     os_format_system_message(0xDEAD, &message);
-    EXPECT_EQ(text_of(message.d), u"");
+    EXPECT_EQ(str_w(message.d), u"");
 
     W first;
     W second;
     ASSERT_EQ(os_make_uuid_text(&first), 1);
     ASSERT_EQ(os_make_uuid_text(&second), 1);
     const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-    EXPECT_TRUE(std::regex_match(narrow(text_of(first.d)), form));
-    EXPECT_NE(text_of(first.d), text_of(second.d));
+    EXPECT_TRUE(std::regex_match(narrow(str_w(first.d)), form));
+    EXPECT_NE(str_w(first.d), str_w(second.d));
 
     std::atomic<win::LONG> counter{41};
     EXPECT_EQ(os_atomic_increment(&counter), 42);

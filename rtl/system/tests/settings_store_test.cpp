@@ -226,7 +226,8 @@ protected:
     {
         std::vector<std::pair<std::u16string, std::u16string>> result;
         win::HKEY key = nullptr;
-        if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, list_key.c_str(), 0, win::KEY_READ, &key) != win::ERROR_SUCCESS) {
+        if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, list_key.c_str(), 0, win::KEY_READ, &key) !=
+            win::ERROR_SUCCESS) {
             return result;
         }
         for (win::DWORD index = 0;; ++index) {

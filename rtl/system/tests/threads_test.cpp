@@ -11,17 +11,14 @@
 #include <string>
 
 #include "rtl/system/threads_internal.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
 constexpr std::uint32_t bound = 10000;  // ms
 constexpr std::uint32_t absence = 50;   // ms
 
-struct N {
-    String_desc d;
-    explicit N(const char* text) { dsc_assign_cstr_n(&d, text); }
-    const String_desc* operator&() const { return &d; }
-};
+using text_test::N;
 
 TEST(Threads, PriorityLevelsClampToTheTable)
 {

@@ -7,7 +7,7 @@
 
 #include "rtl/text/escapes.h"
 #include "rtl/text/packed_text.h"
-#include "text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

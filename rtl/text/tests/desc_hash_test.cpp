@@ -5,20 +5,12 @@
 #include <string>
 
 #include "rtl/text/string_desc.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
-String_desc view_n(std::string_view text) {
-    String_desc d(dsc_type_n);
-    dsc_view_buf_n(&d, text.data(), text.size());
-    return d;
-}
-
-String_desc view_w(std::u16string_view text) {
-    String_desc d(dsc_type_w);
-    dsc_view_buf_w(&d, text.data(), text.size());
-    return d;
-}
+using text_test::view_n;
+using text_test::view_w;
 
 // Each runs the routine over fresh views of the texts.
 std::uint32_t hash_n(std::string_view text) {

@@ -6,7 +6,7 @@
 
 #include "rtl/text/desc_case.h"
 #include "rtl/text/desc_compare.h"
-#include "text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "rtl/text/desc_substr.h"
-#include "text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
+using text_test::literal_n;
 using text_test::owned_n;
 using text_test::owned_w;
 using text_test::str_n;
@@ -16,12 +17,6 @@ using text_test::str_w;
 using text_test::view_n;
 using text_test::view_w;
 
-String_desc literal_n(const char* text)
-{
-    String_desc d(dsc_type_n);
-    dsc_view_cstr_n(&d, text);
-    return d;
-}
 
 TEST(DescTrim, KeepsViewsAndBuffersWhereItCan)
 {

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "rtl/text/string_desc.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
-// A class-1 view of a 16-bit literal, as callers hand texts to the arrays.
-String_desc view_w(const char16_t* text) {
-    String_desc d(dsc_type_w);
-    dsc_view_buf_w(&d, text, std::char_traits<char16_t>::length(text));
-    return d;
-}
-
-std::u16string text_of(const String_desc& d) {
-    if (d.pointer == nullptr) {
-        return {};
-    }
-    return {d.text_w(), dsc_length_w(&d)};
-}
+// Texts go to the arrays as class-1 views, as callers hand them.
+using text_test::view_w;
 
 std::vector<float> floats_of(const Float_array& a) { return {a.begin(), a.end()}; }
 
@@ -36,7 +26,7 @@ void fill(Desc_array& a, std::initializer_list<const char16_t*> texts) {
 std::vector<std::u16string> texts_of(const Desc_array& a) {
     std::vector<std::u16string> out;
     for (const String_desc& d : a) {
-        out.push_back(text_of(d));
+        out.push_back(text_test::str_w(d));
     }
     return out;
 }

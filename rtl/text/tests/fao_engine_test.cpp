@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "rtl/text/tests/text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

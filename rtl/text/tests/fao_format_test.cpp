@@ -7,7 +7,7 @@
 
 #include "rtl/text/fao_date_text.h"
 #include "rtl/text/message_lookup.h"
-#include "rtl/text/tests/text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

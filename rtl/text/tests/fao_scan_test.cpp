@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rtl/text/fao_format.h"
-#include "rtl/text/tests/text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
@@ -21,10 +21,7 @@ using text_test::view_n;
 using text_test::view_w;
 
 // Every pattern and text here is ASCII, so each case runs through both widths.
-std::u16string widen(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
+using text_test::widen;
 
 std::vector<std::uint32_t> values_of(const std::vector<Fao_slot>& record)
 {

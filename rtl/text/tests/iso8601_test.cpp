@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "rtl/text/tests/text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/wide_text.h"
+
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -39,10 +41,7 @@ std::u16string chars_w(Write write)
     return written<char16_t>(write);
 }
 
-std::u16string widen(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
+using text_test::widen;
 
 std::string text_of(String_desc& d)
 {

@@ -10,7 +10,7 @@
 
 #include "rtl/text/param_text.h"
 #include "rtl/text/table_interp.h"
-#include "text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

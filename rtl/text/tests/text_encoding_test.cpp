@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "text_ops_test_util.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 

@@ -70,6 +70,9 @@ public:
     bool button(const std::string& name);
     bool select_tool(const std::string& suffix);  // a plug-in tool whose type name ends in _suffix
     bool click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to);
+    // The Edit menu's Undo and Redo on the active document (false when there is no step to run).
+    bool undo();
+    bool redo();
     void draw();
     void pump(std::uint32_t milliseconds);
     void preference_changed(const std::string& section, const std::string& key);

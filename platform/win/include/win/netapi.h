@@ -6,7 +6,8 @@
 // (\\server\share), and WNetGetUniversalNameW answers from the uses.
 //
 // Settings (environment variables):
-//   LUMORA_COMPUTER_NAME  the computer name; else the host name up to its first dot, in upper case
+//   LUMORA_COMPUTER_NAME  the computer name, as it stands; else the host name up to its first dot, in
+//                         upper case, cut to 15 characters as a Windows computer name is
 #ifndef LUMORA_WIN_NETAPI_H
 #define LUMORA_WIN_NETAPI_H
 

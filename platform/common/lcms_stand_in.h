@@ -1,0 +1,83 @@
+// What the stand-in libraries that run on Little CMS ("mscms.dll", "LOGOSYNC.DLL") share: owners of
+// Little CMS handles, a context of their own, and a table that vouches for the handles they give out.
+// Header-only: each stand-in is a module of its own and links nothing of the others.
+#ifndef LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H
+#define LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H
+
+// The stand-ins' types come before Little CMS's header, whose TRUE and FALSE macros would otherwise
+// break the constants of those names.
+#include "win/types.h"
+
+#include <lcms2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace stand_in {
+
+struct Lcms_profile_closer {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Lcms_profile = std::unique_ptr<void, Lcms_profile_closer>;
+
+struct Lcms_transform_deleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using Lcms_transform = std::unique_ptr<void, Lcms_transform_deleter>;
+
+// A Little CMS context without anyone else's plug-ins (the library registers its own interpolation
+// in the global context), whose errors are kept quiet: they reach callers as the stand-in's answers.
+// Made on first use, for the life of the process; one per module, as each module has its own copy of
+// this function.
+inline cmsContext lcms_context()
+{
+    static const cmsContext context = [] {
+        cmsContext made = cmsCreateContext(nullptr, nullptr);
+        cmsSetLogErrorHandlerTHR(made, [](cmsContext, cmsUInt32Number, const char*) {});
+        return made;
+    }();
+    return context;
+}
+
+// The objects behind live handles. A handle is the object's address, accepted only while listed, so
+// a stale or made-up handle is refused instead of followed.
+template <class Object, class Handle>
+class Handle_table {
+public:
+    Handle add(std::unique_ptr<Object> object)
+    {
+        const auto handle = reinterpret_cast<Handle>(object.get());
+        std::lock_guard guard(lock_);
+        live_.emplace(handle, std::move(object));
+        return handle;
+    }
+    // Borrowed while the handle stays open; callers use a handle on one thread.
+    Object* find(Handle handle)
+    {
+        std::lock_guard guard(lock_);
+        const auto found = live_.find(handle);
+        return found == live_.end() ? nullptr : found->second.get();
+    }
+    // The object is destroyed outside the lock.
+    bool remove(Handle handle)
+    {
+        std::unique_ptr<Object> gone;
+        std::lock_guard guard(lock_);
+        const auto found = live_.find(handle);
+        if (found == live_.end()) {
+            return false;
+        }
+        gone = std::move(found->second);
+        live_.erase(found);
+        return true;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<Handle, std::unique_ptr<Object>> live_;
+};
+
+}  // namespace stand_in
+
+#endif  // LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H

@@ -1,0 +1,187 @@
+// "LOGOSYNC.DLL" stand-in: profiles from places, chains with their Lab sides, and pixel formats.
+#include "logosync_internal.h"
+
+#include <cstring>
+#include <string>
+
+#include "win/files.h"
+#include "win/nls.h"
+
+namespace lgo {
+
+namespace {
+
+// Marks a place as a memory file. The first byte can start no file name, so a name never reads as one.
+constexpr char mem_file_magic[8] = {'\x01', 'L', 'G', 'O', 'M', 'E', 'M', '\0'};
+constexpr std::size_t mem_file_pointer_at = sizeof mem_file_magic;
+constexpr std::size_t mem_file_size_at = mem_file_pointer_at + sizeof(void*);
+// A profile file larger than this is not read.
+constexpr std::uint32_t max_profile_bytes = std::uint32_t{256} << 20;
+
+bool read_file(const char* ansi_name, std::vector<std::uint8_t>& out)
+{
+    const int units = win::MultiByteToWideChar(win::CP_ACP, 0, ansi_name, -1, nullptr, 0);
+    if (units <= 1) {
+        return false;
+    }
+    std::u16string name(static_cast<std::size_t>(units), u'\0');
+    win::MultiByteToWideChar(win::CP_ACP, 0, ansi_name, -1, name.data(), units);
+    const win::HANDLE file = win::CreateFileW(name.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                              win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    win::DWORD high = 0;
+    const win::DWORD size = win::GetFileSize(file, &high);
+    bool done = false;
+    if (size != win::INVALID_FILE_SIZE && high == 0 && size <= max_profile_bytes) {
+        std::vector<std::uint8_t> bytes(size);
+        win::DWORD read = 0;
+        done = win::ReadFile(file, bytes.data(), size, &read, nullptr) != 0 && read == size;
+        if (done) {
+            out = std::move(bytes);
+        }
+    }
+    win::CloseHandle(file);
+    return done;
+}
+
+// The profile of a place, or the answer that refuses it.
+std::uint16_t open_place(const char* place, std::int32_t index, Lcms_profile& out)
+{
+    if (std::memcmp(place, mem_file_magic, sizeof mem_file_magic) == 0) {
+        const void* image = nullptr;
+        std::uint32_t size = 0;
+        std::memcpy(&image, place + mem_file_pointer_at, sizeof image);
+        std::memcpy(&size, place + mem_file_size_at, sizeof size);
+        out.reset(image != nullptr ? cmsOpenProfileFromMemTHR(lcms_context(), image, size) : nullptr);
+        return out ? lgo_answer_ok : lgo_answer_refused;
+    }
+    // A name must end inside its place.
+    if (std::memchr(place, '\0', lgo_place_bytes) == nullptr) {
+        return lgo_answer_refused;
+    }
+    std::vector<std::uint8_t> image;
+    if (!read_file(place, image)) {
+        return static_cast<std::uint16_t>(lgo_answer_load_profiles + index);
+    }
+    out.reset(cmsOpenProfileFromMemTHR(lcms_context(), image.data(), static_cast<cmsUInt32Number>(image.size())));
+    return out ? lgo_answer_ok : lgo_answer_refused;
+}
+
+}  // namespace
+
+void make_mem_file(char* place, const void* image, std::uint32_t size)
+{
+    std::memset(place, 0, lgo_place_bytes);
+    std::memcpy(place, mem_file_magic, sizeof mem_file_magic);
+    std::memcpy(place + mem_file_pointer_at, &image, sizeof image);
+    std::memcpy(place + mem_file_size_at, &size, sizeof size);
+}
+
+std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count,
+                          const char* places, const std::int16_t* intents, Chain& out)
+{
+    if (count < 0 || count > lgo_max_places || (count > 0 && (places == nullptr || intents == nullptr))) {
+        return lgo_answer_refused;
+    }
+    Chain chain;
+    std::int32_t last_intent = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Lcms_profile profile;
+        if (const auto answer = open_place(places + static_cast<std::size_t>(i) * lgo_place_bytes, i, profile);
+            answer != lgo_answer_ok) {
+            return answer;
+        }
+        // Without an intent of its own, a profile takes the one before, else its own header's.
+        std::int32_t intent = intents[i] >= 0 ? intents[i] : last_intent;
+        if (intent < 0) {
+            intent = static_cast<std::int32_t>(cmsGetHeaderRenderingIntent(profile.get()));
+        }
+        if (intent > 3) {
+            return lgo_answer_refused;
+        }
+        last_intent = intent;
+        chain.profiles.push_back(std::move(profile));
+        chain.intents.push_back(static_cast<cmsUInt32Number>(intent));
+    }
+    const cmsUInt32Number lab_intent = chain.intents.empty() ? 0 : chain.intents.front();
+    if (input_space != 0) {
+        chain.profiles.insert(chain.profiles.begin(), Lcms_profile(cmsCreateLab4ProfileTHR(lcms_context(), nullptr)));
+        chain.intents.insert(chain.intents.begin(), lab_intent);
+    }
+    if (output_space != 0) {
+        chain.profiles.emplace_back(cmsCreateLab4ProfileTHR(lcms_context(), nullptr));
+        chain.intents.push_back(chain.intents.empty() ? lab_intent : chain.intents.back());
+    }
+    if (chain.profiles.empty()) {
+        return lgo_answer_refused;
+    }
+    for (const auto& profile : chain.profiles) {
+        if (!profile) {
+            return lgo_answer_refused;
+        }
+    }
+    cmsHPROFILE first = chain.profiles.front().get();
+    cmsHPROFILE last = chain.profiles.back().get();
+    chain.input_space = cmsGetColorSpace(first);
+    chain.output_space = cmsGetDeviceClass(last) == cmsSigLinkClass ? cmsGetPCS(last) : cmsGetColorSpace(last);
+    out = std::move(chain);
+    return lgo_answer_ok;
+}
+
+cmsUInt32Number pixel_format(cmsColorSpaceSignature space, bool sixteen_bit, bool extra_channel)
+{
+    const int channels = cmsChannelsOfColorSpace(space);
+    if (channels <= 0 || channels > max_format_channels) {
+        return 0;
+    }
+    return COLORSPACE_SH(static_cast<cmsUInt32Number>(_cmsLCMScolorSpace(space))) |
+           CHANNELS_SH(static_cast<cmsUInt32Number>(channels)) | BYTES_SH(sixteen_bit ? 2U : 1U) |
+           EXTRA_SH(extra_channel ? 1U : 0U);
+}
+
+std::uint32_t pixel_bytes(cmsUInt32Number format)
+{
+    return (T_CHANNELS(format) + T_EXTRA(format)) * T_BYTES(format);
+}
+
+Lcms_transform make_transform(Chain& chain, cmsUInt32Number input_format, cmsUInt32Number output_format,
+                              cmsUInt32Number flags)
+{
+    if (input_format == 0 || output_format == 0) {
+        return nullptr;
+    }
+    std::vector<cmsHPROFILE> handles;
+    for (const auto& profile : chain.profiles) {
+        handles.push_back(profile.get());
+    }
+    std::vector<cmsBool> black_point(handles.size(), (flags & cmsFLAGS_BLACKPOINTCOMPENSATION) != 0 ? 1 : 0);
+    std::vector<cmsFloat64Number> adaptation(handles.size(), 1.0);
+    return Lcms_transform(cmsCreateExtendedTransform(
+        lcms_context(), static_cast<cmsUInt32Number>(handles.size()), handles.data(), black_point.data(),
+        chain.intents.data(), adaptation.data(), nullptr, 0, input_format, output_format, flags));
+}
+
+std::uint16_t convert(cmsHTRANSFORM transform, std::int32_t count, const void* input, void* output,
+                      std::int16_t input_gap, std::int16_t output_gap)
+{
+    if (transform == nullptr || count < 0 || input_gap < 0 || output_gap < 0 ||
+        (count > 0 && (input == nullptr || output == nullptr))) {
+        return lgo_answer_refused;
+    }
+    if (input_gap == 0 && output_gap == 0) {
+        cmsDoTransform(transform, input, output, static_cast<cmsUInt32Number>(count));
+        return lgo_answer_ok;
+    }
+    // Pixels with gaps after them: each pixel is a line of its own, the lines a pixel and its gap apart.
+    const cmsUInt32Number in_format = cmsGetTransformInputFormat(transform);
+    const cmsUInt32Number out_format = cmsGetTransformOutputFormat(transform);
+    const cmsUInt32Number in_line = pixel_bytes(in_format) + static_cast<cmsUInt32Number>(input_gap);
+    const cmsUInt32Number out_line = pixel_bytes(out_format) + static_cast<cmsUInt32Number>(output_gap);
+    cmsDoTransformLineStride(transform, input, output, 1, static_cast<cmsUInt32Number>(count), in_line, out_line,
+                             in_line, out_line);
+    return lgo_answer_ok;
+}
+
+}  // namespace lgo

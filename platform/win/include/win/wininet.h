@@ -1,0 +1,206 @@
+// Internet services (WinINet): synchronous HTTP and HTTPS requests over libcurl.
+//
+// A request runs as WinINet runs it: InternetOpenW gives a session, InternetConnectW a connection
+// to one server, HttpOpenRequestW a request on it. HttpSendRequestExW starts the request,
+// InternetWriteFile supplies the body, HttpEndRequestW sends it and waits for the answer; then
+// HttpQueryInfoW reads the status and headers and InternetQueryDataAvailable / InternetReadFile the
+// body. Each handle is closed with InternetCloseHandle; handles are independent of one another, so
+// closing a session leaves its open requests usable until they are closed themselves.
+//
+// What the stand-in keeps of WinINet's behaviour:
+// - Certificates are always checked (peer and host name), against the system's authorities.
+// - A request follows redirects (301, 302, 303, 307, 308) by itself unless opened with
+//   INTERNET_FLAG_NO_AUTO_REDIRECT, at most internet_max_redirects times (then
+//   ERROR_HTTP_REDIRECT_FAILED) and never from HTTPS to plain HTTP
+//   (ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR). 303, and 301 or 302 after a POST, continue with GET
+//   without a body; 307 and 308 repeat the request. Credentials go only to the server they were
+//   given for.
+// - Credentials given to InternetConnectW are sent when the server asks for them (Basic or Digest),
+//   never before and never on their own.
+// - The receive time-out is the longest wait for the next byte of the answer; the connection
+//   time-out bounds the connection set-up.
+// - Nothing is logged or cached; no proxy is used with INTERNET_OPEN_TYPE_DIRECT, the environment's
+//   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
+// - The answer is taken in whole by HttpEndRequestW, up to internet_max_answer_bytes (a larger
+//   answer fails with ERROR_NOT_ENOUGH_MEMORY); reading then hands it out in pieces of at most
+//   internet_read_chunk bytes.
+//
+// Texts are 16-bit; header texts go on the wire as Windows-1252 (a character it cannot hold becomes
+// '?'), and header texts read come back from Windows-1252. The request path is sent as given, except
+// that characters a request line cannot carry (blanks, controls, non-ASCII as UTF-8 bytes, and
+// "<>\"\\^`{|}") are percent-encoded.
+//
+// Failures answer null or FALSE with the reason in GetLastError: ERROR_INVALID_HANDLE for a value
+// that is no open Internet handle, ERROR_INTERNET_INCORRECT_HANDLE_TYPE for a handle of the wrong
+// kind, ERROR_INTERNET_INCORRECT_HANDLE_STATE for a call out of order, ERROR_INVALID_PARAMETER for
+// arguments outside what the stand-in serves, and the ERROR_INTERNET_* / ERROR_HTTP_* codes below
+// for what happened on the network.
+#ifndef LUMORA_WIN_WININET_H
+#define LUMORA_WIN_WININET_H
+
+#include <cstdint>
+
+#include "win/kernel.h"
+#include "win/types.h"
+
+namespace win {
+
+using HINTERNET = void*;
+using INTERNET_PORT = WORD;
+using DWORD_PTR = std::uintptr_t;
+
+// ---- Limits of the stand-in.
+inline constexpr int internet_max_redirects = 5;
+inline constexpr std::uint64_t internet_max_answer_bytes = 256ULL * 1024 * 1024;
+inline constexpr DWORD internet_read_chunk = 16384;
+inline constexpr DWORD internet_default_timeout_ms = 60000;
+
+// ---- Sessions and connections.
+inline constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
+inline constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
+inline constexpr DWORD INTERNET_SERVICE_HTTP = 3;
+inline constexpr INTERNET_PORT INTERNET_INVALID_PORT_NUMBER = 0;  // the scheme's own port
+inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTP_PORT = 80;
+inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTPS_PORT = 443;
+
+// ---- Options (InternetSetOptionW): a DWORD of milliseconds, 0 for no limit.
+inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
+inline constexpr DWORD INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT = 6;
+
+// ---- Request flags (HttpOpenRequestW); other flag bits are accepted and have no effect.
+inline constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000;
+inline constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
+
+// ---- Header, send and query flags.
+inline constexpr DWORD HTTP_ADDREQ_FLAG_ADD = 0x20000000;
+inline constexpr DWORD HSR_INITIATE = 0x00000008;
+inline constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
+inline constexpr DWORD HTTP_QUERY_STATUS_TEXT = 20;
+inline constexpr DWORD HTTP_QUERY_LOCATION = 33;
+inline constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
+
+// ---- Error codes, with their Windows values.
+inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
+inline constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
+inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
+inline constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
+inline constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+inline constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;
+inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
+inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
+inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
+inline constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
+inline constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
+inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
+inline constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
+inline constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
+inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
+inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
+inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
+inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+
+// ---- URLs.
+enum INTERNET_SCHEME : int {
+    INTERNET_SCHEME_UNKNOWN = -1,
+    INTERNET_SCHEME_FTP = 1,
+    INTERNET_SCHEME_HTTP = 3,
+    INTERNET_SCHEME_HTTPS = 4,
+    INTERNET_SCHEME_FILE = 5,
+};
+
+// The parts of a URL. For each part wanted, set its length to non-zero with a null pointer; the
+// crack then points it into the URL and sets the length (0 and a null pointer when the URL has no
+// such part). A part whose length is 0 is not wanted. When the extra information (query and
+// fragment) is not wanted, it stays at the end of the path, as WinINet leaves it.
+struct URL_COMPONENTSW {
+    DWORD dwStructSize;  // sizeof(URL_COMPONENTSW)
+    const char16_t* lpszScheme;
+    DWORD dwSchemeLength;
+    INTERNET_SCHEME nScheme;
+    const char16_t* lpszHostName;  // without the brackets of an IPv6 literal
+    DWORD dwHostNameLength;
+    INTERNET_PORT nPort;           // the scheme's port when the URL names none (0 for unknown schemes)
+    const char16_t* lpszUserName;
+    DWORD dwUserNameLength;
+    const char16_t* lpszPassword;
+    DWORD dwPasswordLength;
+    const char16_t* lpszUrlPath;
+    DWORD dwUrlPathLength;
+    const char16_t* lpszExtraInfo;
+    DWORD dwExtraInfoLength;
+};
+
+// Splits "scheme://user:password@host:port/path?query#fragment" (every part but the scheme
+// optional; a length of 0 means a NUL-terminated URL). Flags must be 0, every wanted pointer null.
+// Fails with ERROR_INTERNET_UNRECOGNIZED_SCHEME when there is no scheme, ERROR_INTERNET_INVALID_URL
+// for an HTTP, HTTPS or FTP URL without "//", a port that is not a number from 1 to 65535, or an
+// unclosed IPv6 literal. Percent-escapes are left as they stand.
+BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTSW* parts);
+
+// A session. Access type INTERNET_OPEN_TYPE_DIRECT or _PRECONFIG; no proxy names; flags 0.
+HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t* proxy, const char16_t* proxy_bypass,
+                        DWORD flags);
+
+// A connection to a server. The user name and password (each null or text) are kept for the server
+// to ask for. Service INTERNET_SERVICE_HTTP only. Nothing goes on the network yet.
+HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_PORT port, const char16_t* user,
+                           const char16_t* password, DWORD service, DWORD flags, DWORD_PTR context);
+
+// Sets a time-out option (a DWORD) on a session, connection or request; connections and requests
+// take the values their parent holds when they are made. ERROR_INTERNET_INVALID_OPTION for other
+// options, ERROR_INVALID_PARAMETER when the buffer is not a DWORD.
+BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWORD length);
+
+// A request. Verb null for "GET"; path null or empty for "/"; version null, "HTTP/1.0" or
+// "HTTP/1.1". No referrer and no accept types.
+HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const char16_t* object_name,
+                           const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
+                           DWORD flags, DWORD_PTR context);
+
+// Adds header lines ("Name: value", separated by CR LF; a length of static_cast<DWORD>(-1) means
+// NUL-terminated) to a request not yet sent. Modifiers HTTP_ADDREQ_FLAG_ADD or 0.
+// ERROR_HTTP_INVALID_HEADER for a line that is no header.
+BOOL HttpAddRequestHeadersW(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers);
+
+// The body announcement of HttpSendRequestExW: dwBufferTotal is the body length to be written.
+struct INTERNET_BUFFERSW {
+    DWORD dwStructSize;  // sizeof(INTERNET_BUFFERSW)
+    INTERNET_BUFFERSW* Next;
+    const char16_t* lpcszHeader;
+    DWORD dwHeadersLength;
+    DWORD dwHeadersTotal;
+    void* lpvBuffer;
+    DWORD dwBufferLength;
+    DWORD dwBufferTotal;
+    DWORD dwOffsetLow;
+    DWORD dwOffsetHigh;
+};
+
+// Starts a request whose body of buffers_in->dwBufferTotal bytes (0 when buffers_in is null) is then
+// written with InternetWriteFile. Headers and a first part of the body may come in the buffers; no
+// chained buffers, no output buffers; flags 0 or HSR_INITIATE.
+BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, INTERNET_BUFFERSW* buffers_out,
+                        DWORD flags, DWORD_PTR context);
+// Adds body bytes; more than the announced total is ERROR_INVALID_PARAMETER.
+BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written);
+// Sends the request and waits for the answer. A body shorter than announced is
+// ERROR_INVALID_PARAMETER and nothing is sent. A request can be ended once.
+BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR context);
+
+// The status code (with HTTP_QUERY_FLAG_NUMBER: a DWORD, *length at least 4), the status text or the
+// Location header of the answer. Texts are 16-bit; *length counts bytes: on success those written
+// without the terminator, with ERROR_INSUFFICIENT_BUFFER (a buffer too small or null) those needed
+// with it. ERROR_HTTP_HEADER_NOT_FOUND when the answer has no such header; index null or 0.
+BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index);
+
+// The number of answer bytes that can be read now (0 at the end). Flags and context 0.
+BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context);
+// Reads up to `count` answer bytes; *read is 0 at the end.
+BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read);
+
+// Closes a session, connection or request handle.
+BOOL InternetCloseHandle(HINTERNET handle);
+
+}  // namespace win
+
+#endif  // LUMORA_WIN_WININET_H

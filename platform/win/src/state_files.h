@@ -1,0 +1,48 @@
+// Private to the stand-ins: the folders and files in which a stand-in keeps its state between
+// processes (display settings, the colour folder), written so that a reader never sees half a file
+// and writers in other processes wait for each other.
+#ifndef LUMORA_WIN_SRC_STATE_FILES_H
+#define LUMORA_WIN_SRC_STATE_FILES_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "win/types.h"
+
+namespace win::detail {
+
+// The folder a setting names; without the setting, `leaf` below $XDG_CONFIG_HOME/lumora (an absolute
+// XDG_CONFIG_HOME only), else below ~/.config/lumora. Nothing when no home folder can be found.
+std::optional<std::string> state_folder(const char* setting, const char* leaf);
+
+// Makes the folder and every missing folder above it. A Windows error code.
+DWORD make_folders(const std::string& folder);
+
+// The whole file, when it exists and holds at most `limit` bytes. ERROR_FILE_NOT_FOUND when it does
+// not exist, ERROR_INVALID_DATA when it is larger, else the error of the read.
+DWORD read_state_file(const std::string& path, std::size_t limit, std::string& out);
+
+// Writes the bytes beside the file and renames them into place, so that a reader sees the old file or
+// the new one and a crash leaves one of them whole. A Windows error code.
+DWORD replace_state_file(const std::string& path, std::string_view bytes);
+
+// Holds an exclusive lock on a lock file while it lives (other processes wait); made when missing.
+class State_lock {
+public:
+    explicit State_lock(const std::string& lock_path);
+    ~State_lock();
+    State_lock(const State_lock&) = delete;
+    State_lock& operator=(const State_lock&) = delete;
+    // ERROR_SUCCESS when the lock is held.
+    DWORD error() const { return error_; }
+
+private:
+    int file_ = -1;
+    DWORD error_ = 0;
+};
+
+}  // namespace win::detail
+
+#endif  // LUMORA_WIN_SRC_STATE_FILES_H

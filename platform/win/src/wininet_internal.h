@@ -1,0 +1,98 @@
+// The objects behind Internet handles and the transfer that runs a request over libcurl.
+#ifndef LUMORA_WIN_SRC_WININET_INTERNAL_H
+#define LUMORA_WIN_SRC_WININET_INTERNAL_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "win/wininet.h"
+
+namespace win::inet {
+
+enum class Kind { session, connection, request };
+
+// What a handle hands down to the handles made from it.
+struct Settings {
+    std::string agent;           // Windows-1252
+    bool direct = true;          // no proxy; else the environment's proxy settings
+    DWORD connect_timeout_ms = internet_default_timeout_ms;
+    DWORD receive_timeout_ms = internet_default_timeout_ms;
+};
+
+struct Server {
+    std::string host;            // as given (IPv6 literals without brackets)
+    INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
+    bool has_credentials = false;
+    std::string user;            // Windows-1252
+    std::string password;        // Windows-1252; never logged
+};
+
+// The final answer of a request (after any redirects followed).
+struct Answer {
+    long status = 0;
+    std::string status_text;
+    std::vector<std::pair<std::string, std::string>> headers;  // names as sent, in order
+    std::string body;
+};
+
+enum class Request_state { opened, sending, ended };
+
+struct Internet_object {
+    explicit Internet_object(Kind object_kind) : kind(object_kind) {}
+    virtual ~Internet_object() = default;
+    Kind kind;
+    Settings settings;
+};
+
+struct Session final : Internet_object {
+    Session() : Internet_object(Kind::session) {}
+};
+
+struct Connection final : Internet_object {
+    Connection() : Internet_object(Kind::connection) {}
+    Server server;
+};
+
+struct Request final : Internet_object {
+    Request() : Internet_object(Kind::request) {}
+    Server server;
+    std::string verb;            // ASCII
+    std::string target;          // the request path, ready for the request line
+    bool http10 = false;
+    bool secure = false;
+    bool follow_redirects = true;
+    std::vector<std::string> headers;  // "Name: value" lines, Windows-1252
+    Request_state state = Request_state::opened;
+    std::string body;
+    std::uint64_t body_total = 0;
+    bool answered = false;       // HttpEndRequestW obtained an answer
+    Answer answer;
+    std::size_t read_position = 0;
+};
+
+// ---- Handle registry. Handles are the objects' addresses, accepted only while registered.
+HINTERNET register_object(std::unique_ptr<Internet_object> object);
+// The object of that kind behind a live handle; null with the last error set otherwise.
+Internet_object* lookup(HINTERNET handle, Kind kind);
+bool close_object(HINTERNET handle);
+
+// ---- Texts.
+// 16-bit text as Windows-1252 bytes ('?' for what 1252 cannot hold); null is empty.
+std::string to_1252(const char16_t* text);
+std::string to_1252(std::u16string_view text);
+std::u16string from_1252(std::string_view bytes);
+// The request path with what a request line cannot carry percent-encoded ('%' is kept as it stands).
+std::string encode_request_target(std::u16string_view path);
+
+// ---- Transfer.
+// Sends the request (following redirects when it may) and fills request.answer. ERROR_SUCCESS or
+// the Windows error code of the failure.
+DWORD perform(Request& request);
+
+}  // namespace win::inet
+
+#endif  // LUMORA_WIN_SRC_WININET_INTERNAL_H

@@ -1,0 +1,159 @@
+// Sending a request and reading its answer: HttpSendRequestExW, InternetWriteFile, HttpEndRequestW,
+// HttpQueryInfoW, InternetQueryDataAvailable and InternetReadFile.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "win/wininet.h"
+#include "wininet_internal.h"
+
+namespace win {
+
+namespace {
+
+inet::Request* request_in(HINTERNET handle, inet::Request_state state) {
+    auto* request = static_cast<inet::Request*>(inet::lookup(handle, inet::Kind::request));
+    if (request != nullptr && request->state != state) {
+        SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+        return nullptr;
+    }
+    return request;
+}
+
+BOOL fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The value a query level asks for; nothing when the answer has none.
+std::optional<std::string> query_value(const inet::Answer& answer, DWORD level) {
+    switch (level) {
+    case HTTP_QUERY_STATUS_CODE: return std::to_string(answer.status);
+    case HTTP_QUERY_STATUS_TEXT: return answer.status_text;
+    case HTTP_QUERY_LOCATION:
+        for (const auto& [name, value] : answer.headers) {
+            if (equals_nocase(name, "Location")) return value;
+        }
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, INTERNET_BUFFERSW* buffers_out,
+                        DWORD flags, DWORD_PTR /*context*/) {
+    auto* object = request_in(request, inet::Request_state::opened);
+    if (object == nullptr) return FALSE;
+    if (buffers_out != nullptr || (flags != 0 && flags != HSR_INITIATE) ||
+        (buffers_in != nullptr &&
+         (buffers_in->dwStructSize != sizeof(INTERNET_BUFFERSW) || buffers_in->Next != nullptr ||
+          (buffers_in->lpvBuffer == nullptr && buffers_in->dwBufferLength != 0) ||
+          buffers_in->dwBufferLength > buffers_in->dwBufferTotal))) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (buffers_in != nullptr && buffers_in->lpcszHeader != nullptr &&
+        !HttpAddRequestHeadersW(request, buffers_in->lpcszHeader,
+                                buffers_in->dwHeadersLength == 0 ? static_cast<DWORD>(-1) : buffers_in->dwHeadersLength,
+                                HTTP_ADDREQ_FLAG_ADD)) {
+        return FALSE;
+    }
+    object->body_total = buffers_in != nullptr ? buffers_in->dwBufferTotal : 0;
+    object->body.clear();
+    if (buffers_in != nullptr && buffers_in->dwBufferLength != 0) {
+        object->body.assign(static_cast<const char*>(buffers_in->lpvBuffer), buffers_in->dwBufferLength);
+    }
+    object->state = inet::Request_state::sending;
+    return TRUE;
+}
+
+BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written) {
+    auto* object = request_in(request, inet::Request_state::sending);
+    if (object == nullptr) return FALSE;
+    if (written == nullptr || (buffer == nullptr && count != 0) || count > object->body_total - object->body.size()) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    object->body.append(static_cast<const char*>(buffer), count);
+    *written = count;
+    return TRUE;
+}
+
+BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR /*context*/) {
+    auto* object = request_in(request, inet::Request_state::sending);
+    if (object == nullptr) return FALSE;
+    object->state = inet::Request_state::ended;
+    if (buffers_out != nullptr || flags != 0 || object->body.size() != object->body_total) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (DWORD error = inet::perform(*object); error != ERROR_SUCCESS) return fail(error);
+    object->answered = true;
+    object->read_position = 0;
+    return TRUE;
+}
+
+BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index) {
+    auto* object = static_cast<inet::Request*>(inet::lookup(request, inet::Kind::request));
+    if (object == nullptr) return FALSE;
+    if (length == nullptr || (index != nullptr && *index != 0)) return fail(ERROR_INVALID_PARAMETER);
+    if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    const DWORD level = info_level & ~HTTP_QUERY_FLAG_NUMBER;
+    const std::optional<std::string> value = query_value(object->answer, level);
+    if (!value) return fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    if ((info_level & HTTP_QUERY_FLAG_NUMBER) != 0) {
+        if (value->empty() || value->size() > 9 ||
+            !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return fail(ERROR_HTTP_INVALID_HEADER);
+        }
+        if (buffer == nullptr || *length < sizeof(DWORD)) {
+            *length = sizeof(DWORD);
+            return fail(ERROR_INSUFFICIENT_BUFFER);
+        }
+        const DWORD number = static_cast<DWORD>(std::stoul(*value));
+        std::memcpy(buffer, &number, sizeof number);
+        *length = sizeof(DWORD);
+        return TRUE;
+    }
+    const std::u16string text = inet::from_1252(*value);
+    if (text.size() >= 0x7FFFFFFF / sizeof(char16_t)) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    const DWORD needed = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
+    if (buffer == nullptr || *length < needed) {
+        *length = needed;
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::memcpy(buffer, text.c_str(), needed);
+    *length = needed - static_cast<DWORD>(sizeof(char16_t));
+    return TRUE;
+}
+
+BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context) {
+    auto* object = request_in(request, inet::Request_state::ended);
+    if (object == nullptr) return FALSE;
+    if (available == nullptr || flags != 0 || context != 0) return fail(ERROR_INVALID_PARAMETER);
+    if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    const std::size_t left = object->answer.body.size() - object->read_position;
+    *available = static_cast<DWORD>(std::min<std::size_t>(left, internet_read_chunk));
+    return TRUE;
+}
+
+BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read) {
+    auto* object = request_in(request, inet::Request_state::ended);
+    if (object == nullptr) return FALSE;
+    if (read == nullptr || (buffer == nullptr && count != 0)) return fail(ERROR_INVALID_PARAMETER);
+    if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    const std::size_t left = object->answer.body.size() - object->read_position;
+    const std::size_t taken = std::min<std::size_t>(left, count);
+    if (taken != 0) std::memcpy(buffer, object->answer.body.data() + object->read_position, taken);
+    object->read_position += taken;
+    *read = static_cast<DWORD>(taken);
+    return TRUE;
+}
+
+}  // namespace win

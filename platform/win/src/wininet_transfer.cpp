@@ -1,0 +1,308 @@
+// Running a request over libcurl: one easy transfer per hop, redirects followed here (not by
+// libcurl) so that the hop limit, the HTTPS-to-HTTP refusal and the method rules are WinINet's.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "wininet_internal.h"
+
+namespace win::inet {
+
+namespace {
+
+bool curl_ready() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+struct Easy_deleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using Easy = std::unique_ptr<CURL, Easy_deleter>;
+
+struct Url_deleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using Url = std::unique_ptr<CURLU, Url_deleter>;
+
+class Header_list {
+public:
+    Header_list() = default;
+    Header_list(const Header_list&) = delete;
+    Header_list& operator=(const Header_list&) = delete;
+    ~Header_list() { curl_slist_free_all(list_); }
+    bool add(const std::string& line) {
+        curl_slist* grown = curl_slist_append(list_, line.c_str());
+        if (grown == nullptr) return false;
+        list_ = grown;
+        return true;
+    }
+    curl_slist* get() const { return list_; }
+
+private:
+    curl_slist* list_ = nullptr;
+};
+
+// Where the callbacks put the answer of the current hop.
+struct Receiver {
+    Answer* answer;
+    bool too_large = false;
+};
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(a) == lower(b);
+    });
+}
+
+// Each status line starts a new answer: interim answers (100 Continue) and the challenges that
+// precede an authenticated retry leave nothing behind.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    if (size != 1) return 0;  // libcurl always passes 1
+    auto& receiver = *static_cast<Receiver*>(user);
+    const std::string_view line = trim(std::string_view(data, count));
+    if (line.starts_with("HTTP/")) {
+        receiver.answer->headers.clear();
+        receiver.answer->body.clear();
+        receiver.answer->status_text.clear();
+        // "HTTP/1.1 200 OK": the text after the code.
+        const std::size_t code = line.find(' ');
+        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+        if (text != std::string_view::npos) receiver.answer->status_text = std::string(trim(line.substr(text + 1)));
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        receiver.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    }
+    return count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& receiver = *static_cast<Receiver*>(user);
+    std::string& body = receiver.answer->body;
+    if (size != 1 || count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
+        receiver.too_large = true;
+        return 0;
+    }
+    body.append(data, count);
+    return count;
+}
+
+DWORD error_of(CURLcode code) {
+    switch (code) {
+    case CURLE_OK: return ERROR_SUCCESS;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+    case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_PEER_FAILED_VERIFICATION: return ERROR_INTERNET_INVALID_CA;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
+    default: return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+// A host name as a URL may carry it: a registered name or IPv4 address, or an IPv6 literal.
+bool valid_host(std::string_view host) {
+    if (host.empty()) return false;
+    const bool ipv6 = host.find(':') != std::string_view::npos;
+    return std::all_of(host.begin(), host.end(), [ipv6](char c) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (ipv6) return hex || c == ':' || c == '.';
+        return hex || (c >= 'g' && c <= 'z') || (c >= 'G' && c <= 'Z') || c == '-' || c == '.' || c == '_' || c == '~';
+    });
+}
+
+// The origin of a hop, for deciding where credentials may go.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    long port = 0;
+    friend bool operator==(const Origin&, const Origin&) = default;
+};
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool origin_of(const std::string& url, Origin& out) {
+    Url handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    bool ok = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+              curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+              curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (ok) {
+        out.scheme = lower(scheme);
+        out.host = lower(host);
+        out.port = std::strtol(port, nullptr, 10);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    return ok;
+}
+
+bool has_header(const Request& request, std::string_view name) {
+    return std::any_of(request.headers.begin(), request.headers.end(), [&](const std::string& line) {
+        return starts_with_nocase(line, name) && line.size() > name.size() && line[name.size()] == ':';
+    });
+}
+
+// One request on the wire.
+struct Hop {
+    std::string url;
+    std::string verb;
+    bool with_body = true;
+    bool with_credentials = true;
+};
+
+DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& status, std::string& redirect) {
+    Easy easy(curl_easy_init());
+    if (!easy) return ERROR_NOT_ENOUGH_MEMORY;
+    CURL* c = easy.get();
+    Header_list headers;
+    bool listed = true;
+    for (const auto& line : request.headers) listed = listed && headers.add(line);
+    // libcurl's own defaults that WinINet does not send; the caller's header lines stand.
+    if (!has_header(request, "Accept")) listed = listed && headers.add("Accept:");
+    if (!has_header(request, "Content-Type")) listed = listed && headers.add("Content-Type:");
+    listed = listed && headers.add("Expect:");
+    if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
+    if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
+
+    Receiver receiver{&answer};
+    bool set = true;
+    auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(c, option, value) == CURLE_OK; };
+    opt(CURLOPT_URL, hop.url.c_str());
+    opt(CURLOPT_PROTOCOLS_STR, "http,https");
+    opt(CURLOPT_NOSIGNAL, 1L);
+    opt(CURLOPT_FOLLOWLOCATION, 0L);
+    opt(CURLOPT_HTTP_VERSION, request.http10 ? static_cast<long>(CURL_HTTP_VERSION_1_0)
+                                             : static_cast<long>(CURL_HTTP_VERSION_1_1));
+    opt(CURLOPT_SSL_VERIFYPEER, 1L);
+    opt(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.settings.agent.empty()) opt(CURLOPT_USERAGENT, request.settings.agent.c_str());
+    if (request.settings.direct) opt(CURLOPT_PROXY, "");
+    opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.settings.connect_timeout_ms));
+    if (request.settings.receive_timeout_ms != 0) {
+        // No byte for the whole period is a time-out; libcurl measures in seconds.
+        const long seconds = static_cast<long>((std::uint64_t{request.settings.receive_timeout_ms} + 999) / 1000);
+        opt(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        opt(CURLOPT_LOW_SPEED_TIME, seconds);
+    }
+    if (hop.with_credentials && request.server.has_credentials) {
+        opt(CURLOPT_USERNAME, request.server.user.c_str());
+        opt(CURLOPT_PASSWORD, request.server.password.c_str());
+        // More than one method: libcurl waits for the server's challenge before sending any.
+        opt(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    }
+    opt(CURLOPT_HTTPHEADER, headers.get());
+    if (hop.verb == "HEAD") {
+        opt(CURLOPT_NOBODY, 1L);
+    } else if (hop.with_body && (hop.verb == "POST" || !request.body.empty())) {
+        opt(CURLOPT_POSTFIELDS, request.body.data());
+        opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        if (hop.verb != "POST") opt(CURLOPT_CUSTOMREQUEST, hop.verb.c_str());
+    } else {
+        opt(CURLOPT_HTTPGET, 1L);
+        if (hop.verb != "GET") opt(CURLOPT_CUSTOMREQUEST, hop.verb.c_str());
+    }
+    opt(CURLOPT_HEADERFUNCTION, on_header);
+    opt(CURLOPT_HEADERDATA, &receiver);
+    opt(CURLOPT_WRITEFUNCTION, on_body);
+    opt(CURLOPT_WRITEDATA, &receiver);
+    if (!set) return ERROR_INTERNET_INTERNAL_ERROR;
+
+    const CURLcode result = curl_easy_perform(c);
+    if (receiver.too_large) return ERROR_NOT_ENOUGH_MEMORY;
+    if (result != CURLE_OK) return error_of(result);
+    status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    redirect.clear();
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) redirect = location;
+    return ERROR_SUCCESS;
+}
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+DWORD perform(Request& request) {
+    if (!curl_ready()) return ERROR_INTERNET_INTERNAL_ERROR;
+    if (!valid_host(request.server.host)) return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    const std::string host =
+        request.server.host.find(':') != std::string::npos ? "[" + request.server.host + "]" : request.server.host;
+    const INTERNET_PORT port = request.server.port != INTERNET_INVALID_PORT_NUMBER
+                                   ? request.server.port
+                                   : (request.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+    Hop hop;
+    hop.url = std::string(request.secure ? "https://" : "http://") + host + ":" + std::to_string(port) + request.target;
+    hop.verb = request.verb;
+    Origin origin;
+    if (!origin_of(hop.url, origin)) return ERROR_INTERNET_INVALID_URL;
+
+    for (int redirects = 0;; ++redirects) {
+        Answer answer;
+        long status = 0;
+        std::string location;
+        if (DWORD error = run_hop(request, hop, answer, status, location); error != ERROR_SUCCESS) return error;
+        answer.status = status;
+        if (!request.follow_redirects || !is_redirect(status) || location.empty()) {
+            request.answer = std::move(answer);
+            return ERROR_SUCCESS;
+        }
+        if (redirects >= internet_max_redirects) return ERROR_HTTP_REDIRECT_FAILED;
+        Origin next;
+        if (!origin_of(location, next) || (next.scheme != "http" && next.scheme != "https")) {
+            return ERROR_HTTP_REDIRECT_FAILED;
+        }
+        Origin current;
+        origin_of(hop.url, current);
+        if (current.scheme == "https" && next.scheme == "http") return ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+        // 303 always, and 301 or 302 after a POST, continue with GET and no body (as browsers and
+        // WinINet do); 307 and 308 repeat the request as it was.
+        if ((status == 303 && hop.verb != "HEAD") || ((status == 301 || status == 302) && hop.verb == "POST")) {
+            hop.verb = "GET";
+            hop.with_body = false;
+        }
+        hop.with_credentials = hop.with_credentials && next == origin;
+        hop.url = location;
+    }
+}
+
+}  // namespace win::inet

@@ -1,0 +1,411 @@
+// WinINet stand-in: URL cracking, and requests against a real server on 127.0.0.1.
+#include "win/wininet.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+using namespace win;
+using lumora_test::Http_reply;
+using lumora_test::Http_request;
+using lumora_test::Http_test_server;
+
+// ---- URL cracking.
+
+struct Crack_case {
+    const char16_t* url;
+    DWORD error = 0;  // 0: cracks
+    INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
+    const char16_t* host = u"";
+    INTERNET_PORT port = 0;
+    const char16_t* user = u"";
+    const char16_t* password = u"";
+    const char16_t* path = u"";
+};
+
+std::u16string part(const char16_t* pointer, DWORD length) {
+    return pointer == nullptr ? std::u16string() : std::u16string(pointer, length);
+}
+
+TEST(WininetCrack, SplitsUrlsAsWininetDoes) {
+    const Crack_case cases[] = {
+        {u"http://example.com/jmf", 0, INTERNET_SCHEME_HTTP, u"example.com", 80, u"", u"", u"/jmf"},
+        {u"HTTPS://Example.com", 0, INTERNET_SCHEME_HTTPS, u"Example.com", 443, u"", u"", u""},
+        {u"http://u%20x:p@w@h:8080/a?b=c#d", 0, INTERNET_SCHEME_HTTP, u"h", 8080, u"u%20x", u"p@w", u"/a?b=c#d"},
+        {u"http://user@h/", 0, INTERNET_SCHEME_HTTP, u"h", 80, u"user", u"", u"/"},
+        {u"http://[::1]:81/x", 0, INTERNET_SCHEME_HTTP, u"::1", 81, u"", u"", u"/x"},
+        {u"http://h:/p", 0, INTERNET_SCHEME_HTTP, u"h", 80, u"", u"", u"/p"},
+        {u"http://h?q=1", 0, INTERNET_SCHEME_HTTP, u"h", 80, u"", u"", u"?q=1"},
+        {u"mailto:someone", 0, INTERNET_SCHEME_UNKNOWN, u"", 0, u"", u"", u"someone"},
+        {u"http:///path", 0, INTERNET_SCHEME_HTTP, u"", 80, u"", u"", u"/path"},
+        {u"example.com/jmf", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"://h", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"http:h/p", ERROR_INTERNET_INVALID_URL},
+        {u"http://h:0/", ERROR_INTERNET_INVALID_URL},
+        {u"http://h:65536/", ERROR_INTERNET_INVALID_URL},
+        {u"http://h:8o/", ERROR_INTERNET_INVALID_URL},
+        {u"http://[::1/", ERROR_INTERNET_INVALID_URL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url, c.url + std::char_traits<char16_t>::length(c.url)));
+        URL_COMPONENTSW parts{};
+        parts.dwStructSize = sizeof parts;
+        parts.dwHostNameLength = 1;
+        parts.dwUserNameLength = 1;
+        parts.dwPasswordLength = 1;
+        parts.dwUrlPathLength = 1;
+        const BOOL cracked = InternetCrackUrlW(c.url, 0, 0, &parts);
+        if (c.error != 0) {
+            EXPECT_FALSE(cracked);
+            EXPECT_EQ(GetLastError(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(cracked);
+        EXPECT_EQ(parts.nScheme, c.scheme);
+        EXPECT_EQ(part(parts.lpszHostName, parts.dwHostNameLength), c.host);
+        EXPECT_EQ(parts.nPort, c.port);
+        EXPECT_EQ(part(parts.lpszUserName, parts.dwUserNameLength), c.user);
+        EXPECT_EQ(part(parts.lpszPassword, parts.dwPasswordLength), c.password);
+        EXPECT_EQ(part(parts.lpszUrlPath, parts.dwUrlPathLength), c.path);
+        EXPECT_EQ(parts.lpszScheme, nullptr);  // not asked for
+    }
+}
+
+TEST(WininetCrack, ExtraInformationSplitsOffWhenAskedForAndLengthBoundsTheUrl) {
+    const char16_t* url = u"http://h/a/b?x=1#f and more";
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwUrlPathLength = 1;
+    parts.dwExtraInfoLength = 1;
+    ASSERT_TRUE(InternetCrackUrlW(url, 18, 0, &parts));
+    EXPECT_EQ(part(parts.lpszUrlPath, parts.dwUrlPathLength), u"/a/b");
+    EXPECT_EQ(part(parts.lpszExtraInfo, parts.dwExtraInfoLength), u"?x=1#f");
+
+    char16_t buffer[16];
+    parts.lpszHostName = buffer;  // copying into caller buffers is not served
+    parts.dwHostNameLength = 16;
+    EXPECT_FALSE(InternetCrackUrlW(url, 0, 0, &parts));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// ---- Requests.
+
+struct Closer {
+    void operator()(void* handle) const { InternetCloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, Closer>;
+
+struct Exchange {
+    std::u16string verb = u"POST";
+    std::u16string path = u"/jmf";
+    std::string body;
+    DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT;
+    std::u16string headers;
+    const char16_t* user = nullptr;
+    const char16_t* password = nullptr;
+    std::optional<DWORD> receive_timeout;
+    INTERNET_PORT port = 0;
+};
+
+struct Outcome {
+    bool sent = false;
+    DWORD error = 0;
+    DWORD status = 0;
+    std::vector<DWORD> chunks;  // sizes that InternetQueryDataAvailable reported
+    std::string body;
+};
+
+// The WinINet sequence the plug-in runs: open, connect, request, headers, send, write, end, status,
+// read.
+Outcome run(const Exchange& e) {
+    Outcome out;
+    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    EXPECT_TRUE(session);
+    Handle connection(
+        InternetConnectW(session.get(), u"127.0.0.1", e.port, e.user, e.password, INTERNET_SERVICE_HTTP, 0, 0));
+    EXPECT_TRUE(connection);
+    if (e.receive_timeout) {
+        EXPECT_TRUE(InternetSetOptionW(connection.get(), INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &*e.receive_timeout,
+                                       sizeof(DWORD)));
+    }
+    Handle request(
+        HttpOpenRequestW(connection.get(), e.verb.c_str(), e.path.c_str(), u"HTTP/1.0", nullptr, nullptr, e.flags, 0));
+    EXPECT_TRUE(request);
+    if (!e.headers.empty()) {
+        EXPECT_TRUE(HttpAddRequestHeadersW(request.get(), e.headers.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD));
+    }
+    INTERNET_BUFFERSW buffers{};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.dwBufferTotal = static_cast<DWORD>(e.body.size());
+    EXPECT_TRUE(HttpSendRequestExW(request.get(), &buffers, nullptr, HSR_INITIATE, 0));
+    if (!e.body.empty()) {
+        DWORD written = 0;
+        EXPECT_TRUE(InternetWriteFile(request.get(), e.body.data(), static_cast<DWORD>(e.body.size()), &written));
+        EXPECT_EQ(written, e.body.size());
+    }
+    out.sent = HttpEndRequestW(request.get(), nullptr, 0, 0) != FALSE;
+    if (!out.sent) {
+        out.error = GetLastError();
+        return out;
+    }
+    DWORD size = sizeof out.status;
+    EXPECT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &out.status, &size,
+                               nullptr));
+    DWORD available = 0;
+    while (InternetQueryDataAvailable(request.get(), &available, 0, 0) && available > 0) {
+        out.chunks.push_back(available);
+        std::string chunk(available, '\0');
+        DWORD read = 0;
+        EXPECT_TRUE(InternetReadFile(request.get(), chunk.data(), available, &read));
+        out.body.append(chunk, 0, read);
+    }
+    return out;
+}
+
+Exchange to(const Http_test_server& server) {
+    Exchange e;
+    e.port = server.port();
+    return e;
+}
+
+TEST(WininetRequest, PostSendsTheBodyBytesAsGivenWithOnlyTheHeadersAskedFor) {
+    std::string answer(40000, 'a');
+    for (std::size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>('a' + i % 26);
+    Http_test_server server([&](const Http_request&) {
+        Http_reply reply;
+        reply.body = answer;
+        reply.piece = 7000;
+        return reply;
+    });
+    Exchange e = to(server);
+    e.path = u"/jmf?file=a%20b&x=\u00e4 y";
+    e.body = std::string("<?xml version=\"1.0\"?>\r\n\0\xC3\xA4", 26);
+    e.headers = u"Content-Type: application/x-www-form-urlencoded\r\n";
+    const Outcome out = run(e);
+    ASSERT_TRUE(out.sent) << out.error;
+    EXPECT_EQ(out.status, 200U);
+    EXPECT_EQ(out.body, answer);
+    ASSERT_GE(out.chunks.size(), 3U);  // handed out in pieces no larger than the read chunk
+    for (DWORD chunk : out.chunks) EXPECT_LE(chunk, internet_read_chunk);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    const Http_request& r = requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/jmf?file=a%20b&x=%C3%A4%20y");
+    EXPECT_EQ(r.version, "HTTP/1.0");
+    EXPECT_EQ(r.body, e.body);
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(r.header("Content-Length"), "26");
+    EXPECT_EQ(r.header("User-Agent"), "Lumora");
+    EXPECT_EQ(r.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_FALSE(r.has_header("Accept"));
+    EXPECT_FALSE(r.has_header("Expect"));
+    EXPECT_FALSE(r.has_header("Authorization"));
+}
+
+TEST(WininetRequest, EmptyBodyAndNoContentTypeSendNeither) {
+    Http_test_server server([](const Http_request&) { return Http_reply{}; });
+    const Outcome out = run(to(server));
+    ASSERT_TRUE(out.sent);
+    const auto r = server.requests().at(0);
+    EXPECT_EQ(r.header("Content-Length"), "0");
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_FALSE(r.has_header("Content-Type"));
+}
+
+TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes) {
+    Http_test_server server([](const Http_request&) {
+        Http_reply reply;
+        reply.status = 307;
+        reply.reason = "Temporary Redirect";
+        reply.headers = {{"Location", "http://127.0.0.1:9/other"}};
+        return reply;
+    });
+    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Handle connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
+                                       INTERNET_SERVICE_HTTP, 0, 0));
+    Handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", u"HTTP/1.0", nullptr, nullptr,
+                                    INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+    DWORD size = 0;
+    EXPECT_FALSE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_TEXT, nullptr, &size, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);  // nothing sent yet
+    ASSERT_TRUE(HttpSendRequestExW(request.get(), nullptr, nullptr, 0, 0));
+    ASSERT_TRUE(HttpEndRequestW(request.get(), nullptr, 0, 0));
+    EXPECT_EQ(server.requests().size(), 1U);  // not followed
+
+    size = 0;
+    EXPECT_FALSE(HttpQueryInfoW(request.get(), HTTP_QUERY_LOCATION, nullptr, &size, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    const std::u16string expected = u"http://127.0.0.1:9/other";
+    ASSERT_EQ(size, (expected.size() + 1) * 2);
+    std::u16string location(size / 2, u'\0');
+    ASSERT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_LOCATION, location.data(), &size, nullptr));
+    EXPECT_EQ(size, expected.size() * 2);
+    EXPECT_EQ(location.substr(0, size / 2), expected);
+
+    char16_t text[128];
+    size = sizeof text;
+    ASSERT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_TEXT, text, &size, nullptr));
+    EXPECT_EQ(std::u16string(text, size / 2), u"Temporary Redirect");
+    DWORD status = 0;
+    size = 2;
+    EXPECT_FALSE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, 4U);
+}
+
+TEST(WininetRequest, AutomaticRedirectsChangeTheMethodAsBrowsersDoAndStopAfterTheLimit) {
+    Http_test_server target([](const Http_request&) {
+        Http_reply reply;
+        reply.body = "landed";
+        return reply;
+    });
+    Http_test_server server([&](const Http_request& r) {
+        Http_reply reply;
+        if (r.target == "/loop") {
+            reply.status = 302;
+            reply.headers = {{"Location", "/loop"}};
+        } else {
+            reply.status = r.target == "/see-other" ? 303 : 307;
+            reply.headers = {{"Location", target.url("/final")}};
+        }
+        return reply;
+    });
+    Exchange e = to(server);
+    e.flags = 0;
+    e.body = "payload";
+    e.path = u"/see-other";
+    Outcome out = run(e);
+    ASSERT_TRUE(out.sent) << out.error;
+    EXPECT_EQ(out.status, 200U);
+    EXPECT_EQ(out.body, "landed");
+    e.path = u"/temporary";
+    ASSERT_TRUE(run(e).sent);
+    const auto landed = target.requests();
+    ASSERT_EQ(landed.size(), 2U);
+    EXPECT_EQ(landed[0].method, "GET");  // 303: GET without the body
+    EXPECT_TRUE(landed[0].body.empty());
+    EXPECT_EQ(landed[1].method, "POST");  // 307: the same request again
+    EXPECT_EQ(landed[1].body, "payload");
+
+    e.path = u"/loop";
+    out = run(e);
+    EXPECT_FALSE(out.sent);
+    EXPECT_EQ(out.error, ERROR_HTTP_REDIRECT_FAILED);
+    EXPECT_EQ(server.requests().size(), 2U + 1U + static_cast<std::size_t>(internet_max_redirects));
+}
+
+TEST(WininetRequest, CredentialsWaitForTheChallengeAndStayWithTheirServer) {
+    Http_test_server elsewhere([](const Http_request&) { return Http_reply{}; });
+    Http_test_server server([&](const Http_request& r) {
+        Http_reply reply;
+        if (r.target == "/away") {
+            reply.status = 307;
+            reply.headers = {{"Location", elsewhere.url("/")}};
+        } else if (r.header("Authorization") != "Basic dXNlcjpzM2NyM3Q=") {  // user:s3cr3t
+            reply.status = 401;
+            reply.reason = "Unauthorized";
+            reply.headers = {{"WWW-Authenticate", "Basic realm=\"jmf\""}};
+        }
+        return reply;
+    });
+    Exchange e = to(server);
+    e.user = u"user";
+    e.password = u"s3cr3t";
+    e.body = "x";
+    Outcome out = run(e);
+    ASSERT_TRUE(out.sent) << out.error;
+    EXPECT_EQ(out.status, 200U);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_FALSE(requests[0].has_header("Authorization"));
+    EXPECT_EQ(requests[1].body, "x");  // the body goes again with the credentials
+
+    e.flags = 0;
+    e.path = u"/away";
+    ASSERT_TRUE(run(e).sent);
+    ASSERT_EQ(elsewhere.requests().size(), 1U);
+    EXPECT_FALSE(elsewhere.requests()[0].has_header("Authorization"));
+}
+
+TEST(WininetRequest, NetworkFailuresComeBackAsWininetErrors) {
+    Exchange e;
+    e.port = Http_test_server::unused_port();
+    Outcome out = run(e);
+    EXPECT_FALSE(out.sent);
+    EXPECT_EQ(out.error, ERROR_INTERNET_CANNOT_CONNECT);
+
+    Http_test_server slow([](const Http_request&) {
+        Http_reply reply;
+        reply.delay_ms = 4000;
+        return reply;
+    });
+    e = to(slow);
+    e.receive_timeout = 1000;
+    out = run(e);
+    EXPECT_FALSE(out.sent);
+    EXPECT_EQ(out.error, ERROR_INTERNET_TIMEOUT);
+
+    // A secure request to a server that speaks plain HTTP never gets an answer.
+    Http_test_server plain([](const Http_request&) { return Http_reply{}; });
+    e = to(plain);
+    e.flags |= INTERNET_FLAG_SECURE;
+    out = run(e);
+    EXPECT_FALSE(out.sent);
+    EXPECT_EQ(out.error, ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
+    EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST(WininetHandles, WrongHandlesOrderAndArgumentsAreRefused) {
+    Handle session(InternetOpenW(u"a", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(InternetOpenW(u"a", 3, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(HttpOpenRequestW(session.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    int not_a_handle = 0;
+    EXPECT_FALSE(InternetCloseHandle(&not_a_handle));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(InternetConnectW(session.get(), u"h", 80, nullptr, nullptr, 1, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    Handle connection(InternetConnectW(session.get(), u"h", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    DWORD value = 5;
+    EXPECT_FALSE(InternetSetOptionW(connection.get(), 99, &value, sizeof value));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_OPTION);
+    EXPECT_EQ(HttpOpenRequestW(connection.get(), u"GET", u"/", u"HTTP/2", nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(HttpOpenRequestW(connection.get(), u"G T", u"/", nullptr, nullptr, nullptr, 0, 0), nullptr);
+
+    Handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", nullptr, nullptr, nullptr, 0, 0));
+    ASSERT_TRUE(request);
+    // A header line must be one: no injected request line, no line without a name.
+    for (const char16_t* bad : {u"NoColon", u": value", u"Bad Name: v", u"X: a\u0001b"}) {
+        EXPECT_FALSE(HttpAddRequestHeadersW(request.get(), bad, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD));
+        EXPECT_EQ(GetLastError(), ERROR_HTTP_INVALID_HEADER);
+    }
+    DWORD written = 0;
+    EXPECT_FALSE(InternetWriteFile(request.get(), "x", 1, &written));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    INTERNET_BUFFERSW buffers{};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.dwBufferTotal = 2;
+    ASSERT_TRUE(HttpSendRequestExW(request.get(), &buffers, nullptr, HSR_INITIATE, 0));
+    EXPECT_FALSE(InternetWriteFile(request.get(), "abc", 3, &written));  // more than announced
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    ASSERT_TRUE(InternetWriteFile(request.get(), "a", 1, &written));
+    EXPECT_FALSE(HttpEndRequestW(request.get(), nullptr, 0, 0));  // less than announced: nothing sent
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(HttpEndRequestW(request.get(), nullptr, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+}
+
+}  // namespace

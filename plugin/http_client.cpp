@@ -1,0 +1,350 @@
+// HTTP POST and GET over WinINet, one Internet handle, connection and request per call.
+#include "plugin/http_client.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using win::DWORD;
+using win::HINTERNET;
+
+// Longest answer a descriptor can hold.
+constexpr std::size_t max_answer_bytes = 0x7FFFFFFF;
+// The status text buffer of the GET, in bytes.
+constexpr DWORD status_text_bytes = 256;
+
+std::u16string text16(const String_desc* d) {
+    if (d == nullptr || dsc_length_w(d) == 0) return {};
+    return std::u16string(d->text_w(), dsc_length_w(d));
+}
+
+void assign_bytes(String_desc* out, std::string_view bytes) {
+    char* text = dsc_alloc_n(out, bytes.size());
+    if (text != nullptr) std::copy(bytes.begin(), bytes.end(), text);
+}
+
+void assign_units(String_desc* out, std::u16string_view units) {
+    if (units.empty()) {
+        dsc_clear_w(out);
+        return;
+    }
+    dsc_assign_buf_w(units.data(), units.size(), out);
+}
+
+// An Internet handle closed on every way out.
+class Handle {
+public:
+    explicit Handle(HINTERNET handle = nullptr) noexcept : handle_(handle) {}
+    ~Handle() { close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HINTERNET get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+    void close() noexcept { reset(nullptr); }
+    void reset(HINTERNET handle) noexcept {
+        if (handle_ != nullptr) win::InternetCloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HINTERNET handle_;
+};
+
+// A URL cracked into what the connection and the request need. The credentials are the URL's own.
+struct Target {
+    std::u16string host;
+    win::INTERNET_PORT port = 0;
+    bool has_user = false;
+    std::u16string user;
+    std::u16string password;
+    std::u16string path;   // with query and fragment
+    bool secure = false;
+};
+
+enum class Crack { ok, failed, not_http };
+
+Crack crack(const std::u16string& url, Target& out) {
+    win::URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = 1;
+    parts.dwUserNameLength = 1;
+    parts.dwPasswordLength = 1;
+    parts.dwUrlPathLength = 1;
+    if (!win::InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return Crack::failed;
+    if ((parts.nScheme != win::INTERNET_SCHEME_HTTP && parts.nScheme != win::INTERNET_SCHEME_HTTPS) ||
+        parts.dwHostNameLength == 0) {
+        return Crack::not_http;
+    }
+    auto copy = [](const char16_t* pointer, DWORD length) {
+        return pointer == nullptr ? std::u16string() : std::u16string(pointer, length);
+    };
+    out.host = copy(parts.lpszHostName, parts.dwHostNameLength);
+    out.port = parts.nPort;
+    out.has_user = parts.dwUserNameLength != 0;
+    out.user = copy(parts.lpszUserName, parts.dwUserNameLength);
+    out.password = copy(parts.lpszPassword, parts.dwPasswordLength);
+    out.path = copy(parts.lpszUrlPath, parts.dwUrlPathLength);
+    out.secure = parts.nScheme == win::INTERNET_SCHEME_HTTPS;
+    return Crack::ok;
+}
+
+bool is_https(const std::u16string& url) {
+    Target target;
+    return crack(url, target) == Crack::ok && target.secure;
+}
+
+// Session, connection and the cracked URL of one request.
+struct Opened {
+    Handle session;
+    Handle connection;
+    Target target;
+};
+
+// Steps shared by POST and GET: open, crack, connect with the URL's credentials, set the receive
+// time-out. False with *error set (0 for a URL that is no http or https URL with a host).
+bool open_connection(const String_desc* agent, DWORD access_type, const std::u16string& url, DWORD* error,
+                     Opened& opened) {
+    const std::u16string agent_text = text16(agent);
+    opened.session.reset(win::InternetOpenW(agent_text.c_str(), access_type, nullptr, nullptr, 0));
+    if (!opened.session) {
+        *error = win::GetLastError();
+        return false;
+    }
+    *error = 0;
+    switch (crack(url, opened.target)) {
+    case Crack::failed: *error = win::GetLastError(); return false;
+    case Crack::not_http: return false;
+    case Crack::ok: break;
+    }
+    const Target& t = opened.target;
+    opened.connection.reset(win::InternetConnectW(opened.session.get(), t.host.c_str(), t.port,
+                                                  t.has_user ? t.user.c_str() : nullptr,
+                                                  t.has_user ? t.password.c_str() : nullptr, win::INTERNET_SERVICE_HTTP, 0,
+                                                  0));
+    if (!opened.connection) {
+        *error = win::GetLastError();
+        return false;
+    }
+    const DWORD timeout = http_receive_timeout_ms;
+    win::InternetSetOptionW(opened.connection.get(), win::INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+    return true;
+}
+
+// Adds the header lines, announces and writes the body and sends the request. False with *error.
+bool send_request(HINTERNET request, const String_desc* extra_headers, const void* body, std::uint32_t body_length,
+                  DWORD* error) {
+    const std::u16string headers = text16(extra_headers);
+    if (!headers.empty() && headers.size() < std::numeric_limits<DWORD>::max() &&
+        !win::HttpAddRequestHeadersW(request, headers.c_str(), static_cast<DWORD>(headers.size()),
+                                     win::HTTP_ADDREQ_FLAG_ADD)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    win::INTERNET_BUFFERSW buffers{};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.dwBufferTotal = body != nullptr ? body_length : 0;
+    if (!win::HttpSendRequestExW(request, &buffers, nullptr, win::HSR_INITIATE, 0)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    if (buffers.dwBufferTotal != 0) {
+        DWORD written = 0;
+        if (!win::InternetWriteFile(request, body, buffers.dwBufferTotal, &written) || written != buffers.dwBufferTotal) {
+            *error = win::GetLastError();
+            return false;
+        }
+    }
+    // The end's failure is the request's failure: with no answer, the status and body queries
+    // would only replace its error with one of their own.
+    if (!win::HttpEndRequestW(request, nullptr, 0, 0)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool query_status(HINTERNET request, DWORD* status, DWORD* error) {
+    DWORD size = sizeof *status;
+    if (!win::HttpQueryInfoW(request, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, status, &size,
+                             nullptr)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    return true;
+}
+
+// The Location header: its size first, then the text.
+bool query_location(HINTERNET request, std::u16string& location, DWORD* error) {
+    DWORD size = 0;
+    if (win::HttpQueryInfoW(request, win::HTTP_QUERY_LOCATION, nullptr, &size, nullptr) ||
+        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || size < sizeof(char16_t)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    std::u16string buffer(size / sizeof(char16_t), u'\0');
+    if (!win::HttpQueryInfoW(request, win::HTTP_QUERY_LOCATION, buffer.data(), &size, nullptr)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    location = buffer.substr(0, std::min<std::size_t>(size / sizeof(char16_t), buffer.size()));
+    return true;
+}
+
+// Reads the answer piece by piece into `keep` until the end. A piece that cannot be had (no storage
+// for it, or `keep` refusing it) ends the reading with ERROR_NOT_ENOUGH_MEMORY; a failed read with
+// its own error. False then, with what was kept so far left in place.
+template <typename Keep>
+bool read_answer(HINTERNET request, DWORD* error, Keep&& keep) {
+    DWORD available = 0;
+    for (;;) {
+        if (!win::InternetQueryDataAvailable(request, &available, 0, 0)) {
+            *error = win::GetLastError();
+            return false;
+        }
+        if (available == 0) return true;
+        std::unique_ptr<char[]> chunk(new (std::nothrow) char[available]);
+        if (!chunk) {
+            *error = win::ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        DWORD read = 0;
+        if (!win::InternetReadFile(request, chunk.get(), available, &read)) {
+            *error = win::GetLastError();
+            return false;
+        }
+        if (read == 0) return true;
+        if (!keep(chunk.get(), read)) {
+            *error = win::ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+    }
+}
+
+enum class Hop { failed, done, redirect };
+
+Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& url, const void* body,
+             std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
+             const String_desc* extra_headers, std::u16string& location) {
+    Opened opened;
+    if (!open_connection(agent, access_type, url, error, opened)) return Hop::failed;
+    if (answer != nullptr) dsc_clear_n(answer);
+    const DWORD flags =
+        win::INTERNET_FLAG_NO_AUTO_REDIRECT | (opened.target.secure ? win::INTERNET_FLAG_SECURE : DWORD{0});
+    Handle request(win::HttpOpenRequestW(opened.connection.get(), u"POST", opened.target.path.c_str(), u"HTTP/1.0",
+                                         nullptr, nullptr, flags, 0));
+    if (!request) {
+        *error = win::GetLastError();
+        return Hop::failed;
+    }
+    if (!send_request(request.get(), extra_headers, body, body_length, error)) return Hop::failed;
+    DWORD code = 0;
+    if (!query_status(request.get(), &code, error)) return Hop::failed;
+    if (status != nullptr) *status = code;
+    if (code == 301 || code == 307) {
+        return query_location(request.get(), location, error) ? Hop::redirect : Hop::failed;
+    }
+    String_desc scratch;
+    return http_read_response(answer != nullptr ? answer : &scratch, request.get(), error) ? Hop::done : Hop::failed;
+}
+
+}  // namespace
+
+int http_post(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
+              std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
+              const String_desc* extra_headers, void* /*passed_along*/) {
+    DWORD ignored = 0;
+    if (error == nullptr) error = &ignored;
+    std::u16string target = text16(url);
+    // Each redirect repeats the whole POST at the new address; the count and the scheme rule keep a
+    // server from leading it round in circles or off an encrypted connection.
+    for (int redirects = 0;; ++redirects) {
+        std::u16string location;
+        switch (post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers,
+                         location)) {
+        case Hop::failed: return 0;
+        case Hop::done: return 1;
+        case Hop::redirect: break;
+        }
+        if (redirects >= http_max_post_redirects) {
+            *error = win::ERROR_HTTP_REDIRECT_FAILED;
+            return 0;
+        }
+        if (is_https(target) && !is_https(location)) {
+            *error = win::ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+            return 0;
+        }
+        target = std::move(location);
+    }
+}
+
+int http_get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
+             std::uint32_t body_length, Http_data_fn callback, void* context, DWORD* error, DWORD* status,
+             String_desc* status_text, const String_desc* extra_headers) {
+    DWORD ignored = 0;
+    if (error == nullptr) error = &ignored;
+    Opened opened;
+    if (!open_connection(agent, access_type, text16(url), error, opened)) return 0;
+    Handle request(win::HttpOpenRequestW(opened.connection.get(), u"GET", opened.target.path.c_str(), u"HTTP/1.0",
+                                         nullptr, nullptr, opened.target.secure ? win::INTERNET_FLAG_SECURE : 0, 0));
+    if (!request) {
+        *error = win::GetLastError();
+        return 0;
+    }
+    if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
+    // A piece the caller could not keep would leave a hole in what it assembles.
+    const bool read = read_answer(request.get(), error, [&](const char* bytes, DWORD count) {
+        return callback == nullptr || callback(context, bytes, count) != 0;
+    });
+    if (!read) return 0;
+    if (status != nullptr) query_status(request.get(), status, error);
+    if (status_text != nullptr) {
+        char16_t text[status_text_bytes / sizeof(char16_t)];
+        DWORD size = status_text_bytes;
+        if (win::HttpQueryInfoW(request.get(), win::HTTP_QUERY_STATUS_TEXT, text, &size, nullptr)) {
+            assign_units(status_text, std::u16string_view(text, std::min<std::size_t>(size / 2, std::size(text))));
+        }
+    }
+    return 1;
+}
+
+int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc* url, Http_data_fn callback,
+                  void* context, DWORD* error, DWORD* status, String_desc* status_text) {
+    return http_get(agent, access_type, url, nullptr, 0, callback, context, error, status, status_text, nullptr);
+}
+
+int http_read_response(String_desc* out, HINTERNET request, DWORD* error) {
+    DWORD ignored = 0;
+    if (error == nullptr) error = &ignored;
+    std::string bytes;
+    // Every byte as received, zero bytes included: the answer is parsed from its bytes.
+    const bool read = read_answer(request, error, [&](const char* chunk, DWORD count) {
+        if (count > max_answer_bytes - bytes.size()) return false;
+        bytes.append(chunk, count);
+        return true;
+    });
+    if (out != nullptr) assign_bytes(out, bytes);
+    return read ? 1 : 0;
+}
+
+int http_url_parts(const String_desc* url, String_desc* before_path, String_desc* path) {
+    const std::u16string text = text16(url);
+    win::URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = 1;
+    parts.dwUrlPathLength = 1;
+    if (text.empty() || !win::InternetCrackUrlW(text.c_str(), static_cast<DWORD>(text.size()), 0, &parts) ||
+        parts.dwSchemeLength == 0) {
+        return 0;
+    }
+    // Without the extra information asked for, the path runs to the end of the URL.
+    const std::size_t path_length = std::min<std::size_t>(parts.dwUrlPathLength, text.size());
+    const std::u16string_view all(text);
+    if (before_path != nullptr) assign_units(before_path, all.substr(0, all.size() - path_length));
+    if (path != nullptr) assign_units(path, all.substr(all.size() - path_length));
+    return 1;
+}

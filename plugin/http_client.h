@@ -1,0 +1,56 @@
+// The plug-in's HTTP client: a POST that delivers the status message and returns the answer, and a
+// GET that hands the body to a data callback in pieces (the tile download). Each request opens its
+// own Internet handle, connection and request and closes them before it returns; nothing is shared
+// between requests, so both may run on any thread.
+//
+// The system error code (out `error`) is 0 on success and otherwise GetLastError of the WinINet
+// call that failed. HTTP status codes are handed to the caller, who decides what they mean; the
+// POST follows 301 and 307 itself (http_max_post_redirects times at most, never from https to
+// http). Certificates are always checked. Credentials come only from the URL and are never logged.
+#ifndef LUMORA_PLUGIN_HTTP_CLIENT_H
+#define LUMORA_PLUGIN_HTTP_CLIENT_H
+
+#include <cstdint>
+
+#include "rtl/text/string_desc.h"
+#include "win/wininet.h"
+
+// How long a connection waits for the next byte of the answer.
+inline constexpr win::DWORD http_receive_timeout_ms = 300000;
+// Redirects (301, 307) the POST follows one after the other before it gives up with
+// ERROR_HTTP_REDIRECT_FAILED.
+inline constexpr int http_max_post_redirects = 5;
+
+// The data callback of http_get: (context, bytes, count) → 1, or 0 when the bytes could not be kept
+// (the download then stops with ERROR_NOT_ENOUGH_MEMORY). byte_buffer_append has this form.
+using Http_data_fn = int (*)(void* context, const void* bytes, std::uint32_t count);
+
+// POSTs `body` (HTTP/1.0) to the URL (16-bit texts; `extra_headers` null or "Name: value\r\n" lines).
+// The answer's bytes as received go to `answer` (8-bit, when given) and the last status code to
+// `status` (when given). `passed_along` is handed unchanged to the POST that follows a redirect.
+// 1 when the request completed and the answer was read, else 0. A URL that is not http or https, or
+// has no host, answers 0 with error 0.
+int http_post(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
+              std::uint32_t body_length, win::DWORD* error, win::DWORD* status, String_desc* answer,
+              const String_desc* extra_headers, void* passed_along);
+
+// GETs the URL (following redirects as WinINet does) and hands the body to `callback` piece by
+// piece; then the status code and text (16-bit) when asked. 1 when the request was sent and its body
+// read, else 0.
+int http_get(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
+             std::uint32_t body_length, Http_data_fn callback, void* context, win::DWORD* error, win::DWORD* status,
+             String_desc* status_text, const String_desc* extra_headers);
+// http_get without a body and without extra headers.
+int http_get_tile(const String_desc* agent, win::DWORD access_type, const String_desc* url, Http_data_fn callback,
+                  void* context, win::DWORD* error, win::DWORD* status, String_desc* status_text);
+
+// Reads a request's whole answer into `out` (8-bit, the bytes as received). 1 when no read error
+// occurred; otherwise 0 with the error in *error and what was read so far in `out`.
+int http_read_response(String_desc* out, win::HINTERNET request, win::DWORD* error);
+
+// Splits a URL into everything before its path ("http://host:8080") and the path with its query
+// ("/jmf?x=1"; empty when there is none). 1 when the URL has a scheme and cracks, else 0 with the
+// outputs untouched.
+int http_url_parts(const String_desc* url, String_desc* before_path, String_desc* path);
+
+#endif  // LUMORA_PLUGIN_HTTP_CLIENT_H

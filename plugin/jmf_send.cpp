@@ -1,0 +1,186 @@
+// Sending the status message and reading the production system's answer; the send command.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "plugin/host_binding.h"
+#include "plugin/host_text_holder.h"
+#include "plugin/http_client.h"
+#include "plugin/jmf_status.h"
+#include "plugin/jmf_text.h"
+#include "plugin/jmf_url.h"
+#include "plugin/resource_module.h"
+#include "plugin/stamp_undo.h"
+#include "rtl/system/os_services.h"
+#include "rtl/system/xml/xml_element.h"
+#include "rtl/text/desc_compare.h"
+#include "rtl/text/message_lookup.h"
+#include "rtl/text/text_encoding.h"
+
+using namespace host_abi;
+
+namespace {
+
+// String-table entry of the alert title.
+constexpr win::UINT text_send_title = 107;
+// Most of an answer an alert shows, in 16-bit units; the rest is left out.
+constexpr std::size_t max_alert_units = 4096;
+
+String_desc literal(const char16_t* text) {
+    String_desc d(dsc_type_w);
+    dsc_view_cstr_w(&d, text);
+    return d;
+}
+
+bool empty_w(const String_desc* d) { return d == nullptr || dsc_length_w(d) == 0; }
+bool empty_n(const String_desc* d) { return d == nullptr || dsc_length_n(d) == 0; }
+
+void append_ascii(String_desc* out, std::string_view text) {
+    const std::u16string units(text.begin(), text.end());
+    String_desc part(dsc_type_w);
+    dsc_view_buf_w(&part, units.data(), units.size());
+    dsc_append_w(out, &part);
+}
+
+// The answer as the reviewer reads it: UTF-8 when it is, else ANSI; cut to what an alert can show.
+void append_answer(String_desc* out, const String_desc* answer) {
+    String_desc text(dsc_type_w);
+    dsc_decode_utf8_or_ansi_w(&text, answer);
+    if (dsc_length_w(&text) > max_alert_units) dsc_truncate_w(&text, max_alert_units);
+    dsc_append_w(out, &text);
+}
+
+// The system's text for an error code, or the library's text of last resort ("Message number ...").
+void error_text(std::uint32_t error, String_desc* out) {
+    os_format_system_message(error, out);
+    if (empty_w(out)) msg_get_text_w(error, out, msg_flag_no_prefix);
+}
+
+// The first child of that name that has the attribute, with the attribute's value.
+const Xml_element* first_with_attribute(const Xml_element& parent, const char16_t* name, const char16_t* attribute,
+                                        String_desc* value) {
+    const String_desc child_name = literal(name);
+    const String_desc key = literal(attribute);
+    std::int32_t position = 0;
+    for (const Xml_element* child = parent.find_first_child(&child_name, &position); child != nullptr;
+         child = parent.find_next_child(&child_name, &position)) {
+        if (child->get_attribute(&key, value) != 0) return child;
+    }
+    return nullptr;
+}
+
+void show_alert(const String_desc* message) {
+    host_guarded([&] {
+        String_desc title(dsc_type_w);
+        res_load_text16(text_send_title, &title);
+        String_desc text(dsc_type_w);
+        dsc_assign_w(&text, message);
+        Host_text_holder title_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&title), 1));
+        Host_text_holder message_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&text), 1));
+        Alert_params params{};
+        params.size = alert_params_size;
+        params.title = title_text.get();
+        params.message = message_text.get();
+        params.check_flag = 1;
+        params.button_set = 1;
+        host_call<Table_id::AcroView, 370>(&params);
+    });
+}
+
+}  // namespace
+
+void jmf_parse_response(String_desc* out, const String_desc* answer) {
+    dsc_clear_w(out);
+    if (empty_n(answer)) return;
+    Xml_document document;
+    if (document.parse_utf8(answer, nullptr) == 0) return;
+    String_desc code(dsc_type_w);
+    const Xml_element* response = first_with_attribute(document.root, u"Response", u"ReturnCode", &code);
+    if (response == nullptr) return;
+    String_desc kind(dsc_type_w);
+    const Xml_element* notification = first_with_attribute(*response, u"Notification", u"Class", &kind);
+    if (notification == nullptr || dsc_compare_nocase_cstr_w(&kind, u"error") != 0) return;
+    String_desc text(dsc_type_w);
+    dsc_assign_w(&text, &kind);
+    dsc_append_cstr_w(&text, u" = ");
+    dsc_append_w(&text, &code);
+    const String_desc comment_name = literal(u"Comment");
+    if (const Xml_element* comment = notification->find_child_const(&comment_name)) {
+        dsc_append_cstr_w(&text, u"\n\n");
+        dsc_append_w(&text, &comment->text);
+    }
+    dsc_assign_w(out, &text);
+}
+
+int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
+                       String_desc* out) {
+    dsc_clear_w(out);
+    if (!empty_n(answer)) {
+        jmf_parse_response(out, answer);
+        if (!empty_w(out)) return 0;
+    }
+    if (posted == 0 || error != 0) {
+        if (!empty_n(answer)) {
+            append_answer(out, answer);
+        } else {
+            // Nothing came back: say why, so that a failed send never passes unnoticed. An address
+            // the client refused outright is an invalid URL.
+            error_text(error != 0 ? error : win::ERROR_INTERNET_INVALID_URL, out);
+        }
+        return 0;
+    }
+    if (status < 200 || status > 299) {
+        append_ascii(out, "HTTP status " + std::to_string(status));
+        if (!empty_n(answer)) {
+            dsc_append_cstr_w(out, u"\n\n");
+            append_answer(out, answer);
+        }
+        return 0;
+    }
+    return 1;
+}
+
+int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc* url_template, const String_desc* path,
+                    const String_desc* computer_name, const String_desc* user_name, String_desc* out) {
+    dsc_clear_w(out);
+    String_desc url(dsc_type_w);
+    jmf_expand_server_url(doc, url_template, path, computer_name, user_name, &url);
+    String_desc message(dsc_type_w);
+    // A message that cannot be built is not sent: an empty one would tell the production system
+    // nothing and still count as delivered.
+    if (jmf_build_status(source, doc, &message) == 0) return 0;
+    const std::string body = jmf_utf8(&message);
+    if (body.size() > 0xFFFFFFFFU) return 0;
+
+    const String_desc agent = literal(u"Lumora");
+    const String_desc headers = literal(u"Content-Type: application/x-www-form-urlencoded\r\n");
+    String_desc answer(dsc_type_n);
+    win::DWORD error = 0;
+    win::DWORD status = 0;
+    const int posted = http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, body.data(),
+                                 static_cast<std::uint32_t>(body.size()), &error, &status, &answer, &headers, nullptr);
+    return jmf_answer_outcome(posted, error, status, &answer, out);
+}
+
+void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* path) {
+    if (doc == nullptr) return;
+    String_desc user(dsc_type_w);
+    String_desc computer(dsc_type_w);
+    if (os_get_user_name(&user) == 0) dsc_clear_w(&user);
+    if (os_get_computer_name(&computer) == 0) dsc_clear_w(&computer);
+    String_desc url_template(dsc_type_w);
+    source.server_url_template(doc, &url_template);
+    String_desc path_text(dsc_type_w);
+    dsc_decode_ansi_cstr_w(&path_text, path);
+
+    String_desc shown(dsc_type_w);
+    if (jmf_send_status(source, doc, &url_template, &path_text, &computer, &user, &shown) != 0 && empty_w(&shown)) {
+        Doc_view view = nullptr;
+        host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
+        annot_set_feedback(doc, 1);
+        stamp_clear_undo_list(view);
+        host_guarded([&] { host_call<Table_id::AcroView, 210>(view); });
+    } else if (!empty_w(&shown)) {
+        show_alert(&shown);
+    }
+}

@@ -1,0 +1,92 @@
+// The gamut match: how much of the print profile's colour the monitor reproduces.
+//
+// A grid over the print profile's device space is walked; each point goes to Lab through the print
+// profile (T1), from there into the monitor's device space (T2) and back to Lab (T3). The share of
+// points whose two Lab colours lie closer than a bound is the gamut match ratio; the largest distance
+// over all points is the largest colour difference. Distances are CIE 1976 colour differences in
+// single precision.
+//
+// The grid has g points per device channel, g the grid-point count of the print profile's A2B table
+// for the rendering intent ('A2B0', 'A2B1', 'A2B2', and 'A2B1' for the absolute intent 3), or 33
+// without such a table. A profile is outside input: a table claiming fewer than 2 points gets 33, and
+// g is lowered until g^n stays within proof_max_grid_points, so no profile makes the walk run for
+// long. Ordinary profiles (up to 33 points and 4 channels) are walked as they say.
+//
+// Transforms come from the transform cache (color/icc/transform_handle.h) and are released after the
+// walk. One thread at a time.
+#ifndef LUMORA_PLUGIN_PROOF_GAMUT_H
+#define LUMORA_PLUGIN_PROOF_GAMUT_H
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "color/icc/profile_block.h"
+#include "host/host_abi.h"
+#include "rtl/text/cond_value.h"
+#include "rtl/text/string_desc.h"
+
+class H_icc_s;
+class Proof_status;
+
+// The grid size without an A2B table.
+inline constexpr int proof_default_grid = 33;
+// The most grid points one walk visits.
+inline constexpr std::uint32_t proof_max_grid_points = 2000000;
+// Device channels a walk handles (ICC colour spaces have at most 16).
+inline constexpr int proof_max_channels = 16;
+// The colour difference under which a point counts as reproduced.
+inline constexpr float proof_match_bound = 1.0F;
+// What the document check asks for: 17 (not read; the profile's grid is used) and the absolute intent.
+inline constexpr int proof_grid_request = 17;
+inline constexpr int proof_match_intent = 3;
+
+// The odometer of the walk: counters[0 .. n] and the device values of the channels.
+struct Proof_grid_position {
+    std::array<std::int32_t, proof_max_channels + 1> counters{};
+    std::array<std::uint16_t, proof_max_channels> values{};
+};
+
+// The A2B tag whose table gives the grid size for a rendering intent (clamped to 0..3 first).
+std::uint32_t proof_grid_tag(std::int32_t intent) noexcept;
+// The grid size for the print profile, intent and channel count, as described above.
+int proof_grid_size(const Profile_block& print, std::int32_t intent, int channels) noexcept;
+
+// One step: counter 0 goes up by one; when it reaches g it becomes 0 and the next counter steps
+// (a carry), and so on. The device value of each channel that changed is its counter x step,
+// truncated. The walk is over once counter n is non-zero.
+void proof_grid_step(Proof_grid_position* position, int g, float step) noexcept;
+
+// The walk over g^n points with T1, T2, T3 (16-bit samples, one pixel at a time). Answers the ratio
+// (1.0 when no point was visited) and writes the largest difference.
+double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float bound, int g, int n, float* largest);
+
+// The three transforms for the two profiles, the grid and the walk. zazo_noymckrgb when a profile
+// has no channels (or more than proof_max_channels), zazo_transform_failed when a transform cannot
+// be made or does not fit the profiles' channels. `grid` receives the grid size used.
+[[nodiscard]] Cond_value proof_compare_profiles(const Profile_block_ptr& print, const Profile_block_ptr& monitor,
+                                                double* ratio, float bound, std::int32_t intent, float* largest,
+                                                int* grid);
+// The print profile from a copy of its bytes and the monitor profile from its file, then
+// proof_compare_profiles. zazo_noymckrgb when either profile cannot be had. The grid-size request is
+// not read; the size used is written into it.
+[[nodiscard]] Cond_value proof_match_profiles(std::span<const std::uint8_t> print, const String_desc* monitor_path,
+                                              double* ratio, float bound, int* grid, std::int32_t intent,
+                                              float* largest);
+
+// Measures the status's print profile against its monitor profile for the document being read:
+// the gamut match in percent (truncated) and the largest difference, copied into the document's
+// record. Both stay 0 when there is no monitor profile, the document names no print profile, or the
+// measurement fails.
+void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc);
+
+// Walks the device grid of one profile file (the same grid as above) through profile, Lab, profile,
+// Lab, handing each point's two Lab colours (L, a, b) to `visit`; the self-check of a profile builds
+// on it. zazo_noymckrgb when the file is no profile with channels, zazo_transform_failed as above.
+// `grid` receives the grid size used, `points` the number of points visited.
+using Proof_lab_pair_visit = std::function<void(const std::array<float, 3>&, const std::array<float, 3>&)>;
+[[nodiscard]] Cond_value proof_walk_profile(const String_desc* path, std::int32_t intent,
+                                            const Proof_lab_pair_visit& visit, int* grid, std::uint32_t* points);
+
+#endif  // LUMORA_PLUGIN_PROOF_GAMUT_H

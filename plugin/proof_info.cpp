@@ -1,0 +1,139 @@
+#include "plugin/proof_info.h"
+
+#include <cstring>
+
+#include "plugin/host_binding.h"
+#include "plugin/host_text_holder.h"
+#include "plugin/proof_values.h"
+#include "plugin/resource_module.h"
+
+using namespace host_abi;
+
+namespace {
+
+// The byte-order mark of a UTF-16BE text string (ISO 32000-1 clause 7.9.2.2).
+bool has_utf16_mark(const std::string& bytes)
+{
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+           static_cast<unsigned char>(bytes[1]) == 0xFF;
+}
+
+// The bytes in the system's 8-bit encoding: the viewer decodes the document's bytes into a host text
+// and gives that back in its own encoding. The host text reads its input up to the first zero byte.
+bool reencoded(const std::string& bytes, std::string* out)
+{
+    return host_guarded([&] {
+        Host_text_holder text(host_call<Table_id::ASExtra, 10>(bytes.c_str()));
+        const char* system = host_call<Table_id::ASExtra, 23>(text.get(), 0);
+        *out = system != nullptr ? std::string(system) : std::string();
+    });
+}
+
+}  // namespace
+
+bool proof_info_bytes(Doc doc, const char* key, std::string* out)
+{
+    if (doc == nullptr || key == nullptr || out == nullptr) {
+        return false;
+    }
+    std::string bytes;
+    bool found = false;
+    host_guarded([&] {
+        Cos_doc cos = host_call<Table_id::PDModel, 78>(doc);
+        if (cos == nullptr) {
+            return;
+        }
+        Cos_obj info = host_call<Table_id::Cos, 35>(cos);
+        if (host_call<Table_id::Cos, 2>(info) != cos_dict) {
+            return;
+        }
+        Cos_obj value = host_call<Table_id::Cos, 21>(info, host_call<Table_id::Core, 5>(key));
+        if (host_call<Table_id::Cos, 2>(value) != cos_string) {
+            return;
+        }
+        std::int32_t length = 0;
+        const char* data = host_call<Table_id::Cos, 20>(value, &length);
+        if (data == nullptr || length < 1) {
+            return;
+        }
+        bytes.assign(data, static_cast<std::size_t>(length));
+        found = true;
+    });
+    if (found) {
+        *out = std::move(bytes);
+    }
+    return found;
+}
+
+bool proof_info_text(Doc doc, const char* key, String_desc* out, bool reencode)
+{
+    std::string bytes;
+    if (!proof_info_bytes(doc, key, &bytes)) {
+        return false;
+    }
+    // A UTF-16 text string is never re-encoded: the host text would stop at its first zero byte.
+    if (reencode && !has_utf16_mark(bytes) && !reencoded(bytes, &bytes)) {
+        return false;
+    }
+    String_desc text(dsc_type_w);
+    proof_decode_text_string(bytes, &text);
+    dsc_assign_w(out, &text);
+    return true;
+}
+
+bool proof_info_text8(Doc doc, const char* key, char* buffer, std::size_t size, bool reencode)
+{
+    std::string bytes;
+    if (!proof_info_bytes(doc, key, &bytes) || bytes.size() >= size) {
+        return false;
+    }
+    if (buffer == nullptr) {
+        return true;
+    }
+    if (reencode && !reencoded(bytes, &bytes)) {
+        return false;
+    }
+    // The re-encoded form may be longer than the stored bytes: it is cut to the buffer.
+    const std::size_t count = bytes.size() < size ? bytes.size() : size - 1;
+    std::memcpy(buffer, bytes.data(), count);
+    buffer[count] = '\0';
+    return true;
+}
+
+bool proof_info_text8_desc(Doc doc, const char* key, String_desc* out, bool reencode)
+{
+    char buffer[proof_info_buffer_size] = {};
+    if (!proof_info_text8(doc, key, buffer, sizeof buffer, reencode)) {
+        return false;
+    }
+    String_desc text;
+    dsc_view_cstr_n(&text, buffer);
+    dsc_assign_n(out, &text);
+    return true;
+}
+
+bool proof_info_text8_by_id(Doc doc, win::UINT key_id, char* buffer, std::size_t size, bool reencode)
+{
+    char key[proof_info_key_size] = {};
+    if (res_load_text8_into(key_id, key, proof_info_key_size) <= 0) {
+        return false;
+    }
+    return proof_info_text8(doc, key, buffer, size, reencode);
+}
+
+bool proof_info_report_line(Doc doc, win::UINT key_id, win::UINT label_id, String_desc* out)
+{
+    char key[proof_info_key_size] = {};
+    if (res_load_text8_into(key_id, key, proof_info_key_size) <= 0) {
+        return false;
+    }
+    String_desc value(dsc_type_w);
+    if (proof_info_text(doc, key, &value, true)) {
+        String_desc label(dsc_type_w);
+        res_load_text16(label_id, &label);
+        dsc_append_w(out, &label);
+        dsc_append_w(out, &value);
+        dsc_append_cstr_w(out, u"\r\n");
+    }
+    return true;
+}

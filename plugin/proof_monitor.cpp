@@ -1,0 +1,153 @@
+#include "plugin/proof_monitor.h"
+
+#include <array>
+#include <ctime>
+
+#include "color/icc/display_profile.h"
+#include "color/icc/profile_load.h"
+#include "plugin/proof_status.h"
+#include "plugin/resource_module.h"
+#include "rtl/text/text_encoding.h"
+
+namespace {
+
+constexpr double seconds_per_day = 86400.0;
+// Bytes 24-35 of the ICC header: year, month, day, hours, minutes, seconds, big-endian.
+constexpr std::size_t header_date_offset = 24;
+// Years a creation date may name; outside them the header is taken for damage.
+constexpr int earliest_year = 1970;
+constexpr int latest_year = 3000;
+
+// The report texts of monitor states 0 to 3.
+constexpr std::array<win::UINT, 4> monitor_state_texts{65, 73, 66, 67};
+constexpr win::UINT text_color_management_off = 64;
+constexpr win::UINT text_paper_white = 134;
+
+void append_string(win::UINT id, String_desc* out)
+{
+    String_desc text(dsc_type_w);
+    if (res_load_text16(id, &text)) {
+        dsc_append_w(out, &text);
+    }
+}
+
+bool begins_with(const String_desc* text, std::u16string_view prefix)
+{
+    const std::size_t length = dsc_length_w(text);
+    if (length < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (dsc_unit_at_w(text, i) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int16_t report_monitor_state_line(const Proof_status* status, String_desc* out)
+{
+    String_desc text(dsc_type_w);
+    if (status->color_management == 0) {
+        append_string(text_color_management_off, &text);
+        dsc_append_cstr_w(&text, u" ");
+    }
+    append_string(text_paper_white, &text);
+    dsc_append_cstr_w(&text, u"\r\n");
+    const std::int16_t state = status->monitor_state;
+    if (state >= 0 && static_cast<std::size_t>(state) < monitor_state_texts.size()) {
+        append_string(monitor_state_texts[static_cast<std::size_t>(state)], &text);
+    }
+    dsc_assign_w(out, &text);
+    return state;
+}
+
+bool report_is_copyright_text(const String_desc* text)
+{
+    return begins_with(text, u"Copyright") || begins_with(text, u"(c)") || begins_with(text, u"(C)");
+}
+
+void proof_profile_description(const Profile_block& block, String_desc* out)
+{
+    String_desc text(dsc_type_w);
+    if (block.description(&text) && !report_is_copyright_text(&text)) {
+        dsc_assign_w(out, &text);
+        return;
+    }
+    String_desc copyright(dsc_type_w);
+    if (block.copyright(&copyright) && !report_is_copyright_text(&copyright)) {
+        dsc_assign_w(out, &copyright);
+        return;
+    }
+    dsc_assign_cstr_w(out, u"?");
+}
+
+std::int64_t proof_profile_creation_time(const Profile_block& block) noexcept
+{
+    const std::span<const std::uint8_t> header = block.bytes().subspan(header_date_offset, 12);
+    std::array<int, 6> field{};
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        field[i] = (header[2 * i] << 8) | header[2 * i + 1];
+    }
+    const auto [year, month, day, hours, minutes, seconds] = field;
+    if (year < earliest_year || year > latest_year || month < 1 || month > 12 || day < 1 || day > 31 || hours > 23 ||
+        minutes > 59 || seconds > 59) {
+        return -1;
+    }
+    // Profile_block::creation_date reads the same fields as local time, as the profile's maker wrote
+    // them; mktime then takes the daylight-saving flag it found.
+    std::tm local = block.creation_date();
+    const std::time_t converted = std::mktime(&local);
+    return converted == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(converted);
+}
+
+void proof_monitor_time_text(std::int64_t created, String_desc* out)
+{
+    char buffer[64] = {};
+    const auto seconds = static_cast<std::time_t>(created);
+    std::tm local{};
+    // asctime_r wants at least 26 bytes and fails for years it cannot print.
+    if (created < 0 || localtime_r(&seconds, &local) == nullptr || asctime_r(&local, buffer) == nullptr) {
+        dsc_assign_cstr_w(out, u"?");
+        return;
+    }
+    dsc_decode_ansi_cstr_w(out, buffer);
+}
+
+std::int16_t proof_profile_age_state(std::int64_t created, std::uint32_t validity_days, std::int64_t now) noexcept
+{
+    if (validity_days == proof_validity_forever) {
+        return monitor_state_usable;
+    }
+    if (created < 0) {
+        return monitor_state_outdated;
+    }
+    const double days = std::difftime(static_cast<std::time_t>(now), static_cast<std::time_t>(created)) / seconds_per_day;
+    return days <= static_cast<double>(validity_days) ? monitor_state_usable : monitor_state_outdated;
+}
+
+void proof_update_profile_age(Proof_status* status)
+{
+    status->monitor_state = proof_profile_age_state(status->monitor_created, status->validity_days,
+                                                    static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+void proof_load_monitor_profile(Proof_status* status)
+{
+    String_desc path(dsc_type_w);
+    if (!disp_get_monitor_profile(&path, nullptr)) {
+        status->monitor_state = monitor_state_none;
+        return;
+    }
+    dsc_assign_w(&status->monitor_path, &path);
+    const Profile_block_ptr block = prof_load_by_name(&path);
+    if (!block) {
+        status->monitor_state = monitor_state_unreadable;
+        return;
+    }
+    status->monitor_created = proof_profile_creation_time(*block);
+    proof_update_profile_age(status);
+    proof_profile_description(*block, &status->monitor_description);
+}

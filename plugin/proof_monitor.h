@@ -1,0 +1,51 @@
+// The monitor profile check: which ICC profile the colour system uses for the primary display, how
+// old it is against the proof's validity period, and how it describes itself.
+//
+// The profile is found and dated once, when the proof status is made; the age state is derived again
+// whenever a document's validity period is read or restored. Dates are local time (TZ honoured).
+#ifndef LUMORA_PLUGIN_PROOF_MONITOR_H
+#define LUMORA_PLUGIN_PROOF_MONITOR_H
+
+#include <cstdint>
+
+#include "color/icc/profile_block.h"
+#include "rtl/text/string_desc.h"
+
+class Proof_status;
+
+// A validity period with which no profile counts as too old.
+inline constexpr std::uint32_t proof_validity_forever = 434753;
+
+// Finds the monitor profile and sets the status's monitor state (0 none, 1 not an ICC profile, else
+// by age), path, description and creation time.
+void proof_load_monitor_profile(Proof_status* status);
+// Re-derives state 2 or 3 from the stored creation time and the status's validity days.
+void proof_update_profile_age(Proof_status* status);
+
+// 3 (usable) when the profile created at `created` is at most `validity_days` days old at `now`
+// (seconds since 1970, days counted in seconds / 86400 as a real number) or the validity is
+// proof_validity_forever; 2 (outdated) otherwise. An unknown creation time (-1) is outdated.
+std::int16_t proof_profile_age_state(std::int64_t created, std::uint32_t validity_days, std::int64_t now) noexcept;
+
+// The header's creation date (ICC.1 clause 7.2.1, dateTimeNumber) as local time in seconds since
+// 1970; -1 when the date is no date (a month outside 1..12, a day outside 1..31, a time outside the
+// day, a year before 1970 or after 3000) or cannot be converted.
+std::int64_t proof_profile_creation_time(const Profile_block& block) noexcept;
+
+// The creation time as the C library's ctime renders it (with its line end) in 16-bit text, or "?"
+// for an unknown time.
+void proof_monitor_time_text(std::int64_t created, String_desc* out);
+
+// The description: the 'desc' text unless it looks like a copyright, else the 'cprt' text unless it
+// does, else "?". `out` is a 16-bit descriptor.
+void proof_profile_description(const Profile_block& block, String_desc* out);
+
+// The monitor-state paragraph of the status report and the stamps: string 64 and a blank when the
+// viewer's colour management is off, string 134 and "\r\n", then the text of the monitor state
+// (string 65, 73, 66 or 67 for states 0 to 3). Answers the monitor state.
+std::int16_t report_monitor_state_line(const Proof_status* status, String_desc* out);
+
+// True when the 16-bit text begins with "Copyright" or with "(c)" or "(C)" (exact case).
+bool report_is_copyright_text(const String_desc* text);
+
+#endif  // LUMORA_PLUGIN_PROOF_MONITOR_H

@@ -1,0 +1,167 @@
+// What a document's annotations say: the kind of a page's stamp, counts and lists of stamped pages,
+// and the sent flag of the page in view.
+#include <string>
+
+#include "plugin/host_binding.h"
+#include "plugin/page_holder.h"
+#include "plugin/stamp_annotation.h"
+
+using namespace host_abi;
+
+namespace {
+
+constexpr const char* feedback_key = "CSFeedback";
+
+// The `Name` of an annotation as text; empty when it is missing or no name (a host error while
+// reading it is swallowed).
+std::string annot_name(Annot annot) {
+    std::string text;
+    host_guarded([&] {
+        Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
+        Cos_obj value = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>("Name"));
+        if (const char* name = host_call<Table_id::Core, 7>(host_call<Table_id::Cos, 19>(value))) text = name;
+    });
+    return text;
+}
+
+// Calls `visit` with each valid annotation of the page in page order until it answers true.
+template <typename Visit>
+void for_each_annot(Page page, Visit&& visit) {
+    if (page == nullptr) return;
+    std::int32_t count = 0;
+    if (!host_guarded([&] { count = host_call<Table_id::PDModel, 157>(page); })) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Annot annot{};
+        bool valid = false;
+        host_guarded([&] {
+            annot = host_call<Table_id::PDModel, 152>(page, i);
+            valid = host_call<Table_id::PDModel, 15>(annot) != 0;
+        });
+        if (valid && visit(annot)) return;
+    }
+}
+
+// Calls `visit` with each page of the document in order, acquired for the call, until it answers
+// false. False when the pages could not be walked to the end that way.
+template <typename Visit>
+bool for_each_page(Doc doc, Visit&& visit) {
+    if (doc == nullptr) return false;
+    std::int32_t count = 0;
+    if (!host_guarded([&] { count = host_call<Table_id::PDModel, 83>(doc); })) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Page_holder page;
+        if (!host_guarded([&] { page.acquire(doc, i); })) return false;
+        if (!visit(page.get())) return false;
+    }
+    return true;
+}
+
+Page page_in_view_of(Doc_view view) {
+    Page page = nullptr;
+    if (view != nullptr) {
+        host_guarded([&] { page = host_call<Table_id::AcroView, 109>(host_call<Table_id::AcroView, 49>(view)); });
+    }
+    return page;
+}
+
+// The page the document's view shows; null without a document or view.
+Page page_in_view(Doc doc) {
+    Doc_view view = nullptr;
+    if (doc != nullptr) host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
+    return page_in_view_of(view);
+}
+
+}  // namespace
+
+Stamp_kind annot_stamp_kind(Page page) {
+    Stamp_kind kind = stamp_none;
+    for_each_annot(page, [&](Annot annot) {
+        kind = stamp_kind_of_name(annot_name(annot));
+        return kind != stamp_none;
+    });
+    return kind;
+}
+
+std::int32_t annot_page_has_stamp(Page page) {
+    bool found = false;
+    for_each_annot(page, [&](Annot annot) { return found = stamp_name_holds_full_name(annot_name(annot)); });
+    return found ? 1 : 0;
+}
+
+std::int32_t annot_count_stamps(Doc current) {
+    Doc_view view = nullptr;
+    host_guarded([&] {
+        view = current != nullptr ? host_call<Table_id::AcroView, 358>(current) : host_call<Table_id::AcroView, 12>();
+    });
+    std::int32_t count = 0;
+    for_each_annot(page_in_view_of(view), [&](Annot annot) {
+        if (annot_name(annot).find(stamp_name_marker) != std::string::npos) ++count;
+        return false;
+    });
+    return count;
+}
+
+std::int32_t annot_all_pages_stamped(Doc doc) {
+    return for_each_page(doc, [](Page page) { return annot_page_has_stamp(page) != 0; }) ? 1 : 0;
+}
+
+std::int32_t annot_count_pages(Doc doc, Stamp_kind kind) {
+    std::int32_t count = 0;
+    for_each_page(doc, [&](Page page) {
+        if (annot_stamp_kind(page) == kind) ++count;
+        return true;
+    });
+    return count;
+}
+
+void annot_page_list(String_desc* out, Doc doc, Stamp_kind kind) {
+    std::u16string list;
+    std::int32_t number = 0;
+    for_each_page(doc, [&](Page page) {
+        ++number;
+        if (annot_stamp_kind(page) == kind) {
+            for (char digit : std::to_string(number)) list.push_back(static_cast<char16_t>(digit));
+            list.push_back(u',');
+        }
+        return true;
+    });
+    if (!list.empty() && list.back() == u',') list.pop_back();
+    dsc_assign_buf_w(list.data(), list.size(), out);
+}
+
+Stamp_kind annot_page_kind_in_view(Doc doc) { return annot_stamp_kind(page_in_view(doc)); }
+
+std::int32_t annot_get_feedback(Doc doc) {
+    std::int32_t value = 0;
+    for_each_annot(page_in_view(doc), [&](Annot annot) {
+        host_guarded([&] {
+            Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
+            Cos_obj entry = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>(feedback_key));
+            value = host_call<Table_id::Cos, 18>(entry) != 0 ? 1 : 0;
+        });
+        return false;
+    });
+    return value;
+}
+
+void annot_set_feedback(Doc doc, std::int32_t value) {
+    const std::int32_t wanted = value != 0 ? 1 : 0;
+    Cos_doc cos = nullptr;
+    if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, 78>(doc); })) return;
+    for_each_annot(page_in_view(doc), [&](Annot annot) {
+        Cos_obj dict{};
+        std::int32_t current = 0;
+        host_guarded([&] {
+            dict = host_call<Table_id::PDModel, 26>(annot);
+            Cos_obj entry = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>(feedback_key));
+            current = host_call<Table_id::Cos, 18>(entry) != 0 ? 1 : 0;
+        });
+        if (current != wanted && dict.id != 0) {
+            host_guarded([&] {
+                host_call<Table_id::Cos, 22>(dict, host_call<Table_id::Core, 5>(feedback_key),
+                                             host_call<Table_id::Cos, 9>(cos, 0, wanted));
+            });
+        }
+        return false;
+    });
+}

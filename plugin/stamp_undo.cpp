@@ -1,0 +1,191 @@
+#include "plugin/stamp_undo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "plugin/host_binding.h"
+#include "plugin/host_text_holder.h"
+
+using namespace host_abi;
+
+namespace {
+
+constexpr const char* map_value_type = "PDAnnot*";
+
+// From the first annotation's key to a block of the viewer's memory holding the latest re-created
+// annotation. Created on the first redo; the viewer's, never destroyed.
+Host_dict recreated_map = nullptr;
+
+Stamp_undo_record* record_of(Undo undo) {
+    return static_cast<Stamp_undo_record*>(host_call<Table_id::AcroView, 499>(undo));
+}
+
+Annot read_block(const void* block) {
+    Annot annot{};
+    std::memcpy(&annot, block, sizeof annot);
+    return annot;
+}
+
+// Removes the annotation from the page when it is there; false when it is not.
+bool remove_from_page(Page page, Annot annot) {
+    std::int32_t index = host_call<Table_id::PDModel, 156>(page, annot);
+    if (index == -1) return false;
+    host_call<Table_id::PDModel, 155>(page, index);
+    return true;
+}
+
+// Undo of an added stamp: the first annotation when it is still on the page, else its latest
+// re-creation. Nothing when neither is found.
+void stamp_remove(const Stamp_undo_record& record) {
+    Page page = host_call<Table_id::AcroView, 109>(record.page_view);
+    if (remove_from_page(page, record.annotation) || recreated_map == nullptr) return;
+    char key[stamp_undo_key_size];
+    stamp_undo_key(record.annotation, key);
+    if (const void* block = host_call<Table_id::ASExtra, 57>(recreated_map, key, map_value_type)) {
+        remove_from_page(page, read_block(block));
+    }
+}
+
+// Redo of an added stamp: builds it again from the record (its rectangle is already widened) and
+// maps the first annotation's key to the new one.
+void stamp_recreate(const Stamp_undo_record& record) {
+    void* block = host_call<Table_id::AcroSupport, 1>(sizeof(Annot));
+    if (block == nullptr) return;
+    Device_rect rect = record.rect;
+    const Annot annot = stamp_create_annotation(record.page_view, &rect, record.kind, &record.contents);
+    std::memcpy(block, &annot, sizeof annot);
+    char key[stamp_undo_key_size];
+    stamp_undo_key(record.annotation, key);
+    try {
+        if (recreated_map == nullptr) recreated_map = host_call<Table_id::ASExtra, 41>();
+        void* previous = host_call<Table_id::ASExtra, 57>(recreated_map, key, map_value_type);
+        // The new block goes in before the old one is freed, so the map never holds freed memory.
+        host_call<Table_id::ASExtra, 59>(recreated_map, key, map_value_type, block, nullptr);
+        if (previous != nullptr) host_call<Table_id::AcroSupport, 3>(previous);
+    } catch (const Host_error&) {
+        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
+        throw;
+    }
+}
+
+std::int32_t stamp_can_undo(Undo undo) {
+    std::int32_t valid = 0;
+    host_guarded([&] {
+        const Stamp_undo_record* record = record_of(undo);
+        valid = record != nullptr ? host_call<Table_id::PDModel, 15>(record->annotation) : 0;
+    });
+    return valid;
+}
+
+void stamp_undo(Undo undo) {
+    host_guarded([&] {
+        const Stamp_undo_record* record = record_of(undo);
+        if (record != nullptr && record->action == 0) stamp_remove(*record);
+    });
+}
+
+void stamp_redo(Undo undo) {
+    host_guarded([&] {
+        const Stamp_undo_record* record = record_of(undo);
+        if (record != nullptr && record->action == 0) stamp_recreate(*record);
+    });
+}
+
+void set_title(Host_text title, const char* text) {
+    host_guarded([&] { host_call<Table_id::ASExtra, 17>(title, text, 0); });
+}
+void stamp_undo_title(Undo, Host_text title) { set_title(title, "Undo"); }
+void stamp_redo_title(Undo, Host_text title) { set_title(title, "Redo"); }
+
+void stamp_release_undo(Undo undo) {
+    host_guarded([&] {
+        if (Stamp_undo_record* record = record_of(undo)) {
+            record->~Stamp_undo_record();
+            host_call<Table_id::AcroSupport, 3>(record);
+        }
+    });
+}
+
+// Redo is possible on the same condition as undo: the first annotation is still a valid object.
+std::int32_t stamp_can_redo(Undo undo) { return stamp_can_undo(undo); }
+
+void stamp_undo_nothing() {}
+
+const Undo_handler handler_table{
+    undo_handler_size, "Stamper Undo Handler", stamp_can_undo,   stamp_undo,
+    stamp_can_redo,    stamp_redo,             stamp_undo_title, stamp_redo_title,
+    stamp_release_undo, stamp_undo_nothing,    stamp_undo_nothing,
+};
+
+}  // namespace
+
+const Undo_handler* stamp_undo_handler() { return &handler_table; }
+
+void stamp_undo_key(Annot annotation, char (&key)[stamp_undo_key_size]) {
+    std::snprintf(key, stamp_undo_key_size, "%08x%08x", static_cast<unsigned>(annotation.id),
+                  static_cast<unsigned>(annotation.generation));
+}
+
+bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, Stamp_kind kind,
+                    const String_desc* contents) {
+    void* block = nullptr;
+    if (rect == nullptr || !host_guarded([&] { block = host_call<Table_id::AcroSupport, 1>(sizeof(Stamp_undo_record)); }) ||
+        block == nullptr) {
+        return false;
+    }
+    auto* record = new (block) Stamp_undo_record{};
+    bool filed = false;
+    try {
+        record->annotation = annotation;
+        record->page_view = view;
+        record->rect = *rect;
+        record->kind = kind;
+        dsc_assign_w(&record->contents, contents);
+        filed = host_guarded([&] {
+            Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
+            host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record);
+        });
+    } catch (...) {
+        record->~Stamp_undo_record();
+        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
+        throw;
+    }
+    if (!filed) {
+        record->~Stamp_undo_record();
+        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
+    }
+    return filed;
+}
+
+void stamp_add_with_undo(Page_view view, Device_rect* rect, Stamp_kind kind, const String_desc* contents) {
+    Host_text_holder undo_title;
+    Host_text_holder redo_title;
+    Doc_view doc_view = nullptr;
+    bool group_open = false;
+    host_guarded([&] {
+        undo_title.reset(host_call<Table_id::ASExtra, 3>());
+        host_call<Table_id::ASExtra, 17>(undo_title.get(), "Undo", 0);
+        redo_title.reset(host_call<Table_id::ASExtra, 3>());
+        host_call<Table_id::ASExtra, 17>(redo_title.get(), "Redo", 0);
+        doc_view = host_call<Table_id::AcroView, 107>(view);
+        host_call<Table_id::AcroView, 504>(doc_view);
+        group_open = true;
+        const Annot annot = stamp_create_annotation(view, rect, kind, contents);
+        if (host_call<Table_id::PDModel, 15>(annot) != 0) {
+            stamp_new_undo(annot, view, rect, kind, contents);
+            // One stamp per activation: the viewer's default tool takes over again.
+            host_call<Table_id::AcroView, 21>(host_call<Table_id::AcroView, 19>(), 1);
+        }
+    });
+    // The group is closed on every way out, or the viewer would file every later step into it.
+    if (group_open) {
+        host_guarded([&] { host_call<Table_id::AcroView, 505>(doc_view, undo_title.get(), redo_title.get()); });
+    }
+}
+
+void stamp_clear_undo_list(Doc_view view) {
+    host_guarded([&] { host_call<Table_id::AcroView, 502>(view); });
+}
+
+void stamp_undo_forget_map() { recreated_map = nullptr; }

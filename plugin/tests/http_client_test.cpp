@@ -1,0 +1,231 @@
+// The plug-in's HTTP client against a real server on 127.0.0.1.
+#include "plugin/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin/byte_buffer.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+using lumora_test::Http_reply;
+using lumora_test::Http_request;
+using lumora_test::Http_test_server;
+
+String_desc w(const std::u16string& text) {
+    String_desc d(dsc_type_w);
+    if (!text.empty()) dsc_assign_buf_w(text.data(), text.size(), &d);
+    return d;
+}
+
+std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string bytes(const String_desc& d) { return std::string(d.text_n() == nullptr ? "" : d.text_n(), dsc_length_n(&d)); }
+
+std::u16string units(const String_desc& d) {
+    return d.text_w() == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
+}
+
+struct Posted {
+    int result = 0;
+    win::DWORD error = 0;
+    win::DWORD status = 0;
+    std::string answer;
+};
+
+Posted post(const std::u16string& url, const std::string& body) {
+    const String_desc agent = w(u"Lumora");
+    const String_desc address = w(url);
+    const String_desc headers = w(u"Content-Type: application/x-www-form-urlencoded\r\n");
+    String_desc answer(dsc_type_n);
+    Posted out;
+    out.error = 12345;
+    out.result = http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &address, body.data(),
+                           static_cast<std::uint32_t>(body.size()), &out.error, &out.status, &answer, &headers, nullptr);
+    out.answer = bytes(answer);
+    return out;
+}
+
+TEST(HttpPost, SendsTheBodyAndReadsTheWholeAnswerAsReceived) {
+    std::string answer = "<JMF>";
+    answer += std::string("\0\x01", 2);  // zero bytes stay in the answer
+    while (answer.size() < 50000) answer += "<Response ReturnCode=\"0\"/>";
+    Http_test_server server([&](const Http_request&) {
+        Http_reply reply;
+        reply.body = answer;
+        reply.piece = 9000;
+        return reply;
+    });
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<JMF \xC3\xA4/>";
+    const Posted out = post(server.url16("/jmf?u=a%20b"), body);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.error, 0U);
+    EXPECT_EQ(out.status, 200U);
+    EXPECT_EQ(out.answer, answer);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/jmf?u=a%20b");
+    EXPECT_EQ(requests[0].version, "HTTP/1.0");
+    EXPECT_EQ(requests[0].body, body);
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Lumora");
+}
+
+TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost) {
+    Http_test_server target([](const Http_request&) {
+        Http_reply reply;
+        reply.status = 202;
+        reply.body = "taken";
+        return reply;
+    });
+    Http_test_server server([&](const Http_request& r) {
+        Http_reply reply;
+        if (r.target == "/loop") {
+            reply.status = 307;
+            reply.headers = {{"Location", r.header("Host").empty() ? "" : "http://" + r.header("Host") + "/loop"}};
+        } else if (r.target == "/nowhere") {
+            reply.status = 301;  // no Location
+        } else {
+            reply.status = r.target == "/moved" ? 301 : 307;
+            reply.headers = {{"Location", target.url("/jmf")}};
+        }
+        return reply;
+    });
+    for (const char* path : {"/moved", "/temporary"}) {
+        SCOPED_TRACE(path);
+        const Posted out = post(server.url16(path), "the message");
+        EXPECT_EQ(out.result, 1);
+        EXPECT_EQ(out.status, 202U);  // the last request's
+        EXPECT_EQ(out.answer, "taken");
+    }
+    const auto landed = target.requests();
+    ASSERT_EQ(landed.size(), 2U);
+    for (const auto& r : landed) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.body, "the message");
+    }
+
+    Posted out = post(server.url16("/loop"), "x");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.error, win::ERROR_HTTP_REDIRECT_FAILED);
+    EXPECT_EQ(out.status, 307U);
+    EXPECT_EQ(server.requests().size(), 2U + 1U + static_cast<std::size_t>(http_max_post_redirects));
+
+    out = post(server.url16("/nowhere"), "x");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.error, win::ERROR_HTTP_HEADER_NOT_FOUND);
+}
+
+TEST(HttpPost, CredentialsOfTheUrlGoToTheConnection) {
+    Http_test_server server([](const Http_request& r) {
+        Http_reply reply;
+        if (!r.has_header("Authorization")) {
+            reply.status = 401;
+            reply.headers = {{"WWW-Authenticate", "Basic realm=\"x\""}};
+        } else {
+            reply.body = r.header("Authorization");
+        }
+        return reply;
+    });
+    const std::string port = std::to_string(server.port());
+    Posted out = post(u16("http://reviewer:pa%3Ass@127.0.0.1:" + port + "/"), "x");
+    EXPECT_EQ(out.status, 200U);
+    EXPECT_EQ(out.answer, "Basic cmV2aWV3ZXI6cGElM0Fzcw==");  // reviewer:pa%3Ass, as written in the URL
+    out = post(u16("http://127.0.0.1:" + port + "/"), "x");
+    EXPECT_EQ(out.status, 401U);
+    for (const auto& r : server.requests()) EXPECT_NE(r.body, "");
+}
+
+TEST(HttpPost, AddressesItCannotUseFailWithTheirReason) {
+    struct Case {
+        std::u16string url;
+        win::DWORD error;
+    };
+    const Case cases[] = {
+        {u"ftp://127.0.0.1/x", 0},             // refused without a system error
+        {u"http:///jmf", 0},                   // no host
+        {u"", win::ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"127.0.0.1/jmf", win::ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"http://127.0.0.1:99999/", win::ERROR_INTERNET_INVALID_URL},
+        {u16("http://127.0.0.1:" + std::to_string(Http_test_server::unused_port()) + "/"),
+         win::ERROR_INTERNET_CANNOT_CONNECT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url.begin(), c.url.end()));
+        const Posted out = post(c.url, "x");
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_EQ(out.status, 0U);
+    }
+}
+
+TEST(HttpGet, HandsTheBodyToTheCallbackAndReportsTheStatus) {
+    std::string tile(150000, '\0');
+    for (std::size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<char>(i * 7);
+    Http_test_server server([&](const Http_request& r) {
+        Http_reply reply;
+        if (r.target == "/missing") {
+            reply.status = 404;
+            reply.reason = "Not Found";
+        } else {
+            reply.body = tile;
+        }
+        return reply;
+    });
+    const String_desc agent = w(u"Lumora");
+    Byte_buffer buffer;
+    win::DWORD error = 1;
+    win::DWORD status = 0;
+    String_desc text(dsc_type_w);
+    String_desc url = w(server.url16("/tiles/0_0.jpg"));
+    ASSERT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, byte_buffer_append, &buffer, &error, &status,
+                            &text),
+              1);
+    EXPECT_EQ(error, 0U);
+    EXPECT_EQ(status, 200U);
+    EXPECT_EQ(units(text), u"OK");
+    ASSERT_EQ(buffer.used(), tile.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.used()), tile);
+    EXPECT_EQ(server.requests().at(0).method, "GET");
+    EXPECT_TRUE(server.requests().at(0).body.empty());
+
+    url = w(server.url16("/missing"));
+    ASSERT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, byte_buffer_append, &buffer, &error, &status,
+                            &text),
+              1);
+    EXPECT_EQ(status, 404U);
+    EXPECT_EQ(units(text), u"Not Found");
+
+    // A piece the caller cannot keep stops the download as a failure.
+    auto refuse = [](void*, const void*, std::uint32_t) { return 0; };
+    url = w(server.url16("/tiles/0_1.jpg"));
+    EXPECT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, refuse, nullptr, &error, &status, &text), 0);
+    EXPECT_EQ(error, win::ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST(HttpUrlParts, SplitsAtThePath) {
+    struct Case {
+        std::u16string url;
+        int result;
+        std::u16string before;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {u"http://h:8080/jmf?x=1", 1, u"http://h:8080", u"/jmf?x=1"},
+        {u"https://u:p@h", 1, u"https://u:p@h", u""},
+        {u"no scheme", 0, u"-", u"-"},
+    };
+    for (const auto& c : cases) {
+        String_desc url = w(c.url);
+        String_desc before = w(u"-");
+        String_desc path = w(u"-");
+        EXPECT_EQ(http_url_parts(&url, &before, &path), c.result);
+        EXPECT_EQ(units(before), c.before);
+        EXPECT_EQ(units(path), c.path);
+    }
+}
+
+}  // namespace

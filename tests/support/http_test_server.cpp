@@ -1,0 +1,203 @@
+#include "tests/support/http_test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace lumora_test {
+
+namespace {
+
+// Bounds that keep a test from hanging on a client that stops talking.
+constexpr int io_timeout_ms = 5000;
+constexpr std::size_t max_head_bytes = 64 * 1024;
+constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool wait_readable(int fd, int timeout_ms) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, timeout_ms) > 0;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+std::uint16_t bound_port(int fd) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+    return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+std::string Http_request::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equals_nocase(key, name)) return value;
+    }
+    return {};
+}
+
+bool Http_request::has_header(std::string_view name) const {
+    for (const auto& entry : headers) {
+        if (equals_nocase(entry.first, name)) return true;
+    }
+    return false;
+}
+
+Http_test_server::Http_test_server(Handler handler) : handler_(std::move(handler)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("test server: no socket");
+    const int yes = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = loopback(0);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    }
+    port_ = bound_port(listener_);
+    thread_ = std::thread([this] { serve(); });
+}
+
+Http_test_server::~Http_test_server() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string Http_test_server::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::u16string Http_test_server::url16(std::string_view path) const {
+    const std::string text = url(path);
+    return std::u16string(text.begin(), text.end());
+}
+
+std::vector<Http_request> Http_test_server::requests() const {
+    std::lock_guard guard(lock_);
+    return requests_;
+}
+
+std::uint16_t Http_test_server::unused_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address = loopback(0);
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) port = bound_port(fd);
+    ::close(fd);
+    return port;
+}
+
+void Http_test_server::serve() {
+    while (!stopping_) {
+        if (!wait_readable(listener_, 50)) continue;
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        answer(connection);
+        ::close(connection);
+    }
+}
+
+void Http_test_server::answer(int connection) {
+    std::string received;
+    std::size_t head_end = std::string::npos;
+    char chunk[4096];
+    while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
+        if (received.size() > max_head_bytes || !wait_readable(connection, io_timeout_ms)) return;
+        const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+        if (got <= 0) return;
+        received.append(chunk, static_cast<std::size_t>(got));
+        // Not HTTP (a TLS hello, say): hang up at once, as a plain server would answer it.
+        if (received[0] < 'A' || received[0] > 'Z') return;
+    }
+    Http_request request;
+    const std::string head = received.substr(0, head_end);
+    std::size_t line_end = head.find("\r\n");
+    const std::string request_line = head.substr(0, line_end);
+    const std::size_t first = request_line.find(' ');
+    const std::size_t second = request_line.find(' ', first == std::string::npos ? first : first + 1);
+    if (first == std::string::npos || second == std::string::npos) return;
+    request.method = request_line.substr(0, first);
+    request.target = request_line.substr(first + 1, second - first - 1);
+    request.version = request_line.substr(second + 1);
+    while (line_end != std::string::npos) {
+        const std::size_t next = head.find("\r\n", line_end + 2);
+        const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::size_t value = colon + 1;
+            while (value < line.size() && line[value] == ' ') ++value;
+            request.headers.emplace_back(line.substr(0, colon), line.substr(value));
+        }
+        line_end = next;
+    }
+    std::size_t length = 0;
+    if (request.has_header("Content-Length")) length = std::stoul(request.header("Content-Length"));
+    if (length > max_body_bytes) return;
+    request.body = received.substr(head_end + 4);
+    while (request.body.size() < length) {
+        if (!wait_readable(connection, io_timeout_ms)) return;
+        const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+        if (got <= 0) return;
+        request.body.append(chunk, static_cast<std::size_t>(got));
+    }
+    {
+        std::lock_guard guard(lock_);
+        requests_.push_back(request);
+    }
+    const Http_reply reply = handler_(request);
+    if (reply.delay_ms > 0) {
+        std::unique_lock guard(lock_);
+        if (stopped_.wait_for(guard, std::chrono::milliseconds(reply.delay_ms), [this] { return stopping_.load(); })) {
+            return;
+        }
+    }
+    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+    for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (!send_all(connection, out)) return;
+    if (reply.piece == 0) {
+        send_all(connection, reply.body);
+        return;
+    }
+    for (std::size_t at = 0; at < reply.body.size(); at += reply.piece) {
+        if (!send_all(connection, std::string_view(reply.body).substr(at, reply.piece))) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace lumora_test
