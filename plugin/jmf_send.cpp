@@ -16,6 +16,7 @@
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/message_lookup.h"
 #include "rtl/text/text_encoding.h"
+#include "win/nls.h"
 
 using namespace host_abi;
 
@@ -42,11 +43,26 @@ void append_ascii(String_desc* out, std::string_view text) {
     dsc_append_w(out, &part);
 }
 
-// The answer as the reviewer reads it: UTF-8 when it is, else ANSI; cut to what an alert can show.
+// The answer as the reviewer reads it: UTF-8 when it is well-formed, else ANSI; cut to what an alert
+// can show.
 void append_answer(String_desc* out, const String_desc* answer) {
+    std::size_t length = std::min<std::size_t>(dsc_length_n(answer), max_alert_units);
+    // Cut before a character, not inside its UTF-8 sequence.
+    while (length > 0 && length < dsc_length_n(answer) &&
+           (static_cast<unsigned char>(answer->text_n()[length]) & 0xC0U) == 0x80U) {
+        --length;
+    }
+    const int size = static_cast<int>(length);
     String_desc text(dsc_type_w);
-    dsc_decode_utf8_or_ansi_w(&text, answer);
-    if (dsc_length_w(&text) > max_alert_units) dsc_truncate_w(&text, max_alert_units);
+    const int units = win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, answer->text_n(), size, nullptr, 0);
+    if (units > 0) {
+        char16_t* buffer = dsc_alloc_w(&text, static_cast<std::size_t>(units));
+        win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, answer->text_n(), size, buffer, units);
+    } else {
+        String_desc bytes;
+        dsc_view_buf_n(&bytes, answer->text_n(), length);
+        dsc_decode_ansi_w(&text, &bytes);
+    }
     dsc_append_w(out, &text);
 }
 

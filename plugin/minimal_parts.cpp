@@ -1,8 +1,7 @@
 // Minimal forms of the objects start-up builds, so that start-up, registration and tear-down run
-// whole while the full proof status, report, menus and toolbar are still to come. They keep the
-// viewer-facing contract of the full objects (names, command ids, callbacks, order of tear-down) and
-// do no proof work: every document evaluates to state 0 ("not a proof"). The stamp tools are the
-// full ones (plugin/stamp_tool.h).
+// whole while the full report, menus and toolbar are still to come. They keep the viewer-facing
+// contract of the full objects (names, command ids, callbacks, order of tear-down). The proof status
+// (plugin/proof_status.h) and the stamp tools (plugin/stamp_tool.h) are the full ones.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "color/measure/cie_icc_services.h"
 #include "color/spot/spot_services.h"
 #include "plugin/host_binding.h"
 #include "plugin/resource_module.h"
@@ -342,6 +343,7 @@ int host_init() {
     // The library's lower modules reach the higher ones only through what these register; nothing
     // may parse a number or format or compare a colour before they ran.
     os_register_services();
+    cie_register_services();
     spot_register_services();
     auto& s = startup();
     auto& parts = startup_parts();

@@ -19,6 +19,7 @@
 #define LUMORA_COLOR_ICC_TRANSFORM_HANDLE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace stand_in {
 
@@ -38,6 +39,30 @@ inline cmsContext lcms_context()
         return made;
     }();
     return context;
+}
+
+// The stages Little CMS goes through for a list of profiles with their intents. A device profile
+// between the ends is one the colours pass through (a proof simulated on the way): into its device
+// space and out of it again, so it stands twice, once in each direction. Links and abstract profiles
+// map from their one space to the other and stand once.
+struct Lcms_stages {
+    std::vector<cmsHPROFILE> profiles;  // borrowed
+    std::vector<cmsUInt32Number> intents;
+};
+
+inline Lcms_stages lcms_stages(const std::vector<cmsHPROFILE>& profiles, const std::vector<cmsUInt32Number>& intents)
+{
+    Lcms_stages stages;
+    for (std::size_t i = 0; i < profiles.size() && i < intents.size(); ++i) {
+        stages.profiles.push_back(profiles[i]);
+        stages.intents.push_back(intents[i]);
+        const cmsProfileClassSignature kind = cmsGetDeviceClass(profiles[i]);
+        if (i > 0 && i + 1 < profiles.size() && kind != cmsSigLinkClass && kind != cmsSigAbstractClass) {
+            stages.profiles.push_back(profiles[i]);
+            stages.intents.push_back(intents[i]);
+        }
+    }
+    return stages;
 }
 
 // The objects behind live handles. A handle is the object's address, accepted only while listed, so

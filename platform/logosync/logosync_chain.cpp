@@ -85,7 +85,9 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
     if (count < 0 || count > lgo_max_places || (count > 0 && (places == nullptr || intents == nullptr))) {
         return lgo_answer_refused;
     }
-    Chain chain;
+    // The profiles in list order, a Lab profile on each Lab side, with their intents.
+    std::vector<Lcms_profile> owned;
+    std::vector<cmsUInt32Number> profile_intents;
     std::int32_t last_intent = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         Lcms_profile profile;
@@ -102,30 +104,39 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
             return lgo_answer_refused;
         }
         last_intent = intent;
-        chain.profiles.push_back(std::move(profile));
-        chain.intents.push_back(static_cast<cmsUInt32Number>(intent));
+        owned.push_back(std::move(profile));
+        profile_intents.push_back(static_cast<cmsUInt32Number>(intent));
     }
-    const cmsUInt32Number lab_intent = chain.intents.empty() ? 0 : chain.intents.front();
+    const cmsUInt32Number first_intent = profile_intents.empty() ? 0 : profile_intents.front();
+    const cmsUInt32Number last = profile_intents.empty() ? 0 : profile_intents.back();
     if (input_space != 0) {
-        chain.profiles.insert(chain.profiles.begin(), Lcms_profile(cmsCreateLab4ProfileTHR(lcms_context(), nullptr)));
-        chain.intents.insert(chain.intents.begin(), lab_intent);
+        owned.insert(owned.begin(), Lcms_profile(cmsCreateLab4ProfileTHR(lcms_context(), nullptr)));
+        profile_intents.insert(profile_intents.begin(), first_intent);
     }
     if (output_space != 0) {
-        chain.profiles.emplace_back(cmsCreateLab4ProfileTHR(lcms_context(), nullptr));
-        chain.intents.push_back(chain.intents.empty() ? lab_intent : chain.intents.back());
+        owned.emplace_back(cmsCreateLab4ProfileTHR(lcms_context(), nullptr));
+        profile_intents.push_back(last);
     }
-    if (chain.profiles.empty()) {
+    if (owned.empty()) {
         return lgo_answer_refused;
     }
-    for (const auto& profile : chain.profiles) {
+    std::vector<cmsHPROFILE> handles;
+    for (const auto& profile : owned) {
         if (!profile) {
             return lgo_answer_refused;
         }
+        handles.push_back(profile.get());
     }
-    cmsHPROFILE first = chain.profiles.front().get();
-    cmsHPROFILE last = chain.profiles.back().get();
+    Chain chain;
+    auto stages = stand_in::lcms_stages(handles, profile_intents);
+    chain.stages = std::move(stages.profiles);
+    chain.intents = std::move(stages.intents);
+    cmsHPROFILE first = chain.stages.front();
+    cmsHPROFILE final_stage = chain.stages.back();
     chain.input_space = cmsGetColorSpace(first);
-    chain.output_space = cmsGetDeviceClass(last) == cmsSigLinkClass ? cmsGetPCS(last) : cmsGetColorSpace(last);
+    chain.output_space =
+        cmsGetDeviceClass(final_stage) == cmsSigLinkClass ? cmsGetPCS(final_stage) : cmsGetColorSpace(final_stage);
+    chain.owned = std::move(owned);
     out = std::move(chain);
     return lgo_answer_ok;
 }
@@ -152,14 +163,11 @@ Lcms_transform make_transform(Chain& chain, cmsUInt32Number input_format, cmsUIn
     if (input_format == 0 || output_format == 0) {
         return nullptr;
     }
-    std::vector<cmsHPROFILE> handles;
-    for (const auto& profile : chain.profiles) {
-        handles.push_back(profile.get());
-    }
-    std::vector<cmsBool> black_point(handles.size(), (flags & cmsFLAGS_BLACKPOINTCOMPENSATION) != 0 ? 1 : 0);
-    std::vector<cmsFloat64Number> adaptation(handles.size(), 1.0);
+    auto& stages = chain.stages;
+    std::vector<cmsBool> black_point(stages.size(), (flags & cmsFLAGS_BLACKPOINTCOMPENSATION) != 0 ? 1 : 0);
+    std::vector<cmsFloat64Number> adaptation(stages.size(), 1.0);
     return Lcms_transform(cmsCreateExtendedTransform(
-        lcms_context(), static_cast<cmsUInt32Number>(handles.size()), handles.data(), black_point.data(),
+        lcms_context(), static_cast<cmsUInt32Number>(stages.size()), stages.data(), black_point.data(),
         chain.intents.data(), adaptation.data(), nullptr, 0, input_format, output_format, flags));
 }
 

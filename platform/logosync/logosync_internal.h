@@ -20,9 +20,11 @@ using stand_in::lcms_context;
 // Little CMS counts channels in four bits of its format word.
 inline constexpr int max_format_channels = 15;
 
-// The profiles of a call in chain order, a Lab profile on each Lab side, with their intents.
+// The profiles of a call, a Lab profile on each Lab side, and the stages Little CMS goes through with
+// their intents (a device profile between the ends stands twice: into its space and out again).
 struct Chain {
-    std::vector<Lcms_profile> profiles;
+    std::vector<Lcms_profile> owned;
+    std::vector<cmsHPROFILE> stages;  // borrowed from `owned`
     std::vector<cmsUInt32Number> intents;
     cmsColorSpaceSignature input_space{};
     cmsColorSpaceSignature output_space{};

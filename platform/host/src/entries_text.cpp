@@ -49,7 +49,13 @@ Host_blocks::~Host_blocks() {
 
 void* Host_blocks::allocate(std::size_t size) {
     void* block = std::calloc(size == 0 ? 1 : size, 1);
-    if (block != nullptr) live_.insert(block);
+    if (block == nullptr) return nullptr;
+    try {
+        live_.insert(block);
+    } catch (...) {
+        std::free(block);
+        throw;
+    }
     return block;
 }
 

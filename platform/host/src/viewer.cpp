@@ -118,6 +118,7 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     serve_cos_write_entries();
     serve_undo_entries();
     serve_tool_entries();
+    serve_jmf_entries();
     for (int i = 0; i < table_count; ++i) {
         s.offered[static_cast<std::size_t>(i)] = {default_version(static_cast<Table_id>(i))};
     }
@@ -515,6 +516,8 @@ bool Viewer::save(const std::string& path) {
     std::string temporary = target + ".lumora-tmp";
     try {
         QPDFWriter writer(*doc.pdf, temporary.c_str());
+        // Streams keep the data and filters they have: saving is no occasion to re-encode them.
+        writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();
         std::filesystem::rename(temporary, target);
     } catch (const std::exception& e) {

@@ -211,9 +211,9 @@ struct Replacement {
     Extension extension;
 };
 
-// Memory the viewer hands out (AcroSupport 1). It is the viewer's: a block that is never given back
-// goes with the viewer, and giving back a block the viewer never handed out raises instead of
-// corrupting the heap.
+// Memory the viewer hands out (AcroSupport 1, and every text a plug-in frees with AcroSupport 3). It
+// is the viewer's: a block that is never given back goes with the viewer, and giving back a block the
+// viewer never handed out raises instead of corrupting the heap.
 class Host_blocks {
 public:
     Host_blocks() = default;
@@ -337,6 +337,7 @@ void serve_annot_entries();
 void serve_cos_write_entries();
 void serve_undo_entries();
 void serve_tool_entries();
+void serve_jmf_entries();
 
 // Document model helpers shared by the entry groups (entries_model.cpp). Each raises
 // error_bad_object for a handle the viewer never gave out.

@@ -129,8 +129,12 @@ TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves) {
                               "undo\n"
                               "save " + target + "\n");
     ASSERT_EQ(host::run_script(viewer, script, err), 0) << err.str();
-    const std::string line = "/Stamp /Kelm_Lumora_Rejected [25 704 175 779] unsent \"\"\n";
-    EXPECT_EQ(out.str(), line + line);
+    // The stamp, then nothing after the undo, then the same stamp again (its Contents follow the
+    // proof state).
+    const std::string printed = out.str();
+    const std::string line = printed.substr(0, printed.find('\n') + 1);
+    EXPECT_EQ(line.rfind("/Stamp /Kelm_Lumora_Rejected [25 704 175 779] unsent \"", 0), 0u) << printed;
+    EXPECT_EQ(printed, line + line);
     auto check = pdf_builder::check(target);
     EXPECT_EQ(check.exit_code, 0) << check.report;
     QPDF pdf;

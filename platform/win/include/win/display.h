@@ -39,7 +39,8 @@
 //                           path), answered by GetICMProfileW and EnumICMProfilesW in place of the
 //                           primary monitor's associations; the settings file is not changed.
 //   LUMORA_SYSTEM_DIR       the system folder (GetSystemDirectoryW), where "User32.dll" and "mscms.dll"
-//                           are found; else the folder of the shared object holding these stand-ins.
+//                           are found (and the outside colour-management library, "LOGOSYNC.DLL");
+//                           else the folder of the shared object holding these stand-ins.
 #ifndef LUMORA_WIN_DISPLAY_H
 #define LUMORA_WIN_DISPLAY_H
 

@@ -94,12 +94,13 @@ cmsHTRANSFORM lcms_transform(Transform& transform, const Record_layout& in, cons
         for (const auto& profile : transform.chain) {
             chain.push_back(profile.get());
         }
-        std::vector<cmsBool> black_point(chain.size(), FALSE);
-        std::vector<cmsFloat64Number> adaptation(chain.size(), 1.0);
+        auto stages = stand_in::lcms_stages(chain, transform.intents);
+        std::vector<cmsBool> black_point(stages.profiles.size(), FALSE);
+        std::vector<cmsFloat64Number> adaptation(stages.profiles.size(), 1.0);
         slot.reset(cmsCreateExtendedTransform(
-            lcms_context(), static_cast<cmsUInt32Number>(chain.size()), chain.data(), black_point.data(),
-            transform.intents.data(), adaptation.data(), nullptr, 0, lcms_format(transform.input_space, in),
-            lcms_format(transform.output_space, out), cmsFLAGS_NOCACHE));
+            lcms_context(), static_cast<cmsUInt32Number>(stages.profiles.size()), stages.profiles.data(),
+            black_point.data(), stages.intents.data(), adaptation.data(), nullptr, 0,
+            lcms_format(transform.input_space, in), lcms_format(transform.output_space, out), cmsFLAGS_NOCACHE));
     }
     return slot.get();
 }
