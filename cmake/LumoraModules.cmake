@@ -27,7 +27,7 @@ function(lumora_module)
       add_test(NAME ${test_name} COMMAND ${test_name} --gtest_brief=1
                WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       set_tests_properties(${test_name} PROPERTIES
-        ENVIRONMENT "TZ=Europe/Berlin;LUMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;LUMORA_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/registry")
+        ENVIRONMENT "TZ=Europe/Berlin;LUMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;LUMORA_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/registry;LUMORA_DISPLAY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/display")
     endif()
   endif()
 endfunction()

@@ -1,6 +1,8 @@
 // HTTP POST and GET over WinINet, one Internet handle, connection and request per call.
 #include "plugin/http_client.h"
 
+#include "plugin/http_client_internal.h"
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -62,7 +64,7 @@ struct Target {
     bool has_user = false;
     std::u16string user;
     std::u16string password;
-    std::u16string path;   // with query and fragment
+    std::u16string path;  // with query and fragment
     bool secure = false;
 };
 
@@ -117,21 +119,25 @@ bool open_connection(const String_desc* agent, DWORD access_type, const std::u16
     }
     *error = 0;
     switch (crack(url, opened.target)) {
-    case Crack::failed: *error = win::GetLastError(); return false;
-    case Crack::not_http: return false;
-    case Crack::ok: break;
+        case Crack::failed:
+            *error = win::GetLastError();
+            return false;
+        case Crack::not_http:
+            return false;
+        case Crack::ok:
+            break;
     }
     const Target& t = opened.target;
-    opened.connection.reset(win::InternetConnectW(opened.session.get(), t.host.c_str(), t.port,
-                                                  t.has_user ? t.user.c_str() : nullptr,
-                                                  t.has_user ? t.password.c_str() : nullptr, win::INTERNET_SERVICE_HTTP, 0,
-                                                  0));
+    opened.connection.reset(
+        win::InternetConnectW(opened.session.get(), t.host.c_str(), t.port, t.has_user ? t.user.c_str() : nullptr,
+                              t.has_user ? t.password.c_str() : nullptr, win::INTERNET_SERVICE_HTTP, 0, 0));
     if (!opened.connection) {
         *error = win::GetLastError();
         return false;
     }
     const DWORD timeout = http_receive_timeout_ms;
-    win::InternetSetOptionW(opened.connection.get(), win::INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+    win::InternetSetOptionW(opened.connection.get(), win::INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &timeout,
+                            sizeof timeout);
     return true;
 }
 
@@ -154,7 +160,8 @@ bool send_request(HINTERNET request, const String_desc* extra_headers, const voi
     }
     if (buffers.dwBufferTotal != 0) {
         DWORD written = 0;
-        if (!win::InternetWriteFile(request, body, buffers.dwBufferTotal, &written) || written != buffers.dwBufferTotal) {
+        if (!win::InternetWriteFile(request, body, buffers.dwBufferTotal, &written) ||
+            written != buffers.dwBufferTotal) {
             *error = win::GetLastError();
             return false;
         }
@@ -254,6 +261,10 @@ Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& 
 
 }  // namespace
 
+bool http_redirect_leaves_https(const std::u16string& from, const std::u16string& to) {
+    return is_https(from) && !is_https(to);
+}
+
 int http_post(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
               std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
               const String_desc* extra_headers, void* /*passed_along*/) {
@@ -264,17 +275,20 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
     // server from leading it round in circles or off an encrypted connection.
     for (int redirects = 0;; ++redirects) {
         std::u16string location;
-        switch (post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers,
-                         location)) {
-        case Hop::failed: return 0;
-        case Hop::done: return 1;
-        case Hop::redirect: break;
+        switch (
+            post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers, location)) {
+            case Hop::failed:
+                return 0;
+            case Hop::done:
+                return 1;
+            case Hop::redirect:
+                break;
         }
         if (redirects >= http_max_post_redirects) {
             *error = win::ERROR_HTTP_REDIRECT_FAILED;
             return 0;
         }
-        if (is_https(target) && !is_https(location)) {
+        if (http_redirect_leaves_https(target, location)) {
             *error = win::ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
             return 0;
         }

@@ -27,7 +27,7 @@ using Http_data_fn = int (*)(void* context, const void* bytes, std::uint32_t cou
 
 // POSTs `body` (HTTP/1.0) to the URL (16-bit texts; `extra_headers` null or "Name: value\r\n" lines).
 // The answer's bytes as received go to `answer` (8-bit, when given) and the last status code to
-// `status` (when given). `passed_along` is handed unchanged to the POST that follows a redirect.
+// `status` (when given). `passed_along` belongs to the caller and is not read.
 // 1 when the request completed and the answer was read, else 0. A URL that is not http or https, or
 // has no host, answers 0 with error 0.
 int http_post(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,

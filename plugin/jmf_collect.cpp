@@ -38,9 +38,7 @@ std::string subtype_of(Annot annot) {
     return name != nullptr ? std::string(name) : std::string();
 }
 
-bool collected(const std::string& subtype) {
-    return subtype == "Stamp" || subtype == "Text" || subtype == "FreeText";
-}
+bool collected(const std::string& subtype) { return subtype == "Stamp" || subtype == "Text" || subtype == "FreeText"; }
 
 }  // namespace
 
@@ -94,5 +92,7 @@ int annot_collect_page(const Jmf_status_source& source, Doc doc, Annot_record_ar
                 records->back().read(annot, index + 1, &status);
             }
         }
-    }) ? 1 : 0;
+    })
+               ? 1
+               : 0;
 }

@@ -22,27 +22,21 @@ constexpr win::UINT text_page_counts = 117;
 constexpr win::UINT text_gamut_failed = 101;
 constexpr win::UINT text_tolerance_exceeded = 120;
 
-String_desc literal(const char16_t* text) {
-    String_desc d(dsc_type_w);
-    dsc_view_cstr_w(&d, text);
-    return d;
-}
-
 // Names and values go into the tree through here, so that no character XML cannot carry does.
 void add_attribute(Xml_element& element, const char16_t* name, const String_desc* value) {
-    const String_desc key = literal(name);
+    const String_desc key = jmf_literal(name);
     String_desc clean(dsc_type_w);
     jmf_xml_clean(value, &clean);
     element.add_attribute(&key, &clean);
 }
 
 void add_attribute(Xml_element& element, const char16_t* name, const char16_t* value) {
-    const String_desc text = literal(value);
+    const String_desc text = jmf_literal(value);
     add_attribute(element, name, &text);
 }
 
 Xml_element* add_child(Xml_element& parent, const char16_t* name, const String_desc* text) {
-    const String_desc key = literal(name);
+    const String_desc key = jmf_literal(name);
     String_desc clean(dsc_type_w);
     jmf_xml_clean(text, &clean);
     return parent.add_child(&key, &clean);
@@ -94,7 +88,7 @@ int jmf_build_status(const Jmf_status_source& source, Doc doc, String_desc* out)
 
     Xml_document message;
     Xml_element& jmf = message.root;
-    const String_desc root_name = literal(u"JMF");
+    const String_desc root_name = jmf_literal(u"JMF");
     jmf.set_name(&root_name);
     String_desc address(dsc_type_w);
     res_local_host_address(&address);

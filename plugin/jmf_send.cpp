@@ -27,12 +27,6 @@ constexpr win::UINT text_send_title = 107;
 // Most of an answer an alert shows, in 16-bit units; the rest is left out.
 constexpr std::size_t max_alert_units = 4096;
 
-String_desc literal(const char16_t* text) {
-    String_desc d(dsc_type_w);
-    dsc_view_cstr_w(&d, text);
-    return d;
-}
-
 bool empty_w(const String_desc* d) { return d == nullptr || dsc_length_w(d) == 0; }
 bool empty_n(const String_desc* d) { return d == nullptr || dsc_length_n(d) == 0; }
 
@@ -47,14 +41,18 @@ void append_ascii(String_desc* out, std::string_view text) {
 // can show.
 void append_answer(String_desc* out, const String_desc* answer) {
     std::size_t length = std::min<std::size_t>(dsc_length_n(answer), max_alert_units);
-    // Cut before a character, not inside its UTF-8 sequence.
-    while (length > 0 && length < dsc_length_n(answer) &&
-           (static_cast<unsigned char>(answer->text_n()[length]) & 0xC0U) == 0x80U) {
-        --length;
+    // Cut before a character, not inside its UTF-8 sequence (bytes that are no UTF-8 are cut where
+    // they stand).
+    std::size_t cut = length;
+    while (cut > 0 && cut < dsc_length_n(answer) &&
+           (static_cast<unsigned char>(answer->text_n()[cut]) & 0xC0U) == 0x80U) {
+        --cut;
     }
+    if (cut > 0) length = cut;
     const int size = static_cast<int>(length);
     String_desc text(dsc_type_w);
-    const int units = win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, answer->text_n(), size, nullptr, 0);
+    const int units =
+        win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, answer->text_n(), size, nullptr, 0);
     if (units > 0) {
         char16_t* buffer = dsc_alloc_w(&text, static_cast<std::size_t>(units));
         win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, answer->text_n(), size, buffer, units);
@@ -75,8 +73,8 @@ void error_text(std::uint32_t error, String_desc* out) {
 // The first child of that name that has the attribute, with the attribute's value.
 const Xml_element* first_with_attribute(const Xml_element& parent, const char16_t* name, const char16_t* attribute,
                                         String_desc* value) {
-    const String_desc child_name = literal(name);
-    const String_desc key = literal(attribute);
+    const String_desc child_name = jmf_literal(name);
+    const String_desc key = jmf_literal(attribute);
     std::int32_t position = 0;
     for (const Xml_element* child = parent.find_first_child(&child_name, &position); child != nullptr;
          child = parent.find_next_child(&child_name, &position)) {
@@ -120,7 +118,7 @@ void jmf_parse_response(String_desc* out, const String_desc* answer) {
     dsc_assign_w(&text, &kind);
     dsc_append_cstr_w(&text, u" = ");
     dsc_append_w(&text, &code);
-    const String_desc comment_name = literal(u"Comment");
+    const String_desc comment_name = jmf_literal(u"Comment");
     if (const Xml_element* comment = notification->find_child_const(&comment_name)) {
         dsc_append_cstr_w(&text, u"\n\n");
         dsc_append_w(&text, &comment->text);
@@ -168,8 +166,8 @@ int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc*
     const std::string body = jmf_utf8(&message);
     if (body.size() > 0xFFFFFFFFU) return 0;
 
-    const String_desc agent = literal(u"Lumora");
-    const String_desc headers = literal(u"Content-Type: application/x-www-form-urlencoded\r\n");
+    const String_desc agent = jmf_literal(u"Lumora");
+    const String_desc headers = jmf_literal(u"Content-Type: application/x-www-form-urlencoded\r\n");
     String_desc answer(dsc_type_n);
     win::DWORD error = 0;
     win::DWORD status = 0;

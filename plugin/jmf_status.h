@@ -50,7 +50,7 @@ public:
 
 // One collected annotation.
 struct Annot_info {
-    String_desc subtype{dsc_type_n};   // "Stamp", "Text" or "FreeText"
+    String_desc subtype{dsc_type_n};  // "Stamp", "Text" or "FreeText"
     String_desc title{dsc_type_w};
     String_desc contents{dsc_type_w};
     float rect[4] = {0.0F, 0.0F, 0.0F, 0.0F};  // left, top, right, bottom in page space

@@ -2,12 +2,18 @@
 
 #include <string_view>
 
-namespace {
-
-std::u16string_view units(const String_desc* d) {
-    if (d == nullptr || dsc_length_w(d) == 0) return {};
-    return {d->text_w(), dsc_length_w(d)};
+std::u16string_view jmf_units(const String_desc* text) {
+    if (text == nullptr || dsc_length_w(text) == 0) return {};
+    return {text->text_w(), dsc_length_w(text)};
 }
+
+String_desc jmf_literal(const char16_t* text) {
+    String_desc d(dsc_type_w);
+    dsc_view_cstr_w(&d, text);
+    return d;
+}
+
+namespace {
 
 bool high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -30,9 +36,9 @@ void for_each_char(std::u16string_view text, Put&& put) {
 
 void jmf_xml_clean(const String_desc* text, String_desc* out) {
     std::u16string clean;
-    for_each_char(units(text), [&](std::uint32_t code, bool lone) {
-        const bool allowed = !lone && (code >= 0x20 || code == 0x09 || code == 0x0A || code == 0x0D) &&
-                             code != 0xFFFE && code != 0xFFFF;
+    for_each_char(jmf_units(text), [&](std::uint32_t code, bool lone) {
+        const bool allowed =
+            !lone && (code >= 0x20 || code == 0x09 || code == 0x0A || code == 0x0D) && code != 0xFFFE && code != 0xFFFF;
         if (!allowed) return;
         if (code >= 0x10000) {
             clean.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
@@ -50,7 +56,7 @@ void jmf_xml_clean(const String_desc* text, String_desc* out) {
 
 std::string jmf_utf8(const String_desc* text) {
     std::string bytes;
-    for_each_char(units(text), [&](std::uint32_t code, bool lone) {
+    for_each_char(jmf_units(text), [&](std::uint32_t code, bool lone) {
         if (lone) code = 0xFFFD;
         auto put = [&](std::uint32_t byte) { bytes.push_back(static_cast<char>(byte)); };
         if (code < 0x80) {

@@ -3,8 +3,14 @@
 #define LUMORA_PLUGIN_JMF_TEXT_H
 
 #include <string>
+#include <string_view>
 
 #include "rtl/text/string_desc.h"
+
+// The units of a 16-bit text (empty for null). Borrowed until the text next changes.
+std::u16string_view jmf_units(const String_desc* text);
+// A 16-bit view of a NUL-terminated literal.
+String_desc jmf_literal(const char16_t* text);
 
 // The 16-bit text without the characters an XML 1.0 document cannot hold (section 2.2 "Char"):
 // controls other than tab, line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates.

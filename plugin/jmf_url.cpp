@@ -4,15 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/jmf_text.h"
 #include "plugin/stamp_annotation.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
-
-std::u16string_view units(const String_desc* d) {
-    if (d == nullptr || dsc_length_w(d) == 0) return {};
-    return {d->text_w(), dsc_length_w(d)};
-}
 
 bool kept_as_is(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
@@ -69,7 +65,7 @@ void jmf_expand_template(const String_desc* url_template, const Jmf_url_values& 
 
     // Literal text is copied as it stands; a "{" starts a placeholder only when the text up to the
     // next "}" is one of the six, else it is literal too.
-    const std::u16string_view text = units(url_template);
+    const std::u16string_view text = jmf_units(url_template);
     std::u16string result;
     std::size_t position = 0;
     while (position < text.size()) {
@@ -91,7 +87,7 @@ void jmf_expand_template(const String_desc* url_template, const Jmf_url_values& 
             result.push_back(u'{');
             position = open + 1;
         } else {
-            result.append(units(&encoded[matched]));
+            result.append(jmf_units(&encoded[matched]));
             position = close + 1;
         }
     }
@@ -111,6 +107,6 @@ void jmf_expand_server_url(host_abi::Doc doc, const String_desc* url_template, c
     annot_page_list(&rejected, doc, stamp_rejected);
     annot_page_list(&approved_but, doc, stamp_approved_but);
     if (out == nullptr) return;
-    jmf_expand_template(url_template, Jmf_url_values{path, computer_name, user_name, &approved, &rejected, &approved_but},
-                        out);
+    jmf_expand_template(url_template,
+                        Jmf_url_values{path, computer_name, user_name, &approved, &rejected, &approved_but}, out);
 }

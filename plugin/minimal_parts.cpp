@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
 #include "plugin/proof_status.h"
 #include "plugin/resource_module.h"
@@ -181,7 +182,6 @@ Host_text button_label(void* client_data) {
     return out;
 }
 
-void draw_hook(Page_view, void*, void*) {}
 
 template <typename Fn>
 Proc proc(Fn fn) {
@@ -204,7 +204,7 @@ Startup_parts& startup_parts() {
              proc(enable_never)},
             proc(stamp_tool_click),
             proc(button_label),
-            proc(draw_hook),
+            proc(tile_page_view_hook),
         },
     };
     return parts;

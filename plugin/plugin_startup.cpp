@@ -5,8 +5,11 @@
 #include <new>
 #include <string>
 
+#include "color/icc/icm_backend.h"
+#include "color/icc/logosync_backend.h"
 #include "color/measure/cie_icc_services.h"
 #include "color/spot/spot_services.h"
+#include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_undo.h"
@@ -229,6 +232,8 @@ void host_unregister_callbacks(Status_part* status) {
 // Deletes the objects of init in the order unload uses; safe on a partly built set.
 void tear_down_objects() {
     auto& s = startup();
+    // The tile worker's drain reads the status object: stop and join it first.
+    tile_worker_stop();
     for (auto& tool : s.tools) tool.reset();
     s.menus.reset();
     s.toolbar.reset();
@@ -345,6 +350,10 @@ int host_init() {
     os_register_services();
     cie_register_services();
     spot_register_services();
+    // The Windows colour system and the outside module are selectable like Little CMS; each binds its
+    // library only when chosen.
+    cmm_icm_register();
+    cmm_logosync_register();
     auto& s = startup();
     auto& parts = startup_parts();
     s.closing = false;

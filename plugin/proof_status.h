@@ -26,6 +26,7 @@
 #include "host/host_abi.h"
 #include "plugin/stamp_annotation.h"
 #include "plugin/startup_parts.h"
+#include "plugin/tile_grid.h"
 #include "rtl/text/ptr_list.h"
 #include "rtl/text/string_desc.h"
 
@@ -76,6 +77,7 @@ struct Proof_record {
     float tile_dpi = proof_default_tile_dpi;
     String_desc tile_location{dsc_type_n};
     std::vector<std::uint8_t> profile;  // the output-intent profile, owned
+    Tile_grid_array tile_grids;         // per page from 0, built on first need (tile_grid.h)
     float tolerance = proof_default_tolerance;
 };
 

@@ -29,6 +29,30 @@ void show_failure(const char16_t* text)
     win::MessageBoxW(nullptr, text, nullptr, win::MB_OK);
 }
 
+// Binds a module once: loads it and takes its entries; on failure shows the message of the step that
+// failed and leaves the binding to be tried again.
+template <class Entries, class Bind>
+Cond_value bind_module(bool& bound, Entries& bound_entries, const char16_t* module_name, const char16_t* no_module,
+                       const char16_t* no_entries, Bind bind)
+{
+    if (bound) {
+        return cond_normal;
+    }
+    const win::HMODULE module = icc_load_system_module(module_name);
+    if (module == nullptr) {
+        show_failure(no_module);
+        return disp_status_not_bound;
+    }
+    Entries entries;
+    if (!bind(module, entries)) {
+        show_failure(no_entries);
+        return disp_status_not_bound;
+    }
+    bound_entries = entries;
+    bound = true;
+    return cond_normal;
+}
+
 // A fresh record for EnumDisplayDevicesW.
 win::DISPLAY_DEVICEW device_record()
 {
@@ -65,46 +89,25 @@ void disp_reset_bindings_for_tests()
 
 Cond_value disp_bind_user32()
 {
-    if (user32_bound) {
-        return cond_normal;
-    }
-    const win::HMODULE module = icc_load_system_module(u"User32.dll");
-    if (module == nullptr) {
-        show_failure(u"Failed to load User32.dll.");
-        return disp_status_not_bound;
-    }
-    Disp_user32_entries entries;
-    if (!icc_bind_entry(module, "EnumDisplayDevicesW", entries.enum_display_devices) ||
-        !icc_bind_entry(module, "GetMonitorInfoW", entries.get_monitor_info) ||
-        !icc_bind_entry(module, "MonitorFromRect", entries.monitor_from_rect)) {
-        show_failure(u"Failed to retrieve User32.dll entry points. ");
-        return disp_status_not_bound;
-    }
-    user32 = entries;
-    user32_bound = true;
-    return cond_normal;
+    return bind_module(user32_bound, user32, u"User32.dll", u"Failed to load User32.dll.",
+                       u"Failed to retrieve User32.dll entry points. ",
+                       [](win::HMODULE module, Disp_user32_entries& entries) {
+                           return icc_bind_entry(module, "EnumDisplayDevicesW", entries.enum_display_devices) &&
+                                  icc_bind_entry(module, "GetMonitorInfoW", entries.get_monitor_info) &&
+                                  icc_bind_entry(module, "MonitorFromRect", entries.monitor_from_rect);
+                       });
 }
 
 Cond_value disp_bind_mscms()
 {
-    if (mscms_bound) {
-        return cond_normal;
-    }
-    const win::HMODULE module = icc_load_system_module(u"mscms.dll");
-    if (module == nullptr) {
-        show_failure(u"Failed to load mscms.dll - no ICC");
-        return disp_status_not_bound;
-    }
-    Disp_mscms_entries entries;
-    if (!icc_bind_entry(module, "GetColorDirectoryW", entries.get_color_directory) ||
-        !icc_bind_entry(module, "AssociateColorProfileWithDeviceW", entries.associate_profile) ||
-        !icc_bind_entry(module, "InstallColorProfileW", entries.install_profile)) {
-        show_failure(u"Failed to retrieve mscms.dll entry points - no ICC");
-        return disp_status_not_bound;
-    }
-    mscms = entries;
-    mscms_bound = true;
-    return cond_normal;
+    return bind_module(mscms_bound, mscms, u"mscms.dll", u"Failed to load mscms.dll - no ICC",
+                       u"Failed to retrieve mscms.dll entry points - no ICC",
+                       [](win::HMODULE module, Disp_mscms_entries& entries) {
+                           return icc_bind_entry(module, "GetColorDirectoryW", entries.get_color_directory) &&
+                                  icc_bind_entry(module, "AssociateColorProfileWithDeviceW",
+                                                 entries.associate_profile) &&
+                                  icc_bind_entry(module, "InstallColorProfileW", entries.install_profile);
+                       });
 }
 
 int disp_count_attached_displays()

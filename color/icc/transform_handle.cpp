@@ -8,6 +8,7 @@
 
 #include "color/icc/icc_colorimetry.h"
 #include "color/icc/pixel_encoding.h"
+#include "color/icc/xyz_grid.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ H_icc_s::H_icc_s() noexcept = default;
 H_icc_s::~H_icc_s()
 {
     drop_module_transforms();
-    // The sampled XYZ grid is destroyed here once XYZ requests build one; until then `grid` stays null.
+    delete grid;
 }
 
 std::int32_t H_icc_s::input_channels() const noexcept
@@ -170,15 +171,19 @@ Cond_value H_icc_s::create(const Profile_ref* source_ref, const Profile_ref* des
     const bool has_destination = is_present(destination_ref);
     const bool has_proof = is_present(proof_ref);
     black_scale = Black_scale{};
-    if ((requested_intent & icc_intent_black_scaling) != 0 && has_source != has_destination) {
+    if (requested_intent >= 0 && (requested_intent & icc_intent_black_scaling) != 0 && has_source != has_destination) {
         std::array<float, 3> black{};
         icc_measure_black_point(has_source ? source_ref : destination_ref, black);
         scale_input = has_source ? 0 : 1;
         scale_output = has_source ? 1 : 0;
         black_scale = Black_scale::from_black(black[1]);
     }
-    const std::int32_t stripped =
-        requested_intent == 0x12 ? 0 : (requested_intent & ~icc_intent_black_scaling);
+    // A negative intent (-1) means "none given": the back end then takes the profiles' own intents,
+    // so it travels unchanged; stripping the black-scaling bit from it would turn it into an intent
+    // no module knows.
+    const std::int32_t stripped = requested_intent < 0      ? requested_intent
+                                  : requested_intent == 0x12 ? 0
+                                                             : (requested_intent & ~icc_intent_black_scaling);
     intent = requested_intent;
     proof_intent = intent_to_proof;
     proof_relative = relative_proof;

@@ -6,9 +6,7 @@
 
 // Defined here, opaque to the text run-time: one map of the text type it was made for.
 struct Msg_key_map {
-    explicit Msg_key_map(std::uint8_t type, std::int32_t block_size) : key_type(type), narrow(block_size), wide(block_size)
-    {
-    }
+    Msg_key_map(std::uint8_t type, std::int32_t block_size) : key_type(type), narrow(block_size), wide(block_size) {}
 
     std::uint8_t key_type;
     Hash_map<std::uintptr_t> narrow;

@@ -4,13 +4,16 @@
 #ifndef LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H
 #define LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H
 
-// The stand-ins' types come before Little CMS's header, whose TRUE and FALSE macros would otherwise
-// break the constants of those names.
+// The stand-ins' headers come before Little CMS's, whose TRUE and FALSE macros would otherwise break
+// the constants of those names.
+#include "win/files.h"
 #include "win/types.h"
 
 #include <lcms2.h>
 
+#include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,6 +42,35 @@ inline cmsContext lcms_context()
         return made;
     }();
     return context;
+}
+
+// A profile file larger than this is refused rather than read whole.
+inline constexpr std::uint32_t max_profile_file_bytes = std::uint32_t{256} << 20;
+
+// The whole file through the file services, so that Windows paths map as everywhere else. False with
+// the last error set when it cannot be read, or holds more than max_profile_file_bytes.
+inline bool read_profile_file(const std::u16string& path, std::vector<std::uint8_t>& out)
+{
+    const win::HANDLE file = win::CreateFileW(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                              win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    win::DWORD high = 0;
+    const win::DWORD size = win::GetFileSize(file, &high);
+    bool done = false;
+    if (size != win::INVALID_FILE_SIZE && high == 0 && size <= max_profile_file_bytes) {
+        std::vector<std::uint8_t> bytes(size);
+        win::DWORD read = 0;
+        done = win::ReadFile(file, bytes.data(), size, &read, nullptr) != 0 && read == size;
+        if (done) {
+            out = std::move(bytes);
+        }
+    } else {
+        win::SetLastError(win::ERROR_FILE_INVALID);
+    }
+    win::CloseHandle(file);
+    return done;
 }
 
 // The stages Little CMS goes through for a list of profiles with their intents. A device profile

@@ -15,8 +15,6 @@ namespace {
 constexpr char mem_file_magic[8] = {'\x01', 'L', 'G', 'O', 'M', 'E', 'M', '\0'};
 constexpr std::size_t mem_file_pointer_at = sizeof mem_file_magic;
 constexpr std::size_t mem_file_size_at = mem_file_pointer_at + sizeof(void*);
-// A profile file larger than this is not read.
-constexpr std::uint32_t max_profile_bytes = std::uint32_t{256} << 20;
 
 bool read_file(const char* ansi_name, std::vector<std::uint8_t>& out)
 {
@@ -26,24 +24,8 @@ bool read_file(const char* ansi_name, std::vector<std::uint8_t>& out)
     }
     std::u16string name(static_cast<std::size_t>(units), u'\0');
     win::MultiByteToWideChar(win::CP_ACP, 0, ansi_name, -1, name.data(), units);
-    const win::HANDLE file = win::CreateFileW(name.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                              win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == win::INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    win::DWORD high = 0;
-    const win::DWORD size = win::GetFileSize(file, &high);
-    bool done = false;
-    if (size != win::INVALID_FILE_SIZE && high == 0 && size <= max_profile_bytes) {
-        std::vector<std::uint8_t> bytes(size);
-        win::DWORD read = 0;
-        done = win::ReadFile(file, bytes.data(), size, &read, nullptr) != 0 && read == size;
-        if (done) {
-            out = std::move(bytes);
-        }
-    }
-    win::CloseHandle(file);
-    return done;
+    name.pop_back();  // the terminator
+    return stand_in::read_profile_file(name, out);
 }
 
 // The profile of a place, or the answer that refuses it.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/byte_buffer.h"
+#include "plugin/http_client_internal.h"
 #include "tests/support/http_test_server.h"
 
 namespace {
@@ -22,7 +23,9 @@ String_desc w(const std::u16string& text) {
 
 std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::string bytes(const String_desc& d) { return std::string(d.text_n() == nullptr ? "" : d.text_n(), dsc_length_n(&d)); }
+std::string bytes(const String_desc& d) {
+    return std::string(d.text_n() == nullptr ? "" : d.text_n(), dsc_length_n(&d));
+}
 
 std::u16string units(const String_desc& d) {
     return d.text_w() == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
@@ -42,8 +45,9 @@ Posted post(const std::u16string& url, const std::string& body) {
     String_desc answer(dsc_type_n);
     Posted out;
     out.error = 12345;
-    out.result = http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &address, body.data(),
-                           static_cast<std::uint32_t>(body.size()), &out.error, &out.status, &answer, &headers, nullptr);
+    out.result =
+        http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &address, body.data(),
+                  static_cast<std::uint32_t>(body.size()), &out.error, &out.status, &answer, &headers, nullptr);
     out.answer = bytes(answer);
     return out;
 }
@@ -119,6 +123,23 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost) {
     EXPECT_EQ(out.error, win::ERROR_HTTP_HEADER_NOT_FOUND);
 }
 
+TEST(HttpPost, RedirectsNeverTakeTheMessageOffAnEncryptedConnection) {
+    struct Case {
+        std::u16string from;
+        std::u16string to;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"https://a/jmf", u"http://a/jmf", true},  {u"https://a/jmf", u"ftp://a/jmf", true},
+        {u"https://a/jmf", u"/relative", true},     {u"https://a/jmf", u"https://b:8443/jmf", false},
+        {u"http://a/jmf", u"https://a/jmf", false}, {u"http://a/jmf", u"http://b/jmf", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(http_redirect_leaves_https(c.from, c.to), c.refused)
+            << std::string(c.from.begin(), c.from.end()) << " -> " << std::string(c.to.begin(), c.to.end());
+    }
+}
+
 TEST(HttpPost, CredentialsOfTheUrlGoToTheConnection) {
     Http_test_server server([](const Http_request& r) {
         Http_reply reply;
@@ -145,8 +166,8 @@ TEST(HttpPost, AddressesItCannotUseFailWithTheirReason) {
         win::DWORD error;
     };
     const Case cases[] = {
-        {u"ftp://127.0.0.1/x", 0},             // refused without a system error
-        {u"http:///jmf", 0},                   // no host
+        {u"ftp://127.0.0.1/x", 0},  // refused without a system error
+        {u"http:///jmf", 0},        // no host
         {u"", win::ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {u"127.0.0.1/jmf", win::ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {u"http://127.0.0.1:99999/", win::ERROR_INTERNET_INVALID_URL},

@@ -27,8 +27,8 @@ struct Text {
 
 struct State {
     World world;
-    std::vector<std::string> atoms;          // atom n is atoms[n - 1]
-    std::deque<Object> objects;              // Cos_obj id n is objects[n - 1]; a deque keeps bytes in place
+    std::vector<std::string> atoms;  // atom n is atoms[n - 1]
+    std::deque<Object> objects;      // Cos_obj id n is objects[n - 1]; a deque keeps bytes in place
     std::vector<std::unique_ptr<Text>> texts;
     std::array<std::vector<Proc>, table_count> entries;
     std::array<Table_object, table_count> tables{};
@@ -120,10 +120,14 @@ std::int32_t cos_type(Cos_obj obj) {
     const Object& o = object_of(obj);
     if (o.is_dict) return cos_dict;
     switch (o.value.kind) {
-    case Value::Kind::boolean: return cos_boolean;
-    case Value::Kind::name: return cos_name;
-    case Value::Kind::string: return cos_string;
-    case Value::Kind::null: break;
+        case Value::Kind::boolean:
+            return cos_boolean;
+        case Value::Kind::name:
+            return cos_name;
+        case Value::Kind::string:
+            return cos_string;
+        case Value::Kind::null:
+            break;
     }
     return cos_null;
 }

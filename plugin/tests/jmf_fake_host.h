@@ -47,7 +47,7 @@ struct Alert {
 
 struct World {
     std::vector<Page> pages;
-    int page_in_view = 0;   // 0-based
+    int page_in_view = 0;  // 0-based
     int saves = 0;
     int undo_clears = 0;
     std::vector<Alert> alerts;

@@ -135,8 +135,9 @@ TEST(JmfBuild, OneMilestonePerPageWithThePageCountsAndTheStatusOfEachPage) {
 
     const auto comments = children(*built.notification, u"Comment");
     ASSERT_EQ(comments.size(), 2U);
-    EXPECT_EQ(units(comments[0]->text), u"This document has 3 pages, 2 times state 'Approved', 1 times state "
-                                        u"'Rejected', 0 times state 'Approved but...'.");
+    EXPECT_EQ(units(comments[0]->text),
+              u"This document has 3 pages, 2 times state 'Approved', 1 times state "
+              u"'Rejected', 0 times state 'Approved but...'.");
     EXPECT_EQ(units(comments[1]->text), u"The monitor's profile is OK.");
 
     const auto milestones = children(*built.notification, u"Milestone");
@@ -216,8 +217,8 @@ TEST(JmfBuild, TheStateCommentFollowsTheEvaluation) {
     const std::u16string gamut_failed = u"   Profile match (monitor/print profile): Failed specified minimum!";
     const std::u16string tolerance = u"The tolerance of dE has been exceeded!";
     const Case cases[] = {
-        {false, 79, 1.0F, gamut_failed},  {false, 79, 20.0F, gamut_failed}, {false, 80, 12.5F, tolerance},
-        {false, 80, 12.0F, u"monitor"},   {true, 10, 50.0F, u"monitor"},
+        {false, 79, 1.0F, gamut_failed}, {false, 79, 20.0F, gamut_failed}, {false, 80, 12.5F, tolerance},
+        {false, 80, 12.0F, u"monitor"},  {true, 10, 50.0F, u"monitor"},
     };
     Fake_host host;
     stamp(host, 0, "Kelm_Lumora_Accept", "ok");
@@ -258,7 +259,8 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications) {
          "</Response></JMF>",
          u"ERROR = 7"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><JMF><Response ReturnCode=\"1\"><Notification Class=\"error\">"
-         "<Comment>Gr\xC3\xBC\xC3\x9F" "e</Comment></Notification></Response></JMF>",
+         "<Comment>Gr\xC3\xBC\xC3\x9F"
+         "e</Comment></Notification></Response></JMF>",
          u"error = 1\n\nGr\u00fc\u00dfe"},
         {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Event\"/></Response></JMF>", u""},
         {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Warning\"><Comment>x</Comment></Notification>"
@@ -279,8 +281,7 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications) {
 }
 
 TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy) {
-    const std::string error_answer =
-        "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"/></Response></JMF>";
+    const std::string error_answer = "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"/></Response></JMF>";
     struct Case {
         int posted;
         std::uint32_t error;
@@ -325,7 +326,9 @@ class JmfTransmit : public ::testing::Test {
 protected:
     void SetUp() override {
         stamp(host, 0, "Kelm_Lumora_Accept", "fine");
-        stamp(host, 1, "Kelm_Lumora_Rejected", "Gr\xFC\xDF" "e");
+        stamp(host, 1, "Kelm_Lumora_Rejected",
+              "Gr\xFC\xDF"
+              "e");
         host.world().page_in_view = 1;
     }
 
@@ -371,7 +374,9 @@ TEST_F(JmfTransmit, ADeliveredMessageMarksTheStampsEmptiesTheUndoListAndSaves) {
     // The body is the message as UTF-8, declaration first.
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     ASSERT_EQ(r.body.substr(0, declaration.size()), declaration);
-    EXPECT_NE(r.body.find(">Gr\xC3\xBC\xC3\x9F" "e</Vrk:ApprovalAnnotation>"), std::string::npos);
+    EXPECT_NE(r.body.find(">Gr\xC3\xBC\xC3\x9F"
+                          "e</Vrk:ApprovalAnnotation>"),
+              std::string::npos);
     const String_desc body = n(r.body);
     Xml_document received;
     ASSERT_EQ(received.parse_utf8(&body, nullptr), 1);
@@ -380,8 +385,9 @@ TEST_F(JmfTransmit, ADeliveredMessageMarksTheStampsEmptiesTheUndoListAndSaves) {
 
 TEST_F(JmfTransmit, AJmfErrorIsShownAndNothingIsMarked) {
     Production_system system;
-    system.answer = "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"><Comment>Unknown job</Comment>"
-                    "</Notification></Response></JMF>";
+    system.answer =
+        "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"><Comment>Unknown job</Comment>"
+        "</Notification></Response></JMF>";
     Http_test_server server([&](const Http_request&) { return answer_with(system); });
     source.url = server.url16("/jmf");
     jmf_transmit_command(source, host.doc(), "job.pdf");
@@ -427,8 +433,8 @@ TEST_F(JmfTransmit, ARedirectedMessageIsDeliveredAtTheNewAddress) {
 
 TEST_F(JmfTransmit, NoAnswerAtAllIsShownAsAnError) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(Http_test_server::unused_port()) + "/jmf";
-    for (const std::u16string& url : {std::u16string(refused.begin(), refused.end()), std::u16string(u"not a url"),
-                                      std::u16string()}) {
+    for (const std::u16string& url :
+         {std::u16string(refused.begin(), refused.end()), std::u16string(u"not a url"), std::u16string()}) {
         SCOPED_TRACE(ascii(url));
         host.world().alerts.clear();
         source.url = url;

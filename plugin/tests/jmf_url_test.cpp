@@ -61,9 +61,9 @@ TEST(JmfExpandTemplate, FillsThePlaceholdersAndKeepsEverythingElse) {
         {u"http://prod/jmf?user={username}&x=1", u"http://prod/jmf?user=Anna%20Berg&x=1"},
         {u"{release}|{reject}|{release_but}", u"2%2c5||1"},
         {u"f={lumorafilename}&c={computername}", u"f=C%3a%5cProofs%5cjob%201.pdf&c=WS-07"},
-        {u"u={UserName}", u"u={UserName}"},               // letter case counts
+        {u"u={UserName}", u"u={UserName}"},                     // letter case counts
         {u"a{unknown}b{username}", u"a{unknown}bAnna%20Berg"},  // other brace text stays
-        {u"a{username", u"a{username"},                   // no closing brace
+        {u"a{username", u"a{username"},                         // no closing brace
         {u"a}b{user{username}}", u"a}b{userAnna%20Berg}"},
         {u"", u""},
     };

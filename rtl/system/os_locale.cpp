@@ -4,6 +4,8 @@
 #include <string>
 
 #include "rtl/system/sys_text_internal.h"
+#include "rtl/system/version_info.h"
+#include "rtl/text/message_files.h"
 #include "rtl/text/number_text.h"
 #include "win/files.h"
 #include "win/nls.h"
@@ -42,6 +44,8 @@ bool is_file(const std::u16string& path)
 void os_register_services() noexcept
 {
     num_set_decimal_separator_source(separator_for_number_parsers);
+    // The message files' !{YEAR} placeholder is the program's link year.
+    msg_set_link_year_source(ver_get_link_year);
 }
 
 void os_get_decimal_separator(String_desc* out)

@@ -1,10 +1,11 @@
 // The message-definition grammar: its state tables and action routines.
+#include "rtl/text/message_compiler_internal.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
 
 #include "rtl/text/message_compiler.h"
-#include "rtl/text/message_compiler_internal.h"
 #include "rtl/text/text_ops_internal.h"
 
 namespace msg_compiler {

@@ -1,11 +1,12 @@
 // Lines of message files: blocks of bytes from the file services, split at line ends and decoded.
+#include "rtl/text/message_compiler_internal.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <utility>
 
-#include "rtl/text/message_compiler_internal.h"
 #include "rtl/text/text_encoding.h"
 #include "rtl/text/text_ops_internal.h"
 #include "win/files.h"

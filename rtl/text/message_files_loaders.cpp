@@ -1,9 +1,10 @@
 // The other loaders of language texts: plain text files through the caller's callbacks, and language
 // resource modules; and the locale's language names they and the message files are chosen by.
+#include "rtl/text/message_files.h"
+
 #include <string>
 #include <vector>
 
-#include "rtl/text/message_files.h"
 #include "rtl/text/message_files_internal.h"
 #include "rtl/text/text_encoding.h"
 #include "rtl/text/text_ops_internal.h"

@@ -1,9 +1,10 @@
 // Escapes and placeholders in message texts.
+#include "rtl/text/message_files.h"
+
 #include <atomic>
 #include <string>
 #include <string_view>
 
-#include "rtl/text/message_files.h"
 #include "rtl/text/message_files_internal.h"
 #include "rtl/text/text_ops_internal.h"
 #include "win/nls.h"

@@ -156,7 +156,8 @@ void Http_test_server::answer(int connection) {
     request.version = request_line.substr(second + 1);
     while (line_end != std::string::npos) {
         const std::size_t next = head.find("\r\n", line_end + 2);
-        const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+        const std::string line =
+            head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
         const std::size_t colon = line.find(':');
         if (colon != std::string::npos) {
             std::size_t value = colon + 1;

@@ -20,10 +20,10 @@ namespace lumora_test {
 
 struct Http_request {
     std::string method;
-    std::string target;     // as on the request line
-    std::string version;    // "HTTP/1.0" or "HTTP/1.1"
+    std::string target;   // as on the request line
+    std::string version;  // "HTTP/1.0" or "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;       // exactly the bytes after the head (Content-Length of them)
+    std::string body;  // exactly the bytes after the head (Content-Length of them)
 
     // The first header of that name (compared without regard to case), or empty.
     std::string header(std::string_view name) const;

@@ -82,7 +82,8 @@ TEST(MsgKeyIndex, CatalogueLoadsThroughTheRegisteredMap)
     const auto folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
                         "rtl" / "text" / "messages";
     String_desc error(dsc_type_w);
-    ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::widen(folder.string() + "/")), &W(u"en")), 1) << text_test::narrow(str_w(error));
+    ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::widen(folder.string() + "/")), &W(u"en")), 1)
+        << text_test::narrow(str_w(error));
 
     Cond_value value = 0;
     EXPECT_EQ(msg_code_from_key(&W(u"tqm_no_standard_profile"), &value), 1);

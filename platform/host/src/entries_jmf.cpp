@@ -1,7 +1,12 @@
-// What the send command reads of an annotation beyond its dictionary: its subtype, rectangle and
-// title (PDModel 16, 17, 22).
+// What the send command reads of an annotation beyond its dictionary (its subtype, rectangle and
+// title: PDModel 16, 17, 22), and saving a document in place once the verdicts went out
+// (AcroView 210).
+#include <qpdf/QPDFWriter.hh>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <ostream>
 
 #include "viewer_internal.h"
 
@@ -33,8 +38,8 @@ void model_rect(Annot annot, Fixed_rect* rect) {
     auto value = annotation(annot).getKey("/Rect");
     if (!value.isRectangle()) raise(error_bad_object);
     auto r = value.getArrayAsRectangle();
-    *rect = Fixed_rect{to_fixed(std::min(r.llx, r.urx)), to_fixed(std::max(r.lly, r.ury)), to_fixed(std::max(r.llx, r.urx)),
-                       to_fixed(std::min(r.lly, r.ury))};
+    *rect = Fixed_rect{to_fixed(std::min(r.llx, r.urx)), to_fixed(std::max(r.lly, r.ury)),
+                       to_fixed(std::max(r.llx, r.urx)), to_fixed(std::min(r.lly, r.ury))};
 }
 
 // The title's bytes as stored (a PDF text string); the length whole, the buffer cut to size - 1
@@ -57,10 +62,40 @@ std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
 
 }  // namespace
 
+bool write_document(Doc_object& doc, const std::string& target) {
+    // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    const std::string temporary = target + ".lumora-tmp";
+    try {
+        QPDFWriter writer(*doc.pdf, temporary.c_str());
+        // Streams keep the data and filters they have: saving is no occasion to re-encode them.
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+        std::filesystem::rename(temporary, target);
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        *state().err << "lumora-host: cannot save " << target << ": " << e.what() << '\n';
+        return false;
+    }
+    doc.dirty = false;
+    return true;
+}
+
+namespace {
+
+// Saves the view's document to its own file: 1 when written, else 0 (the reason on the error stream).
+std::int32_t view_save(Doc_view view) {
+    auto& object = checked(view);
+    return write_document(*object.doc, object.doc->path) ? 1 : 0;
+}
+
+}  // namespace
+
 void serve_jmf_entries() {
     serve<Table_id::PDModel, 16>(model_subtype);
     serve<Table_id::PDModel, 17>(model_rect);
     serve<Table_id::PDModel, 22>(model_title);
+    serve<Table_id::AcroView, 210>(view_save);
 }
 
 }  // namespace host

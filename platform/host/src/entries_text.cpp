@@ -4,6 +4,8 @@
 // viewer on its original platform gives it; characters 1252 cannot hold become '?'.
 #include "viewer_internal.h"
 
+#include <qpdf/QUtil.hh>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -80,19 +82,24 @@ Host_text new_text(std::u16string value) {
     return s.texts.back().get();
 }
 
-// PDF text strings are UTF-16BE with a byte-order mark, else PDFDocEncoding; the viewer reads the
-// latter as Windows-1252, which agrees with it on every printable character the proofs use.
+// PDF text strings are UTF-16BE with a byte-order mark, else PDFDocEncoding (ISO 32000-1 annex D.2),
+// which differs from Windows-1252 at 0x18-0x1F and 0x80-0xA0 (0x80 is a bullet, not the euro sign).
+// A PDF text string as the plug-in hands it over: UTF-16BE behind a byte-order mark, ended by a zero
+// code unit (two zero bytes, since single zero bytes occur inside UTF-16BE), or PDFDocEncoding ended by
+// a zero byte.
 std::u16string from_pdf_bytes(const char* bytes) {
-    std::string raw = bytes == nullptr ? std::string() : std::string(bytes);
-    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF) {
+    if (bytes == nullptr) return {};
+    const auto* unsigned_bytes = reinterpret_cast<const unsigned char*>(bytes);
+    if (unsigned_bytes[0] == 0xFE && unsigned_bytes[1] == 0xFF) {
         std::u16string out;
-        for (std::size_t i = 2; i + 1 < raw.size(); i += 2) {
-            out.push_back(static_cast<char16_t>((static_cast<unsigned char>(raw[i]) << 8) |
-                                                static_cast<unsigned char>(raw[i + 1])));
+        for (std::size_t i = 2;; i += 2) {
+            const auto unit = static_cast<char16_t>((unsigned_bytes[i] << 8) | unsigned_bytes[i + 1]);
+            if (unit == 0) break;
+            out.push_back(unit);
         }
         return out;
     }
-    return from_system(raw);
+    return from_utf8(QUtil::pdf_doc_to_utf8(std::string(bytes)));
 }
 
 Host_text text_new() { return new_text({}); }

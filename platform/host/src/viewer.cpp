@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "entries_content.h"
 #include "viewer_internal.h"
 #include "win/modules.h"
 
@@ -119,6 +120,8 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     serve_undo_entries();
     serve_tool_entries();
     serve_jmf_entries();
+    serve_docs_entries();
+    serve_content_entries();
     for (int i = 0; i < table_count; ++i) {
         s.offered[static_cast<std::size_t>(i)] = {default_version(static_cast<Table_id>(i))};
     }
@@ -487,12 +490,14 @@ void Viewer::draw() {
     }
 }
 
-void Viewer::pump(std::uint32_t) {
+void Viewer::pump(std::uint32_t milliseconds) {
     auto& s = plugin_->state;
     auto procs = s.idle_procs;
     for (const auto& idle : procs) {
         guarded(*s.err, "an idle procedure", [&] { callback_proc<Idle_fn>(idle.proc)(idle.client_data); });
     }
+    // Messages the plug-in's threads posted to its windows reach them only here.
+    deliver_posted_messages(milliseconds);
 }
 
 void Viewer::preference_changed(const std::string& section, const std::string& key) {
@@ -511,22 +516,7 @@ bool Viewer::save(const std::string& path) {
         return false;
     }
     auto& doc = *s.views[static_cast<std::size_t>(s.active)]->doc;
-    std::string target = path.empty() ? doc.path : std::filesystem::absolute(path).string();
-    // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    std::string temporary = target + ".lumora-tmp";
-    try {
-        QPDFWriter writer(*doc.pdf, temporary.c_str());
-        // Streams keep the data and filters they have: saving is no occasion to re-encode them.
-        writer.setStreamDataMode(qpdf_s_preserve);
-        writer.write();
-        std::filesystem::rename(temporary, target);
-    } catch (const std::exception& e) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        *s.err << "lumora-host: cannot save " << target << ": " << e.what() << '\n';
-        return false;
-    }
-    return true;
+    return write_document(doc, path.empty() ? doc.path : std::filesystem::absolute(path).string());
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #ifndef LUMORA_HOST_VIEWER_INTERNAL_H
 #define LUMORA_HOST_VIEWER_INTERNAL_H
 
+#include <exception>
+#include <new>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -123,6 +125,8 @@ struct Page_view_object {
     double zoom = 1.0;
     double scroll_x = 0.0;
     double scroll_y = 0.0;
+    // The annotation the reviewer selected (AcroView 337); a null handle when none is.
+    QPDFObjectHandle current_annot{};
 };
 
 // One undo record a plug-in filed (AcroView 497): its handler table and client data.
@@ -317,12 +321,42 @@ Fn callback_proc(Callback callback) {
     return reinterpret_cast<Fn>(checked(callback).proc);
 }
 
+namespace detail {
+
+// Every served entry runs behind this guard: a failure inside the viewer (qpdf's exceptions for a
+// damaged file, a standard-library error) reaches the plug-in as the interface's own error, which its
+// frames catch, instead of an exception type the plug-in cannot know. Out-of-memory keeps travelling
+// as the allocator's exception.
+template <Table_id T, int N, typename Fn>
+struct Entry_guard;
+
+template <Table_id T, int N, typename R, typename... A>
+struct Entry_guard<T, N, R (*)(A...)> {
+    static inline R (*target)(A...) = nullptr;
+
+    static R call(A... args) {
+        try {
+            return target(args...);
+        } catch (const Host_error&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            raise(error_io);
+        }
+    }
+};
+
+}  // namespace detail
+
 // Serves entry N of table T with a function of exactly the declared type.
 template <Table_id T, int N>
 void serve(typename Entry<T, N>::Fn fn) {
+    using Guard = detail::Entry_guard<T, N, typename Entry<T, N>::Fn>;
+    Guard::target = fn;
     auto& list = state().entries[static_cast<int>(T)];
     if (list.size() <= static_cast<std::size_t>(N)) list.resize(static_cast<std::size_t>(N) + 1, nullptr);
-    list[static_cast<std::size_t>(N)] = reinterpret_cast<Proc>(fn);
+    list[static_cast<std::size_t>(N)] = reinterpret_cast<Proc>(&Guard::call);
 }
 
 // The current procedure of an entry, after replacements.
@@ -338,6 +372,11 @@ void serve_cos_write_entries();
 void serve_undo_entries();
 void serve_tool_entries();
 void serve_jmf_entries();
+
+// Writes the document to `target` through a temporary file renamed over it; false (the reason on the
+// error stream) when it cannot be written.
+bool write_document(Doc_object& doc, const std::string& target);
+void serve_docs_entries();
 
 // Document model helpers shared by the entry groups (entries_model.cpp). Each raises
 // error_bad_object for a handle the viewer never gave out.

@@ -155,8 +155,8 @@ bool split_header_lines(std::u16string_view text, std::vector<std::string>& line
 
 HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t* proxy, const char16_t* proxy_bypass,
                         DWORD flags) {
-    if ((access_type != INTERNET_OPEN_TYPE_DIRECT && access_type != INTERNET_OPEN_TYPE_PRECONFIG) ||
-        proxy != nullptr || proxy_bypass != nullptr || flags != 0) {
+    if ((access_type != INTERNET_OPEN_TYPE_DIRECT && access_type != INTERNET_OPEN_TYPE_PRECONFIG) || proxy != nullptr ||
+        proxy_bypass != nullptr || flags != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -227,8 +227,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const cha
     request->settings = parent->settings;
     request->server = parent->server;
     request->verb = inet::to_1252(verb_text);
-    const std::u16string_view path = object_name == nullptr || *object_name == u'\0' ? std::u16string_view(u"/")
-                                                                                     : std::u16string_view(object_name);
+    const std::u16string_view path =
+        object_name == nullptr || *object_name == u'\0' ? std::u16string_view(u"/") : std::u16string_view(object_name);
     request->target = inet::encode_request_target(path);
     if (request->target.front() != '/') request->target.insert(0, 1, '/');
     request->http10 = version_text == u"HTTP/1.0";

@@ -17,18 +17,18 @@ enum class Kind { session, connection, request };
 
 // What a handle hands down to the handles made from it.
 struct Settings {
-    std::string agent;           // Windows-1252
-    bool direct = true;          // no proxy; else the environment's proxy settings
+    std::string agent;   // Windows-1252
+    bool direct = true;  // no proxy; else the environment's proxy settings
     DWORD connect_timeout_ms = internet_default_timeout_ms;
     DWORD receive_timeout_ms = internet_default_timeout_ms;
 };
 
 struct Server {
-    std::string host;            // as given (IPv6 literals without brackets)
+    std::string host;  // as given (IPv6 literals without brackets)
     INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
     bool has_credentials = false;
-    std::string user;            // Windows-1252
-    std::string password;        // Windows-1252; never logged
+    std::string user;      // Windows-1252
+    std::string password;  // Windows-1252; never logged
 };
 
 // The final answer of a request (after any redirects followed).
@@ -60,8 +60,8 @@ struct Connection final : Internet_object {
 struct Request final : Internet_object {
     Request() : Internet_object(Kind::request) {}
     Server server;
-    std::string verb;            // ASCII
-    std::string target;          // the request path, ready for the request line
+    std::string verb;    // ASCII
+    std::string target;  // the request path, ready for the request line
     bool http10 = false;
     bool secure = false;
     bool follow_redirects = true;
@@ -69,7 +69,7 @@ struct Request final : Internet_object {
     Request_state state = Request_state::opened;
     std::string body;
     std::uint64_t body_total = 0;
-    bool answered = false;       // HttpEndRequestW obtained an answer
+    bool answered = false;  // HttpEndRequestW obtained an answer
     Answer answer;
     std::size_t read_position = 0;
 };
@@ -89,6 +89,10 @@ std::u16string from_1252(std::string_view bytes);
 std::string encode_request_target(std::u16string_view path);
 
 // ---- Transfer.
+// Whether a request at `from` may follow a redirect to `to` (absolute URLs): ERROR_SUCCESS, or
+// ERROR_HTTP_REDIRECT_FAILED for a target that is no http or https URL, or
+// ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR for one that would leave an encrypted connection.
+DWORD redirect_check(const std::string& from, const std::string& to);
 // Sends the request (following redirects when it may) and fills request.answer. ERROR_SUCCESS or
 // the Windows error code of the failure.
 DWORD perform(Request& request);

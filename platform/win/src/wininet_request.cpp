@@ -28,22 +28,25 @@ BOOL fail(DWORD error) {
 
 bool equals_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
 }
 
 // The value a query level asks for; nothing when the answer has none.
 std::optional<std::string> query_value(const inet::Answer& answer, DWORD level) {
     switch (level) {
-    case HTTP_QUERY_STATUS_CODE: return std::to_string(answer.status);
-    case HTTP_QUERY_STATUS_TEXT: return answer.status_text;
-    case HTTP_QUERY_LOCATION:
-        for (const auto& [name, value] : answer.headers) {
-            if (equals_nocase(name, "Location")) return value;
-        }
-        return std::nullopt;
-    default: return std::nullopt;
+        case HTTP_QUERY_STATUS_CODE:
+            return std::to_string(answer.status);
+        case HTTP_QUERY_STATUS_TEXT:
+            return answer.status_text;
+        case HTTP_QUERY_LOCATION:
+            for (const auto& [name, value] : answer.headers) {
+                if (equals_nocase(name, "Location")) return value;
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -88,7 +88,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
         if (text != std::string_view::npos) receiver.answer->status_text = std::string(trim(line.substr(text + 1)));
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        receiver.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+        receiver.answer->headers.emplace_back(std::string(line.substr(0, colon)),
+                                              std::string(trim(line.substr(colon + 1))));
     }
     return count;
 }
@@ -96,7 +97,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& receiver = *static_cast<Receiver*>(user);
     std::string& body = receiver.answer->body;
-    if (size != 1 || count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
+    if (size != 1 ||
+        count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
         receiver.too_large = true;
         return 0;
     }
@@ -106,25 +108,38 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 DWORD error_of(CURLcode code) {
     switch (code) {
-    case CURLE_OK: return ERROR_SUCCESS;
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
-    case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
-    case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
-    case CURLE_PEER_FAILED_VERIFICATION: return ERROR_INTERNET_INVALID_CA;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_SEND_ERROR: return ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
-    default: return ERROR_INTERNET_INTERNAL_ERROR;
+        case CURLE_OK:
+            return ERROR_SUCCESS;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        case CURLE_URL_MALFORMAT:
+            return ERROR_INTERNET_INVALID_URL;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_INTERNET_TIMEOUT;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        case CURLE_OUT_OF_MEMORY:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return ERROR_INTERNET_INVALID_CA;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_SEND_ERROR:
+            return ERROR_INTERNET_CONNECTION_ABORTED;
+        case CURLE_RECV_ERROR:
+            return ERROR_INTERNET_CONNECTION_RESET;
+        default:
+            return ERROR_INTERNET_INTERNAL_ERROR;
     }
 }
 
@@ -209,8 +224,8 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     opt(CURLOPT_PROTOCOLS_STR, "http,https");
     opt(CURLOPT_NOSIGNAL, 1L);
     opt(CURLOPT_FOLLOWLOCATION, 0L);
-    opt(CURLOPT_HTTP_VERSION, request.http10 ? static_cast<long>(CURL_HTTP_VERSION_1_0)
-                                             : static_cast<long>(CURL_HTTP_VERSION_1_1));
+    opt(CURLOPT_HTTP_VERSION,
+        request.http10 ? static_cast<long>(CURL_HTTP_VERSION_1_0) : static_cast<long>(CURL_HTTP_VERSION_1_1));
     opt(CURLOPT_SSL_VERIFYPEER, 1L);
     opt(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.settings.agent.empty()) opt(CURLOPT_USERAGENT, request.settings.agent.c_str());
@@ -262,6 +277,16 @@ bool is_redirect(long status) {
 
 }  // namespace
 
+DWORD redirect_check(const std::string& from, const std::string& to) {
+    Origin current;
+    Origin next;
+    if (!origin_of(from, current) || !origin_of(to, next) || (next.scheme != "http" && next.scheme != "https")) {
+        return ERROR_HTTP_REDIRECT_FAILED;
+    }
+    if (current.scheme == "https" && next.scheme == "http") return ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+    return ERROR_SUCCESS;
+}
+
 DWORD perform(Request& request) {
     if (!curl_ready()) return ERROR_INTERNET_INTERNAL_ERROR;
     if (!valid_host(request.server.host)) return ERROR_INTERNET_NAME_NOT_RESOLVED;
@@ -287,13 +312,9 @@ DWORD perform(Request& request) {
             return ERROR_SUCCESS;
         }
         if (redirects >= internet_max_redirects) return ERROR_HTTP_REDIRECT_FAILED;
+        if (DWORD error = redirect_check(hop.url, location); error != ERROR_SUCCESS) return error;
         Origin next;
-        if (!origin_of(location, next) || (next.scheme != "http" && next.scheme != "https")) {
-            return ERROR_HTTP_REDIRECT_FAILED;
-        }
-        Origin current;
-        origin_of(hop.url, current);
-        if (current.scheme == "https" && next.scheme == "http") return ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+        origin_of(location, next);
         // 303 always, and 301 or 302 after a POST, continue with GET and no body (as browsers and
         // WinINet do); 307 and 308 repeat the request as it was.
         if ((status == 303 && hop.verb != "HEAD") || ((status == 301 || status == 302) && hop.verb == "POST")) {

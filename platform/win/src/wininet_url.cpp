@@ -156,8 +156,8 @@ BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_C
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const char16_t* wanted[] = {parts->lpszScheme, parts->lpszHostName, parts->lpszUserName,
-                                parts->lpszPassword, parts->lpszUrlPath, parts->lpszExtraInfo};
+    const char16_t* wanted[] = {parts->lpszScheme,   parts->lpszHostName, parts->lpszUserName,
+                                parts->lpszPassword, parts->lpszUrlPath,  parts->lpszExtraInfo};
     for (const char16_t* pointer : wanted) {
         if (pointer != nullptr) {  // copying into caller buffers is not served
             SetLastError(ERROR_INVALID_PARAMETER);

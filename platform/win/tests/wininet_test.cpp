@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/src/wininet_internal.h"
 #include "tests/support/http_test_server.h"
 
 namespace {
@@ -140,7 +141,8 @@ Outcome run(const Exchange& e) {
         HttpOpenRequestW(connection.get(), e.verb.c_str(), e.path.c_str(), u"HTTP/1.0", nullptr, nullptr, e.flags, 0));
     EXPECT_TRUE(request);
     if (!e.headers.empty()) {
-        EXPECT_TRUE(HttpAddRequestHeadersW(request.get(), e.headers.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD));
+        EXPECT_TRUE(
+            HttpAddRequestHeadersW(request.get(), e.headers.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD));
     }
     INTERNET_BUFFERSW buffers{};
     buffers.dwStructSize = sizeof buffers;
@@ -157,8 +159,8 @@ Outcome run(const Exchange& e) {
         return out;
     }
     DWORD size = sizeof out.status;
-    EXPECT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &out.status, &size,
-                               nullptr));
+    EXPECT_TRUE(
+        HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &out.status, &size, nullptr));
     DWORD available = 0;
     while (InternetQueryDataAvailable(request.get(), &available, 0, 0) && available > 0) {
         out.chunks.push_back(available);
@@ -231,8 +233,8 @@ TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes) {
         return reply;
     });
     Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    Handle connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
-                                       INTERNET_SERVICE_HTTP, 0, 0));
+    Handle connection(
+        InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     Handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", u"HTTP/1.0", nullptr, nullptr,
                                     INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
     DWORD size = 0;
@@ -258,7 +260,8 @@ TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes) {
     EXPECT_EQ(std::u16string(text, size / 2), u"Temporary Redirect");
     DWORD status = 0;
     size = 2;
-    EXPECT_FALSE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
+    EXPECT_FALSE(
+        HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, 4U);
 }
@@ -363,6 +366,27 @@ TEST(WininetRequest, NetworkFailuresComeBackAsWininetErrors) {
     EXPECT_FALSE(out.sent);
     EXPECT_EQ(out.error, ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
     EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection) {
+    struct Case {
+        const char* from;
+        const char* to;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"http://a/x", "http://b/y", ERROR_SUCCESS},
+        {"http://a/x", "https://b/y", ERROR_SUCCESS},
+        {"https://a/x", "HTTPS://b:8443/y", ERROR_SUCCESS},
+        {"https://a/x", "http://a/x", ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR},
+        {"https://a/x", "HTTP://b/", ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR},
+        {"http://a/x", "ftp://b/y", ERROR_HTTP_REDIRECT_FAILED},
+        {"http://a/x", "file:///etc/passwd", ERROR_HTTP_REDIRECT_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(inet::redirect_check(c.from, c.to), c.error);
+    }
 }
 
 TEST(WininetHandles, WrongHandlesOrderAndArgumentsAreRefused) {

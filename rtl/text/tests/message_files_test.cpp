@@ -184,7 +184,8 @@ TEST_F(MessageFiles, PlaceholdersDefinedByFiles)
 {
     // The default edition's (facility low byte 100) and the current edition's (102) define
     // placeholders; another edition's do not.
-    folder_.write("vuduvi_deu.msg", std::string(".FACILITY OEM,100 /PREFIX=OEM_\nVENDOR <Acme>\nPRODUCT_UC <ACME VIEW>\n"
+    folder_.write("vuduvi_deu.msg", std::string(".FACILITY OEM,100 /PREFIX=OEM_\nVENDOR <Acme>\n"
+                                                "PRODUCT_UC <ACME VIEW>\n"
                                                 ".FACILITY OEM,102 /PREFIX=OEM_\nSTUDIO <Studio>\n"
                                                 ".FACILITY OEM,103 /PREFIX=OEM_\nSERVER <Server>\n") +
                                         std::string(zazo_header) +

@@ -155,6 +155,38 @@ struct Alert_params {
     std::uint32_t reserved5;
 };
 
+// The save dialog's parameters (AcroView 490).
+inline constexpr std::uint32_t save_dialog_params_size = 56;
+struct Save_dialog_params {
+    std::uint32_t size;          // save_dialog_params_size
+    std::uint32_t flags;         // 1
+    std::uint32_t reserved1[6];
+    Host_text initial_name;      // the file name the dialog proposes
+    std::uint32_t reserved2[5];
+};
+
+// An image's attributes for PDFEditWrite 22.
+inline constexpr std::uint32_t image_attributes_size = 52;
+inline constexpr std::uint32_t image_has_decode = 0x8;   // the decode array below applies
+struct Image_attributes {
+    std::uint32_t flags;
+    std::int32_t width;          // pixels
+    std::int32_t height;
+    std::int32_t bits_per_component;
+    Fixed decode[8];             // per component: the values of sample 0 and of the largest sample
+    Atom intent;                 // rendering intent; null: the default
+};
+// The filters the image's data is encoded with (PDFEditWrite 22), first applied first.
+struct Filter_spec {
+    Cos_obj decode_parameters;   // the null object: none
+    Cos_obj encode_parameters;
+    Atom name;                   // "DCTDecode", ...
+};
+struct Filter_array {
+    std::int32_t count;          // 1 to 4
+    Filter_spec specs[4];
+};
+
 inline constexpr std::uint32_t toolbar_placement_size = 48;
 struct Toolbar_placement {
     std::uint32_t size;          // toolbar_placement_size

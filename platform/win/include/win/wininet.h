@@ -119,7 +119,7 @@ struct URL_COMPONENTSW {
     INTERNET_SCHEME nScheme;
     const char16_t* lpszHostName;  // without the brackets of an IPv6 literal
     DWORD dwHostNameLength;
-    INTERNET_PORT nPort;           // the scheme's port when the URL names none (0 for unknown schemes)
+    INTERNET_PORT nPort;  // the scheme's port when the URL names none (0 for unknown schemes)
     const char16_t* lpszUserName;
     DWORD dwUserNameLength;
     const char16_t* lpszPassword;

@@ -12,8 +12,6 @@ namespace mscms {
 namespace {
 
 constexpr std::size_t header_bytes = 128;
-// A profile file larger than this is refused rather than read whole.
-constexpr std::uint32_t max_profile_bytes = std::uint32_t{256} << 20;
 
 std::uint32_t be32(const std::vector<std::uint8_t>& image, std::size_t offset)
 {
@@ -49,31 +47,6 @@ bool profile_path(const win::PROFILE& profile, std::u16string& out)
     }
     out = std::move(path);
     return true;
-}
-
-// The whole file through the file services, so that Windows paths map as everywhere else.
-bool read_profile_file(const std::u16string& path, std::vector<std::uint8_t>& out)
-{
-    const win::HANDLE file = win::CreateFileW(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                              win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == win::INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    win::DWORD high = 0;
-    const win::DWORD size = win::GetFileSize(file, &high);
-    bool done = false;
-    if (size != win::INVALID_FILE_SIZE && high == 0 && size <= max_profile_bytes) {
-        std::vector<std::uint8_t> bytes(size);
-        win::DWORD read = 0;
-        done = win::ReadFile(file, bytes.data(), size, &read, nullptr) != 0 && read == size;
-        if (done) {
-            out = std::move(bytes);
-        }
-    } else {
-        win::SetLastError(win::ERROR_INVALID_PROFILE);
-    }
-    win::CloseHandle(file);
-    return done;
 }
 
 }  // namespace
@@ -118,7 +91,7 @@ MSCMS_EXPORT HPROFILE OpenColorProfileW(const PROFILE* profile, DWORD access, DW
     }
     auto object = std::make_unique<mscms::Profile>();
     if (profile->dwType == PROFILE_MEMBUFFER) {
-        if (profile->pProfileData == nullptr || profile->cbDataSize > mscms::max_profile_bytes) {
+        if (profile->pProfileData == nullptr || profile->cbDataSize > stand_in::max_profile_file_bytes) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
@@ -130,7 +103,10 @@ MSCMS_EXPORT HPROFILE OpenColorProfileW(const PROFILE* profile, DWORD access, DW
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        if (!mscms::read_profile_file(path, object->image)) {
+        if (!stand_in::read_profile_file(path, object->image)) {
+            if (win::GetLastError() == ERROR_FILE_INVALID) {
+                SetLastError(ERROR_INVALID_PROFILE);  // too large to be one
+            }
             return nullptr;  // the file services' error
         }
     } else {

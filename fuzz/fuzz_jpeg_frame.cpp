@@ -1,0 +1,35 @@
+// Reads the frame header of arbitrary bytes as the tile worker reads a downloaded tile. The reader
+// must stay inside the bytes (the input is copied to a block of exactly its size, so the sanitizer
+// sees any overread), and a size it reports must come from a frame header inside them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <cstring>
+
+#include "plugin/tile_worker.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto copy = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
+    if (size > 0) std::memcpy(copy.get(), data, size);
+    Tile_jpeg_frame frame;
+    frame.width = -1;
+    frame.height = -1;
+    if (tile_jpeg_frame(copy.get(), size, &frame) == 1) {
+        if (frame.width < 0 || frame.width > 65535 || frame.height < 0 || frame.height > 65535 ||
+            frame.components < 0 || frame.components > 255) {
+            std::fprintf(stderr, "frame values outside what two bytes hold\n");
+            std::abort();
+        }
+        std::int32_t width = -1;
+        std::int32_t height = -1;
+        if (tile_jpeg_size(copy.get(), size, &width, &height) != 1 || width != frame.width || height != frame.height) {
+            std::abort();
+        }
+    } else if (frame.width != -1 || frame.height != -1) {
+        std::fprintf(stderr, "a failed read changed its output\n");
+        std::abort();
+    }
+    return 0;
+}

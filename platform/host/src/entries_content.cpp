@@ -1,0 +1,359 @@
+// Page content editing (PDFEditWrite, PDFEditRead, PagePDEContent): images made from encoded bytes
+// and placed on a page, written back as Image XObjects drawn by a content stream appended to the
+// page. Beside it the page view's drawing geometry (visible area, page to device, redraw), the path
+// forms the plug-in asks of a document's path, and the save dialog.
+//
+// Only what the plug-in adds is modelled: a page's content object starts empty, and writing it back
+// appends each added element once to the page's real content.
+#include "entries_content.h"
+
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "viewer_internal.h"
+
+namespace host_abi {
+
+struct Pde_element_object {
+    enum class Kind { color_space, image } kind = Kind::color_space;
+    std::string color_space;       // colour space: its name
+    Image_attributes attributes{}; // image
+    Fixed matrix[6]{};
+    Pde_element image_space = nullptr;
+    std::string data;              // the encoded bytes
+    std::string filter;
+    int references = 1;
+};
+
+struct Pde_content_object {
+    Page_object* page = nullptr;
+    int acquired = 0;
+    std::vector<Pde_element> added;
+    std::size_t written = 0;       // added[0, written) are on the page already
+};
+
+struct Path_form_object {
+    std::string text;
+};
+
+}  // namespace host_abi
+
+namespace host {
+
+namespace {
+
+// Decoded image sizes the viewer accepts: what one page image may reasonably be.
+constexpr std::int32_t max_image_side = 65536;
+constexpr std::uint32_t max_image_bytes = 256U * 1024U * 1024U;
+
+// The objects handed out by these entries belong to the viewer whose tables are served; a new
+// viewer starts with none.
+struct Content_store {
+    const Viewer_state* owner = nullptr;
+    std::vector<std::unique_ptr<Pde_element_object>> elements;
+    std::map<Page_object*, std::unique_ptr<Pde_content_object>> contents;
+    std::vector<std::unique_ptr<Path_form_object>> forms;
+    std::deque<std::optional<std::string>> save_answers;
+    Redraw_log redraws;
+    int next_name = 1;
+};
+
+Content_store& store() {
+    static Content_store content;
+    if (content.owner != &state()) {
+        content = Content_store{};
+        content.owner = &state();
+    }
+    return content;
+}
+
+template <typename T>
+T& find_in(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
+    for (auto& owned : list) {
+        if (owned.get() == wanted && wanted != nullptr) return *owned;
+    }
+    raise(error_bad_object);
+}
+
+Pde_element_object& checked_element(Pde_element element) { return find_in(store().elements, element); }
+
+void release_element(Pde_element element) {
+    auto& object = checked_element(element);
+    if (--object.references > 0) return;
+    Pde_element space = object.image_space;
+    auto& list = store().elements;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& owned) { return owned.get() == element; }),
+               list.end());
+    if (space != nullptr) release_element(space);
+}
+
+Pde_element new_element(Pde_element_object object) {
+    auto& list = store().elements;
+    list.push_back(std::make_unique<Pde_element_object>(std::move(object)));
+    return list.back().get();
+}
+
+// ---- PDFEditWrite and PDFEditRead.
+Pde_element edit_color_space(Atom name) {
+    const std::string& text = atom_text(name);
+    if (text != "DeviceCMYK" && text != "DeviceRGB" && text != "DeviceGray") raise(error_bad_parameter);
+    Pde_element_object space;
+    space.color_space = text;
+    return new_element(std::move(space));
+}
+
+Pde_element edit_image(const void* attributes, std::uint32_t attributes_size, const Fixed* matrix, std::uint32_t flags,
+                       Pde_element color_space, const void*, const void* filters, std::uint32_t,
+                       const std::uint8_t* data, std::uint32_t size) {
+    if (attributes == nullptr || attributes_size != image_attributes_size || matrix == nullptr || filters == nullptr ||
+        data == nullptr || size == 0 || size > max_image_bytes || (flags & 1U) == 0) {
+        raise(error_bad_parameter);
+    }
+    Image_attributes attrs{};
+    std::memcpy(&attrs, attributes, sizeof attrs);
+    if (attrs.width <= 0 || attrs.height <= 0 || attrs.width > max_image_side || attrs.height > max_image_side ||
+        attrs.bits_per_component != 8) {
+        raise(error_bad_parameter);
+    }
+    auto& space = checked_element(color_space);
+    if (space.kind != Pde_element_object::Kind::color_space) raise(error_bad_parameter);
+    const auto& list = *static_cast<const Filter_array*>(filters);
+    // Only images that arrive encoded are made here, and the one encoding a placed tile has.
+    if (list.count != 1 || atom_text(list.specs[0].name) != "DCTDecode") raise(error_bad_parameter);
+    Pde_element_object image;
+    image.kind = Pde_element_object::Kind::image;
+    image.attributes = attrs;
+    std::copy(matrix, matrix + 6, image.matrix);
+    image.image_space = color_space;
+    ++space.references;
+    image.data.assign(reinterpret_cast<const char*>(data), size);
+    image.filter = "DCTDecode";
+    return new_element(std::move(image));
+}
+
+// ---- PagePDEContent.
+Pde_content_object& checked_content(Pde_content content) {
+    for (auto& [page, owned] : store().contents) {
+        if (owned.get() == content && content != nullptr) return *owned;
+    }
+    raise(error_bad_object);
+}
+
+Pde_content content_acquire(Page page, Extension) {
+    auto& object = checked_page(page);
+    auto& slot = store().contents[&object];
+    if (!slot) {
+        slot = std::make_unique<Pde_content_object>();
+        slot->page = &object;
+    }
+    ++slot->acquired;
+    return slot.get();
+}
+
+void content_release(Page page, Extension) {
+    auto& object = checked_page(page);
+    auto& contents = store().contents;
+    auto found = contents.find(&object);
+    if (found == contents.end()) raise(error_bad_object);
+    if (--found->second->acquired > 0) return;
+    auto added = std::move(found->second->added);
+    contents.erase(found);
+    for (Pde_element element : added) release_element(element);
+}
+
+void edit_add_element(Pde_content content, std::int32_t after, Pde_element element) {
+    auto& object = checked_content(content);
+    auto& image = checked_element(element);
+    if (image.kind != Pde_element_object::Kind::image) raise(error_bad_parameter);
+    // The content holds only what was added, so every index at or past its end appends.
+    auto at = after < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(after) + 1, object.added.size());
+    if (at < object.written) raise(error_out_of_range);   // the page's existing content is not modelled
+    object.added.insert(object.added.begin() + static_cast<std::ptrdiff_t>(at), element);
+    ++image.references;
+}
+
+std::string number_text(Fixed value) { return fixed_number(value).unparse(); }
+
+// Appends the image to the page as an Image XObject and draws it with its matrix.
+void write_image(Page_object& page, const Pde_element_object& image) {
+    QPDF& pdf = *page.doc->pdf;
+    const auto& space = checked_element(image.image_space);
+    const auto& attrs = image.attributes;
+    auto dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(attrs.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(attrs.height));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(attrs.bits_per_component));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/" + space.color_space));
+    if ((attrs.flags & image_has_decode) != 0) {
+        const int components = space.color_space == "DeviceCMYK" ? 4 : space.color_space == "DeviceRGB" ? 3 : 1;
+        auto decode = QPDFObjectHandle::newArray();
+        for (int i = 0; i < 2 * components; ++i) decode.appendItem(fixed_number(attrs.decode[i]));
+        dict.replaceKey("/Decode", decode);
+    }
+    auto stream = QPDFObjectHandle::newStream(&pdf);
+    // The bytes stay as encoded; the stream declares the filter that decodes them.
+    stream.replaceStreamData(image.data, QPDFObjectHandle::newName("/" + image.filter), QPDFObjectHandle::newNull());
+    for (const auto& key : dict.getKeys()) stream.getDict().replaceKey(key, dict.getKey(key));
+
+    QPDFPageObjectHelper helper(page_dict(page));
+    auto resources = helper.getAttribute("/Resources", true);
+    if (!resources.isDictionary()) {
+        resources = QPDFObjectHandle::newDictionary();
+        page_dict(page).replaceKey("/Resources", resources);
+    }
+    auto xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) {
+        xobjects = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+    }
+    auto& s = store();
+    std::string name;
+    do {
+        name = "/LumoraTile" + std::to_string(s.next_name++);
+    } while (xobjects.hasKey(name));
+    xobjects.replaceKey(name, stream);
+
+    std::ostringstream ops;
+    ops << "q ";
+    for (Fixed value : image.matrix) ops << number_text(value) << ' ';
+    ops << "cm " << name << " Do Q\n";
+    helper.addPageContents(QPDFObjectHandle::newStream(&pdf, ops.str()), false);
+}
+
+void content_write_back(Page page, Extension) {
+    auto& object = checked_page(page);
+    auto& contents = store().contents;
+    auto found = contents.find(&object);
+    if (found == contents.end()) raise(error_bad_object);
+    auto& content = *found->second;
+    for (; content.written < content.added.size(); ++content.written) {
+        write_image(object, checked_element(content.added[content.written]));
+    }
+    object.doc->dirty = true;
+}
+
+// ---- The page view's geometry and redrawing.
+void view_visible_rect(Page_view view, Device_rect* visible) {
+    checked(view);
+    if (visible == nullptr) raise(error_bad_parameter);
+    *visible = Device_rect{0, 0, page_view_window_width, page_view_window_height};
+}
+
+std::int32_t device_unit(double value) {
+    double rounded = std::round(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raise(error_out_of_range);
+    return static_cast<std::int32_t>(rounded);
+}
+
+void view_page_to_device_rect(Page_view view, const Fixed_rect* page_rect, Device_rect* out) {
+    const auto& object = checked(view);
+    if (page_rect == nullptr || out == nullptr) raise(error_bad_parameter);
+    // The page point at the window's origin, and device units per point.
+    const Page_point origin = device_to_page(object, 0, 0);
+    auto x = [&](Fixed v) { return device_unit((v / 65536.0 - origin.x) * object.zoom); };
+    auto y = [&](Fixed v) { return device_unit((origin.y - v / 65536.0) * object.zoom); };
+    const std::int32_t x1 = x(page_rect->left);
+    const std::int32_t x2 = x(page_rect->right);
+    const std::int32_t y1 = y(page_rect->top);
+    const std::int32_t y2 = y(page_rect->bottom);
+    *out = Device_rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+void view_invalidate(Page_view view, const Device_rect* rect) {
+    checked(view);
+    if (rect == nullptr) raise(error_bad_parameter);
+    store().redraws.invalidated.emplace_back(view, *rect);
+}
+
+void view_draw_now(Page_view view) {
+    checked(view);
+    ++store().redraws.immediate_draws;
+}
+
+// ---- Path forms of a document's path.
+Path_object& checked_path_object(Host_path path) { return find_in(state().paths, path); }
+
+char* support_path_display(File_system, Host_path path) {
+    const std::string& text = checked_path_object(path).posix_path;
+    auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    return block;
+}
+
+std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out) {
+    const std::string& text = checked_path_object(path).posix_path;
+    if (out == nullptr) raise(error_bad_parameter);
+    // The one form this viewer's file system knows: the path as a C string.
+    if (atom_text(form) != "Cstring") return error_bad_parameter;
+    auto& forms = store().forms;
+    forms.push_back(std::make_unique<Path_form_object>(Path_form_object{text}));
+    *out = forms.back().get();
+    return 0;
+}
+
+void support_release_form(File_system, Path_form form) {
+    auto& forms = store().forms;
+    find_in(forms, form);
+    forms.erase(std::remove_if(forms.begin(), forms.end(), [&](const auto& owned) { return owned.get() == form; }),
+                forms.end());
+}
+
+const char* support_form_text(Path_form form) { return find_in(store().forms, form).text.c_str(); }
+
+// ---- The save dialog.
+std::int32_t view_save_dialog(const void* record, File_system* fs, Host_path* out, void*) {
+    if (record == nullptr || out == nullptr) raise(error_bad_parameter);
+    Save_dialog_params params{};
+    std::memcpy(&params, record, sizeof params);
+    if (params.size != save_dialog_params_size) raise(error_bad_parameter);
+    std::u16string proposed = params.initial_name != nullptr ? checked(params.initial_name).text : u"";
+    *state().out << "[save dialog] " << to_utf8(proposed) << '\n';
+    auto& answers = store().save_answers;
+    std::optional<std::string> answer;
+    if (!answers.empty()) {
+        answer = std::move(answers.front());
+        answers.pop_front();
+    }
+    if (!answer) return 0;
+    state().paths.push_back(std::make_unique<Path_object>(Path_object{*answer}));
+    *out = state().paths.back().get();
+    if (fs != nullptr) *fs = nullptr;
+    return 1;
+}
+
+}  // namespace
+
+Redraw_log& redraw_log() { return store().redraws; }
+
+void queue_save_dialog_answer(std::optional<std::string> path) { store().save_answers.push_back(std::move(path)); }
+
+void serve_content_entries() {
+    serve<Table_id::PDFEditRead, 52>(release_element);
+    serve<Table_id::PDFEditWrite, 4>(edit_add_element);
+    serve<Table_id::PDFEditWrite, 22>(edit_image);
+    serve<Table_id::PDFEditWrite, 37>(edit_color_space);
+    serve<Table_id::PagePDEContent, 1>(content_acquire);
+    serve<Table_id::PagePDEContent, 2>(content_release);
+    serve<Table_id::PagePDEContent, 3>(content_write_back);
+    serve<Table_id::AcroView, 127>(view_draw_now);
+    serve<Table_id::AcroView, 406>(view_visible_rect);
+    serve<Table_id::AcroView, 408>(view_invalidate);
+    serve<Table_id::AcroView, 413>(view_page_to_device_rect);
+    serve<Table_id::AcroView, 490>(view_save_dialog);
+    serve<Table_id::AcroSupport, 70>(support_path_display);
+    serve<Table_id::AcroSupport, 90>(support_path_form);
+    serve<Table_id::AcroSupport, 91>(support_release_form);
+    serve<Table_id::AcroSupport, 92>(support_form_text);
+}
+
+}  // namespace host

@@ -1,0 +1,338 @@
+// High-resolution tiles end to end: a proof zoomed beyond its resolution, tiles served from files
+// beside it or over HTTP from 127.0.0.1, the worker thread fetching them and the viewer's loop placing
+// them in the page. And the JPEG frame reader the worker sizes tiles with.
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "entries_content.h"
+#include "plugin/proof_status.h"
+#include "plugin/tests/proof_fixture.h"
+#include "plugin/tile_grid.h"
+#include "plugin/tile_worker.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& out, int value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+// A segment with a length field.
+void segment(Bytes& out, std::uint8_t marker, std::size_t body) {
+    out.push_back(0xFF);
+    out.push_back(marker);
+    put16(out, static_cast<int>(body + 2));
+    out.insert(out.end(), body, 0x11);
+}
+
+// The head of a JPEG up to its frame header: start of image, APP0, APP14, a quantisation table,
+// then the frame (marker C0 or C2) with its size and component count, then scan data filler.
+Bytes jpeg(int width, int height, int components = 4, std::uint8_t frame_marker = 0xC0) {
+    Bytes out{0xFF, 0xD8};
+    segment(out, 0xE0, 14);
+    segment(out, 0xEE, 12);
+    segment(out, 0xDB, 65);
+    out.push_back(0xFF);
+    out.push_back(frame_marker);
+    put16(out, 8 + 3 * components);
+    out.push_back(8);
+    put16(out, height);
+    put16(out, width);
+    out.push_back(static_cast<std::uint8_t>(components));
+    out.insert(out.end(), static_cast<std::size_t>(3 * components), 0x01);
+    out.insert(out.end(), 200, 0x5A);
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int found, width, height, components;
+    };
+    Bytes junk_first(300, 0x00);
+    Bytes cmyk = jpeg(1024, 768);
+    junk_first.insert(junk_first.end(), cmyk.begin(), cmyk.end());
+    Bytes too_late(600, 0x00);
+    too_late.insert(too_late.end(), cmyk.begin(), cmyk.end());
+    Bytes cut = cmyk;
+    cut.resize(2 + 18 + 16 + 69 + 6);   // inside the frame header
+    Bytes no_count = cmyk;
+    no_count.resize(2 + 18 + 16 + 69 + 9);   // the size is there, the component count not
+    Bytes long_segment{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0, 0x00, 0x00};
+    Bytes unlisted{0xFF, 0xD8, 0xFF, 0xDD, 0x00, 0x04, 0x00, 0x10};   // DRI: skipped as two bytes
+    Bytes after_unlisted = jpeg(5, 6);
+    unlisted.insert(unlisted.end(), after_unlisted.begin() + 2, after_unlisted.end());
+    const Case cases[] = {
+        {"baseline CMYK", cmyk, 1, 1024, 768, 4},
+        {"progressive RGB", jpeg(300, 200, 3, 0xC2), 1, 300, 200, 3},
+        {"start of image after junk", junk_first, 1, 1024, 768, 4},
+        {"start of image past 512 bytes", too_late, 0, 0, 0, 0},
+        {"cut inside the frame header", cut, 0, 0, 0, 0},
+        {"cut before the component count", no_count, 1, 1024, 768, 0},
+        {"segment longer than the data", long_segment, 0, 0, 0, 0},
+        {"unlisted marker skipped as two bytes", unlisted, 1, 5, 6, 4},
+        {"no start of image", Bytes{0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x04}, 0, 0, 0, 0},
+        {"empty", Bytes{}, 0, 0, 0, 0},
+        {"marker alone", Bytes{0xFF, 0xD8}, 0, 0, 0, 0},
+        {"trailing FF", Bytes{0xFF, 0xD8, 0xFF}, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Tile_jpeg_frame frame;
+        EXPECT_EQ(tile_jpeg_frame(c.bytes.data(), c.bytes.size(), &frame), c.found) << c.name;
+        if (c.found == 0) continue;
+        EXPECT_EQ(frame.width, c.width) << c.name;
+        EXPECT_EQ(frame.height, c.height) << c.name;
+        EXPECT_EQ(frame.components, c.components) << c.name;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        EXPECT_EQ(tile_jpeg_size(c.bytes.data(), c.bytes.size(), &width, &height), 1) << c.name;
+        EXPECT_EQ(width, c.width) << c.name;
+    }
+}
+
+// ---- End to end.
+// One image the page draws: its XObject and the matrix it is drawn with.
+struct Placed {
+    double a, d, e, f;
+    std::string name;
+};
+
+class Tiles : public Proof_test {
+protected:
+    void SetUp() override {
+        Proof_test::SetUp();
+        use_display({});
+        host::redraw_log() = host::Redraw_log{};
+    }
+    void TearDown() override {
+        tile_worker_stop();
+        Proof_test::TearDown();
+    }
+
+    static const proof_fixture::Bytes& print_profile() {
+        static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
+        return bytes;
+    }
+
+    // A valid proof of resolution 144 dpi (tiles from zoom 2 on), with default tiles (1024 pixels at
+    // 300 dpi, 245.76 points) unless the location says otherwise; evaluated by `status`.
+    host_abi::Doc proof(Proof_status* status, const std::string& location = {}) {
+        proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
+        proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
+        if (!location.empty()) proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", location);
+        host_abi::Doc d = open_proof(p, "job.pdf");
+        EXPECT_NE(proof_evaluate_document(status, d), proof_state_none);
+        return d;
+    }
+
+    void write_tile(const std::string& name, const Bytes& bytes) {
+        folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    void write_visible_tiles();
+
+    // Pumps the viewer's loop until `count` tiles were placed (or five seconds passed), then a little
+    // longer to catch any that should not come.
+    void pump_until_placed(int count) {
+        if (count == 0) {
+            viewer.pump(300);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (host::redraw_log().immediate_draws < count && std::chrono::steady_clock::now() < deadline) {
+            viewer.pump(10);
+        }
+        viewer.pump(150);
+    }
+
+    // The images drawn by the page's content, by XObject name.
+    std::vector<Placed> placed_images() {
+        std::vector<Placed> images;
+        auto page = view().doc->pages.at(0);
+        QPDFPageObjectHelper helper(page);
+        const std::string content = [&] {
+            std::string all;
+            for (auto& stream : helper.getPageContents()) {
+                auto data = stream.getStreamData(qpdf_dl_generalized);
+                all.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+                all.push_back('\n');
+            }
+            return all;
+        }();
+        const std::regex draw(R"(q (\S+) 0 0 (\S+) (\S+) (\S+) cm (/LumoraTile\d+) Do Q)");
+        for (auto it = std::sregex_iterator(content.begin(), content.end(), draw); it != std::sregex_iterator(); ++it) {
+            images.push_back(Placed{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
+                                 (*it)[5]});
+        }
+        return images;
+    }
+
+    // The cells the placed images sit in (corner / 245.76 points).
+    std::set<std::pair<int, int>> placed_cells() {
+        std::set<std::pair<int, int>> cells;
+        for (const auto& p : placed_images()) {
+            cells.emplace(static_cast<int>(std::lround(p.e / 245.76)), static_cast<int>(std::lround(p.f / 245.76)));
+        }
+        return cells;
+    }
+
+    void draw(Proof_status* status) { tile_page_view_hook(page_view(), nullptr, status); }
+};
+
+// At zoom 2.5 the window (800 x 600) shows x 0..320 and y 602..842 of the A4 page: cells columns 0
+// and 1, rows 2 and 3.
+const std::set<std::pair<int, int>> visible_cells = {{0, 2}, {0, 3}, {1, 2}, {1, 3}};
+
+void Tiles::write_visible_tiles() {
+    for (const auto& [c, r] : visible_cells) {
+        write_tile("job_t_" + std::to_string(c) + "_" + std::to_string(r) + ".jpg", jpeg(1024, 1024));
+    }
+}
+
+TEST_F(Tiles, FilesBesideTheProofArePlacedWhereTheirCellsAre) {
+    Proof_status status;
+    host_abi::Doc d = proof(&status);
+    write_visible_tiles();
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    pump_until_placed(4);
+    EXPECT_EQ(placed_cells(), visible_cells);
+    auto images = placed_images();
+    ASSERT_EQ(images.size(), 4U);
+    for (const auto& image : images) {
+        EXPECT_NEAR(image.a, 245.76, 1e-3);
+        EXPECT_NEAR(image.d, 245.76, 1e-3);
+    }
+    // Each image is the tile's JPEG as it came, declared CMYK with an inverted decode array.
+    auto xobjects = view().doc->pages.at(0).getKey("/Resources").getKey("/XObject");
+    ASSERT_TRUE(xobjects.isDictionary());
+    EXPECT_EQ(xobjects.getKeys().size(), 4U);
+    auto first = xobjects.getKey(images.front().name);
+    EXPECT_EQ(first.getDict().getKey("/ColorSpace").getName(), "/DeviceCMYK");
+    EXPECT_EQ(first.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    EXPECT_EQ(first.getDict().getKey("/Width").getIntValue(), 1024);
+    EXPECT_EQ(first.getDict().getKey("/Decode").unparse(), "[ 1 0 1 0 1 0 1 0 ]");
+    auto raw = first.getRawStreamData();
+    EXPECT_EQ(raw->getSize(), jpeg(1024, 1024).size());
+    // The view was asked to redraw each tile's rectangle.
+    EXPECT_EQ(host::redraw_log().invalidated.size(), 4U);
+    // The tiles stay in the document when it is saved. (The test's JPEGs are headers only, so the
+    // saved file is read back without decoding them.)
+    const std::string path = (folder / "with_tiles.pdf").string();
+    ASSERT_TRUE(viewer.save(path)) << err.str();
+    QPDF reread;
+    reread.processFile(path.c_str());
+    auto pages = QPDFPageDocumentHelper(reread).getAllPages();
+    ASSERT_EQ(pages.size(), 1U);
+    EXPECT_EQ(pages[0].getObjectHandle().getKey("/Resources").getKey("/XObject").getKeys().size(), 4U);
+
+    // Drawing again asks for nothing more: every visible cell is marked.
+    draw(&status);
+    pump_until_placed(0);
+    EXPECT_EQ(placed_images().size(), 4U);
+    (void)d;
+}
+
+TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped) {
+    Proof_status status;
+    proof(&status);
+    write_tile("job_t_0_2.jpg", jpeg(512, 256));                 // half the tile's resolution
+    Bytes cut = jpeg(1024, 1024);
+    cut.resize(60);
+    write_tile("job_t_0_3.jpg", cut);                            // truncated: no frame header
+    write_tile("job_t_1_2.jpg", jpeg(1024, 1024, 3));            // RGB: not a CMYK tile
+    // job_t_1_3.jpg does not exist.
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    pump_until_placed(1);
+    auto images = placed_images();
+    ASSERT_EQ(images.size(), 1U);
+    EXPECT_NEAR(images[0].a, 122.88, 1e-3);
+    EXPECT_NEAR(images[0].d, 61.44, 1e-3);
+    EXPECT_NEAR(images[0].f, 2 * 245.76, 1e-3);
+    // Dropped cells stay marked: no second attempt.
+    write_tile("job_t_1_3.jpg", jpeg(1024, 1024));
+    draw(&status);
+    pump_until_placed(0);
+    EXPECT_EQ(placed_images().size(), 1U);
+}
+
+TEST_F(Tiles, NoTilesBelowTheProofsResolution) {
+    Proof_status status;
+    proof(&status);
+    write_visible_tiles();
+    ASSERT_TRUE(viewer.set_zoom(1.99));
+    draw(&status);
+    EXPECT_FALSE(tile_worker_running());
+    ASSERT_TRUE(viewer.set_zoom(2.0));   // 2 x 72 = 144: exactly the proof's resolution
+    draw(&status);
+    EXPECT_TRUE(tile_worker_running());
+    pump_until_placed(1);
+    EXPECT_FALSE(placed_images().empty());
+}
+
+TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst) {
+    std::mutex lock;
+    std::map<std::string, Bytes> served;
+    lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
+        std::lock_guard<std::mutex> guard(lock);
+        lumora_test::Http_reply reply;
+        auto found = served.find(request.target);
+        if (found == served.end()) {
+            reply.status = 404;
+            reply.reason = "Not Found";
+            return reply;
+        }
+        reply.body.assign(found->second.begin(), found->second.end());
+        return reply;
+    });
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        served["/tiles/job_t_0_2.jpg"] = jpeg(1024, 1024);
+        served["/tiles/job_t_1_2.jpg"] = jpeg(1024, 1024);
+        served["/tiles/job_t_1_3.jpg"] = jpeg(1024, 1024);
+        // job_t_0_3.jpg: 404.
+    }
+    Proof_status status;
+    proof(&status, server.url("/tiles/job"));
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    pump_until_placed(3);
+    EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{0, 2}, {1, 2}, {1, 3}}));
+    // One worker fetches in queue order: by decreasing visible share.
+    std::vector<std::string> asked;
+    for (const auto& request : server.requests()) asked.push_back(request.target);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/tiles/job_t_0_2.jpg", "/tiles/job_t_0_3.jpg", "/tiles/job_t_1_2.jpg",
+                                               "/tiles/job_t_1_3.jpg"}));
+}
+
+TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped) {
+    Proof_status status;
+    proof(&status);
+    write_visible_tiles();
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    ASSERT_TRUE(viewer.close());
+    pump_until_placed(0);
+    EXPECT_EQ(host::redraw_log().immediate_draws, 0);
+    EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "plugin/tile_grid.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "plugin/host_binding.h"
+#include "plugin/page_holder.h"
+#include "plugin/proof_status.h"
+#include "plugin/resource_module.h"
+#include "rtl/text/text_encoding.h"
+
+using namespace host_abi;
+
+namespace {
+
+// Holds a floor or ceiling of a double within the 32-bit range (NaN counts as 0).
+std::int32_t clamp_to_int32(double value) noexcept {
+    if (!(value == value)) return 0;
+    constexpr double low = std::numeric_limits<std::int32_t>::min();
+    constexpr double high = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(value, low, high));
+}
+
+bool usable_dpi(float dpi) noexcept { return std::isfinite(dpi) && dpi > 0.0F && dpi <= tile_max_dpi; }
+bool usable_pixels(std::int32_t pixels) noexcept { return pixels > 0 && pixels <= tile_max_pixels; }
+
+// Counts tiles along one side: the quotient raised to the next whole number when it has a fraction.
+// -1 when the side is empty, not finite, or needs more tiles than a page may have.
+std::int64_t tiles_along(double extent, double tile) noexcept {
+    if (!std::isfinite(extent) || extent <= 0.0 || !(tile > 0.0)) return -1;
+    double count = std::ceil(extent / tile);
+    if (!(count >= 1.0) || count > static_cast<double>(tile_max_cells)) return -1;
+    return static_cast<std::int64_t>(count);
+}
+
+// The page's media box as floats: left, bottom, right, top. False on a host error.
+bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box) {
+    return host_guarded([&] {
+        Page_holder holder;
+        holder.acquire(doc, page);
+        Fixed_rect fixed{};
+        host_call<Table_id::PDModel, 146>(holder.get(), &fixed);
+        box->left = host_call<Table_id::AcroSupport, 110>(fixed.left);
+        box->top = host_call<Table_id::AcroSupport, 110>(fixed.top);
+        box->right = host_call<Table_id::AcroSupport, 110>(fixed.right);
+        box->bottom = host_call<Table_id::AcroSupport, 110>(fixed.bottom);
+    });
+}
+
+// The document file's path: its "Cstring" form, replaced by the display text when that is a web
+// address; the display text alone when there is no "Cstring" form. Empty when neither is there.
+std::string document_path(Doc doc) {
+    std::string result;
+    host_guarded([&] {
+        Host_file file = host_call<Table_id::PDModel, 79>(doc);
+        File_system fs = host_call<Table_id::AcroSupport, 38>(file);
+        Host_path path = host_call<Table_id::AcroSupport, 37>(file);
+        std::string display;
+        bool have_form = false;
+        try {
+            Host_frame frame;
+            if (char* text = host_call<Table_id::AcroSupport, 70>(fs, path)) {
+                display = text;
+                host_call<Table_id::AcroSupport, 3>(text);
+            }
+            Path_form form = nullptr;
+            if (host_call<Table_id::AcroSupport, 90>(fs, path, host_call<Table_id::Core, 5>("Cstring"), &form) == 0) {
+                if (const char* text = host_call<Table_id::AcroSupport, 92>(form)) {
+                    result = text;
+                    have_form = true;
+                }
+                host_call<Table_id::AcroSupport, 91>(fs, form);
+            }
+        } catch (const Host_error&) {
+        }
+        if (display.compare(0, 5, "http:") == 0 || !have_form) result = display;
+        host_call<Table_id::AcroSupport, 25>(fs, path);
+    });
+    return result;
+}
+
+std::uint64_t next_serial() noexcept {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
+}  // namespace
+
+void Tile_grid::cell_at(float x, float y, std::int32_t* column, std::int32_t* row) const noexcept {
+    *column = clamp_to_int32(std::floor((static_cast<double>(x) - page_left) / tile_width_pt()));
+    *row = clamp_to_int32(std::floor((static_cast<double>(y) - page_bottom) / tile_height_pt()));
+}
+
+float Tile_grid::visible_share(const Tile_rect& visible, std::int32_t column, std::int32_t row) const noexcept {
+    if (column < 0 || row < 0) return 0.0F;
+    const double w = tile_width_pt();
+    const double h = tile_height_pt();
+    const double left = page_left + column * w;
+    const double right = left + w;
+    const double bottom = page_bottom + row * h;
+    const double top = bottom + h;
+    double share = w * h;
+    if (visible.left > left) {
+        if (visible.left >= right) return 0.0F;
+        share *= (right - visible.left) / w;
+    }
+    if (right > visible.right) {
+        if (left >= visible.right) return 0.0F;
+        share *= (visible.right - left) / w;
+    }
+    if (visible.bottom > bottom) {
+        if (visible.bottom >= top) return 0.0F;
+        share *= (top - visible.bottom) / h;
+    }
+    if (top > visible.top) {
+        if (bottom >= visible.top) return 0.0F;
+        share *= (visible.top - bottom) / h;
+    }
+    return static_cast<float>(share);
+}
+
+std::uint8_t* Tile_grid::coverage_at(std::int32_t column, std::int32_t row) noexcept {
+    if (coverage == nullptr || column < 0 || row < 0 || column >= columns || row >= rows) return nullptr;
+    return coverage + (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column));
+}
+
+void Tile_grid_traits::construct(Tile_grid* grid) noexcept { ::new (static_cast<void*>(grid)) Tile_grid(); }
+
+void Tile_grid_traits::destroy(Tile_grid* grid) noexcept {
+    delete[] grid->coverage;
+    grid->coverage = nullptr;
+    std::destroy_at(grid);
+}
+
+void Tile_grid_traits::assign(Tile_grid& target, const Tile_grid& source) {
+    std::unique_ptr<std::uint8_t[]> map;
+    if (source.coverage != nullptr) {
+        const auto count = static_cast<std::size_t>(source.columns) * static_cast<std::size_t>(source.rows);
+        map = std::make_unique<std::uint8_t[]>(count);
+        std::memcpy(map.get(), source.coverage, count);
+    }
+    target.base = source.base;
+    delete[] target.coverage;
+    target.coverage = map.release();
+    target.page_left = source.page_left;
+    target.page_bottom = source.page_bottom;
+    target.resolution_dpi = source.resolution_dpi;
+    target.tile_width = source.tile_width;
+    target.tile_height = source.tile_height;
+    target.tile_dpi = source.tile_dpi;
+    target.columns = source.columns;
+    target.rows = source.rows;
+    target.serial = source.serial;
+}
+
+void tile_base_from_path(const char* path, String_desc* out) {
+    std::string text = path == nullptr ? std::string() : std::string(path);
+    if (text.size() >= 4 && res_compare_nocase(text.c_str() + (text.size() - 4), ".pdf") == 0) {
+        text.resize(text.size() - 4);
+    }
+    dsc_decode_ansi_cstr_w(out, text.c_str());
+}
+
+Tile_grid* tile_built_grid(const Proof_status* status, Doc doc, std::int32_t page) {
+    if (status == nullptr || doc == nullptr || page < 0) return nullptr;
+    Proof_record* record = proof_find_record(status, doc);
+    if (record == nullptr || page >= record->tile_grids.size()) return nullptr;
+    Tile_grid* grid = record->tile_grids.element(page);
+    return grid->coverage != nullptr ? grid : nullptr;
+}
+
+Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page) {
+    if (status == nullptr || doc == nullptr || page < 0 || page >= tile_max_pages) return nullptr;
+    Proof_record* record = proof_find_record(status, doc);
+    if (record == nullptr) return nullptr;
+    Tile_grid_array& grids = record->tile_grids;
+    if (page >= grids.size()) {
+        // The index comes from the viewer: grow only for a page the document has.
+        std::int32_t pages = 0;
+        if (!host_guarded([&] { pages = host_call<Table_id::PDModel, 83>(doc); }) || page >= pages) return nullptr;
+        grids.set_size(page + 1);
+    }
+    Tile_grid* grid = grids.element(page);
+    if (grid->coverage != nullptr) return grid;
+
+    if (!usable_pixels(record->tile_width) || !usable_pixels(record->tile_height) || !usable_dpi(record->tile_dpi) ||
+        !usable_dpi(record->resolution_dpi)) {
+        return nullptr;
+    }
+    // Filled in place; the grid counts as built only once its coverage map is set, last.
+    grid->tile_width = record->tile_width;
+    grid->tile_height = record->tile_height;
+    grid->tile_dpi = record->tile_dpi;
+    grid->resolution_dpi = record->resolution_dpi;
+
+    Tile_rect box;
+    if (!page_media_box(doc, page, &box)) return nullptr;
+    const std::int64_t columns = tiles_along(static_cast<double>(box.right) - box.left, grid->tile_width_pt());
+    const std::int64_t rows = tiles_along(static_cast<double>(box.top) - box.bottom, grid->tile_height_pt());
+    if (columns < 0 || rows < 0 || columns > tile_max_cells / rows) return nullptr;
+    grid->page_left = box.left;
+    grid->page_bottom = box.bottom;
+    grid->columns = static_cast<std::int32_t>(columns);
+    grid->rows = static_cast<std::int32_t>(rows);
+
+    if (!dsc_is_empty_n(&record->tile_location)) {
+        String_desc location(dsc_type_n);
+        dsc_copy_n(&location, &record->tile_location);   // terminated
+        dsc_decode_ansi_cstr_w(&grid->base, location.text_n());
+    } else {
+        const std::string path = document_path(doc);
+        // Without any path there is nowhere to look: no tiles rather than names relative to whatever
+        // folder the viewer runs in.
+        if (path.empty()) return nullptr;
+        tile_base_from_path(path.c_str(), &grid->base);
+    }
+    grid->serial = next_serial();
+    grid->coverage = new std::uint8_t[static_cast<std::size_t>(columns * rows)]();
+    return grid;
+}

@@ -1,0 +1,463 @@
+#include "plugin/tile_worker.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "plugin/byte_buffer.h"
+#include "plugin/host_binding.h"
+#include "plugin/http_client.h"
+#include "plugin/page_holder.h"
+#include "plugin/proof_status.h"
+#include "plugin/resource_module.h"
+#include "plugin/tile_grid.h"
+#include "rtl/text/fao_format.h"
+#include "win/files.h"
+#include "win/sync.h"
+
+using namespace host_abi;
+
+namespace {
+
+// The tile queue, shared by the user-interface thread and the worker. `lock` guards the two lists
+// and `stopping`; everything else belongs to the user-interface thread.
+struct Tile_queue {
+    bool started = false;
+    win::HANDLE thread = nullptr;
+    win::HANDLE event = nullptr;     // automatic reset: one wake-up per queued request
+    win::CRITICAL_SECTION lock;
+    bool lock_ready = false;
+    Tile_request* head = nullptr;    // requests, first in first out
+    Tile_request* tail = nullptr;
+    Tile_request* done = nullptr;    // finished tiles, last in first out
+    bool stopping = false;
+    win::HWND window = nullptr;
+    bool class_registered = false;
+    const Proof_status* status = nullptr;   // the drawing hook's, for the drain
+
+    ~Tile_queue();
+};
+
+void stop(Tile_queue& q);
+
+// A plug-in unloaded without stopping still must not leave its thread running into unmapped code.
+Tile_queue::~Tile_queue() { stop(*this); }
+
+Tile_queue& queue() {
+    static Tile_queue tiles;
+    return tiles;
+}
+
+class Section_lock {
+public:
+    explicit Section_lock(win::CRITICAL_SECTION* section) : section_(section) { win::EnterCriticalSection(section_); }
+    ~Section_lock() { win::LeaveCriticalSection(section_); }
+    Section_lock(const Section_lock&) = delete;
+    Section_lock& operator=(const Section_lock&) = delete;
+
+private:
+    win::CRITICAL_SECTION* section_;
+};
+
+void free_list(Tile_request* head) {
+    while (head != nullptr) {
+        std::unique_ptr<Tile_request> request(head);
+        head = head->next;
+    }
+}
+
+// ---- Starting (user-interface thread).
+void start_machinery(Tile_queue& q) {
+    q.started = true;
+    q.stopping = false;
+    q.event = win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
+    win::InitializeCriticalSection(&q.lock);
+    q.lock_ready = true;
+    if (q.event != nullptr) {
+        q.thread = win::CreateThread(nullptr, 0, tile_worker, nullptr, win::CREATE_SUSPENDED, nullptr);
+        if (q.thread != nullptr) win::ResumeThread(q.thread);
+    }
+    win::WNDCLASSW window_class{win::CS_HREDRAW | win::CS_VREDRAW, tile_window_proc, res_module(), tile_window_class};
+    if (win::RegisterClassW(&window_class) != 0) {
+        q.class_registered = true;
+        q.window = win::CreateWindowExW(0, tile_window_class, u"", win::WS_OVERLAPPEDWINDOW, win::CW_USEDEFAULT,
+                                        win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT, nullptr, nullptr,
+                                        res_module(), nullptr);
+    }
+}
+
+void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request) {
+    {
+        Section_lock guard(&q.lock);
+        Tile_request* raw = request.release();
+        if (q.tail != nullptr) {
+            q.tail->next = raw;
+        } else {
+            q.head = raw;
+        }
+        q.tail = raw;
+    }
+    win::SetEvent(q.event);
+}
+
+// ---- Fetching (worker thread).
+
+// Collects a download, refusing to grow past the tile cap.
+struct Capped_download {
+    Byte_buffer buffer;
+};
+
+int capped_append(void* context, const void* bytes, std::uint32_t count) {
+    auto& download = *static_cast<Capped_download*>(context);
+    if (count > tile_max_bytes - download.buffer.used()) return 0;
+    return byte_buffer_append(&download.buffer, bytes, count);
+}
+
+bool fetch_http(const String_desc* url, Tile_request* request) {
+    String_desc agent(dsc_type_w);
+    dsc_view_cstr_w(&agent, tile_http_agent);
+    Capped_download download;
+    win::DWORD error = 0;
+    win::DWORD status = 0;
+    if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, capped_append, &download, &error, &status,
+                      nullptr) == 0 ||
+        status != 200) {
+        return false;
+    }
+    std::uint32_t used = 0;
+    request->data = download.buffer.release(&used);
+    request->size = used;
+    return used > 0;
+}
+
+bool fetch_file(String_desc* name, Tile_request* request) {
+    std::FILE* file = win::_wfopen(dsc_cstr_w(name), u"rb");
+    if (file == nullptr) return false;
+    bool ok = false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length > 0 && static_cast<unsigned long>(length) <= tile_max_bytes && std::fseek(file, 0, SEEK_SET) == 0) {
+            const auto size = static_cast<std::uint32_t>(length);
+            auto data = std::make_unique<std::uint8_t[]>(size);
+            // A file shorter than it was a moment ago is a partial tile: no tile.
+            if (std::fread(data.get(), 1, size, file) == size) {
+                request->data = std::move(data);
+                request->size = size;
+                ok = true;
+            }
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Reads the request's tile; true when it holds a JPEG to place.
+bool fetch(Tile_request* request) {
+    String_desc name(dsc_type_w);
+    fao_format_w(&name, u"!AS_t_!UL_!UL.jpg", &request->base, static_cast<std::uint32_t>(request->column),
+                 static_cast<std::uint32_t>(request->row));
+    const char16_t* text = dsc_cstr_w(&name);
+    const bool web = dsc_length_w(&name) >= 5 && text[0] == u'h' && text[1] == u't' && text[2] == u't' &&
+                     text[3] == u'p' && text[4] == u':';
+    if (!(web ? fetch_http(&name, request) : fetch_file(&name, request))) return false;
+    Tile_jpeg_frame frame;
+    // Only a four-component JPEG is CMYK; anything else would be shown with the wrong colours.
+    if (tile_jpeg_frame(request->data.get(), request->size, &frame) == 0 || frame.components != 4 ||
+        frame.width <= 0 || frame.height <= 0) {
+        return false;
+    }
+    request->image_width = frame.width;
+    request->image_height = frame.height;
+    return true;
+}
+
+// ---- Placing (user-interface thread).
+
+// The request's document is still open and its grid the one that asked.
+bool still_wanted(const Tile_queue& q, const Tile_request& request) {
+    const Tile_grid* grid = tile_built_grid(q.status, request.document, request.page);
+    if (grid == nullptr || grid->serial != request.grid) return false;
+    Page_view view = nullptr;
+    host_guarded([&] {
+        view = host_call<Table_id::AcroView, 49>(host_call<Table_id::AcroView, 358>(request.document));
+    });
+    return view == request.page_view;
+}
+
+float fixed_to_float(Fixed value) { return host_call<Table_id::AcroSupport, 110>(value); }
+Fixed float_to_fixed(double value) { return host_call<Table_id::AcroSupport, 111>(static_cast<float>(value)); }
+
+}  // namespace
+
+void tile_page_view_hook(Page_view view, void*, void* client_data) {
+    const auto* status = static_cast<const Proof_status*>(client_data);
+    if (view == nullptr || status == nullptr) return;
+    Doc doc = nullptr;
+    std::int32_t page = 0;
+    if (!host_guarded([&] {
+            Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
+            page = host_call<Table_id::AcroView, 112>(view);
+            doc = host_call<Table_id::AcroView, 48>(doc_view);
+        }) ||
+        doc == nullptr || proof_is_valid(status, doc) == 0) {
+        return;
+    }
+    Tile_grid* grid = tile_page_grid(status, doc, page);
+    if (grid == nullptr) return;
+
+    float zoom = 0.0F;
+    if (!host_guarded([&] {
+            Fixed fixed = 0;
+            std::int32_t kind = 0;
+            host_call<Table_id::AcroView, 537>(view, &fixed, &kind);
+            zoom = fixed_to_float(fixed);
+        })) {
+        return;
+    }
+    if (!(static_cast<double>(zoom) * 72.0 / grid->resolution_dpi >= 1.0)) return;
+
+    Tile_queue& q = queue();
+    q.status = status;
+    if (!q.started) start_machinery(q);
+    if (q.thread == nullptr || q.window == nullptr) return;
+
+    Tile_rect visible;
+    if (!host_guarded([&] {
+            Device_rect device{};
+            host_call<Table_id::AcroView, 406>(view, &device);
+            Fixed_rect page_rect{};
+            host_call<Table_id::AcroView, 414>(view, &device, &page_rect);
+            visible.left = fixed_to_float(page_rect.left);
+            visible.bottom = fixed_to_float(page_rect.bottom);
+            visible.right = fixed_to_float(page_rect.right);
+            visible.top = fixed_to_float(page_rect.top);
+        })) {
+        return;
+    }
+
+    std::int32_t c0 = 0;
+    std::int32_t r0 = 0;
+    std::int32_t c1 = 0;
+    std::int32_t r1 = 0;
+    grid->cell_at(visible.left, visible.bottom, &c0, &r0);
+    grid->cell_at(visible.right, visible.top, &c1, &r1);
+    // Cells outside the grid have no share: the table covers only the visible cells inside it.
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    c1 = std::min(c1, grid->columns - 1);
+    r1 = std::min(r1, grid->rows - 1);
+    if (c0 > c1 || r0 > r1) return;
+    const auto width = static_cast<std::size_t>(c1 - c0 + 1);
+    const auto height = static_cast<std::size_t>(r1 - r0 + 1);
+    std::vector<float> shares(width * height, 0.0F);
+    for (std::size_t c = 0; c < width; ++c) {
+        for (std::size_t r = 0; r < height; ++r) {
+            const auto column = c0 + static_cast<std::int32_t>(c);
+            const auto row = r0 + static_cast<std::int32_t>(r);
+            const std::uint8_t* covered = grid->coverage_at(column, row);
+            if (covered != nullptr && *covered == 0) shares[c * height + r] = grid->visible_share(visible, column, row);
+        }
+    }
+
+    for (;;) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < shares.size(); ++i) {
+            if (shares[i] > shares[best]) best = i;
+        }
+        if (!(shares[best] > 0.0F)) break;
+        const float share = shares[best];
+        shares[best] = 0.0F;
+        const auto column = c0 + static_cast<std::int32_t>(best / height);
+        const auto row = r0 + static_cast<std::int32_t>(best % height);
+        *grid->coverage_at(column, row) = 1;
+        std::unique_ptr<Tile_request> request;
+        try {
+            request = std::make_unique<Tile_request>();
+            request->page_view = view;
+            request->document = doc;
+            request->page = page;
+            request->column = column;
+            request->row = row;
+            request->tile_width = grid->tile_width;
+            request->tile_height = grid->tile_height;
+            request->image_width = grid->tile_width;
+            request->image_height = grid->tile_height;
+            request->resolution = grid->tile_dpi;
+            request->share = share;
+            request->base = grid->base;
+            request->page_left = grid->page_left;
+            request->page_bottom = grid->page_bottom;
+            request->grid = grid->serial;
+        } catch (const std::bad_alloc&) {
+            continue;   // the cell stays marked
+        }
+        enqueue(q, std::move(request));
+    }
+}
+
+win::DWORD tile_worker(void*) {
+    Tile_queue& q = queue();
+    for (;;) {
+        std::unique_ptr<Tile_request> request;
+        {
+            Section_lock guard(&q.lock);
+            while (!q.stopping && q.head == nullptr) {
+                win::LeaveCriticalSection(&q.lock);
+                win::WaitForSingleObject(q.event, win::INFINITE);
+                win::EnterCriticalSection(&q.lock);
+            }
+            if (q.stopping) return 0;
+            request.reset(q.head);
+            q.head = q.head->next;
+            if (q.head == nullptr) q.tail = nullptr;
+            request->next = nullptr;
+        }
+        bool fetched = false;
+        try {
+            fetched = fetch(request.get());
+        } catch (const std::bad_alloc&) {
+        }
+        if (!fetched) continue;
+        win::HWND window = nullptr;
+        {
+            Section_lock guard(&q.lock);
+            if (q.stopping || q.window == nullptr) continue;
+            request->next = q.done;
+            q.done = request.release();
+            window = q.window;
+        }
+        win::PostMessageW(window, win::WM_USER, 0, 0);
+    }
+}
+
+win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+    if (message != win::WM_USER) return win::DefWindowProcW(window, message, wparam, lparam);
+    try {
+        tile_drain_done();
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
+
+void tile_drain_done() {
+    Tile_queue& q = queue();
+    if (!q.lock_ready) return;
+    for (;;) {
+        std::unique_ptr<Tile_request> request;
+        {
+            Section_lock guard(&q.lock);
+            if (q.done == nullptr) return;
+            request.reset(q.done);
+            q.done = q.done->next;
+            request->next = nullptr;
+        }
+        // A tile for a document closed (or a grid rebuilt) meanwhile has nowhere to go.
+        if (still_wanted(q, *request)) tile_place_image(*request);
+    }
+}
+
+bool tile_place_image(const Tile_request& request) {
+    if (!(request.resolution > 0.0F) || request.data == nullptr || request.size == 0) return false;
+    const double f = request.resolution / 72.0;
+    const double width_pt = request.image_width / f;
+    const double height_pt = request.image_height / f;
+    // Cells count from the page origin, so the tile goes there too.
+    const double x = request.page_left + request.column * (request.tile_width / f);
+    const double y = request.page_bottom + request.row * (request.tile_height / f);
+
+    Image_attributes attributes{};
+    attributes.flags = 1U | image_has_decode;
+    attributes.width = request.image_width;
+    attributes.height = request.image_height;
+    attributes.bits_per_component = 8;
+    // Inverted CMYK, as JPEG encoders store it (Adobe APP14).
+    for (int i = 0; i < 8; ++i) attributes.decode[i] = i % 2 == 0 ? 0x10000 : 0;
+    attributes.intent = null_atom;
+
+    Pde_element space = nullptr;
+    Pde_element image = nullptr;
+    Fixed_rect page_rect{};
+    bool placed = host_guarded([&] {
+        const Fixed matrix[6] = {float_to_fixed(width_pt), 0, 0, float_to_fixed(height_pt), float_to_fixed(x),
+                                 float_to_fixed(y)};
+        page_rect = Fixed_rect{matrix[4], float_to_fixed(y + height_pt), float_to_fixed(x + width_pt), matrix[5]};
+        space = host_call<Table_id::PDFEditWrite, 37>(host_call<Table_id::Core, 5>("DeviceCMYK"));
+        Filter_array filters{};
+        filters.count = 1;
+        filters.specs[0].name = host_call<Table_id::Core, 5>("DCTDecode");
+        image = host_call<Table_id::PDFEditWrite, 22>(&attributes, image_attributes_size, matrix, 1, space, nullptr,
+                                                      &filters, 0, request.data.get(), request.size);
+    });
+    if (placed) {
+        placed = host_guarded([&] {
+            Page_holder page;
+            page.acquire(request.document, request.page);
+            const Extension extension = host_binding().extension;
+            Pde_content content = host_call<Table_id::PagePDEContent, 1>(page.get(), extension);
+            const bool written = host_guarded([&] {
+                host_call<Table_id::PDFEditWrite, 4>(content, 0x7FFFFFFE, image);
+                host_call<Table_id::PagePDEContent, 3>(page.get(), extension);
+            });
+            host_guarded([&] { host_call<Table_id::PagePDEContent, 2>(page.get(), extension); });
+            if (!written) throw Host_error{error_general};
+        });
+    }
+    if (space != nullptr) host_guarded([&] { host_call<Table_id::PDFEditRead, 52>(space); });
+    if (image != nullptr) host_guarded([&] { host_call<Table_id::PDFEditRead, 52>(image); });
+    if (!placed) return false;
+    host_guarded([&] {
+        Device_rect device{};
+        host_call<Table_id::AcroView, 413>(request.page_view, &page_rect, &device);
+        host_call<Table_id::AcroView, 408>(request.page_view, &device);
+        host_call<Table_id::AcroView, 127>(request.page_view);
+    });
+    return true;
+}
+
+namespace {
+
+void stop(Tile_queue& q) {
+    if (!q.started) return;
+    if (q.lock_ready) {
+        {
+            Section_lock guard(&q.lock);
+            q.stopping = true;
+        }
+        if (q.event != nullptr) win::SetEvent(q.event);
+    }
+    if (q.thread != nullptr) {
+        win::WaitForSingleObject(q.thread, win::INFINITE);
+        win::CloseHandle(q.thread);
+        q.thread = nullptr;
+    }
+    if (q.window != nullptr) {
+        win::DestroyWindow(q.window);
+        q.window = nullptr;
+    }
+    if (q.class_registered) {
+        win::UnregisterClassW(tile_window_class, res_module());
+        q.class_registered = false;
+    }
+    free_list(q.head);
+    free_list(q.done);
+    q.head = q.tail = q.done = nullptr;
+    if (q.event != nullptr) {
+        win::CloseHandle(q.event);
+        q.event = nullptr;
+    }
+    if (q.lock_ready) {
+        win::DeleteCriticalSection(&q.lock);
+        q.lock_ready = false;
+    }
+    q.status = nullptr;
+    q.started = false;
+}
+
+}  // namespace
+
+void tile_worker_stop() { stop(queue()); }
+
+bool tile_worker_running() {
+    const Tile_queue& q = queue();
+    return q.thread != nullptr && q.window != nullptr;
+}

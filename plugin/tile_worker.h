@@ -1,0 +1,91 @@
+// High-resolution tiles: when the reviewer zooms a valid proof beyond its own resolution, the tiles
+// covering the visible part of the page are fetched (largest visible share first) and pasted into
+// the page as CMYK JPEG images.
+//
+// Two threads share the tile queue. The viewer's user-interface thread runs the drawing hook (which
+// queues requests), the hidden window's procedure, the drain and the placing; it alone touches grids,
+// coverage maps and the viewer. The worker thread takes requests, reads the tile from a file or over
+// HTTP, and hands finished tiles back through the done list and a message to the hidden window. Both
+// lists change only under the queue's critical section; the worker sleeps on an automatic-reset event
+// and tests the request list only while holding the section.
+//
+// The machinery starts on the first draw that needs a tile and lives until tile_worker_stop (the
+// plug-in's unload), which ends and joins the worker, destroys the window and frees every request.
+// The proof status given to the drawing hook must outlive it.
+#ifndef LUMORA_PLUGIN_TILE_WORKER_H
+#define LUMORA_PLUGIN_TILE_WORKER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "host/host_abi.h"
+#include "rtl/text/string_desc.h"
+#include "win/window.h"
+
+// A tile larger than this is no tile: the download or read stops and the cell stays empty.
+inline constexpr std::uint32_t tile_max_bytes = 64U * 1024U * 1024U;
+// Where the start-of-image marker may begin.
+inline constexpr std::size_t tile_jpeg_search = 512;
+// Agent text of the tile downloads.
+inline constexpr const char16_t* tile_http_agent = u"Lumora";
+// The hidden window's class.
+inline constexpr const char16_t* tile_window_class = u"Kelm Lumora";
+
+// One queued tile; owned by whichever list holds it, then by its current handler.
+struct Tile_request {
+    Tile_request* next = nullptr;
+    host_abi::Page_view page_view = nullptr;
+    host_abi::Doc document = nullptr;
+    std::int32_t page = 0;
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    std::int32_t tile_width = 0;       // pixels, from the grid
+    std::int32_t tile_height = 0;
+    std::unique_ptr<std::uint8_t[]> data;   // JPEG bytes, null until fetched
+    std::uint32_t size = 0;
+    std::int32_t image_width = 0;      // the tile size, then the JPEG's own
+    std::int32_t image_height = 0;
+    float resolution = 0.0F;           // tile resolution, dpi
+    float share = 0.0F;                // visible share when queued
+    String_desc base{dsc_type_w};
+    float page_left = 0.0F;            // the grid's page origin, so placing matches the cells
+    float page_bottom = 0.0F;
+    std::uint64_t grid = 0;            // serial of the grid that asked; a rebuilt grid drops the tile
+};
+
+// The frame header of a JPEG.
+struct Tile_jpeg_frame {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t components = 0;       // 0 when the header is cut before its component count
+};
+
+// The page-view drawing hook (AcroView 397); client data: the Proof_status.
+void tile_page_view_hook(host_abi::Page_view view, void* unused, void* client_data);
+// The worker thread's routine; returns once tile_worker_stop asks it to.
+win::DWORD tile_worker(void* parameter);
+// The hidden window's procedure: WM_USER drains the done list (answer 0); everything else goes to
+// DefWindowProcW.
+win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
+// Places every finished tile whose grid still exists (the document still open) and frees them all.
+void tile_drain_done();
+// Pastes one tile into its page as a CMYK JPEG image and has the view redraw it. False when the
+// viewer refused.
+bool tile_place_image(const Tile_request& request);
+
+// Finds the first start-of-image marker within the first tile_jpeg_search offsets and walks the
+// markers after it to a frame header (baseline C0 or progressive C2). 1 when one was found, else 0
+// with the output untouched.
+int tile_jpeg_frame(const std::uint8_t* bytes, std::size_t count, Tile_jpeg_frame* frame);
+// The frame's width and height; 1 when found, else 0 with the outputs untouched.
+int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* width, std::int32_t* height);
+
+// Ends and joins the worker, destroys the hidden window and its class, frees queued and finished
+// requests. The next draw that needs tiles starts everything afresh. Safe when nothing was started.
+void tile_worker_stop();
+
+// Whether the worker thread and the window exist (for tests).
+bool tile_worker_running();
+
+#endif  // LUMORA_PLUGIN_TILE_WORKER_H
