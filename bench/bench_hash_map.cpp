@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> make_keys(std::int64_t n) {
     std::vector<std::string> keys;
     for (std::int64_t i = 0; i < n; ++i) {
-        keys.push_back("PANTONE " + std::to_string(100 + i) + " C");
+        keys.push_back("Spot " + std::to_string(100 + i) + " C");
     }
     return keys;
 }

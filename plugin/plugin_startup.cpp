@@ -6,6 +6,7 @@
 #include <string>
 
 #include "color/icc/icm_backend.h"
+#include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
 #include "color/measure/cie_icc_services.h"
 #include "color/spot/spot_services.h"
@@ -404,5 +405,8 @@ int host_unload() {
     tear_down_objects();
     stamp_undo_forget_map();
     startup_release_mail_library();
+    // Little CMS keeps the plug-in's interpolation routine and error handler process-wide: take them
+    // back before the viewer unloads this code.
+    cmm_lcms_shutdown();
     return 1;
 }

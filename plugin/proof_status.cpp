@@ -2,7 +2,6 @@
 #include "plugin/proof_status.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string_view>
 

@@ -15,7 +15,7 @@ constexpr const char* map_value_type = "PDAnnot*";
 
 // From the first annotation's key to a block of the viewer's memory holding the latest re-created
 // annotation. Created on the first redo; the viewer's, never destroyed.
-Host_dict recreated_map = nullptr;
+Host_dict Recreated_stamp_map = nullptr;
 
 Stamp_undo_record* record_of(Undo undo) {
     return static_cast<Stamp_undo_record*>(host_call<Table_id::AcroView, 499>(undo));
@@ -39,10 +39,10 @@ bool remove_from_page(Page page, Annot annot) {
 // re-creation. Nothing when neither is found.
 void stamp_remove(const Stamp_undo_record& record) {
     Page page = host_call<Table_id::AcroView, 109>(record.page_view);
-    if (remove_from_page(page, record.annotation) || recreated_map == nullptr) return;
+    if (remove_from_page(page, record.annotation) || Recreated_stamp_map == nullptr) return;
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
-    if (const void* block = host_call<Table_id::ASExtra, 57>(recreated_map, key, map_value_type)) {
+    if (const void* block = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type)) {
         remove_from_page(page, read_block(block));
     }
 }
@@ -58,10 +58,10 @@ void stamp_recreate(const Stamp_undo_record& record) {
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
     try {
-        if (recreated_map == nullptr) recreated_map = host_call<Table_id::ASExtra, 41>();
-        void* previous = host_call<Table_id::ASExtra, 57>(recreated_map, key, map_value_type);
+        if (Recreated_stamp_map == nullptr) Recreated_stamp_map = host_call<Table_id::ASExtra, 41>();
+        void* previous = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type);
         // The new block goes in before the old one is freed, so the map never holds freed memory.
-        host_call<Table_id::ASExtra, 59>(recreated_map, key, map_value_type, block, nullptr);
+        host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block, nullptr);
         if (previous != nullptr) host_call<Table_id::AcroSupport, 3>(previous);
     } catch (const Host_error&) {
         host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
@@ -188,4 +188,4 @@ void stamp_clear_undo_list(Doc_view view) {
     host_guarded([&] { host_call<Table_id::AcroView, 502>(view); });
 }
 
-void stamp_undo_forget_map() { recreated_map = nullptr; }
+void stamp_undo_forget_map() { Recreated_stamp_map = nullptr; }

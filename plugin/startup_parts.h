@@ -1,7 +1,7 @@
 // The objects that start-up creates, registers and tears down, seen through the small interfaces
 // start-up needs of them: the proof status, the toolbar, the menus and the stamp tools, and the
 // callback procedures of the commands. Start-up reaches them only through `startup_parts()`, so the
-// full objects replace the minimal forms of minimal_parts.cpp without touching start-up.
+// objects live in minimal_parts.cpp and the files it names, and can change without touching start-up.
 #ifndef LUMORA_PLUGIN_STARTUP_PARTS_H
 #define LUMORA_PLUGIN_STARTUP_PARTS_H
 

@@ -88,13 +88,15 @@ String_desc mluc_text(const Icc_reader& tag, std::uint64_t* consumed)
 
 String_desc plain_text(const Icc_reader& tag, std::uint64_t* consumed)
 {
-    if (tag.size() < text_overhead) {
+    // The type word, the reserved word and the text's closing zero take 9 of the tag's bytes.
+    const auto tag_size = tag.size();
+    if (tag_size < text_overhead) {
         if (consumed != nullptr) {
             *consumed = text_overhead;
         }
         return String_desc{dsc_type_w};
     }
-    const auto room = tag.bytes().subspan(text_start, tag.size() - text_overhead);
+    const auto room = tag.bytes().subspan(text_start, tag_size - text_overhead);
     const auto length = static_cast<std::size_t>(std::find(room.begin(), room.end(), 0) - room.begin());
     if (consumed != nullptr) {
         *consumed = length + text_overhead;

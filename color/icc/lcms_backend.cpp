@@ -43,7 +43,7 @@ struct Transform_deleter {
 using Lcms_handle = std::unique_ptr<void, Transform_deleter>;
 
 // Little CMS reports errors through this handler only; it is called from C, so nothing may escape.
-void error_handler(cmsContext /*context*/, cmsUInt32Number /*code*/, const char* text) noexcept
+void cmm_lcms_error_handler(cmsContext /*context*/, cmsUInt32Number /*code*/, const char* text) noexcept
 {
     try {
         String_desc view{dsc_type_n};
@@ -237,13 +237,14 @@ int cmm_lcms_init()
         return 1;
     }
     bound = true;
-    cmsSetLogErrorHandler(error_handler);
+    cmsSetLogErrorHandler(cmm_lcms_error_handler);
     return cmsPlugin(&icc_interp_plugin) != 0 ? 1 : 0;
 }
 
 void cmm_lcms_shutdown()
 {
     cmsUnregisterPlugins();
+    cmsSetLogErrorHandler(nullptr);
     bound = false;
 }
 

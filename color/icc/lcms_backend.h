@@ -27,7 +27,8 @@ class Profile_ref;
 // already bound; else 1 when Little CMS accepted the plug-in, 0 when it refused it (the module counts
 // as bound either way, so the next call answers 1).
 int cmm_lcms_init();
-// Unregisters the plug-ins and unbinds (nothing in the library calls it).
+// Unregisters the plug-ins, restores Little CMS's own error handler and unbinds; the plug-in calls it
+// at unload, before its code goes away.
 void cmm_lcms_shutdown();
 
 // The dispatch entries (see Cmm_create_transform_fn and the others). `context` and `signature` are

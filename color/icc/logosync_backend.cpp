@@ -81,7 +81,7 @@ bool make_places(std::int32_t count, const Profile_ref* const* profiles, std::ve
 }
 
 template <class T>
-void put(std::array<unsigned char, lgo_link_options_size>& bytes, std::size_t offset, T value) noexcept
+void put(Lgo_link_options& bytes, std::size_t offset, T value) noexcept
 {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
@@ -94,9 +94,9 @@ void cmm_logosync_reset_for_tests()
     bound = false;
 }
 
-std::array<unsigned char, lgo_link_options_size> lgo_make_link_options(const Cmm_link_context& context) noexcept
+Lgo_link_options lgo_make_link_options(const Cmm_link_context& context) noexcept
 {
-    std::array<unsigned char, lgo_link_options_size> bytes{};
+    Lgo_link_options bytes{};
     put<std::int32_t>(bytes, 0, context.word0 >= 0 && context.word0 <= 2 ? context.word0 : 3);
     put<std::int32_t>(bytes, 4, context.word1 == 0 || context.word1 == 1 ? context.word1 : 2);
     put<std::int32_t>(bytes, 8, context.word2 != 0 ? 1 : 0);

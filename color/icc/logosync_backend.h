@@ -43,7 +43,8 @@ struct Cmm_link_context {
 //  32 12 doubles: the floats
 // 128 double value100
 inline constexpr std::size_t lgo_link_options_size = 136;
-std::array<unsigned char, lgo_link_options_size> lgo_make_link_options(const Cmm_link_context& context) noexcept;
+using Lgo_link_options = std::array<unsigned char, lgo_link_options_size>;
+Lgo_link_options lgo_make_link_options(const Cmm_link_context& context) noexcept;
 
 // Binds the library and its nine entries once: 1 when all are there, else 0 (and the next call tries
 // again).

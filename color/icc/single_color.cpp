@@ -420,3 +420,135 @@ void icc_lab_to_color(H_icc_s& handle, std::span<const float, 3> lab, std::span<
     std::fill_n(color.begin(), std::min(color.size(), static_cast<std::size_t>(std::max(n, 0))), 0.0F);
     static_cast<void>(icc_lab_to_color(handle, lab, color));
 }
+
+// ---- The handle's single-colour members.
+
+bool H_icc_s::lab_to_cmyk(std::span<const float, 3> lab, Ymck_record& out)
+{
+    return icc_lab_to_cmyk(*this, lab, out);
+}
+
+bool H_icc_s::lab_i_to_cmyk(std::span<const std::int32_t, 3> lab, Ymck_record& out)
+{
+    return icc_lab_i_to_cmyk(*this, lab, out);
+}
+
+bool H_icc_s::lab_to_channels(std::span<const float, 3> lab, std::span<float> out)
+{
+    return icc_lab_to_channels(*this, lab, out);
+}
+
+bool H_icc_s::xyz_to_channels16(std::span<const float, 3> xyz, std::span<std::uint16_t> out)
+{
+    return icc_xyz_to_channels16(*this, xyz, out);
+}
+
+bool H_icc_s::xyz_to_channels(std::span<const float, 3> xyz, std::span<float> out)
+{
+    return icc_xyz_to_channels(*this, xyz, out);
+}
+
+bool H_icc_s::lab_to_rgb_i(std::span<const float, 3> lab, std::span<std::int32_t, 3> rgb)
+{
+    return icc_lab_to_rgb_i(*this, lab, rgb);
+}
+
+bool H_icc_s::lab_to_rgb(std::span<const float, 3> lab, std::span<float, 3> rgb)
+{
+    return icc_lab_to_rgb(*this, lab, rgb);
+}
+
+bool H_icc_s::lab_i_to_rgb_i(std::span<const std::int32_t, 3> lab, std::span<std::int32_t, 3> rgb)
+{
+    return icc_lab_i_to_rgb_i(*this, lab, rgb);
+}
+
+bool H_icc_s::cmyk_to_lab(const Ymck_record& cmyk, std::span<float, 3> lab)
+{
+    return icc_cmyk_to_lab(*this, cmyk, lab);
+}
+
+bool H_icc_s::cmyk_to_lab_i(const Ymck_record& cmyk, std::span<std::int32_t, 3> lab)
+{
+    return icc_cmyk_to_lab_i(*this, cmyk, lab);
+}
+
+bool H_icc_s::channels_to_lab(std::span<const float> channels, std::span<float, 3> lab)
+{
+    return icc_channels_to_lab(*this, channels, lab);
+}
+
+bool H_icc_s::cmyk_to_channels(std::span<const float, 4> cmyk, std::span<float> out)
+{
+    return icc_cmyk_to_channels(*this, cmyk, out);
+}
+
+bool H_icc_s::cmyk_to_cmyk(const Ymck_record& in, Ymck_record& out)
+{
+    return icc_cmyk_to_cmyk(*this, in, out);
+}
+
+bool H_icc_s::gray_to_cmyk(float gray, Ymck_record& out)
+{
+    return icc_gray_to_cmyk(*this, gray, out);
+}
+
+bool H_icc_s::cmyk_to_rgb(const Ymck_record& cmyk, std::span<float, 3> rgb)
+{
+    return icc_cmyk_to_rgb(*this, cmyk, rgb);
+}
+
+bool H_icc_s::cmyk_to_rgb_i(const Ymck_record& cmyk, std::span<std::int32_t, 3> rgb)
+{
+    return icc_cmyk_to_rgb_i(*this, cmyk, rgb);
+}
+
+bool H_icc_s::cmyk_to_gray(const Ymck_record& cmyk, float& gray)
+{
+    return icc_cmyk_to_gray(*this, cmyk, gray);
+}
+
+bool H_icc_s::cmyk_to_gray_b(const Ymck_record& cmyk, std::uint8_t& gray)
+{
+    return icc_cmyk_to_gray_b(*this, cmyk, gray);
+}
+
+bool H_icc_s::rgb_to_lab(std::span<const float, 3> rgb, std::span<float, 3> lab)
+{
+    return icc_rgb_to_lab(*this, rgb, lab);
+}
+
+bool H_icc_s::rgb_i_to_lab(std::span<const std::int32_t, 3> rgb, std::span<float, 3> lab)
+{
+    return icc_rgb_i_to_lab(*this, rgb, lab);
+}
+
+bool H_icc_s::rgb_i_to_lab_i(std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 3> lab)
+{
+    return icc_rgb_i_to_lab_i(*this, rgb, lab);
+}
+
+bool H_icc_s::rgb_b_to_cmyk_b(std::span<const std::uint8_t, 3> rgb, std::span<std::uint8_t, 4> cmyk)
+{
+    return icc_rgb_b_to_cmyk_b(*this, rgb, cmyk);
+}
+
+bool H_icc_s::rgb_i_to_cmyk_i(std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 4> ymck)
+{
+    return icc_rgb_i_to_cmyk_i(*this, rgb, ymck);
+}
+
+bool H_icc_s::rgb_i_to_cmyk(std::span<const std::int32_t, 3> rgb, Ymck_record& out)
+{
+    return icc_rgb_i_to_cmyk(*this, rgb, out);
+}
+
+bool H_icc_s::rgb_to_cmyk(std::span<const float, 3> rgb, Ymck_record& out)
+{
+    return icc_rgb_to_cmyk(*this, rgb, out);
+}
+
+bool H_icc_s::rgb_i_to_rgb_i(std::span<const std::int32_t, 3> in, std::span<std::int32_t, 3> out)
+{
+    return icc_rgb_i_to_rgb_i(*this, in, out);
+}

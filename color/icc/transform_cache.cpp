@@ -23,9 +23,9 @@ bool same_ref(const Profile_ref* requested, const Profile_ref& held)
 
 }  // namespace
 
-Dyn_array<H_icc_s*>& icc_transform_cache() noexcept
+Icc_transform_cache& icc_transform_cache() noexcept
 {
-    static Dyn_array<H_icc_s*> cache;
+    static Icc_transform_cache cache;
     return cache;
 }
 
@@ -54,7 +54,7 @@ void icc_cache_transform(H_icc_s* handle)
 
 void icc_clear_transform_cache() noexcept
 {
-    Dyn_array<H_icc_s*>& cache = icc_transform_cache();
+    Icc_transform_cache& cache = icc_transform_cache();
     // Deleting through the handles' own release would edit the array while it is walked.
     for (H_icc_s* handle : cache) {
         delete handle;

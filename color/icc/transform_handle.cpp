@@ -379,7 +379,7 @@ void H_icc_s::release() noexcept
     if (--ref_count > 0) {
         return;
     }
-    Dyn_array<H_icc_s*>& cache = icc_transform_cache();
+    Icc_transform_cache& cache = icc_transform_cache();
     const auto found = std::find(cache.begin(), cache.end(), this);
     if (found != cache.end()) {
         std::copy(found + 1, cache.end(), found);

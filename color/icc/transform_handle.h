@@ -25,6 +25,7 @@
 #include <span>
 
 #include "color/icc/cmm_dispatch.h"
+#include "color/icc/pixel_encoding.h"
 #include "color/icc/profile_ref.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
@@ -104,6 +105,36 @@ public:
     bool scale_input_black_point(const void* pixels, std::int32_t stride, std::int32_t count);
     bool scale_output_black_point(void* pixels, std::int32_t stride, std::int32_t count);
 
+    // ---- Single colours: each forwards to its icc_* conversion in single_color.h, which documents
+    // the encodings and answers.
+
+    bool lab_to_cmyk(std::span<const float, 3> lab, Ymck_record& out);
+    bool lab_i_to_cmyk(std::span<const std::int32_t, 3> lab, Ymck_record& out);
+    bool lab_to_channels(std::span<const float, 3> lab, std::span<float> out);
+    bool xyz_to_channels16(std::span<const float, 3> xyz, std::span<std::uint16_t> out);
+    bool xyz_to_channels(std::span<const float, 3> xyz, std::span<float> out);
+    bool lab_to_rgb_i(std::span<const float, 3> lab, std::span<std::int32_t, 3> rgb);
+    bool lab_to_rgb(std::span<const float, 3> lab, std::span<float, 3> rgb);
+    bool lab_i_to_rgb_i(std::span<const std::int32_t, 3> lab, std::span<std::int32_t, 3> rgb);
+    bool cmyk_to_lab(const Ymck_record& cmyk, std::span<float, 3> lab);
+    bool cmyk_to_lab_i(const Ymck_record& cmyk, std::span<std::int32_t, 3> lab);
+    bool channels_to_lab(std::span<const float> channels, std::span<float, 3> lab);
+    bool cmyk_to_channels(std::span<const float, 4> cmyk, std::span<float> out);
+    bool cmyk_to_cmyk(const Ymck_record& in, Ymck_record& out);
+    bool gray_to_cmyk(float gray, Ymck_record& out);
+    bool cmyk_to_rgb(const Ymck_record& cmyk, std::span<float, 3> rgb);
+    bool cmyk_to_rgb_i(const Ymck_record& cmyk, std::span<std::int32_t, 3> rgb);
+    bool cmyk_to_gray(const Ymck_record& cmyk, float& gray);
+    bool cmyk_to_gray_b(const Ymck_record& cmyk, std::uint8_t& gray);
+    bool rgb_to_lab(std::span<const float, 3> rgb, std::span<float, 3> lab);
+    bool rgb_i_to_lab(std::span<const std::int32_t, 3> rgb, std::span<float, 3> lab);
+    bool rgb_i_to_lab_i(std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 3> lab);
+    bool rgb_b_to_cmyk_b(std::span<const std::uint8_t, 3> rgb, std::span<std::uint8_t, 4> cmyk);
+    bool rgb_i_to_cmyk_i(std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 4> ymck);
+    bool rgb_i_to_cmyk(std::span<const std::int32_t, 3> rgb, Ymck_record& out);
+    bool rgb_to_cmyk(std::span<const float, 3> rgb, Ymck_record& out);
+    bool rgb_i_to_rgb_i(std::span<const std::int32_t, 3> in, std::span<std::int32_t, 3> out);
+
     // ---- Fields (read by the cache, the single-colour conversions and the handle's creators).
 
     std::int32_t ref_count = 0;
@@ -179,7 +210,8 @@ bool icc_load_ref_blocks(std::span<const Profile_ref*> list, std::span<Profile_r
 
 // Every handle made by icc_get_transform or icc_open_transform, in creation order, until its last
 // release. The handles are owned through their counts, not by the array.
-Dyn_array<H_icc_s*>& icc_transform_cache() noexcept;
+using Icc_transform_cache = Dyn_array<H_icc_s*>;
+Icc_transform_cache& icc_transform_cache() noexcept;
 
 // The first cached handle made for an equal request, with one more reference, or null. References
 // match when an absent requested one meets an empty one, or Profile_ref::same_profile says so.

@@ -45,8 +45,8 @@ Cond_value Icc_xyz_grid::build(Icc_grid_sample_fn sample, void* context, std::in
     outputs = outputs_wanted;
     nodes = nodes_wanted;
     tag = tag_value;
-    float_table_.reset();
-    word_table_.reset();
+    float_table.reset();
+    word_table.reset();
 
     // outputs x nodes^3 values; checked in division form before multiplying.
     const auto n = static_cast<std::size_t>(nodes);
@@ -59,9 +59,9 @@ Cond_value Icc_xyz_grid::build(Icc_grid_sample_fn sample, void* context, std::in
     if (word_layout_wanted) {
         input_max = 100.0F;
         output_max = 65535.0F;
-        word_table_.reset(new (std::nothrow) std::uint16_t[count]());
+        word_table.reset(new (std::nothrow) std::uint16_t[count]());
     } else {
-        float_table_.reset(new (std::nothrow) float[count]());
+        float_table.reset(new (std::nothrow) float[count]());
     }
     step = input_max / static_cast<float>(nodes - 1);
     stride_x = outputs;
@@ -80,8 +80,8 @@ Cond_value Icc_xyz_grid::build(Icc_grid_sample_fn sample, void* context, std::in
             float x = 0;
             for (std::int32_t ix = 0; ix < nodes; ++ix, x += step, at += per_node) {
                 const std::array<float, 3> xyz = {x, y, z};
-                if (float_table_) {
-                    const std::span<float> node(&float_table_[at], per_node);
+                if (float_table) {
+                    const std::span<float> node(&float_table[at], per_node);
                     if (!sample(context, xyz, node)) {
                         std::fill(node.begin(), node.end(), 0.0F);
                     }
@@ -89,7 +89,7 @@ Cond_value Icc_xyz_grid::build(Icc_grid_sample_fn sample, void* context, std::in
                     local.fill(0.0F);
                     const bool ok = sample(context, xyz, std::span<float>(local).first(per_node));
                     for (std::size_t o = 0; o < per_node; ++o) {
-                        word_table_[at + o] = ok ? value_to_word(static_cast<double>(local[o])) : 0;
+                        word_table[at + o] = ok ? value_to_word(static_cast<double>(local[o])) : 0;
                     }
                 }
             }
@@ -119,7 +119,7 @@ bool Icc_xyz_grid::lookup(std::span<const float, 3> xyz, std::span<float> out) c
     if (!has_table() || out.size() < static_cast<std::size_t>(outputs)) {
         return false;
     }
-    if (float_table_) {
+    if (float_table) {
         return lookup_floats(xyz, out);
     }
     std::array<std::uint16_t, icc_grid_max_outputs> words{};
@@ -137,7 +137,7 @@ bool Icc_xyz_grid::lookup16(std::span<const float, 3> xyz, std::span<std::uint16
     if (!has_table() || out.size() < static_cast<std::size_t>(outputs)) {
         return false;
     }
-    if (word_table_) {
+    if (word_table) {
         return lookup_words(xyz, out);
     }
     std::array<float, icc_grid_max_outputs> values{};
@@ -164,8 +164,15 @@ bool Icc_xyz_grid::lookup_floats(std::span<const float, 3> xyz, std::span<float>
             axes[i] = {cell, (c - static_cast<float>(cell) * step) / step};
         }
     }
-    const float* table = float_table_.get();
-    const auto [base, sx, sy, sz, size] = cell_of(axes[0].cell, axes[1].cell, axes[2].cell);
+    const float* table = float_table.get();
+    // Named copies rather than a structured binding: the lambdas below capture them, which clang 14
+    // does not accept for bindings.
+    const Cell cell = cell_of(axes[0].cell, axes[1].cell, axes[2].cell);
+    const std::size_t base = cell.base;
+    const std::size_t sx = cell.x;
+    const std::size_t sy = cell.y;
+    const std::size_t sz = cell.z;
+    const std::size_t size = cell.size;
     const float tx = axes[0].weight;
     const float ty = axes[1].weight;
     const float tz = axes[2].weight;
@@ -202,8 +209,13 @@ bool Icc_xyz_grid::lookup_words(std::span<const float, 3> xyz, std::span<std::ui
                                  static_cast<std::int32_t>(rounded < 0 ? 0 : (rounded > 65535 ? 65535 : rounded))))};
         }
     }
-    const std::uint16_t* table = word_table_.get();
-    const auto [base, sx, sy, sz, size] = cell_of(axes[0].cell, axes[1].cell, axes[2].cell);
+    const std::uint16_t* table = word_table.get();
+    const Cell cell = cell_of(axes[0].cell, axes[1].cell, axes[2].cell);
+    const std::size_t base = cell.base;
+    const std::size_t sx = cell.x;
+    const std::size_t sy = cell.y;
+    const std::size_t sz = cell.z;
+    const std::size_t size = cell.size;
     const std::int64_t tx = axes[0].weight;
     const std::int64_t ty = axes[1].weight;
     const std::int64_t tz = axes[2].weight;

@@ -52,8 +52,8 @@ public:
     std::int32_t stride_y = 0;
     std::int32_t stride_z = 0;
 
-    bool has_table() const noexcept { return float_table_ != nullptr || word_table_ != nullptr; }
-    bool word_layout() const noexcept { return word_table_ != nullptr; }
+    bool has_table() const noexcept { return float_table != nullptr || word_table != nullptr; }
+    bool word_layout() const noexcept { return word_table != nullptr; }
 
 private:
     bool lookup_floats(std::span<const float, 3> xyz, std::span<float> out) const noexcept;
@@ -69,8 +69,8 @@ private:
     float clamp_input(float v) const noexcept;
     Cell cell_of(std::int32_t ix, std::int32_t iy, std::int32_t iz) const noexcept;
 
-    std::unique_ptr<float[]> float_table_;
-    std::unique_ptr<std::uint16_t[]> word_table_;
+    std::unique_ptr<float[]> float_table;
+    std::unique_ptr<std::uint16_t[]> word_table;
 };
 
 #endif  // LUMORA_COLOR_ICC_XYZ_GRID_H

@@ -17,14 +17,14 @@ using sys_detail::terminated_w;
 using sys_detail::view_w;
 using Path_buffer = std::array<char16_t, reg_key_path_units>;
 
-struct Key_paths {
+struct Reg_key_paths {
     Path_buffer product{};
     Path_buffer user{};
     Path_buffer machine{};
 };
 
-Key_paths current_paths;
-Key_paths saved_paths;
+Reg_key_paths current_paths;
+Reg_key_paths saved_paths;
 
 // The access that writers open their keys with.
 constexpr win::REGSAM write_access = win::KEY_READ | win::KEY_CREATE_SUB_KEY | win::KEY_SET_VALUE;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "rtl/text/number_text_internal.h"
 
@@ -38,6 +39,23 @@ Ascii_text<num_digits_max + 1> integer_text(Integer value, unsigned radix)
         upper.push(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     }
     return upper;
+}
+
+// The digit core of num_uint_to_chars and num_uint64_to_chars: the unsigned value's digits in the
+// radix, most significant first, no sign and no terminator; returns the end. A 64-bit value is
+// divided in 64 bits, so its high half is never lost.
+template <typename Unsigned>
+char* num_uint_to_digits(unsigned radix, Unsigned value, char* buffer)
+{
+    static_assert(std::is_unsigned_v<Unsigned>);
+    return put(buffer, integer_text(value, radix).view());
+}
+
+template <typename Unsigned>
+char16_t* num_uint_to_digits_w(unsigned radix, Unsigned value, char16_t* buffer)
+{
+    static_assert(std::is_unsigned_v<Unsigned>);
+    return put(buffer, integer_text(value, radix).view());
 }
 
 // Fixed notation for num_float_to_chars: see the header.
@@ -234,22 +252,22 @@ Ascii_text<num_exp_chars> exp_text(float value)
 
 char* num_uint_to_chars(std::uint32_t value, char* buffer, unsigned radix)
 {
-    return put(buffer, integer_text(value, radix).view());
+    return num_uint_to_digits(radix, value, buffer);
 }
 
 char16_t* num_uint_to_chars_w(std::uint32_t value, char16_t* buffer, unsigned radix)
 {
-    return put(buffer, integer_text(value, radix).view());
+    return num_uint_to_digits_w(radix, value, buffer);
 }
 
 char* num_uint64_to_chars(std::uint64_t value, char* buffer, unsigned radix)
 {
-    return put(buffer, integer_text(value, radix).view());
+    return num_uint_to_digits(radix, value, buffer);
 }
 
 char16_t* num_uint64_to_chars_w(std::uint64_t value, char16_t* buffer, unsigned radix)
 {
-    return put(buffer, integer_text(value, radix).view());
+    return num_uint_to_digits_w(radix, value, buffer);
 }
 
 char* num_int_to_chars(std::int32_t value, char* buffer)

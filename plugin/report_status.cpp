@@ -1,0 +1,270 @@
+#include "plugin/report_status.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "plugin/host_binding.h"
+#include "plugin/proof_info.h"
+#include "plugin/proof_monitor.h"
+#include "plugin/resource_module.h"
+#include "rtl/text/fao_format.h"
+#include "rtl/text/text_encoding.h"
+
+using namespace host_abi;
+
+namespace {
+
+// String-table entries of the report.
+constexpr win::UINT text_file_label = 61;
+constexpr win::UINT text_no_file = 62;
+constexpr win::UINT text_proof_label = 57;
+constexpr win::UINT text_no_document = 58;
+constexpr win::UINT text_no_proof = 59;
+constexpr win::UINT text_valid_proof = 60;
+constexpr win::UINT text_color_label = 63;
+constexpr win::UINT text_cms_off = 64;
+constexpr win::UINT text_paper_white = 134;
+constexpr win::UINT text_settings = 68;
+constexpr win::UINT text_monitor_profile = 69;
+constexpr win::UINT text_profile_date = 70;
+constexpr win::UINT text_minimum_gamut = 100;
+constexpr win::UINT text_gamut_ok = 96;
+constexpr win::UINT text_gamut_failed = 99;
+constexpr win::UINT text_difference_ok = 118;
+constexpr win::UINT text_difference_failed = 119;
+constexpr win::UINT text_original_title_key = 26;
+constexpr win::UINT text_about_title = 121;
+constexpr win::UINT text_about_version = 123;
+constexpr std::array<win::UINT, 3> about_contacts{126, 127, 128};
+
+// The viewer's colour-management setting, quoted as it stands.
+constexpr std::int32_t preference_color_management = 110;
+constexpr std::int32_t alert_icon_note = 3;
+
+// The information values of a valid proof, in report order: the string naming the key, then its label.
+struct Report_key {
+    win::UINT key;
+    win::UINT label;
+};
+constexpr std::array<Report_key, 19> report_keys{{{24, 40}, {71, 72}, {25, 42}, {26, 43}, {27, 44},
+                                                  {28, 45}, {29, 46}, {30, 47}, {31, 48}, {32, 49},
+                                                  {33, 50}, {34, 51}, {35, 52}, {36, 53}, {37, 54},
+                                                  {38, 55}, {39, 56}, {85, 87}, {86, 88}}};
+
+// Monitor states 0 to 3 and their texts.
+constexpr std::array<win::UINT, 4> monitor_state_texts{65, 73, 66, 67};
+
+bool append_text(win::UINT id, String_desc* out) {
+    String_desc text(dsc_type_w);
+    if (!res_load_text16(id, &text)) return false;
+    dsc_append_w(out, &text);
+    return true;
+}
+
+// The entry used as a format for the arguments, appended to `out`; nothing when it is missing.
+template <class... Args>
+void append_formatted(win::UINT id, String_desc* out, const Args&... args) {
+    String_desc format(dsc_type_w);
+    if (!res_load_text16(id, &format)) return;
+    String_desc line(dsc_type_w);
+    fao_format_desc_w(&line, &format, args...);
+    dsc_append_w(out, &line);
+}
+
+Doc_view active_view() {
+    Doc_view view = nullptr;
+    host_guarded([&] { view = host_call<Table_id::AcroView, 12>(); });
+    return view;
+}
+
+}  // namespace
+
+Doc report_active_document() {
+    Doc doc = nullptr;
+    host_guarded([&] {
+        if (Doc_view view = host_call<Table_id::AcroView, 12>()) doc = host_call<Table_id::AcroView, 48>(view);
+    });
+    return doc;
+}
+
+std::int32_t alert_map_result(std::uint16_t button_set, std::int32_t result) noexcept {
+    // Rows: button sets 1 to 4; columns: viewer results 1 to 3.
+    constexpr std::array<std::array<std::int32_t, 3>, 4> answers{{{1, 0, 0}, {1, 2, 0}, {3, 4, 0}, {3, 4, 2}}};
+    if (button_set < 1 || button_set > answers.size() || result < 1 || result > 3) return 0;
+    return answers[button_set - 1U][static_cast<std::size_t>(result - 1)];
+}
+
+std::int32_t Alert_box::show(std::int32_t icon, std::uint16_t button_set, Host_text message, Host_text first,
+                             Host_text second, Host_text third, std::uint16_t seventh) {
+    params_ = Alert_params{};
+    params_.size = alert_params_size;
+    params_.owner = owner_;
+    params_.icon = icon;
+    params_.message = message;
+    params_.check_flag = seventh;
+    params_.button1 = first;
+    params_.button2 = second;
+    params_.button3 = third;
+    params_.button_set = button_set;
+    std::int32_t result = 0;
+    if (!host_guarded([&] { result = host_call<Table_id::AcroView, 370>(&params_); })) return 0;
+    return result;
+}
+
+std::int32_t Alert_box::ask(std::int32_t icon, std::uint16_t button_set, Host_text message, Host_text first,
+                            Host_text second, Host_text third, std::uint16_t seventh) {
+    return alert_map_result(button_set, show(icon, button_set, message, first, second, third, seventh));
+}
+
+void report_alert(const String_desc* text) {
+    std::u16string message(text->text_w() != nullptr ? text->text_w() : u"", dsc_length_w(text));
+    Alert_box box(active_view());
+    Host_text host_text = nullptr;
+    if (!host_guarded([&] { host_text = host_call<Table_id::ASExtra, 4>(message.c_str(), 1); })) return;
+    (void)box.ask(alert_icon_note, 1, host_text, nullptr, nullptr, nullptr, 0);
+    host_guarded([&] { host_call<Table_id::ASExtra, 12>(host_text); });
+}
+
+void report_document_name(Doc doc, String_desc* out) {
+    dsc_clear_w(out);
+    if (doc == nullptr) return;
+    String_desc key;
+    if (!res_load_text8(text_original_title_key, &key)) dsc_assign_cstr_n(&key, "Vrk_Lumora_OrigTitle");
+    std::string key_text(key.text_n() != nullptr ? key.text_n() : "", dsc_length_n(&key));
+    String_desc title(dsc_type_w);
+    if (proof_info_text(doc, key_text.c_str(), &title, true) && dsc_length_w(&title) != 0) {
+        dsc_assign_w(out, &title);
+        return;
+    }
+    // Without a stored title the file's own name is shown.
+    host_guarded([&] {
+        Host_file file = host_call<Table_id::PDModel, 79>(doc);
+        Host_path path = host_call<Table_id::AcroSupport, 37>(file);
+        Host_text text = host_call<Table_id::ASExtra, 3>();
+        try {
+            host_call<Table_id::AcroSupport, 98>(nullptr, path, text);
+            dsc_assign_cstr_w(out, host_call<Table_id::ASExtra, 22>(text, 1));
+        } catch (const Host_error&) {
+            host_call<Table_id::ASExtra, 12>(text);
+            host_call<Table_id::AcroSupport, 25>(nullptr, path);
+            throw;
+        }
+        host_call<Table_id::ASExtra, 12>(text);
+        host_call<Table_id::AcroSupport, 25>(nullptr, path);
+    });
+}
+
+void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out) {
+    append_text(text_proof_label, out);
+    const bool valid = doc != nullptr && proof_is_valid(status, doc) != 0;
+    append_text(doc == nullptr ? text_no_document : valid ? text_valid_proof : text_no_proof, out);
+    dsc_append_cstr_w(out, u"\r\n");
+    if (!valid) return;
+    for (const Report_key& entry : report_keys) {
+        if (!proof_info_report_line(doc, entry.key, entry.label, out)) return;
+    }
+}
+
+void report_color_lines(const Proof_status* status, String_desc* out) {
+    append_text(text_color_label, out);
+    dsc_append_cstr_w(out, u"\r\n  - ");
+    if (status->color_management == 0) {
+        if (!append_text(text_cms_off, out)) return;
+        dsc_append_cstr_w(out, u"\r\n");
+    }
+    append_text(text_paper_white, out);
+    dsc_append_cstr_w(out, u"\r\n");
+    const auto state = static_cast<std::size_t>(status->monitor_state);
+    String_desc state_text(dsc_type_w);
+    if (state >= monitor_state_texts.size() || !res_load_text16(monitor_state_texts[state], &state_text)) return;
+    dsc_append_cstr_w(out, u"  - ");
+    dsc_append_w(out, &state_text);
+    dsc_append_cstr_w(out, u"\r\n\r\n");
+
+    append_text(text_settings, out);
+    const char* setting = nullptr;
+    host_guarded([&] { setting = host_call<Table_id::AcroView, 31>(preference_color_management); });
+    if (setting != nullptr) {
+        String_desc setting_text(dsc_type_w);
+        dsc_decode_ansi_cstr_w(&setting_text, setting);
+        dsc_append_w(out, &setting_text);
+    }
+    dsc_append_cstr_w(out, u"\r\n");
+    append_text(text_monitor_profile, out);
+    dsc_append_w(out, &status->monitor_description);
+    dsc_append_cstr_w(out, u"\r\n");
+    append_text(text_profile_date, out);
+    String_desc date(dsc_type_w);
+    proof_monitor_time_text(status->monitor_created, &date);
+    dsc_append_w(out, &date);
+    dsc_append_cstr_w(out, u"\r\n");
+}
+
+void report_gamut_lines(const Proof_status* status, Doc, String_desc* out) {
+    append_formatted(text_minimum_gamut, out, status->minimum_gamut);
+    dsc_append_cstr_w(out, u"\r\n");
+    const bool approved = status->approved != 0;
+    append_formatted(approved || proof_gamut_ok(status) ? text_gamut_ok : text_gamut_failed, out,
+                     status->gamut_match);
+    dsc_append_cstr_w(out, u"\r\n");
+    if (approved || proof_difference_ok(status)) {
+        append_formatted(text_difference_ok, out, status->max_difference);
+    } else {
+        append_formatted(text_difference_failed, out, status->max_difference, status->tolerance);
+    }
+    dsc_append_cstr_w(out, u"\r\n");
+}
+
+void report_text(const Proof_status* status, Doc doc, const String_desc* name, String_desc* out) {
+    dsc_clear_w(out);
+    append_text(text_file_label, out);
+    if (name != nullptr && dsc_length_w(name) != 0) {
+        dsc_append_w(out, name);
+    } else {
+        append_text(text_no_file, out);
+    }
+    dsc_append_cstr_w(out, u"\r\n\r\n");
+    report_proof_lines(status, doc, out);
+    dsc_append_cstr_w(out, u"\r\n");
+    report_color_lines(status, out);
+    report_gamut_lines(status, doc, out);
+}
+
+void report_build(const Proof_status* status, Doc doc, const String_desc* name) {
+    String_desc text(dsc_type_w);
+    report_text(status, doc, name, &text);
+    report_alert(&text);
+}
+
+void report_show(const Proof_status* status) {
+    if (status == nullptr) return;
+    Doc doc = report_active_document();
+    String_desc name(dsc_type_w);
+    report_document_name(doc, &name);
+    report_build(status, doc, &name);
+}
+
+void report_about_text(String_desc* out) {
+    dsc_clear_w(out);
+    append_text(text_about_title, out);
+    dsc_append_cstr_w(out, u"\r\n\r\n");
+    append_text(text_about_version, out);
+    dsc_append_cstr_w(out, u" ");
+    String_desc version(dsc_type_w);
+    res_product_version(&version);
+    dsc_append_w(out, &version);
+    String_desc special(dsc_type_w);
+    res_special_build(&special);
+    dsc_append_w(out, &special);
+    dsc_append_cstr_w(out, u"\r\n\r\n");
+    for (std::size_t i = 0; i < about_contacts.size(); ++i) {
+        if (append_text(about_contacts[i], out) && i + 1 < about_contacts.size()) dsc_append_cstr_w(out, u"\r\n\r\n");
+    }
+}
+
+void report_show_about() {
+    String_desc text(dsc_type_w);
+    report_about_text(&text);
+    report_alert(&text);
+}
