@@ -19,7 +19,7 @@ constexpr win::UINT tolerance_exceeded_string_id = 120;
 constexpr int type_name_buffer = 256;
 
 // The type atom of a tool: string 1 of the resource module followed by the suffix.
-Atom tool_type_atom(const char* suffix) {
+Atom host_atom_from_res(const char* suffix) {
     char name[type_name_buffer] = {};
     if (res_load_text8_into(name_string_id, name, type_name_buffer) <= 0) name[0] = '\0';
     std::string type = std::string(name) + suffix;
@@ -74,11 +74,11 @@ void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents
 Stamp_kind stamp_kind_of_type(Atom type) {
     Stamp_kind kind = stamp_none;
     host_guarded([&] {
-        if (type == tool_type_atom("_failed")) {
+        if (type == host_atom_from_res("_failed")) {
             kind = stamp_rejected;
-        } else if (type == tool_type_atom("_ok")) {
+        } else if (type == host_atom_from_res("_ok")) {
             kind = stamp_approved;
-        } else if (type == tool_type_atom("_ok_but")) {
+        } else if (type == host_atom_from_res("_ok_but")) {
             kind = stamp_approved_but;
         }
     });
@@ -88,7 +88,7 @@ Stamp_kind stamp_kind_of_type(Atom type) {
 bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix) {
     return host_guarded([&] {
         Extension extension = host_binding().extension;
-        type_ = tool_type_atom(suffix != nullptr ? suffix : "");
+        type_ = host_atom_from_res(suffix != nullptr ? suffix : "");
         cursor_ = const_cast<win::Cursor_object*>(res_load_cursor(cursor_id));
         record_ = Tool_record{};
         record_.size = tool_record_size;

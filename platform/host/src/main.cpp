@@ -79,6 +79,13 @@ int main(int argc, char** argv) {
         setenv("LUMORA_DISPLAY_PROFILE", ec ? options.display_profile.c_str() : profile.c_str(), 1);
     }
 
+    // The registry stand-in keeps its hives in this folder (win/registry.h).
+    if (!options.registry.empty()) {
+        std::error_code ec;
+        const auto folder = std::filesystem::absolute(options.registry, ec);
+        setenv("LUMORA_REGISTRY_DIR", ec ? options.registry.c_str() : folder.c_str(), 1);
+    }
+
     host::Viewer viewer(options, std::cout, std::cerr);
     auto loaded = viewer.load_plugin(plugin);
     if (loaded.status != host::Load_status::loaded) {
