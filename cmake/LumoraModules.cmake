@@ -26,8 +26,10 @@ function(lumora_module)
       lumora_warnings(${test_name})
       add_test(NAME ${test_name} COMMAND ${test_name} --gtest_brief=1
                WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      # Tests start from a pinned zone and the default English locale; a test that wants another sets
+      # its own variables.
       set_tests_properties(${test_name} PROPERTIES
-        ENVIRONMENT "TZ=Europe/Berlin;LUMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;LUMORA_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/registry;LUMORA_DISPLAY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/display")
+        ENVIRONMENT "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=;LUMORA_LCID=;LUMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;LUMORA_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/registry;LUMORA_DISPLAY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/display")
     endif()
   endif()
 endfunction()
