@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "rtl/text/string_desc.h"
 #include "win/modules.h"
 

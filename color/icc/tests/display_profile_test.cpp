@@ -12,7 +12,7 @@
 
 #include "color/icc/display_internal.h"
 #include "color/icc/tests/icc_test_support.h"
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "rtl/text/cond_value.h"
 #include "win/files.h"
 

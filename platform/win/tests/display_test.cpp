@@ -14,7 +14,7 @@
 
 #include "../src/display_internal.h"
 #include "../src/files_internal.h"
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "win/display.h"
 #include "win/mscms.h"
 #include "win/window.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "win/modules.h"
 
 namespace {

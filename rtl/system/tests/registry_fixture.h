@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "rtl/text/string_desc.h"
 #include "win/registry.h"
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "registry_fixture.h"
 #include "rtl/system/link_queue.h"
 #include "rtl/system/local_time_text.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "rtl/text/string_desc.h"
 #include "win/modules.h"
 

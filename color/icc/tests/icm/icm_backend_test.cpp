@@ -11,7 +11,7 @@
 #include "color/icc/lcms_backend.h"
 #include "color/icc/tests/backend_test_support.h"
 #include "color/icc/tests/transform_test_support.h"
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "win/registry.h"
 
 namespace {

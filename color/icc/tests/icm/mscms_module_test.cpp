@@ -10,7 +10,7 @@
 #include "color/icc/lcms_backend.h"
 #include "color/icc/system_module.h"
 #include "color/icc/tests/icc_test_support.h"
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "win/files.h"
 #include "win/mscms.h"
 

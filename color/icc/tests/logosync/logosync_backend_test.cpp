@@ -15,7 +15,7 @@
 #include "color/icc/tests/backend_test_support.h"
 #include "color/icc/tests/transform_test_support.h"
 #include "platform/logosync/logosync_api.h"
-#include "platform/win/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
