@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "color/spot/hash_map.h"
+#include "color/spot/values/hash_map.h"
 #include "rtl/text/string_desc.h"
 
 namespace {

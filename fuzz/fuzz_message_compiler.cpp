@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 #include "rtl/text/message_catalogue.h"
 #include "rtl/text/message_compiler_internal.h"
 #include "rtl/text/message_files.h"

@@ -9,7 +9,7 @@
 #include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
 #include "color/measure/cie_icc_services.h"
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 #include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
 #include "plugin/resource_module.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "color/measure/cie_services.h"
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 
 namespace {
 

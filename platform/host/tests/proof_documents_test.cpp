@@ -11,6 +11,7 @@
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/source_tree.h"
 #include "viewer_internal.h"
 
 namespace {
@@ -120,8 +121,8 @@ TEST_F(Proof_documents, PluginEvaluatesProofsOnActivation) {
 }
 
 TEST_F(Proof_documents, BundledExampleIsAValidProof) {
-    // The tests run in platform/host/tests; the example is what the main job checks.
-    const std::string examples = "../../../examples/";
+    // The example is what the main job checks.
+    const std::string examples = test_support::source_path("examples").string() + "/";
     display_profile.emplace("LUMORA_DISPLAY_PROFILE", (examples + "display.icc").c_str());
     start();
     ASSERT_EQ(viewer->load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/source_tree.h"
 #include "win/modules.h"
 #include "win/nls.h"
 
@@ -127,8 +128,7 @@ TEST(FindResource, LanguageChoiceFollowsTheUser)
 
 TEST(FindResource, CustomDataByNumberAndByName)
 {
-    const std::string source = __FILE__;
-    std::ifstream file(source.substr(0, source.find_last_of('/') + 1) + "stamp_fixture.txt", std::ios::binary);
+    std::ifstream file(test_support::source_path("platform/win/tests/stamp_fixture.txt"), std::ios::binary);
     const std::vector<char> expected{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(expected.empty());
 

@@ -13,6 +13,7 @@
 #include "rtl/text/tests/message_test_support.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void record_progress(const String_desc* label, const String_desc* result, const 
 // Where the library's own message files are kept in the source tree.
 std::u16string shipped_folder()
 {
-    const auto folder = std::filesystem::path(__FILE__).parent_path().parent_path() / "messages";
+    const auto folder = test_support::source_path("rtl/text/messages");
     return text_test::widen(folder.string() + "/");
 }
 

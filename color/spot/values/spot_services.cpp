@@ -1,9 +1,9 @@
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 
 #include "color/measure/cie_services.h"
-#include "color/spot/color_value_text_parse.h"
-#include "color/spot/degree_trig.h"
-#include "color/spot/msg_key_index.h"
+#include "color/spot/values/color_value_text_parse.h"
+#include "color/spot/values/degree_trig.h"
+#include "color/spot/values/msg_key_index.h"
 #include "rtl/text/message_catalogue_keys.h"
 
 namespace {

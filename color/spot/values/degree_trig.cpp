@@ -1,4 +1,4 @@
-#include "color/spot/degree_trig.h"
+#include "color/spot/values/degree_trig.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "color/spot/hash_map.h"
+#include "color/spot/values/hash_map.h"
 
 #include <gtest/gtest.h>
 

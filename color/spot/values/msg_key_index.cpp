@@ -1,8 +1,8 @@
-#include "color/spot/msg_key_index.h"
+#include "color/spot/values/msg_key_index.h"
 
 #include <cstdint>
 
-#include "color/spot/hash_map.h"
+#include "color/spot/values/hash_map.h"
 
 // Defined here, opaque to the text run-time: one map of the text type it was made for.
 struct Msg_key_map {

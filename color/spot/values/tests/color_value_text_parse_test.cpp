@@ -1,4 +1,4 @@
-#include "color/spot/color_value_text_parse.h"
+#include "color/spot/values/color_value_text_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/fao_scan.h"
 #include "tests/support/desc_literals.h"

@@ -1,4 +1,4 @@
-#include "color/spot/degree_trig.h"
+#include "color/spot/values/degree_trig.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "color/measure/cie_services.h"
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 
 namespace {
 

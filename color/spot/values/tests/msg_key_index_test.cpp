@@ -1,4 +1,4 @@
-#include "color/spot/msg_key_index.h"
+#include "color/spot/values/msg_key_index.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,14 @@
 #include <map>
 #include <string>
 
-#include "color/spot/spot_services.h"
+#include "color/spot/values/spot_services.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/message_catalogue.h"
 #include "rtl/text/message_files.h"
 #include "rtl/text/message_lookup.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -79,8 +80,7 @@ TEST(MsgKeyIndex, CatalogueLoadsThroughTheRegisteredMap)
     msg_key_index().remove_all();
     msg_reset_catalogue();
 
-    const auto folder = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-                        "rtl" / "text" / "messages";
+    const auto folder = test_support::source_path("rtl/text/messages");
     String_desc error(dsc_type_w);
     ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::widen(folder.string() + "/")), &W(u"en")), 1)
         << text_test::narrow(str_w(error));

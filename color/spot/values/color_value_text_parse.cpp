@@ -1,4 +1,4 @@
-#include "color/spot/color_value_text_parse.h"
+#include "color/spot/values/color_value_text_parse.h"
 
 #include <algorithm>
 #include <array>
