@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "plugin/byte_buffer.h"
 #include "plugin/host_binding.h"
 #include "plugin/http_client.h"
 #include "plugin/page_holder.h"
 #include "plugin/proof_status.h"
 #include "plugin/resource_module.h"
 #include "plugin/tile_grid.h"
+#include "rtl/text/byte_buffer.h"
 #include "rtl/text/fao_format.h"
 #include "win/files.h"
 #include "win/sync.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "plugin/byte_buffer.h"
 #include "plugin/http_client_internal.h"
+#include "rtl/text/byte_buffer.h"
 #include "tests/support/http_test_server.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Byte_buffer: growth in 64 KiB steps, appends, hand-over, and sizes it cannot hold.
-#include "plugin/byte_buffer.h"
+#include "rtl/text/byte_buffer.h"
 
 #include <gtest/gtest.h>
 

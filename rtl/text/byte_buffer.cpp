@@ -1,4 +1,4 @@
-#include "plugin/byte_buffer.h"
+#include "rtl/text/byte_buffer.h"
 
 #include <algorithm>
 #include <limits>

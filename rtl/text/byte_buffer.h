@@ -1,11 +1,11 @@
 // Byte_buffer: a growable byte buffer whose capacity grows in steps of 64 KiB, for downloads and
-// other byte streams collected piece by piece (the tile download hands it to http_get through
-// byte_buffer_append).
+// other byte streams collected piece by piece (the plug-in's tile download hands it to http_get
+// through byte_buffer_append; the curve and density-limit writers append their binary blocks).
 //
 // The buffer owns its bytes. Counts are 32-bit: a size the buffer cannot describe is refused (0),
 // and so is storage the allocator cannot give; either way the buffer is left as it was.
-#ifndef LUMORA_PLUGIN_BYTE_BUFFER_H
-#define LUMORA_PLUGIN_BYTE_BUFFER_H
+#ifndef LUMORA_RTL_TEXT_BYTE_BUFFER_H
+#define LUMORA_RTL_TEXT_BYTE_BUFFER_H
 
 #include <cstdint>
 #include <memory>
@@ -46,4 +46,4 @@ private:
 // kept.
 int byte_buffer_append(void* buffer, const void* bytes, std::uint32_t n);
 
-#endif  // LUMORA_PLUGIN_BYTE_BUFFER_H
+#endif  // LUMORA_RTL_TEXT_BYTE_BUFFER_H
