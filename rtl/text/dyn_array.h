@@ -236,6 +236,20 @@ public:
         }
     }
 
+    // Destroys count elements from index on and moves the elements behind them down; the size drops
+    // by count and the storage stays. A range reaching past the end stops at the end; a negative
+    // index, an index at or past the end, or a count below 1 does nothing.
+    void remove_range(std::int32_t index, std::int32_t count = 1) noexcept {
+        if (index < 0 || index >= size_ || count <= 0) {
+            return;
+        }
+        count = std::min(count, size_ - index);
+        destroy_range(index, index + count);
+        std::memmove(static_cast<void*>(data_ + index), static_cast<const void*>(data_ + index + count),
+                     bytes(size_ - index - count));
+        size_ -= count;
+    }
+
     // Destroys every element, releases the storage and sets size and capacity to 0.
     void remove_all() noexcept {
         destroy_range(0, size_);

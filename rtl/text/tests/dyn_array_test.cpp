@@ -252,6 +252,29 @@ TEST(DynArray, InsertAtKeepsDescriptorTextsIntactAcrossTheMove) {
     EXPECT_EQ(texts_of(a), (std::vector<std::u16string>{u"c", u"a", u"x", u"x", u"b", u"c", u"", u"", u"a"}));
 }
 
+TEST(DynArray, RemoveRangeMovesTheTailDownAndFreesTheDroppedTexts) {
+    Float_array a;
+    for (const float f : {1.0F, 2.0F, 3.0F, 4.0F, 5.0F}) {
+        a.add(f);
+    }
+    const std::int32_t capacity = a.capacity();
+    a.remove_range(1, 2);
+    EXPECT_EQ(floats_of(a), (std::vector<float>{1, 4, 5}));
+    EXPECT_EQ(a.capacity(), capacity);
+    a.remove_range(2, 10);  // clipped at the end
+    EXPECT_EQ(floats_of(a), (std::vector<float>{1, 4}));
+    a.remove_range(-1, 1);
+    a.remove_range(2, 1);
+    a.remove_range(0, 0);
+    EXPECT_EQ(floats_of(a), (std::vector<float>{1, 4}));
+
+    // Under ASan a dropped text that is not freed, or a moved one freed twice, is reported.
+    Desc_array d;
+    fill(d, {u"a", u"b", u"c", u"d"});
+    d.remove_range(1, 2);
+    EXPECT_EQ(texts_of(d), (std::vector<std::u16string>{u"a", u"d"}));
+}
+
 TEST(DynArray, MoveTakesTheStorage) {
     Desc_array a;
     fill(a, {u"kept"});
