@@ -94,6 +94,7 @@ inline constexpr Cond_value zazo_error_is_dir = 0x08018432;
 inline constexpr Cond_value zazo_errcrefil = 0x0801843A;
 inline constexpr Cond_value zazo_illcnf = 0x08018442;  // a text does not match its pattern
 inline constexpr Cond_value zazo_nonexdir = 0x08018462;
+inline constexpr Cond_value zazo_dtblimout = 0x08018472;  // a table's entry limit was passed
 inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
 inline constexpr Cond_value zazo_erropiccprof = 0x080184B2;
 inline constexpr Cond_value zazo_erriccprof_nogray = 0x080184BA;

@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 30> zazo_known{{
+constexpr std::array<Named, 31> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -23,6 +23,7 @@ constexpr std::array<Named, 30> zazo_known{{
     {zazo_errcrefil, "errcrefil"},
     {zazo_illcnf, "illcnf"},
     {zazo_nonexdir, "nonexdir"},
+    {zazo_dtblimout, "dtblimout"},
     {zazo_noymckrgb, "noymckrgb"},
     {zazo_erropiccprof, "erropiccprof"},
     {zazo_erriccprof_nogray, "erriccprof_nogray"},

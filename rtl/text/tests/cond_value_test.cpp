@@ -79,6 +79,7 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_link_date, "zazo_link_date"},
         {zazo_vmgeterr, "zazo_vmgeterr"},
         {zazo_illcnf, "zazo_illcnf"},
+        {zazo_dtblimout, "zazo_dtblimout"},
         {zazo_erriccprof_nocmykmulti, "zazo_erriccprof_nocmykmulti"},
         {zazo_transform_failed, "zazo_msg_8408"},
         {prlm_status_init_icc_cmm, "prlm_status_init_icc_cmm"},
