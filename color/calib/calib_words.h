@@ -1,0 +1,33 @@
+// Internal to the calibration library: the 32-bit words of the binary curve and limit blocks, and the
+// number text of their XML attributes.
+//
+// The blocks are little-endian as written; a reader asked to swap reverses the bytes of every word
+// after reading (blocks written on a big-endian machine).
+#ifndef LUMORA_COLOR_CALIB_CALIB_WORDS_H
+#define LUMORA_COLOR_CALIB_CALIB_WORDS_H
+
+#include <bit>
+#include <cstdint>
+
+#include "rtl/system/file_handle.h"
+#include "rtl/text/byte_buffer.h"
+#include "rtl/text/cond_value.h"
+#include "rtl/text/string_desc.h"
+
+// Appends the word, least significant byte first. False when the buffer cannot grow (the word is not
+// appended).
+[[nodiscard]] bool calib_append_word(Byte_buffer& buffer, std::uint32_t word);
+[[nodiscard]] inline bool calib_append_float(Byte_buffer& buffer, float value)
+{
+    return calib_append_word(buffer, std::bit_cast<std::uint32_t>(value));
+}
+
+// Reads one word with file_read, byte-reversed when swap is non-zero. The read's status; *out is set
+// only on success.
+[[nodiscard]] Cond_value calib_read_word(File_handle* file, int swap, std::uint32_t* out);
+
+// The float as the "!.7F" directive writes it (at most seven decimals, trailing zeros dropped), as
+// 16-bit text for an XML attribute.
+void calib_float_text_w(String_desc* out, float value);
+
+#endif  // LUMORA_COLOR_CALIB_CALIB_WORDS_H
