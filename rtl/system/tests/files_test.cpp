@@ -174,6 +174,9 @@ TEST_F(Files, TextReadersHonourByteOrderMarksAndEveryLineEnd)
     drive_.write("plain.txt", "\xC3\xA4\r");
     EXPECT_EQ(wide_lines(u"T:\\plain.txt", 0), (V{u"\u00C3\u00A4"}));
     EXPECT_EQ(wide_lines(u"T:\\plain.txt", file_flag_utf8_default), (V{u"\u00E4"}));
+    // ANSI lines are 8-bit records: a lone CR ends one and the byte after it starts the next.
+    drive_.write("cr.txt", "a\rb\r\nc\r");
+    EXPECT_EQ(wide_lines(u"T:\\cr.txt", 0), (V{u"a", u"b", u"c"}));
     drive_.write("ff.txt", "\xFFx");
     EXPECT_EQ(wide_lines(u"T:\\ff.txt", 0), (V{u"\u00FFx"}));
     drive_.write("le.txt", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
