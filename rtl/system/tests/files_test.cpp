@@ -356,6 +356,9 @@ TEST_F(Files, OperationsByPath)
 
     EXPECT_EQ(file_write_text_utf8(&W(u"T:\\u.txt"), &W(u"\u00E4")), cond_normal);
     EXPECT_EQ(drive_.read("u.txt"), "\xC3\xA4");
+    // A character beyond the 16-bit range is one 4-byte sequence, as other readers require.
+    EXPECT_EQ(file_write_text_utf8(&W(u"T:\\u.txt"), &W(u"a\xD83D\xDE00")), cond_normal);
+    EXPECT_EQ(drive_.read("u.txt"), "a\xF0\x9F\x98\x80");
 
     W companion;
     drive_.write("c/report.pdf", "");
