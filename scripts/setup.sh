@@ -8,7 +8,7 @@ kind=${1:-release}
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
-          googletest libgtest-dev libgmock-dev libbenchmark-dev python3)
+          googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,6 +22,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The tests that show number text ignoring the process locale switch to a German one.
+if ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "setup: generating the de_DE.UTF-8 locale"
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  else
+    echo "setup: no de_DE.UTF-8 locale and no root to make one: the locale tests will be skipped" >&2
+  fi
 fi
 
 jobs=${LUMORA_JOBS:-$(nproc)}

@@ -11,6 +11,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -73,25 +74,34 @@ inline bool read_profile_file(const std::u16string& path, std::vector<std::uint8
     return done;
 }
 
-// The stages Little CMS goes through for a list of profiles with their intents. A device profile
-// between the ends is one the colours pass through (a proof simulated on the way): into its device
-// space and out of it again, so it stands twice, once in each direction. Links and abstract profiles
-// map from their one space to the other and stand once.
+// The stages Little CMS goes through for a chain of profiles and the intents of its steps, staged the
+// way Little CMS makes its own soft proof. Step i leads from profile i to profile i + 1, so a chain of
+// n profiles has n - 1 steps (a lone device link still takes the first intent); a list of fewer
+// intents repeats its last one. A device profile between the ends is a proof the colours pass through:
+// they go into its device space with the intent of the step that reaches it and come out of it
+// relative colorimetric, so that the next step alone decides whether the proof's paper shows
+// (absolute colorimetric) or not (relative). Such a profile stands twice; links and abstract profiles
+// map from one space to the other and stand once, with the intent of the step that reaches them.
 struct Lcms_stages {
     std::vector<cmsHPROFILE> profiles;  // borrowed
     std::vector<cmsUInt32Number> intents;
 };
 
-inline Lcms_stages lcms_stages(const std::vector<cmsHPROFILE>& profiles, const std::vector<cmsUInt32Number>& intents)
+inline Lcms_stages lcms_stages(const std::vector<cmsHPROFILE>& profiles,
+                               const std::vector<cmsUInt32Number>& step_intents)
 {
     Lcms_stages stages;
-    for (std::size_t i = 0; i < profiles.size() && i < intents.size(); ++i) {
+    if (step_intents.empty()) {
+        return stages;
+    }
+    const auto step = [&](std::size_t i) { return step_intents[std::min(i, step_intents.size() - 1)]; };
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
         stages.profiles.push_back(profiles[i]);
-        stages.intents.push_back(intents[i]);
+        stages.intents.push_back(step(i == 0 ? 0 : i - 1));
         const cmsProfileClassSignature kind = cmsGetDeviceClass(profiles[i]);
         if (i > 0 && i + 1 < profiles.size() && kind != cmsSigLinkClass && kind != cmsSigAbstractClass) {
             stages.profiles.push_back(profiles[i]);
-            stages.intents.push_back(intents[i]);
+            stages.intents.push_back(INTENT_RELATIVE_COLORIMETRIC);
         }
     }
     return stages;

@@ -6,15 +6,20 @@
 // or a profile file name as 8-bit (ANSI) text with its terminating zero.
 //
 // Spaces: an input or output space of 0 means the first or last profile's own space; any other value
-// means Lab on that side ('Lab '). Intents are 16-bit, -1 where none is given (the one before serves,
-// else the profile's own). Answers are 16-bit: 0 success, 2001 refused, and 5010 + i when the profile
-// in place i names a file the library cannot read, so that the caller loads the profiles itself and
-// hands them over as memory files.
+// means Lab on that side ('Lab '). Intents are 16-bit, one for each step of the chain: the intent in
+// place i leads from that profile to the next one (or to the Lab output), and the step in from a Lab
+// input takes the first; -1 where none is given (the one before serves, else the profile's header
+// intent). A device profile between two others is a proof that the colours pass through, as in a soft
+// proof: in with the intent of the step that reaches it, out relative colorimetric, so that the next
+// intent decides whether its paper shows (3) or not (1). Answers are 16-bit: 0 success, 2001 refused,
+// and 5010 + i when the profile in place i names a file the library cannot read, so that the caller
+// loads the profiles itself and hands them over as memory files.
 //
 // Pixels: the option word's bit 3 (8) asks for 16-bit samples, else 8-bit; bit 12 (0x1000) gives each
 // output pixel one more channel, which the library leaves as it is. Lab samples are 16-bit ICC version
-// 4 Lab (L 0..65535, a and b offset 0x8080) or 8-bit Lab (a and b offset 128). A gap is a count of
-// bytes after each pixel, not touched.
+// 4 Lab (L 0..65535, a and b offset 0x8080) or 8-bit Lab (a and b offset 128). Gray input is ink
+// coverage (0 white), gray output lightness (0 black). A gap is a count of bytes after each pixel,
+// not touched.
 #ifndef LUMORA_PLATFORM_LOGOSYNC_LOGOSYNC_API_H
 #define LUMORA_PLATFORM_LOGOSYNC_LOGOSYNC_API_H
 

@@ -67,7 +67,9 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
     if (count < 0 || count > lgo_max_places || (count > 0 && (places == nullptr || intents == nullptr))) {
         return lgo_answer_refused;
     }
-    // The profiles in list order, a Lab profile on each Lab side, with their intents.
+    // The profiles in list order, a Lab profile on each Lab side, and the intents of the steps between
+    // them: a place's intent is that of the step out of it, and the step in from a Lab input takes the
+    // first place's.
     std::vector<Lcms_profile> owned;
     std::vector<cmsUInt32Number> profile_intents;
     std::int32_t last_intent = -1;
@@ -77,7 +79,7 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
             answer != lgo_answer_ok) {
             return answer;
         }
-        // Without an intent of its own, a profile takes the one before, else its own header's.
+        // Without an intent of its own, a step takes the one before, else its profile's header's.
         std::int32_t intent = intents[i] >= 0 ? intents[i] : last_intent;
         if (intent < 0) {
             intent = static_cast<std::int32_t>(cmsGetHeaderRenderingIntent(profile.get()));
@@ -90,14 +92,13 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
         profile_intents.push_back(static_cast<cmsUInt32Number>(intent));
     }
     const cmsUInt32Number first_intent = profile_intents.empty() ? 0 : profile_intents.front();
-    const cmsUInt32Number last = profile_intents.empty() ? 0 : profile_intents.back();
     if (input_space != 0) {
         owned.insert(owned.begin(), Lcms_profile(cmsCreateLab4ProfileTHR(lcms_context(), nullptr)));
         profile_intents.insert(profile_intents.begin(), first_intent);
     }
     if (output_space != 0) {
+        // The step into it is the last place's, already listed.
         owned.emplace_back(cmsCreateLab4ProfileTHR(lcms_context(), nullptr));
-        profile_intents.push_back(last);
     }
     if (owned.empty()) {
         return lgo_answer_refused;
@@ -132,6 +133,13 @@ cmsUInt32Number pixel_format(cmsColorSpaceSignature space, bool sixteen_bit, boo
     return COLORSPACE_SH(static_cast<cmsUInt32Number>(_cmsLCMScolorSpace(space))) |
            CHANNELS_SH(static_cast<cmsUInt32Number>(channels)) | BYTES_SH(sixteen_bit ? 2U : 1U) |
            EXTRA_SH(extra_channel ? 1U : 0U);
+}
+
+cmsUInt32Number input_pixel_format(cmsColorSpaceSignature space, bool sixteen_bit)
+{
+    const cmsUInt32Number format = pixel_format(space, sixteen_bit, false);
+    // Little CMS reverses a minimum-is-white gray sample as it reads it.
+    return format != 0 && space == cmsSigGrayData ? format | FLAVOR_SH(1U) : format;
 }
 
 std::uint32_t pixel_bytes(cmsUInt32Number format)

@@ -80,7 +80,7 @@ std::uint16_t make_link(std::uint32_t input_space, std::uint32_t output_space, s
     }
     const bool sixteen_bit = (options & option_16bit) != 0;
     auto made = std::make_unique<Link>();
-    made->transform = make_transform(chain, pixel_format(chain.input_space, sixteen_bit, false),
+    made->transform = make_transform(chain, input_pixel_format(chain.input_space, sixteen_bit),
                                      pixel_format(chain.output_space, sixteen_bit, (options & option_extra_channel) != 0),
                                      flags);
     if (!made->transform) {
@@ -188,7 +188,7 @@ LOGOSYNC_EXPORT std::uint16_t LgoICCMatchColors(void* match, std::uint32_t optio
     }
     auto& slot = found->by_layout.at((sixteen_bit ? 2U : 0U) + (extra ? 1U : 0U));
     if (!slot) {
-        slot = lgo::make_transform(found->chain, lgo::pixel_format(found->chain.input_space, sixteen_bit, false),
+        slot = lgo::make_transform(found->chain, lgo::input_pixel_format(found->chain.input_space, sixteen_bit),
                                    lgo::pixel_format(found->chain.output_space, sixteen_bit, extra), cmsFLAGS_NOCACHE);
     }
     return lgo::convert(slot.get(), count, input, output, input_gap, output_gap);

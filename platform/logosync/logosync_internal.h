@@ -21,7 +21,7 @@ using stand_in::lcms_context;
 inline constexpr int max_format_channels = 15;
 
 // The profiles of a call, a Lab profile on each Lab side, and the stages Little CMS goes through with
-// their intents (a device profile between the ends stands twice: into its space and out again).
+// their intents (stand_in::lcms_stages: a device profile between the ends is soft-proofed).
 struct Chain {
     std::vector<Lcms_profile> owned;
     std::vector<cmsHPROFILE> stages;  // borrowed from `owned`
@@ -49,6 +49,8 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
                           const char* places, const std::int16_t* intents, Chain& out);
 // The format word of a side, 0 for a space Little CMS cannot be given.
 cmsUInt32Number pixel_format(cmsColorSpaceSignature space, bool sixteen_bit, bool extra_channel);
+// The format word of the input side: gray input is ink coverage (0 white), unlike gray output.
+cmsUInt32Number input_pixel_format(cmsColorSpaceSignature space, bool sixteen_bit);
 // Null when a format is 0 or Little CMS refuses the chain.
 Lcms_transform make_transform(Chain& chain, cmsUInt32Number input_format, cmsUInt32Number output_format,
                               cmsUInt32Number flags);

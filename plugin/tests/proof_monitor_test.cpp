@@ -1,5 +1,5 @@
 // The monitor profile check: finding the display's profile, its age against the validity period
-// (local time, TZ pinned by the test run), its description and a damaged creation date.
+// (local time, in the zone the test sets), its description and a damaged creation date.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -9,6 +9,7 @@
 #include "plugin/proof_monitor.h"
 #include "plugin/proof_status.h"
 #include "plugin/tests/proof_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(Profile_age, ValidityPeriodInDays) {
 }
 
 TEST(Profile_age, CreationDateIsLocalTime) {
+    const Scoped_time_zone zone("Europe/Berlin");
     const std::int64_t when = 1700000000;   // 2023-11-14 23:13:20 in Berlin
     const auto profile = proof_fixture::with_creation_time(proof_fixture::display_profile(), when);
     EXPECT_EQ(proof_profile_creation_time(*block_of(profile)), when);

@@ -10,6 +10,7 @@
 #include "bound_viewer.h"
 #include "plugin/stamp_annotation.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/scoped_env.h"
 #include "win/modules.h"
 
 namespace {
@@ -48,7 +49,11 @@ void expect_numbers(QPDFObjectHandle array, std::initializer_list<double> values
     for (double v : values) EXPECT_NEAR(pdf_builder::number(array.getArrayItem(i++)), v, 1e-4) << what;
 }
 
-class Stamps : public Bound_viewer {};
+// The stamps' dates are local times in Berlin.
+class Stamps : public Bound_viewer {
+protected:
+    Scoped_time_zone zone_{"Europe/Berlin"};
+};
 
 TEST_F(Stamps, BuildsTheDictionaryAndTheAppearanceOfEachKind) {
     open({{}});

@@ -50,8 +50,42 @@ Cond_value normalised_name(const String_desc* path, String_desc* name)
     return status;
 }
 
+// Fills the hook read buffer up to `wanted` bytes, or as far as the stream goes: a hook may hand
+// out fewer bytes a read than asked for, and the bytes probed for a byte-order mark must all still be
+// in the buffer to be given back.
+void prefetch_hook_bytes(File_stream& stream, std::size_t wanted)
+{
+    if (!stream.hook_buffer) {
+        stream.hook_buffer.reset(new (std::nothrow) std::uint8_t[File_stream::buffer_size]);
+        stream.hook_cursor = 0;
+        stream.hook_left = 0;
+        if (!stream.hook_buffer) {
+            return;
+        }
+    }
+    std::uint8_t* buffer = stream.hook_buffer.get();
+    if (stream.hook_cursor > 0) {
+        std::memmove(buffer, buffer + stream.hook_cursor, stream.hook_left);
+        stream.hook_cursor = 0;
+    }
+    while (stream.hook_left < wanted) {
+        const std::size_t room = File_stream::buffer_size - stream.hook_left;
+        std::uint32_t got = 0;
+        if (!cond_ok(stream.hook->read(buffer + stream.hook_left, static_cast<std::uint32_t>(room), &got)) ||
+            got == 0) {
+            return;
+        }
+        stream.hook_left += std::min<std::size_t>(got, room);
+        ++stream.hook_refills;
+    }
+}
+
 void read_byte_order_mark(File_stream& stream)
 {
+    constexpr std::size_t longest_mark = 3;
+    if (stream.file == nullptr && stream.hook != nullptr) {
+        prefetch_hook_bytes(stream, longest_mark);
+    }
     const int first = stream.next_byte();
     if (first == 0xFF || first == 0xFE) {
         const int second = stream.next_byte();

@@ -330,8 +330,9 @@ int file_adler32(const String_desc* path, std::uint32_t* checksum)
 
 Cond_value file_write_text_utf8(const String_desc* path, const String_desc* text)
 {
+    // Other programs read the file: a character beyond the 16-bit range is one 4-byte sequence.
     String_desc bytes(dsc_type_n);
-    dsc_encode_utf8_n(&bytes, text);
+    dsc_encode_utf8_pairs_n(&bytes, text);
     File_handle* handle = nullptr;
     Cond_value status = file_open(&handle, path, file_flag_create);
     if (!cond_ok(status)) {

@@ -2,6 +2,7 @@
 #include "rtl/text/message_files.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,16 +49,22 @@ void report_progress(const String_desc* file_name, bool ok)
     hook(&label, &result, &detail, file_name);
 }
 
-// Fresh placeholders: only the built-in "!{year}".
+// Fresh placeholders: only the built-in "!{year}", and not even that while the year cannot be had, so
+// that texts show the placeholder rather than a made-up year.
 void reset_placeholders(Msg_placeholder_map& map)
 {
     map.remove_all();
     map.init_hash_table(Msg_placeholder_map::bucket_count, true);
     map.file_placeholders_fixed = false;
+    map.builtin_count = 0;
+    const std::optional<std::u16string> year = msg_files::link_year_text();
+    if (!year) {
+        return;
+    }
     const std::u16string name = u"!{year}";
     const String_desc key = text_ops::view_of<char16_t>(name);
     if (String_desc* value = map.at(&key)) {
-        set_text(value, msg_files::link_year_text());
+        set_text(value, *year);
     }
     map.builtin_count = 1;
 }

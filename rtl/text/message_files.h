@@ -97,8 +97,8 @@ using Msg_progress_hook = void (*)(const String_desc* label, const String_desc* 
 void msg_set_progress_hook(Msg_progress_hook hook) noexcept;
 
 // "!{YEAR}" is the year the program was linked, which the version services of the system run-time
-// know; they register the answer here. Until they have, the year is 1970, as they report a program
-// without a link time.
+// know; they register the answer here (os_register_services). Until they have, the placeholder stays
+// in the texts as it is written, so that a missing registration shows instead of passing for a year.
 using Msg_link_year_source = int (*)();
 void msg_set_link_year_source(Msg_link_year_source source) noexcept;
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "rtl/text/message_lookup.h"
@@ -23,8 +24,8 @@ std::u16string text_of(const String_desc* d);
 // ASCII and Latin letters in lower case, through the system's case tables.
 std::u16string lower(std::u16string text);
 
-// The link year as decimal text.
-std::u16string link_year_text();
+// The link year as decimal text; none while no source of it is registered.
+std::optional<std::u16string> link_year_text();
 
 // The built-in product-name placeholders: a placeholder ("!{product}") and its text in each edition.
 struct Product_name {

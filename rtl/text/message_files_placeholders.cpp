@@ -2,6 +2,7 @@
 #include "rtl/text/message_files.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,9 @@ void replace_all(std::u16string& text, std::u16string_view what, std::u16string_
 // The built-in replacements, used while message files have defined no placeholders of their own.
 void expand_builtin(std::u16string& text)
 {
-    replace_all(text, u"!{YEAR}", msg_files::link_year_text());
+    if (const std::optional<std::u16string> year = msg_files::link_year_text()) {
+        replace_all(text, u"!{YEAR}", *year);
+    }
     const std::uint32_t edition = msg_get_edition();
     // Each round replaces a row that is then gone for good, so there are at most as many rounds as rows.
     for (std::size_t round = 0; round < msg_files::product_names.size(); ++round) {
@@ -108,12 +111,14 @@ std::u16string lower(std::u16string text)
     return text;
 }
 
-std::u16string link_year_text()
+std::optional<std::u16string> link_year_text()
 {
     const Msg_link_year_source source = link_year_source.load(std::memory_order_acquire);
-    const int year = source != nullptr ? source() : 1970;
-    const std::string digits = std::to_string(year);
-    return {digits.begin(), digits.end()};
+    if (source == nullptr) {
+        return std::nullopt;
+    }
+    const std::string digits = std::to_string(source());
+    return std::u16string(digits.begin(), digits.end());
 }
 
 }  // namespace msg_files

@@ -153,16 +153,42 @@ int dsc_init_encode_ansi_n(String_desc* target, const String_desc* source)
     return 1;
 }
 
-int dsc_encode_utf8_n(String_desc* target, const String_desc* source)
+namespace {
+
+bool is_high_surrogate(char16_t u) noexcept
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool is_low_surrogate(char16_t u) noexcept
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// The UTF-8 of the units. With `join_pairs` a high surrogate followed by a low one is the 4-byte
+// sequence of their code point; otherwise, and for a lone surrogate, every unit is a sequence of its
+// own. 0 and the target unchanged when the bytes would exceed max_bytes.
+int encode_utf8(String_desc* target, const String_desc* source, bool join_pairs, std::size_t max_bytes)
 {
     const auto from = units<char16_t>(source);
-    if (from.empty()) {
+    const auto pair_at = [&](std::size_t i) {
+        return join_pairs && i + 1 < from.size() && is_high_surrogate(from[i]) && is_low_surrogate(from[i + 1]);
+    };
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (pair_at(i)) {
+            size += 4;
+            ++i;
+        } else {
+            size += from[i] < 0x80 ? 1 : from[i] < 0x800 ? 2 : 3;
+        }
+        if (size > max_bytes) {
+            return 0;
+        }
+    }
+    if (size == 0) {
         dsc_clear_n(target);
         return 1;
-    }
-    std::size_t size = 0;
-    for (const char16_t u : from) {
-        size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
     }
     char* text = dsc_alloc_n(target, size);
     if (text == nullptr) {
@@ -171,19 +197,41 @@ int dsc_encode_utf8_n(String_desc* target, const String_desc* source)
     const std::span<char> out(text, size);
     std::size_t at = 0;
     auto put = [&](std::uint32_t byte) { out[at++] = static_cast<char>(static_cast<std::uint8_t>(byte)); };
-    for (const char16_t u : from) {
-        if (u < 0x80) {
-            put(u);
-        } else if (u < 0x800) {
-            put(0xC0u | (u >> 6));
-            put(0x80u | (u & 0x3Fu));
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        std::uint32_t c = from[i];
+        if (pair_at(i)) {
+            c = 0x10000U + ((c - 0xD800U) << 10) + (from[i + 1] - 0xDC00U);
+            ++i;
+        }
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0U | (c >> 6));
+            put(0x80U | (c & 0x3FU));
+        } else if (c < 0x10000) {
+            put(0xE0U | (c >> 12));
+            put(0x80U | ((c >> 6) & 0x3FU));
+            put(0x80U | (c & 0x3FU));
         } else {
-            put(0xE0u | (u >> 12));
-            put(0x80u | ((u >> 6) & 0x3Fu));
-            put(0x80u | (u & 0x3Fu));
+            put(0xF0U | (c >> 18));
+            put(0x80U | ((c >> 12) & 0x3FU));
+            put(0x80U | ((c >> 6) & 0x3FU));
+            put(0x80U | (c & 0x3FU));
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int dsc_encode_utf8_n(String_desc* target, const String_desc* source)
+{
+    return encode_utf8(target, source, false, std::numeric_limits<std::size_t>::max());
+}
+
+int dsc_encode_utf8_pairs_n(String_desc* target, const String_desc* source, std::size_t max_bytes)
+{
+    return encode_utf8(target, source, true, max_bytes);
 }
 
 String_desc* dsc_init_encode_utf8_n(String_desc* target, const String_desc* source, int* status)

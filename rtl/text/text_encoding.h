@@ -6,8 +6,10 @@
 // 1, or 0 when no storage could be had (the library's allocator raises std::bad_alloc instead, so in
 // practice storage failures arrive as that exception and the target is unchanged).
 //
-// UTF-8 as written here encodes each 16-bit unit by itself in 1, 2 or 3 bytes, surrogates included:
-// a surrogate pair becomes two 3-byte sequences (the form the library's files have always held).
+// UTF-8 as written by dsc_encode_utf8_n encodes each 16-bit unit by itself in 1, 2 or 3 bytes,
+// surrogates included: a surrogate pair becomes two 3-byte sequences (the form the library's files
+// have always held). dsc_encode_utf8_pairs_n writes a pair as the one 4-byte sequence that other UTF-8
+// readers (Expat among them) require.
 // UTF-8 as read here accepts any bytes: a 4-byte sequence becomes a surrogate pair, and malformed
 // input gives defined units instead of a failure (see dsc_decode_utf8_w).
 #ifndef LUMORA_RTL_TEXT_TEXT_ENCODING_H
@@ -37,6 +39,10 @@ int dsc_init_encode_ansi_n(String_desc* target, const String_desc* source);
 
 // The UTF-8 bytes of the 16-bit source, unit by unit. An empty source clears the target.
 int dsc_encode_utf8_n(String_desc* target, const String_desc* source);
+// The same, but a surrogate pair becomes the 4-byte sequence of its code point (a lone surrogate stays
+// a 3-byte sequence). 0, with the target unchanged, when the bytes would exceed max_bytes.
+int dsc_encode_utf8_pairs_n(String_desc* target, const String_desc* source,
+                            std::size_t max_bytes = static_cast<std::size_t>(-1));
 // The target is constructed empty owned, then encoded into; the status goes to *status when given.
 String_desc* dsc_init_encode_utf8_n(String_desc* target, const String_desc* source, int* status = nullptr);
 

@@ -1,8 +1,10 @@
-// Sets or removes an environment variable for the life of a test and restores it afterwards.
+// Sets or removes an environment variable for the life of a test and restores it afterwards; and the
+// time zone (TZ) likewise.
 #ifndef LUMORA_TESTS_SUPPORT_SCOPED_ENV_H
 #define LUMORA_TESTS_SUPPORT_SCOPED_ENV_H
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -32,6 +34,23 @@ private:
 
     std::string name_;
     std::optional<std::string> saved_;
+};
+
+// TZ for the life of a test, so that its local times do not depend on the machine or on ctest. The C
+// library is told at once and again on the way out: localtime_r alone need not read TZ again.
+class Scoped_time_zone {
+public:
+    explicit Scoped_time_zone(const char* zone) : zone_(std::in_place, "TZ", zone) { tzset(); }
+    ~Scoped_time_zone()
+    {
+        zone_.reset();
+        tzset();
+    }
+    Scoped_time_zone(const Scoped_time_zone&) = delete;
+    Scoped_time_zone& operator=(const Scoped_time_zone&) = delete;
+
+private:
+    std::optional<Scoped_env> zone_;
 };
 
 #endif  // LUMORA_TESTS_SUPPORT_SCOPED_ENV_H

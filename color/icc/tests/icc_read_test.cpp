@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "color/icc/profile_block.h"
 #include "color/icc/tests/icc_fixtures.h"
 #include "color/icc/tests/icc_test_support.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -88,36 +88,9 @@ TEST(IccHeader, ChannelCountsBySignature)
     }
 }
 
-// Sets TZ for the life of a test, since the date is read as local time.
-class Scoped_tz {
-public:
-    explicit Scoped_tz(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            saved_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~Scoped_tz()
-    {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    Scoped_tz(const Scoped_tz&) = delete;
-    Scoped_tz& operator=(const Scoped_tz&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(IccHeader, CreationDateIsLocalStandardTimeNormalised)
 {
-    const Scoped_tz tz("Europe/Berlin");
+    const Scoped_time_zone tz("Europe/Berlin");  // the date is read as local time
     struct Case {
         std::uint16_t field[6];
         int year, month, day, hour, minute, second, week_day, year_day;

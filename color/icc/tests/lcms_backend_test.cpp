@@ -8,6 +8,7 @@
 
 #include "color/icc/icc_read.h"
 #include "color/icc/lcms_backend_internal.h"
+#include "color/icc/tests/backend_test_support.h"
 #include "color/icc/tests/transform_test_support.h"
 
 namespace {
@@ -292,6 +293,12 @@ TEST_F(Lcms_backend_test, ThreeProfilesMakeAProofingTransform)
     cmsDeleteTransform(reference);
     cmsCloseProfile(p);
     cmsCloseProfile(a);
+}
+
+TEST_F(Lcms_backend_test, SoftProofsAreLittleCmsProofingTransforms)
+{
+    expect_soft_proofs_like_little_cms(Soft_proof_module{
+        {cmm_lcms_create_transform, cmm_lcms_translate, cmm_lcms_delete_transform}, backend_lab_profile(), false});
 }
 
 TEST_F(Lcms_backend_test, DeviceLinkTakesItsOutputSpaceFromThePcs)

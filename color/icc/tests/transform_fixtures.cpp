@@ -155,16 +155,27 @@ Bytes save(cmsHPROFILE profile)
     return image;
 }
 
-}  // namespace
-
-Bytes fixture_cmyk_model(std::uint32_t header_intent)
+Bytes cmyk_model(std::uint32_t header_intent, const cmsCIEXYZ& media_white)
 {
     const Lcms_profile profile = new_output_profile(cmsSigCmykData, "Model CMYK", header_intent);
+    check(cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, &media_white) != 0, "white");
     const Pipeline forward = sampled_pipeline(4, 3, 9, cmyk_forward, nullptr);
     const Pipeline backward = sampled_pipeline(3, 4, 17, cmyk_backward, nullptr);
     check(cmsWriteTag(profile.get(), cmsSigAToB0Tag, forward.get()) != 0, "A2B0");
     check(cmsWriteTag(profile.get(), cmsSigBToA0Tag, backward.get()) != 0, "B2A0");
     return save(profile.get());
+}
+
+}  // namespace
+
+Bytes fixture_cmyk_model(std::uint32_t header_intent)
+{
+    return cmyk_model(header_intent, *cmsD50_XYZ());
+}
+
+Bytes fixture_cmyk_on_paper()
+{
+    return cmyk_model(0, cmsCIEXYZ{0.78, 0.81, 0.56});
 }
 
 Bytes fixture_ncolor(int inks, int points)

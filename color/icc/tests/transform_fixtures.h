@@ -16,6 +16,9 @@ inline constexpr double fixture_black_reflectance = 0.03;
 // each of X, Y, Z is the white's times 0.03 + 0.97 (1 - ink) (1 - k), with C, M, Y acting on X, Y, Z;
 // the back table inverts it with full grey-component replacement. Header intent `header_intent`.
 Bytes fixture_cmyk_model(std::uint32_t header_intent = 0);
+// The same printer on a yellowish paper: its media white point is XYZ (0.78, 0.81, 0.56), not the
+// illuminant's white, so absolute colorimetric rendering shows the paper.
+Bytes fixture_cmyk_on_paper();
 
 // A version 4 output profile of n inks (n = 2 to 15, space 'nCLR') with only an 'A2B0' (a grid of
 // `points` per input) to Lab: the inks darken X, Y and Z by smooth weights of their own.

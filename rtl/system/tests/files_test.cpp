@@ -174,6 +174,9 @@ TEST_F(Files, TextReadersHonourByteOrderMarksAndEveryLineEnd)
     drive_.write("plain.txt", "\xC3\xA4\r");
     EXPECT_EQ(wide_lines(u"T:\\plain.txt", 0), (V{u"\u00C3\u00A4"}));
     EXPECT_EQ(wide_lines(u"T:\\plain.txt", file_flag_utf8_default), (V{u"\u00E4"}));
+    // ANSI lines are 8-bit records: a lone CR ends one and the byte after it starts the next.
+    drive_.write("cr.txt", "a\rb\r\nc\r");
+    EXPECT_EQ(wide_lines(u"T:\\cr.txt", 0), (V{u"a", u"b", u"c"}));
     drive_.write("ff.txt", "\xFFx");
     EXPECT_EQ(wide_lines(u"T:\\ff.txt", 0), (V{u"\u00FFx"}));
     drive_.write("le.txt", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
@@ -353,6 +356,9 @@ TEST_F(Files, OperationsByPath)
 
     EXPECT_EQ(file_write_text_utf8(&W(u"T:\\u.txt"), &W(u"\u00E4")), cond_normal);
     EXPECT_EQ(drive_.read("u.txt"), "\xC3\xA4");
+    // A character beyond the 16-bit range is one 4-byte sequence, as other readers require.
+    EXPECT_EQ(file_write_text_utf8(&W(u"T:\\u.txt"), &W(u"a\xD83D\xDE00")), cond_normal);
+    EXPECT_EQ(drive_.read("u.txt"), "a\xF0\x9F\x98\x80");
 
     W companion;
     drive_.write("c/report.pdf", "");

@@ -102,6 +102,7 @@ TEST(Os_time, ParseReadsRadixPrefixesLikeTheReverseFormatter)
 TEST(Os_time, LocalTextsInTheUsersFormats)
 {
     Scoped_env locale("LUMORA_LCID", "1031");
+    const Scoped_time_zone zone("Europe/Berlin");
     const win::FILETIME time = file_time_of(2019, 1, 1, 8, 5, 3);  // 09:05:03 in Berlin
     W text;
     EXPECT_EQ(os_format_date_time(&text, &time), 1);
@@ -141,6 +142,7 @@ TEST(Os_time, LocalTextsInTheUsersFormats)
 
 TEST(Os_time, BrokenDownLocalTimeAndZoneOffset)
 {
+    const Scoped_time_zone zone("Europe/Berlin");
     const win::FILETIME summer = file_time_of(2019, 5, 3, 12, 2, 9);
     Broken_down_time broken;
     std::int32_t offset = 0;

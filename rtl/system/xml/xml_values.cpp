@@ -9,6 +9,7 @@
 #include "rtl/system/xml/xml_internal.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/number_text.h"
+#include "rtl/text/text_encoding.h"
 
 namespace {
 
@@ -225,52 +226,7 @@ Cond_value Xml_element::get_text_words_hex(std::uint16_t* out, std::int32_t* cou
 
 Cond_value xml_encode_utf8(const String_desc* text16, String_desc* target8)
 {
-    const std::span<const char16_t> units = xml_units(text16);
-    const auto is_high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
-    const auto is_low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
-    const auto pair_at = [&](std::size_t i) { return i + 1 < units.size() && is_high(units[i]) && is_low(units[i + 1]); };
-
-    const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (pair_at(i)) {
-            size += 4;
-            ++i;
-        } else {
-            size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        }
-        if (size > limit) {
-            return zazo_vmgeterr;
-        }
-    }
-    String_desc built(dsc_type_n);
-    char* text = dsc_alloc_n(&built, size);
-    const std::span<char> out(text, size);
-    std::size_t at = 0;
-    const auto put = [&](std::uint32_t byte) { out[at++] = static_cast<char>(static_cast<std::uint8_t>(byte)); };
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t c = units[i];
-        if (pair_at(i)) {
-            c = 0x10000U + ((c - 0xD800U) << 10) + (units[i + 1] - 0xDC00U);
-            ++i;
-        }
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0U | (c >> 6));
-            put(0x80U | (c & 0x3FU));
-        } else if (c < 0x10000) {
-            put(0xE0U | (c >> 12));
-            put(0x80U | ((c >> 6) & 0x3FU));
-            put(0x80U | (c & 0x3FU));
-        } else {
-            put(0xF0U | (c >> 18));
-            put(0x80U | ((c >> 12) & 0x3FU));
-            put(0x80U | ((c >> 6) & 0x3FU));
-            put(0x80U | (c & 0x3FU));
-        }
-    }
-    dsc_swap_n(target8, &built);
-    return 1;
+    // Expat takes the length as an int.
+    constexpr auto limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    return dsc_encode_utf8_pairs_n(target8, text16, limit) == 1 ? 1 : zazo_vmgeterr;
 }

@@ -181,6 +181,21 @@ TEST_F(MessageFiles, EscapesAndBuiltInPlaceholders)
     EXPECT_EQ(text(zazo_errwrifil), u"(c) 2031 Kelm Lumora Studio LUMORA STUDIO !{year}");
 }
 
+TEST_F(MessageFiles, WithoutARegisteredLinkYearItsPlaceholderStays)
+{
+    msg_set_link_year_source(nullptr);
+    // The built-in placeholders alone, and beside placeholders the files define.
+    folder_.write("vuduvi_deu.msg", std::string(zazo_header) + ".BASE 131\nERRWRIFIL <(c) !{YEAR} !{company}>\n");
+    ASSERT_EQ(msg_init(0, 2, nullptr, &W(folder_.folder()), &W(u"de")), 1);
+    EXPECT_EQ(text(zazo_errwrifil), u"(c) !{YEAR} Kelm");
+
+    msg_test::reset_messages();
+    folder_.write("vuduvi_deu.msg", std::string(".FACILITY OEM,100 /PREFIX=OEM_\nVENDOR <Acme>\n") +
+                                        std::string(zazo_header) + ".BASE 131\nERRWRIFIL <!{vendor} !{year}>\n");
+    ASSERT_EQ(msg_init(0, 2, nullptr, &W(folder_.folder()), &W(u"de")), 1);
+    EXPECT_EQ(text(zazo_errwrifil), u"Acme !{year}");
+}
+
 TEST_F(MessageFiles, PlaceholdersDefinedByFiles)
 {
     // The default edition's (facility low byte 100) and the current edition's (102) define

@@ -317,6 +317,12 @@ TEST(NumberText, FloatCompactForm)
         {-0.0F, "0"},
         {1.5F, "1.5"},
         {123456.7F, "1.234567e5"},
+        // Two-digit exponents begin at exactly 10 either way.
+        {1.0e9F, "1e9"},
+        {1.0e10F, "1e10"},
+        {-2.5e10F, "-2.5e10"},
+        {2.5e-10F, "2.499999e-10"},
+        {5.0e-9F, "4.999999e-9"},
         {-0.0125F, "-1.25e-2"},
         {3.4028235e38F, "3.402823e38"},
         {1.0e-30F, "9.999999e-31"},  // digits are truncated, not rounded

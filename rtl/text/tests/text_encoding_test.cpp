@@ -88,6 +88,33 @@ TEST(Utf8Encode, EncodesEachUnitByItself)
     }
 }
 
+TEST(Utf8Encode, PairsJoinedIntoOneSequenceWhenAsked)
+{
+    const std::pair<std::u16string, std::string> rows[] = {
+        {u"a\u00E9\u20AC", "a\xC3\xA9\xE2\x82\xAC"},
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"\xD800\xDC00", "\xF0\x90\x80\x80"},
+        {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+        // Surrogates without their partner, or in the wrong order, stay 3-byte sequences.
+        {u"\xD83Dx", "\xED\xA0\xBDx"},
+        {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD"},
+        {u"x\xD83D", "x\xED\xA0\xBD"},
+    };
+    for (const auto& [units, bytes] : rows) {
+        const String_desc source = view_w(units);
+        String_desc target(dsc_type_n);
+        EXPECT_EQ(dsc_encode_utf8_pairs_n(&target, &source), 1);
+        EXPECT_EQ(str_n(target), bytes) << hex_w(units);
+    }
+    // A limit the bytes would pass leaves the target as it was.
+    const String_desc source = view_w(u"\xD83D\xDE00");
+    String_desc target = text_test::owned_n("old");
+    EXPECT_EQ(dsc_encode_utf8_pairs_n(&target, &source, 3), 0);
+    EXPECT_EQ(str_n(target), "old");
+    EXPECT_EQ(dsc_encode_utf8_pairs_n(&target, &source, 4), 1);
+    EXPECT_EQ(decode_utf8(str_n(target)), u"\xD83D\xDE00");
+}
+
 TEST(Utf8Encode, EveryUnitOutsideTheSurrogatesRoundTrips)
 {
     std::u16string all;

@@ -342,24 +342,9 @@ TEST_F(Icm_backend_test, ManyPixelsGoInChunks)
     EXPECT_LE(largest_difference(through_icm.run(rgb, 3, 3, true), through_lcms.run(rgb, 3, 3, true)), 2);
 }
 
-TEST_F(Icm_backend_test, ProofChainsPassThroughTheProofDevice)
+TEST_F(Icm_backend_test, SoftProofsAgreeWithLittleCmsProofing)
 {
-    const Profile_ref srgb = block_ref(fixture_srgb());
-    const Profile_ref cmyk = block_ref(fixture_cmyk_model());
-    // Pure red cannot be printed: through the proof it comes back changed, as Little CMS's proofing
-    // transform gives it.
-    const std::vector<std::uint16_t> rgb = {65535, 0, 0, 0, 65535, 0, 30000, 30000, 30000};
-    const std::vector<std::uint16_t> lab = {65535, 32896, 32896, 30000, 60000, 40000};
-    const Module_transform device(icm, 0, 0, {&srgb, &cmyk, &srgb}, options_16bit, {1, 1, 1});
-    const Module_transform device_lcms(lcms, 0, 0, {&srgb, &cmyk, &srgb}, options_16bit, {1, 1, 1});
-    const Module_transform from_lab(icm, space_lab, 0, {&cmyk, &srgb}, options_16bit, {1, 1, -1});
-    const Module_transform from_lab_lcms(lcms, space_lab, 0, {&cmyk, &srgb}, options_16bit, {1, 1, -1});
-    ASSERT_EQ(device.answer, cmm_answer_ok);
-    ASSERT_EQ(from_lab.answer, cmm_answer_ok);
-    const auto proofed = device.run(rgb, 3, 3, true);
-    EXPECT_GT(largest_difference(proofed, rgb), 5000);
-    EXPECT_LE(largest_difference(proofed, device_lcms.run(rgb, 3, 3, true)), 1);
-    EXPECT_LE(largest_difference(from_lab.run(lab, 3, 3, true), from_lab_lcms.run(lab, 3, 3, true)), 2);
+    expect_soft_proofs_like_little_cms(Soft_proof_module{icm, backend_lab_profile(), true});
 }
 
 }  // namespace

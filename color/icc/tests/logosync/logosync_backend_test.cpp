@@ -43,6 +43,20 @@ Lgo_call_record last_call()
     return record;
 }
 
+// Little CMS's version 4 Lab profile as an image.
+Bytes lab4_profile()
+{
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsUInt32Number size = 0;
+    Bytes image;
+    if (cmsSaveProfileToMem(lab, nullptr, &size) != 0) {
+        image.resize(size);
+        static_cast<void>(cmsSaveProfileToMem(lab, image.data(), &size));
+    }
+    cmsCloseProfile(lab);
+    return image;
+}
+
 class Logosync_test : public Transform_test {
 protected:
     void SetUp() override
@@ -217,6 +231,45 @@ TEST_F(Logosync_test, LinksConvertLikeLittleCmsAndHonourGaps)
     EXPECT_EQ(std::vector<std::uint16_t>(out.begin(), out.begin() + 3), std::vector<std::uint16_t>(lab.begin() + 6, lab.begin() + 9));
     EXPECT_EQ(out[3], 0xBBBB);
     EXPECT_EQ(std::vector<std::uint16_t>(out.begin() + 4, out.begin() + 7), std::vector<std::uint16_t>(lab.begin() + 9, lab.end()));
+}
+
+TEST_F(Logosync_test, SoftProofsAgreeWithLittleCmsProofing)
+{
+    ASSERT_EQ(cmm_logosync_load(), 1);
+    // The library's own Lab side is Little CMS's version 4 Lab profile.
+    expect_soft_proofs_like_little_cms(Soft_proof_module{outside, lab4_profile(), false});
+}
+
+TEST_F(Logosync_test, GrayInputIsInkCoverageInLinksAndMatches)
+{
+    ASSERT_EQ(cmm_logosync_load(), 1);
+    const Profile_ref gray = block_ref(fixture_gray());
+    const Profile_ref srgb = block_ref(fixture_srgb());
+    const Module_transform link(outside, 0, 0, {&gray, &srgb}, options_8bit);
+    ASSERT_EQ(link.answer, cmm_answer_ok);
+    EXPECT_EQ(link.run({0, 255}, 1, 3, false), (std::vector<std::uint16_t>{255, 255, 255, 0, 0, 0}));
+
+    // As the Little CMS back end takes it, at 16 bits too; gray output stays lightness.
+    const std::vector<std::uint16_t> gray16 = {0, 1000, 30000, 65535};
+    const std::vector<std::uint16_t> rgb16 = {0, 0, 0, 65535, 65535, 65535, 20000, 30000, 40000};
+    const Module_transform to_rgb(outside, 0, 0, {&gray, &srgb}, options_16bit);
+    const Module_transform to_rgb_lcms(lcms, 0, 0, {&gray, &srgb}, options_16bit);
+    EXPECT_LE(largest_difference(to_rgb.run(gray16, 1, 3, true), to_rgb_lcms.run(gray16, 1, 3, true)), 1);
+    const Module_transform to_gray(outside, 0, 0, {&srgb, &gray}, options_16bit);
+    const Module_transform to_gray_lcms(lcms, 0, 0, {&srgb, &gray}, options_16bit);
+    EXPECT_LE(largest_difference(to_gray.run(rgb16, 3, 1, true), to_gray_lcms.run(rgb16, 3, 1, true)), 1);
+
+    // A match transform reads gray the same way.
+    void* match = cmm_logosync_new_transform_ptr();
+    ASSERT_NE(match, nullptr);
+    const std::vector<const Profile_ref*> chain = {&gray, &srgb};
+    const std::array<std::int16_t, 3> intents = {1, -1, -1};
+    ASSERT_EQ(cmm_logosync_create_match(match, 0, 0, 2, chain.data(), intents.data()), cmm_answer_ok);
+    const std::uint8_t ink[2] = {0, 255};
+    std::uint8_t rgb[6] = {};
+    ASSERT_EQ(cmm_logosync_match_colors(match, options_8bit, ink, rgb, 2, 1, 3, 0, 0, 1, 0), cmm_answer_ok);
+    EXPECT_EQ(std::vector<std::uint8_t>(rgb, rgb + 6), (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0}));
+    cmm_logosync_dispose_match(match);
 }
 
 TEST_F(Logosync_test, HandlesOfModuleOneLoadTheProfilesWhenTheLibraryAsks)

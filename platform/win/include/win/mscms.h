@@ -135,11 +135,14 @@ using IsColorProfileValid_proc = BOOL (*)(HPROFILE profile, BOOL* valid);
 using GetColorProfileHeader_proc = BOOL (*)(HPROFILE profile, PROFILEHEADER* header);
 using CloseColorProfile_proc = BOOL (*)(HPROFILE profile);
 
-// A transform through the profiles in order, a profile's intent taken from intents[i] (a single intent
-// serves them all). The transform keeps what it needs: the profiles may be closed at once. Two or
-// more profiles, or one device link. Null with ERROR_INVALID_PARAMETER for such counts or an intent
-// above 3, and ERROR_INVALID_TRANSFORM when Little CMS refuses the chain. Flags and the CMM index are
-// accepted and not used.
+// A transform through the profiles in order. intents[i] is the intent of the step from profile i to
+// profile i + 1 (a single intent serves every step; a lone device link takes it too); the last of
+// `count` intents has no step and is not used. A device profile between two others is a proof that the
+// colours pass through, as in a soft proof: in with the intent of the step that reaches it, out
+// relative colorimetric, so that the next intent decides whether its paper shows. The transform keeps
+// what it needs: the profiles may be closed at once. Two or more profiles, or one device link. Null
+// with ERROR_INVALID_PARAMETER for such counts or an intent above 3, and ERROR_INVALID_TRANSFORM when
+// Little CMS refuses the chain. Flags and the CMM index are accepted and not used.
 using CreateMultiProfileTransform_proc = HTRANSFORM (*)(const HPROFILE* profiles, DWORD count, const DWORD* intents,
                                                         DWORD intent_count, DWORD flags, DWORD cmm_index);
 using DeleteColorTransform_proc = BOOL (*)(HTRANSFORM transform);

@@ -23,9 +23,10 @@ struct Profile {
     Lcms_profile handle;
 };
 
-// A chain of profiles with its intents. Little CMS fixes the pixel layouts when a transform is made,
-// while TranslateColors learns them per call; so the transform keeps its profiles and makes one
-// Little CMS transform per layout pair (16-bit words or bytes on each side) when first asked.
+// A chain of profiles with the intents of its steps (stand_in::lcms_stages). Little CMS fixes the
+// pixel layouts when a transform is made, while TranslateColors learns them per call; so the transform
+// keeps its profiles and makes one Little CMS transform per layout pair (16-bit words or bytes on each
+// side) when first asked.
 struct Transform {
     std::vector<Lcms_profile> chain;
     std::vector<cmsUInt32Number> intents;

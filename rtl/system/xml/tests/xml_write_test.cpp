@@ -64,6 +64,38 @@ TEST(XmlWrite, ExactTextOfATreeWithEscapingAndWrapping)
               "</Doc>\\r\\n");
 }
 
+// "<E a=\"" + value + "\"" ends at column 7 + value length (a tab counts two); the next attribute,
+// "b", stays on the line while the column plus its name reaches at most 127.
+TEST(XmlWrite, AttributesWrapOnlyPastColumn127)
+{
+    struct Case {
+        std::size_t depth;
+        std::size_t value_length;
+        bool wraps;
+    };
+    const Case cases[] = {{0, 119, false}, {0, 120, true}, {1, 117, false}, {1, 118, true}};
+    for (const Case& c : cases) {
+        Xml_element e;
+        const String_desc name = w(u"E");
+        e.set_name(&name);
+        const String_desc a = w(u"a");
+        const String_desc long_value = w(std::u16string(c.value_length, u'v'));
+        e.add_attribute(&a, &long_value);
+        const String_desc b = w(u"b");
+        const String_desc one = w(u"1");
+        e.add_attribute(&b, &one);
+        String_desc out(dsc_type_w);
+        ASSERT_EQ(e.write_text(&out, static_cast<std::int32_t>(c.depth)), 1U);
+        std::string tabs;
+        for (std::size_t i = 0; i < c.depth; ++i) {
+            tabs += "\\t";
+        }
+        const std::string first = tabs + "<E a=\"" + std::string(c.value_length, 'v') + "\"";
+        const std::string rest = c.wraps ? "\\r\\n" + tabs + "   b=\"1\"/>\\r\\n" : " b=\"1\"/>\\r\\n";
+        EXPECT_EQ(show(out), first + rest) << c.depth << " " << c.value_length;
+    }
+}
+
 TEST(XmlWrite, DeclarationsAndElementForms)
 {
     Xml_element e;
