@@ -265,12 +265,14 @@ Parse_result parse_chain(Color_value* v, Units text, bool want_rest, std::uint32
     }
     std::size_t pos = head.stop;
     for (;;) {
+        // The rest that ends the colour starts where the last part ended, blanks included.
+        const std::size_t part_end = pos;
         pos = skip_blanks(text, pos);
         if (pos == text.size()) {
             return {true, pos};
         }
         if (text[pos] != u'+') {
-            return {want_rest, pos};
+            return {want_rest, part_end};
         }
         pos = skip_blanks(text, pos + 1);
         Color_value alternate;
