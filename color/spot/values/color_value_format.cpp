@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "color/spot/values/color_value_internal.h"
 #include "rtl/text/color_value_text.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_encoding.h"
@@ -98,16 +99,29 @@ void put_triple(Text<W>& out, void (*write)(std::span<const float, 3>, typename 
         out, [write, triple](typename W::Unit** c) { write(triple, c); });
 }
 
-// Process channels on the 0..255 scale; the channel markers pass unscaled.
+// A channel as the group writes it: its value plus 0.5, truncated. Rounding before the writer sees the
+// value lets a channel that rounds to 0 be left out like one that is 0, so that the text reads back
+// into a colour that writes the same text.
+float whole(float value)
+{
+    return static_cast<float>(cval_detail::trunc_to_int(static_cast<double>(value) + 0.5));
+}
+
+// Process channels as whole steps of the 0..255 scale; the channel markers pass unscaled.
 Cval_four to_steps(const Cval_four& percent, bool keep_markers)
 {
     Cval_four steps{};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const float p = percent[i];
         const bool marker = p == cval_channel_marker_star || p == cval_channel_marker_t;
-        steps[i] = keep_markers && marker ? p : p * steps_per_percent;
+        steps[i] = keep_markers && marker ? p : whole(p * steps_per_percent);
     }
     return steps;
+}
+
+std::array<float, 3> whole_rgb(std::span<const float, 3> rgb)
+{
+    return {whole(rgb[0]), whole(rgb[1]), whole(rgb[2])};
 }
 
 // The name between brackets when the bracket scanner reads exactly the name back from that, else
@@ -141,18 +155,24 @@ void put_name(Text<W>& out, std::string_view name)
     put<W>(out, "'");
 }
 
+// A spot's definition: in the text form as it reads back (CMYK on the 0..255 scale, whole steps),
+// in the display form as held (CMYK in percent).
 template <class W>
-void put_definition_group(Text<W>& out, const Color_value* v, bool scaled)
+void put_definition_group(Text<W>& out, const Color_value* v, bool text_form)
 {
     switch (cval_get_space(v)) {
     case cval_space_lab:
         put_triple<W>(out, W::lab, cval_triple(v));
         break;
     case cval_space_rgb:
-        put_triple<W>(out, W::rgb, cval_triple(v));
+        if (text_form) {
+            put_triple<W>(out, W::rgb, whole_rgb(cval_triple(v)));
+        } else {
+            put_triple<W>(out, W::rgb, cval_triple(v));
+        }
         break;
     default:
-        put_cmyk<W>(out, scaled ? to_steps(v->definition, false) : v->definition);
+        put_cmyk<W>(out, text_form ? to_steps(v->definition, false) : v->definition);
         break;
     }
 }
@@ -184,7 +204,7 @@ void put_part(Text<W>& out, const Color_value* v)
         put_triple<W>(out, W::hsb, cval_triple(v));
         break;
     case cval_kind_rgb:
-        put_triple<W>(out, W::rgb, cval_triple(v));
+        put_triple<W>(out, W::rgb, whole_rgb(cval_triple(v)));
         break;
     case cval_kind_single:
         put<W>(out, "X");

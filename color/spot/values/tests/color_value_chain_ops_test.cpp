@@ -9,16 +9,16 @@
 #include "color/icc/transform_set.h"
 #include "color/spot/values/color_value_convert.h"
 #include "color/spot/values/static_colors.h"
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/spot/values/tests/stand_in_conversions.h"
 #include "rtl/text/random.h"
 
 namespace {
 
-// The address of a temporary, for the length of the full expression.
-const Color_value* addr(const Color_value& v)
-{
-    return &v;
-}
+using cval_test::addr;
+using cval_test::chain;
+using cval_test::process;
+using cval_test::spot;
 
 const Color_value* addr_of_black()
 {
@@ -29,30 +29,6 @@ const Cval_catalogue* addr_of_empty_catalogue()
 {
     static constexpr Cval_catalogue empty{nullptr};
     return &empty;
-}
-
-Color_value spot(std::string_view name, float tint = 100.0F, Cval_four ymck = {})
-{
-    Color_value v;
-    cval_set_named_cmyk(&v, name, tint, ymck);
-    return v;
-}
-
-Color_value process(Cval_four ymck)
-{
-    Color_value v;
-    cval_set_cmyk(&v, ymck);
-    return v;
-}
-
-Color_value chain(std::initializer_list<Color_value> parts)
-{
-    auto it = parts.begin();
-    Color_value head = *it;
-    for (++it; it != parts.end(); ++it) {
-        EXPECT_TRUE(cval_add_alternate(&head, &*it, true));
-    }
-    return head;
 }
 
 std::string describe(const Color_value& v)

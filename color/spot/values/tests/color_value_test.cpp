@@ -8,49 +8,24 @@
 #include <vector>
 
 #include "color/spot/values/static_colors.h"
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/spot/values/tests/stand_in_conversions.h"
 #include "tests/support/desc_literals.h"
 
 namespace {
 
+using cval_test::addr;
+using cval_test::chain;
+using cval_test::process;
+using cval_test::spot;
+
 using text_test::str_n;
-
-// The address of a temporary, for the length of the full expression.
-const Color_value* addr(const Color_value& v)
-{
-    return &v;
-}
-
-Color_value spot(std::string_view name, float tint = 100.0F, Cval_four ymck = {})
-{
-    Color_value v;
-    cval_set_named_cmyk(&v, name, tint, ymck);
-    return v;
-}
-
-Color_value process(Cval_four ymck)
-{
-    Color_value v;
-    cval_set_cmyk(&v, ymck);
-    return v;
-}
 
 Color_value lab(float l, float a, float b)
 {
     Color_value v;
     cval_set_lab(&v, std::array<float, 3>{l, a, b});
     return v;
-}
-
-// A chain built by appending each part at the end.
-Color_value chain(std::initializer_list<Color_value> parts)
-{
-    auto it = parts.begin();
-    Color_value head = *it;
-    for (++it; it != parts.end(); ++it) {
-        EXPECT_TRUE(cval_add_alternate(&head, &*it, true));
-    }
-    return head;
 }
 
 std::vector<std::string> names_of(const Color_value& v)

@@ -225,6 +225,13 @@ TEST(ColorValueText, RestAfterAColour)
         EXPECT_EQ(with.rest, row.rest);
         EXPECT_EQ(parse(row.text).result, row.without_rest);
     }
+    // The rest may go to the text itself.
+    String_desc same = text_test::owned_n("C255+(A) more");
+    Color_value from_same;
+    ASSERT_EQ(cval_parse8(&from_same, &same, nullptr, nullptr, &same), 1);
+    EXPECT_EQ(str_n(same), "more");  // a named part takes the blanks after its name
+    EXPECT_EQ(cval_chain_length(&from_same), 2U);
+
     // One part with a rest.
     const std::u16string text = u"C255 X";
     const String_desc t = view_w(text);
