@@ -1,8 +1,8 @@
 // The colour-name pool and the colour text against plain standard baselines doing comparable work.
 //
-// Interning: 100k distinct names through cval_pool_intern against a std::unordered_set<std::string>
-// kept as long. Both keep their names for good, so after the first pass every call finds its name:
-// the steady state of a pool that colour values intern into over and over.
+// Interning: 100k distinct names through cval_pool_intern against a std::unordered_set<std::string>,
+// once as new names and then, both filled, as names already held: the steady state of a pool that
+// colour values intern into over and over.
 //
 // Text: a mix of colour texts read (cval_parse8) and written (cval_format8) once each, against reading
 // the numbers of the same texts with std::strtof, the least any reader of them must do.
@@ -21,20 +21,49 @@ namespace {
 
 constexpr int name_count = 100000;
 
+std::vector<std::string> make_names(const std::string& prefix)
+{
+    std::vector<std::string> v;
+    for (int i = 0; i < name_count; ++i) {
+        v.push_back(prefix + std::to_string(100 + i) + " C");
+    }
+    return v;
+}
+
 const std::vector<std::string>& names()
 {
-    static const std::vector<std::string> all = [] {
-        std::vector<std::string> v;
-        for (int i = 0; i < name_count; ++i) {
-            v.push_back("Book " + std::to_string(100 + i) + " C");
-        }
-        return v;
-    }();
+    static const std::vector<std::string> all = make_names("Book ");
     return all;
+}
+
+// Names the pool has not seen: the pool cannot be emptied while the process runs, so this runs once.
+void BM_pool_intern_new(benchmark::State& state)
+{
+    const std::vector<std::string> fresh = make_names("Fresh ");
+    for (auto _ : state) {
+        for (const std::string& n : fresh) {
+            benchmark::DoNotOptimize(cval_pool_intern(n));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * name_count);
+}
+
+void BM_unordered_set_insert_new(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::unordered_set<std::string> set;
+        for (const std::string& n : names()) {
+            benchmark::DoNotOptimize(&*set.insert(n).first);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * name_count);
 }
 
 void BM_pool_intern(benchmark::State& state)
 {
+    for (const std::string& n : names()) {
+        benchmark::DoNotOptimize(cval_pool_intern(n));
+    }
     for (auto _ : state) {
         for (const std::string& n : names()) {
             benchmark::DoNotOptimize(cval_pool_intern(n));
@@ -45,7 +74,7 @@ void BM_pool_intern(benchmark::State& state)
 
 void BM_unordered_set_insert(benchmark::State& state)
 {
-    std::unordered_set<std::string> set;
+    std::unordered_set<std::string> set(names().begin(), names().end());
     for (auto _ : state) {
         for (const std::string& n : names()) {
             benchmark::DoNotOptimize(&*set.insert(n).first);
@@ -111,6 +140,8 @@ void BM_strtof_numbers(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(BM_pool_intern_new)->Iterations(1);
+BENCHMARK(BM_unordered_set_insert_new)->Iterations(1);
 BENCHMARK(BM_pool_intern);
 BENCHMARK(BM_unordered_set_insert);
 BENCHMARK(BM_parse_and_format);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace {
@@ -13,6 +15,18 @@ namespace {
 // Name bytes are kept in blocks, so that interning many short names costs one allocation per block
 // rather than one per name. A block never moves, which keeps every entry's text pointer valid.
 constexpr std::size_t text_block_bytes = 64 * 1024;
+
+// A bucket's order: by length, then by bytes in ascending unsigned order.
+struct Pool_order {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+    }
+};
+
+// Keys view the pool's own copies of the names.
+using Bucket_order = std::map<std::string_view, Cval_pool_entry*, Pool_order>;
 
 class Name_pool {
 public:
@@ -28,20 +42,20 @@ public:
         }
         const std::size_t bucket = bucket_of(name);
         const std::scoped_lock lock(mutex_);
-        // The bucket is sorted by length, then bytes: the walk ends at the first entry that is not
-        // smaller than the name, which is either the name itself or the place to insert it.
-        Cval_pool_entry** place = &buckets_[bucket];
-        while (*place != nullptr && !name_before_or_equal(name, **place)) {
-            place = &(*place)->next;
+        // The bucket's order, kept as a search tree beside its list: the first entry not before the
+        // name is the name itself or the one the new entry goes in front of.
+        Bucket_order& order = orders_[bucket];
+        const auto next = order.lower_bound(name);
+        if (next != order.end() && next->first == name) {
+            return next->second;
         }
-        if (*place != nullptr && cval_entry_name(*place) == name) {
-            return *place;
-        }
+        Cval_pool_entry** place = next == order.begin() ? &buckets_[bucket] : &std::prev(next)->second->next;
         Cval_pool_entry& entry = entries_.emplace_back();
         entry.length = static_cast<std::uint8_t>(name.size());
         entry.text = store_text(name);
         entry.next = *place;
         *place = &entry;
+        order.emplace_hint(next, cval_entry_name(&entry), &entry);
         return &entry;
     }
 
@@ -49,6 +63,9 @@ public:
     {
         const std::scoped_lock lock(mutex_);
         buckets_.fill(nullptr);
+        for (Bucket_order& order : orders_) {
+            order.clear();
+        }
         entries_.clear();
         blocks_.clear();
         block_used_ = text_block_bytes;
@@ -62,15 +79,6 @@ private:
             sum += static_cast<unsigned char>(c);
         }
         return sum % cval_pool_buckets;
-    }
-
-    // True when the name sorts before the entry or equals it (length first, then unsigned bytes).
-    static bool name_before_or_equal(std::string_view name, const Cval_pool_entry& entry) noexcept
-    {
-        if (name.size() != entry.length) {
-            return name.size() < entry.length;
-        }
-        return name.empty() || std::memcmp(name.data(), entry.text, name.size()) <= 0;
     }
 
     const char* store_text(std::string_view name)
@@ -90,6 +98,9 @@ private:
     std::mutex mutex_;
     std::array<Cval_pool_entry*, cval_pool_buckets> buckets_{};
     std::deque<Cval_pool_entry> entries_;  // a deque never moves its elements
+    // Byte sums of similar names crowd into few buckets, so walking a bucket's list would make finding
+    // a name slow once thousands are pooled: each bucket's order is also held as a search tree.
+    std::array<Bucket_order, cval_pool_buckets> orders_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t block_used_ = text_block_bytes;
 };
