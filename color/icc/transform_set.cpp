@@ -1,5 +1,7 @@
 #include "color/icc/transform_set.h"
 
+#include <atomic>
+
 #include "color/icc/icc_settings.h"
 #include "color/icc/single_color.h"
 
@@ -8,6 +10,8 @@ namespace {
 constexpr std::int32_t flags_8bit = 0;
 constexpr std::int32_t flags_16bit = icc_open_16bit;
 constexpr std::int32_t absolute = 3;
+
+std::atomic<Icc_transform_set*> default_set{nullptr};
 
 // The default profiles of the process's settings, made afresh for each build so that a change of the
 // settings reaches the next handle built.
@@ -317,4 +321,14 @@ H_icc* Icc_transform_set::main_of(const Icc_transform_set* set) noexcept
 void icc_delete_transform_set(Icc_transform_set* set) noexcept
 {
     delete set;
+}
+
+Icc_transform_set* icc_default_transform_set() noexcept
+{
+    return default_set.load(std::memory_order_acquire);
+}
+
+void icc_set_default_transform_set(Icc_transform_set* set) noexcept
+{
+    default_set.store(set, std::memory_order_release);
 }

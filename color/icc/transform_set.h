@@ -97,4 +97,11 @@ private:
 // Null does nothing.
 void icc_delete_transform_set(Icc_transform_set* set) noexcept;
 
+// The process-wide default transform set through which colour values compute their channels when a
+// caller names no set of its own; null while none is installed (callers then use the built-in
+// conversions). Borrowed: whoever installs a set keeps it alive, installs null before deleting it, and
+// does so at start-up or shut-down, not while conversions run.
+[[nodiscard]] Icc_transform_set* icc_default_transform_set() noexcept;
+void icc_set_default_transform_set(Icc_transform_set* set) noexcept;
+
 #endif  // LUMORA_COLOR_ICC_TRANSFORM_SET_H

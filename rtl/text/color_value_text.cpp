@@ -86,9 +86,17 @@ void cmyk_to_chars(std::span<const float, 4> ymck, Unit** cursor)
     whole_channels_to_chars(channels, true, "K0", cursor);
 }
 
+// A group that would start with "B" reads back as Lab, whose key word also holds B: when red and green
+// are both left out, "R0" leads the group so that it stays RGB ("R0B255").
 template <typename Unit>
 void rgb_to_chars(std::span<const float, 3> rgb, Unit** cursor)
 {
+    if (rgb[0] == 0.0F && rgb[1] == 0.0F) {
+        *cursor = put(*cursor, "R0");
+        const std::array<Channel, 1> blue{{{'B', rgb[2]}}};
+        whole_channels_to_chars(blue, false, "", cursor);
+        return;
+    }
     const std::array<Channel, 3> channels{{{'R', rgb[0]}, {'G', rgb[1]}, {'B', rgb[2]}}};
     whole_channels_to_chars(channels, false, "R0", cursor);
 }

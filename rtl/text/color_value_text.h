@@ -27,7 +27,8 @@ void num_cmyk_to_chars(std::span<const float, 4> ymck, char** cursor);
 void num_cmyk_to_chars_w(std::span<const float, 4> ymck, char16_t** cursor);
 
 // RGB from three floats R, G, B: each channel that is not 0 as its letter and its value plus 0.5
-// truncated toward zero; "R0" when every channel is 0.
+// truncated toward zero; "R0" when every channel is 0. When red and green are both 0 the group starts
+// with "R0" all the same ("R0B255"), since a group starting with "B" would read back as Lab.
 inline constexpr std::size_t num_rgb_chars_max = 3 * (1 + 11);
 void num_rgb_to_chars(std::span<const float, 3> rgb, char** cursor);
 void num_rgb_to_chars_w(std::span<const float, 3> rgb, char16_t** cursor);

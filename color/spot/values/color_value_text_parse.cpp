@@ -5,6 +5,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "color/spot/values/color_value_internal.h"
+#include "color/spot/values/color_value_parse.h"
 #include "rtl/text/fao_scan.h"
 
 // The 8-bit forms read the bytes directly instead of decoding them to 16-bit text first: the scanner
@@ -39,11 +41,6 @@ struct Letters_width<char16_t> {
         dsc_assign_w(rest, &view);
     }
 };
-
-constexpr std::uint32_t upper_ascii(std::uint32_t c) noexcept
-{
-    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
-}
 
 constexpr bool is_blank(std::uint32_t c) noexcept
 {
@@ -80,11 +77,11 @@ float to_float(const Slot& s) noexcept
     return s.negative ? -magnitude : magnitude;
 }
 
+// The scan itself over the units of a text. On 1, *stop is the index of the first unit not read.
 template <class Unit>
-int scan_letters(std::string_view keys, const String_desc* text, std::span<float> values, String_desc* rest,
-                 std::uint32_t* t_mask, std::uint32_t* star_mask)
+int scan_units(std::string_view keys, std::span<const Unit> units, std::span<float> values, bool stop_at_other,
+               std::size_t* stop_out, std::uint32_t* t_mask, std::uint32_t* star_mask) noexcept
 {
-    using Width = Letters_width<Unit>;
     std::fill(values.begin(), values.end(), 0.0F);
     if (t_mask != nullptr) {
         *t_mask = 0;
@@ -92,11 +89,9 @@ int scan_letters(std::string_view keys, const String_desc* text, std::span<float
     if (star_mask != nullptr) {
         *star_mask = 0;
     }
-    if (keys.empty() || keys.size() > cval_key_letters_max || values.size() < keys.size() || text == nullptr ||
-        text->type != Width::type || text->pointer == nullptr) {
+    if (keys.empty() || keys.size() > cval_key_letters_max || values.size() < keys.size()) {
         return 0;
     }
-    const std::span<const Unit> units(static_cast<const Unit*>(text->pointer), Width::length(text));
 
     std::array<Slot, cval_key_letters_max> slots{};
     std::uint32_t t_bits = 0;
@@ -142,9 +137,9 @@ int scan_letters(std::string_view keys, const String_desc* text, std::span<float
             add_digit(slots[current], c - '0');
             continue;
         }
-        const std::size_t key = keys.find(static_cast<char>(c < 0x80 ? upper_ascii(c) : 0));
+        const std::size_t key = keys.find(static_cast<char>(c < 0x80 ? cval_upper_ascii(c) : 0));
         if (c >= 0x80 || key == std::string_view::npos) {
-            if (rest == nullptr) {
+            if (!stop_at_other) {
                 return 0;
             }
             break;
@@ -170,6 +165,29 @@ int scan_letters(std::string_view keys, const String_desc* text, std::span<float
     }
     if (star_mask != nullptr) {
         *star_mask = star_bits;
+    }
+    *stop_out = stop;
+    return 1;
+}
+
+template <class Unit>
+int scan_letters(std::string_view keys, const String_desc* text, std::span<float> values, String_desc* rest,
+                 std::uint32_t* t_mask, std::uint32_t* star_mask)
+{
+    using Width = Letters_width<Unit>;
+    if (text == nullptr || text->type != Width::type || text->pointer == nullptr) {
+        std::fill(values.begin(), values.end(), 0.0F);
+        for (std::uint32_t* mask : {t_mask, star_mask}) {
+            if (mask != nullptr) {
+                *mask = 0;
+            }
+        }
+        return 0;
+    }
+    const std::span<const Unit> units(static_cast<const Unit*>(text->pointer), Width::length(text));
+    std::size_t stop = 0;
+    if (scan_units(keys, units, values, rest != nullptr, &stop, t_mask, star_mask) != 1) {
+        return 0;
     }
     if (rest != nullptr) {
         Width::assign_tail(rest, units.subspan(stop).data(), units.size() - stop);
@@ -238,6 +256,17 @@ int cval_parse_hsb16(std::span<float, 3> hsb, const String_desc* text, String_de
 {
     return cval_scan_letters16(key_hsb, text, hsb, rest);
 }
+
+namespace cval_detail {
+
+int scan_letters_units(std::string_view keys, std::span<const char16_t> text, std::span<float> values,
+                       bool stop_at_other, std::size_t* stop, std::uint32_t* t_mask,
+                       std::uint32_t* star_mask) noexcept
+{
+    return scan_units(keys, text, values, stop_at_other, stop, t_mask, star_mask);
+}
+
+}  // namespace cval_detail
 
 void cval_register_text_parsers() noexcept
 {

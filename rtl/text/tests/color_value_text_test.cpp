@@ -84,6 +84,10 @@ TEST(ColorValueText, RgbLeavesOutZeroChannels)
     EXPECT_EQ(rgb({255.0F, 0.0F, 0.4F}), "R255B0");
     EXPECT_EQ(rgb({0.0F, 0.0F, 0.0F}), "R0");
     EXPECT_EQ(rgb({0.0F, 127.5F, 0.0F}), "G128");
+    // Blue alone keeps a leading red, or it would read back as Lab.
+    EXPECT_EQ(rgb({0.0F, 0.0F, 255.0F}), "R0B255");
+    EXPECT_EQ(rgb({0.0F, 0.0F, 0.4F}), "R0B0");
+    EXPECT_EQ(rgb({0.0F, 1.0F, 255.0F}), "G1B255");
     EXPECT_EQ(rgb({-100.0F, 0.0F, 0.0F}), "R-99");  // markers are CMYK only
 }
 
