@@ -192,6 +192,9 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
         Doc_view view = nullptr;
         host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
         annot_set_feedback(doc, 1);
+        // The message carried the stamps of every page, not only of the one in view: all of them
+        // went out, and none may be changed and sent again as if it had not.
+        annot_set_feedback_on_stamps(doc, 1);
         stamp_clear_undo_list(view);
         host_guarded([&] { host_call<Table_id::AcroView, 210>(view); });
     } else if (!empty_w(&shown)) {
