@@ -407,6 +407,8 @@ struct Page_point {
     double y;
 };
 Page_point device_to_page(const Page_view_object& view, double x, double y);
+// Whether the device point lies on the page the view shows (inside its media box, edges included).
+bool point_on_page(const Page_view_object& view, double x, double y);
 
 // Releases every record of a view's undo list through its handler (entries_undo.cpp). The viewer
 // calls it before a document closes and before a plug-in's code is unloaded.
