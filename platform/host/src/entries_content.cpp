@@ -284,17 +284,18 @@ void view_draw_now(Page_view view) {
 Path_object& checked_path_object(Host_path path) { return find_in(state().paths, path); }
 
 char* support_path_display(File_system, Host_path path) {
-    const std::string& text = checked_path_object(path).posix_path;
+    const std::string text = system_path_text(checked_path_object(path).posix_path);
     auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
     std::memcpy(block, text.c_str(), text.size() + 1);
     return block;
 }
 
 std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out) {
-    const std::string& text = checked_path_object(path).posix_path;
+    const std::string& posix = checked_path_object(path).posix_path;
     if (out == nullptr) raise(error_bad_parameter);
-    // The one form this viewer's file system knows: the path as a C string.
+    // The one form this viewer's file system knows: the path as a C string, in the system encoding.
     if (atom_text(form) != "Cstring") return error_bad_parameter;
+    const std::string text = system_path_text(posix);
     auto& forms = store().forms;
     forms.push_back(std::make_unique<Path_form_object>(Path_form_object{text}));
     *out = forms.back().get();

@@ -15,12 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/viewer.h"
-#include "tests/fixtures/proof_builder/proof_builder.h"
-#include "tests/support/pdf_builder.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_folder.h"
-#include "viewer_internal.h"
+#include "proof_viewer_fixture.h"
 #include "win/modules.h"
 #include "win/resources.h"
 
@@ -44,55 +39,12 @@ std::string appearance(QPDFObjectHandle annot) {
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
-class Stamp_tools : public ::testing::Test {
+class Stamp_tools : public Proof_viewer {
 protected:
-    std::ostringstream out;
-    std::ostringstream err;
-    Temp_folder folder{"lumora_tools"};
-    // A display whose profile is new and holds the print profile's gamut: proofs come out state 1.
-    Scoped_env display_dir{"LUMORA_DISPLAY_DIR", (folder / "display").c_str()};
-    Scoped_env display_profile{"LUMORA_DISPLAY_PROFILE", (folder / "display.icc").c_str()};
-    std::optional<host::Viewer> started;
-
-    // Starts the viewer (colour management as given) and loads the plug-in.
-    host::Viewer& load(bool color_management = true) {
-        const auto profile =
-            proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));
-        folder.write("display.icc", std::string_view(reinterpret_cast<const char*>(profile.data()), profile.size()));
-        host::Viewer_options options;
-        options.color_management = color_management;
-        started.emplace(options, out, err);
-        EXPECT_EQ(started->load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded) << err.str();
-        started->app_ready();
-        return *started;
-    }
-    // A valid proof of `pages` A4 pages; annotations per page as the builder writes them.
-    static proof_fixture::Proof proof(int pages = 1, std::vector<std::vector<proof_fixture::Annotation>> annots = {}) {
-        proof_fixture::Proof p = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(3, 25.0));
-        p.pages = pages;
-        p.annotations = std::move(annots);
-        return p;
-    }
-    std::string write(const proof_fixture::Proof& p, const std::string& name = "proof.pdf") {
-        std::string path = (folder / name).string();
-        proof_fixture::write_proof(p, path);
-        return path;
-    }
-    std::vector<QPDFObjectHandle> annots(std::size_t page = 0) {
-        return pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, page);
-    }
     std::unique_ptr<QPDF> saved(const std::string& name = "saved.pdf") {
         std::string path = (folder / name).string();
         EXPECT_TRUE(started->save(path)) << err.str();
-        auto check = pdf_builder::check(path);
-        EXPECT_EQ(check.exit_code, 0) << check.report;
-        auto pdf = std::make_unique<QPDF>();
-        pdf->processFile(path.c_str());
-        return pdf;
-    }
-    int run(const std::string& script) {
-        std::istringstream in(script);
-        return host::run_script(*started, in, err);
+        return read_back(path);
     }
     bool default_tool_active() { return host::state().active_tool == &host::state().default_tool; }
 };
