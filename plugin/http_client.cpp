@@ -296,9 +296,33 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
     }
 }
 
+void Http_cancel::cancel() noexcept {
+    std::lock_guard guard(lock_);
+    cancelled_ = true;
+    if (request_ != nullptr) win::InternetCloseHandle(request_);
+    request_ = nullptr;
+}
+
+void Http_cancel::reset() noexcept {
+    std::lock_guard guard(lock_);
+    cancelled_ = false;
+}
+
+bool Http_cancel::attach(HINTERNET request) noexcept {
+    std::lock_guard guard(lock_);
+    if (cancelled_) return false;
+    request_ = request;
+    return true;
+}
+
+void Http_cancel::detach() noexcept {
+    std::lock_guard guard(lock_);
+    request_ = nullptr;
+}
+
 int http_get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, DWORD* error, DWORD* status,
-             String_desc* status_text, const String_desc* extra_headers) {
+             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel) {
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     Opened opened;
@@ -308,6 +332,20 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
     if (!request) {
         *error = win::GetLastError();
         return 0;
+    }
+    // Registered while the request runs, and forgotten before the request handle is closed here.
+    struct Attachment {
+        Http_cancel* cancel;
+        ~Attachment() {
+            if (cancel != nullptr) cancel->detach();
+        }
+    } attachment{nullptr};
+    if (cancel != nullptr) {
+        if (!cancel->attach(request.get())) {
+            *error = win::ERROR_INTERNET_OPERATION_CANCELLED;
+            return 0;
+        }
+        attachment.cancel = cancel;
     }
     if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
     // A piece the caller could not keep would leave a hole in what it assembles.
@@ -327,8 +365,9 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
 }
 
 int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc* url, Http_data_fn callback,
-                  void* context, DWORD* error, DWORD* status, String_desc* status_text) {
-    return http_get(agent, access_type, url, nullptr, 0, callback, context, error, status, status_text, nullptr);
+                  void* context, DWORD* error, DWORD* status, String_desc* status_text, Http_cancel* cancel) {
+    return http_get(agent, access_type, url, nullptr, 0, callback, context, error, status, status_text, nullptr,
+                    cancel);
 }
 
 int http_read_response(String_desc* out, HINTERNET request, DWORD* error) {

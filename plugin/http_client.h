@@ -11,6 +11,7 @@
 #define LUMORA_PLUGIN_HTTP_CLIENT_H
 
 #include <cstdint>
+#include <mutex>
 
 #include "rtl/text/string_desc.h"
 #include "win/wininet.h"
@@ -34,15 +35,40 @@ int http_post(const String_desc* agent, win::DWORD access_type, const String_des
               std::uint32_t body_length, win::DWORD* error, win::DWORD* status, String_desc* answer,
               const String_desc* extra_headers, void* passed_along);
 
+// Lets another thread stop a GET in progress. The GET given it registers its request handle while
+// it runs; cancel closes that handle, which makes WinINet end the transfer (the GET then fails with
+// ERROR_INTERNET_OPERATION_CANCELLED within about a second), and makes every later GET given it fail
+// at once until reset. Any thread; the object must outlive the GETs given it.
+class Http_cancel {
+public:
+    Http_cancel() = default;
+    Http_cancel(const Http_cancel&) = delete;
+    Http_cancel& operator=(const Http_cancel&) = delete;
+
+    void cancel() noexcept;
+    void reset() noexcept;
+
+    // For the GET: registers the request; false (nothing registered) once cancelled.
+    [[nodiscard]] bool attach(win::HINTERNET request) noexcept;
+    // Forgets the request registered, before its owner closes it.
+    void detach() noexcept;
+
+private:
+    std::mutex lock_;
+    win::HINTERNET request_ = nullptr;
+    bool cancelled_ = false;
+};
+
 // GETs the URL (following redirects as WinINet does) and hands the body to `callback` piece by
 // piece; then the status code and text (16-bit) when asked. 1 when the request was sent and its body
-// read, else 0.
+// read, else 0. With `cancel`, another thread can stop the transfer (Http_cancel).
 int http_get(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, win::DWORD* error, win::DWORD* status,
-             String_desc* status_text, const String_desc* extra_headers);
+             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel = nullptr);
 // http_get without a body and without extra headers.
 int http_get_tile(const String_desc* agent, win::DWORD access_type, const String_desc* url, Http_data_fn callback,
-                  void* context, win::DWORD* error, win::DWORD* status, String_desc* status_text);
+                  void* context, win::DWORD* error, win::DWORD* status, String_desc* status_text,
+                  Http_cancel* cancel = nullptr);
 
 // Reads a request's whole answer into `out` (8-bit, the bytes as received). 1 when no read error
 // occurred; otherwise 0 with the error in *error and what was read so far in `out`.

@@ -27,5 +27,5 @@ void Proof_jmf_source::server_url_template(host_abi::Doc doc, String_desc* out) 
     dsc_clear_w(out);
     char key[proof_info_key_size];
     if (res_load_text8_into(key_server_url, key, proof_info_key_size) == 0) return;
-    if (!proof_info_text(doc, key, out, true)) dsc_clear_w(out);
+    if (!proof_info_display_text(doc, key, out)) dsc_clear_w(out);
 }

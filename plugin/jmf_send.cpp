@@ -14,6 +14,7 @@
 #include "rtl/system/os_services.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_compare.h"
+#include "rtl/text/fao_format.h"
 #include "rtl/text/message_lookup.h"
 #include "rtl/text/text_encoding.h"
 #include "win/nls.h"
@@ -24,18 +25,13 @@ namespace {
 
 // String-table entry of the alert title.
 constexpr win::UINT text_send_title = 107;
+// String-table entry of the line an HTTP status other than 2xx gives ("HTTP status !UL").
+constexpr win::UINT text_http_status = 135;
 // Most of an answer an alert shows, in 16-bit units; the rest is left out.
 constexpr std::size_t max_alert_units = 4096;
 
 bool empty_w(const String_desc* d) { return d == nullptr || dsc_length_w(d) == 0; }
 bool empty_n(const String_desc* d) { return d == nullptr || dsc_length_n(d) == 0; }
-
-void append_ascii(String_desc* out, std::string_view text) {
-    const std::u16string units(text.begin(), text.end());
-    String_desc part(dsc_type_w);
-    dsc_view_buf_w(&part, units.data(), units.size());
-    dsc_append_w(out, &part);
-}
 
 // The answer as the reviewer reads it: UTF-8 when it is well-formed, else ANSI; cut to what an alert
 // can show.
@@ -144,7 +140,12 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
         return 0;
     }
     if (status < 200 || status > 299) {
-        append_ascii(out, "HTTP status " + std::to_string(status));
+        // The resource module's wording, so that the line speaks the reviewer's language.
+        String_desc pattern(dsc_type_w);
+        if (!res_load_text16(text_http_status, &pattern)) dsc_assign_cstr_w(&pattern, u"HTTP status !UL");
+        String_desc line(dsc_type_w);
+        fao_format_w(&line, dsc_cstr_w(&pattern), static_cast<std::uint32_t>(status));
+        dsc_append_w(out, &line);
         if (!empty_n(answer)) {
             dsc_append_cstr_w(out, u"\n\n");
             append_answer(out, answer);
@@ -192,6 +193,9 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
         Doc_view view = nullptr;
         host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
         annot_set_feedback(doc, 1);
+        // The message carried the stamps of every page, not only of the one in view: all of them
+        // went out, and none may be changed and sent again as if it had not.
+        annot_set_feedback_on_stamps(doc, 1);
         stamp_clear_undo_list(view);
         host_guarded([&] { host_call<Table_id::AcroView, 210>(view); });
     } else if (!empty_w(&shown)) {

@@ -6,6 +6,7 @@
 #include "plugin/host_text_holder.h"
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
+#include "rtl/text/desc_edit.h"
 
 using namespace host_abi;
 
@@ -81,6 +82,17 @@ bool proof_info_text(Doc doc, const char* key, String_desc* out, bool reencode)
     return true;
 }
 
+bool proof_info_display_text(Doc doc, const char* key, String_desc* out)
+{
+    String_desc text(dsc_type_w);
+    if (!proof_info_text(doc, key, &text, true)) {
+        return false;
+    }
+    dsc_remove_nul_w(&text);
+    dsc_assign_w(out, &text);
+    return true;
+}
+
 bool proof_info_text8(Doc doc, const char* key, char* buffer, std::size_t size, bool reencode)
 {
     std::string bytes;
@@ -128,7 +140,7 @@ bool proof_info_report_line(Doc doc, win::UINT key_id, win::UINT label_id, Strin
         return false;
     }
     String_desc value(dsc_type_w);
-    if (proof_info_text(doc, key, &value, true)) {
+    if (proof_info_display_text(doc, key, &value)) {
         String_desc label(dsc_type_w);
         res_load_text16(label_id, &label);
         dsc_append_w(out, &label);

@@ -31,6 +31,11 @@ inline constexpr int proof_info_key_size = 256;
 // `out` is a 16-bit descriptor.
 bool proof_info_text(host_abi::Doc doc, const char* key, String_desc* out, bool reencode);
 
+// proof_info_text re-encoded, for showing or using the text rather than checking it: U+0000 units
+// are dropped. Producers often end a UTF-16 value with U+0000, and a text that reaches the viewer as
+// a C string would end there, taking everything after it along.
+bool proof_info_display_text(host_abi::Doc doc, const char* key, String_desc* out);
+
 // The value's bytes into `buffer` followed by a zero byte; the value must hold fewer than `size`
 // bytes. With `reencode` the bytes are replaced by their system-encoding form, cut to size - 1 bytes.
 // A null buffer answers whether the value is there without copying.
@@ -44,8 +49,8 @@ bool proof_info_text8_desc(host_abi::Doc doc, const char* key, String_desc* out,
 // missing.
 bool proof_info_text8_by_id(host_abi::Doc doc, win::UINT key_id, char* buffer, std::size_t size, bool reencode);
 
-// A line of the status report: when the value of the key named by string `key_id` is there (16-bit,
-// re-encoded), appends string `label_id`, the value and "\r\n" to the 16-bit `out`. False only when
+// A line of the status report: when the value of the key named by string `key_id` is there (read by
+// proof_info_display_text), appends string `label_id`, the value and "\r\n" to the 16-bit `out`. False only when
 // the key text cannot be loaded.
 bool proof_info_report_line(host_abi::Doc doc, win::UINT key_id, win::UINT label_id, String_desc* out);
 

@@ -110,7 +110,7 @@ void proof_monitor_time_text(std::int64_t created, String_desc* out)
     std::tm local{};
     // asctime_r wants at least 26 bytes and fails for years it cannot print.
     if (created < 0 || localtime_r(&seconds, &local) == nullptr || asctime_r(&local, buffer) == nullptr) {
-        dsc_assign_cstr_w(out, u"?");
+        dsc_assign_cstr_w(out, u"?\n");
         return;
     }
     dsc_decode_ansi_cstr_w(out, buffer);

@@ -33,7 +33,7 @@ std::int16_t proof_profile_age_state(std::int64_t created, std::uint32_t validit
 std::int64_t proof_profile_creation_time(const Profile_block& block) noexcept;
 
 // The creation time as the C library's ctime renders it (with its line end) in 16-bit text, or "?"
-// for an unknown time.
+// with the same line end for an unknown time, so that the report's layout does not depend on it.
 void proof_monitor_time_text(std::int64_t created, String_desc* out);
 
 // The description: the 'desc' text unless it looks like a copyright, else the 'cprt' text unless it

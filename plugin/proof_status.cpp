@@ -440,7 +440,7 @@ bool proof_has_server_url(const Proof_status* status, Doc doc)
         return false;
     }
     String_desc url(dsc_type_w);
-    return proof_info_text(doc, key, &url, true) && !dsc_is_empty_w(&url);
+    return proof_info_display_text(doc, key, &url) && !dsc_is_empty_w(&url);
 }
 
 void proof_refresh_approved(Proof_status* status, Doc doc)

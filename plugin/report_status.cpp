@@ -133,7 +133,7 @@ void report_document_name(Doc doc, String_desc* out) {
     if (!res_load_text8(text_original_title_key, &key)) dsc_assign_cstr_n(&key, "Vrk_Lumora_OrigTitle");
     std::string key_text(key.text_n() != nullptr ? key.text_n() : "", dsc_length_n(&key));
     String_desc title(dsc_type_w);
-    if (proof_info_text(doc, key_text.c_str(), &title, true) && dsc_length_w(&title) != 0) {
+    if (proof_info_display_text(doc, key_text.c_str(), &title) && dsc_length_w(&title) != 0) {
         dsc_assign_w(out, &title);
         return;
     }

@@ -225,6 +225,32 @@ bool stamp_name_holds_full_name(std::string_view name) {
                        [name](const Stamp_kind_info& info) { return name.find(info.name) != std::string_view::npos; });
 }
 
+namespace {
+
+// Builds the stamp on the page at the rectangle in page space; a host error passes to the caller
+// with `annot` holding what was created so far.
+void build_stamp(Page page, const Fixed_rect& page_rect, const Stamp_kind_info& info, const String_desc* contents,
+                 Annot& annot) {
+    annot = host_call<Table_id::PDModel, 153>(page, -2, host_call<Table_id::Core, 5>("Stamp"), &page_rect);
+    Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
+    Cos_doc doc = host_call<Table_id::PDModel, 78>(host_call<Table_id::PDModel, 139>(page));
+    const Cos_writer cos(doc);
+
+    Cos_writer::put(dict, "F", cos.integer(4));   // print the stamp with the page
+    Cos_writer::put(dict, "Subj", cos.string(info.subject));
+    const std::string date = pdf_date_now();
+    Cos_writer::put(dict, "CreationDate", cos.string(date));
+    Cos_writer::put(dict, "M", cos.string(date));
+    Cos_writer::put(dict, "T", cos.string(author_text()));
+    Cos_writer::put(dict, "C", cos.numbers({1.0f, 2.0f / 3.0f, 0.0f}));
+    Cos_writer::put(dict, "Name", cos.name(info.name));
+    Cos_writer::put(dict, "Contents", cos.string(stamp_pdf_text(contents)));
+    Cos_writer::put(dict, "CSFeedback", cos.boolean(false));
+    put_appearance(cos, doc, dict, info);
+}
+
+}  // namespace
+
 Annot stamp_create_annotation(Page_view view, Device_rect* rect, Stamp_kind kind, const String_desc* contents) {
     Annot annot{0, 0};
     const Stamp_kind_info* info = stamp_kind_info(kind);
@@ -239,22 +265,20 @@ Annot stamp_create_annotation(Page_view view, Device_rect* rect, Stamp_kind kind
         Page page = host_call<Table_id::AcroView, 109>(view);
         Fixed_rect page_rect{};
         host_call<Table_id::AcroView, 414>(view, rect, &page_rect);
-        annot = host_call<Table_id::PDModel, 153>(page, -2, host_call<Table_id::Core, 5>("Stamp"), &page_rect);
-        Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
-        Cos_doc doc = host_call<Table_id::PDModel, 78>(host_call<Table_id::PDModel, 139>(page));
-        const Cos_writer cos(doc);
+        build_stamp(page, page_rect, *info, contents, annot);
+    } catch (const Host_error&) {
+        report_host_error();
+    }
+    return annot;
+}
 
-        Cos_writer::put(dict, "F", cos.integer(4));   // print the stamp with the page
-        Cos_writer::put(dict, "Subj", cos.string(info->subject));
-        const std::string date = pdf_date_now();
-        Cos_writer::put(dict, "CreationDate", cos.string(date));
-        Cos_writer::put(dict, "M", cos.string(date));
-        Cos_writer::put(dict, "T", cos.string(author_text()));
-        Cos_writer::put(dict, "C", cos.numbers({1.0f, 2.0f / 3.0f, 0.0f}));
-        Cos_writer::put(dict, "Name", cos.name(info->name));
-        Cos_writer::put(dict, "Contents", cos.string(stamp_pdf_text(contents)));
-        Cos_writer::put(dict, "CSFeedback", cos.boolean(false));
-        put_appearance(cos, doc, dict, *info);
+Annot stamp_create_on_page(Page page, const Fixed_rect* page_rect, Stamp_kind kind, const String_desc* contents) {
+    Annot annot{0, 0};
+    const Stamp_kind_info* info = stamp_kind_info(kind);
+    if (page == nullptr || page_rect == nullptr || info == nullptr) return annot;
+    try {
+        Host_frame frame;
+        build_stamp(page, *page_rect, *info, contents, annot);
     } catch (const Host_error&) {
         report_host_error();
     }

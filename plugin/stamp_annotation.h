@@ -5,7 +5,7 @@
 // A plug-in stamp is a Stamp annotation whose `Name` holds "Kelm_Lumora_". Its normal appearance is
 // a Form XObject drawn from the resource module's STAMP resource of its kind, so German users get
 // German stamps. `CSFeedback` (a boolean) is false when the stamp is made and true once the verdicts
-// of its page were sent.
+// were sent.
 //
 // Every routine runs on the viewer's user-interface thread and reaches the viewer only through the
 // imported host tables. Host errors while reading are swallowed: a value that cannot be read counts
@@ -56,6 +56,10 @@ bool stamp_name_holds_full_name(std::string_view name);
 // ends the building and is shown to the reviewer in a note alert.
 host_abi::Annot stamp_create_annotation(host_abi::Page_view view, host_abi::Device_rect* rect, Stamp_kind kind,
                                         const String_desc* contents);
+// The same stamp on a page given by the caller, at a rectangle in page space (left, top, right,
+// bottom in points): what redoing a placed stamp needs, whatever page and zoom the view shows then.
+host_abi::Annot stamp_create_on_page(host_abi::Page page, const host_abi::Fixed_rect* page_rect, Stamp_kind kind,
+                                     const String_desc* contents);
 
 // ---- Classification. A null or unknown document or page gives 0 (stamp_none).
 
@@ -83,5 +87,8 @@ std::int32_t annot_get_feedback(host_abi::Doc doc);
 // Writes `CSFeedback` = value (0 or 1, a direct boolean) into every annotation of the page in view
 // whose current value differs (a missing entry counts as 0). Annotations of any kind are written.
 void annot_set_feedback(host_abi::Doc doc, std::int32_t value);
+// The same for every plug-in stamp of every page: once the verdicts went out, each stamp the status
+// message carried counts as sent, whichever page was in view when it was sent.
+void annot_set_feedback_on_stamps(host_abi::Doc doc, std::int32_t value);
 
 #endif  // LUMORA_PLUGIN_STAMP_ANNOTATION_H

@@ -56,6 +56,24 @@ bool for_each_page(Doc doc, Visit&& visit) {
     return true;
 }
 
+// Writes `CSFeedback` = wanted (a direct boolean) into the annotation unless it holds that value
+// already (a missing entry counts as 0).
+void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
+    Cos_obj dict{};
+    std::int32_t current = 0;
+    host_guarded([&] {
+        dict = host_call<Table_id::PDModel, 26>(annot);
+        Cos_obj entry = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>(feedback_key));
+        current = host_call<Table_id::Cos, 18>(entry) != 0 ? 1 : 0;
+    });
+    if (current != wanted && dict.id != 0) {
+        host_guarded([&] {
+            host_call<Table_id::Cos, 22>(dict, host_call<Table_id::Core, 5>(feedback_key),
+                                         host_call<Table_id::Cos, 9>(cos, 0, wanted));
+        });
+    }
+}
+
 Page page_in_view_of(Doc_view view) {
     Page page = nullptr;
     if (view != nullptr) {
@@ -149,19 +167,20 @@ void annot_set_feedback(Doc doc, std::int32_t value) {
     Cos_doc cos = nullptr;
     if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, 78>(doc); })) return;
     for_each_annot(page_in_view(doc), [&](Annot annot) {
-        Cos_obj dict{};
-        std::int32_t current = 0;
-        host_guarded([&] {
-            dict = host_call<Table_id::PDModel, 26>(annot);
-            Cos_obj entry = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>(feedback_key));
-            current = host_call<Table_id::Cos, 18>(entry) != 0 ? 1 : 0;
-        });
-        if (current != wanted && dict.id != 0) {
-            host_guarded([&] {
-                host_call<Table_id::Cos, 22>(dict, host_call<Table_id::Core, 5>(feedback_key),
-                                             host_call<Table_id::Cos, 9>(cos, 0, wanted));
-            });
-        }
+        write_feedback(cos, annot, wanted);
         return false;
+    });
+}
+
+void annot_set_feedback_on_stamps(Doc doc, std::int32_t value) {
+    const std::int32_t wanted = value != 0 ? 1 : 0;
+    Cos_doc cos = nullptr;
+    if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, 78>(doc); })) return;
+    for_each_page(doc, [&](Page page) {
+        for_each_annot(page, [&](Annot annot) {
+            if (annot_name(annot).find(stamp_name_marker) != std::string::npos) write_feedback(cos, annot, wanted);
+            return false;
+        });
+        return true;
     });
 }

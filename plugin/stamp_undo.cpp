@@ -6,6 +6,7 @@
 
 #include "plugin/host_binding.h"
 #include "plugin/host_text_holder.h"
+#include "plugin/page_holder.h"
 
 using namespace host_abi;
 
@@ -35,25 +36,32 @@ bool remove_from_page(Page page, Annot annot) {
     return true;
 }
 
-// Undo of an added stamp: the first annotation when it is still on the page, else its latest
+// The document the record's page view belongs to.
+Doc document_of(const Stamp_undo_record& record) {
+    return host_call<Table_id::AcroView, 48>(host_call<Table_id::AcroView, 107>(record.page_view));
+}
+
+// Undo of an added stamp: the first annotation when it is still on its page, else its latest
 // re-creation. Nothing when neither is found.
 void stamp_remove(const Stamp_undo_record& record) {
-    Page page = host_call<Table_id::AcroView, 109>(record.page_view);
-    if (remove_from_page(page, record.annotation) || Recreated_stamp_map == nullptr) return;
+    Page_holder page;
+    page.acquire(document_of(record), record.page_index);
+    if (remove_from_page(page.get(), record.annotation) || Recreated_stamp_map == nullptr) return;
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
     if (const void* block = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type)) {
-        remove_from_page(page, read_block(block));
+        remove_from_page(page.get(), read_block(block));
     }
 }
 
-// Redo of an added stamp: builds it again from the record (its rectangle is already widened) and
-// maps the first annotation's key to the new one.
+// Redo of an added stamp: builds it again from the record, on its page at its rectangle, and maps
+// the first annotation's key to the new one.
 void stamp_recreate(const Stamp_undo_record& record) {
+    Page_holder page;
+    page.acquire(document_of(record), record.page_index);
     void* block = host_call<Table_id::AcroSupport, 1>(sizeof(Annot));
     if (block == nullptr) return;
-    Device_rect rect = record.rect;
-    const Annot annot = stamp_create_annotation(record.page_view, &rect, record.kind, &record.contents);
+    const Annot annot = stamp_create_on_page(page.get(), &record.page_rect, record.kind, &record.contents);
     std::memcpy(block, &annot, sizeof annot);
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
@@ -143,6 +151,8 @@ bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, S
         record->kind = kind;
         dsc_assign_w(&record->contents, contents);
         filed = host_guarded([&] {
+            record->page_index = host_call<Table_id::AcroView, 112>(view);
+            host_call<Table_id::PDModel, 17>(annotation, &record->page_rect);
             Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
             host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record);
         });

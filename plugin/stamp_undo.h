@@ -19,6 +19,10 @@
 
 // What the viewer keeps for one placed stamp. Allocated from the viewer's memory (AcroSupport 1),
 // freed by the release handler (AcroSupport 3); owns its copy of the Contents text.
+//
+// Undo and redo act on the page the stamp was placed on, at the place it was placed, whatever page
+// and zoom the view shows when the reviewer asks for them: the record keeps the page's index and the
+// stamp's rectangle in page space. The page view only leads to the document.
 struct Stamp_undo_record {
     host_abi::Annot annotation{};        // the stamp as first created; never changes
     std::int32_t action = 0;             // 0: the step added a stamp (the only action made)
@@ -26,6 +30,8 @@ struct Stamp_undo_record {
     host_abi::Device_rect rect{};        // as widened by the creation
     Stamp_kind kind = stamp_none;
     String_desc contents{dsc_type_w};
+    std::int32_t page_index = 0;         // 0-based page the stamp was placed on
+    host_abi::Fixed_rect page_rect{};    // the stamp's rectangle in page space
 };
 
 // The step a stamp tool's click runs: opens an undo group on the page view's document, builds the
@@ -34,8 +40,9 @@ struct Stamp_undo_record {
 void stamp_add_with_undo(host_abi::Page_view view, host_abi::Device_rect* rect, Stamp_kind kind,
                          const String_desc* contents);
 
-// Makes a record of the arguments and files it with the document of the page view (AcroView 497).
-// True when the viewer took it; otherwise nothing is left allocated.
+// Makes a record of the arguments and files it with the document of the page view (AcroView 497);
+// the page index is the page the view shows and the page rectangle the annotation's own. True when
+// the viewer took it; otherwise nothing is left allocated.
 bool stamp_new_undo(host_abi::Annot annotation, host_abi::Page_view view, const host_abi::Device_rect* rect,
                     Stamp_kind kind, const String_desc* contents);
 

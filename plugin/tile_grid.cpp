@@ -85,6 +85,50 @@ std::string document_path(Doc doc) {
     return result;
 }
 
+// How far (points) an image's corner may lie from a cell's corner, and its size beyond the tile's,
+// and still be that cell's tile: what fixed-point matrices and PDF number text can move it by.
+constexpr double placed_tile_tolerance_pt = 0.01;
+
+// Marks the cells whose tile the page already shows: an image drawn upright at the cell's corner, no
+// larger than a tile. Tiles pasted in an earlier session were saved with the page; fetching and
+// pasting them again would only pile up copies. A page whose content cannot be read marks nothing.
+void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::uint8_t* coverage) {
+    const double w = grid.tile_width_pt();
+    const double h = grid.tile_height_pt();
+    host_guarded([&] {
+        Page_holder holder;
+        holder.acquire(doc, page);
+        const Extension extension = host_binding().extension;
+        Pde_content content = host_call<Table_id::PagePDEContent, 1>(holder.get(), extension);
+        host_guarded([&] {
+            const std::int32_t count = host_call<Table_id::PDFEditRead, 2>(content);
+            for (std::int32_t i = 0; i < count; ++i) {
+                Pde_element element = host_call<Table_id::PDFEditRead, 3>(content, i);
+                if (host_call<Table_id::PDFEditRead, 1>(element) != pde_image) continue;
+                Fixed fixed[6] = {};
+                host_call<Table_id::PDFEditRead, 4>(element, fixed);
+                double m[6];
+                for (std::size_t k = 0; k < 6; ++k) m[k] = host_call<Table_id::AcroSupport, 110>(fixed[k]);
+                if (std::abs(m[1]) > placed_tile_tolerance_pt || std::abs(m[2]) > placed_tile_tolerance_pt ||
+                    !(m[0] > 0.0) || !(m[3] > 0.0) || m[0] > w + placed_tile_tolerance_pt ||
+                    m[3] > h + placed_tile_tolerance_pt) {
+                    continue;
+                }
+                const double column = std::round((m[4] - grid.page_left) / w);
+                const double row = std::round((m[5] - grid.page_bottom) / h);
+                if (!(column >= 0.0 && column < grid.columns && row >= 0.0 && row < grid.rows)) continue;
+                if (std::abs(grid.page_left + column * w - m[4]) > placed_tile_tolerance_pt ||
+                    std::abs(grid.page_bottom + row * h - m[5]) > placed_tile_tolerance_pt) {
+                    continue;
+                }
+                coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
+                         static_cast<std::size_t>(column)] = 1;
+            }
+        });
+        host_guarded([&] { host_call<Table_id::PagePDEContent, 2>(holder.get(), extension); });
+    });
+}
+
 std::uint64_t next_serial() noexcept {
     static std::atomic<std::uint64_t> serial{0};
     return ++serial;
@@ -221,6 +265,8 @@ Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page
         tile_base_from_path(path.c_str(), &grid->base);
     }
     grid->serial = next_serial();
-    grid->coverage = new std::uint8_t[static_cast<std::size_t>(columns * rows)]();
+    auto coverage = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(columns * rows));
+    mark_placed_tiles(doc, page, *grid, coverage.get());
+    grid->coverage = coverage.release();
     return grid;
 }

@@ -71,7 +71,9 @@ struct Tile_grid_traits {
 using Tile_grid_array = Dyn_array<Tile_grid, Tile_grid_traits>;
 
 // The page's grid, built on first request; null when the document is null, has no record in the
-// status, or declares sizes that make no usable grid. Borrowed: valid until the record is dropped or
+// status, or declares sizes that make no usable grid. Cells whose tile the page already shows (an
+// image drawn upright at the cell's corner, no larger than a tile: pasted in an earlier session) are
+// marked when the grid is built, so they are not fetched and pasted again. Borrowed: valid until the record is dropped or
 // a grid of a later page is first asked for (the array may then move).
 Tile_grid* tile_page_grid(const Proof_status* status, host_abi::Doc doc, std::int32_t page);
 

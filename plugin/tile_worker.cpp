@@ -34,6 +34,9 @@ struct Tile_queue {
     win::HWND window = nullptr;
     bool class_registered = false;
     const Proof_status* status = nullptr;   // the drawing hook's, for the drain
+    // The worker's download in progress, which stopping aborts: unloading never waits on a silent
+    // server.
+    Http_cancel transfer;
 
     ~Tile_queue();
 };
@@ -70,6 +73,7 @@ void free_list(Tile_request* head) {
 void start_machinery(Tile_queue& q) {
     q.started = true;
     q.stopping = false;
+    q.transfer.reset();
     q.event = win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
     win::InitializeCriticalSection(&q.lock);
     q.lock_ready = true;
@@ -120,7 +124,7 @@ bool fetch_http(const String_desc* url, Tile_request* request) {
     win::DWORD error = 0;
     win::DWORD status = 0;
     if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, capped_append, &download, &error, &status,
-                      nullptr) == 0 ||
+                      nullptr, &queue().transfer) == 0 ||
         status != 200) {
         return false;
     }
@@ -425,6 +429,7 @@ void stop(Tile_queue& q) {
         }
         if (q.event != nullptr) win::SetEvent(q.event);
     }
+    q.transfer.cancel();
     if (q.thread != nullptr) {
         win::WaitForSingleObject(q.thread, win::INFINITE);
         win::CloseHandle(q.thread);

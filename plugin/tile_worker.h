@@ -82,7 +82,9 @@ int tile_jpeg_frame(const std::uint8_t* bytes, std::size_t count, Tile_jpeg_fram
 int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* width, std::int32_t* height);
 
 // Ends and joins the worker, destroys the hidden window and its class, frees queued and finished
-// requests. The next draw that needs tiles starts everything afresh. Safe when nothing was started.
+// requests. A download in progress is aborted, so this returns within a few seconds whatever the
+// network does. The next draw that needs tiles starts everything afresh. Safe when nothing was
+// started.
 void tile_worker_stop();
 
 // Whether the worker thread and the window exist (for tests).

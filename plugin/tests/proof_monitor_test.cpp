@@ -66,7 +66,7 @@ TEST(Profile_age, DamagedCreationDatesAreUnknown) {
     }
     String_desc text(dsc_type_w);
     proof_monitor_time_text(-1, &text);
-    EXPECT_EQ(text_of(&text), u"?");
+    EXPECT_EQ(text_of(&text), u"?\n");
 }
 
 TEST(Profile_description, CopyrightLikeTextsAreSkipped) {

@@ -68,6 +68,10 @@ TEST_F(Report, WithoutADocumentEverySectionStillFollows) {
                   u"   Profile match (monitor/print profile): Specified minimum is 80%\r\n"
                   u"   Monitor and print profile match is 0% (failed specified minimum!)\r\n"
                   u"   Max. dE is 0 (ok!)\r\n");
+    // An unknown profile date ends its line as a known one does: the gamut section keeps its
+    // blank line before it.
+    status.monitor_created = -1;
+    EXPECT_NE(report(status, nullptr).find(u"   Profile Date: ?\n\r\n   Profile match"), std::u16string::npos);
 }
 
 TEST_F(Report, ValidProofListsItsValuesInOrder) {

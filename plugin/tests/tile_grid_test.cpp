@@ -175,6 +175,45 @@ TEST_F(Page_grids, A4PageWithDefaultTilesHasThreeColumnsAndFourRows) {
     EXPECT_EQ(tile_built_grid(&status, d, 0), grid);
 }
 
+// Tiles pasted in an earlier session are part of the page: their cells are marked when the grid is
+// built. Only an upright image at a cell's corner, no larger than a tile, counts as one.
+TEST_F(Page_grids, CellsWhoseTileThePageAlreadyShowsAreMarked) {
+    Proof_status status;
+    host_abi::Doc d = evaluated(&status, {});
+    QPDF& pdf = *view().doc->pdf;
+    auto page = view().doc->pages.at(0);
+    auto image = QPDFObjectHandle::newStream(&pdf, "tile");
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    auto form = QPDFObjectHandle::newStream(&pdf, "");
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Im1", image);
+    xobjects.replaceKey("/Fm1", form);
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    page.replaceKey("/Resources", resources);
+    std::string nested;   // deeper than the viewer follows: the reading stops there
+    for (int i = 0; i < 300; ++i) nested += "q ";
+    nested += "245.76 0 0 245.76 491.52 0 cm /Im1 Do\n";
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf,
+        "Q\n"                                                       // unbalanced: ignored
+        "q 595 0 0 842 0 0 cm /Im1 Do Q\n"                          // the page's own picture
+        "q 245.76 0 0 245.76 245.76 491.52 cm /Im1 Do Q\n"          // cell (1, 2)
+        "q 2 0 0 2 0 0 cm q 61.44 0 0 30.72 0 122.88 cm /Im1 Do Q Q\n"  // half-size tile of cell (0, 1)
+        "q 100 0 0 100 491.52 0 cm /Fm1 Do Q\n"                     // a form at cell (2, 0)'s corner
+        "q 245.76 0 0 245.76 10 737.28 cm /Im1 Do Q\n"              // beside cell (0, 3)'s corner
+        "q 0 245.76 -245.76 0 737.28 737.28 cm /Im1 Do Q\n"         // turned
+        "/Missing Do\n" + nested));
+    Tile_grid* grid = tile_page_grid(&status, d, 0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->columns * grid->rows, 12);
+    std::vector<int> marked;
+    for (int i = 0; i < 12; ++i) {
+        if (grid->coverage[i] != 0) marked.push_back(i);
+    }
+    EXPECT_EQ(marked, (std::vector<int>{1 * 3 + 0, 2 * 3 + 1}));
+}
+
 TEST_F(Page_grids, DeclaredLocationIsUsedAsItStands) {
     Proof_status status;
     host_abi::Doc d = evaluated(&status, {{"Vrk_Lumora_TileLocationURL", "http://tiles.example/job.pdf"}});

@@ -27,38 +27,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& out, int value) {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-// A segment with a length field.
-void segment(Bytes& out, std::uint8_t marker, std::size_t body) {
-    out.push_back(0xFF);
-    out.push_back(marker);
-    put16(out, static_cast<int>(body + 2));
-    out.insert(out.end(), body, 0x11);
-}
-
-// The head of a JPEG up to its frame header: start of image, APP0, APP14, a quantisation table,
-// then the frame (marker C0 or C2) with its size and component count, then scan data filler.
 Bytes jpeg(int width, int height, int components = 4, std::uint8_t frame_marker = 0xC0) {
-    Bytes out{0xFF, 0xD8};
-    segment(out, 0xE0, 14);
-    segment(out, 0xEE, 12);
-    segment(out, 0xDB, 65);
-    out.push_back(0xFF);
-    out.push_back(frame_marker);
-    put16(out, 8 + 3 * components);
-    out.push_back(8);
-    put16(out, height);
-    put16(out, width);
-    out.push_back(static_cast<std::uint8_t>(components));
-    out.insert(out.end(), static_cast<std::size_t>(3 * components), 0x01);
-    out.insert(out.end(), 200, 0x5A);
-    out.push_back(0xFF);
-    out.push_back(0xD9);
-    return out;
+    return proof_fixture::jpeg_head(width, height, components, frame_marker);
 }
 
 TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents) {

@@ -3,8 +3,10 @@
 // page. Beside it the page view's drawing geometry (visible area, page to device, redraw), the path
 // forms the plug-in asks of a document's path, and the save dialog.
 //
-// Only what the plug-in adds is modelled: a page's content object starts empty, and writing it back
-// appends each added element once to the page's real content.
+// Of the page's own content, the images it draws are modelled, each with the matrix it is drawn
+// with, so that a plug-in can see what the page already shows; everything else stays as it is. What
+// the plug-in adds comes after them, and writing the content back appends each added element once to
+// the page's real content.
 #include "entries_content.h"
 
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -13,10 +15,12 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "viewer_internal.h"
 
@@ -36,6 +40,7 @@ struct Pde_element_object {
 struct Pde_content_object {
     Page_object* page = nullptr;
     int acquired = 0;
+    std::vector<Pde_element> existing;   // the images the page's content draws, in drawing order
     std::vector<Pde_element> added;
     std::size_t written = 0;       // added[0, written) are on the page already
 };
@@ -49,6 +54,11 @@ struct Path_form_object {
 namespace host {
 
 namespace {
+
+// How much of a page's own content is modelled: images beyond the first of these are not seen, and
+// a save stack deeper than this stops the reading (the images found so far stay).
+constexpr std::size_t max_existing_images = 4096;
+constexpr std::size_t max_state_depth = 256;
 
 // Decoded image sizes the viewer accepts: what one page image may reasonably be.
 constexpr std::int32_t max_image_side = 65536;
@@ -139,6 +149,89 @@ Pde_element edit_image(const void* attributes, std::uint32_t attributes_size, co
     return new_element(std::move(image));
 }
 
+// A PDF transformation matrix [a b c d e f] (ISO 32000-1 clause 8.3.3).
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// `first` applied, then `then`: the CTM after "first cm" when `then` is the CTM before it.
+Matrix concat(const Matrix& first, const Matrix& then) {
+    return Matrix{first.a * then.a + first.b * then.c,          first.a * then.b + first.b * then.d,
+                  first.c * then.a + first.d * then.c,          first.c * then.b + first.d * then.d,
+                  first.e * then.a + first.f * then.c + then.e, first.e * then.b + first.f * then.d + then.f};
+}
+
+Fixed to_fixed_clamped(double value) {
+    const double scaled = std::round(value * 65536.0);
+    if (!(scaled > -2147483648.0)) return std::numeric_limits<Fixed>::min();
+    if (!(scaled < 2147483647.0)) return std::numeric_limits<Fixed>::max();
+    return static_cast<Fixed>(scaled);
+}
+
+// Finds the images a page's content streams draw ("Do" of an Image XObject of the page's resources)
+// and the current transformation matrix each is drawn with, following q, Q and cm (ISO 32000-1
+// clauses 8.4.2 and 8.8). Form XObjects are not entered.
+class Image_finder final : public QPDFObjectHandle::ParserCallbacks {
+public:
+    explicit Image_finder(QPDFObjectHandle xobjects) : xobjects_(std::move(xobjects)) {}
+    std::vector<Matrix> images;
+
+    void handleObject(QPDFObjectHandle object) override {
+        if (!object.isOperator()) {
+            if (operands_.size() < 6) operands_.push_back(object);
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "q") {
+            if (saved_.size() >= max_state_depth) throw std::length_error("graphics state nesting too deep");
+            saved_.push_back(ctm_);
+        } else if (op == "Q") {
+            if (!saved_.empty()) {
+                ctm_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (op == "cm" && operands_.size() == 6) {
+            double v[6];
+            bool numbers = true;
+            for (std::size_t i = 0; i < 6; ++i) numbers = numbers && operands_[i].getValueAsNumber(v[i]);
+            if (numbers) ctm_ = concat(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}, ctm_);
+        } else if (op == "Do" && operands_.size() == 1 && operands_[0].isName() && xobjects_.isDictionary()) {
+            auto xobject = xobjects_.getKey(operands_[0].getName());
+            if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Image") &&
+                images.size() < max_existing_images) {
+                images.push_back(ctm_);
+            }
+        }
+        operands_.clear();
+    }
+    void handleEOF() override {}
+
+private:
+    QPDFObjectHandle xobjects_;
+    std::vector<QPDFObjectHandle> operands_;
+    std::vector<Matrix> saved_;
+    Matrix ctm_;
+};
+
+// The images the page already draws, as elements of the content.
+void model_existing_images(Pde_content_object& content) {
+    QPDFPageObjectHelper helper(page_dict(*content.page));
+    QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+    Image_finder finder(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull());
+    try {
+        helper.parseContents(&finder);
+    } catch (const std::exception&) {
+        // A damaged or too deeply nested content stream: the images found before it stay.
+    }
+    for (const Matrix& m : finder.images) {
+        Pde_element_object image;
+        image.kind = Pde_element_object::Kind::image;
+        const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+        for (std::size_t i = 0; i < 6; ++i) image.matrix[i] = to_fixed_clamped(values[i]);
+        content.existing.push_back(new_element(std::move(image)));
+    }
+}
+
 // ---- PagePDEContent.
 Pde_content_object& checked_content(Pde_content content) {
     for (auto& [page, owned] : store().contents) {
@@ -153,6 +246,7 @@ Pde_content content_acquire(Page page, Extension) {
     if (!slot) {
         slot = std::make_unique<Pde_content_object>();
         slot->page = &object;
+        model_existing_images(*slot);
     }
     ++slot->acquired;
     return slot.get();
@@ -165,8 +259,35 @@ void content_release(Page page, Extension) {
     if (found == contents.end()) raise(error_bad_object);
     if (--found->second->acquired > 0) return;
     auto added = std::move(found->second->added);
+    auto existing = std::move(found->second->existing);
     contents.erase(found);
+    for (Pde_element element : existing) release_element(element);
     for (Pde_element element : added) release_element(element);
+}
+
+// ---- Reading a content: its page's own images first, then what was added.
+std::int32_t content_element_count(Pde_content content) {
+    const auto& object = checked_content(content);
+    return static_cast<std::int32_t>(object.existing.size() + object.added.size());
+}
+
+Pde_element content_element(Pde_content content, std::int32_t index) {
+    const auto& object = checked_content(content);
+    if (index < 0) raise(error_out_of_range);
+    const auto at = static_cast<std::size_t>(index);
+    if (at < object.existing.size()) return object.existing[at];
+    if (at - object.existing.size() < object.added.size()) return object.added[at - object.existing.size()];
+    raise(error_out_of_range);
+}
+
+std::int32_t element_type(Pde_element element) {
+    return checked_element(element).kind == Pde_element_object::Kind::image ? pde_image : pde_other;
+}
+
+void element_matrix(Pde_element element, Fixed* matrix) {
+    const auto& object = checked_element(element);
+    if (matrix == nullptr) raise(error_bad_parameter);
+    std::copy(object.matrix, object.matrix + 6, matrix);
 }
 
 void edit_add_element(Pde_content content, std::int32_t after, Pde_element element) {
@@ -175,7 +296,7 @@ void edit_add_element(Pde_content content, std::int32_t after, Pde_element eleme
     if (image.kind != Pde_element_object::Kind::image) raise(error_bad_parameter);
     // The content holds only what was added, so every index at or past its end appends.
     auto at = after < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(after) + 1, object.added.size());
-    if (at < object.written) raise(error_out_of_range);   // the page's existing content is not modelled
+    if (at < object.written) raise(error_out_of_range);   // what was written back stays where it is
     object.added.insert(object.added.begin() + static_cast<std::ptrdiff_t>(at), element);
     ++image.references;
 }
@@ -284,17 +405,18 @@ void view_draw_now(Page_view view) {
 Path_object& checked_path_object(Host_path path) { return find_in(state().paths, path); }
 
 char* support_path_display(File_system, Host_path path) {
-    const std::string& text = checked_path_object(path).posix_path;
+    const std::string text = system_path_text(checked_path_object(path).posix_path);
     auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
     std::memcpy(block, text.c_str(), text.size() + 1);
     return block;
 }
 
 std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out) {
-    const std::string& text = checked_path_object(path).posix_path;
+    const std::string& posix = checked_path_object(path).posix_path;
     if (out == nullptr) raise(error_bad_parameter);
-    // The one form this viewer's file system knows: the path as a C string.
+    // The one form this viewer's file system knows: the path as a C string, in the system encoding.
     if (atom_text(form) != "Cstring") return error_bad_parameter;
+    const std::string text = system_path_text(posix);
     auto& forms = store().forms;
     forms.push_back(std::make_unique<Path_form_object>(Path_form_object{text}));
     *out = forms.back().get();
@@ -338,6 +460,10 @@ Redraw_log& redraw_log() { return store().redraws; }
 void queue_save_dialog_answer(std::optional<std::string> path) { store().save_answers.push_back(std::move(path)); }
 
 void serve_content_entries() {
+    serve<Table_id::PDFEditRead, 1>(element_type);
+    serve<Table_id::PDFEditRead, 2>(content_element_count);
+    serve<Table_id::PDFEditRead, 3>(content_element);
+    serve<Table_id::PDFEditRead, 4>(element_matrix);
     serve<Table_id::PDFEditRead, 52>(release_element);
     serve<Table_id::PDFEditWrite, 4>(edit_add_element);
     serve<Table_id::PDFEditWrite, 22>(edit_image);

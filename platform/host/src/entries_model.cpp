@@ -277,7 +277,7 @@ void support_release_path(File_system, Host_path path) {
 }
 
 std::int32_t support_path_text(File_system, Host_path path, char* buffer, std::int32_t size) {
-    const auto& text = checked_path(path).posix_path;
+    const std::string text = system_path_text(checked_path(path).posix_path);
     if (buffer == nullptr || size <= 0) raise(error_bad_parameter);
     if (text.size() >= static_cast<std::size_t>(size)) raise(error_out_of_range);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -295,6 +295,18 @@ void support_path_full(File_system, Host_path path, Host_text out) {
 }
 
 }  // namespace
+
+std::string system_path_text(const std::string& path) {
+    std::string text;
+    if (path_to_system(path, text)) return text;
+    auto& s = state();
+    if (s.paths_without_8bit_form.insert(path).second) {
+        *s.err << "lumora-host: " << path
+               << ": the name holds a character the system's 8-bit encoding (Windows-1252) cannot hold; "
+                  "the plug-in cannot be given this path\n";
+    }
+    raise(error_bad_parameter);
+}
 
 void serve_model_entries() {
     serve<Table_id::PDModel, 15>(model_annot_valid);

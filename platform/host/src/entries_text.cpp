@@ -43,6 +43,27 @@ std::u16string widen(win::UINT code_page, const std::string& text) {
 std::string to_utf8(const std::u16string& text) { return narrow(win::CP_UTF8, text); }
 std::u16string from_utf8(const std::string& text) { return widen(win::CP_UTF8, text); }
 std::string to_system(const std::u16string& text) { return narrow(win::CP_ACP, text); }
+
+bool path_to_system(const std::string& path, std::string& out) {
+    if (path.empty()) {
+        out.clear();
+        return true;
+    }
+    const int size = static_cast<int>(path.size());
+    if (path.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+    const int units = win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+    if (units <= 0) return false;
+    std::u16string wide(static_cast<std::size_t>(units), u'\0');
+    win::MultiByteToWideChar(win::CP_UTF8, win::MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), units);
+    win::BOOL replaced = win::FALSE;
+    const int needed =
+        win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, &replaced);
+    if (needed <= 0 || replaced != win::FALSE) return false;
+    std::string text(static_cast<std::size_t>(needed), '\0');
+    win::WideCharToMultiByte(win::CP_ACP, 0, wide.data(), units, text.data(), needed, nullptr, nullptr);
+    out = std::move(text);
+    return true;
+}
 std::u16string from_system(const std::string& text) { return widen(win::CP_ACP, text); }
 
 Host_blocks::~Host_blocks() {

@@ -108,6 +108,12 @@ Page_point device_to_page(const Page_view_object& view, double x, double y) {
     return Page_point{(x + view.scroll_x) / view.zoom + box.llx, box.ury - (y + view.scroll_y) / view.zoom};
 }
 
+bool point_on_page(const Page_view_object& view, double x, double y) {
+    auto box = media_box(page_of_view(view));
+    Page_point p = device_to_page(view, x, y);
+    return p.x >= box.llx && p.x <= box.urx && p.y >= box.lly && p.y <= box.ury;
+}
+
 void serve_tool_entries() {
     serve<Table_id::AcroView, 19>(view_default_tool);
     serve<Table_id::AcroView, 21>(view_set_active_tool);

@@ -80,6 +80,23 @@ bool slot_answer(const Proc_slot& slot, bool unset) {
     return callback_proc<Enable_fn>(slot.proc)(slot.data) != 0;
 }
 
+// Whether the viewer lets an item act: hidden (a visibility procedure answering 0) or greyed out (an
+// enable procedure answering 0) it does not. Without procedures an item is shown and enabled.
+bool item_available(const Proc_slot& visible, const Proc_slot& enable) {
+    return slot_answer(visible, true) && slot_answer(enable, true);
+}
+
+// The name a script gives a plug-in tool, from the end of its type name; empty for none of ours.
+std::string tool_script_name(const std::string& type) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"_ok_but", "approved-but"}, {"_failed", "rejected"}, {"_ok", "approved"}};
+    for (const auto& [suffix, name] : names) {
+        const std::string end(suffix);
+        if (type.size() >= end.size() && type.compare(type.size() - end.size(), end.size(), end) == 0) return name;
+    }
+    return {};
+}
+
 // Runs plug-in code; a host error or any other exception escaping it counts as a failure.
 template <typename F>
 bool guarded(std::ostream& err, const char* what, F&& call) {
@@ -410,7 +427,7 @@ bool Viewer::command(std::int32_t id) {
         if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
         if (*static_cast<const std::int32_t*>(item->execute.data) != id) continue;
         bool ran = guarded(*s.err, "a command", [&] {
-            if (!slot_answer(item->enable, true)) {
+            if (!item_available(item->visible, item->enable)) {
                 *s.out << "[disabled] " << id << '\n';
                 return;
             }
@@ -428,7 +445,7 @@ bool Viewer::button(const std::string& name) {
         if (button->toolbar == nullptr || button->execute.proc == nullptr) continue;
         if (atom_text(button->name) != name) continue;
         return guarded(*s.err, "a button", [&] {
-            if (!slot_answer(button->enable, true)) {
+            if (!item_available(button->visible, button->enable)) {
                 *s.out << "[disabled] " << name << '\n';
                 return;
             }
@@ -441,9 +458,7 @@ bool Viewer::button(const std::string& name) {
 
 bool Viewer::select_tool(const std::string& suffix) {
     auto& s = plugin_->state;
-    std::string wanted = suffix == "approved" ? "_ok" : suffix == "rejected" ? "_failed"
-                                                      : suffix == "approved-but" ? "_ok_but" : "";
-    if (wanted.empty()) {
+    if (suffix != "approved" && suffix != "rejected" && suffix != "approved-but") {
         *s.err << "lumora-host: no tool " << suffix << '\n';
         return false;
     }
@@ -451,10 +466,13 @@ bool Viewer::select_tool(const std::string& suffix) {
         bool matched = false;
         bool ok = guarded(*s.err, "a tool", [&] {
             const std::string& type = atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool));
-            if (type.size() < wanted.size() || type.compare(type.size() - wanted.size(), wanted.size(), wanted) != 0) {
+            if (tool_script_name(type) != suffix) return;
+            matched = true;
+            // A greyed-out tool cannot be picked.
+            if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
+                *s.out << "[disabled] " << suffix << '\n';
                 return;
             }
-            matched = true;
             reinterpret_cast<Entry<Table_id::AcroView, 21>::Fn>(current_entry(Table_id::AcroView, 21))(tool, 1);
         });
         if (!ok) return false;
@@ -470,8 +488,19 @@ bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::
     if (view == nullptr) return false;
     Tool_record* tool = s.active_tool;
     if (tool == nullptr || tool == &s.default_tool || tool->click == nullptr) return true;
+    // Beside the page there is nothing to click on: the tool is not asked.
+    if (!point_on_page(*view, x, y)) return true;
     s.drag_to = drag_to;
     bool ok = guarded(*s.err, "a click", [&] {
+        // The tool may have been picked while it was enabled; the viewer asks again before it lets
+        // the tool act (the page or the document may have changed since).
+        if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
+            const std::string name =
+                tool->get_type != nullptr ? tool_script_name(atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool)))
+                                          : std::string();
+            *s.out << "[disabled] " << (name.empty() ? "tool" : name) << '\n';
+            return;
+        }
         // The pointer reaches the point before it is pressed: the tool sets its cursor first.
         if (tool->adjust_cursor != nullptr) callback_proc<Tool_pointer_fn>(tool->adjust_cursor)(tool, view, x, y);
         callback_proc<Tool_pointer_fn>(tool->click)(tool, view, x, y);

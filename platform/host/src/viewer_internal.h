@@ -294,6 +294,8 @@ struct Viewer_state {
     // closing-entry replacement, which it keeps on purpose).
     int left_at_unload = 0;
 
+    std::set<std::string> paths_without_8bit_form;   // reported once each
+
     std::deque<std::int32_t> answers;   // answers for the next alerts
     int alerts_shown = 0;
 };
@@ -407,6 +409,8 @@ struct Page_point {
     double y;
 };
 Page_point device_to_page(const Page_view_object& view, double x, double y);
+// Whether the device point lies on the page the view shows (inside its media box, edges included).
+bool point_on_page(const Page_view_object& view, double x, double y);
 
 // Releases every record of a view's undo list through its handler (entries_undo.cpp). The viewer
 // calls it before a document closes and before a plug-in's code is unloaded.
@@ -420,6 +424,13 @@ std::string to_utf8(const std::u16string& text);
 std::u16string from_utf8(const std::string& text);
 std::string to_system(const std::u16string& text);
 std::u16string from_system(const std::string& text);
+// A POSIX path (UTF-8, as the file system holds it) in the system encoding, as the viewer hands paths
+// out in 8-bit form. False for a path that is no UTF-8 or holds a character Windows-1252 lacks: such a
+// path has no 8-bit form, and a '?' in its place would name another file.
+bool path_to_system(const std::string& path, std::string& out);
+// path_to_system for a path the viewer hands out: raises error_bad_parameter when it has no 8-bit
+// form, after telling the error stream once per path why.
+std::string system_path_text(const std::string& path);
 
 Atom make_atom(const std::string& name);
 const std::string& atom_text(Atom atom);

@@ -82,18 +82,18 @@ TEST_F(Plugin_menus_test, DocumentCommandsDoNothingWithoutADocument) {
 TEST_F(Plugin_menus_test, DeleteStampIsOfferedForAnUnsentStampAndRemovesIt) {
     start();
     const std::string path = (folder / "doc.pdf").string();
-    pdf_builder::write(path, {{}});
+    // A page without stamps, then one with an unsent stamp.
+    pdf_builder::write(path, {{}, {"/Subtype /Stamp /Name /Kelm_Lumora_Rejected /CSFeedback false"}});
     ASSERT_TRUE(viewer->open(path));
     out.str("");
     ASSERT_TRUE(viewer->command(94));
-    EXPECT_EQ(out.str(), "[disabled] 94\n");   // nothing to delete yet
-    ASSERT_TRUE(viewer->select_tool("rejected"));
-    ASSERT_TRUE(viewer->click(100, 100, std::nullopt));
-    ASSERT_EQ(pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, 0).size(), 1U);
+    EXPECT_EQ(out.str(), "[disabled] 94\n");   // nothing to delete here
+    ASSERT_TRUE(viewer->go_to_page(2));
+    ASSERT_EQ(pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, 1).size(), 1U);
     out.str("");
     ASSERT_TRUE(viewer->command(94));
     EXPECT_EQ(out.str(), "");
-    EXPECT_TRUE(pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, 0).empty());
+    EXPECT_TRUE(pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, 1).empty());
     ASSERT_TRUE(viewer->close());
     EXPECT_EQ(err.str(), "");
 }

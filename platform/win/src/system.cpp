@@ -17,6 +17,7 @@
 #endif
 
 #include "files_internal.h"
+#include "win/nls.h"
 #include "win/security.h"
 
 namespace win::detail {
@@ -95,58 +96,104 @@ bool parse_version(std::string_view text, Version& out)
     return true;
 }
 
-// Our own wording of the messages for the error numbers these stand-ins set.
+// Our own wording of the messages for the error numbers these stand-ins set, in English and German
+// (the languages the system speaks to our users in).
 struct System_message {
     DWORD code;
-    const char16_t* text;
+    const char16_t* english;
+    const char16_t* german;
 };
 
+// The primary language number of German (the low ten bits of a language id).
+constexpr DWORD lang_german = 0x07;
+
 constexpr System_message system_messages[] = {
-    {0, u"The operation completed successfully."},
-    {2, u"The system cannot find the file specified."},
-    {3, u"The system cannot find the path specified."},
-    {4, u"Too many files are open."},
-    {5, u"Access is denied."},
-    {6, u"The handle is invalid."},
-    {8, u"Not enough memory is available to complete this operation."},
-    {13, u"The data is invalid."},
-    {15, u"The system cannot find the drive specified."},
-    {17, u"The file cannot be moved to a different disk drive."},
-    {18, u"There are no more files."},
-    {19, u"The media is write protected."},
-    {29, u"The system cannot write to the device."},
-    {30, u"The system cannot read from the device."},
-    {31, u"A device attached to the system is not functioning."},
-    {32, u"The file is being used by another process."},
-    {38, u"The end of the file has been reached."},
-    {39, u"The disk is full."},
-    {50, u"The request is not supported."},
-    {53, u"The network path was not found."},
-    {67, u"The network name cannot be found."},
-    {80, u"The file exists."},
-    {87, u"The parameter is incorrect."},
-    {111, u"The file name is too long."},
-    {112, u"There is not enough space on the disk."},
-    {122, u"The data area passed to a system call is too small."},
-    {123, u"The file name, directory name, or volume label syntax is incorrect."},
-    {126, u"The specified module could not be found."},
-    {127, u"The specified procedure could not be found."},
-    {131, u"An attempt was made to move the file pointer before the beginning of the file."},
-    {145, u"The directory is not empty."},
-    {161, u"The specified path is invalid."},
-    {170, u"The requested resource is in use."},
-    {183, u"Cannot create a file when that file already exists."},
-    {193, u"The module is not a valid application or library."},
-    {206, u"The file name or extension is too long."},
-    {234, u"More data is available."},
-    {267, u"The directory name is invalid."},
-    {288, u"The mutex is not owned by the calling thread."},
-    {1004, u"Invalid flags."},
-    {1006, u"The volume for a file has been externally altered so that the opened file is no longer valid."},
-    {1113, u"No mapping for the Unicode character exists in the target multi-byte code page."},
-    {1800, u"The specified thread priority is invalid."},
-    {1921, u"The name of the file cannot be resolved by the system."},
-    {2250, u"This network connection does not exist."},
+    {0, u"The operation completed successfully.", u"Der Vorgang wurde erfolgreich beendet."},
+    {2, u"The system cannot find the file specified.", u"Das System kann die angegebene Datei nicht finden."},
+    {3, u"The system cannot find the path specified.", u"Das System kann den angegebenen Pfad nicht finden."},
+    {4, u"Too many files are open.", u"Es sind zu viele Dateien geöffnet."},
+    {5, u"Access is denied.", u"Zugriff verweigert."},
+    {6, u"The handle is invalid.", u"Das Handle ist ungültig."},
+    {8, u"Not enough memory is available to complete this operation.",
+     u"Für diesen Vorgang ist nicht genügend Speicher verfügbar."},
+    {13, u"The data is invalid.", u"Die Daten sind ungültig."},
+    {15, u"The system cannot find the drive specified.", u"Das System kann das angegebene Laufwerk nicht finden."},
+    {17, u"The file cannot be moved to a different disk drive.",
+     u"Die Datei kann nicht auf ein anderes Laufwerk verschoben werden."},
+    {18, u"There are no more files.", u"Es sind keine weiteren Dateien vorhanden."},
+    {19, u"The media is write protected.", u"Der Datenträger ist schreibgeschützt."},
+    {29, u"The system cannot write to the device.", u"Das System kann nicht auf das Gerät schreiben."},
+    {30, u"The system cannot read from the device.", u"Das System kann nicht vom Gerät lesen."},
+    {31, u"A device attached to the system is not functioning.",
+     u"Ein an das System angeschlossenes Gerät funktioniert nicht."},
+    {32, u"The file is being used by another process.", u"Die Datei wird von einem anderen Prozess verwendet."},
+    {38, u"The end of the file has been reached.", u"Das Dateiende wurde erreicht."},
+    {39, u"The disk is full.", u"Der Datenträger ist voll."},
+    {50, u"The request is not supported.", u"Die Anforderung wird nicht unterstützt."},
+    {53, u"The network path was not found.", u"Der Netzwerkpfad wurde nicht gefunden."},
+    {67, u"The network name cannot be found.", u"Der Netzwerkname wurde nicht gefunden."},
+    {80, u"The file exists.", u"Die Datei ist bereits vorhanden."},
+    {87, u"The parameter is incorrect.", u"Der Parameter ist falsch."},
+    {111, u"The file name is too long.", u"Der Dateiname ist zu lang."},
+    {112, u"There is not enough space on the disk.", u"Auf dem Datenträger ist nicht genügend Speicherplatz."},
+    {122, u"The data area passed to a system call is too small.",
+     u"Der an einen Systemaufruf übergebene Datenbereich ist zu klein."},
+    {123, u"The file name, directory name, or volume label syntax is incorrect.",
+     u"Die Syntax des Dateinamens, Verzeichnisnamens oder der Datenträgerbezeichnung ist falsch."},
+    {126, u"The specified module could not be found.", u"Das angegebene Modul wurde nicht gefunden."},
+    {127, u"The specified procedure could not be found.", u"Die angegebene Prozedur wurde nicht gefunden."},
+    {131, u"An attempt was made to move the file pointer before the beginning of the file.",
+     u"Es wurde versucht, den Dateizeiger vor den Anfang der Datei zu setzen."},
+    {145, u"The directory is not empty.", u"Das Verzeichnis ist nicht leer."},
+    {161, u"The specified path is invalid.", u"Der angegebene Pfad ist ungültig."},
+    {170, u"The requested resource is in use.", u"Die angeforderte Ressource wird bereits verwendet."},
+    {183, u"Cannot create a file when that file already exists.",
+     u"Eine Datei kann nicht erstellt werden, wenn sie bereits vorhanden ist."},
+    {193, u"The module is not a valid application or library.",
+     u"Das Modul ist keine gültige Anwendung und keine gültige Bibliothek."},
+    {206, u"The file name or extension is too long.", u"Der Dateiname oder die Erweiterung ist zu lang."},
+    {234, u"More data is available.", u"Weitere Daten sind verfügbar."},
+    {267, u"The directory name is invalid.", u"Der Verzeichnisname ist ungültig."},
+    {288, u"The mutex is not owned by the calling thread.", u"Der Mutex gehört nicht dem aufrufenden Thread."},
+    {1004, u"Invalid flags.", u"Ungültige Flags."},
+    {1006, u"The volume for a file has been externally altered so that the opened file is no longer valid.",
+     u"Der Datenträger einer Datei wurde von außen so verändert, dass die geöffnete Datei nicht mehr gültig ist."},
+    {1113, u"No mapping for the Unicode character exists in the target multi-byte code page.",
+     u"Für das Unicode-Zeichen gibt es in der Ziel-Codepage keine Entsprechung."},
+    {1800, u"The specified thread priority is invalid.", u"Die angegebene Threadpriorität ist ungültig."},
+    {1921, u"The name of the file cannot be resolved by the system.",
+     u"Der Name der Datei kann vom System nicht aufgelöst werden."},
+    {2250, u"This network connection does not exist.", u"Diese Netzwerkverbindung ist nicht vorhanden."},
+    // Internet services (win/wininet.h): every error the WinINet stand-in sets.
+    {12002, u"The operation timed out.", u"Das Zeitlimit für den Vorgang wurde überschritten."},
+    {12004, u"An internal error occurred in the Internet services.",
+     u"In den Internetdiensten ist ein interner Fehler aufgetreten."},
+    {12005, u"The URL is invalid.", u"Die URL ist ungültig."},
+    {12006, u"The URL does not use a recognized protocol.", u"Die URL verwendet kein bekanntes Protokoll."},
+    {12007, u"The server name or address could not be resolved.",
+     u"Der Servername oder die Serveradresse konnte nicht aufgelöst werden."},
+    {12009, u"The Internet option is invalid.", u"Die Internetoption ist ungültig."},
+    {12017, u"The operation was canceled.", u"Der Vorgang wurde abgebrochen."},
+    {12018, u"The type of handle supplied is incorrect for this operation.",
+     u"Der Typ des Handles ist für diesen Vorgang falsch."},
+    {12019, u"The operation cannot be carried out in the handle's current state.",
+     u"Der Vorgang kann im aktuellen Zustand des Handles nicht ausgeführt werden."},
+    {12029, u"A connection with the server could not be established.",
+     u"Es konnte keine Verbindung mit dem Server hergestellt werden."},
+    {12030, u"The connection with the server was terminated abnormally.",
+     u"Die Verbindung mit dem Server wurde unerwartet beendet."},
+    {12031, u"The connection with the server was reset.", u"Die Verbindung mit dem Server wurde zurückgesetzt."},
+    {12040, u"The server redirected the request from a secure to an insecure connection.",
+     u"Der Server hat die Anforderung von einer sicheren auf eine unsichere Verbindung umgeleitet."},
+    {12045, u"The certificate authority is invalid or incorrect.",
+     u"Die Zertifizierungsstelle ist ungültig oder falsch."},
+    {12150, u"The requested header could not be located.", u"Der angeforderte Header wurde nicht gefunden."},
+    {12152, u"The server response could not be parsed.", u"Die Serverantwort konnte nicht ausgewertet werden."},
+    {12153, u"The supplied header is invalid.", u"Der angegebene Header ist ungültig."},
+    {12156, u"The redirection failed because either the scheme changed or all attempts made to redirect failed.",
+     u"Die Umleitung ist fehlgeschlagen, weil sich das Schema geändert hat oder alle Umleitungsversuche fehlgeschlagen sind."},
+    {12157, u"An error occurred in the secure channel support.",
+     u"In der Unterstützung für sichere Kanäle ist ein Fehler aufgetreten."},
 };
 
 }  // namespace
@@ -225,7 +272,7 @@ DWORD GetVersion()
     return version.major | (version.minor << 8) | (version.build << 16);
 }
 
-DWORD FormatMessageW(DWORD flags, DWORD message_id, DWORD /*language_id*/, char16_t** buffer)
+DWORD FormatMessageW(DWORD flags, DWORD message_id, DWORD language_id, char16_t** buffer)
 {
     constexpr DWORD required = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER;
     if (buffer == nullptr || (flags & required) != required ||
@@ -240,7 +287,12 @@ DWORD FormatMessageW(DWORD flags, DWORD message_id, DWORD /*language_id*/, char1
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
-    const std::u16string text = std::u16string(found->text) + u"\r\n";
+    // LANG_NEUTRAL and LANG_USER_DEFAULT ask for the user's language; the primary language decides.
+    const DWORD language = language_id == LANG_NEUTRAL || language_id == LANG_USER_DEFAULT
+                               ? static_cast<DWORD>(GetUserDefaultLangID())
+                               : language_id;
+    const bool german = (language & 0x3FFU) == detail::lang_german;
+    const std::u16string text = std::u16string(german ? found->german : found->english) + u"\r\n";
     auto* block = static_cast<char16_t*>(LocalAlloc(LMEM_ZEROINIT, (text.size() + 1) * sizeof(char16_t)));
     if (block == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

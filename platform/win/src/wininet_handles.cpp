@@ -16,7 +16,9 @@ namespace {
 
 struct Registry {
     std::mutex lock;
-    std::map<HINTERNET, std::unique_ptr<Internet_object>> objects;
+    std::map<HINTERNET, std::shared_ptr<Internet_object>> objects;
+    // The next handle value: far from small numbers and from null, stepping like addresses.
+    std::uintptr_t next = 0x10000000;
 };
 
 Registry& registry() {
@@ -26,15 +28,16 @@ Registry& registry() {
 
 }  // namespace
 
-HINTERNET register_object(std::unique_ptr<Internet_object> object) {
+HINTERNET register_object(std::shared_ptr<Internet_object> object) {
     auto& r = registry();
     std::lock_guard guard(r.lock);
-    HINTERNET handle = object.get();
+    r.next += 8;
+    auto* handle = reinterpret_cast<HINTERNET>(r.next);
     r.objects.emplace(handle, std::move(object));
     return handle;
 }
 
-Internet_object* lookup(HINTERNET handle, Kind kind) {
+std::shared_ptr<Internet_object> lookup(HINTERNET handle, Kind kind) {
     auto& r = registry();
     std::lock_guard guard(r.lock);
     auto found = r.objects.find(handle);
@@ -46,17 +49,20 @@ Internet_object* lookup(HINTERNET handle, Kind kind) {
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
         return nullptr;
     }
-    return found->second.get();
+    return found->second;
 }
 
 bool close_object(HINTERNET handle) {
-    std::unique_ptr<Internet_object> closing;
-    auto& r = registry();
-    std::lock_guard guard(r.lock);
-    auto found = r.objects.find(handle);
-    if (handle == nullptr || found == r.objects.end()) return false;
-    closing = std::move(found->second);
-    r.objects.erase(found);
+    std::shared_ptr<Internet_object> closing;
+    {
+        auto& r = registry();
+        std::lock_guard guard(r.lock);
+        auto found = r.objects.find(handle);
+        if (handle == nullptr || found == r.objects.end()) return false;
+        closing = std::move(found->second);
+        r.objects.erase(found);
+    }
+    if (closing->kind == Kind::request) static_cast<Request&>(*closing).closed = true;
     return true;
 }
 
@@ -168,7 +174,7 @@ HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t
 
 HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_PORT port, const char16_t* user,
                            const char16_t* password, DWORD service, DWORD /*flags*/, DWORD_PTR /*context*/) {
-    auto* parent = inet::lookup(session, inet::Kind::session);
+    auto parent = inet::lookup(session, inet::Kind::session);
     if (parent == nullptr) return nullptr;
     if (server == nullptr || *server == u'\0' || service != INTERNET_SERVICE_HTTP) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -187,7 +193,7 @@ HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_P
 }
 
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWORD length) {
-    inet::Internet_object* object = nullptr;
+    std::shared_ptr<inet::Internet_object> object;
     for (auto kind : {inet::Kind::session, inet::Kind::connection, inet::Kind::request}) {
         object = inet::lookup(handle, kind);
         if (object != nullptr || GetLastError() == ERROR_INVALID_HANDLE) break;
@@ -211,7 +217,7 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWOR
 HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const char16_t* object_name,
                            const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
                            DWORD flags, DWORD_PTR /*context*/) {
-    auto* parent = static_cast<inet::Connection*>(inet::lookup(connection, inet::Kind::connection));
+    auto parent = inet::lookup_as<inet::Connection>(connection, inet::Kind::connection);
     if (parent == nullptr) return nullptr;
     const std::u16string_view verb_text = verb == nullptr ? std::u16string_view(u"GET") : std::u16string_view(verb);
     const std::u16string_view version_text = version == nullptr ? std::u16string_view(u"HTTP/1.1") : version;
@@ -238,7 +244,7 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const cha
 }
 
 BOOL HttpAddRequestHeadersW(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers) {
-    auto* object = static_cast<inet::Request*>(inet::lookup(request, inet::Kind::request));
+    auto object = inet::lookup_as<inet::Request>(request, inet::Kind::request);
     if (object == nullptr) return FALSE;
     if (headers == nullptr || (modifiers != 0 && modifiers != HTTP_ADDREQ_FLAG_ADD)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -2,6 +2,7 @@
 #ifndef LUMORA_WIN_SRC_WININET_INTERNAL_H
 #define LUMORA_WIN_SRC_WININET_INTERNAL_H
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ struct Connection final : Internet_object {
 
 struct Request final : Internet_object {
     Request() : Internet_object(Kind::request) {}
+    // Set when the handle is closed, by whichever thread closes it; a transfer in progress on
+    // another thread sees it and gives up (ERROR_INTERNET_OPERATION_CANCELLED).
+    std::atomic<bool> closed{false};
     Server server;
     std::string verb;    // ASCII
     std::string target;  // the request path, ready for the request line
@@ -74,10 +78,18 @@ struct Request final : Internet_object {
     std::size_t read_position = 0;
 };
 
-// ---- Handle registry. Handles are the objects' addresses, accepted only while registered.
-HINTERNET register_object(std::unique_ptr<Internet_object> object);
+// ---- Handle registry. Handles are numbers never given out twice in a process, accepted only while
+// registered: a handle closed by one thread and then closed again by another cannot reach an object
+// made in between. A caller holds the object it looked up for the length of its call, so closing the
+// handle meanwhile (from another thread) never frees the object under it.
+HINTERNET register_object(std::shared_ptr<Internet_object> object);
 // The object of that kind behind a live handle; null with the last error set otherwise.
-Internet_object* lookup(HINTERNET handle, Kind kind);
+std::shared_ptr<Internet_object> lookup(HINTERNET handle, Kind kind);
+template <typename T>
+std::shared_ptr<T> lookup_as(HINTERNET handle, Kind kind) {
+    return std::static_pointer_cast<T>(lookup(handle, kind));
+}
+// Unregisters the handle; a request is marked closed first. False for a handle not registered.
 bool close_object(HINTERNET handle);
 
 // ---- Texts.

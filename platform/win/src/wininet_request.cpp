@@ -12,8 +12,8 @@ namespace win {
 
 namespace {
 
-inet::Request* request_in(HINTERNET handle, inet::Request_state state) {
-    auto* request = static_cast<inet::Request*>(inet::lookup(handle, inet::Kind::request));
+std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state state) {
+    auto request = inet::lookup_as<inet::Request>(handle, inet::Kind::request);
     if (request != nullptr && request->state != state) {
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
         return nullptr;
@@ -54,7 +54,7 @@ std::optional<std::string> query_value(const inet::Answer& answer, DWORD level) 
 
 BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, INTERNET_BUFFERSW* buffers_out,
                         DWORD flags, DWORD_PTR /*context*/) {
-    auto* object = request_in(request, inet::Request_state::opened);
+    auto object = request_in(request, inet::Request_state::opened);
     if (object == nullptr) return FALSE;
     if (buffers_out != nullptr || (flags != 0 && flags != HSR_INITIATE) ||
         (buffers_in != nullptr &&
@@ -79,7 +79,7 @@ BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, 
 }
 
 BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written) {
-    auto* object = request_in(request, inet::Request_state::sending);
+    auto object = request_in(request, inet::Request_state::sending);
     if (object == nullptr) return FALSE;
     if (written == nullptr || (buffer == nullptr && count != 0) || count > object->body_total - object->body.size()) {
         return fail(ERROR_INVALID_PARAMETER);
@@ -90,7 +90,7 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD
 }
 
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR /*context*/) {
-    auto* object = request_in(request, inet::Request_state::sending);
+    auto object = request_in(request, inet::Request_state::sending);
     if (object == nullptr) return FALSE;
     object->state = inet::Request_state::ended;
     if (buffers_out != nullptr || flags != 0 || object->body.size() != object->body_total) {
@@ -103,7 +103,7 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
 }
 
 BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index) {
-    auto* object = static_cast<inet::Request*>(inet::lookup(request, inet::Kind::request));
+    auto object = inet::lookup_as<inet::Request>(request, inet::Kind::request);
     if (object == nullptr) return FALSE;
     if (length == nullptr || (index != nullptr && *index != 0)) return fail(ERROR_INVALID_PARAMETER);
     if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -137,7 +137,7 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
 }
 
 BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context) {
-    auto* object = request_in(request, inet::Request_state::ended);
+    auto object = request_in(request, inet::Request_state::ended);
     if (object == nullptr) return FALSE;
     if (available == nullptr || flags != 0 || context != 0) return fail(ERROR_INVALID_PARAMETER);
     if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -147,7 +147,7 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
 }
 
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read) {
-    auto* object = request_in(request, inet::Request_state::ended);
+    auto object = request_in(request, inet::Request_state::ended);
     if (object == nullptr) return FALSE;
     if (read == nullptr || (buffer == nullptr && count != 0)) return fail(ERROR_INVALID_PARAMETER);
     if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);

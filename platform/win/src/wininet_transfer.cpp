@@ -57,6 +57,12 @@ struct Receiver {
     bool too_large = false;
 };
 
+// libcurl asks this at least once a second while a transfer runs or waits (connecting, sending or
+// for the answer): a request whose handle was closed meanwhile ends there.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Request*>(user)->closed ? 1 : 0;
+}
+
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
@@ -124,6 +130,8 @@ DWORD error_of(CURLcode code) {
             return ERROR_HTTP_INVALID_SERVER_RESPONSE;
         case CURLE_OUT_OF_MEMORY:
             return ERROR_NOT_ENOUGH_MEMORY;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ERROR_INTERNET_OPERATION_CANCELLED;
         case CURLE_PEER_FAILED_VERIFICATION:
             return ERROR_INTERNET_INVALID_CA;
         case CURLE_SSL_CONNECT_ERROR:
@@ -258,6 +266,9 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     opt(CURLOPT_HEADERDATA, &receiver);
     opt(CURLOPT_WRITEFUNCTION, on_body);
     opt(CURLOPT_WRITEDATA, &receiver);
+    opt(CURLOPT_NOPROGRESS, 0L);
+    opt(CURLOPT_XFERINFOFUNCTION, on_progress);
+    opt(CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(&request)));
     if (!set) return ERROR_INTERNET_INTERNAL_ERROR;
 
     const CURLcode result = curl_easy_perform(c);
@@ -302,6 +313,7 @@ DWORD perform(Request& request) {
     if (!origin_of(hop.url, origin)) return ERROR_INTERNET_INVALID_URL;
 
     for (int redirects = 0;; ++redirects) {
+        if (request.closed) return ERROR_INTERNET_OPERATION_CANCELLED;
         Answer answer;
         long status = 0;
         std::string location;

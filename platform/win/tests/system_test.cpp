@@ -13,6 +13,7 @@
 #include "win/rpc.h"
 #include "win/security.h"
 #include "win/shell.h"
+#include "win/wininet.h"
 
 namespace {
 
@@ -104,6 +105,67 @@ TEST(System, SystemMessagesAreAllocatedAndEndWithCrLf)
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, ERROR_FILE_NOT_FOUND, 0, &text), 0U);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// What FormatMessageW gives, without its CR LF; empty when it gives nothing.
+std::u16string system_text(DWORD code, DWORD language)
+{
+    char16_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, code, language, &text);
+    if (length < 2 || text == nullptr) return {};
+    std::u16string message(text, length - 2);
+    LocalFree(text);
+    return message;
+}
+
+// Every error the Internet services can set has a text in both languages, as the system has; the
+// user's language picks one unless the caller names another.
+TEST(System, InternetErrorsHaveTextsInEnglishAndGerman)
+{
+    const DWORD codes[] = {ERROR_INTERNET_TIMEOUT,
+                           ERROR_INTERNET_INTERNAL_ERROR,
+                           ERROR_INTERNET_INVALID_URL,
+                           ERROR_INTERNET_UNRECOGNIZED_SCHEME,
+                           ERROR_INTERNET_NAME_NOT_RESOLVED,
+                           ERROR_INTERNET_INVALID_OPTION,
+                           ERROR_INTERNET_OPERATION_CANCELLED,
+                           ERROR_INTERNET_INCORRECT_HANDLE_TYPE,
+                           ERROR_INTERNET_INCORRECT_HANDLE_STATE,
+                           ERROR_INTERNET_CANNOT_CONNECT,
+                           ERROR_INTERNET_CONNECTION_ABORTED,
+                           ERROR_INTERNET_CONNECTION_RESET,
+                           ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR,
+                           ERROR_INTERNET_INVALID_CA,
+                           ERROR_HTTP_HEADER_NOT_FOUND,
+                           ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                           ERROR_HTTP_INVALID_HEADER,
+                           ERROR_HTTP_REDIRECT_FAILED,
+                           ERROR_INTERNET_SECURITY_CHANNEL_ERROR,
+                           ERROR_NOT_ENOUGH_MEMORY,
+                           ERROR_INVALID_HANDLE,
+                           ERROR_INVALID_PARAMETER};
+    constexpr DWORD english = 0x0409;
+    constexpr DWORD german = 0x0407;
+    for (DWORD code : codes) {
+        SCOPED_TRACE(code);
+        const std::u16string en = system_text(code, english);
+        const std::u16string de = system_text(code, german);
+        EXPECT_FALSE(en.empty());
+        EXPECT_FALSE(de.empty());
+        EXPECT_NE(en, de);
+    }
+    EXPECT_EQ(system_text(ERROR_INTERNET_CANNOT_CONNECT, english),
+              u"A connection with the server could not be established.");
+    EXPECT_EQ(system_text(ERROR_INTERNET_CANNOT_CONNECT, german),
+              u"Es konnte keine Verbindung mit dem Server hergestellt werden.");
+
+    const Scoped_env swiss("LUMORA_LCID", "2055");   // de-CH: German
+    EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, LANG_USER_DEFAULT), system_text(ERROR_INTERNET_TIMEOUT, german));
+    EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, LANG_NEUTRAL), system_text(ERROR_INTERNET_TIMEOUT, german));
+    EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, english), u"The operation timed out.");
+    const Scoped_env french("LUMORA_LCID", "1036");   // no French texts: English
+    EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, LANG_USER_DEFAULT), u"The operation timed out.");
 }
 
 TEST(System, UuidsAreRandomVersion4InTheStandardForm)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,38 @@ TEST(WininetRequest, NetworkFailuresComeBackAsWininetErrors) {
     EXPECT_FALSE(out.sent);
     EXPECT_EQ(out.error, ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
     EXPECT_TRUE(plain.requests().empty());
+}
+
+// Closing the request's handle from another thread is how a caller stops a transfer that waits on a
+// silent server: the wait ends soon after, cancelled, and the handle is gone for good.
+TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait) {
+    Http_test_server silent([](const Http_request&) {
+        Http_reply reply;
+        reply.delay_ms = 60000;   // ends when the server stops
+        return reply;
+    });
+    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Handle connection(
+        InternetConnectW(session.get(), u"127.0.0.1", silent.port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    HINTERNET request = HttpOpenRequestW(connection.get(), u"GET", u"/tile.jpg", u"HTTP/1.0", nullptr, nullptr, 0, 0);
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(HttpSendRequestExW(request, nullptr, nullptr, HSR_INITIATE, 0));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(InternetCloseHandle(request));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(HttpEndRequestW(request, nullptr, 0, 0));
+    const DWORD error = GetLastError();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    closer.join();
+    EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_FALSE(InternetCloseHandle(request));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    // The values of closed handles are not handed out again.
+    Handle next(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
+    EXPECT_NE(next.get(), request);
 }
 
 TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection) {

@@ -176,6 +176,11 @@ struct Image_attributes {
     Fixed decode[8];             // per component: the values of sample 0 and of the largest sample
     Atom intent;                 // rendering intent; null: the default
 };
+// Element types (PDFEditRead 1): only images are told apart; everything else the viewer models is
+// "other".
+inline constexpr std::int32_t pde_other = 0;
+inline constexpr std::int32_t pde_image = 3;
+
 // The filters the image's data is encoded with (PDFEditWrite 22), first applied first.
 struct Filter_spec {
     Cos_obj decode_parameters;   // the null object: none
@@ -352,6 +357,10 @@ HOST_ABI_ENTRY(PDModel, 157, std::int32_t, (Page page));
 HOST_ABI_ENTRY(PDModel, 361, std::int32_t, (Doc doc, std::int32_t object, std::int32_t operation, void* data));
 
 // Page content editing
+HOST_ABI_ENTRY(PDFEditRead, 1, std::int32_t, (Pde_element element));       // its type (pde_image, ...)
+HOST_ABI_ENTRY(PDFEditRead, 2, std::int32_t, (Pde_content content));       // number of elements
+HOST_ABI_ENTRY(PDFEditRead, 3, Pde_element, (Pde_content content, std::int32_t index));  // borrowed
+HOST_ABI_ENTRY(PDFEditRead, 4, void, (Pde_element element, Fixed* matrix));  // six numbers a b c d e f
 HOST_ABI_ENTRY(PDFEditRead, 52, void, (Pde_element element));       // release
 HOST_ABI_ENTRY(PDFEditWrite, 4, void, (Pde_content content, std::int32_t after, Pde_element element));
 HOST_ABI_ENTRY(PDFEditWrite, 22, Pde_element, (const void* attributes, std::uint32_t attributes_size,

@@ -62,8 +62,9 @@ inline constexpr DWORD LANG_NEUTRAL = 0x00;
 inline constexpr DWORD LANG_USER_DEFAULT = 0x0400;
 inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 
-// The system's text for an error number, in English whatever the language asked for, ending with
-// CR LF as Windows ends it. Only FORMAT_MESSAGE_FROM_SYSTEM with FORMAT_MESSAGE_ALLOCATE_BUFFER
+// The system's text for an error number, ending with CR LF as Windows ends it, in the language asked
+// for: LANG_NEUTRAL and LANG_USER_DEFAULT mean the user's (GetUserDefaultLangID); German (primary
+// language 0x07) gets German texts, every other language English ones. Only FORMAT_MESSAGE_FROM_SYSTEM with FORMAT_MESSAGE_ALLOCATE_BUFFER
 // (IGNORE_INSERTS allowed): *buffer receives a block from LocalAlloc holding the terminated text, and
 // the call returns its length without the terminator. Other flags give ERROR_INVALID_PARAMETER; an
 // error number without a text gives 0 with ERROR_MR_MID_NOT_FOUND (*buffer null).

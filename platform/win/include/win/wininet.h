@@ -5,7 +5,10 @@
 // InternetWriteFile supplies the body, HttpEndRequestW sends it and waits for the answer; then
 // HttpQueryInfoW reads the status and headers and InternetQueryDataAvailable / InternetReadFile the
 // body. Each handle is closed with InternetCloseHandle; handles are independent of one another, so
-// closing a session leaves its open requests usable until they are closed themselves.
+// closing a session leaves its open requests usable until they are closed themselves. Closing a
+// request's handle from another thread while HttpEndRequestW waits on it aborts the transfer: the
+// wait ends within about a second with ERROR_INTERNET_OPERATION_CANCELLED. A handle value is never
+// given out twice in a process, so closing a handle again only fails with ERROR_INVALID_HANDLE.
 //
 // What the stand-in keeps of WinINet's behaviour:
 // - Certificates are always checked (peer and host name), against the system's authorities.
@@ -86,6 +89,7 @@ inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
 inline constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
 inline constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
 inline constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;
+inline constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
 inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
