@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,13 @@ protected:
                    "colour 5: text\n" +
                        text);
     }
+    // Empty headers: what matters is where they are.
+    void headers(std::initializer_list<const char*> paths) const
+    {
+        for (const char* path : paths) {
+            tree.write(path, "");
+        }
+    }
     std::vector<std::string> check() const
     {
         std::vector<Finding> findings;
@@ -165,9 +173,9 @@ protected:
 TEST_F(Layering_tree, IncludesAcrossListedEdgesPass)
 {
     rules("");
-    tree.write("base/include/base/kernel.h", "");
+    headers({"base/include/base/kernel.h", "text/text_internal.h", "colour/lab.h", "colour/cie_internal.h",
+             "tests/support/temp_folder.h"});
     tree.write("text/text.h", "#include \"base/kernel.h\"\n");  // through the search root
-    tree.write("text/text_internal.h", "");
     tree.write("text/deep/deep.h", "#include \"text/text.h\"\n");
     tree.write("text/ops.cpp",
                "#include \"text/text.h\"\n"
@@ -180,20 +188,14 @@ TEST_F(Layering_tree, IncludesAcrossListedEdgesPass)
                "#include \"colour/cie_internal.h\"\n"
                "#include \"base/kernel.h\"\n"  // below colour, through text
                "#include \"tests/support/temp_folder.h\"\n");
-    tree.write("colour/lab.h", "");
-    tree.write("colour/cie_internal.h", "");
-    tree.write("tests/support/temp_folder.h", "");
     EXPECT_EQ(check(), std::vector<std::string>{});
 }
 
 TEST_F(Layering_tree, EachIncludeOutsideTheRulesIsAFindingAtItsLine)
 {
     rules("");
-    tree.write("colour/lab.h", "");
-    tree.write("colour/tests/fixture.h", "");
-    tree.write("text/text_internal.h", "");
-    tree.write("tests/support/temp_folder.h", "");
-    tree.write("bench/bench.h", "");
+    headers({"colour/lab.h", "colour/tests/fixture.h", "text/text_internal.h", "tests/support/temp_folder.h",
+             "bench/bench.h"});
     tree.write("text/format.cpp", "// formatter\n#include \"colour/lab.h\"\n");
     tree.write("text/deep/deep.cpp", "#include \"colour/lab.h\"\n");
     tree.write("colour/lab.cpp",
@@ -226,9 +228,7 @@ TEST_F(Layering_tree, TestsLinesWidenWhatTestsInclude)
 {
     rules("text tests: colour because the tests register colour services\n"
           "base tests private: text because the tests look into the text run-time\n");
-    tree.write("colour/lab.h", "");
-    tree.write("colour/cie_internal.h", "");
-    tree.write("text/src/ops.h", "");
+    headers({"colour/lab.h", "colour/cie_internal.h", "text/src/ops.h"});
     tree.write("base/tests/ops_test.cpp", "#include \"text/src/ops.h\"\n");
     tree.write("text/tests/format_test.cpp",
                "#include \"colour/lab.h\"\n"
