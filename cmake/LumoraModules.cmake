@@ -1,3 +1,17 @@
+# Every module has its place in module_layers.txt at the repository root, which lists the modules in
+# order and the edges between them (checked by the lumora_layering test); a folder listed nowhere
+# there is refused here, so that no module escapes the check.
+set(LUMORA_MODULE_LAYERS ${PROJECT_SOURCE_DIR}/module_layers.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUMORA_MODULE_LAYERS})
+function(lumora_require_layer)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(STRINGS ${LUMORA_MODULE_LAYERS} listed REGEX "^${folder} +([0-9]+|platform) *:")
+  if(NOT listed)
+    message(FATAL_ERROR "module_layers.txt lists no module ${folder}: add the line "
+                        "\"${folder} <subsystem>: <the modules it includes>\" in its place in the module order")
+  endif()
+endfunction()
+
 # One static library per subsystem folder, its tests in one executable beside it.
 #
 #   lumora_module(NAME lumora_rtl_text DEPS lumora_win ...)
@@ -6,6 +20,7 @@
 # included as "rtl/text/string_desc.h" from the repository root.
 function(lumora_module)
   cmake_parse_arguments(M "" "NAME" "DEPS" ${ARGN})
+  lumora_require_layer()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${M_NAME} STATIC ${sources})

@@ -1,8 +1,9 @@
 # Warnings every target of ours is built with; third-party headers come in as system includes.
 set(LUMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
-# g++ 12 reports -Wrestrict, -Wnull-dereference and -Warray-bounds false positives inside libstdc++ at
-# -O2 and above; warnings are errors in the sanitizer build (-O0), which CI runs.
+# g++ 12 reports -Wrestrict false positives inside libstdc++ at -O2 and above. Warnings are errors in
+# the sanitizer build (-O0) and in the release build (-O3) alike (scripts/setup.sh), and CI builds
+# both; code that trips another libstdc++ false positive at -O2 is written so that it does not.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND LUMORA_WARNINGS -Wno-restrict)
 endif()

@@ -36,7 +36,7 @@ fi
 
 jobs=${LUMORA_JOBS:-$(nproc)}
 case "$kind" in
-  release)  args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  release)  args=(-DCMAKE_BUILD_TYPE=Release -DLUMORA_WERROR=ON) ;;
   sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF) ;;
   fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_FUZZ=ON -DLUMORA_BENCH=OFF -DLUMORA_TESTS=OFF
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -6,9 +6,9 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/logosync_backend_internal.h"
+#include "color/icc/logosync_entries.h"
 #include "color/icc/profile_ref.h"
 #include "color/icc/system_module.h"
-#include "platform/logosync/logosync_api.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
@@ -24,8 +24,6 @@ struct Lgo_entries {
     LgoDisposeProfLink_proc dispose_link = nullptr;
     LgoProfiles2DVL_proc profiles_to_device_link = nullptr;
 };
-
-static_assert(lgo_link_options_size == lgo_link_options_bytes);
 
 Lgo_entries entries;
 bool bound = false;

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "color/icc/logosync_entries.h"
+
 class Profile_ref;
 
 // The context of a device-to-device link (the create_transform entry's `context`), from which the link
@@ -42,8 +44,7 @@ struct Cmm_link_context {
 //  24 int32  word2: 1, 2 or 3 as given, 0 for any other value
 //  32 12 doubles: the floats
 // 128 double value100
-inline constexpr std::size_t lgo_link_options_size = 136;
-using Lgo_link_options = std::array<unsigned char, lgo_link_options_size>;
+using Lgo_link_options = std::array<unsigned char, lgo_link_options_bytes>;
 Lgo_link_options lgo_make_link_options(const Cmm_link_context& context) noexcept;
 
 // Binds the library and its nine entries once: 1 when all are there, else 0 (and the next call tries

@@ -17,19 +17,9 @@
 #include <cstdint>
 #include <span>
 
-// Three floats whose meaning depends on the operation: L*, a*, b* (Lab); X, Y, Z (XYZ); L*, u*, v*;
-// Y, 1000 x, 1000 y (chromaticity); hue, saturation, brightness (float HSB). A plain value type.
-struct Float3 {
-    float x = 0.0F;
-    float y = 0.0F;
-    float z = 0.0F;
+#include "rtl/text/float3.h"
 
-    // Lab to XYZ and XYZ to Lab with this triple as the white point; both return `out`.
-    Float3* lab_to_xyz(const Float3& lab, Float3* out) const noexcept;
-    Float3* xyz_to_lab(const Float3& xyz, Float3* out) const noexcept;
-    // This triple becomes cie_lab_to_xyz_d50_2deg of the Lab colour.
-    void set_xyz_from_lab_d50_2deg(const Float3& lab) noexcept;
-};
+// The value type of every routine here: Float3 (x, y, z), defined in rtl/text/float3.h.
 
 // The built-in whites (XYZ).
 inline constexpr Float3 cie_white_d50{96.42F, 100.0F, 82.49F};

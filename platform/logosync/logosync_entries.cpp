@@ -209,7 +209,8 @@ LOGOSYNC_EXPORT void LgoStandInLastCall(Lgo_call_record* out)
     *out = last.record;
 }
 
-// Callers bind the entries with the types of logosync_api.h: the exports must have exactly those.
+// Callers bind the entries with the types of color/icc/logosync_entries.h: the exports must have exactly
+// those.
 static_assert(std::is_same_v<decltype(&::LgoMakeMemFile), LgoMakeMemFile_proc>);
 static_assert(std::is_same_v<decltype(&::LgoNewTransformPtr), LgoNewTransformPtr_proc>);
 static_assert(std::is_same_v<decltype(&::LgoConcatProfiles), LgoConcatProfiles_proc>);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/common/lcms_stand_in.h"
-#include "platform/logosync/logosync_api.h"
+#include "platform/logosync/logosync_stand_in.h"
 
 #define LOGOSYNC_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -29,7 +29,6 @@
 #define LUMORA_RTL_TEXT_DYN_ARRAY_H
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +40,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "rtl/text/float3.h"
 #include "rtl/text/string_desc.h"
 
 // Element hooks for types that own nothing: a new element is value-initialised (zero), dropping one
@@ -336,8 +336,7 @@ using Ptr_array_of = Dyn_array<T*>;
 
 using Float_array = Dyn_array<float>;
 
-// Three floats, such as L, a and b.
-using Float3 = std::array<float, 3>;
+// Triples of floats, such as L, a and b (new triples zero).
 using Float3_array = Dyn_array<Float3>;
 
 #endif  // LUMORA_RTL_TEXT_DYN_ARRAY_H

@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -194,24 +195,23 @@ Bytes raw_profile(const std::vector<std::pair<std::uint32_t, Bytes>>& tags)
 
 Bytes text_tag(const std::string& text, bool terminated)
 {
-    Bytes tag(8, 0);
+    // Sized once and filled in place: growing the vector by insert from the text makes g++ 12 report a
+    // false -Warray-bounds at -O2.
+    Bytes tag(8 + text.size() + (terminated ? 1 : 0), 0);
     put_be32(tag, 0, icc_type_text);
-    tag.insert(tag.end(), text.begin(), text.end());
-    if (terminated) {
-        tag.push_back(0);
-    }
+    std::copy(text.begin(), text.end(), tag.begin() + 8);
     return tag;
 }
 
 Bytes desc_tag(const std::string& ascii, std::uint32_t unicode_count)
 {
-    Bytes tag(12, 0);
+    // The ASCII part with its terminator, then the Unicode count, its units and the ScriptCode part,
+    // sized once (see text_tag).
+    const std::size_t unicode = 12 + ascii.size() + 1;
+    Bytes tag(unicode + 8 + 2 * std::size_t{unicode_count} + 70, 0);
     put_be32(tag, 0, icc_type_desc);
     put_be32(tag, 8, static_cast<std::uint32_t>(ascii.size() + 1));
-    tag.insert(tag.end(), ascii.begin(), ascii.end());
-    tag.push_back(0);
-    const std::size_t unicode = tag.size();
-    tag.resize(unicode + 8 + 2 * std::size_t{unicode_count} + 70, 0);
+    std::copy(ascii.begin(), ascii.end(), tag.begin() + 12);
     put_be32(tag, unicode + 4, unicode_count);
     return tag;
 }

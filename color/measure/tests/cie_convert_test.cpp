@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "color/measure/tests/cie_test_util.h"
+#include "rtl/text/dyn_array.h"
 
 namespace {
 
@@ -127,6 +128,20 @@ TEST(CieConvert, WhitePointMethods)
     Float3 xyz;
     EXPECT_EQ(white.lab_to_xyz(lab, &xyz), &xyz);
     expect_near3(xyz, {40.0F, 50.0F, 60.0F}, 1e-4);
+}
+
+// The run-time's arrays of triples hold the colorimetry's own triple: the conversions write straight
+// into their elements.
+TEST(CieConvert, TripleArraysHoldTheConversionsTriple)
+{
+    Float3_array labs;
+    labs.set_size(static_cast<std::int32_t>(srgb_primaries.size()), 0);
+    for (std::size_t i = 0; i < srgb_primaries.size(); ++i) {
+        cie_xyz_to_lab_d65(srgb_primaries[i].xyz, &labs[static_cast<std::int32_t>(i)]);
+    }
+    for (std::size_t i = 0; i < srgb_primaries.size(); ++i) {
+        expect_near3(labs[static_cast<std::int32_t>(i)], srgb_primaries[i].lab, 1.5e-4);
+    }
 }
 
 TEST(CieConvert, D50TwoDegreeFormulation)

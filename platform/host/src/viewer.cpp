@@ -169,7 +169,11 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered) {
     auto& s = p.state;
     auto& err = *s.err;
     if (plugin_loaded()) return {Load_status::refused_main, "a plug-in is already loaded", 0};
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A plug-in reached through a link is loaded as the file the link names: the plug-in finds its
+    // language module beside its own file, and that ships beside the real one, not beside the link.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    void* library = dlopen(ec ? path.c_str() : real.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
         return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};

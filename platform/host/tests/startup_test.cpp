@@ -3,10 +3,14 @@
 // built Lumora.api.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "host/viewer.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
 
 namespace {
@@ -127,6 +131,27 @@ TEST(Startup, TheClosingEntryIsRestoredWhenThePluginUnloads) {
     run.viewer.unload_plugin();
     EXPECT_EQ(host::current_entry(Table_id::AcroView, 11), own);
     EXPECT_EQ(run.viewer.call_closing_entry(), 1);
+}
+
+// The German module ships beside the real plug-in file. A viewer that reaches the plug-in through a
+// link (as lumora-host does by default in the build tree) still gives German users German texts.
+TEST(Startup, GermanUsersGetTheGermanModuleAlsoThroughALink) {
+    const Scoped_env locale("LUMORA_LCID", "1031");
+    Temp_folder folder{"lumora_link"};
+    const std::filesystem::path link = folder / "Lumora.api";
+    std::filesystem::create_symlink(LUMORA_PLUGIN_PATH, link);
+    const std::string document = (folder / "plain.pdf").string();
+    pdf_builder::write(document, {{}});
+    for (const std::string& path : {std::string(LUMORA_PLUGIN_PATH), link.string()}) {
+        Viewer_run run;
+        ASSERT_EQ(run.viewer.load_plugin(path).status, host::Load_status::loaded) << path;
+        run.viewer.app_ready();
+        ASSERT_TRUE(run.viewer.open(document)) << path;
+        EXPECT_TRUE(run.viewer.command(6)) << path;   // the status report
+        EXPECT_NE(run.out.str().find("Dieses Dokument ist kein Kelm Lumora."), std::string::npos)
+            << path << '\n' << run.out.str();
+        run.viewer.quit();
+    }
 }
 
 }  // namespace

@@ -95,7 +95,12 @@ TEST(DynArray, NewElementsAreZeroEvenWhereOldOnesStood) {
 
     Float3_array triples;
     triples.set_size(3, 0);
-    EXPECT_EQ(triples[2], (Float3{0.0F, 0.0F, 0.0F}));
+    triples[0].x = 2.0F;
+    triples.set_size(40, -1);  // moved to new storage: the triples keep their values, new ones are zero
+    EXPECT_FLOAT_EQ(triples[0].x, 2.0F);
+    EXPECT_FLOAT_EQ(triples[39].x, 0.0F);
+    EXPECT_FLOAT_EQ(triples[39].y, 0.0F);
+    EXPECT_FLOAT_EQ(triples[39].z, 0.0F);
 
     Ptr_array pointers;
     int x = 0;

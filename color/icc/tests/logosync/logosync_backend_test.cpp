@@ -14,7 +14,7 @@
 #include "color/icc/system_module.h"
 #include "color/icc/tests/backend_test_support.h"
 #include "color/icc/tests/transform_test_support.h"
-#include "platform/logosync/logosync_api.h"
+#include "platform/logosync/logosync_stand_in.h"
 #include "tests/support/scoped_env.h"
 
 namespace {

@@ -1,9 +1,12 @@
-// The entries of the outside colour-management library "LOGOSYNC.DLL", as its callers bind them by
-// name (GetProcAddress), and the stand-in of that library built from this folder.
+// The interface of the outside colour-management library "LOGOSYNC.DLL" as this library binds it:
+// the entries the outside back end (logosync_backend.h) takes by name with GetProcAddress, and what
+// it hands them. The library itself is outside this system; whatever stands in for it must export
+// these entries with exactly these types.
 //
-// Profiles reach the library in places of lgo_place_bytes bytes, one after the other: a place holds
-// either a memory file (LgoMakeMemFile), which describes an image the caller keeps alive for the call,
-// or a profile file name as 8-bit (ANSI) text with its terminating zero.
+// Profiles reach the library in places of lgo_place_bytes bytes, one after the other (at most
+// lgo_max_places): a place holds either a memory file (LgoMakeMemFile), which describes an image the
+// caller keeps alive for the call, or a profile file name as 8-bit (ANSI) text with its terminating
+// zero.
 //
 // Spaces: an input or output space of 0 means the first or last profile's own space; any other value
 // means Lab on that side ('Lab '). Intents are 16-bit, one for each step of the chain: the intent in
@@ -20,15 +23,15 @@
 // 4 Lab (L 0..65535, a and b offset 0x8080) or 8-bit Lab (a and b offset 128). Gray input is ink
 // coverage (0 white), gray output lightness (0 black). A gap is a count of bytes after each pixel,
 // not touched.
-#ifndef LUMORA_PLATFORM_LOGOSYNC_LOGOSYNC_API_H
-#define LUMORA_PLATFORM_LOGOSYNC_LOGOSYNC_API_H
+#ifndef LUMORA_COLOR_ICC_LOGOSYNC_ENTRIES_H
+#define LUMORA_COLOR_ICC_LOGOSYNC_ENTRIES_H
 
 #include <cstddef>
 #include <cstdint>
 
 inline constexpr std::size_t lgo_place_bytes = 1024;
 inline constexpr std::int32_t lgo_max_places = 3;
-// The link options handed to LgoProfiles2DVL.
+// The link options handed to LgoProfiles2DVL (layout in logosync_backend.h, lgo_make_link_options).
 inline constexpr std::size_t lgo_link_options_bytes = 136;
 
 inline constexpr std::uint16_t lgo_answer_ok = 0;
@@ -61,28 +64,9 @@ using LgoLinkMatchColors_proc = std::uint16_t (*)(void* link, std::int32_t count
 using LgoDisposeProfLink_proc = void (*)(void* link);
 // A device-to-device link through two profiles with link options (lgo_link_options_bytes bytes, in the
 // machine's byte order): int32 at 0, 4 and 8, int16 at 12, double at 16, int32 at 24, twelve doubles
-// from 32, double at 128. The stand-in compensates black points when the int32 at 8 is 1 and refuses
-// options whose int32 at 0 is above 3; the rest it keeps without use.
+// from 32, double at 128.
 using LgoProfiles2DVL_proc = std::uint16_t (*)(std::uint32_t input_space, std::uint32_t output_space,
                                                std::int32_t count, const char* places, const std::int16_t* intents,
                                                std::uint32_t options, const void* link_options, void** link);
 
-// ---- The stand-in only: what the last creating call received, for tests that check what a caller
-// hands over. Exported as "LgoStandInLastCall".
-
-enum class Lgo_call : std::int32_t { none = 0, link = 1, device_link = 2, concat = 3 };
-
-struct Lgo_call_record {
-    Lgo_call call = Lgo_call::none;
-    std::uint32_t input_space = 0;
-    std::uint32_t output_space = 0;
-    std::int32_t count = 0;
-    char places[lgo_max_places][lgo_place_bytes] = {};
-    std::int16_t intents[lgo_max_places] = {};
-    std::uint32_t options = 0;
-    unsigned char link_options[lgo_link_options_bytes] = {};
-};
-
-using LgoStandInLastCall_proc = void (*)(Lgo_call_record* out);
-
-#endif  // LUMORA_PLATFORM_LOGOSYNC_LOGOSYNC_API_H
+#endif  // LUMORA_COLOR_ICC_LOGOSYNC_ENTRIES_H

@@ -1,0 +1,263 @@
+// Scanning a source tree's includes against its rules.
+#include "tools/layering/layering_check.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace layering {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 5> source_extensions = {".h", ".hpp", ".cpp", ".cc", ".inl"};
+
+struct Include_line {
+    int line = 0;
+    std::string name;
+    bool quoted = false;
+};
+
+bool is_source(const fs::path& path)
+{
+    const std::string extension = path.extension().string();
+    return std::find(source_extensions.begin(), source_extensions.end(), extension) != source_extensions.end();
+}
+
+// The #include lines of a file: "# include" with any spacing, the quoted and the angled form.
+std::vector<Include_line> includes_of(const fs::path& file)
+{
+    std::vector<Include_line> out;
+    std::ifstream in(file);
+    int number = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++number;
+        std::string_view line = text;
+        auto skip_blanks = [&] {
+            const auto first = line.find_first_not_of(" \t");
+            line = first == std::string_view::npos ? std::string_view{} : line.substr(first);
+        };
+        skip_blanks();
+        if (line.empty() || line.front() != '#') {
+            continue;
+        }
+        line.remove_prefix(1);
+        skip_blanks();
+        constexpr std::string_view directive = "include";
+        if (line.substr(0, directive.size()) != directive) {
+            continue;
+        }
+        line.remove_prefix(directive.size());
+        skip_blanks();
+        if (line.empty() || (line.front() != '"' && line.front() != '<')) {
+            continue;
+        }
+        const char close = line.front() == '"' ? '"' : '>';
+        const auto end = line.find(close, 1);
+        if (end == std::string_view::npos) {
+            continue;
+        }
+        out.push_back({number, std::string(line.substr(1, end - 1)), close == '"'});
+    }
+    return out;
+}
+
+std::string_view inner_path(const Module& module, std::string_view path)
+{
+    return path.substr(module.folder.size() + 1);
+}
+
+bool in_tests(const Module& module, std::string_view path)
+{
+    return inner_path(module, path).substr(0, 6) == "tests/";
+}
+
+bool is_private(const Module& module, std::string_view path)
+{
+    constexpr std::string_view internal = "_internal.h";
+    const std::string_view inner = inner_path(module, path);
+    return inner.substr(0, 4) == "src/" || in_tests(module, path) ||
+           (path.size() >= internal.size() && path.substr(path.size() - internal.size()) == internal);
+}
+
+class Source_checker {
+public:
+    Source_checker(const fs::path& root, const Rules& rules, std::vector<Finding>& findings)
+        : root_(root), rules_(rules), findings_(findings)
+    {
+    }
+
+    Check_summary run()
+    {
+        for (const Module& module : rules_.modules) {
+            const fs::path folder = root_ / module.folder;
+            std::error_code ec;
+            if (!fs::is_directory(folder, ec)) {
+                findings_.push_back({rules_.file, module.line, "lists " + module.folder + ", but there is no such folder"});
+                continue;
+            }
+            for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+                 !ec && it != end; it.increment(ec)) {
+                if (!it->is_regular_file(ec) || !is_source(it->path())) {
+                    continue;
+                }
+                const std::string path = it->path().lexically_relative(root_).generic_string();
+                if (rules_.owner(path) == &module) {
+                    check_file(module, path);
+                }
+            }
+        }
+        return summary_;
+    }
+
+private:
+    // The tree's file an include names, relative to the root; nothing when it names none.
+    std::optional<std::string> resolve(const std::string& from, const Include_line& include) const
+    {
+        std::vector<fs::path> candidates;
+        if (include.quoted) {
+            candidates.push_back((root_ / from).parent_path() / include.name);
+        }
+        candidates.push_back(root_ / include.name);
+        for (const std::string& search : rules_.search_roots) {
+            candidates.push_back(root_ / search / include.name);
+        }
+        for (const fs::path& candidate : candidates) {
+            std::error_code ec;
+            if (!fs::is_regular_file(candidate, ec)) {
+                continue;
+            }
+            const std::string path = candidate.lexically_normal().lexically_relative(root_).generic_string();
+            if (path.empty() || path.substr(0, 2) == "..") {
+                return std::nullopt;  // outside the tree
+            }
+            return path;
+        }
+        return std::nullopt;
+    }
+
+    bool is_test_helper(std::string_view path) const
+    {
+        return std::any_of(rules_.test_helpers.begin(), rules_.test_helpers.end(),
+                           [&](const std::string& helper) { return folder_holds(helper, path); });
+    }
+
+    const std::set<std::string>& below(const Module& module)
+    {
+        auto found = below_.find(module.folder);
+        if (found == below_.end()) {
+            found = below_.emplace(module.folder, rules_.below(module.folder)).first;
+        }
+        return found->second;
+    }
+
+    std::string module_line(const Module& module) const
+    {
+        return rules_.file + ":" + std::to_string(module.line);
+    }
+
+    void check_file(const Module& module, const std::string& path)
+    {
+        ++summary_.files;
+        const bool tests = in_tests(module, path);
+        for (const Include_line& include : includes_of(root_ / path)) {
+            const std::optional<std::string> target = resolve(path, include);
+            if (!target) {
+                continue;
+            }
+            ++summary_.includes;
+            const auto fail = [&](const std::string& why) {
+                findings_.push_back({path, include.line, "includes " + *target + ": " + why});
+            };
+            const Module* to = rules_.owner(*target);
+            if (tests) {
+                check_test_include(module, *target, to, fail);
+            } else {
+                check_library_include(module, *target, to, fail);
+            }
+        }
+    }
+
+    template <class Fail>
+    void check_library_include(const Module& module, const std::string& target, const Module* to, const Fail& fail)
+    {
+        if (to == &module) {
+            if (in_tests(module, target)) {
+                fail("library code of " + module.folder + " does not include its tests' helpers");
+            }
+        } else if (to == nullptr) {
+            fail(is_test_helper(target) ? "library code does not include test helpers"
+                                        : "that folder is no module of " + rules_.file);
+        } else if (!rules_.library_edge(module.folder, to->folder)) {
+            fail(rules_.file + " lists no edge " + module.folder + " -> " + to->folder + "; a module includes " +
+                 "only the modules its line lists (" + module_line(module) + "), and only lower ones");
+        } else if (is_private(*to, target)) {
+            fail("the header is private to " + to->folder + " (its own sources and tests include it)");
+        }
+    }
+
+    template <class Fail>
+    void check_test_include(const Module& module, const std::string& target, const Module* to, const Fail& fail)
+    {
+        if (to == &module || is_test_helper(target)) {
+            return;
+        }
+        if (to == nullptr) {
+            fail("that folder is no module of " + rules_.file + " and holds no test helpers");
+            return;
+        }
+        const Edge* edge = rules_.test_edge(module.folder, to->folder);
+        if (edge == nullptr && below(module).count(to->folder) == 0) {
+            fail(to->folder + " is not below " + module.folder + " and no tests line of " + rules_.file +
+                 " names it; if the tests need it, add \"" + module.folder + " tests: " + to->folder +
+                 " because <reason>\" after " + module_line(module));
+        } else if (is_private(*to, target) && (edge == nullptr || edge->reach != Reach::tests_private)) {
+            fail("the header is private to " + to->folder + "; tests reach into their own module's private "
+                 "headers only");
+        }
+    }
+
+    fs::path root_;
+    const Rules& rules_;
+    std::vector<Finding>& findings_;
+    std::map<std::string, std::set<std::string>> below_;
+    Check_summary summary_;
+};
+
+}  // namespace
+
+Check_summary check_sources(const fs::path& root, const Rules& rules, std::vector<Finding>& findings)
+{
+    fs::path normal = fs::absolute(root).lexically_normal();
+    if (normal.filename().empty()) {
+        normal = normal.parent_path();  // "tree/" names the same folder as "tree"
+    }
+    return Source_checker(normal, rules, findings).run();
+}
+
+Check_summary check_tree(const fs::path& root, std::vector<Finding>& findings)
+{
+    const std::string file(rules_file_name);
+    std::ifstream in(root / file, std::ios::binary);
+    if (!in) {
+        findings.push_back({file, 0, "cannot be read below " + root.string()});
+        return {};
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Rules rules = parse_rules(text, file, findings);
+    check_graph(rules, findings);
+    const Check_summary summary = check_sources(root, rules, findings);
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    return summary;
+}
+
+}  // namespace layering

@@ -1,0 +1,39 @@
+// The include check of a source tree against its rules (layering_rules.h).
+//
+// Every C++ source and header below a listed module's folder belongs to the innermost module whose
+// folder holds it; files below its tests/ folder are its tests. Each #include that names a file of
+// the tree (found beside the including file for the quoted form, else below the repository root or
+// one of the search roots) must be allowed:
+//   - a module's sources include their own module's headers (not its test helpers) and the public
+//     headers of the modules their lines list;
+//   - its tests include anything of their own module, the public headers of every module below it,
+//     the test helpers, and what its tests lines add.
+// A header is private when its name ends in "_internal.h" or it sits in the module's src/ or tests/
+// folder. Includes that name no file of the tree (the platform's and the packages' headers) are not
+// judged.
+#ifndef LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
+#define LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "tools/layering/layering_rules.h"
+
+namespace layering {
+
+struct Check_summary {
+    std::size_t files = 0;     // sources and headers read
+    std::size_t includes = 0;  // includes that named a file of the tree
+};
+
+// Checks the sources below `root` against the rules; a listed module without a folder is a finding.
+Check_summary check_sources(const std::filesystem::path& root, const Rules& rules, std::vector<Finding>& findings);
+
+// The whole check of a tree: reads root/module_layers.txt, checks its graph and then the sources.
+// The findings come sorted by file and line.
+Check_summary check_tree(const std::filesystem::path& root, std::vector<Finding>& findings);
+
+}  // namespace layering
+
+#endif  // LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H

@@ -1,0 +1,95 @@
+// The module layering of the source tree, as the rules file at the repository root lists it
+// (module_layers.txt): the modules lowest first, the modules each one's sources may include, and what
+// test programs may include beyond their own module and the modules below it.
+//
+//   <folder> <subsystem>: <folder> ...                    a module and the modules it may include
+//   <folder> <subsystem>: <folder> ... because <reason>   more of its edges, with their reason
+//   <folder> tests: <folder> ... because <reason>         public headers its tests may include besides
+//   <folder> tests private: <folder> ... because <reason> the same, private headers included
+//   search: <folder> ...                                  include roots besides the repository root
+//   test helpers: <folder> ...                            folders every test may include
+//
+// <subsystem> is the module's subsystem number, or "platform" for the platform layer (the stand-ins
+// and the viewer). Lines starting with "#" are comments.
+//
+// Nothing here reads the disk: the rules come from a text, the checks of the sources live in
+// layering_check.h.
+#ifndef LUMORA_TOOLS_LAYERING_LAYERING_RULES_H
+#define LUMORA_TOOLS_LAYERING_LAYERING_RULES_H
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace layering {
+
+inline constexpr std::string_view rules_file_name = "module_layers.txt";
+// The subsystem of a platform module: below the numbering, exempt from the reason rule.
+inline constexpr int platform_layer = 0;
+
+// What a finding says, where: "file:line: message". Line 0 names the file alone.
+struct Finding {
+    std::string file;
+    int line = 0;
+    std::string message;
+};
+std::string to_text(const Finding& finding);
+
+// Whether the path (relative to the root) lies below the folder.
+bool folder_holds(std::string_view folder, std::string_view path);
+
+struct Module {
+    std::string folder;  // relative to the repository root, without a trailing '/'
+    int subsystem = platform_layer;
+    int line = 0;        // the line that lists it first
+};
+
+enum class Reach {
+    library,        // the module's own sources (and so its tests) may include the public headers
+    tests,          // its tests only, public headers
+    tests_private,  // its tests only, private headers too
+};
+
+struct Edge {
+    std::string from;
+    std::string to;
+    Reach reach = Reach::library;
+    int line = 0;
+    std::string reason;  // empty when the line gives none
+};
+
+class Rules {
+public:
+    std::string file;  // the rules file as findings name it
+    std::vector<Module> modules;  // in the file's order: lowest first
+    std::vector<Edge> edges;
+    std::vector<std::string> search_roots;
+    std::vector<std::string> test_helpers;
+
+    // The module listed for exactly this folder, or null.
+    const Module* find(std::string_view folder) const;
+    // The module whose folder holds the path (relative to the root), the innermost one; or null.
+    const Module* owner(std::string_view path) const;
+    // The position of a listed module in the order.
+    std::size_t position(const Module& module) const;
+    // Whether the module's own sources may include the other's public headers.
+    bool library_edge(std::string_view from, std::string_view to) const;
+    // The modules a module's sources reach through library edges, itself excluded.
+    std::set<std::string> below(std::string_view folder) const;
+    // The reach a tests line gives the module's tests into another module; null when none does.
+    const Edge* test_edge(std::string_view from, std::string_view to) const;
+};
+
+// Reads the rules from their text. A line that cannot be read is a finding, and is skipped.
+Rules parse_rules(std::string_view text, const std::string& file, std::vector<Finding>& findings);
+
+// The checks of the graph itself: every named module listed, no module including itself, no cycle,
+// every edge pointing to a module listed before it, a reason on every tests line and on every edge
+// from a library subsystem (2 to 10) into a higher-numbered one.
+void check_graph(const Rules& rules, std::vector<Finding>& findings);
+
+}  // namespace layering
+
+#endif  // LUMORA_TOOLS_LAYERING_LAYERING_RULES_H

@@ -1,0 +1,252 @@
+// The layering check: the rules file's own faults, and the includes of small trees written for each
+// case, good and bad side by side.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tools/layering/layering_check.h"
+#include "tools/layering/layering_rules.h"
+
+namespace {
+
+using layering::Finding;
+
+std::vector<std::string> texts(const std::vector<Finding>& findings)
+{
+    std::vector<std::string> out;
+    for (const Finding& finding : findings) {
+        out.push_back(layering::to_text(finding));
+    }
+    return out;
+}
+
+std::string joined(const std::vector<Finding>& findings)
+{
+    std::string out;
+    for (const std::string& text : texts(findings)) {
+        out += text + "\n";
+    }
+    return out;
+}
+
+std::vector<Finding> graph_findings(const std::string& rules_text)
+{
+    std::vector<Finding> findings;
+    const layering::Rules rules = layering::parse_rules(rules_text, "layers.txt", findings);
+    layering::check_graph(rules, findings);
+    return findings;
+}
+
+TEST(LayeringRules, ReadsModulesEdgesAndDirectives)
+{
+    std::vector<Finding> findings;
+    const layering::Rules rules = layering::parse_rules(
+        "# comment\n"
+        "search: base/include\n"
+        "test helpers: tests/support\n"
+        "\n"
+        "base platform:\n"
+        "text 2: base\n"
+        "colour 5: text base\n"
+        "colour 5: values because colour records\n"
+        "colour tests private: base because the tests look inside\n",
+        "layers.txt", findings);
+    EXPECT_TRUE(findings.empty()) << joined(findings);
+    ASSERT_EQ(rules.modules.size(), 3U);
+    EXPECT_EQ(rules.modules[2].folder, "colour");
+    EXPECT_EQ(rules.modules[2].subsystem, 5);
+    EXPECT_EQ(rules.modules[2].line, 7);  // the first line that lists it
+    EXPECT_EQ(rules.modules[0].subsystem, layering::platform_layer);
+    EXPECT_EQ(rules.search_roots, std::vector<std::string>{"base/include"});
+    EXPECT_EQ(rules.test_helpers, std::vector<std::string>{"tests/support"});
+    EXPECT_TRUE(rules.library_edge("colour", "values"));
+    EXPECT_FALSE(rules.library_edge("text", "colour"));
+    ASSERT_EQ(rules.edges.back().reach, layering::Reach::tests_private);
+    EXPECT_EQ(rules.edges.back().reason, "the tests look inside");
+    EXPECT_EQ(rules.below("colour"), (std::set<std::string>{"text", "base", "values"}));
+}
+
+TEST(LayeringRules, LinesThatCannotBeReadAreFindingsAtTheirLine)
+{
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"text 2 base", "no ':'"},
+        {"text two: base", "cannot read \"text two:\""},
+        {"text tests public: base because x", "\"<folder> tests:\" or \"<folder> tests private:\""},
+        {"text 2: ../base", "\"../base\" is no folder"},
+        {"/text 2: base", "cannot read"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Finding> findings;
+        layering::parse_rules(std::string("base platform:\n") + c.line + "\n", "layers.txt", findings);
+        ASSERT_EQ(findings.size(), 1U) << c.line;
+        EXPECT_EQ(findings[0].line, 2) << c.line;
+        EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << c.line << ": " << findings[0].message;
+    }
+}
+
+TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
+{
+    struct Case {
+        const char* what;
+        const char* rules;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"a sound graph", "base platform:\ntext 2: base\nplugin 1: text base\n", {}},
+        {"a cycle", "base platform:\nviewer platform: base host\nhost platform: viewer\n",
+         {"layers.txt:3: the listed edges form a cycle: viewer -> host (line 2), host -> viewer (line 3); a module "
+          "includes only lower ones"}},
+        {"an edge up the list", "base platform: text\ntext 2:\n",
+         {"layers.txt:1: base includes text, which is listed after it (layers.txt:2): the modules run lowest first, "
+          "so list text above base (layers.txt:1)"}},
+        {"an unlisted module", "text 2: calib\n",
+         {"layers.txt:1: calib is listed nowhere as a module: list it, lower modules first, before the modules that "
+          "include it"}},
+        {"a module including itself", "text 2: text\n", {"layers.txt:1: text is listed as including itself"}},
+        {"a tests line without its reason", "base platform:\ntext 2:\ntext tests: base\n",
+         {"layers.txt:3: a tests line says why (\"... because <reason>\")"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts(graph_findings(c.rules)), c.findings) << c.what;
+    }
+}
+
+// A lower subsystem holding a higher one's record is allowed on purpose only: the edge says why.
+TEST(LayeringRules, AnEdgeIntoAHigherSubsystemSaysWhy)
+{
+    const std::string base = "calib 7:\nmeasure 5: ";
+    const auto without = graph_findings(base + "calib\n");
+    ASSERT_EQ(without.size(), 1U);
+    EXPECT_EQ(without[0].line, 2);
+    EXPECT_NE(without[0].message.find("say why on a line of its own (\"measure 5: calib because"), std::string::npos)
+        << without[0].message;
+    EXPECT_TRUE(graph_findings(base + "calib because measurement files hold gradation curves\n").empty());
+    // The plug-in stands on the whole library; the platform layer has no subsystem number.
+    EXPECT_TRUE(graph_findings("calib 7:\nplugin 1: calib\nviewer platform: calib\n").empty());
+}
+
+// A small tree with its rules file; every case writes the files it needs.
+class Layering_tree : public ::testing::Test {
+protected:
+    Temp_folder tree{"lumora_layering"};
+
+    // The rules of every case, with more lines; the folders of the modules are made unless asked not to.
+    void rules(const std::string& text, bool make_folders = true) const
+    {
+        if (make_folders) {
+            for (const char* folder : {"base", "text/deep", "colour"}) {
+                std::filesystem::create_directories(tree / folder);
+            }
+        }
+        tree.write("module_layers.txt",
+                   "search: base/include\n"
+                   "test helpers: tests/support\n"
+                   "base platform:\n"
+                   "text 2: base\n"
+                   "text/deep 2: text\n"
+                   "colour 5: text\n" +
+                       text);
+    }
+    // Empty headers: what matters is where they are.
+    void headers(std::initializer_list<const char*> paths) const
+    {
+        for (const char* path : paths) {
+            tree.write(path, "");
+        }
+    }
+    std::vector<std::string> check() const
+    {
+        std::vector<Finding> findings;
+        layering::check_tree(tree.path(), findings);
+        return texts(findings);
+    }
+};
+
+TEST_F(Layering_tree, IncludesAcrossListedEdgesPass)
+{
+    rules("");
+    headers({"base/include/base/kernel.h", "text/text_internal.h", "colour/lab.h", "colour/cie_internal.h",
+             "tests/support/temp_folder.h"});
+    tree.write("text/text.h", "#include \"base/kernel.h\"\n");  // through the search root
+    tree.write("text/deep/deep.h", "#include \"text/text.h\"\n");
+    tree.write("text/ops.cpp",
+               "#include \"text/text.h\"\n"
+               "#include \"text_internal.h\"\n"  // beside the file
+               "#include <vector>\n"
+               "#include \"lcms2.h\"\n");  // not in the tree: not judged
+    tree.write("colour/lab.cpp", "  #  include \"text/text.h\"\n");
+    tree.write("colour/tests/lab_test.cpp",
+               "#include \"colour/lab.h\"\n"
+               "#include \"colour/cie_internal.h\"\n"
+               "#include \"base/kernel.h\"\n"  // below colour, through text
+               "#include \"tests/support/temp_folder.h\"\n");
+    EXPECT_EQ(check(), std::vector<std::string>{});
+}
+
+TEST_F(Layering_tree, EachIncludeOutsideTheRulesIsAFindingAtItsLine)
+{
+    rules("");
+    headers({"colour/lab.h", "colour/tests/fixture.h", "text/text_internal.h", "tests/support/temp_folder.h",
+             "bench/bench.h"});
+    tree.write("text/format.cpp", "// formatter\n#include \"colour/lab.h\"\n");
+    tree.write("text/deep/deep.cpp", "#include \"colour/lab.h\"\n");
+    tree.write("colour/lab.cpp",
+               "#include \"text/text_internal.h\"\n"
+               "#include \"colour/tests/fixture.h\"\n"
+               "#include \"tests/support/temp_folder.h\"\n"
+               "#include \"bench/bench.h\"\n");
+    tree.write("text/tests/format_test.cpp", "#include \"colour/lab.h\"\n");
+    tree.write("colour/tests/lab_test.cpp", "#include \"text/text_internal.h\"\n");
+    EXPECT_EQ(check(), (std::vector<std::string>{
+        "colour/lab.cpp:1: includes text/text_internal.h: the header is private to text (its own sources and "
+        "tests include it)",
+        "colour/lab.cpp:2: includes colour/tests/fixture.h: library code of colour does not include its tests' "
+        "helpers",
+        "colour/lab.cpp:3: includes tests/support/temp_folder.h: library code does not include test helpers",
+        "colour/lab.cpp:4: includes bench/bench.h: that folder is no module of module_layers.txt",
+        "colour/tests/lab_test.cpp:1: includes text/text_internal.h: the header is private to text; tests reach "
+        "into their own module's private headers only",
+        "text/deep/deep.cpp:1: includes colour/lab.h: module_layers.txt lists no edge text/deep -> colour; a "
+        "module includes only the modules its line lists (module_layers.txt:5), and only lower ones",
+        "text/format.cpp:2: includes colour/lab.h: module_layers.txt lists no edge text -> colour; a module "
+        "includes only the modules its line lists (module_layers.txt:4), and only lower ones",
+        "text/tests/format_test.cpp:1: includes colour/lab.h: colour is not below text and no tests line of "
+        "module_layers.txt names it; if the tests need it, add \"text tests: colour because <reason>\" after "
+        "module_layers.txt:4",
+    }));
+}
+
+TEST_F(Layering_tree, TestsLinesWidenWhatTestsInclude)
+{
+    rules("text tests: colour because the tests register colour services\n"
+          "base tests private: text because the tests look into the text run-time\n");
+    headers({"colour/lab.h", "colour/cie_internal.h", "text/src/ops.h"});
+    tree.write("base/tests/ops_test.cpp", "#include \"text/src/ops.h\"\n");
+    tree.write("text/tests/format_test.cpp",
+               "#include \"colour/lab.h\"\n"
+               "#include \"colour/cie_internal.h\"\n");
+    EXPECT_EQ(check(), std::vector<std::string>{
+        "text/tests/format_test.cpp:2: includes colour/cie_internal.h: the header is private to colour; tests "
+        "reach into their own module's private headers only"});
+}
+
+TEST_F(Layering_tree, AListedModuleWithoutItsFolderIsAFinding)
+{
+    rules("calib 7: text\n", false);
+    tree.write("text/text.h", "");
+    EXPECT_EQ(check(), (std::vector<std::string>{
+        "module_layers.txt:3: lists base, but there is no such folder",
+        "module_layers.txt:5: lists text/deep, but there is no such folder",
+        "module_layers.txt:6: lists colour, but there is no such folder",
+        "module_layers.txt:7: lists calib, but there is no such folder"}));
+}
+
+}  // namespace
