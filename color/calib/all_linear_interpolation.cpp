@@ -206,8 +206,8 @@ int All_linear_interpolation::build(std::span<const std::uint8_t> block, std::in
             table[v] = curve16(curve, v);
         }
     }
-    last_input_ = {0, 0, 0, 0};
-    interpolate(last_input_.data(), last_output_.data());
+    last_input = {0, 0, 0, 0};
+    interpolate(last_input.data(), last_output.data());
     return 1;
 }
 
@@ -351,13 +351,13 @@ void All_linear_interpolation::interpolate(const std::uint16_t* src, std::uint16
 
 void All_linear_interpolation::convert_pixel(const std::uint16_t* src, std::uint16_t* dst)
 {
-    if (src[0] == last_input_[0] && src[1] == last_input_[1] && src[2] == last_input_[2] && src[3] == last_input_[3]) {
-        std::copy_n(last_output_.data(), 4, dst);
+    if (src[0] == last_input[0] && src[1] == last_input[1] && src[2] == last_input[2] && src[3] == last_input[3]) {
+        std::copy_n(last_output.data(), 4, dst);
         return;
     }
-    std::copy_n(src, 4, last_input_.data());
-    interpolate(last_input_.data(), dst);
-    std::copy_n(dst, 4, last_output_.data());
+    std::copy_n(src, 4, last_input.data());
+    interpolate(last_input.data(), dst);
+    std::copy_n(dst, 4, last_output.data());
 }
 
 void All_linear_interpolation::convert_percent(float* values)

@@ -77,8 +77,8 @@ private:
     void output_stage(const double* value, std::uint16_t* dst) const noexcept;
     [[nodiscard]] bool allocate(std::int32_t n);
 
-    std::array<std::uint16_t, 4> last_input_{};
-    std::array<std::uint16_t, 4> last_output_{};
+    std::array<std::uint16_t, 4> last_input{};
+    std::array<std::uint16_t, 4> last_output{};
     std::int32_t n_ = 0;
     std::int32_t sse2_ = 0;
     std::int32_t sse2_available_ = 0;
