@@ -17,6 +17,10 @@ public:
 
     // References held; a new object has none until a holder takes one.
     std::int32_t ref_count = 0;
+
+    void add_reference() noexcept { ++ref_count; }
+    // Drops one reference and deletes the object through its virtual destructor when none is left.
+    void drop_reference() noexcept;
 };
 
 template <class T>
@@ -55,13 +59,13 @@ private:
     static void add_ref(T* object) noexcept
     {
         if (object != nullptr) {
-            ++object->ref_count;
+            object->add_reference();
         }
     }
     static void drop(T* object) noexcept
     {
-        if (object != nullptr && --object->ref_count <= 0) {
-            delete object;
+        if (object != nullptr) {
+            object->drop_reference();
         }
     }
 
