@@ -19,20 +19,30 @@
 
 namespace calib_fuzz {
 
+// Writes the bytes to a file of this process and returns its path; empty when that fails.
+inline std::string write_input(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string path = "/tmp/lumora_fuzz_calib_" + std::to_string(getpid()) + ".bin";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return {};
+    }
+    if (size > 0) {
+        std::fwrite(data, 1, size, file);
+    }
+    std::fclose(file);
+    return path;
+}
+
 // The bytes written to a file of this process and opened for reading; null when that fails.
 class Input_file {
 public:
     Input_file(const std::uint8_t* data, std::size_t size)
     {
-        static const std::string path = "/tmp/lumora_fuzz_calib_" + std::to_string(getpid()) + ".bin";
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
+        const std::string path = write_input(data, size);
+        if (path.empty()) {
             return;
         }
-        if (size > 0) {
-            std::fwrite(data, 1, size, file);
-        }
-        std::fclose(file);
         const std::u16string name(path.begin(), path.end());
         String_desc text(dsc_type_w);
         dsc_view_cstr_w(&text, name.c_str());

@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 31> zazo_known{{
+constexpr std::array<Named, 32> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -32,6 +32,7 @@ constexpr std::array<Named, 31> zazo_known{{
     {zazo_erriccprof_ingray, "erriccprof_ingray"},
     {zazo_erriccprof_inrgb, "erriccprof_inrgb"},
     {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
+    {zazo_floleqzero, "floleqzero"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
@@ -42,8 +43,9 @@ constexpr std::array<Named, 31> zazo_known{{
     {zazo_transform_failed, "msg_8408"},
 }};
 
-constexpr std::array<Named, 9> prlm_known{{
+constexpr std::array<Named, 10> prlm_known{{
     {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
+    {prlm_failed_load_cc, "failed_load_cc"},
     {prlm_opti_target_de, "opti_target_de"},
     {prlm_opti_target_de94, "opti_target_de94"},
     {prlm_opti_target_de2000, "opti_target_de2000"},

@@ -80,6 +80,8 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_vmgeterr, "zazo_vmgeterr"},
         {zazo_illcnf, "zazo_illcnf"},
         {zazo_dtblimout, "zazo_dtblimout"},
+        {zazo_floleqzero, "zazo_floleqzero"},
+        {prlm_failed_load_cc, "prlm_failed_load_cc"},
         {zazo_erriccprof_nocmykmulti, "zazo_erriccprof_nocmykmulti"},
         {zazo_transform_failed, "zazo_msg_8408"},
         {prlm_status_init_icc_cmm, "prlm_status_init_icc_cmm"},

@@ -1,0 +1,113 @@
+// 16-bit CMYK to CMYK through a 16-point table: the 4-D simplex interpolation on its scalar and SSE2
+// paths, each with and without the last-pixel cache, beside Little CMS running a device link built
+// from the same 16⁴ grid without optimisation (with and without its own one-pixel cache). Two images
+// of 65536 pixels: every pixel different, and runs of 32 equal pixels as flat page areas give.
+#include <benchmark/benchmark.h>
+
+#include <lcms2.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "color/calib/all_linear_interpolation.h"
+#include "color/calib/tests/lut_block_link.h"
+
+namespace {
+
+constexpr std::size_t pixels = 65536;
+constexpr std::size_t run_length = 32;
+constexpr std::int32_t grid_points = 16;
+
+// Argument 0: every pixel different; 1: runs of equal pixels.
+std::vector<std::uint16_t> image(std::int64_t kind)
+{
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> word(0, 65535);
+    std::vector<std::uint16_t> data(4 * pixels);
+    const std::size_t run = kind == 0 ? 1 : run_length;
+    for (std::size_t p = 0; p < pixels; p += run) {
+        const std::array<int, 4> value = {word(random), word(random), word(random), word(random)};
+        for (std::size_t q = p; q < p + run && q < pixels; ++q) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                data[4 * q + c] = static_cast<std::uint16_t>(value[c]);
+            }
+        }
+    }
+    return data;
+}
+
+const Cmyk_lut_block& shared_block()
+{
+    static Cmyk_lut_block block;
+    if (block.points() == 0) {
+        (void)lut_test::fill_block(block, grid_points, lut_test::smooth_correction);
+    }
+    return block;
+}
+
+void run_interpolation(benchmark::State& state, bool vector, bool cache)
+{
+    All_linear_interpolation ali;
+    if (ali.build(shared_block().bytes(), grid_points, nullptr) != 1) {
+        state.SkipWithError("the tables cannot be built");
+        return;
+    }
+    if (vector && ali.sse2() == 0) {
+        state.SkipWithError("no SSE2 on this processor");
+        return;
+    }
+    ali.use_vector_path(vector);
+    const std::vector<std::uint16_t> in = image(state.range(0));
+    std::vector<std::uint16_t> out(in.size());
+    for (auto _ : state) {
+        for (std::size_t p = 0; p < pixels; ++p) {
+            if (cache) {
+                ali.convert_pixel(&in[4 * p], &out[4 * p]);
+            } else {
+                ali.interpolate(&in[4 * p], &out[4 * p]);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+}
+
+void BM_simplex_scalar(benchmark::State& state) { run_interpolation(state, false, false); }
+void BM_simplex_scalar_cached(benchmark::State& state) { run_interpolation(state, false, true); }
+void BM_simplex_sse2(benchmark::State& state) { run_interpolation(state, true, false); }
+void BM_simplex_sse2_cached(benchmark::State& state) { run_interpolation(state, true, true); }
+BENCHMARK(BM_simplex_scalar)->Arg(0)->Arg(1);
+BENCHMARK(BM_simplex_scalar_cached)->Arg(0)->Arg(1);
+BENCHMARK(BM_simplex_sse2)->Arg(0)->Arg(1);
+BENCHMARK(BM_simplex_sse2_cached)->Arg(0)->Arg(1);
+
+void run_little_cms(benchmark::State& state, cmsUInt32Number flags)
+{
+    const lut_test::Transform_owner link = lut_test::device_link_transform(shared_block(), flags);
+    if (!link) {
+        state.SkipWithError("Little CMS refused the device link");
+        return;
+    }
+    const std::vector<std::uint16_t> in = image(state.range(0));
+    std::vector<std::uint16_t> out(in.size());
+    for (auto _ : state) {
+        // One call per pixel, as the pixel actions are driven.
+        for (std::size_t p = 0; p < pixels; ++p) {
+            cmsDoTransform(link.get(), &in[4 * p], &out[4 * p], 1);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+}
+
+void BM_little_cms_device_link(benchmark::State& state) { run_little_cms(state, cmsFLAGS_NOOPTIMIZE); }
+void BM_little_cms_device_link_nocache(benchmark::State& state)
+{
+    run_little_cms(state, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+}
+BENCHMARK(BM_little_cms_device_link)->Arg(0)->Arg(1);
+BENCHMARK(BM_little_cms_device_link_nocache)->Arg(0)->Arg(1);
+
+}  // namespace
