@@ -29,6 +29,13 @@ struct Float3 {
     Float3* xyz_to_lab(const Float3& xyz, Float3* out) const noexcept;
     // This triple becomes cie_lab_to_xyz_d50_2deg of the Lab colour.
     void set_xyz_from_lab_d50_2deg(const Float3& lab) noexcept;
+
+    // This triple becomes the white point of a built-in illuminant and observer (spec_white_point):
+    // 1, or 0 with the triple untouched when storage runs out. The default form takes D50 and the
+    // 2-degree observer and returns the triple. Both compute from the built-in spectra and are defined
+    // with them, in the spectral data library (color/measure/data), which their callers link.
+    [[nodiscard]] int set_white_point(std::int32_t illuminant, std::int32_t observer);
+    Float3& set_default_white_point();
 };
 
 // The built-in whites (XYZ).
