@@ -336,8 +336,8 @@ using Ptr_array_of = Dyn_array<T*>;
 
 using Float_array = Dyn_array<float>;
 
-// Three floats, such as L, a and b.
-using Float3 = std::array<float, 3>;
-using Float3_array = Dyn_array<Float3>;
+// Triples of floats, such as L, a and b. Plain arrays: the name Float3 is the colorimetry's triple
+// (color/measure/cie_convert.h), and code that uses both must be able to include both.
+using Float3_array = Dyn_array<std::array<float, 3>>;
 
 #endif  // LUMORA_RTL_TEXT_DYN_ARRAY_H

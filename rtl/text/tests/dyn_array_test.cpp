@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(DynArray, NewElementsAreZeroEvenWhereOldOnesStood) {
 
     Float3_array triples;
     triples.set_size(3, 0);
-    EXPECT_EQ(triples[2], (Float3{0.0F, 0.0F, 0.0F}));
+    EXPECT_EQ(triples[2], (std::array<float, 3>{0.0F, 0.0F, 0.0F}));
 
     Ptr_array pointers;
     int x = 0;
