@@ -51,12 +51,14 @@ void exercise(const Xml_element* element)
         back.read_xml(&written);
     }
 
-    // The measurement files' sampling: 36 samples from 380 nm in steps of 10 nm.
+    // The measurement files' sampling: 36 samples from 380 nm in steps of 10 nm. A table already on it
+    // keeps its values as they are, negative ones included.
+    const bool converted = table.samples() != 36 || table.first() != 380.0F || table.step() != 10.0F;
     if (table.resample(36, 380.0F, 10.0F) == 1) {
         if (table.samples() != 36) {
             fail("a resampled table does not have the new sample count");
         }
-        for (std::int32_t r = 0; r < table.rows(); ++r) {
+        for (std::int32_t r = 0; converted && r < table.rows(); ++r) {
             for (std::int32_t j = 0; j < 36; ++j) {
                 if (table.value(r, j) < 0.0F) {
                     fail("resampling left a negative value");

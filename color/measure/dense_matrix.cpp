@@ -14,6 +14,26 @@ inline std::size_t at(std::int32_t i, std::int32_t j, std::int32_t columns) noex
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(j);
 }
 
+// Copies the rows through an identity permutation into the work matrix; false as soon as a row's
+// largest magnitude is not above the threshold (a NaN row counts as zero).
+template <class T>
+bool copy_rows(std::int32_t rows, std::int32_t columns, const T* source, T* work, std::int32_t* perm,
+               T threshold) noexcept
+{
+    for (std::int32_t i = 0; i < rows; ++i) {
+        perm[i] = i;
+        T largest = 0;
+        for (std::int32_t j = 0; j < columns; ++j) {
+            work[at(i, j, columns)] = source[at(i, j, columns)];
+            largest = std::max(largest, std::fabs(source[at(i, j, columns)]));
+        }
+        if (!(largest > threshold)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class T>
 void multiply(std::int32_t n, const T* a, const T* b, T* c) noexcept
 {
@@ -31,19 +51,8 @@ void multiply(std::int32_t n, const T* a, const T* b, T* c) noexcept
 template <class T>
 int lu_decompose(std::int32_t n, const T* source, T* work, std::int32_t* perm) noexcept
 {
-    if (n <= 0) {
+    if (n <= 0 || !copy_rows(n, n, source, work, perm, T{0})) {
         return 0;
-    }
-    for (std::int32_t i = 0; i < n; ++i) {
-        perm[i] = i;
-        T largest = 0;
-        for (std::int32_t j = 0; j < n; ++j) {
-            work[at(i, j, n)] = source[at(i, j, n)];
-            largest = std::max(largest, std::fabs(source[at(i, j, n)]));
-        }
-        if (largest == 0) {
-            return 0;
-        }
     }
     for (std::int32_t k = 0; k + 1 < n; ++k) {
         std::int32_t pivot = k;
@@ -233,19 +242,8 @@ int mat_least_squares_d(std::int32_t n, std::int32_t m, const double* rows, doub
 int mat_full_row_rank(std::int32_t n, std::int32_t m, const float* source, float* work, std::int32_t* perm,
                       float eps) noexcept
 {
-    if (n <= 0 || m <= 0) {
+    if (n <= 0 || m <= 0 || !copy_rows(m, n, source, work, perm, eps)) {
         return 0;
-    }
-    for (std::int32_t i = 0; i < m; ++i) {
-        perm[i] = i;
-        float largest = 0.0F;
-        for (std::int32_t j = 0; j < n; ++j) {
-            work[at(i, j, n)] = source[at(i, j, n)];
-            largest = std::max(largest, std::fabs(source[at(i, j, n)]));
-        }
-        if (!(largest > eps)) {
-            return 0;
-        }
     }
     std::int32_t c = 0;
     for (std::int32_t k = 0; k + 1 < m; ++k) {

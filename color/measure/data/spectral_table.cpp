@@ -37,6 +37,17 @@ std::unique_ptr<float[]> Spectral_table::new_block(std::int32_t rows, std::int32
     return block;
 }
 
+void Spectral_table::adopt(std::unique_ptr<float[]> block, std::int32_t samples, float first, float step,
+                           std::int32_t rows, std::int32_t capacity) noexcept
+{
+    data_ = std::move(block);
+    samples_ = samples;
+    first_ = first;
+    step_ = step;
+    rows_ = rows;
+    capacity_ = capacity;
+}
+
 Spectral_table::Spectral_table(const Spectral_table& other)
 {
     (void)assign(other);
@@ -53,12 +64,7 @@ int Spectral_table::init(std::int32_t samples, float first, float step, std::int
     if (samples < 0 || capacity < 0) {
         return 0;
     }
-    samples_ = samples;
-    first_ = first;
-    step_ = step;
-    rows_ = 0;
-    capacity_ = 0;
-    data_.reset();
+    adopt(nullptr, samples, first, step, 0, 0);
     return reserve_rows(capacity);
 }
 
@@ -78,12 +84,7 @@ int Spectral_table::init_builtin(const Spectral_builtin& record)
         return 0;
     }
     std::copy_n(record.values, offset(record.rows, record.samples), block.get());
-    data_ = std::move(block);
-    samples_ = record.samples;
-    first_ = record.first;
-    step_ = record.step;
-    rows_ = record.rows;
-    capacity_ = record.rows;
+    adopt(std::move(block), record.samples, record.first, record.step, record.rows, record.rows);
     return 1;
 }
 
@@ -167,12 +168,7 @@ int Spectral_table::assign(const Spectral_table& other)
     if (block) {
         std::copy_n(other.data_.get(), offset(other.rows_, other.samples_), block.get());
     }
-    data_ = std::move(block);
-    samples_ = other.samples_;
-    first_ = other.first_;
-    step_ = other.step_;
-    rows_ = other.rows_;
-    capacity_ = other.rows_;
+    adopt(std::move(block), other.samples_, other.first_, other.step_, other.rows_, other.rows_);
     return 1;
 }
 
@@ -189,12 +185,8 @@ int Spectral_table::assign_row(const Spectral_table& other, std::int32_t row)
     if (block) {
         std::copy_n(other.row_data(row), other.samples_, block.get());
     }
-    data_ = std::move(block);  // `other` may be this table: its row was copied first
-    samples_ = other.samples_;
-    first_ = other.first_;
-    step_ = other.step_;
-    rows_ = 1;
-    capacity_ = 1;
+    // `other` may be this table: its row was copied first.
+    adopt(std::move(block), other.samples_, other.first_, other.step_, 1, 1);
     return 1;
 }
 
@@ -356,10 +348,7 @@ int Spectral_table::resample(std::int32_t samples, float first, float step)
     if (!ok || !resample_into(block.get(), samples, first, step)) {
         return 0;
     }
-    data_ = std::move(block);
-    samples_ = samples;
-    first_ = first;
-    step_ = step;
+    adopt(std::move(block), samples, first, step, rows_, capacity_);
     return 1;
 }
 

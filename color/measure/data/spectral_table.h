@@ -163,6 +163,9 @@ private:
     // A zero-filled block of rows x samples floats; null (with `ok` false) when it would pass
     // max_values or cannot be had, and null (with `ok` true) for an empty block.
     static std::unique_ptr<float[]> new_block(std::int32_t rows, std::int32_t samples, bool& ok) noexcept;
+    // Takes the block and the shape that goes with it.
+    void adopt(std::unique_ptr<float[]> block, std::int32_t samples, float first, float step, std::int32_t rows,
+               std::int32_t capacity) noexcept;
     // The rows' spline resampling of `rows_` rows into `block`; false when a spline gets no storage.
     bool resample_into(float* block, std::int32_t samples, float first, float step) const;
 

@@ -50,12 +50,7 @@ void Spectral_table::read_xml(const Xml_element* element)
         (void)element->get_text_floats(read.data_.get(), &capacity);
         read.rows_ = rows;
     }
-    samples_ = read.samples_;
-    first_ = read.first_;
-    step_ = read.step_;
-    rows_ = read.rows_;
-    capacity_ = read.capacity_;
-    data_ = std::move(read.data_);
+    adopt(std::move(read.data_), read.samples_, read.first_, read.step_, read.rows_, read.capacity_);
 }
 
 Cond_value Spectral_table::write_xml(Xml_element* element) const
