@@ -195,7 +195,7 @@ constexpr std::array<float, 43> illuminant_u30 = {
 // Planck's radiator at the temperature on the built-in sampling, relative to 100 at 560 nm, with the
 // second radiation constant c2 = 1.4388e-2 m K of the CIE's definition of illuminant A. Computed in
 // double and rounded to float.
-Samples planck_spectrum(double kelvin)
+Samples planck_spectrum(double kelvin) noexcept
 {
     constexpr double c2 = 1.4388e-2;
     const auto radiance = [kelvin](double nm) {
@@ -218,7 +218,7 @@ constexpr Spectral_builtin record_of(const Samples& values)
 
 }  // namespace
 
-const Spectral_builtin& spec_builtin_illuminant_record(std::int32_t illuminant)
+const Spectral_builtin& spec_builtin_illuminant_record(std::int32_t illuminant) noexcept
 {
     static constexpr Spectral_builtin b = record_of(illuminant_b);
     static constexpr Spectral_builtin c = record_of(illuminant_c);

@@ -54,7 +54,7 @@ inline constexpr std::int32_t spec_default_illuminant = spec_illuminant_d50;
 inline constexpr std::int32_t spec_default_observer = spec_observer_2deg;
 
 // The built-in spectrum of the illuminant number.
-const Spectral_builtin& spec_builtin_illuminant_record(std::int32_t illuminant);
+const Spectral_builtin& spec_builtin_illuminant_record(std::int32_t illuminant) noexcept;
 // x-bar, y-bar or z-bar of the observer; channels other than 1 and 2 give x-bar.
 const Spectral_builtin& spec_builtin_observer_record(std::int32_t observer, std::int32_t channel) noexcept;
 

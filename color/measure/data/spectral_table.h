@@ -140,7 +140,7 @@ public:
     void read_xml(const Xml_element* element);
     // Appends N, First and Step (each with "!F") and sets the text. 1, or zazo_vmgeterr when the text
     // cannot be made.
-    Cond_value write_xml(Xml_element* element) const;
+    [[nodiscard]] Cond_value write_xml(Xml_element* element) const;
 
     // ---- Access.
 
