@@ -8,7 +8,8 @@ kind=${1:-release}
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
-          googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales)
+          googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales
+          colord-data)  # the CIE tables the built-in spectra are tested against
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
