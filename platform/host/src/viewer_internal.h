@@ -373,8 +373,10 @@ void serve_undo_entries();
 void serve_tool_entries();
 void serve_jmf_entries();
 
-// Writes the document to `target` through a temporary file renamed over it; false (the reason on the
-// error stream) when it cannot be written.
+// Writes the document to `target` (through its symbolic links) by way of a temporary file that is
+// written, synced and closed with every step checked and only then renamed over it, keeping the
+// file's permissions; false, the reason on the error stream and the original unchanged, when any step
+// fails (document_save.cpp).
 bool write_document(Doc_object& doc, const std::string& target);
 void serve_docs_entries();
 
