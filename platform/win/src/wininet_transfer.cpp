@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -51,11 +54,30 @@ private:
     curl_slist* list_ = nullptr;
 };
 
-// Where the callbacks put the answer of the current hop.
+// Where the callbacks put the answer of the current hop, and what they found past the limits.
 struct Receiver {
     Answer* answer;
-    bool too_large = false;
+    std::size_t header_bytes = 0;  // of the current answer's head
+    bool in_head = true;           // until the empty line that ends a head
+    bool body_too_large = false;
+    bool head_too_large = false;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The request deadline in force: the named one, or the shorter one the setting asks for.
+std::chrono::milliseconds request_deadline() {
+    DWORD deadline = internet_request_deadline_ms;
+    if (const char* setting = std::getenv("LUMORA_INTERNET_DEADLINE_MS"); setting != nullptr) {
+        DWORD asked = 0;
+        const char* end = setting + std::char_traits<char>::length(setting);
+        if (const auto [at, error] = std::from_chars(setting, end, asked);
+            error == std::errc() && at == end && asked > 0) {
+            deadline = std::min(deadline, asked);
+        }
+    }
+    return std::chrono::milliseconds(deadline);
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -78,7 +100,24 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     if (size != 1) return 0;  // libcurl always passes 1
     auto& receiver = *static_cast<Receiver*>(user);
+    // libcurl hands over each line whole: a line or a head past the limits ends the transfer before
+    // it is kept (and before libcurl's own, far larger, limit reports it as out of memory).
+    if (count > internet_max_header_line_bytes) {
+        receiver.head_too_large = true;
+        return 0;
+    }
     const std::string_view line = trim(std::string_view(data, count));
+    if (line.starts_with("HTTP/")) {
+        receiver.header_bytes = 0;
+        receiver.in_head = true;
+    } else if (line.empty()) {
+        receiver.in_head = false;
+    }
+    if (count > internet_max_header_bytes - receiver.header_bytes) {
+        receiver.head_too_large = true;
+        return 0;
+    }
+    receiver.header_bytes += count;
     if (line.starts_with("HTTP/")) {
         receiver.answer->headers.clear();
         receiver.answer->body.clear();
@@ -99,7 +138,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     std::string& body = receiver.answer->body;
     if (size != 1 ||
         count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
-        receiver.too_large = true;
+        receiver.body_too_large = true;
         return 0;
     }
     body.append(data, count);
@@ -203,7 +242,10 @@ struct Hop {
     bool with_credentials = true;
 };
 
-DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& status, std::string& redirect) {
+DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline, Answer& answer, long& status,
+              std::string& redirect) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return ERROR_INTERNET_TIMEOUT;
     Easy easy(curl_easy_init());
     if (!easy) return ERROR_NOT_ENOUGH_MEMORY;
     CURL* c = easy.get();
@@ -230,7 +272,12 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     opt(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.settings.agent.empty()) opt(CURLOPT_USERAGENT, request.settings.agent.c_str());
     if (request.settings.direct) opt(CURLOPT_PROXY, "");
-    opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.settings.connect_timeout_ms));
+    // The connection time-out and the rest of the request's deadline; libcurl takes the shorter
+    // where both apply.
+    opt(CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    if (request.settings.connect_timeout_ms != 0) {
+        opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.settings.connect_timeout_ms));
+    }
     if (request.settings.receive_timeout_ms != 0) {
         // No byte for the whole period is a time-out; libcurl measures in seconds.
         const long seconds = static_cast<long>((std::uint64_t{request.settings.receive_timeout_ms} + 999) / 1000);
@@ -261,7 +308,12 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     if (!set) return ERROR_INTERNET_INTERNAL_ERROR;
 
     const CURLcode result = curl_easy_perform(c);
-    if (receiver.too_large) return ERROR_NOT_ENOUGH_MEMORY;
+    if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
+    // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
+    // of memory, which inside a head (a few kilobytes of storage) can only be that line.
+    if (receiver.head_too_large || (result == CURLE_OUT_OF_MEMORY && receiver.in_head)) {
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    }
     if (result != CURLE_OK) return error_of(result);
     status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -300,12 +352,13 @@ DWORD perform(Request& request) {
     hop.verb = request.verb;
     Origin origin;
     if (!origin_of(hop.url, origin)) return ERROR_INTERNET_INVALID_URL;
+    const Clock::time_point deadline = Clock::now() + request_deadline();
 
     for (int redirects = 0;; ++redirects) {
         Answer answer;
         long status = 0;
         std::string location;
-        if (DWORD error = run_hop(request, hop, answer, status, location); error != ERROR_SUCCESS) return error;
+        if (DWORD error = run_hop(request, hop, deadline, answer, status, location); error != ERROR_SUCCESS) return error;
         answer.status = status;
         if (!request.follow_redirects || !is_redirect(status) || location.empty()) {
             request.answer = std::move(answer);
