@@ -156,6 +156,11 @@ struct Doc_view_object {
     Undo_list undo;
 };
 
+// The most a stream opened for reading (Cos 32) may hold once decoded. Decoding goes through a sink
+// that stops at this size, so a small stream that would inflate to gigabytes is refused after this
+// much work and memory, not after inflating all of it.
+inline constexpr std::size_t max_decoded_stream_bytes = 64U * 1024U * 1024U;
+
 struct Stream_object {
     std::string data;
     std::size_t position = 0;
