@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -184,6 +185,15 @@ struct Dict_object {
 }  // namespace host_abi
 
 namespace host {
+
+// Removes the elements the predicate picks (std::erase_if). Spelled out so that the viewer also
+// compiles as C++17, as the fuzz build compiles it (clang's C++20 mode cannot read qpdf's headers
+// over this standard library).
+template <typename T, typename Pred>
+void erase_where(std::vector<T>& list, Pred pick) {
+    list.erase(std::remove_if(list.begin(), list.end(), pick), list.end());
+}
+
 
 using namespace host_abi;
 

@@ -56,11 +56,8 @@ private:
 
 // Where the callbacks put the answer of the current hop, and what they found past the limits.
 struct Receiver {
-    Answer* answer;
-    std::size_t header_bytes = 0;  // of the current answer's head
-    bool in_head = true;           // until the empty line that ends a head
+    Head_reader head;
     bool body_too_large = false;
-    bool head_too_large = false;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -95,47 +92,15 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     });
 }
 
-// Each status line starts a new answer: interim answers (100 Continue) and the challenges that
-// precede an authenticated retry leave nothing behind.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     if (size != 1) return 0;  // libcurl always passes 1
     auto& receiver = *static_cast<Receiver*>(user);
-    // libcurl hands over each line whole: a line or a head past the limits ends the transfer before
-    // it is kept (and before libcurl's own, far larger, limit reports it as out of memory).
-    if (count > internet_max_header_line_bytes) {
-        receiver.head_too_large = true;
-        return 0;
-    }
-    const std::string_view line = trim(std::string_view(data, count));
-    if (line.starts_with("HTTP/")) {
-        receiver.header_bytes = 0;
-        receiver.in_head = true;
-    } else if (line.empty()) {
-        receiver.in_head = false;
-    }
-    if (count > internet_max_header_bytes - receiver.header_bytes) {
-        receiver.head_too_large = true;
-        return 0;
-    }
-    receiver.header_bytes += count;
-    if (line.starts_with("HTTP/")) {
-        receiver.answer->headers.clear();
-        receiver.answer->body.clear();
-        receiver.answer->status_text.clear();
-        // "HTTP/1.1 200 OK": the text after the code.
-        const std::size_t code = line.find(' ');
-        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
-        if (text != std::string_view::npos) receiver.answer->status_text = std::string(trim(line.substr(text + 1)));
-    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        receiver.answer->headers.emplace_back(std::string(line.substr(0, colon)),
-                                              std::string(trim(line.substr(colon + 1))));
-    }
-    return count;
+    return read_head_line(receiver.head, std::string_view(data, count)) ? count : 0;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& receiver = *static_cast<Receiver*>(user);
-    std::string& body = receiver.answer->body;
+    std::string& body = receiver.head.answer->body;
     if (size != 1 ||
         count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
         receiver.body_too_large = true;
@@ -259,7 +224,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
-    Receiver receiver{&answer};
+    Receiver receiver{Head_reader{&answer}};
     bool set = true;
     auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(c, option, value) == CURLE_OK; };
     opt(CURLOPT_URL, hop.url.c_str());
@@ -311,7 +276,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
     // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
     // of memory, which inside a head (a few kilobytes of storage) can only be that line.
-    if (receiver.head_too_large || (result == CURLE_OUT_OF_MEMORY && receiver.in_head)) {
+    if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }
     if (result != CURLE_OK) return error_of(result);
@@ -328,6 +293,39 @@ bool is_redirect(long status) {
 }
 
 }  // namespace
+
+// libcurl hands over each line whole: a line or a head past the limits ends the transfer before it
+// is kept (and before libcurl's own, far larger, limit reports it as out of memory).
+bool read_head_line(Head_reader& reader, std::string_view data) {
+    if (data.size() > internet_max_header_line_bytes) {
+        reader.too_large = true;
+        return false;
+    }
+    const std::string_view line = trim(data);
+    if (line.starts_with("HTTP/")) {
+        reader.header_bytes = 0;
+        reader.in_head = true;
+    } else if (line.empty()) {
+        reader.in_head = false;
+    }
+    if (data.size() > internet_max_header_bytes - reader.header_bytes) {
+        reader.too_large = true;
+        return false;
+    }
+    reader.header_bytes += data.size();
+    if (line.starts_with("HTTP/")) {
+        reader.answer->headers.clear();
+        reader.answer->body.clear();
+        reader.answer->status_text.clear();
+        // "HTTP/1.1 200 OK": the text after the code.
+        const std::size_t code = line.find(' ');
+        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+        if (text != std::string_view::npos) reader.answer->status_text = std::string(trim(line.substr(text + 1)));
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    }
+    return true;
+}
 
 DWORD redirect_check(const std::string& from, const std::string& to) {
     Origin current;
