@@ -238,6 +238,26 @@ bool segmented_curve_fits(const Icc_reader& r) noexcept
     return true;
 }
 
+// The `count` parts a position table at `table` names (offset and size from the start of `r`, ICC.1
+// clause 10.14): each must lie inside `r` and pass `fits`.
+bool all_positioned_fit(const Icc_reader& r, std::uint64_t table, std::uint32_t count,
+                        bool (*fits)(const Icc_reader&) noexcept) noexcept
+{
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        const std::uint64_t entry = table + position_entry_bytes * k;
+        if (!r.u32(entry, offset) || !r.u32(entry + 4, size)) {
+            return false;
+        }
+        const auto part = r.range(offset, size);
+        if (!part || !fits(Icc_reader(*part))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One element of an 'mpet' tag, read within its own position entry.
 bool mpe_element_fits(const Icc_reader& r) noexcept
 {
@@ -259,19 +279,7 @@ bool mpe_element_fits(const Icc_reader& r) noexcept
         if (inputs != outputs) {
             return false;
         }
-        for (std::uint16_t k = 0; k < inputs; ++k) {
-            std::uint32_t offset = 0;
-            std::uint32_t size = 0;
-            const std::uint64_t entry = mpe_curve_positions + position_entry_bytes * k;
-            if (!r.u32(entry, offset) || !r.u32(entry + 4, size)) {
-                return false;
-            }
-            const auto curve = r.range(offset, size);
-            if (!curve || !segmented_curve_fits(Icc_reader(*curve))) {
-                return false;
-            }
-        }
-        return true;
+        return all_positioned_fit(r, mpe_curve_positions, inputs, segmented_curve_fits);
     }
     // Other elements (the reserved 'bACS' and 'eACS') carry no tables.
     return true;
@@ -287,19 +295,7 @@ bool multi_process_fits(const Icc_reader& r) noexcept
         !r.has(mpe_positions, position_entry_bytes * std::uint64_t{elements})) {
         return false;
     }
-    for (std::uint32_t k = 0; k < elements; ++k) {
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;
-        const std::uint64_t entry = mpe_positions + position_entry_bytes * k;
-        if (!r.u32(entry, offset) || !r.u32(entry + 4, size)) {
-            return false;
-        }
-        const auto element = r.range(offset, size);
-        if (!element || !mpe_element_fits(Icc_reader(*element))) {
-            return false;
-        }
-    }
-    return true;
+    return all_positioned_fit(r, mpe_positions, elements, mpe_element_fits);
 }
 
 }  // namespace
