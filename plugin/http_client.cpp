@@ -15,8 +15,6 @@ namespace {
 using win::DWORD;
 using win::HINTERNET;
 
-// Longest answer a descriptor can hold.
-constexpr std::size_t max_answer_bytes = 0x7FFFFFFF;
 // The status text buffer of the GET, in bytes.
 constexpr DWORD status_text_bytes = 256;
 
@@ -202,9 +200,10 @@ bool query_location(HINTERNET request, std::u16string& location, DWORD* error) {
     return true;
 }
 
-// Reads the answer piece by piece into `keep` until the end. A piece that cannot be had (no storage
-// for it, or `keep` refusing it) ends the reading with ERROR_NOT_ENOUGH_MEMORY; a failed read with
-// its own error. False then, with what was kept so far left in place.
+// Reads the answer piece by piece into `keep` until the end. `keep` answers ERROR_SUCCESS to go on,
+// or the error that ends the reading. A piece that cannot be had ends it with
+// ERROR_NOT_ENOUGH_MEMORY, a failed read with its own error. False then, with what was kept so far
+// left in place.
 template <typename Keep>
 bool read_answer(HINTERNET request, DWORD* error, Keep&& keep) {
     DWORD available = 0;
@@ -225,8 +224,8 @@ bool read_answer(HINTERNET request, DWORD* error, Keep&& keep) {
             return false;
         }
         if (read == 0) return true;
-        if (!keep(chunk.get(), read)) {
-            *error = win::ERROR_NOT_ENOUGH_MEMORY;
+        if (const DWORD refused = keep(chunk.get(), read); refused != win::ERROR_SUCCESS) {
+            *error = refused;
             return false;
         }
     }
@@ -350,7 +349,8 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
     if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
     // A piece the caller could not keep would leave a hole in what it assembles.
     const bool read = read_answer(request.get(), error, [&](const char* bytes, DWORD count) {
-        return callback == nullptr || callback(context, bytes, count) != 0;
+        return callback == nullptr || callback(context, bytes, count) != 0 ? win::ERROR_SUCCESS
+                                                                            : win::ERROR_NOT_ENOUGH_MEMORY;
     });
     if (!read) return 0;
     if (status != nullptr) query_status(request.get(), status, error);
@@ -374,11 +374,12 @@ int http_read_response(String_desc* out, HINTERNET request, DWORD* error) {
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     std::string bytes;
-    // Every byte as received, zero bytes included: the answer is parsed from its bytes.
+    // Every byte as received, zero bytes included: the answer is parsed from its bytes. Reading stops
+    // at the limit, before a larger answer is held.
     const bool read = read_answer(request, error, [&](const char* chunk, DWORD count) {
-        if (count > max_answer_bytes - bytes.size()) return false;
+        if (count > http_max_answer_bytes - bytes.size()) return win::ERROR_INSUFFICIENT_BUFFER;
         bytes.append(chunk, count);
-        return true;
+        return win::ERROR_SUCCESS;
     });
     if (out != nullptr) assign_bytes(out, bytes);
     return read ? 1 : 0;

@@ -10,6 +10,7 @@
 #ifndef LUMORA_PLUGIN_HTTP_CLIENT_H
 #define LUMORA_PLUGIN_HTTP_CLIENT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -18,6 +19,10 @@
 
 // How long a connection waits for the next byte of the answer.
 inline constexpr win::DWORD http_receive_timeout_ms = 300000;
+// The most of an answer http_read_response (and so the POST) keeps: a JMF response is a few kilobytes,
+// so one past this is no answer to a status message. Reading stops there with
+// ERROR_INSUFFICIENT_BUFFER.
+inline constexpr std::size_t http_max_answer_bytes = 4U * 1024U * 1024U;
 // Redirects (301, 307) the POST follows one after the other before it gives up with
 // ERROR_HTTP_REDIRECT_FAILED.
 inline constexpr int http_max_post_redirects = 5;
@@ -70,8 +75,9 @@ int http_get_tile(const String_desc* agent, win::DWORD access_type, const String
                   void* context, win::DWORD* error, win::DWORD* status, String_desc* status_text,
                   Http_cancel* cancel = nullptr);
 
-// Reads a request's whole answer into `out` (8-bit, the bytes as received). 1 when no read error
-// occurred; otherwise 0 with the error in *error and what was read so far in `out`.
+// Reads a request's whole answer into `out` (8-bit, the bytes as received), at most
+// http_max_answer_bytes. 1 when no read error occurred; otherwise 0 with the error in *error
+// (ERROR_INSUFFICIENT_BUFFER for a longer answer) and what was read so far in `out`.
 int http_read_response(String_desc* out, win::HINTERNET request, win::DWORD* error);
 
 // Splits a URL into everything before its path ("http://host:8080") and the path with its query

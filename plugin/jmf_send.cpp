@@ -23,10 +23,11 @@ using namespace host_abi;
 
 namespace {
 
-// String-table entry of the alert title.
+// String-table entries of the alert title and of the "could not be saved" text the path follows.
 constexpr win::UINT text_send_title = 107;
 // String-table entry of the line an HTTP status other than 2xx gives ("HTTP status !UL").
 constexpr win::UINT text_http_status = 135;
+constexpr win::UINT text_unable_to_save = 80;
 // Most of an answer an alert shows, in 16-bit units; the rest is left out.
 constexpr std::size_t max_alert_units = 4096;
 
@@ -197,7 +198,16 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
         // went out, and none may be changed and sent again as if it had not.
         annot_set_feedback_on_stamps(doc, 1);
         stamp_clear_undo_list(view);
-        host_guarded([&] { host_call<Table_id::AcroView, 210>(view); });
+        // The verdicts are out and marked: a save that fails must not pass unnoticed, or the file on
+        // disk would still read as unsent. The document stays modified, so saving again (elsewhere)
+        // keeps the marks.
+        std::int32_t saved = 0;
+        if (!host_guarded([&] { saved = host_call<Table_id::AcroView, 210>(view); }) || saved == 0) {
+            String_desc message(dsc_type_w);
+            res_load_text16(text_unable_to_save, &message);
+            dsc_append_w(&message, &path_text);
+            show_alert(&message);
+        }
     } else if (!empty_w(&shown)) {
         show_alert(&shown);
     }

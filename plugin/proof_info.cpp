@@ -54,7 +54,7 @@ bool proof_info_bytes(Doc doc, const char* key, std::string* out)
         }
         std::int32_t length = 0;
         const char* data = host_call<Table_id::Cos, 20>(value, &length);
-        if (data == nullptr || length < 1) {
+        if (data == nullptr || length < 1 || static_cast<std::size_t>(length) > proof_info_max_value_bytes) {
             return;
         }
         bytes.assign(data, static_cast<std::size_t>(length));
@@ -64,6 +64,24 @@ bool proof_info_bytes(Doc doc, const char* key, std::string* out)
         *out = std::move(bytes);
     }
     return found;
+}
+
+void proof_info_cut_for_display(String_desc* text)
+{
+    if (dsc_length_w(text) <= proof_info_max_display_units) {
+        return;
+    }
+    // Room for the ellipsis; a surrogate pair is kept whole or left out whole.
+    std::size_t keep = proof_info_max_display_units - 1;
+    if (const char16_t last = dsc_unit_at_w(text, keep - 1); last >= 0xD800 && last <= 0xDBFF) {
+        --keep;
+    }
+    String_desc cut(dsc_type_w);
+    dsc_view_buf_w(&cut, text->text_w(), keep);
+    String_desc shown(dsc_type_w);
+    dsc_assign_w(&shown, &cut);
+    dsc_append_cstr_w(&shown, u"\u2026");
+    dsc_assign_w(text, &shown);
 }
 
 bool proof_info_text(Doc doc, const char* key, String_desc* out, bool reencode)
@@ -141,6 +159,7 @@ bool proof_info_report_line(Doc doc, win::UINT key_id, win::UINT label_id, Strin
     }
     String_desc value(dsc_type_w);
     if (proof_info_display_text(doc, key, &value)) {
+        proof_info_cut_for_display(&value);
         String_desc label(dsc_type_w);
         res_load_text16(label_id, &label);
         dsc_append_w(out, &label);

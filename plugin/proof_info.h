@@ -7,7 +7,7 @@
 // are stored.
 //
 // A value counts as found only when the dictionary entry exists, is a string and holds at least one
-// byte. Every reader answers false when the value is missing or a host error interrupts it, and then
+// byte and at most proof_info_max_value_bytes. Every reader answers false when the value is missing or a host error interrupts it, and then
 // leaves its output as it was. Nothing here raises or shows a message.
 //
 // User-interface thread only: the readers call the viewer.
@@ -21,6 +21,13 @@
 #include "rtl/text/string_desc.h"
 #include "win/types.h"
 
+// The longest stored value the readers take, in bytes. A proof's information values are names, dates
+// and short paths; a longer one reads as missing, before anything is copied, so that a document
+// cannot make every read (and the checksum over nine of them) cost megabytes.
+inline constexpr std::size_t proof_info_max_value_bytes = 65536;
+// The most of one value a report shows, in 16-bit units; a longer value is cut there and ends in an
+// ellipsis.
+inline constexpr std::size_t proof_info_max_display_units = 1024;
 // The buffer of the 8-bit reads into a descriptor: a value must hold fewer bytes.
 inline constexpr std::size_t proof_info_buffer_size = 512;
 // The buffer a key text loaded from the string table is read into.
@@ -50,9 +57,13 @@ bool proof_info_text8_desc(host_abi::Doc doc, const char* key, String_desc* out,
 bool proof_info_text8_by_id(host_abi::Doc doc, win::UINT key_id, char* buffer, std::size_t size, bool reencode);
 
 // A line of the status report: when the value of the key named by string `key_id` is there (read by
-// proof_info_display_text), appends string `label_id`, the value and "\r\n" to the 16-bit `out`. False only when
+// proof_info_display_text), appends string `label_id`, the value (cut for display) and "\r\n" to the 16-bit
+// `out`. False only when
 // the key text cannot be loaded.
 bool proof_info_report_line(host_abi::Doc doc, win::UINT key_id, win::UINT label_id, String_desc* out);
+
+// Cuts a 16-bit text to proof_info_max_display_units, ending it in an ellipsis when it was longer.
+void proof_info_cut_for_display(String_desc* text);
 
 // The stored bytes of the value, neither decoded nor re-encoded.
 bool proof_info_bytes(host_abi::Doc doc, const char* key, std::string* out);

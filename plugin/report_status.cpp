@@ -134,6 +134,7 @@ void report_document_name(Doc doc, String_desc* out) {
     std::string key_text(key.text_n() != nullptr ? key.text_n() : "", dsc_length_n(&key));
     String_desc title(dsc_type_w);
     if (proof_info_display_text(doc, key_text.c_str(), &title) && dsc_length_w(&title) != 0) {
+        proof_info_cut_for_display(&title);
         dsc_assign_w(out, &title);
         return;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs (only what is missing), configures and builds.
-#   scripts/setup.sh [release|sanitize|fuzz]   (default: release)
+#   scripts/setup.sh [release|sanitize|tsan|fuzz] [TARGET...]   (default: release; all targets)
 # The build goes to build/<kind>. Run as root on Debian 12, or with the packages already present.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,11 +39,15 @@ jobs=${LUMORA_JOBS:-$(nproc)}
 case "$kind" in
   release)  args=(-DCMAKE_BUILD_TYPE=Release -DLUMORA_WERROR=ON) ;;
   sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF) ;;
+  tsan)     args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_TSAN=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF) ;;
   fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_FUZZ=ON -DLUMORA_BENCH=OFF -DLUMORA_TESTS=OFF
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "setup: unknown build kind '$kind' (release, sanitize, fuzz)" >&2; exit 2 ;;
+  *) echo "setup: unknown build kind '$kind' (release, sanitize, tsan, fuzz)" >&2; exit 2 ;;
 esac
 
 build="$top/build/$kind"
 cmake -S "$top" -B "$build" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
+shift $(( $# > 0 ? 1 : 0 ))
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}"

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "color/icc/cmm_dispatch.h"
+#include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/lcms_backend_internal.h"
 #include "color/icc/profile_block.h"
@@ -54,12 +55,22 @@ void cmm_lcms_error_handler(cmsContext /*context*/, cmsUInt32Number /*code*/, co
     }
 }
 
+// Little CMS sizes its tables by what a tag declares before it reads the data: a profile whose table
+// tags do not hold what they declare never reaches it.
+Lcms_profile open_checked(const std::uint8_t* image, std::uint32_t size)
+{
+    if (!icc_lut_tags_fit(std::span(image, size))) {
+        return nullptr;
+    }
+    return Lcms_profile(cmsOpenProfileFromMem(image, size));
+}
+
 // Profiles given by name are read whole and opened from memory; Little CMS copies the bytes.
 Lcms_profile open_profile(const Profile_ref& ref)
 {
     if (ref.block()) {
         const Profile_block& block = *ref.block();
-        return Lcms_profile(cmsOpenProfileFromMem(block.data(), block.size()));
+        return open_checked(block.data(), block.size());
     }
     if (ref.is_empty()) {
         return nullptr;
@@ -70,7 +81,7 @@ Lcms_profile open_profile(const Profile_ref& ref)
     if (!cond_ok(cmm_lcms_read_file(&name, &size, &buffer))) {
         return nullptr;
     }
-    return Lcms_profile(cmsOpenProfileFromMem(buffer.get(), size));
+    return open_checked(buffer.get(), size);
 }
 
 enum class Space_class { cmyk, rgb, lab, gray, ncolor, other };

@@ -78,6 +78,22 @@ TEST(HttpPost, SendsTheBodyAndReadsTheWholeAnswerAsReceived) {
     EXPECT_EQ(requests[0].header("User-Agent"), "Lumora");
 }
 
+TEST(HttpPost, AnAnswerPastTheLimitIsAFailureNotAnAnswer) {
+    for (const std::size_t size : {http_max_answer_bytes, http_max_answer_bytes + 1}) {
+        SCOPED_TRACE(size);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.body.assign(size, 'j');
+            return reply;
+        });
+        const Posted out = post(server.url16("/jmf"), "<JMF/>");
+        const bool fits = size <= http_max_answer_bytes;
+        EXPECT_EQ(out.result, fits ? 1 : 0);
+        EXPECT_EQ(out.error, fits ? 0U : win::ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_LE(out.answer.size(), http_max_answer_bytes);
+    }
+}
+
 TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost) {
     Http_test_server target([](const Http_request&) {
         Http_reply reply;

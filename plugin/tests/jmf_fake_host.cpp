@@ -283,7 +283,8 @@ void clear_undo(Doc_view) { ++s().world.undo_clears; }
 std::int32_t save(Doc_view view) {
     if (view != reinterpret_cast<Doc_view>(&s().view_tag)) raise(error_bad_object);
     ++s().world.saves;
-    return 1;
+    if (s().world.save_raises) raise(error_io);
+    return s().world.save_answer;
 }
 
 std::int32_t alert(const Alert_params* params) {

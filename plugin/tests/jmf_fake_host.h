@@ -49,6 +49,8 @@ struct World {
     std::vector<Page> pages;
     int page_in_view = 0;  // 0-based
     int saves = 0;
+    std::int32_t save_answer = 1;  // what the save entry answers
+    bool save_raises = false;      // the save entry raises a host error instead
     int undo_clears = 0;
     std::vector<Alert> alerts;
     int frames_open = 0;

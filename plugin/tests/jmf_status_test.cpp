@@ -383,6 +383,25 @@ TEST_F(JmfTransmit, ADeliveredMessageMarksTheStampsEmptiesTheUndoListAndSaves) {
     EXPECT_EQ(units(received.root.name), u"JMF");
 }
 
+TEST_F(JmfTransmit, ASaveThatFailsAfterADeliveredMessageIsShown) {
+    Production_system system;
+    Http_test_server server([&](const Http_request&) { return answer_with(system); });
+    source.url = server.url16("/jmf");
+    // The viewer answering 0, and the viewer raising: both are a document left unsaved.
+    for (const bool raises : {false, true}) {
+        SCOPED_TRACE(raises);
+        host.world().alerts.clear();
+        host.world().save_answer = 0;
+        host.world().save_raises = raises;
+        jmf_transmit_command(source, host.doc(), "C:\\Proofs\\Job 7.pdf");
+        EXPECT_TRUE(marked()) << "the verdicts went out: the marks stay for the next save";
+        ASSERT_EQ(host.world().alerts.size(), 1U);
+        EXPECT_EQ(host.world().alerts[0].title, u"Send Lumora Status to Production System");
+        EXPECT_EQ(host.world().alerts[0].message, u"Unable to save file: C:\\Proofs\\Job 7.pdf");
+        EXPECT_EQ(host.world().frames_open, 0);
+    }
+}
+
 TEST_F(JmfTransmit, AJmfErrorIsShownAndNothingIsMarked) {
     Production_system system;
     system.answer =

@@ -24,6 +24,8 @@ protected:
             {"Number", "42", true},
             {"Long511", std::string(511, 'a')},
             {"Long512", std::string(512, 'b')},
+            {"Largest", std::string(proof_info_max_value_bytes, 'l')},
+            {"Huge", std::string(proof_info_max_value_bytes + 1, 'h')},
             // PDFDocEncoding: 0x80 is a bullet, 0x92 the trade mark sign, 0xE9 e acute.
             {"PdfDoc", "\x80 \x92 caf\xE9"},
         };
@@ -61,6 +63,9 @@ TEST_F(Info_values, SixteenBitReads) {
         {"Number", false, false, u"before"},
         {"Missing", false, false, u"before"},
         {"Long512", false, true, std::u16string(512, u'b')},
+        {"Largest", false, true, std::u16string(proof_info_max_value_bytes, u'l')},
+        {"Huge", false, false, u"before"},
+        {"Huge", true, false, u"before"},
         // Stored bytes read as Windows-1252; re-encoded through PDFDocEncoding into Windows-1252.
         {"PdfDoc", false, true, u"€ ’ café"},
         {"PdfDoc", true, true, u"• ™ café"},
@@ -116,6 +121,22 @@ TEST_F(Info_values, ReportLinesByStringTableKeys) {
     EXPECT_TRUE(proof_info_text8_by_id(doc, 24, buffer, sizeof buffer, true));
     EXPECT_STREQ(buffer, "1.0");
     EXPECT_FALSE(proof_info_text8_by_id(doc, 9999, buffer, sizeof buffer, true));
+}
+
+TEST_F(Info_values, ReportsShowALongValueCut) {
+    proof_fixture::Proof proof = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(2));
+    // A pair of surrogates (U+1F600) sits across the cut.
+    std::string title(2 * (proof_info_max_display_units - 2), '\0');
+    for (std::size_t i = 1; i < title.size(); i += 2) title[i] = 'T';
+    proof_fixture::set_entry(&proof, "Vrk_Lumora_OrigTitle",
+                             "\xFE\xFF" + title + std::string("\xD8\x3D\xDE\x00", 4) + std::string(4000, 'x'));
+    host_abi::Doc doc = open_proof(proof, "long.pdf");
+    String_desc lines(dsc_type_w);
+    EXPECT_TRUE(proof_info_report_line(doc, 26, 43, &lines));
+    const std::u16string text(dsc_cstr_w(&lines));
+    const std::u16string shown = std::u16string(proof_info_max_display_units - 2, u'T') + u"\u2026\r\n";
+    ASSERT_GE(text.size(), shown.size());
+    EXPECT_EQ(text.substr(text.size() - shown.size()), shown);
 }
 
 TEST_F(Info_values, SelectedStampIsDeletedAlone) {

@@ -1,6 +1,7 @@
 // The monitor profile check: finding the display's profile, its age against the validity period
 // (local time, in the zone the test sets), its description and a damaged creation date.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <string>
@@ -122,6 +123,12 @@ TEST_F(Monitor, StateFollowsTheDisplaysProfile) {
             EXPECT_EQ(text_of(&status.monitor_description), u"Fixture display") << c.name;
         }
     }
+    // A FIFO named as the profile does not hold the start-up: it is no readable profile.
+    const std::string fifo = (folder / "display.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    Scoped_env named("LUMORA_DISPLAY_PROFILE", fifo.c_str());
+    Proof_status status;
+    EXPECT_EQ(status.monitor_state, monitor_state_unreadable);
 }
 
 TEST_F(Monitor, ValidityOfTheProofRederivesTheAge) {

@@ -323,6 +323,13 @@ TEST_F(Lcms_backend_test, RefusalsAnswer2001AndKeepNoRecord)
     const Profile_ref g = block_ref(fixture_gray());
     const Profile_ref empty;
     const Profile_ref missing = named_ref(u"T:\\missing.icc");
+    // A lut16 'A2B0' that declares 255 grid points over the nine it holds: Little CMS would size
+    // its table by the declaration before finding the data missing.
+    Bytes inflated = fixture_cmyk_lut16();
+    for (std::uint32_t k = 0; k < get_be32(inflated, 128); ++k) {
+        if (get_be32(inflated, 132 + 12 * k) == icc_sig_a2b0) inflated[get_be32(inflated, 136 + 12 * k) + 10] = 255;
+    }
+    const Profile_ref oversized = block_ref(inflated);
     struct Case {
         const char* what;
         std::uint32_t input_space;
@@ -334,6 +341,7 @@ TEST_F(Lcms_backend_test, RefusalsAnswer2001AndKeepNoRecord)
         {"four profiles", 0, 0, {&srgb, &printer, &printer, &srgb}},
         {"empty reference", 0, 0, {&empty, &srgb}},
         {"file missing", 0, 0, {&missing, &srgb}},
+        {"table tag larger than its data", 0, lab, {&oversized}},
         {"Lab to gray", lab, 0, {&g}},
         {"gray to Lab", 0, lab, {&g}},
     };

@@ -1,11 +1,8 @@
 // What the send command reads of an annotation beyond its dictionary (its subtype, rectangle and
 // title: PDModel 16, 17, 22), and saving a document in place once the verdicts went out
-// (AcroView 210).
-#include <qpdf/QPDFWriter.hh>
-
+// (AcroView 210; the writing itself is in document_save.cpp).
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 
 #include "viewer_internal.h"
@@ -59,29 +56,6 @@ std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
     }
     return static_cast<std::int32_t>(bytes.size());
 }
-
-}  // namespace
-
-bool write_document(Doc_object& doc, const std::string& target) {
-    // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    const std::string temporary = target + ".lumora-tmp";
-    try {
-        QPDFWriter writer(*doc.pdf, temporary.c_str());
-        // Streams keep the data and filters they have: saving is no occasion to re-encode them.
-        writer.setStreamDataMode(qpdf_s_preserve);
-        writer.write();
-        std::filesystem::rename(temporary, target);
-    } catch (const std::exception& e) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        *state().err << "lumora-host: cannot save " << target << ": " << e.what() << '\n';
-        return false;
-    }
-    doc.dirty = false;
-    return true;
-}
-
-namespace {
 
 // Saves the view's document to its own file: 1 when written, else 0 (the reason on the error stream).
 std::int32_t view_save(Doc_view view) {

@@ -3,11 +3,15 @@
 #include "viewer_internal.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace host {
 
@@ -207,15 +211,38 @@ Read_stream new_stream(std::string data) {
     return s.streams.back().get();
 }
 
+// Collects decoded bytes up to max_decoded_stream_bytes; the first byte past it ends the decoding.
+class Bounded_sink final : public Pipeline {
+public:
+    Bounded_sink() : Pipeline("decoded stream", nullptr) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (len > max_decoded_stream_bytes - bytes.size()) {
+            too_large = true;
+            throw std::length_error("decoded stream past its limit");
+        }
+        bytes.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+    std::string bytes;
+    bool too_large = false;
+};
+
 Read_stream cos_stream_open(Cos_obj stream, std::int32_t) {
     auto& o = object_of(stream);
     if (!o.isStream()) raise(error_bad_object);
+    Bounded_sink sink;
+    bool decoded = false;
     try {
-        auto buffer = o.getStreamData(qpdf_dl_all);
-        return new_stream(std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
+        // Warnings stay quiet: a stream that does not decode is the caller's failure to report. A
+        // filter qpdf cannot apply is a failure too, not a licence to hand out the encoded bytes.
+        bool filtered = false;
+        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, true, false) && filtered;
     } catch (const std::exception&) {
-        raise(error_io);
+        decoded = false;
     }
+    if (!decoded || sink.too_large) raise(error_io);
+    return new_stream(std::move(sink.bytes));
 }
 
 // ---- AcroSupport streams, files and paths.

@@ -42,7 +42,7 @@ std::u16string handler_title(Undo_object& record, void (*title_proc)(Undo, Host_
     Text_object* text = s.texts.back().get();
     title_proc(&record, text);
     std::u16string title = text->text;
-    std::erase_if(s.texts, [text](const auto& owned) { return owned.get() == text; });
+    erase_where(s.texts, [text](const auto& owned) { return owned.get() == text; });
     return title;
 }
 

@@ -260,7 +260,7 @@ void Viewer::unload_plugin() {
     };
     // Tool records live in the plug-in's memory and go with its objects at unload: let go of them
     // while they can still be read.
-    std::erase_if(s.tools, [&](Tool_record* tool) {
+    erase_where(s.tools, [&](Tool_record* tool) {
         bool ours = owned_by_plugin(tool->activate) || owned_by_plugin(tool->click) || owned_by_plugin(tool->get_type);
         if (ours && s.active_tool == tool) s.active_tool = &s.default_tool;
         return ours;
@@ -281,16 +281,16 @@ void Viewer::unload_plugin() {
     for (const auto& item : s.menu_items) left += item->extension == ext && item->parent != nullptr;
     for (const auto& button : s.buttons) left += owned_by_plugin(button->execute.proc) && button->toolbar != nullptr;
     s.left_at_unload = left;
-    std::erase_if(s.replacements, [&](const Replacement& r) { return r.extension == ext || owned_by_plugin(r.replacement); });
-    std::erase_if(s.notifications, [&](const Notification_entry& n) { return n.extension == ext || owned_by_plugin(n.proc); });
-    std::erase_if(s.idle_procs, [&](const Hook_entry& h) { return owned_by_plugin(h.proc); });
+    erase_where(s.replacements, [&](const Replacement& r) { return r.extension == ext || owned_by_plugin(r.replacement); });
+    erase_where(s.notifications, [&](const Notification_entry& n) { return n.extension == ext || owned_by_plugin(n.proc); });
+    erase_where(s.idle_procs, [&](const Hook_entry& h) { return owned_by_plugin(h.proc); });
     // Drawing hooks are plain procedures: recognise ours by the module their code lies in.
     Dl_info plugin_info{};
     void* plugin_base = nullptr;
     if (void* main = dlsym(p.library, "PlugInMain"); main != nullptr && dladdr(main, &plugin_info) != 0) {
         plugin_base = plugin_info.dli_fbase;
     }
-    std::erase_if(s.draw_hooks, [&](const Draw_hook_entry& h) {
+    erase_where(s.draw_hooks, [&](const Draw_hook_entry& h) {
         Dl_info info{};
         return dladdr(reinterpret_cast<void*>(h.proc), &info) != 0 && info.dli_fbase == plugin_base;
     });
@@ -309,7 +309,7 @@ void Viewer::unload_plugin() {
             button->toolbar = nullptr;
         }
     }
-    std::erase_if(s.callbacks, [&](const auto& owned) { return owned->extension == ext; });
+    erase_where(s.callbacks, [&](const auto& owned) { return owned->extension == ext; });
     dlclose(p.library);
     p.library = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -156,6 +157,11 @@ struct Doc_view_object {
     Undo_list undo;
 };
 
+// The most a stream opened for reading (Cos 32) may hold once decoded. Decoding goes through a sink
+// that stops at this size, so a small stream that would inflate to gigabytes is refused after this
+// much work and memory, not after inflating all of it.
+inline constexpr std::size_t max_decoded_stream_bytes = 64U * 1024U * 1024U;
+
 struct Stream_object {
     std::string data;
     std::size_t position = 0;
@@ -179,6 +185,15 @@ struct Dict_object {
 }  // namespace host_abi
 
 namespace host {
+
+// Removes the elements the predicate picks (std::erase_if). Spelled out so that the viewer also
+// compiles as C++17, as the fuzz build compiles it (clang's C++20 mode cannot read qpdf's headers
+// over this standard library).
+template <typename T, typename Pred>
+void erase_where(std::vector<T>& list, Pred pick) {
+    list.erase(std::remove_if(list.begin(), list.end(), pick), list.end());
+}
+
 
 using namespace host_abi;
 
@@ -375,8 +390,10 @@ void serve_undo_entries();
 void serve_tool_entries();
 void serve_jmf_entries();
 
-// Writes the document to `target` through a temporary file renamed over it; false (the reason on the
-// error stream) when it cannot be written.
+// Writes the document to `target` (through its symbolic links) by way of a temporary file that is
+// written, synced and closed with every step checked and only then renamed over it, keeping the
+// file's permissions; false, the reason on the error stream and the original unchanged, when any step
+// fails (document_save.cpp).
 bool write_document(Doc_object& doc, const std::string& target);
 void serve_docs_entries();
 

@@ -148,7 +148,9 @@ void put_text(std::string& out, const char* keyword, const std::u16string& text)
     }
     std::string utf8;
     utf16_to_utf8(text, utf8);
-    out.append(keyword).append(" ").append(utf8).append("\n");
+    // The reader takes one CR before the line feed as part of the line end (files edited on Windows):
+    // a text that ends in CR itself gets that CR line end, so that its own CR reads back.
+    out.append(keyword).append(" ").append(utf8).append(utf8.back() == '\r' ? "\r\n" : "\n");
 }
 
 // The lines of the fields adapters and monitors share, after the one that starts the device.

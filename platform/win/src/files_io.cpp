@@ -163,13 +163,17 @@ HANDLE CreateFileW(const char16_t* path, DWORD access, DWORD /*share_mode*/, SEC
     }
     struct stat info {};
     const bool existed = target.exists && stat(target.posix.c_str(), &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) {
+    // Only regular files are files here: opening a FIFO would wait for a writer for good, and a device
+    // or socket is nothing the library reads or writes.
+    if (existed && !S_ISREG(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     const bool want_read = (access & GENERIC_READ) != 0;
     const bool want_write = (access & GENERIC_WRITE) != 0;
-    int open_flags = O_CLOEXEC;
+    // Without blocking: should a FIFO take the name's place after the check above, the open returns
+    // at once and the check below refuses it.
+    int open_flags = O_CLOEXEC | O_NONBLOCK;
     bool truncates = false;
     switch (disposition) {
     case CREATE_NEW:
@@ -228,7 +232,8 @@ HANDLE CreateFileW(const char16_t* path, DWORD access, DWORD /*share_mode*/, SEC
         return INVALID_HANDLE_VALUE;
     }
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

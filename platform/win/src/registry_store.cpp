@@ -142,7 +142,9 @@ LONG load(Hive hive, const std::string& folder, Hive_cache& cache)
     cache.corrupt = false;
     auto tree = std::make_unique<Reg_key>();
     const std::string path = hive_path(folder, hive, ".reg");
-    Unique_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking, so that a FIFO in the hive's place is refused (as corrupt, below) instead of
+    // holding the process.
+    Unique_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             return error_from_errno(errno);
@@ -237,7 +239,7 @@ LONG replace_file(Hive hive, const std::string& folder, const std::string& text)
 class Hive_lock {
 public:
     Hive_lock(Hive hive, const std::string& folder)
-        : file_(::open(hive_path(folder, hive, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+        : file_(::open(hive_path(folder, hive, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666))
     {
         if (file_.get() < 0) {
             error_ = error_from_errno(errno);

@@ -84,9 +84,15 @@ DWORD make_folders(const std::string& folder)
 
 DWORD read_state_file(const std::string& path, std::size_t limit, std::string& out)
 {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO in the file's place must not hold the reader: it opens without waiting and is refused.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
         return win32_error_from_errno(errno);
+    }
+    struct stat info {};
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(file);
+        return ERROR_ACCESS_DENIED;
     }
     std::string text;
     DWORD result = ERROR_SUCCESS;
@@ -141,7 +147,7 @@ DWORD replace_state_file(const std::string& path, std::string_view bytes)
 }
 
 State_lock::State_lock(const std::string& lock_path)
-    : file_(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    : file_(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666))
 {
     if (file_ < 0) {
         error_ = win32_error_from_errno(errno);

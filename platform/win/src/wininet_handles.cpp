@@ -229,12 +229,16 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const cha
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    const std::u16string_view path =
+        object_name == nullptr || *object_name == u'\0' ? std::u16string_view(u"/") : std::u16string_view(object_name);
+    if (path.size() > internet_max_url_length) {
+        SetLastError(ERROR_INTERNET_INVALID_URL);
+        return nullptr;
+    }
     auto request = std::make_unique<inet::Request>();
     request->settings = parent->settings;
     request->server = parent->server;
     request->verb = inet::to_1252(verb_text);
-    const std::u16string_view path =
-        object_name == nullptr || *object_name == u'\0' ? std::u16string_view(u"/") : std::u16string_view(object_name);
     request->target = inet::encode_request_target(path);
     if (request->target.front() != '/') request->target.insert(0, 1, '/');
     request->http10 = version_text == u"HTTP/1.0";

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,6 +100,23 @@ std::string to_1252(std::u16string_view text);
 std::u16string from_1252(std::string_view bytes);
 // The request path with what a request line cannot carry percent-encoded ('%' is kept as it stands).
 std::string encode_request_target(std::u16string_view path);
+
+// ---- Answers.
+// What is kept of an answer's head while its lines arrive, and whether they passed the limits.
+struct Head_reader {
+    Answer* answer;
+    std::size_t header_bytes = 0;  // of the current head
+    bool in_head = true;           // until the empty line that ends a head
+    bool too_large = false;        // a line past internet_max_header_line_bytes or a head past
+                                   // internet_max_header_bytes
+};
+// Takes one line of a head (its line end included): a status line starts the answer afresh (interim
+// answers and challenges leave nothing behind), a header line adds a header, the empty line ends the
+// head. False, with too_large set, for a line that passes the limits: the transfer ends there.
+bool read_head_line(Head_reader& reader, std::string_view line);
+// The value a query level (HTTP_QUERY_STATUS_CODE, _STATUS_TEXT, _LOCATION) asks of the answer;
+// nothing when the answer has none.
+std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 
 // ---- Transfer.
 // Whether a request at `from` may follow a redirect to `to` (absolute URLs): ERROR_SUCCESS, or

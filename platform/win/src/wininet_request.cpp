@@ -33,8 +33,11 @@ bool equals_nocase(std::string_view a, std::string_view b) {
            });
 }
 
-// The value a query level asks for; nothing when the answer has none.
-std::optional<std::string> query_value(const inet::Answer& answer, DWORD level) {
+}  // namespace
+
+namespace inet {
+
+std::optional<std::string> answer_value(const Answer& answer, DWORD level) {
     switch (level) {
         case HTTP_QUERY_STATUS_CODE:
             return std::to_string(answer.status);
@@ -50,7 +53,7 @@ std::optional<std::string> query_value(const inet::Answer& answer, DWORD level) 
     }
 }
 
-}  // namespace
+}  // namespace inet
 
 BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, INTERNET_BUFFERSW* buffers_out,
                         DWORD flags, DWORD_PTR /*context*/) {
@@ -108,7 +111,7 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
     if (length == nullptr || (index != nullptr && *index != 0)) return fail(ERROR_INVALID_PARAMETER);
     if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const DWORD level = info_level & ~HTTP_QUERY_FLAG_NUMBER;
-    const std::optional<std::string> value = query_value(object->answer, level);
+    const std::optional<std::string> value = inet::answer_value(object->answer, level);
     if (!value) return fail(ERROR_HTTP_HEADER_NOT_FOUND);
     if ((info_level & HTTP_QUERY_FLAG_NUMBER) != 0) {
         if (value->empty() || value->size() > 9 ||

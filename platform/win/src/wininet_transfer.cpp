@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -51,16 +54,32 @@ private:
     curl_slist* list_ = nullptr;
 };
 
-// Where the callbacks put the answer of the current hop.
+// Where the callbacks put the answer of the current hop, and what they found past the limits.
 struct Receiver {
-    Answer* answer;
-    bool too_large = false;
+    Head_reader head;
+    bool body_too_large = false;
 };
 
 // libcurl asks this at least once a second while a transfer runs or waits (connecting, sending or
 // for the answer): a request whose handle was closed meanwhile ends there.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const Request*>(user)->closed ? 1 : 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The request deadline in force: the named one, or the shorter one the setting asks for.
+std::chrono::milliseconds request_deadline() {
+    DWORD deadline = internet_request_deadline_ms;
+    if (const char* setting = std::getenv("LUMORA_INTERNET_DEADLINE_MS"); setting != nullptr) {
+        DWORD asked = 0;
+        const char* end = setting + std::char_traits<char>::length(setting);
+        if (const auto [at, error] = std::from_chars(setting, end, asked);
+            error == std::errc() && at == end && asked > 0) {
+            deadline = std::min(deadline, asked);
+        }
+    }
+    return std::chrono::milliseconds(deadline);
 }
 
 std::string_view trim(std::string_view text) {
@@ -79,33 +98,18 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     });
 }
 
-// Each status line starts a new answer: interim answers (100 Continue) and the challenges that
-// precede an authenticated retry leave nothing behind.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     if (size != 1) return 0;  // libcurl always passes 1
     auto& receiver = *static_cast<Receiver*>(user);
-    const std::string_view line = trim(std::string_view(data, count));
-    if (line.starts_with("HTTP/")) {
-        receiver.answer->headers.clear();
-        receiver.answer->body.clear();
-        receiver.answer->status_text.clear();
-        // "HTTP/1.1 200 OK": the text after the code.
-        const std::size_t code = line.find(' ');
-        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
-        if (text != std::string_view::npos) receiver.answer->status_text = std::string(trim(line.substr(text + 1)));
-    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        receiver.answer->headers.emplace_back(std::string(line.substr(0, colon)),
-                                              std::string(trim(line.substr(colon + 1))));
-    }
-    return count;
+    return read_head_line(receiver.head, std::string_view(data, count)) ? count : 0;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& receiver = *static_cast<Receiver*>(user);
-    std::string& body = receiver.answer->body;
+    std::string& body = receiver.head.answer->body;
     if (size != 1 ||
         count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
-        receiver.too_large = true;
+        receiver.body_too_large = true;
         return 0;
     }
     body.append(data, count);
@@ -211,7 +215,10 @@ struct Hop {
     bool with_credentials = true;
 };
 
-DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& status, std::string& redirect) {
+DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline, Answer& answer, long& status,
+              std::string& redirect) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return ERROR_INTERNET_TIMEOUT;
     Easy easy(curl_easy_init());
     if (!easy) return ERROR_NOT_ENOUGH_MEMORY;
     CURL* c = easy.get();
@@ -225,7 +232,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
-    Receiver receiver{&answer};
+    Receiver receiver{Head_reader{&answer}};
     bool set = true;
     auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(c, option, value) == CURLE_OK; };
     opt(CURLOPT_URL, hop.url.c_str());
@@ -238,7 +245,12 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     opt(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.settings.agent.empty()) opt(CURLOPT_USERAGENT, request.settings.agent.c_str());
     if (request.settings.direct) opt(CURLOPT_PROXY, "");
-    opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.settings.connect_timeout_ms));
+    // The connection time-out and the rest of the request's deadline; libcurl takes the shorter
+    // where both apply.
+    opt(CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    if (request.settings.connect_timeout_ms != 0) {
+        opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.settings.connect_timeout_ms));
+    }
     if (request.settings.receive_timeout_ms != 0) {
         // No byte for the whole period is a time-out; libcurl measures in seconds.
         const long seconds = static_cast<long>((std::uint64_t{request.settings.receive_timeout_ms} + 999) / 1000);
@@ -272,7 +284,12 @@ DWORD run_hop(const Request& request, const Hop& hop, Answer& answer, long& stat
     if (!set) return ERROR_INTERNET_INTERNAL_ERROR;
 
     const CURLcode result = curl_easy_perform(c);
-    if (receiver.too_large) return ERROR_NOT_ENOUGH_MEMORY;
+    if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
+    // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
+    // of memory, which inside a head (a few kilobytes of storage) can only be that line.
+    if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    }
     if (result != CURLE_OK) return error_of(result);
     status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -287,6 +304,39 @@ bool is_redirect(long status) {
 }
 
 }  // namespace
+
+// libcurl hands over each line whole: a line or a head past the limits ends the transfer before it
+// is kept (and before libcurl's own, far larger, limit reports it as out of memory).
+bool read_head_line(Head_reader& reader, std::string_view data) {
+    if (data.size() > internet_max_header_line_bytes) {
+        reader.too_large = true;
+        return false;
+    }
+    const std::string_view line = trim(data);
+    if (line.starts_with("HTTP/")) {
+        reader.header_bytes = 0;
+        reader.in_head = true;
+    } else if (line.empty()) {
+        reader.in_head = false;
+    }
+    if (data.size() > internet_max_header_bytes - reader.header_bytes) {
+        reader.too_large = true;
+        return false;
+    }
+    reader.header_bytes += data.size();
+    if (line.starts_with("HTTP/")) {
+        reader.answer->headers.clear();
+        reader.answer->body.clear();
+        reader.answer->status_text.clear();
+        // "HTTP/1.1 200 OK": the text after the code.
+        const std::size_t code = line.find(' ');
+        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+        if (text != std::string_view::npos) reader.answer->status_text = std::string(trim(line.substr(text + 1)));
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    }
+    return true;
+}
 
 DWORD redirect_check(const std::string& from, const std::string& to) {
     Origin current;
@@ -311,13 +361,14 @@ DWORD perform(Request& request) {
     hop.verb = request.verb;
     Origin origin;
     if (!origin_of(hop.url, origin)) return ERROR_INTERNET_INVALID_URL;
+    const Clock::time_point deadline = Clock::now() + request_deadline();
 
     for (int redirects = 0;; ++redirects) {
         if (request.closed) return ERROR_INTERNET_OPERATION_CANCELLED;
         Answer answer;
         long status = 0;
         std::string location;
-        if (DWORD error = run_hop(request, hop, answer, status, location); error != ERROR_SUCCESS) return error;
+        if (DWORD error = run_hop(request, hop, deadline, answer, status, location); error != ERROR_SUCCESS) return error;
         answer.status = status;
         if (!request.follow_redirects || !is_redirect(status) || location.empty()) {
             request.answer = std::move(answer);

@@ -165,8 +165,8 @@ BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_C
         }
     }
     const std::u16string_view text = url_length == 0 ? std::u16string_view(url) : std::u16string_view(url, url_length);
-    if (text.size() > 0xFFFFFFFFU) {  // part lengths are DWORDs
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (text.size() > internet_max_url_length) {
+        SetLastError(ERROR_INTERNET_INVALID_URL);
         return FALSE;
     }
     Cracked cracked;

@@ -205,6 +205,10 @@ TEST_F(Display_test, SettingsWrittenReadBackAsTheyWere)
     settings.adapters[1].gamma = win::detail::linear_gamma();
     settings.adapters[1].gamma->at(5) = 0xBEEF;
     settings.adapters[0].monitors[0].profiles = {u"one.icm", u"Zwei – Ü.icc"};
+    // Texts that end in the CR a line end may carry, or hold one inside.
+    settings.adapters[0].text = u"adapter\r";
+    settings.adapters[0].monitors[0].text = u"\r";
+    settings.adapters[1].text = u"a\rb";
     const std::string text = win::detail::format_display_settings(settings);
 
     win::detail::Display_settings again;
@@ -212,6 +216,9 @@ TEST_F(Display_test, SettingsWrittenReadBackAsTheyWere)
     EXPECT_EQ(win::detail::format_display_settings(again), text);
     EXPECT_EQ(again.adapters[1].gamma->at(5), 0xBEEF);
     EXPECT_EQ(again.adapters[0].monitors[0].profiles, settings.adapters[0].monitors[0].profiles);
+    EXPECT_EQ(again.adapters[0].text, u"adapter\r");
+    EXPECT_EQ(again.adapters[0].monitors[0].text, u"\r");
+    EXPECT_EQ(again.adapters[1].text, u"a\rb");
     EXPECT_FALSE(again.adapters[2].rect.has_value());
 }
 

@@ -79,6 +79,8 @@ TEST_F(Files_test, DispositionsSetTheLastErrorsWindowsSets)
 TEST_F(Files_test, OpenRefusalsNameTheirCause)
 {
     drive_.write("dir/ro.txt", "x");
+    // A FIFO would hold an open for reading until a writer comes: it is refused at once.
+    ASSERT_EQ(::mkfifo((drive_ / "dir/fifo").c_str(), 0644), 0);
     fs::permissions(drive_ / "dir/ro.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     struct Case {
@@ -92,6 +94,8 @@ TEST_F(Files_test, OpenRefusalsNameTheirCause)
         {u"T:\\missing\\x.txt", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
         {u"T:\\dir\\nothing.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {u"T:\\dir", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {u"T:\\dir\\fifo", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {u"T:\\dir\\fifo", GENERIC_WRITE, OPEN_ALWAYS, ERROR_ACCESS_DENIED},
         {u"T:\\dir\\ro.txt", GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {u"T:\\dir\\ro.txt", GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
         {u"T:\\dir\\a<b.txt", GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},

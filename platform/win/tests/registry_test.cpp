@@ -4,6 +4,7 @@
 #include "win/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,6 +391,12 @@ TEST_F(Registry_test, ADamagedHiveIsRefusedAndKeptAsItIs)
                   static_cast<LONG>(ERROR_BADDB));
         EXPECT_EQ(file_text("HKCU.reg"), text);
     }
+    // A FIFO in the hive's place is refused without waiting for a writer.
+    fs::remove(fs::path(folder_) / "HKCU.reg");
+    ASSERT_EQ(::mkfifo((fs::path(folder_) / "HKCU.reg").c_str(), 0644), 0);
+    HKEY fifo_key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &fifo_key), static_cast<LONG>(ERROR_BADDB));
+    fs::remove(fs::path(folder_) / "HKCU.reg");
     // The other hive is not touched by the damage.
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key), ERROR_SUCCESS);

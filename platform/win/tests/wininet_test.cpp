@@ -12,6 +12,7 @@
 
 #include "platform/win/src/wininet_internal.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -400,6 +401,82 @@ TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait) {
     // The values of closed handles are not handed out again.
     Handle next(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
     EXPECT_NE(next.get(), request);
+}
+
+TEST(WininetRequest, NoPeerHoldsARequestPastItsDeadline) {
+    // The deadline lowered for the test; the request keeps the plug-in's five-minute receive time-out.
+    Scoped_env deadline("LUMORA_INTERNET_DEADLINE_MS", "700");
+    Http_test_server silent([](const Http_request&) {
+        Http_reply reply;
+        reply.delay_ms = 30000;
+        return reply;
+    });
+    // 200 at once, then four bytes at a time: always fast enough for the receive time-out.
+    Http_test_server trickle([](const Http_request&) {
+        Http_reply reply;
+        reply.body.assign(1 << 20, 'x');
+        reply.piece = 4;
+        return reply;
+    });
+    for (const Http_test_server* server : {&silent, &trickle}) {
+        Exchange e = to(*server);
+        e.receive_timeout = 300000;
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome out = run(e);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(out.sent);
+        EXPECT_EQ(out.error, ERROR_INTERNET_TIMEOUT);
+        EXPECT_LT(took, std::chrono::seconds(10));
+    }
+}
+
+TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors) {
+    const std::u16string long_path = u"/" + std::u16string(internet_max_url_length, u'a');
+    const std::u16string long_url = u"http://127.0.0.1" + long_path;
+    URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwUrlPathLength = 1;
+    EXPECT_FALSE(InternetCrackUrlW(long_url.c_str(), 0, 0, &parts));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Handle connection(InternetConnectW(session.get(), u"127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    EXPECT_EQ(HttpOpenRequestW(connection.get(), u"GET", long_path.c_str(), nullptr, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    // At the limit a path is still taken.
+    Handle request(HttpOpenRequestW(connection.get(), u"GET", long_path.substr(1).c_str(), nullptr, nullptr, nullptr,
+                                    0, 0));
+    EXPECT_TRUE(request);
+
+    struct Case {
+        const char* what;
+        Http_reply reply;
+        DWORD error;
+    };
+    Http_reply long_location;
+    long_location.status = 307;
+    long_location.headers = {{"Location", "http://127.0.0.1/" + std::string(200 * 1024, 'a')}};
+    Http_reply many_headers;
+    for (int i = 0; i < 100; ++i) many_headers.headers.emplace_back("X-Filler-" + std::to_string(i), std::string(1000, 'f'));
+    Http_reply huge_body;
+    huge_body.body.assign(internet_max_answer_bytes + 1, 'b');
+    Http_reply largest_body;
+    largest_body.body.assign(internet_max_answer_bytes, 'b');
+    const Case cases[] = {
+        {"a 200 kB Location header", long_location, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"100 kB of header lines", many_headers, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"a body past the limit", huge_body, ERROR_INTERNET_CONNECTION_ABORTED},
+        {"a body at the limit", largest_body, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Http_test_server server([&](const Http_request&) { return c.reply; });
+        const Outcome out = run(to(server));
+        EXPECT_EQ(out.sent, c.error == ERROR_SUCCESS);
+        EXPECT_EQ(out.error, c.error);
+        if (out.sent) {
+            EXPECT_EQ(out.body.size(), c.reply.body.size());
+        }
+    }
 }
 
 TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection) {

@@ -21,12 +21,13 @@
 // - Credentials given to InternetConnectW are sent when the server asks for them (Basic or Digest),
 //   never before and never on their own.
 // - The receive time-out is the longest wait for the next byte of the answer; the connection
-//   time-out bounds the connection set-up.
+//   time-out bounds the connection set-up; internet_request_deadline_ms bounds the whole request, so
+//   that a peer trickling its answer cannot hold the caller longer.
 // - Nothing is logged or cached; no proxy is used with INTERNET_OPEN_TYPE_DIRECT, the environment's
 //   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
-// - The answer is taken in whole by HttpEndRequestW, up to internet_max_answer_bytes (a larger
-//   answer fails with ERROR_NOT_ENOUGH_MEMORY); reading then hands it out in pieces of at most
-//   internet_read_chunk bytes.
+// - The answer is taken in whole by HttpEndRequestW, up to internet_max_answer_bytes of body (a
+//   larger answer fails with ERROR_INTERNET_CONNECTION_ABORTED) and internet_max_header_bytes of
+//   header lines; reading then hands it out in pieces of at most internet_read_chunk bytes.
 //
 // Texts are 16-bit; header texts go on the wire as Windows-1252 (a character it cannot hold becomes
 // '?'), and header texts read come back from Windows-1252. The request path is sent as given, except
@@ -41,6 +42,7 @@
 #ifndef LUMORA_WIN_WININET_H
 #define LUMORA_WIN_WININET_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win/kernel.h"
@@ -52,11 +54,24 @@ using HINTERNET = void*;
 using INTERNET_PORT = WORD;
 using DWORD_PTR = std::uintptr_t;
 
-// ---- Limits of the stand-in.
+// ---- Limits of the stand-in. What a peer sends past them is refused with the error named, never
+// held in memory first.
 inline constexpr int internet_max_redirects = 5;
-inline constexpr std::uint64_t internet_max_answer_bytes = 256ULL * 1024 * 1024;
+// The whole body of one answer (the stand-in holds it in memory): ERROR_INTERNET_CONNECTION_ABORTED.
+inline constexpr std::uint64_t internet_max_answer_bytes = 64ULL * 1024 * 1024;
+// One header line of an answer, and all header lines of one answer together:
+// ERROR_HTTP_INVALID_SERVER_RESPONSE.
+inline constexpr std::size_t internet_max_header_line_bytes = 16 * 1024;
+inline constexpr std::size_t internet_max_header_bytes = 64 * 1024;
+// A URL to crack and a request path, in 16-bit units (the request line of the common servers is
+// bounded likewise): ERROR_INTERNET_INVALID_URL.
+inline constexpr std::size_t internet_max_url_length = 8192;
 inline constexpr DWORD internet_read_chunk = 16384;
 inline constexpr DWORD internet_default_timeout_ms = 60000;
+// The longest a request may take from sending to the last byte of its answer, redirects included,
+// whatever its time-outs allow between bytes: ERROR_INTERNET_TIMEOUT. The setting
+// LUMORA_INTERNET_DEADLINE_MS (milliseconds) can make it shorter, never longer.
+inline constexpr DWORD internet_request_deadline_ms = 600000;
 
 // ---- Sessions and connections.
 inline constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
@@ -137,7 +152,7 @@ struct URL_COMPONENTSW {
 // Splits "scheme://user:password@host:port/path?query#fragment" (every part but the scheme
 // optional; a length of 0 means a NUL-terminated URL). Flags must be 0, every wanted pointer null.
 // Fails with ERROR_INTERNET_UNRECOGNIZED_SCHEME when there is no scheme, ERROR_INTERNET_INVALID_URL
-// for an HTTP, HTTPS or FTP URL without "//", a port that is not a number from 1 to 65535, or an
+// for a URL longer than internet_max_url_length, an HTTP, HTTPS or FTP URL without "//", a port that is not a number from 1 to 65535, or an
 // unclosed IPv6 literal. Percent-escapes are left as they stand.
 BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTSW* parts);
 
@@ -155,8 +170,9 @@ HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_P
 // options, ERROR_INVALID_PARAMETER when the buffer is not a DWORD.
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWORD length);
 
-// A request. Verb null for "GET"; path null or empty for "/"; version null, "HTTP/1.0" or
-// "HTTP/1.1". No referrer and no accept types.
+// A request. Verb null for "GET"; path null or empty for "/", at most internet_max_url_length units
+// (else ERROR_INTERNET_INVALID_URL); version null, "HTTP/1.0" or "HTTP/1.1". No referrer and no
+// accept types.
 HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const char16_t* object_name,
                            const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
                            DWORD flags, DWORD_PTR context);

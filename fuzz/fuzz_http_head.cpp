@@ -1,0 +1,105 @@
+// The Internet stand-in's reading of an answer from a peer: the head's lines as libcurl hands them
+// over (status lines, header lines, the empty line), then the answer read back through a request
+// handle as the plug-in reads it (status code as a number, status text and Location with their size
+// queries, the body in pieces) and the Location checked as a redirect target.
+//
+// Input: the head, line by line up to its first empty line; whatever follows is the body.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "../platform/win/src/wininet_internal.h"
+#include "win/wininet.h"
+
+namespace {
+
+struct Handle {
+    win::HINTERNET handle;
+    ~Handle()
+    {
+        if (handle != nullptr) {
+            win::InternetCloseHandle(handle);
+        }
+    }
+};
+
+void require(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "http head invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// A 16-bit query with its size asked first, as the plug-in asks for the Location.
+std::u16string query_text(win::HINTERNET request, win::DWORD level)
+{
+    win::DWORD size = 0;
+    if (win::HttpQueryInfoW(request, level, nullptr, &size, nullptr) ||
+        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER) {
+        return {};
+    }
+    require(size >= sizeof(char16_t) && size % sizeof(char16_t) == 0, "sizes count whole units");
+    std::u16string text(size / sizeof(char16_t), u'\0');
+    require(win::HttpQueryInfoW(request, level, text.data(), &size, nullptr) != 0, "the asked size suffices");
+    text.resize(size / sizeof(char16_t));
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    win::inet::Answer answer;
+    win::inet::Head_reader head{&answer};
+    while (!input.empty() && head.in_head) {
+        const std::size_t end = input.find('\n');
+        const std::string_view line = input.substr(0, end == std::string_view::npos ? input.size() : end + 1);
+        input.remove_prefix(line.size());
+        if (!win::inet::read_head_line(head, line)) {
+            require(head.too_large, "a refused line is one past the limits");
+            return 0;
+        }
+    }
+    require(head.header_bytes <= win::internet_max_header_bytes, "a kept head stays within its limit");
+    answer.body.assign(input);
+    // The status the transfer would take from libcurl: here from the status line's code, if any.
+    answer.status = 200;
+
+    const Handle session{win::InternetOpenW(u"Lumora", win::INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
+    const Handle connection{win::InternetConnectW(session.handle, u"127.0.0.1", 80, nullptr, nullptr,
+                                                  win::INTERNET_SERVICE_HTTP, 0, 0)};
+    const Handle request{win::HttpOpenRequestW(connection.handle, u"POST", u"/jmf", u"HTTP/1.0", nullptr, nullptr,
+                                               win::INTERNET_FLAG_NO_AUTO_REDIRECT, 0)};
+    auto* object = static_cast<win::inet::Request*>(win::inet::lookup(request.handle, win::inet::Kind::request));
+    require(object != nullptr, "a request was opened");
+    object->answer = std::move(answer);
+    object->answered = true;
+    object->state = win::inet::Request_state::ended;
+
+    win::DWORD status = 0;
+    win::DWORD status_size = sizeof status;
+    require(win::HttpQueryInfoW(request.handle, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, &status,
+                                &status_size, nullptr) != 0,
+            "the status code reads as a number");
+    (void)query_text(request.handle, win::HTTP_QUERY_STATUS_TEXT);
+    const std::u16string location = query_text(request.handle, win::HTTP_QUERY_LOCATION);
+    if (!location.empty()) {
+        (void)win::inet::redirect_check("http://127.0.0.1:80/jmf", win::inet::to_1252(location));
+    }
+    std::size_t read_total = 0;
+    win::DWORD available = 0;
+    while (win::InternetQueryDataAvailable(request.handle, &available, 0, 0) && available > 0) {
+        std::string chunk(available, '\0');
+        win::DWORD read = 0;
+        require(win::InternetReadFile(request.handle, chunk.data(), available, &read) != 0, "announced bytes read");
+        require(read == available, "as many bytes as announced");
+        read_total += read;
+    }
+    require(read_total == input.size(), "the whole body is read");
+    return 0;
+}

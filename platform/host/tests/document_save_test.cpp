@@ -1,0 +1,153 @@
+// Saving a document: what reaches the disk when it succeeds, and that a failure leaves the original
+// as it was, byte for byte.
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "host/viewer.h"
+#include "tests/support/temp_folder.h"
+#include "viewer_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A one-page document carrying `blob_bytes` of incompressible stream data, so that its saved form is
+// about that large.
+std::string write_document_with_blob(const Temp_folder& folder, const std::string& name, std::size_t blob_bytes) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    page.replaceKey("/Parent", pdf.getRoot().getKey("/Pages"));
+    auto pages = pdf.getRoot().getKey("/Pages");
+    pages.replaceKey("/Kids", QPDFObjectHandle::parse("[]"));
+    pages.getKey("/Kids").appendItem(page);
+    pages.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+    std::string blob(blob_bytes, '\0');
+    std::mt19937 random(7);
+    for (char& c : blob) c = static_cast<char>(random());
+    pdf.getRoot().replaceKey("/Blob", pdf.newStream(blob));
+    const std::string path = (folder / name).string();
+    QPDFWriter writer(pdf, path.c_str());
+    writer.write();
+    return path;
+}
+
+// The process may write files no larger than `bytes` while this lives; writes past that fail with
+// EFBIG instead of raising SIGXFSZ.
+class File_size_limit {
+public:
+    explicit File_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~File_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    File_size_limit(const File_size_limit&) = delete;
+    File_size_limit& operator=(const File_size_limit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+std::size_t files_in(const Temp_folder& folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++count;
+    return count;
+}
+
+class Document_save : public ::testing::Test {
+protected:
+    Temp_folder folder{"lumora_save"};
+    std::ostringstream out;
+    std::ostringstream err;
+    host::Viewer viewer{host::Viewer_options{}, out, err};
+
+    host_abi::Doc_object& open(const std::string& path) {
+        EXPECT_TRUE(viewer.open(path)) << err.str();
+        return *host::state().views.at(0)->doc;
+    }
+};
+
+TEST_F(Document_save, AFailedWriteLeavesTheOriginalByteForByteAndSaysWhy) {
+    const std::string path = write_document_with_blob(folder, "proof.pdf", 140 * 1024);
+    const std::string original = folder.read("proof.pdf");
+    auto& doc = open(path);
+    // What a save writes, measured on a copy.
+    ASSERT_TRUE(host::write_document(doc, (folder / "measure.pdf").string())) << err.str();
+    const auto saved_size = static_cast<rlim_t>(fs::file_size(folder / "measure.pdf"));
+    fs::remove(folder / "measure.pdf");
+
+    // Room for a part of the document only, as on a nearly full disk; and room for all but its last
+    // byte, so that only the final flush fails.
+    for (const rlim_t room : {rlim_t{28 * 1024}, saved_size - 1}) {
+        SCOPED_TRACE(room);
+        doc.dirty = true;
+        err.str("");
+        {
+            File_size_limit limit(room);
+            EXPECT_FALSE(host::write_document(doc, path));
+        }
+        EXPECT_EQ(folder.read("proof.pdf"), original);
+        EXPECT_NE(err.str().find("cannot save " + path), std::string::npos) << err.str();
+        EXPECT_TRUE(doc.dirty);
+        EXPECT_EQ(files_in(folder), 1u) << "the temporary file is removed";
+    }
+
+    // The same document saves once there is room.
+    EXPECT_TRUE(viewer.save(""));
+    EXPECT_FALSE(doc.dirty);
+    QPDF saved;
+    saved.processFile(path.c_str());
+    EXPECT_EQ(saved.getRoot().getKey("/Blob").getStreamData()->getSize(), 140u * 1024u);
+}
+
+TEST_F(Document_save, SavingThroughALinkWritesTheTargetAndKeepsItsPermissions) {
+    const std::string path = write_document_with_blob(folder, "real.pdf", 1024);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    fs::create_directory(folder / "links");
+    const fs::path link = folder / "links" / "proof.pdf";
+    fs::create_symlink("../real.pdf", link);
+    auto& doc = open(link.string());
+    doc.pdf->getRoot().replaceKey("/Marked", QPDFObjectHandle::newBool(true));
+
+    ASSERT_TRUE(viewer.save("")) << err.str();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../real.pdf"));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    QPDF saved;
+    saved.processFile(path.c_str());
+    EXPECT_TRUE(saved.getRoot().getKey("/Marked").isBool());
+    EXPECT_EQ(files_in(folder), 2u);  // real.pdf and the links folder
+}
+
+TEST_F(Document_save, ANewFileGetsTheUsualPermissions) {
+    const std::string path = write_document_with_blob(folder, "proof.pdf", 1024);
+    open(path);
+    const mode_t mask = ::umask(022);
+    const bool saved = viewer.save((folder / "copy.pdf").string());
+    ::umask(mask);
+    ASSERT_TRUE(saved) << err.str();
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "copy.pdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+}  // namespace
