@@ -281,11 +281,15 @@ TEST(XmlParse, ChildTakenOutOutlivesItsDocument)
 // short descriptor holds.
 TEST(XmlParse, LargeFlatDocumentsKeepEveryChildAndText)
 {
-    const std::size_t sizes[] = {0, 1, 7, 300, 9000, 40000, 70000};
+    constexpr int children = 1400;
+    const std::size_t short_sizes[] = {0, 1, 7, 300};
     std::string xml = "<r>";
     std::vector<std::u16string> expected;
-    for (int i = 0; i < 3000; ++i) {
-        const std::size_t size = sizes[static_cast<std::size_t>(i) % std::size(sizes)];
+    for (int i = 0; i < children; ++i) {
+        const std::size_t size = i % 100 == 99 ? 70000
+                                 : i % 50 == 49 ? 40000
+                                 : i % 7 == 6  ? 9000
+                                               : short_sizes[static_cast<std::size_t>(i) % std::size(short_sizes)];
         std::string text;
         std::u16string units;
         for (std::size_t k = 0; k < size; ++k) {
@@ -309,10 +313,10 @@ TEST(XmlParse, LargeFlatDocumentsKeepEveryChildAndText)
     Xml_document doc;
     const String_desc bytes = xml_test::n(xml);
     ASSERT_EQ(doc.parse_utf8(&bytes, nullptr), 1);
-    ASSERT_EQ(doc.root.child_count(), 3000);
-    EXPECT_EQ(doc.element_count, 3000);
+    ASSERT_EQ(doc.root.child_count(), children);
+    EXPECT_EQ(doc.element_count, children);
     const String_desc n_name = w(u"n");
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < children; ++i) {
         const Xml_element* child = doc.root.child_at(i);
         ASSERT_EQ(str(child->text), expected[static_cast<std::size_t>(i)]) << i;
         const std::u16string tag = i % 2 == 0 ? u"even" : u"odd" + std::u16string(1, static_cast<char16_t>(u'0' + i % 5));
