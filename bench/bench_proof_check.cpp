@@ -14,6 +14,8 @@
 // ratio, both peak resident sizes and their ratio, and the page faults. The gamut match and the
 // largest difference that the report shows must equal the bare program's: the benchmark stops when
 // they differ. Needs Debian's libgs-common (the ghostscript profiles) and colord's sRGB profile.
+// With LUMORA_BENCH_KEEP set, the temporary folder with the profiles and proofs is kept (and named
+// on standard error), for running the same commands under a profiler.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 #include <unistd.h>
@@ -140,7 +142,7 @@ struct Setup {
     ~Setup()
     {
         std::error_code ignored;
-        if (!folder.empty()) {
+        if (!folder.empty() && std::getenv("LUMORA_BENCH_KEEP") == nullptr) {
             fs::remove_all(folder, ignored);
         }
     }
@@ -170,6 +172,9 @@ Setup& setup()
             return made;
         }
         made.folder = name;
+        if (std::getenv("LUMORA_BENCH_KEEP") != nullptr) {
+            std::fprintf(stderr, "bench_proof_check: working in %s\n", name);
+        }
         const Bytes cmyk = read_file(debian_cmyk);
         const Bytes ps_cmyk = read_file(debian_ps_cmyk);
         const Bytes resampled = resampled_profile(debian_cmyk, resampled_grid);
