@@ -63,10 +63,10 @@ public:
     // 1 and the position of the object indexed under the Id, or 0 with *position untouched.
     [[nodiscard]] int position_of(const String_desc* id, std::int32_t* position) const noexcept;
     // The object indexed under the Id, or null. Borrowed until the list next grows.
-    const Cxf_object* find(const String_desc* id) const noexcept;
+    [[nodiscard]] const Cxf_object* find(const String_desc* id) const noexcept;
     // The first object, in list order, whose Name and ObjectType equal the texts exactly; a null text
     // matches every object. Null when none does.
-    const Cxf_object* find_by_name_and_type(const String_desc* name, const String_desc* object_type) const noexcept;
+    [[nodiscard]] const Cxf_object* find_by_name_and_type(const String_desc* name, const String_desc* object_type) const noexcept;
 };
 
 // ---- The PantoneLive table.
@@ -89,7 +89,7 @@ public:
     // 1 with a copy of the colour stored under the key in `out`, or 0 with `out` untouched.
     [[nodiscard]] int lookup(const String_desc* key, Cxf_pl_color* out) const;
     // The colour stored under the key, or null. Borrowed until the table is destroyed.
-    const Cxf_pl_color* find(const String_desc* key) const noexcept;
+    [[nodiscard]] const Cxf_pl_color* find(const String_desc* key) const noexcept;
 
 private:
     Hash_map_w<Cxf_pl_color*> map_{cxf_map_block_size};

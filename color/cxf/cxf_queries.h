@@ -10,7 +10,8 @@
 //
 // Queries report absence by their result (0 or null) and never change the document; outputs stay
 // untouched when the result is 0, unless a line says otherwise. Only the additions, the insertion
-// and the colour-page resolution change it, by appending or overwriting as each line says.
+// and the colour-page resolution change it, by appending or overwriting as each line says. A query's
+// result is its point and is marked [[nodiscard]]; an addition's result may be ignored.
 #ifndef LUMORA_COLOR_CXF_CXF_QUERIES_H
 #define LUMORA_COLOR_CXF_CXF_QUERIES_H
 
@@ -26,13 +27,13 @@ class Spectral_table;
 // ---- Objects of a document, by Id.
 
 // The object indexed under the Id, or null.
-const Cxf_object* cxf_document_find_object(const Cxf_document& document, const String_desc* id) noexcept;
+[[nodiscard]] const Cxf_object* cxf_document_find_object(const Cxf_document& document, const String_desc* id) noexcept;
 // 1 and the position of the object indexed under the Id, or 0.
 [[nodiscard]] int cxf_document_object_position(const Cxf_document& document, const String_desc* id,
                                                std::int32_t* position) noexcept;
 
-std::int32_t cxf_document_object_count(const Cxf_document& document) noexcept;
-std::int32_t cxf_document_ink_entry_count(const Cxf_document& document) noexcept;
+[[nodiscard]] std::int32_t cxf_document_object_count(const Cxf_document& document) noexcept;
+[[nodiscard]] std::int32_t cxf_document_ink_entry_count(const Cxf_document& document) noexcept;
 
 // ---- Colour values of object i (counted from 0). Each answers 0 with the output untouched when i is
 // outside the object list, else 1.
@@ -53,17 +54,17 @@ std::int32_t cxf_document_ink_entry_count(const Cxf_document& document) noexcept
 // ---- Tests and texts of object i. No range test: i must lie within the object list.
 
 // 1 when the object's CIELab colour specification text is not empty.
-int cxf_document_object_has_lab(const Cxf_document& document, std::int32_t i) noexcept;
+[[nodiscard]] int cxf_document_object_has_lab(const Cxf_document& document, std::int32_t i) noexcept;
 // 1 when the object holds at least one spectrum.
-int cxf_document_object_has_spectra(const Cxf_document& document, std::int32_t i) noexcept;
+[[nodiscard]] int cxf_document_object_has_spectra(const Cxf_document& document, std::int32_t i) noexcept;
 // 1 when the reference is not empty and equals the object's DeltaCIELab StandardRef.
-int cxf_document_object_has_standard_ref(const Cxf_document& document, std::int32_t i,
+[[nodiscard]] int cxf_document_object_has_standard_ref(const Cxf_document& document, std::int32_t i,
                                          const String_desc* standard_ref) noexcept;
 // `out` becomes a copy of the object's Name, respectively GUID.
 void cxf_document_object_name(const Cxf_document& document, std::int32_t i, String_desc* out);
 void cxf_document_object_guid(const Cxf_document& document, std::int32_t i, String_desc* out);
 // cxf_object_tint_percent of the object.
-float cxf_document_object_tint_percent(const Cxf_document& document, std::int32_t i) noexcept;
+[[nodiscard]] float cxf_document_object_tint_percent(const Cxf_document& document, std::int32_t i) noexcept;
 
 // ---- Single objects.
 
@@ -72,14 +73,14 @@ float cxf_document_object_tint_percent(const Cxf_document& document, std::int32_
 [[nodiscard]] int cxf_object_lab_values(const Cxf_object& object, String_desc* specification, Float3* lab);
 // The number that begins the Quantity text of the object's physical attributes (0 for an empty text)
 // when their quantity units are "TINT PERCENT"; else 0.
-float cxf_object_tint_percent(const Cxf_object& object) noexcept;
+[[nodiscard]] float cxf_object_tint_percent(const Cxf_object& object) noexcept;
 // 1 when the object's ColorCMYKPlusN has a colour specification, its four process channels are 0, it
 // holds at least one spot colour and exactly one spot colour has a percentage above 0: that spot's
 // name and percentage go to the outputs given. Else 0.
 [[nodiscard]] int cxf_object_single_spot(const Cxf_object& object, String_desc* name, float* percentage);
 // With a ColorCMYK colour specification: 1 when its four channels are 0. Else with a ColorCMYKPlusN
 // colour specification: 1 when its four process channels and every spot percentage are 0. Else 0.
-int cxf_object_is_blank(const Cxf_object& object) noexcept;
+[[nodiscard]] int cxf_object_is_blank(const Cxf_object& object) noexcept;
 // `out` becomes a copy of the object's Comment, respectively CreationDate.
 void cxf_object_comment(const Cxf_object& object, String_desc* out);
 void cxf_object_creation_date(const Cxf_object& object, String_desc* out);
@@ -94,9 +95,9 @@ void cxf_object_creation_date(const Cxf_object& object, String_desc* out);
 // ---- Other finds.
 
 // The first ink entry whose first text (SpotInkName, or a page's Name) equals the name; null when none.
-Cxf_ink_entry* cxf_document_find_ink_entry(Cxf_document& document, const String_desc* name) noexcept;
+[[nodiscard]] Cxf_ink_entry* cxf_document_find_ink_entry(Cxf_document& document, const String_desc* name) noexcept;
 // The first measurement set of the entry whose Background equals the text; null when none.
-Cxf_measurement_set* cxf_ink_entry_find_set(Cxf_ink_entry& entry, const String_desc* background) noexcept;
+[[nodiscard]] Cxf_measurement_set* cxf_ink_entry_find_set(Cxf_ink_entry& entry, const String_desc* background) noexcept;
 // 1 with the ObjectRef and ReflectanceSpectrumName of the first measurement whose tint level equals
 // the tint (float equality), each copied when its output is given; else 0.
 [[nodiscard]] int cxf_measurement_set_find_tint(const Cxf_measurement_set& set, float tint, String_desc* object_ref,
@@ -111,7 +112,7 @@ Cxf_measurement_set* cxf_ink_entry_find_set(Cxf_ink_entry& entry, const String_d
 [[nodiscard]] int cxf_qc_set_find_tolerance_set(const Cxf_qc_set& set, const String_desc* color_spec_id,
                                                 const Cxf_tolerance_set** out) noexcept;
 // The first colorant whose Name equals the name ignoring letter case; null when none.
-const Cxf_colorant* cxf_recipe_find_colorant(const Cxf_recipe& recipe, const String_desc* name);
+[[nodiscard]] const Cxf_colorant* cxf_recipe_find_colorant(const Cxf_recipe& recipe, const String_desc* name);
 
 // ---- Additions that keep an entry unique.
 
@@ -148,7 +149,7 @@ int cxf_document_resolve_color_page(Cxf_document& document);
 // Orders two lists of triples: by count first (count_b - count_a when they differ), then triple by
 // triple on the first value: -1 as soon as a's is greater, 1 as soon as b's is greater; 0 when all
 // are equal.
-int cxf_float_list_compare(std::int32_t count_a, const Float3* list_a, const Float3* list_b,
+[[nodiscard]] int cxf_float_list_compare(std::int32_t count_a, const Float3* list_a, const Float3* list_b,
                            std::int32_t count_b) noexcept;
 
 #endif  // LUMORA_COLOR_CXF_CXF_QUERIES_H
