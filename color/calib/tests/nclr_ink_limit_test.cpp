@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "color/calib/tests/calib_test_files.h"
-#include "rtl/text/message_lookup.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/scoped_message_texts.h"
 
 namespace {
 
@@ -167,35 +167,18 @@ TEST(NClrInkLimit, ReadXmlRefusesWhatItCannotSize)
     EXPECT_EQ(limit.WriteXml(nullptr), 0U);
 }
 
-// The report words as a message file gives them.
-Cond_value report_words(Cond_value value, std::uint16_t* length, char16_t* buffer, std::int32_t capacity)
-{
-    std::u16string_view text;
-    switch (cond_without_severity(value)) {
-    case cond_without_severity(prlm_exceptions): text = u"exceptions"; break;
-    case cond_without_severity(prlm_legacy): text = u"legacy"; break;
-    case cond_without_severity(prlm_no_sse): text = u"no SSE2"; break;
-    default: return 0;
-    }
-    if (static_cast<std::size_t>(capacity) < text.size()) {
-        return 0;
-    }
-    text.copy(buffer, text.size());
-    *length = static_cast<std::uint16_t>(text.size());
-    return 1;
-}
-
 class NClrInkLimitReport : public ::testing::Test {
 protected:
-    void SetUp() override { msg_set_lookup_hook(report_words); }
-    void TearDown() override { msg_set_lookup_hook(nullptr); }
-
     static std::string describe(const CNClrInkLimit& limit)
     {
         String_desc out;
         limit.Describe(&out);
         return str_n(out);
     }
+
+    // The report words as a message file gives them.
+    const Scoped_message_texts words_{
+        {prlm_exceptions, u"exceptions"}, {prlm_legacy, u"legacy"}, {prlm_no_sse, u"no SSE2"}};
 };
 
 TEST_F(NClrInkLimitReport, DescribesCoverageExceptionsAndMethod)

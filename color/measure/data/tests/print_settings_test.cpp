@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "rtl/text/message_lookup.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/scoped_message_texts.h"
 
 namespace {
 
@@ -86,26 +86,10 @@ TEST(PrintSettings, ChannelCountOfNColourPrints)
     }
 }
 
-Cond_value level_names(Cond_value value, std::uint16_t* length, char16_t* buffer, std::int32_t capacity)
-{
-    std::u16string_view text;
-    switch (cond_without_severity(value)) {
-    case cond_without_severity(prlm_rfp_create_limit0): text = u"99 %"; break;
-    case cond_without_severity(prlm_rfp_create_limit1): text = u"98 %"; break;
-    case cond_without_severity(prlm_rfp_create_limit2): text = u"95 %"; break;
-    default: return 0;
-    }
-    if (static_cast<std::size_t>(capacity) < text.size()) {
-        return 0;
-    }
-    text.copy(buffer, text.size());
-    *length = static_cast<std::uint16_t>(text.size());
-    return 1;
-}
-
 TEST(PrintSettings, ScaleLevels)
 {
-    msg_set_lookup_hook(level_names);
+    const Scoped_message_texts names{
+        {prlm_rfp_create_limit0, u"99 %"}, {prlm_rfp_create_limit1, u"98 %"}, {prlm_rfp_create_limit2, u"95 %"}};
     struct Case {
         int level;
         float value;
@@ -124,7 +108,6 @@ TEST(PrintSettings, ScaleLevels)
         EXPECT_EQ(str_w(text), c.text) << c.level;
     }
     EXPECT_FALSE(print_scale_level_text(0, nullptr));
-    msg_set_lookup_hook(nullptr);
 }
 
 }  // namespace
