@@ -29,7 +29,6 @@ constexpr Ink_corner_name corner_names[] = {
 constexpr int kincmyk_value = 15;
 // "CMYK_K": black at the four-ink corner.
 constexpr int cmyk_k_corner = 31;
-constexpr std::string_view kincmyk_name = "KINCMYK";
 
 // Character classes.
 constexpr std::string_view number_chars = "-1234567890.";
@@ -121,12 +120,17 @@ const Row* find_name(const Row (&rows)[N], std::string_view name) noexcept
     return nullptr;
 }
 
-int parse_named(std::string_view text, std::span<float, ink_limit_param_count> block, String_desc* error)
+// The loop both named forms share: a name of the class, looked up in the rows, directly followed by
+// its number; `range` says what is wrong with a value (empty: nothing), `store` keeps it; whatever
+// follows up to the next name character is skipped.
+template <class Row, std::size_t N, class Range, class Store>
+int parse_entries(std::string_view text, std::string_view name_chars, const Row (&rows)[N], Range range, Store store,
+                  String_desc* error)
 {
     Ink_text_cursor cursor(text);
     while (!cursor.at_end()) {
-        const std::string name(cursor.take_run(limit_name_chars));
-        const Ink_limit_name* row = find_name(limit_names, name);
+        const std::string name(cursor.take_run(name_chars));
+        const Row* row = find_name(rows, name);
         if (row == nullptr) {
             set_error(error, " Unknowen literal: " + name);
             return 0;
@@ -136,18 +140,26 @@ int parse_named(std::string_view text, std::span<float, ink_limit_param_count> b
             set_error(error, " Unknowen number format in " + name);
             return 0;
         }
-        if (value < 0.0F && name != kincmyk_name) {
-            set_error(error, " " + name + " must be >= 0.");
+        if (const char* wrong = range(*row, value); wrong != nullptr) {
+            set_error(error, " " + name + wrong);
             return 0;
         }
-        if (value > row->maximum) {
-            set_error(error, " " + name + " too great.");
-            return 0;
-        }
-        block[static_cast<std::size_t>(row->block_value)] = value;
-        cursor.skip_outside(limit_name_chars);
+        store(*row, value);
+        cursor.skip_outside(name_chars);
     }
     return 1;
+}
+
+int parse_named(std::string_view text, std::span<float, ink_limit_param_count> block, String_desc* error)
+{
+    auto range = [](const Ink_limit_name& row, float value) -> const char* {
+        if (value < 0.0F && row.block_value != kincmyk_value) {
+            return " must be >= 0.";
+        }
+        return value > row.maximum ? " too great." : nullptr;
+    };
+    auto store = [block](const Ink_limit_name& row, float value) { block[static_cast<std::size_t>(row.block_value)] = value; };
+    return parse_entries(text, limit_name_chars, limit_names, range, store, error);
 }
 
 int parse_list(std::string_view text, std::span<float, ink_limit_param_count> block, String_desc* error)
@@ -199,31 +211,15 @@ std::span<const Ink_corner_name> ink_corner_names() noexcept
 
 int ink_limit_parse_corners(const char* text, std::span<float, ink_limit_corner_count> corners, String_desc* error)
 {
-    Ink_text_cursor cursor(text != nullptr ? std::string_view(text) : std::string_view());
-    while (!cursor.at_end()) {
-        const std::string name(cursor.take_run(corner_name_chars));
-        const Ink_corner_name* row = find_name(corner_names, name);
-        if (row == nullptr) {
-            set_error(error, " Unknowen literal: " + name);
-            return 0;
-        }
-        float value = 0.0F;
-        if (!cursor.take_number(&value)) {
-            set_error(error, " Unknowen number format in " + name);
-            return 0;
-        }
+    auto range = [](const Ink_corner_name&, float value) -> const char* {
         if (value < 0.0F) {
-            set_error(error, " " + name + " must be >= 0.");
-            return 0;
+            return " must be >= 0.";
         }
-        if (value > 100.0F) {
-            set_error(error, " " + name + " must be <= 100.");
-            return 0;
-        }
-        corners[static_cast<std::size_t>(row->corner)] = value;
-        cursor.skip_outside(corner_name_chars);
-    }
-    return 1;
+        return value > 100.0F ? " must be <= 100." : nullptr;
+    };
+    auto store = [corners](const Ink_corner_name& row, float value) { corners[static_cast<std::size_t>(row.corner)] = value; };
+    return parse_entries(text != nullptr ? std::string_view(text) : std::string_view(), corner_name_chars, corner_names,
+                         range, store, error);
 }
 
 void ink_limit_derive_from_corners(std::span<float, ink_limit_param_count> block) noexcept
