@@ -1,7 +1,6 @@
 #include "color/measure/data/ink_limit_text.h"
 
 #include <charconv>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -249,11 +248,7 @@ int ink_limit_parse(const char* text, std::span<float, ink_limit_param_count> bl
         return 1;
     }
     if (in_class(number_chars, input.front())) {
-        const int result = parse_list(input, block, error);
-        if (result == 1) {
-            clear_error(error);
-        }
-        return result;
+        return parse_list(input, block, error);
     }
     Ink_limit_params work{};
     ink_limit_copy(work, block);
