@@ -128,6 +128,14 @@ inline constexpr Cond_value prlm_opti_target_de_cmc_21 = 0x08048083;
 inline constexpr Cond_value prlm_opti_target_de_2000_211 = 0x0804807B;
 inline constexpr Cond_value prlm_opti_target_de_hue_first = 0x08048073;
 inline constexpr Cond_value tqm_unif_results = 0x08068023;
+// The print-scale levels of measurement files' print settings.
+inline constexpr Cond_value prlm_rfp_create_limit0 = 0x080480C3;
+inline constexpr Cond_value prlm_rfp_create_limit1 = 0x080480BB;
+inline constexpr Cond_value prlm_rfp_create_limit2 = 0x080480B3;
+// Words of the n-colour ink limit's report text.
+inline constexpr Cond_value prlm_exceptions = 0x0804B673;
+inline constexpr Cond_value prlm_legacy = 0x0804B67B;
+inline constexpr Cond_value prlm_no_sse = 0x0804B683;
 
 // ---- Facility tables.
 

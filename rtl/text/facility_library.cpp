@@ -43,7 +43,7 @@ constexpr std::array<Named, 32> zazo_known{{
     {zazo_transform_failed, "msg_8408"},
 }};
 
-constexpr std::array<Named, 10> prlm_known{{
+constexpr std::array<Named, 13> prlm_known{{
     {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
     {prlm_failed_load_cc, "failed_load_cc"},
     {prlm_opti_target_de, "opti_target_de"},
@@ -54,6 +54,16 @@ constexpr std::array<Named, 10> prlm_known{{
     {prlm_opti_target_de_cmc_21, "opti_target_de_cmc_21"},
     {prlm_opti_target_de_2000_211, "opti_target_de_2000_211"},
     {prlm_opti_target_de_hue_first, "opti_target_de_hue_first"},
+    {prlm_rfp_create_limit0, "rfp_create_limit0"},
+    {prlm_rfp_create_limit1, "rfp_create_limit1"},
+    {prlm_rfp_create_limit2, "rfp_create_limit2"},
+}};
+
+// The report words of the n-colour ink limit, in the third proofing table.
+constexpr std::array<Named, 3> prlm_report_known{{
+    {prlm_exceptions, "exceptions"},
+    {prlm_legacy, "legacy"},
+    {prlm_no_sse, "no_sse"},
 }};
 
 constexpr std::array<Named, 6> tqm_known{{
@@ -79,7 +89,7 @@ constinit const Msg_facility msg_tables_zazo[6] = {
 constinit const Msg_facility msg_tables_prlm[5] = {
     {0x08048008, 149, "prlm_", keys_v<0x08048008, 149, prlm_known>.data()},
     {0x080488A0, 26, "prlm_", keys_v<0x080488A0, 26>.data()},
-    {0x0804A000, 1239, "prlm_", keys_v<0x0804A000, 1239>.data()},
+    {0x0804A000, 1239, "prlm_", keys_v<0x0804A000, 1239, prlm_report_known>.data()},
     {0x080484B0, 117, "prlm_", keys_v<0x080484B0, 117>.data()},
     {0x08049000, 131, "prlm_", keys_v<0x08049000, 131>.data()},
 };
