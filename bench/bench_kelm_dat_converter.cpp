@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -132,29 +133,35 @@ cmsInt32Number sample_table(const cmsUInt16Number in[], cmsUInt16Number out[], v
 std::unique_ptr<void, Transform_deleter> device_link(const Kelm_dat_converter& converter, cmsUInt32Number flags)
 {
     cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 4);
-    std::vector<cmsUInt16Number> values(65536);
+    // The curves as the 4096-entry tables a lut16 tag holds, sampled from the converter's curves.
+    constexpr std::size_t entries = 4096;
+    std::vector<cmsUInt16Number> values(entries);
     cmsToneCurve* curves[3] = {};
     for (int a = 0; a < 3; ++a) {
         const std::uint16_t* curve = converter.input_curve(a);
-        for (std::size_t v = 0; v < values.size(); ++v) {
-            values[v] = static_cast<cmsUInt16Number>(std::lround(curve[v] * 65535.0 / Kelm_dat_converter::curve_max));
+        for (std::size_t v = 0; v < entries; ++v) {
+            const std::size_t input = (v * 65535 + (entries - 1) / 2) / (entries - 1);
+            values[v] =
+                static_cast<cmsUInt16Number>(std::lround(curve[input] * 65535.0 / Kelm_dat_converter::curve_max));
         }
-        curves[a] = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(values.size()), values.data());
+        curves[a] = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(entries), values.data());
     }
     cmsStage* shaper = cmsStageAllocToneCurves(nullptr, 3, curves);
     cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 64, 3, 4, nullptr);
+    cmsStage* output = cmsStageAllocToneCurves(nullptr, 4, nullptr);
     for (cmsToneCurve* c : curves) {
         cmsFreeToneCurve(c);
     }
-    const bool built = pipeline != nullptr && shaper != nullptr && clut != nullptr &&
+    const bool built = pipeline != nullptr && shaper != nullptr && clut != nullptr && output != nullptr &&
                        cmsStageSampleCLut16bit(clut, sample_table, nullptr, 0) &&
                        cmsPipelineInsertStage(pipeline, cmsAT_END, shaper) &&
-                       cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+                       cmsPipelineInsertStage(pipeline, cmsAT_END, clut) &&
+                       cmsPipelineInsertStage(pipeline, cmsAT_END, output);
     if (!built) {
         return nullptr;
     }
     const std::unique_ptr<void, Profile_deleter> link(cmsCreateProfilePlaceholder(nullptr));
-    cmsSetProfileVersion(link.get(), 4.3);
+    cmsSetProfileVersion(link.get(), 2.1);
     cmsSetDeviceClass(link.get(), cmsSigLinkClass);
     cmsSetColorSpace(link.get(), cmsSigRgbData);
     cmsSetPCS(link.get(), cmsSigCmykData);
@@ -177,6 +184,19 @@ void run_little_cms(benchmark::State& state, cmsUInt32Number flags)
     }
     const std::vector<std::uint16_t>& in = image();
     std::vector<std::uint16_t> out(4 * pixels);
+    // Both sides must do the same work: the link agrees with the converter up to the curves' sampling
+    // and Little CMS's own interpolation.
+    int largest = 0;
+    for (std::size_t p = 0; p < pixels; p += 997) {
+        std::uint16_t ours[4];
+        std::uint16_t theirs[4];
+        dat.converter.convert16(&in[3 * p], ours);
+        cmsDoTransform(link.get(), &in[3 * p], theirs, 1);
+        for (int k = 0; k < 4; ++k) {
+            largest = std::max(largest, std::abs(ours[k] - theirs[k]));
+        }
+    }
+    state.counters["largest_difference"] = largest;
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             cmsDoTransform(link.get(), &in[3 * p], &out[4 * p], 1);

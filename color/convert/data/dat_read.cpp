@@ -342,8 +342,7 @@ Cond_value read_file(const String_desc* name, std::unique_ptr<Dat_record>* out, 
     return result;
 }
 
-// "Dat_header::parse" helpers: a float block's reals into its destination; false when the block is
-// too large for the destination or lies outside the header.
+// Whether a header float block fits its destination (capacity reals) and lies inside the header.
 bool float_block_fits(const Icc_reader& header, std::uint32_t offset, std::uint32_t size, std::int32_t capacity)
 {
     return size <= static_cast<std::uint32_t>(capacity) * 4 && header.has(offset, size);
