@@ -9,32 +9,11 @@
 #include "color/measure/data/meas_scan_internal.h"
 #include "rtl/text/fao_format.h"
 
-namespace {
-
-void set_text(String_desc* target, const std::string& text)
-{
-    String_desc view;
-    dsc_view_buf_n(&view, text.data(), text.size());
-    dsc_assign_n(target, &view);
-}
-
-}  // namespace
-
 // ---- iSis_INFO.
 
 void Isis_info::reset() noexcept
 {
-    for (String_desc* text : {&DensityStandard, &Observer, &Illumination, &ColorSpace, &Type}) {
-        dsc_clear_n(text);
-    }
-    NumberOfRows = 0;
-    NumberOfColumns = 0;
-    PatchSizeX = 0.0F;
-    PatchSizeY = 0.0F;
-    BarSizeY = 0.0F;
-    bar_gap = 0.0F;
-    side_margin = 0.0F;
-    edge_gap = 0.0F;
+    *this = Isis_info{};
 }
 
 bool Isis_info::is_set() const noexcept
@@ -129,11 +108,11 @@ int Isis_info::parse(const String_desc* body)
 void Isis_info::set_from_layout(std::uint32_t rows, std::uint32_t columns, float patch_width, float patch_height,
                                 float bar_thickness, float bar_gap_mm, float side_margin_mm, float edge_gap_mm)
 {
-    set_text(&DensityStandard, "ANSIA");
-    set_text(&Observer, "TwoDegree");
-    set_text(&Illumination, "D50");
-    set_text(&ColorSpace, "CIELab");
-    set_text(&Type, "0");
+    meas_set_text(&DensityStandard, "ANSIA");
+    meas_set_text(&Observer, "TwoDegree");
+    meas_set_text(&Illumination, "D50");
+    meas_set_text(&ColorSpace, "CIELab");
+    meas_set_text(&Type, "0");
     NumberOfRows = rows;
     NumberOfColumns = columns;
     PatchSizeX = patch_width;
@@ -191,14 +170,7 @@ int Hpdjz_info::parse(const String_desc* body)
 
 void Epsonsp_info::reset() noexcept
 {
-    Flags = 0;
-    StartPositionX = 0.0F;
-    StartPositionY = 0.0F;
-    PatchSizeX = 0.0F;
-    PatchSizeY = 0.0F;
-    PatchSpace = 0.0F;
-    LineSpace = 0.0F;
-    dsc_clear_n(&Device);
+    *this = Epsonsp_info{};
 }
 
 bool Epsonsp_info::is_set() const noexcept
@@ -249,7 +221,7 @@ int Epsonsp_info::parse(const String_desc* body)
     PatchSpace = read.PatchSpace;
     LineSpace = read.LineSpace;
     if (fields == 8) {
-        set_text(&Device, device);
+        meas_set_text(&Device, device);
     }
     return 1;
 }

@@ -102,7 +102,7 @@ struct Epsonsp_info {
     void write(String_desc* out) const;
     // 1 when the seven numbers read (and then the device word too, when the body names one); 0 with the
     // record unchanged otherwise.
-    int parse(const String_desc* body);
+    [[nodiscard]] int parse(const String_desc* body);
 };
 
 // "CANONSPM_INFO".
@@ -122,7 +122,7 @@ struct Canonspm_info {
     bool is_set() const noexcept;
     void write(String_desc* out) const;
     // 1 when all ten fields read, and only then are they stored; 0 with the record unchanged otherwise.
-    int parse(const String_desc* body);
+    [[nodiscard]] int parse(const String_desc* body);
 };
 
 // "KMFD9_INFO".

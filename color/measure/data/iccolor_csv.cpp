@@ -31,13 +31,6 @@ constexpr std::array<std::size_t, 22> form_order = {
     csv_patch_size_x,      csv_patch_size_y,
 };
 
-void set_text(String_desc* target, std::string_view text)
-{
-    String_desc view;
-    dsc_view_buf_n(&view, text.data(), std::min<std::size_t>(text.size(), dsc_max_short));
-    dsc_assign_n(target, &view);
-}
-
 // The scan form of the description: the export form with every directive a word of at most
 // iccolor_csv_word_max characters and every '|' a blank.
 std::string scan_form()
@@ -107,7 +100,7 @@ int Iccolor_csv_info::parse(const String_desc* description)
     static const std::string form = scan_form();
     (void)meas_scan_format(text, form, targets);
     for (std::size_t i = 0; i < form_order.size(); ++i) {
-        set_text(&texts[form_order[i]], words[i]);
+        meas_set_text(&texts[form_order[i]], words[i]);
     }
     return 1;
 }
@@ -220,8 +213,7 @@ void read_line(std::string_view line, Csv_reference& ref)
 
 bool equals_nocase(const std::string& text, const char* other)
 {
-    String_desc view;
-    dsc_view_buf_n(&view, text.data(), std::min<std::size_t>(text.size(), dsc_max_short));
+    const String_desc view = meas_view_of(text);
     return dsc_compare_nocase_cstr_n(&view, other) == 0;
 }
 
@@ -238,8 +230,7 @@ bool equals_any_nocase(const std::string& text, std::initializer_list<const char
 Cond_value report(String_desc* messages, const char16_t* format, const std::string& value)
 {
     if (messages != nullptr) {
-        String_desc text;
-        dsc_view_buf_n(&text, value.data(), std::min<std::size_t>(value.size(), dsc_max_short));
+        const String_desc text = meas_view_of(value);
         fao_format_w(messages, format, &text);
     }
     return zazo_erriccprof_norgb;

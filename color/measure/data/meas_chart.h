@@ -139,7 +139,7 @@ public:
     std::int32_t channel_count() const noexcept;
     // `channels` = n; 3 makes the chart RGB, 4 CMYK, any other count n-colour (1 too). Counts outside
     // 1 .. meas_max_channels are refused: false, chart unchanged.
-    bool set_channel_count(std::int32_t n) noexcept;
+    [[nodiscard]] bool set_channel_count(std::int32_t n) noexcept;
     // Names channel i; an index outside 0 .. meas_max_channels - 1 is ignored.
     void set_channel_name(std::int32_t i, const char* text);
     void set_channel_name(std::int32_t i, const String_desc* text);

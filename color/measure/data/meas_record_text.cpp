@@ -8,19 +8,6 @@
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_encoding.h"
 
-namespace {
-
-// A view of part of a body; a part longer than a short descriptor holds is cut (no key or value of a
-// record line is near that length).
-String_desc part_view(std::string_view part)
-{
-    String_desc view;
-    dsc_view_buf_n(&view, part.data(), std::min<std::size_t>(part.size(), dsc_max_short));
-    return view;
-}
-
-}  // namespace
-
 void meas_record_line(String_desc* out, const char* tag, const char* body_format, Fao_arg_list args)
 {
     std::string format(tag);
@@ -47,8 +34,8 @@ void meas_info_pairs(const String_desc* body,
         if (value_end == std::string_view::npos) {
             value_end = text.size();
         }
-        const String_desc key = part_view(text.substr(position, equals - position));
-        const String_desc value = part_view(text.substr(value_start, value_end - value_start));
+        const String_desc key = meas_view_of(text.substr(position, equals - position));
+        const String_desc value = meas_view_of(text.substr(value_start, value_end - value_start));
         visit(key, value);
         position = value_end + 1;
     }

@@ -37,65 +37,34 @@ public:
     // unsigned conversion wraps a negated number, and saturates past 32 bits.
     bool hex(std::uint32_t* out) noexcept
     {
-        skip_space();
-        std::size_t p = at_;
         bool negative = false;
-        if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) {
-            negative = text_[p] == '-';
-            ++p;
-        }
-        if (p + 1 < text_.size() && text_[p] == '0' && (text_[p + 1] == 'x' || text_[p + 1] == 'X') &&
-            p + 2 < text_.size() && digit(text_[p + 2], 16) >= 0) {
-            p += 2;
-        }
         std::uint64_t value = 0;
-        const std::size_t start = p;
-        for (int d = 0; p < text_.size() && (d = digit(text_[p], 16)) >= 0; ++p) {
-            value = value > 0xFFFFFFFFU ? value : value * 16 + static_cast<std::uint64_t>(d);
-        }
-        if (p == start) {
+        if (!number(16, 0xFFFFFFFFU, &negative, &value)) {
             return false;
         }
-        std::uint32_t result = value > 0xFFFFFFFFU ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value);
-        if (negative) {
-            result = 0U - result;
-        }
-        *out = result;
-        at_ = p;
+        const auto magnitude = static_cast<std::uint32_t>(value);
+        *out = negative ? 0U - magnitude : magnitude;
         return true;
     }
 
     // Optional sign, at least one decimal digit; saturates at the 32-bit range.
     bool integer(std::int32_t* out) noexcept
     {
-        skip_space();
-        std::size_t p = at_;
         bool negative = false;
-        if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) {
-            negative = text_[p] == '-';
-            ++p;
-        }
-        std::int64_t value = 0;
-        const std::size_t start = p;
-        constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-        for (int d = 0; p < text_.size() && (d = digit(text_[p], 10)) >= 0; ++p) {
-            value = value >= limit ? limit : value * 10 + d;
-        }
-        if (p == start) {
+        std::uint64_t value = 0;
+        constexpr std::uint64_t largest = std::numeric_limits<std::int32_t>::max();
+        if (!number(10, largest + 1, &negative, &value)) {
             return false;
         }
-        value = negative ? -value : value;
-        value = std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max());
-        *out = static_cast<std::int32_t>(value);
-        at_ = p;
+        const auto signed_value = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+        *out = static_cast<std::int32_t>(std::min<std::int64_t>(signed_value, largest));
         return true;
     }
 
     bool real(float* out) noexcept
     {
         skip_space();
-        String_desc rest;
-        dsc_view_buf_n(&rest, text_.data() + at_, std::min<std::size_t>(text_.size() - at_, dsc_max_short));
+        const String_desc rest = meas_view_of(text_.substr(at_));
         std::size_t used = 0;
         const double value = num_parse_double(&rest, &used);
         if (used == 0) {
@@ -121,6 +90,33 @@ public:
     }
 
 private:
+    // White space, an optional sign, then at least one digit of the radix (after an optional "0x" for
+    // radix 16); the magnitude saturates at `limit`. False, with the cursor unmoved, without a digit.
+    bool number(int radix, std::uint64_t limit, bool* negative, std::uint64_t* value) noexcept
+    {
+        skip_space();
+        std::size_t p = at_;
+        if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) {
+            *negative = text_[p] == '-';
+            ++p;
+        }
+        if (radix == 16 && p + 2 < text_.size() && text_[p] == '0' && (text_[p + 1] == 'x' || text_[p + 1] == 'X') &&
+            digit(text_[p + 2], 16) >= 0) {
+            p += 2;
+        }
+        const std::size_t start = p;
+        std::uint64_t magnitude = 0;
+        for (int d = 0; p < text_.size() && (d = digit(text_[p], radix)) >= 0; ++p) {
+            magnitude = std::min(limit, magnitude * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d));
+        }
+        if (p == start) {
+            return false;
+        }
+        *value = magnitude;
+        at_ = p;
+        return true;
+    }
+
     static int digit(char c, int radix) noexcept
     {
         int d = -1;
@@ -218,4 +214,17 @@ std::string_view meas_text_view(const String_desc* text) noexcept
     }
     const std::size_t length = dsc_length_n(text);
     return length == 0 ? std::string_view{} : std::string_view(text->text_n(), length);
+}
+
+String_desc meas_view_of(std::string_view text) noexcept
+{
+    String_desc view;
+    dsc_view_buf_n(&view, text.data(), std::min<std::size_t>(text.size(), dsc_max_short));
+    return view;
+}
+
+void meas_set_text(String_desc* target, std::string_view text)
+{
+    const String_desc view = meas_view_of(text);
+    dsc_assign_n(target, &view);
 }

@@ -31,5 +31,10 @@ using Meas_scan_target = std::variant<std::uint32_t*, std::int32_t*, float*, std
 
 // The text of an 8-bit descriptor (null or empty: an empty view), borrowed from it.
 std::string_view meas_text_view(const String_desc* text) noexcept;
+// An 8-bit view of the text (cut to what a short descriptor holds; no key, value or word of a record
+// comes near that), borrowed from it.
+String_desc meas_view_of(std::string_view text) noexcept;
+// The 8-bit target becomes an owned copy of the text.
+void meas_set_text(String_desc* target, std::string_view text);
 
 #endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_SCAN_INTERNAL_H

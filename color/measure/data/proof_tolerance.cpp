@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "color/measure/data/meas_record_text.h"
+#include "color/measure/data/meas_scan_internal.h"
 #include "rtl/text/fao_format.h"
 
 const std::array<const char*, proof_tolerance_value_count> proof_tolerance_keys = {
@@ -70,19 +71,12 @@ std::string make_template(const char* value_directive)
     return text;
 }
 
-void set_text(String_desc* target, const std::string& text)
-{
-    String_desc view;
-    dsc_view_buf_n(&view, text.data(), text.size());
-    dsc_assign_n(target, &view);
-}
-
 }  // namespace
 
 Proof_tolerance::Proof_tolerance()
 {
-    set_text(&text_template, make_template("!AS"));
-    set_text(&number_template, make_template("!G"));
+    meas_set_text(&text_template, make_template("!AS"));
+    meas_set_text(&number_template, make_template("!G"));
 }
 
 void Proof_tolerance::reset() noexcept
