@@ -264,7 +264,7 @@ void cxf_spot_ink_level_fractions(const Cxf_spot_ink& ink, float fractions[cxf_s
 // difference between black and the ink over black, divided by that between black and the ink on the
 // substrate, black being slot 0 over black. 0 when slot 0 was not measured over black. A slot that
 // lacks either measurement (or lies outside 0..10) is replaced by the solid when the solid has both,
-// else the opacity is 0. 0 when the divisor is 0.
+// else the opacity is 0. 0 when the divisor is 0; NaN under a metric without a formula.
 [[nodiscard]] float cxf_spot_ink_opacity(const Cxf_spot_ink& ink, std::int32_t slot, std::int32_t metric) noexcept;
 
 // true when every slot measured on the substrate has a spectrum with samples whose first row lies
