@@ -46,6 +46,11 @@ constexpr std::array<Named, 35> zazo_known{{
     {zazo_transform_failed, "msg_8408"},
 }};
 
+// Keys of the table based at 0x0801B700.
+constexpr std::array<Named, 1> zazo_b700_known{{
+    {zazo_cxf_creator, "cxf_creator"},
+}};
+
 constexpr std::array<Named, 13> prlm_known{{
     {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
     {prlm_failed_load_cc, "failed_load_cc"},
@@ -94,7 +99,7 @@ constinit const Msg_facility msg_tables_zazo[6] = {
     {0x08019000, 287, "zazo_", keys_v<0x08019000, 287>.data()},
     {0x08019DB0, 433, "zazo_", keys_v<0x08019DB0, 433>.data()},
     {0x0801AEE0, 213, "zazo_", keys_v<0x0801AEE0, 213>.data()},
-    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303>.data()},
+    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303, zazo_b700_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_prlm[5] = {
