@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   win::INTERNET_SERVICE_HTTP, 0, 0)};
     const Handle request{win::HttpOpenRequestW(connection.handle, u"POST", u"/jmf", u"HTTP/1.0", nullptr, nullptr,
                                                win::INTERNET_FLAG_NO_AUTO_REDIRECT, 0)};
-    auto* object = static_cast<win::inet::Request*>(win::inet::lookup(request.handle, win::inet::Kind::request));
+    const auto object = win::inet::lookup_as<win::inet::Request>(request.handle, win::inet::Kind::request);
     require(object != nullptr, "a request was opened");
     object->answer = std::move(answer);
     object->answered = true;
