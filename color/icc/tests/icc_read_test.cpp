@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -108,7 +109,13 @@ TEST(IccHeader, CreationDateIsLocalStandardTimeNormalised)
         for (std::size_t i = 0; i < 6; ++i) {
             put_be16(image, 24 + 2 * i, c.field[i]);
         }
-        const std::tm t = block_of(image)->creation_date();
+        const auto block = block_of(image);
+        // The stored numbers come back as they are, out-of-range ones included.
+        const Icc_date_time stored = block->creation_date_time();
+        EXPECT_EQ((std::array<std::uint16_t, 6>{stored.year, stored.month, stored.day, stored.hours, stored.minutes,
+                                                stored.seconds}),
+                  (std::array<std::uint16_t, 6>{c.field[0], c.field[1], c.field[2], c.field[3], c.field[4], c.field[5]}));
+        const std::tm t = block->creation_date();
         EXPECT_EQ(t.tm_year, c.year);
         EXPECT_EQ(t.tm_mon, c.month);
         EXPECT_EQ(t.tm_mday, c.day);
