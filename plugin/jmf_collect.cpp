@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/jmf_status.h"
 #include "plugin/page_holder.h"
 

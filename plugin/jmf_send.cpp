@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/http_client.h"
 #include "plugin/jmf_status.h"
 #include "plugin/jmf_text.h"
 #include "plugin/jmf_url.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_undo.h"
+#include "plugin/string_ids.h"
 #include "rtl/system/os_services.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_compare.h"
@@ -23,11 +24,6 @@ using namespace host_abi;
 
 namespace {
 
-// String-table entries of the alert title and of the "could not be saved" text the path follows.
-constexpr win::UINT text_send_title = 107;
-// String-table entry of the line an HTTP status other than 2xx gives ("HTTP status !UL").
-constexpr win::UINT text_http_status = 135;
-constexpr win::UINT text_unable_to_save = 80;
 // Most of an answer an alert shows, in 16-bit units; the rest is left out.
 constexpr std::size_t max_alert_units = 4096;
 
@@ -83,7 +79,7 @@ const Xml_element* first_with_attribute(const Xml_element& parent, const char16_
 void show_alert(const String_desc* message) {
     host_guarded([&] {
         String_desc title(dsc_type_w);
-        res_load_text16(text_send_title, &title);
+        res_load_text16(ids_send_status_title, &title);
         String_desc text(dsc_type_w);
         dsc_assign_w(&text, message);
         Host_text_holder title_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&title), 1));
@@ -143,7 +139,7 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
     if (status < 200 || status > 299) {
         // The resource module's wording, so that the line speaks the reviewer's language.
         String_desc pattern(dsc_type_w);
-        if (!res_load_text16(text_http_status, &pattern)) dsc_assign_cstr_w(&pattern, u"HTTP status !UL");
+        if (!res_load_text16(ids_http_status, &pattern)) dsc_assign_cstr_w(&pattern, u"HTTP status !UL");
         String_desc line(dsc_type_w);
         fao_format_w(&line, dsc_cstr_w(&pattern), static_cast<std::uint32_t>(status));
         dsc_append_w(out, &line);
@@ -204,7 +200,7 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
         std::int32_t saved = 0;
         if (!host_guarded([&] { saved = host_call<Table_id::AcroView, 210>(view); }) || saved == 0) {
             String_desc message(dsc_type_w);
-            res_load_text16(text_unable_to_save, &message);
+            res_load_text16(ids_unable_to_save, &message);
             dsc_append_w(&message, &path_text);
             show_alert(&message);
         }

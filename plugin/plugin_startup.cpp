@@ -16,6 +16,7 @@
 #include "plugin/stamp_undo.h"
 #include "plugin/startup_parts.h"
 #include "plugin/startup_text.h"
+#include "plugin/string_ids.h"
 #include "rtl/system/os_services.h"
 
 using namespace host_abi;
@@ -329,7 +330,7 @@ int host_handshake(Version handshake, Handshake_record* record) {
     if (record == nullptr || handshake != handshake_version) return 0;
     try {
         if (void* language = startup_load_language_module()) host_set_module(language);
-        std::string name = startup_text8(1);
+        std::string name = startup_text8(ids_plugin_name);
         record->name = host_call<Table_id::Core, 5>(name.c_str());
         Extension ext = host_binding().extension;
         record->export_tables = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(host_export_tables));

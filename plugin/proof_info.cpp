@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
 #include "rtl/text/desc_edit.h"

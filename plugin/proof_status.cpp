@@ -13,19 +13,12 @@
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_tool.h"
+#include "plugin/string_ids.h"
 #include "rtl/text/text_encoding.h"
 
 using namespace host_abi;
 
 namespace {
-
-// String-table entries holding the keys a translator may not touch but the resources name.
-constexpr win::UINT key_version = 24;
-constexpr win::UINT key_signature = 39;
-constexpr win::UINT key_valid_time = 86;
-constexpr win::UINT key_minimum_gamut = 98;
-constexpr win::UINT key_server_url = 104;
-constexpr win::UINT key_approvals = 108;
 
 // The values the signature covers, in the order they enter the sums.
 constexpr std::array<const char*, 9> checksummed_keys{
@@ -209,13 +202,13 @@ bool read_output_intent(Proof_status* status, Doc doc, Proof_checksums* sums, st
 bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<std::uint8_t>* bytes)
 {
     std::string value;
-    if (!read_value(doc, key_version, &value) || value.empty() || value.front() != '1') {
+    if (!read_value(doc, ids_key_version, &value) || value.empty() || value.front() != '1') {
         return false;
     }
 
     std::uint32_t validity = proof_default_validity_days;
     const bool judged = status->monitor_state == monitor_state_outdated || status->monitor_state == monitor_state_usable;
-    if (judged && read_value(doc, key_valid_time, &value)) {
+    if (judged && read_value(doc, ids_key_valid_time, &value)) {
         proof_parse_unsigned(value, &validity);
         status->validity_days = validity;
         proof_update_profile_age(status);
@@ -264,7 +257,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
     read_value(doc, "Vrk_Lumora_TileLocationURL", &tile_location);
 
     status->minimum_gamut = proof_default_minimum_gamut;
-    if (judged && read_value(doc, key_minimum_gamut, &value)) {
+    if (judged && read_value(doc, ids_key_minimum_gamut, &value)) {
         proof_parse_signed(value, &status->minimum_gamut);
     }
     status->tolerance = proof_default_tolerance;
@@ -274,7 +267,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
 
     proof_measure_profile_match(status, doc);
 
-    if (!read_value(doc, key_signature, &value) || !proof_signature_matches(sums, value)) {
+    if (!read_value(doc, ids_key_signature, &value) || !proof_signature_matches(sums, value)) {
         return false;
     }
 
@@ -436,7 +429,7 @@ bool proof_has_server_url(const Proof_status* status, Doc doc)
         return false;
     }
     char key[proof_info_key_size] = {};
-    if (res_load_text8_into(key_server_url, key, proof_info_key_size) <= 0) {
+    if (res_load_text8_into(ids_key_server_url, key, proof_info_key_size) <= 0) {
         return false;
     }
     String_desc url(dsc_type_w);
@@ -491,7 +484,7 @@ void proof_read_approvals(Proof_status* status, Doc doc)
 {
     std::array<char, value_buffer_size> buffer{};
     std::string name;
-    if (proof_info_text8_by_id(doc, key_approvals, buffer.data(), buffer.size(), true) &&
+    if (proof_info_text8_by_id(doc, ids_key_server_approvals, buffer.data(), buffer.size(), true) &&
         proof_parse_release_but_name(buffer.data(), &name)) {
         insert_keyword(status, keyword_release_but, "ONRELEASE_BUT", std::move(name), doc);
     }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_text.h"
 

@@ -6,22 +6,20 @@
 #include "plugin/plugin_startup.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_undo.h"
+#include "plugin/string_ids.h"
 
 using namespace host_abi;
 
 namespace {
 
 constexpr win::UINT cursor_id = 121;
-constexpr win::UINT name_string_id = 1;
-constexpr win::UINT gamut_failed_string_id = 101;
-constexpr win::UINT tolerance_exceeded_string_id = 120;
 // String 1 is read into a buffer of this size before the suffix is appended.
 constexpr int type_name_buffer = 256;
 
 // The type atom of a tool: string 1 of the resource module followed by the suffix.
 Atom host_atom_from_res(const char* suffix) {
     char name[type_name_buffer] = {};
-    if (res_load_text8_into(name_string_id, name, type_name_buffer) <= 0) name[0] = '\0';
+    if (res_load_text8_into(ids_plugin_name, name, type_name_buffer) <= 0) name[0] = '\0';
     std::string type = std::string(name) + suffix;
     return host_call<Table_id::Core, 5>(type.c_str());
 }
@@ -63,11 +61,11 @@ void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents
     if (facts.approved) {
         dsc_assign_w(contents, &facts.monitor_state_line);
     } else if (facts.gamut_match < facts.minimum_gamut) {
-        res_load_text16(gamut_failed_string_id, contents);
+        res_load_text16(ids_gamut_failed_notice, contents);
     } else if (!(facts.tolerance < facts.max_difference)) {
         dsc_assign_w(contents, &facts.monitor_state_line);
     } else {
-        res_load_text16(tolerance_exceeded_string_id, contents);
+        res_load_text16(ids_tolerance_exceeded_notice, contents);
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/page_holder.h"
 
 using namespace host_abi;
@@ -59,22 +60,18 @@ void stamp_remove(const Stamp_undo_record& record) {
 void stamp_recreate(const Stamp_undo_record& record) {
     Page_holder page;
     page.acquire(document_of(record), record.page_index);
-    void* block = host_call<Table_id::AcroSupport, 1>(sizeof(Annot));
-    if (block == nullptr) return;
+    Host_memory_holder block(host_call<Table_id::AcroSupport, 1>(sizeof(Annot)));
+    if (block.get() == nullptr) return;
     const Annot annot = stamp_create_on_page(page.get(), &record.page_rect, record.kind, &record.contents);
-    std::memcpy(block, &annot, sizeof annot);
+    std::memcpy(block.get(), &annot, sizeof annot);
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
-    try {
-        if (Recreated_stamp_map == nullptr) Recreated_stamp_map = host_call<Table_id::ASExtra, 41>();
-        void* previous = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type);
-        // The new block goes in before the old one is freed, so the map never holds freed memory.
-        host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block, nullptr);
-        if (previous != nullptr) host_call<Table_id::AcroSupport, 3>(previous);
-    } catch (const Host_error&) {
-        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
-        throw;
-    }
+    if (Recreated_stamp_map == nullptr) Recreated_stamp_map = host_call<Table_id::ASExtra, 41>();
+    void* previous = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type);
+    // The new block goes in before the old one is freed, so the map never holds freed memory.
+    host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block.get(), nullptr);
+    (void)block.release();   // the map's now
+    if (previous != nullptr) host_call<Table_id::AcroSupport, 3>(previous);
 }
 
 std::int32_t stamp_can_undo(Undo undo) {
@@ -120,6 +117,11 @@ std::int32_t stamp_can_redo(Undo undo) { return stamp_can_undo(undo); }
 
 void stamp_undo_nothing() {}
 
+// Ends the life of a record placed in a block of the viewer's memory; the block is freed apart.
+struct Record_destroy {
+    void operator()(Stamp_undo_record* record) const noexcept { record->~Stamp_undo_record(); }
+};
+
 const Undo_handler handler_table{
     undo_handler_size, "Stamper Undo Handler", stamp_can_undo,   stamp_undo,
     stamp_can_redo,    stamp_redo,             stamp_undo_title, stamp_redo_title,
@@ -137,33 +139,29 @@ void stamp_undo_key(Annot annotation, char (&key)[stamp_undo_key_size]) {
 
 bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, Stamp_kind kind,
                     const String_desc* contents) {
-    void* block = nullptr;
-    if (rect == nullptr || !host_guarded([&] { block = host_call<Table_id::AcroSupport, 1>(sizeof(Stamp_undo_record)); }) ||
-        block == nullptr) {
+    Host_memory_holder block;
+    if (rect == nullptr ||
+        !host_guarded([&] { block.reset(host_call<Table_id::AcroSupport, 1>(sizeof(Stamp_undo_record))); }) ||
+        block.get() == nullptr) {
         return false;
     }
-    auto* record = new (block) Stamp_undo_record{};
-    bool filed = false;
-    try {
-        record->annotation = annotation;
-        record->page_view = view;
-        record->rect = *rect;
-        record->kind = kind;
-        dsc_assign_w(&record->contents, contents);
-        filed = host_guarded([&] {
-            record->page_index = host_call<Table_id::AcroView, 112>(view);
-            host_call<Table_id::PDModel, 17>(annotation, &record->page_rect);
-            Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
-            host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record);
-        });
-    } catch (...) {
-        record->~Stamp_undo_record();
-        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
-        throw;
-    }
-    if (!filed) {
-        record->~Stamp_undo_record();
-        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
+    // The record lives in the viewer's block until the viewer takes both; on every other way out it
+    // is destroyed here, before its block is freed.
+    std::unique_ptr<Stamp_undo_record, Record_destroy> record(new (block.get()) Stamp_undo_record{});
+    record->annotation = annotation;
+    record->page_view = view;
+    record->rect = *rect;
+    record->kind = kind;
+    dsc_assign_w(&record->contents, contents);
+    const bool filed = host_guarded([&] {
+        record->page_index = host_call<Table_id::AcroView, 112>(view);
+        host_call<Table_id::PDModel, 17>(annotation, &record->page_rect);
+        Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
+        host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record.get());
+    });
+    if (filed) {
+        (void)record.release();
+        (void)block.release();
     }
     return filed;
 }
