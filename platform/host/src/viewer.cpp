@@ -13,6 +13,7 @@
 
 #include "entries_content.h"
 #include "viewer_internal.h"
+#include "win/display.h"
 #include "win/modules.h"
 
 namespace host {
@@ -149,10 +150,18 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     s.default_tool.size = tool_record_size;
     s.active_tool = &s.default_tool;
     build_viewer_menus(s);
+    // The display stand-in answers this profile for the primary display (win/display.h), for this
+    // run only; the display settings are left as they are.
+    if (!options_.display_profile.empty()) {
+        std::error_code ec;
+        const auto profile = std::filesystem::absolute(options_.display_profile, ec);
+        win::set_run_display_profile(ec ? options_.display_profile : profile.string());
+    }
 }
 
 Viewer::~Viewer() {
     if (plugin_loaded()) unload_plugin();
+    if (!options_.display_profile.empty()) win::set_run_display_profile({});
     set_state(nullptr);
 }
 
