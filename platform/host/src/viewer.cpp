@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <ostream>
 
-#include "entries_content.h"
 #include "viewer_internal.h"
 #include "win/display.h"
 #include "win/modules.h"
@@ -131,15 +130,15 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     set_state(&s);
     serve_core_entries();
     serve_text_entries();
-    serve_view_entries();
-    serve_model_entries();
+    serve_document_entries();
+    serve_cos_entries();
     serve_annot_entries();
-    serve_cos_write_entries();
-    serve_undo_entries();
-    serve_tool_entries();
-    serve_jmf_entries();
-    serve_docs_entries();
     serve_content_entries();
+    serve_view_entries();
+    serve_page_view_entries();
+    serve_tool_entries();
+    serve_undo_entries();
+    serve_save_entries();
     for (int i = 0; i < table_count; ++i) {
         s.offered[static_cast<std::size_t>(i)] = {default_version(static_cast<Table_id>(i))};
     }
