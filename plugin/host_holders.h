@@ -38,7 +38,7 @@ private:
 // A host text (ASExtra 3, 4, 10), destroyed with ASExtra 12.
 struct Host_text_release {
     void operator()(host_abi::Host_text text) const noexcept {
-        host_guarded([&] { host_call<host_abi::Table_id::ASExtra, 12>(text); });
+        host_guarded([&] { host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(text); });
     }
 };
 using Host_text_holder = Host_holder<host_abi::Host_text, Host_text_release>;
@@ -48,7 +48,7 @@ using Host_text_holder = Host_holder<host_abi::Host_text, Host_text_release>;
 struct Host_path_release {
     host_abi::File_system file_system = nullptr;
     void operator()(host_abi::Host_path path) const noexcept {
-        host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, 25>(file_system, path); });
+        host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, host_abi::acrosupport_release_path>(file_system, path); });
     }
 };
 using Host_path_holder = Host_holder<host_abi::Host_path, Host_path_release>;
@@ -56,7 +56,7 @@ using Host_path_holder = Host_holder<host_abi::Host_path, Host_path_release>;
 // A block of the viewer's memory (AcroSupport 1), freed with AcroSupport 3.
 struct Host_memory_release {
     void operator()(void* block) const noexcept {
-        host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, 3>(block); });
+        host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, host_abi::acrosupport_free>(block); });
     }
 };
 using Host_memory_holder = Host_holder<void*, Host_memory_release>;

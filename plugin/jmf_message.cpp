@@ -119,7 +119,7 @@ int jmf_build_status(const Jmf_status_source& source, Doc doc, String_desc* out)
     String_desc format(dsc_type_w);
     if (res_load_text16(ids_page_counts, &format)) {
         std::int32_t pages = 0;
-        host_guarded([&] { pages = host_call<Table_id::PDModel, 83>(doc); });
+        host_guarded([&] { pages = host_call<Table_id::PDModel, pdmodel_page_count>(doc); });
         String_desc counts(dsc_type_w);
         fao_format_desc_w(&counts, &format, pages, annot_count_pages(doc, stamp_approved),
                           annot_count_pages(doc, stamp_rejected), annot_count_pages(doc, stamp_approved_but));

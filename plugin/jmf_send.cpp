@@ -82,15 +82,15 @@ void show_alert(const String_desc* message) {
         res_load_text16(ids_send_status_title, &title);
         String_desc text(dsc_type_w);
         dsc_assign_w(&text, message);
-        Host_text_holder title_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&title), 1));
-        Host_text_holder message_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&text), 1));
+        Host_text_holder title_text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(dsc_cstr_w(&title), 1));
+        Host_text_holder message_text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(dsc_cstr_w(&text), 1));
         Alert_params params{};
         params.size = alert_params_size;
         params.title = title_text.get();
         params.message = message_text.get();
         params.check_flag = 1;
         params.button_set = 1;
-        host_call<Table_id::AcroView, 370>(&params);
+        host_call<Table_id::AcroView, acroview_alert>(&params);
     });
 }
 
@@ -188,7 +188,7 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
     String_desc shown(dsc_type_w);
     if (jmf_send_status(source, doc, &url_template, &path_text, &computer, &user, &shown) != 0 && empty_w(&shown)) {
         Doc_view view = nullptr;
-        host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
+        host_guarded([&] { view = host_call<Table_id::AcroView, acroview_view_of_doc>(doc); });
         annot_set_feedback(doc, 1);
         // The message carried the stamps of every page, not only of the one in view: all of them
         // went out, and none may be changed and sent again as if it had not.

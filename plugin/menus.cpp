@@ -37,15 +37,15 @@ Menu_item menu_create_item(win::UINT name_id, win::UINT title_id, Extension exte
     const std::string name = startup_text8(name_id);
     const std::u16string title = startup_text16(title_id);
     if (name.empty() || title.empty()) return nullptr;
-    Host_text text = host_call<Table_id::ASExtra, 4>(title.c_str(), 1);
+    Host_text text = host_call<Table_id::ASExtra, asextra_text_from_utf16>(title.c_str(), 1);
     Menu_item item = nullptr;
     try {
         item = host_call<Table_id::AcroView, 480>(text, name.c_str(), submenu, 0, 0, 0, 0, extension);
     } catch (const Host_error&) {
-        host_call<Table_id::ASExtra, 12>(text);
+        host_call<Table_id::ASExtra, asextra_destroy_text>(text);
         throw;
     }
-    host_call<Table_id::ASExtra, 12>(text);
+    host_call<Table_id::ASExtra, asextra_destroy_text>(text);
     return item;
 }
 
@@ -80,34 +80,34 @@ bool Plugin_menus::build(Extension extension, const Command_procs& procs) {
             *spec.slot = item;
             // The Send status item goes into the submenu before it gets its procedures.
             const bool append_first = spec.command == command_send_status;
-            if (append_first) host_call<Table_id::AcroView, 89>(submenu, item, append_position);
-            host_call<Table_id::AcroView, 99>(item, procs[1], command_data(spec.command));
+            if (append_first) host_call<Table_id::AcroView, acroview_add_item>(submenu, item, append_position);
+            host_call<Table_id::AcroView, acroview_set_execute>(item, procs[1], command_data(spec.command));
             host_call<Table_id::AcroView, 100>(item, procs[spec.enable], nullptr);
             if (spec.marked != 0) host_call<Table_id::AcroView, 101>(item, procs[spec.marked], nullptr);
             if (spec.visibility != 0) host_call<Table_id::AcroView, 530>(item, procs[spec.visibility], nullptr);
-            if (!append_first) host_call<Table_id::AcroView, 89>(submenu, item, append_position);
+            if (!append_first) host_call<Table_id::AcroView, acroview_add_item>(submenu, item, append_position);
         }
 
-        advanced = host_call<Table_id::AcroView, 71>(bar, "Advanced");
+        advanced = host_call<Table_id::AcroView, acroview_bar_menu>(bar, "Advanced");
         anchor = host_call<Table_id::AcroView, 74>(bar, "endToolsGroup1");
         const std::int32_t position = host_call<Table_id::AcroView, 86>(advanced, anchor);
         submenu_item_ = menu_create_item(ids_plugin_name, ids_submenu_title, extension, submenu);
         if (submenu_item_ == nullptr) throw Host_error{error_general};
-        host_call<Table_id::AcroView, 89>(advanced, submenu_item_, position);
+        host_call<Table_id::AcroView, acroview_add_item>(advanced, submenu_item_, position);
 
-        if (Menu about_menu = host_call<Table_id::AcroView, 71>(bar, "AboutExtensions")) {
+        if (Menu about_menu = host_call<Table_id::AcroView, acroview_bar_menu>(bar, "AboutExtensions")) {
             about_ = menu_create_item(ids_about_item, ids_about_item_title, extension, nullptr);
             if (about_ != nullptr) {
-                host_call<Table_id::AcroView, 89>(about_menu, about_, append_position);
-                host_call<Table_id::AcroView, 99>(about_, procs[1], command_data(command_about));
+                host_call<Table_id::AcroView, acroview_add_item>(about_menu, about_, append_position);
+                host_call<Table_id::AcroView, acroview_set_execute>(about_, procs[1], command_data(command_about));
             }
-            host_call<Table_id::AcroView, 80>(about_menu);
+            host_call<Table_id::AcroView, acroview_release_menu>(about_menu);
             if (about_ == nullptr) throw Host_error{error_general};
         }
     });
     host_guarded([&] {
         if (anchor != nullptr) host_call<Table_id::AcroView, 92>(anchor);
-        if (advanced != nullptr) host_call<Table_id::AcroView, 80>(advanced);
+        if (advanced != nullptr) host_call<Table_id::AcroView, acroview_release_menu>(advanced);
     });
     return built;
 }

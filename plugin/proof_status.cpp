@@ -122,7 +122,7 @@ public:
     ~Stream_holder()
     {
         if (stream_ != nullptr) {
-            host_guarded([&] { host_call<Table_id::AcroSupport, 45>(stream_); });
+            host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
         }
     }
     Stream_holder(const Stream_holder&) = delete;
@@ -139,24 +139,24 @@ Read_stream open_output_intent(Doc doc)
 {
     Read_stream stream = nullptr;
     host_guarded([&] {
-        Cos_doc cos = host_call<Table_id::PDModel, 78>(doc);
+        Cos_doc cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc);
         if (cos == nullptr) {
             return;
         }
         Cos_obj catalog = host_call<Table_id::Cos, 34>(cos);
-        if (host_call<Table_id::Cos, 2>(catalog) != cos_dict) {
+        if (host_call<Table_id::Cos, cos_object_type>(catalog) != cos_dict) {
             return;
         }
-        Cos_obj intents = host_call<Table_id::Cos, 21>(catalog, host_call<Table_id::Core, 5>("OutputIntents"));
-        if (host_call<Table_id::Cos, 2>(intents) != cos_array || host_call<Table_id::Cos, 29>(intents) < 1) {
+        Cos_obj intents = host_call<Table_id::Cos, cos_dict_get>(catalog, host_call<Table_id::Core, core_make_atom>("OutputIntents"));
+        if (host_call<Table_id::Cos, cos_object_type>(intents) != cos_array || host_call<Table_id::Cos, 29>(intents) < 1) {
             return;
         }
         Cos_obj first = host_call<Table_id::Cos, 25>(intents, 0);
-        if (host_call<Table_id::Cos, 2>(first) != cos_dict) {
+        if (host_call<Table_id::Cos, cos_object_type>(first) != cos_dict) {
             return;
         }
-        Cos_obj profile = host_call<Table_id::Cos, 21>(first, host_call<Table_id::Core, 5>("DestOutputProfile"));
-        if (host_call<Table_id::Cos, 2>(profile) != cos_stream) {
+        Cos_obj profile = host_call<Table_id::Cos, cos_dict_get>(first, host_call<Table_id::Core, core_make_atom>("DestOutputProfile"));
+        if (host_call<Table_id::Cos, cos_object_type>(profile) != cos_stream) {
             return;
         }
         stream = host_call<Table_id::Cos, 32>(profile, 2);
@@ -295,9 +295,9 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
 bool annot_name_text(Annot annot, std::string* out)
 {
     return host_guarded([&] {
-        Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
-        Cos_obj value = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>("Name"));
-        const char* name = host_call<Table_id::Core, 7>(host_call<Table_id::Cos, 19>(value));
+        Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
+        Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Name"));
+        const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value));
         out->assign(name != nullptr ? name : "");
     });
 }
@@ -461,7 +461,7 @@ std::int32_t proof_color_management_on(Proof_status* status)
 {
     std::string setting;
     host_guarded([&] {
-        const char* text = host_call<Table_id::AcroView, 31>(pref_color_management);
+        const char* text = host_call<Table_id::AcroView, acroview_preference>(pref_color_management);
         setting = text != nullptr ? text : "";
     });
     status->color_management = res_compare_nocase(setting.c_str(), "Color Management Off") == 0 ? 0 : 1;
@@ -527,15 +527,15 @@ void annot_delete_stamps(Proof_status* status)
     Page_view page_view = nullptr;
     Page page = nullptr;
     host_guarded([&] {
-        Doc_view view = doc != nullptr ? host_call<Table_id::AcroView, 358>(doc) : host_call<Table_id::AcroView, 12>();
+        Doc_view view = doc != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(doc) : host_call<Table_id::AcroView, acroview_active_view>();
         if (view == nullptr) {
             return;
         }
         if (doc == nullptr) {
-            doc = host_call<Table_id::AcroView, 48>(view);
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
         }
-        page_view = host_call<Table_id::AcroView, 49>(view);
-        page = host_call<Table_id::AcroView, 109>(page_view);
+        page_view = host_call<Table_id::AcroView, acroview_page_view>(view);
+        page = host_call<Table_id::AcroView, acroview_page_of_page_view>(page_view);
     });
     if (page == nullptr) {
         return;
@@ -545,13 +545,13 @@ void annot_delete_stamps(Proof_status* status)
     bool selected = false;
     host_guarded([&] {
         selected = host_call<Table_id::AcroView, 337>(page_view, &current) != 0 &&
-                   host_call<Table_id::PDModel, 15>(current) != 0;
+                   host_call<Table_id::PDModel, pdmodel_annot_is_valid>(current) != 0;
     });
     if (selected && is_plugin_stamp(current)) {
         host_guarded([&] {
-            const std::int32_t index = host_call<Table_id::PDModel, 156>(page, current);
+            const std::int32_t index = host_call<Table_id::PDModel, pdmodel_annot_index>(page, current);
             if (index >= 0) {
-                host_call<Table_id::PDModel, 155>(page, index);
+                host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index);
             }
         });
         proof_refresh_approved(status, doc);
@@ -560,13 +560,13 @@ void annot_delete_stamps(Proof_status* status)
 
     // From the last annotation to the first, so that a removal never moves one still to be looked at.
     std::int32_t count = 0;
-    host_guarded([&] { count = host_call<Table_id::PDModel, 157>(page); });
+    host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_annot_count>(page); });
     for (std::int32_t index = count - 1; index >= 0; --index) {
         Annot annot{};
-        if (!host_guarded([&] { annot = host_call<Table_id::PDModel, 152>(page, index); }) || !is_plugin_stamp(annot)) {
+        if (!host_guarded([&] { annot = host_call<Table_id::PDModel, pdmodel_annot_at>(page, index); }) || !is_plugin_stamp(annot)) {
             continue;
         }
-        host_guarded([&] { host_call<Table_id::PDModel, 155>(page, index); });
+        host_guarded([&] { host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index); });
         proof_refresh_approved(status, doc);
     }
 }

@@ -69,7 +69,7 @@ void append_formatted(win::UINT id, String_desc* out, const Args&... args) {
 
 Doc_view active_view() {
     Doc_view view = nullptr;
-    host_guarded([&] { view = host_call<Table_id::AcroView, 12>(); });
+    host_guarded([&] { view = host_call<Table_id::AcroView, acroview_active_view>(); });
     return view;
 }
 
@@ -78,7 +78,7 @@ Doc_view active_view() {
 Doc report_active_document() {
     Doc doc = nullptr;
     host_guarded([&] {
-        if (Doc_view view = host_call<Table_id::AcroView, 12>()) doc = host_call<Table_id::AcroView, 48>(view);
+        if (Doc_view view = host_call<Table_id::AcroView, acroview_active_view>()) doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     });
     return doc;
 }
@@ -103,7 +103,7 @@ std::int32_t Alert_box::show(std::int32_t icon, std::uint16_t button_set, Host_t
     params_.button3 = third;
     params_.button_set = button_set;
     std::int32_t result = 0;
-    if (!host_guarded([&] { result = host_call<Table_id::AcroView, 370>(&params_); })) return 0;
+    if (!host_guarded([&] { result = host_call<Table_id::AcroView, acroview_alert>(&params_); })) return 0;
     return result;
 }
 
@@ -116,7 +116,7 @@ void report_alert(const String_desc* text) {
     std::u16string message(text->text_w() != nullptr ? text->text_w() : u"", dsc_length_w(text));
     Alert_box box(active_view());
     Host_text_holder host_text;
-    if (!host_guarded([&] { host_text.reset(host_call<Table_id::ASExtra, 4>(message.c_str(), 1)); })) {
+    if (!host_guarded([&] { host_text.reset(host_call<Table_id::ASExtra, asextra_text_from_utf16>(message.c_str(), 1)); })) {
         return;
     }
     (void)box.ask(alert_icon_note, 1, host_text.get(), nullptr, nullptr, nullptr, 0);
@@ -136,11 +136,11 @@ void report_document_name(Doc doc, String_desc* out) {
     }
     // Without a stored title the file's own name is shown.
     host_guarded([&] {
-        Host_file file = host_call<Table_id::PDModel, 79>(doc);
-        const Host_path_holder path(host_call<Table_id::AcroSupport, 37>(file));
-        const Host_text_holder text(host_call<Table_id::ASExtra, 3>());
+        Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
+        const Host_path_holder path(host_call<Table_id::AcroSupport, acrosupport_file_path>(file));
+        const Host_text_holder text(host_call<Table_id::ASExtra, asextra_new_text>());
         host_call<Table_id::AcroSupport, 98>(nullptr, path.get(), text.get());
-        dsc_assign_cstr_w(out, host_call<Table_id::ASExtra, 22>(text.get(), 1));
+        dsc_assign_cstr_w(out, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
     });
 }
 
@@ -162,7 +162,7 @@ void report_color_lines(const Proof_status* status, String_desc* out) {
 
     append_text(ids_report_settings_label, out);
     const char* setting = nullptr;
-    host_guarded([&] { setting = host_call<Table_id::AcroView, 31>(pref_color_management); });
+    host_guarded([&] { setting = host_call<Table_id::AcroView, acroview_preference>(pref_color_management); });
     if (setting != nullptr) {
         String_desc setting_text(dsc_type_w);
         dsc_decode_ansi_cstr_w(&setting_text, setting);

@@ -21,7 +21,7 @@ Atom host_atom_from_res(const char* suffix) {
     char name[type_name_buffer] = {};
     if (res_load_text8_into(ids_plugin_name, name, type_name_buffer) <= 0) name[0] = '\0';
     std::string type = std::string(name) + suffix;
-    return host_call<Table_id::Core, 5>(type.c_str());
+    return host_call<Table_id::Core, core_make_atom>(type.c_str());
 }
 
 Stamp_tool* owner_of(Tool_record* record) { return static_cast<Stamp_tool*>(record->owner); }
@@ -90,13 +90,13 @@ bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix) {
         cursor_ = const_cast<win::Cursor_object*>(res_load_cursor(cursor_id));
         record_ = Tool_record{};
         record_.size = tool_record_size;
-        record_.activate = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_activate));
-        record_.deactivate = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_deactivate));
-        record_.get_type = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_get_type));
+        record_.activate = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_activate));
+        record_.deactivate = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_deactivate));
+        record_.get_type = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_get_type));
         record_.enable = enable;
         record_.enable_data = nullptr;
         record_.click = click;
-        record_.adjust_cursor = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_adjust_cursor));
+        record_.adjust_cursor = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_adjust_cursor));
         record_.owner = this;
     });
 }
@@ -106,7 +106,7 @@ void Stamp_tool::register_tool() {
 }
 
 void Stamp_tool::activate_tool() {
-    host_guarded([&] { host_call<Table_id::AcroView, 21>(&record_, 1); });
+    host_guarded([&] { host_call<Table_id::AcroView, acroview_set_active_tool>(&record_, 1); });
 }
 
 void Stamp_tool::show_cursor() const {
@@ -119,7 +119,7 @@ std::int32_t stamp_tool_click(Tool_record* tool, Page_view view, std::int32_t x,
     Doc doc = nullptr;
     const bool dragged = host_guarded([&] {
         host_call<Table_id::AcroView, 424>(view, x, y, &rect);
-        if (Doc_view active = host_call<Table_id::AcroView, 12>()) doc = host_call<Table_id::AcroView, 48>(active);
+        if (Doc_view active = host_call<Table_id::AcroView, acroview_active_view>()) doc = host_call<Table_id::AcroView, acroview_doc_of_view>(active);
     });
     if (!dragged) return 0;
     const Stamp_kind kind = stamp_kind_of_type(owner_of(tool)->type_atom());

@@ -31,15 +31,15 @@ Annot read_block(const void* block) {
 
 // Removes the annotation from the page when it is there; false when it is not.
 bool remove_from_page(Page page, Annot annot) {
-    std::int32_t index = host_call<Table_id::PDModel, 156>(page, annot);
+    std::int32_t index = host_call<Table_id::PDModel, pdmodel_annot_index>(page, annot);
     if (index == -1) return false;
-    host_call<Table_id::PDModel, 155>(page, index);
+    host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index);
     return true;
 }
 
 // The document the record's page view belongs to.
 Doc document_of(const Stamp_undo_record& record) {
-    return host_call<Table_id::AcroView, 48>(host_call<Table_id::AcroView, 107>(record.page_view));
+    return host_call<Table_id::AcroView, acroview_doc_of_view>(host_call<Table_id::AcroView, acroview_view_of_page_view>(record.page_view));
 }
 
 // Undo of an added stamp: the first annotation when it is still on its page, else its latest
@@ -50,7 +50,7 @@ void stamp_remove(const Stamp_undo_record& record) {
     if (remove_from_page(page.get(), record.annotation) || Recreated_stamp_map == nullptr) return;
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
-    if (const void* block = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type)) {
+    if (const void* block = host_call<Table_id::ASExtra, asextra_dict_get>(Recreated_stamp_map, key, map_value_type)) {
         remove_from_page(page.get(), read_block(block));
     }
 }
@@ -60,25 +60,25 @@ void stamp_remove(const Stamp_undo_record& record) {
 void stamp_recreate(const Stamp_undo_record& record) {
     Page_holder page;
     page.acquire(document_of(record), record.page_index);
-    Host_memory_holder block(host_call<Table_id::AcroSupport, 1>(sizeof(Annot)));
+    Host_memory_holder block(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Annot)));
     if (block.get() == nullptr) return;
     const Annot annot = stamp_create_on_page(page.get(), &record.page_rect, record.kind, &record.contents);
     std::memcpy(block.get(), &annot, sizeof annot);
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
     if (Recreated_stamp_map == nullptr) Recreated_stamp_map = host_call<Table_id::ASExtra, 41>();
-    void* previous = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type);
+    void* previous = host_call<Table_id::ASExtra, asextra_dict_get>(Recreated_stamp_map, key, map_value_type);
     // The new block goes in before the old one is freed, so the map never holds freed memory.
     host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block.get(), nullptr);
     (void)block.release();   // the map's now
-    if (previous != nullptr) host_call<Table_id::AcroSupport, 3>(previous);
+    if (previous != nullptr) host_call<Table_id::AcroSupport, acrosupport_free>(previous);
 }
 
 std::int32_t stamp_can_undo(Undo undo) {
     std::int32_t valid = 0;
     host_guarded([&] {
         const Stamp_undo_record* record = record_of(undo);
-        valid = record != nullptr ? host_call<Table_id::PDModel, 15>(record->annotation) : 0;
+        valid = record != nullptr ? host_call<Table_id::PDModel, pdmodel_annot_is_valid>(record->annotation) : 0;
     });
     return valid;
 }
@@ -98,7 +98,7 @@ void stamp_redo(Undo undo) {
 }
 
 void set_title(Host_text title, const char* text) {
-    host_guarded([&] { host_call<Table_id::ASExtra, 17>(title, text, 0); });
+    host_guarded([&] { host_call<Table_id::ASExtra, asextra_set_text8>(title, text, 0); });
 }
 void stamp_undo_title(Undo, Host_text title) { set_title(title, "Undo"); }
 void stamp_redo_title(Undo, Host_text title) { set_title(title, "Redo"); }
@@ -107,7 +107,7 @@ void stamp_release_undo(Undo undo) {
     host_guarded([&] {
         if (Stamp_undo_record* record = record_of(undo)) {
             record->~Stamp_undo_record();
-            host_call<Table_id::AcroSupport, 3>(record);
+            host_call<Table_id::AcroSupport, acrosupport_free>(record);
         }
     });
 }
@@ -141,7 +141,7 @@ bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, S
                     const String_desc* contents) {
     Host_memory_holder block;
     if (rect == nullptr ||
-        !host_guarded([&] { block.reset(host_call<Table_id::AcroSupport, 1>(sizeof(Stamp_undo_record))); }) ||
+        !host_guarded([&] { block.reset(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Stamp_undo_record))); }) ||
         block.get() == nullptr) {
         return false;
     }
@@ -154,9 +154,9 @@ bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, S
     record->kind = kind;
     dsc_assign_w(&record->contents, contents);
     const bool filed = host_guarded([&] {
-        record->page_index = host_call<Table_id::AcroView, 112>(view);
-        host_call<Table_id::PDModel, 17>(annotation, &record->page_rect);
-        Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
+        record->page_index = host_call<Table_id::AcroView, acroview_page_index>(view);
+        host_call<Table_id::PDModel, pdmodel_annot_rect>(annotation, &record->page_rect);
+        Doc_view doc_view = host_call<Table_id::AcroView, acroview_view_of_page_view>(view);
         host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record.get());
     });
     if (filed) {
@@ -172,18 +172,18 @@ void stamp_add_with_undo(Page_view view, Device_rect* rect, Stamp_kind kind, con
     Doc_view doc_view = nullptr;
     bool group_open = false;
     host_guarded([&] {
-        undo_title.reset(host_call<Table_id::ASExtra, 3>());
-        host_call<Table_id::ASExtra, 17>(undo_title.get(), "Undo", 0);
-        redo_title.reset(host_call<Table_id::ASExtra, 3>());
-        host_call<Table_id::ASExtra, 17>(redo_title.get(), "Redo", 0);
-        doc_view = host_call<Table_id::AcroView, 107>(view);
+        undo_title.reset(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::ASExtra, asextra_set_text8>(undo_title.get(), "Undo", 0);
+        redo_title.reset(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::ASExtra, asextra_set_text8>(redo_title.get(), "Redo", 0);
+        doc_view = host_call<Table_id::AcroView, acroview_view_of_page_view>(view);
         host_call<Table_id::AcroView, 504>(doc_view);
         group_open = true;
         const Annot annot = stamp_create_annotation(view, rect, kind, contents);
-        if (host_call<Table_id::PDModel, 15>(annot) != 0) {
+        if (host_call<Table_id::PDModel, pdmodel_annot_is_valid>(annot) != 0) {
             stamp_new_undo(annot, view, rect, kind, contents);
             // One stamp per activation: the viewer's default tool takes over again.
-            host_call<Table_id::AcroView, 21>(host_call<Table_id::AcroView, 19>(), 1);
+            host_call<Table_id::AcroView, acroview_set_active_tool>(host_call<Table_id::AcroView, 19>(), 1);
         }
     });
     // The group is closed on every way out, or the viewer would file every later step into it.

@@ -83,7 +83,7 @@ bool Plugin_toolbar::build(const Command_procs& procs) {
             if (!present) continue;
             const std::string button_name = limited(startup_text8(spec.name_id));
             Bitmap icon = icon_bitmap(spec.icon);
-            Button button = host_call<Table_id::AcroView, 169>(host_call<Table_id::Core, 5>(button_name.c_str()), icon);
+            Button button = host_call<Table_id::AcroView, 169>(host_call<Table_id::Core, core_make_atom>(button_name.c_str()), icon);
             *spec.slot = button;
             host_call<Table_id::AcroView, 175>(button, procs[1], command_data(spec.command));
             if (spec.enable != 0) host_call<Table_id::AcroView, 176>(button, procs[spec.enable], nullptr);
@@ -91,7 +91,7 @@ bool Plugin_toolbar::build(const Command_procs& procs) {
             if (spec.visibility != 0) host_call<Table_id::AcroView, 532>(button, procs[spec.visibility], nullptr);
             const std::u16string label = startup_text16(spec.label);
             // The viewer copies the label; the text stays ours to destroy.
-            const Host_text_holder label_text(host_call<Table_id::ASExtra, 4>(label.c_str(), 1));
+            const Host_text_holder label_text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(label.c_str(), 1));
             host_call<Table_id::AcroView, 576>(button, label_text.get());
             host_call<Table_id::AcroView, 515>(button, procs[13],
                                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(spec.label)));

@@ -50,9 +50,9 @@ TEST_F(Commands, ButtonLabelsComeFromTheStringTable) {
     ASSERT_NE(label, nullptr);
     String_desc expected(dsc_type_w);
     ASSERT_TRUE(res_load_text16(ids_status_button_label, &expected));
-    std::u16string text = host_call<host_abi::Table_id::ASExtra, 22>(label, 1);
+    std::u16string text = host_call<host_abi::Table_id::ASExtra, host_abi::asextra_text_utf16>(label, 1);
     EXPECT_EQ(text, std::u16string(expected.text_w(), dsc_length_w(&expected)));
-    host_call<host_abi::Table_id::ASExtra, 12>(label);
+    host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(label);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <optional>
@@ -112,9 +113,9 @@ TEST(IccHeader, CreationDateIsLocalStandardTimeNormalised)
         const auto block = block_of(image);
         // The stored numbers come back as they are, out-of-range ones included.
         const Icc_date_time stored = block->creation_date_time();
-        EXPECT_EQ((std::array<std::uint16_t, 6>{stored.year, stored.month, stored.day, stored.hours, stored.minutes,
-                                                stored.seconds}),
-                  (std::array<std::uint16_t, 6>{c.field[0], c.field[1], c.field[2], c.field[3], c.field[4], c.field[5]}));
+        const std::array<std::uint16_t, 6> numbers{stored.year,  stored.month,   stored.day,
+                                                   stored.hours, stored.minutes, stored.seconds};
+        EXPECT_TRUE(std::equal(numbers.begin(), numbers.end(), std::begin(c.field)));
         const std::tm t = block->creation_date();
         EXPECT_EQ(t.tm_year, c.year);
         EXPECT_EQ(t.tm_mon, c.month);
