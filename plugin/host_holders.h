@@ -48,7 +48,8 @@ using Host_text_holder = Host_holder<host_abi::Host_text, Host_text_release>;
 struct Host_path_release {
     host_abi::File_system file_system = nullptr;
     void operator()(host_abi::Host_path path) const noexcept {
-        host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, host_abi::acrosupport_release_path>(file_system, path); });
+        using host_abi::Table_id;
+        host_guarded([&] { host_call<Table_id::AcroSupport, host_abi::acrosupport_release_path>(file_system, path); });
     }
 };
 using Host_path_holder = Host_holder<host_abi::Host_path, Host_path_release>;

@@ -47,7 +47,8 @@ void Annot_info::read(Annot annot, std::int32_t page_number, const String_desc* 
     dsc_assign_w(&status, status_text);
     host_guarded([&] {
         Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
-        Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Contents"));
+        Cos_obj value =
+            host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Contents"));
         if (host_call<Table_id::Cos, cos_object_type>(value) != cos_string) return;
         std::int32_t length = 0;
         const char* bytes = host_call<Table_id::Cos, cos_string_of>(value, &length);
@@ -57,7 +58,9 @@ void Annot_info::read(Annot annot, std::int32_t page_number, const String_desc* 
         Fixed_rect box{};
         host_call<Table_id::PDModel, pdmodel_annot_rect>(annot, &box);
         const Fixed edges[4] = {box.left, box.top, box.right, box.bottom};
-        for (std::size_t i = 0; i < 4; ++i) rect[i] = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(edges[i]);
+        for (std::size_t i = 0; i < 4; ++i) {
+            rect[i] = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(edges[i]);
+        }
 
         const std::string name = subtype_of(annot);
         char* text = dsc_alloc_n(&subtype, name.size());
@@ -67,7 +70,8 @@ void Annot_info::read(Annot annot, std::int32_t page_number, const String_desc* 
         const std::int32_t title_length = host_call<Table_id::PDModel, pdmodel_annot_title>(annot, nullptr, 0);
         if (title_length <= 0 || title_length > jmf_max_title_bytes) return;
         std::vector<char> buffer(static_cast<std::size_t>(title_length) + 1, '\0');
-        const std::int32_t got = host_call<Table_id::PDModel, pdmodel_annot_title>(annot, buffer.data(), title_length + 1);
+        const std::int32_t got =
+            host_call<Table_id::PDModel, pdmodel_annot_title>(annot, buffer.data(), title_length + 1);
         if (got <= 0) return;
         const std::size_t taken = std::min(static_cast<std::size_t>(got), static_cast<std::size_t>(title_length));
         pdf_text_to_w(std::string_view(buffer.data(), taken), &title);
@@ -87,7 +91,9 @@ int annot_collect_page(const Jmf_status_source& source, Doc doc, Annot_record_ar
             const std::int32_t count = host_call<Table_id::PDModel, pdmodel_annot_count>(page.get());
             for (std::int32_t i = 0; i < count; ++i) {
                 const Annot annot = host_call<Table_id::PDModel, pdmodel_annot_at>(page.get(), i);
-                if (host_call<Table_id::PDModel, pdmodel_annot_is_valid>(annot) == 0 || !collected(subtype_of(annot))) continue;
+                if (host_call<Table_id::PDModel, pdmodel_annot_is_valid>(annot) == 0 || !collected(subtype_of(annot))) {
+                    continue;
+                }
                 records->emplace_back();
                 records->back().read(annot, index + 1, &status);
             }

@@ -158,7 +158,9 @@ std::int32_t closing_replacement(void* argument) {
     return reinterpret_cast<App_closing_fn>(displaced)(argument);
 }
 
-Callback make_callback(Proc proc) { return host_call<Table_id::Core, core_new_callback>(host_binding().extension, proc); }
+Callback make_callback(Proc proc) {
+    return host_call<Table_id::Core, core_new_callback>(host_binding().extension, proc);
+}
 
 template <typename Fn>
 Proc as_proc(Fn fn) {
@@ -195,12 +197,14 @@ void host_register_callbacks() {
     Table view_table = host_binding().tables[static_cast<std::size_t>(Table_id::AcroView)];
     host_call<Table_id::AcroSupport, 81>(view_table, 11, s.callbacks[cb_replacement], ext, 1);
     for (std::size_t i = 0; i < handled_notifications.size(); ++i) {
-        host_call<Table_id::AcroView, acroview_register_notification>(handled_notifications[i], ext, notification_callback(s, i), nullptr);
+        host_call<Table_id::AcroView, acroview_register_notification>(handled_notifications[i], ext,
+                                                                      notification_callback(s, i), nullptr);
     }
     // The quitting notification reaches the replacement directly. Our interface has no raw
     // procedures where a callback is expected, so it goes with the replacement's own callback,
     // which stays in force with it.
-    host_call<Table_id::AcroView, acroview_register_notification>(notify_app_quitting, ext, s.callbacks[cb_replacement], nullptr);
+    host_call<Table_id::AcroView, acroview_register_notification>(notify_app_quitting, ext, s.callbacks[cb_replacement],
+                                                                  nullptr);
     host_call<Table_id::AcroView, 39>(s.callbacks[cb_idle], nullptr, idle_period);
     host_call<Table_id::AcroView, 397>(reinterpret_cast<Draw_hook_fn>(procs.draw_hook), s.status.get());
 }
@@ -303,11 +307,12 @@ int host_setup_sdk(Version handshake, Setup_record* record) {
     binding.versions[static_cast<std::size_t>(Table_id::Core)] = handshake_version;
     try {
         // Probe AcroSupport first: its version decides how every table is asked for.
-        binding.tables[static_cast<std::size_t>(Table_id::AcroSupport)] =
-            host_call<Table_id::Core, core_get_table>(host_call<Table_id::Core, core_make_atom>("AcroSupport"), make_version(6, 0));
+        binding.tables[static_cast<std::size_t>(Table_id::AcroSupport)] = host_call<Table_id::Core, core_get_table>(
+            host_call<Table_id::Core, core_make_atom>("AcroSupport"), make_version(6, 0));
         if (Table probe = binding.tables[static_cast<std::size_t>(Table_id::AcroSupport)]) {
             acro_support_obtained() = make_version(6, 0);
-            acro_support_obtained() = static_cast<Version>(host_call<Table_id::AcroSupport, acrosupport_table_version>(probe));
+            acro_support_obtained() =
+                static_cast<Version>(host_call<Table_id::AcroSupport, acrosupport_table_version>(probe));
         }
         Version version = 0;
         Table table = nullptr;
@@ -319,7 +324,8 @@ int host_setup_sdk(Version handshake, Setup_record* record) {
             binding.tables[static_cast<std::size_t>(required.id)] = table;
             binding.versions[static_cast<std::size_t>(required.id)] = version;
         }
-        record->handshake = host_call<Table_id::Core, core_new_callback>(binding.extension, reinterpret_cast<Proc>(host_handshake));
+        record->handshake =
+            host_call<Table_id::Core, core_new_callback>(binding.extension, reinterpret_cast<Proc>(host_handshake));
     } catch (const Host_error&) {
         return 0;
     }
@@ -333,8 +339,10 @@ int host_handshake(Version handshake, Handshake_record* record) {
         std::string name = startup_text8(ids_plugin_name);
         record->name = host_call<Table_id::Core, core_make_atom>(name.c_str());
         Extension ext = host_binding().extension;
-        record->export_tables = host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_export_tables));
-        record->import_replace = host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_import_replace));
+        record->export_tables =
+            host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_export_tables));
+        record->import_replace =
+            host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_import_replace));
         record->init = host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_init));
         record->unload = host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_unload));
     } catch (const Host_error&) {

@@ -147,15 +147,18 @@ Read_stream open_output_intent(Doc doc)
         if (host_call<Table_id::Cos, cos_object_type>(catalog) != cos_dict) {
             return;
         }
-        Cos_obj intents = host_call<Table_id::Cos, cos_dict_get>(catalog, host_call<Table_id::Core, core_make_atom>("OutputIntents"));
-        if (host_call<Table_id::Cos, cos_object_type>(intents) != cos_array || host_call<Table_id::Cos, 29>(intents) < 1) {
+        Cos_obj intents =
+            host_call<Table_id::Cos, cos_dict_get>(catalog, host_call<Table_id::Core, core_make_atom>("OutputIntents"));
+        if (host_call<Table_id::Cos, cos_object_type>(intents) != cos_array ||
+            host_call<Table_id::Cos, 29>(intents) < 1) {
             return;
         }
         Cos_obj first = host_call<Table_id::Cos, 25>(intents, 0);
         if (host_call<Table_id::Cos, cos_object_type>(first) != cos_dict) {
             return;
         }
-        Cos_obj profile = host_call<Table_id::Cos, cos_dict_get>(first, host_call<Table_id::Core, core_make_atom>("DestOutputProfile"));
+        Cos_obj profile = host_call<Table_id::Cos, cos_dict_get>(
+            first, host_call<Table_id::Core, core_make_atom>("DestOutputProfile"));
         if (host_call<Table_id::Cos, cos_object_type>(profile) != cos_stream) {
             return;
         }
@@ -527,7 +530,8 @@ void annot_delete_stamps(Proof_status* status)
     Page_view page_view = nullptr;
     Page page = nullptr;
     host_guarded([&] {
-        Doc_view view = doc != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(doc) : host_call<Table_id::AcroView, acroview_active_view>();
+        Doc_view view = doc != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(doc)
+                                       : host_call<Table_id::AcroView, acroview_active_view>();
         if (view == nullptr) {
             return;
         }
@@ -563,7 +567,8 @@ void annot_delete_stamps(Proof_status* status)
     host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_annot_count>(page); });
     for (std::int32_t index = count - 1; index >= 0; --index) {
         Annot annot{};
-        if (!host_guarded([&] { annot = host_call<Table_id::PDModel, pdmodel_annot_at>(page, index); }) || !is_plugin_stamp(annot)) {
+        if (!host_guarded([&] { annot = host_call<Table_id::PDModel, pdmodel_annot_at>(page, index); }) ||
+            !is_plugin_stamp(annot)) {
             continue;
         }
         host_guarded([&] { host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index); });

@@ -78,7 +78,9 @@ Doc_view active_view() {
 Doc report_active_document() {
     Doc doc = nullptr;
     host_guarded([&] {
-        if (Doc_view view = host_call<Table_id::AcroView, acroview_active_view>()) doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
+        if (Doc_view view = host_call<Table_id::AcroView, acroview_active_view>()) {
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
+        }
     });
     return doc;
 }
@@ -116,9 +118,10 @@ void report_alert(const String_desc* text) {
     std::u16string message(text->text_w() != nullptr ? text->text_w() : u"", dsc_length_w(text));
     Alert_box box(active_view());
     Host_text_holder host_text;
-    if (!host_guarded([&] { host_text.reset(host_call<Table_id::ASExtra, asextra_text_from_utf16>(message.c_str(), 1)); })) {
-        return;
-    }
+    const auto make_text = [&] {
+        host_text.reset(host_call<Table_id::ASExtra, asextra_text_from_utf16>(message.c_str(), 1));
+    };
+    if (!host_guarded(make_text)) return;
     (void)box.ask(alert_icon_note, 1, host_text.get(), nullptr, nullptr, nullptr, 0);
 }
 

@@ -53,11 +53,13 @@ public:
     }
     // Numbers go through the viewer's 16.16 fixed point, in which they are stored.
     Cos_obj number(float value) const {
-        return host_call<Table_id::Cos, 8>(doc_, 0, host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(value));
+        return host_call<Table_id::Cos, 8>(doc_, 0,
+                                           host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(value));
     }
     Cos_obj boolean(bool value) const { return host_call<Table_id::Cos, cos_make_boolean>(doc_, 0, value ? 1 : 0); }
     Cos_obj name(std::string_view text) const {
-        return host_call<Table_id::Cos, 10>(doc_, 0, host_call<Table_id::Core, core_make_atom>(std::string(text).c_str()));
+        return host_call<Table_id::Cos, 10>(doc_, 0,
+                                            host_call<Table_id::Core, core_make_atom>(std::string(text).c_str()));
     }
     Cos_obj string(std::string_view bytes) const {
         if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

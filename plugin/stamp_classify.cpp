@@ -19,7 +19,9 @@ std::string annot_name(Annot annot) {
     host_guarded([&] {
         Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
         Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Name"));
-        if (const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value))) text = name;
+        if (const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value))) {
+            text = name;
+        }
     });
     return text;
 }
@@ -63,13 +65,14 @@ void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
     std::int32_t current = 0;
     host_guarded([&] {
         dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
-        Cos_obj entry = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key));
+        Cos_obj entry =
+            host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key));
         current = host_call<Table_id::Cos, cos_boolean_of>(entry) != 0 ? 1 : 0;
     });
     if (current != wanted && dict.id != 0) {
         host_guarded([&] {
             host_call<Table_id::Cos, cos_dict_put>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key),
-                                         host_call<Table_id::Cos, cos_make_boolean>(cos, 0, wanted));
+                                                   host_call<Table_id::Cos, cos_make_boolean>(cos, 0, wanted));
         });
     }
 }
@@ -77,7 +80,10 @@ void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
 Page page_in_view_of(Doc_view view) {
     Page page = nullptr;
     if (view != nullptr) {
-        host_guarded([&] { page = host_call<Table_id::AcroView, acroview_page_of_page_view>(host_call<Table_id::AcroView, acroview_page_view>(view)); });
+        host_guarded([&] {
+            page = host_call<Table_id::AcroView, acroview_page_of_page_view>(
+                host_call<Table_id::AcroView, acroview_page_view>(view));
+        });
     }
     return page;
 }
@@ -109,7 +115,8 @@ std::int32_t annot_page_has_stamp(Page page) {
 std::int32_t annot_count_stamps(Doc current) {
     Doc_view view = nullptr;
     host_guarded([&] {
-        view = current != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(current) : host_call<Table_id::AcroView, acroview_active_view>();
+        view = current != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(current)
+                                  : host_call<Table_id::AcroView, acroview_active_view>();
     });
     std::int32_t count = 0;
     for_each_annot(page_in_view_of(view), [&](Annot annot) {
@@ -154,7 +161,8 @@ std::int32_t annot_get_feedback(Doc doc) {
     for_each_annot(page_in_view(doc), [&](Annot annot) {
         host_guarded([&] {
             Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
-            Cos_obj entry = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key));
+            Cos_obj entry =
+                host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key));
             value = host_call<Table_id::Cos, cos_boolean_of>(entry) != 0 ? 1 : 0;
         });
         return false;

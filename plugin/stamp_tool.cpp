@@ -96,7 +96,8 @@ bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix) {
         record_.enable = enable;
         record_.enable_data = nullptr;
         record_.click = click;
-        record_.adjust_cursor = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_adjust_cursor));
+        record_.adjust_cursor =
+            host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_adjust_cursor));
         record_.owner = this;
     });
 }
@@ -119,7 +120,9 @@ std::int32_t stamp_tool_click(Tool_record* tool, Page_view view, std::int32_t x,
     Doc doc = nullptr;
     const bool dragged = host_guarded([&] {
         host_call<Table_id::AcroView, 424>(view, x, y, &rect);
-        if (Doc_view active = host_call<Table_id::AcroView, acroview_active_view>()) doc = host_call<Table_id::AcroView, acroview_doc_of_view>(active);
+        if (Doc_view active = host_call<Table_id::AcroView, acroview_active_view>()) {
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(active);
+        }
     });
     if (!dragged) return 0;
     const Stamp_kind kind = stamp_kind_of_type(owner_of(tool)->type_atom());

@@ -39,7 +39,8 @@ bool remove_from_page(Page page, Annot annot) {
 
 // The document the record's page view belongs to.
 Doc document_of(const Stamp_undo_record& record) {
-    return host_call<Table_id::AcroView, acroview_doc_of_view>(host_call<Table_id::AcroView, acroview_view_of_page_view>(record.page_view));
+    return host_call<Table_id::AcroView, acroview_doc_of_view>(
+        host_call<Table_id::AcroView, acroview_view_of_page_view>(record.page_view));
 }
 
 // Undo of an added stamp: the first annotation when it is still on its page, else its latest
@@ -140,11 +141,10 @@ void stamp_undo_key(Annot annotation, char (&key)[stamp_undo_key_size]) {
 bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, Stamp_kind kind,
                     const String_desc* contents) {
     Host_memory_holder block;
-    if (rect == nullptr ||
-        !host_guarded([&] { block.reset(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Stamp_undo_record))); }) ||
-        block.get() == nullptr) {
-        return false;
-    }
+    const auto allocate = [&] {
+        block.reset(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Stamp_undo_record)));
+    };
+    if (rect == nullptr || !host_guarded(allocate) || block.get() == nullptr) return false;
     // The record lives in the viewer's block until the viewer takes both; on every other way out it
     // is destroyed here, before its block is freed.
     std::unique_ptr<Stamp_undo_record, Record_destroy> record(new (block.get()) Stamp_undo_record{});

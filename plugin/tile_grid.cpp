@@ -70,7 +70,8 @@ std::string document_path(Doc doc) {
                 host_call<Table_id::AcroSupport, acrosupport_free>(text);
             }
             Path_form form = nullptr;
-            if (host_call<Table_id::AcroSupport, 90>(fs, path, host_call<Table_id::Core, core_make_atom>("Cstring"), &form) == 0) {
+            if (host_call<Table_id::AcroSupport, 90>(fs, path, host_call<Table_id::Core, core_make_atom>("Cstring"),
+                                                     &form) == 0) {
                 if (const char* text = host_call<Table_id::AcroSupport, 92>(form)) {
                     result = text;
                     have_form = true;
@@ -108,7 +109,9 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
                 Fixed fixed[6] = {};
                 host_call<Table_id::PDFEditRead, 4>(element, fixed);
                 double m[6];
-                for (std::size_t k = 0; k < 6; ++k) m[k] = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed[k]);
+                for (std::size_t k = 0; k < 6; ++k) {
+                    m[k] = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed[k]);
+                }
                 if (std::abs(m[1]) > placed_tile_tolerance_pt || std::abs(m[2]) > placed_tile_tolerance_pt ||
                     !(m[0] > 0.0) || !(m[3] > 0.0) || m[0] > w + placed_tile_tolerance_pt ||
                     m[3] > h + placed_tile_tolerance_pt) {
@@ -227,7 +230,9 @@ Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page
     if (page >= grids.size()) {
         // The index comes from the viewer: grow only for a page the document has.
         std::int32_t pages = 0;
-        if (!host_guarded([&] { pages = host_call<Table_id::PDModel, pdmodel_page_count>(doc); }) || page >= pages) return nullptr;
+        if (!host_guarded([&] { pages = host_call<Table_id::PDModel, pdmodel_page_count>(doc); }) || page >= pages) {
+            return nullptr;
+        }
         grids.set_size(page + 1);
     }
     Tile_grid* grid = grids.element(page);

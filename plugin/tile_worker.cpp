@@ -183,13 +183,16 @@ bool still_wanted(const Tile_queue& q, const Tile_request& request) {
     if (grid == nullptr || grid->serial != request.grid) return false;
     Page_view view = nullptr;
     host_guarded([&] {
-        view = host_call<Table_id::AcroView, acroview_page_view>(host_call<Table_id::AcroView, acroview_view_of_doc>(request.document));
+        view = host_call<Table_id::AcroView, acroview_page_view>(
+            host_call<Table_id::AcroView, acroview_view_of_doc>(request.document));
     });
     return view == request.page_view;
 }
 
 float fixed_to_float(Fixed value) { return host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(value); }
-Fixed float_to_fixed(double value) { return host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(static_cast<float>(value)); }
+Fixed float_to_fixed(double value) {
+    return host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(static_cast<float>(value));
+}
 
 }  // namespace
 

@@ -83,7 +83,8 @@ bool Plugin_toolbar::build(const Command_procs& procs) {
             if (!present) continue;
             const std::string button_name = limited(startup_text8(spec.name_id));
             Bitmap icon = icon_bitmap(spec.icon);
-            Button button = host_call<Table_id::AcroView, 169>(host_call<Table_id::Core, core_make_atom>(button_name.c_str()), icon);
+            Button button = host_call<Table_id::AcroView, 169>(
+                host_call<Table_id::Core, core_make_atom>(button_name.c_str()), icon);
             *spec.slot = button;
             host_call<Table_id::AcroView, 175>(button, procs[1], command_data(spec.command));
             if (spec.enable != 0) host_call<Table_id::AcroView, 176>(button, procs[spec.enable], nullptr);

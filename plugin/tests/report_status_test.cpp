@@ -209,7 +209,8 @@ TEST_F(Report, AboutNamesTheVersionAndTheContacts) {
 TEST_F(Report, AlertCarriesTheTextAndTheOwnerAndMapsTheAnswer) {
     Alert_box box(nullptr);
     viewer.answer_next_alert(2);
-    host_abi::Host_text message = host_call<host_abi::Table_id::ASExtra, host_abi::asextra_text_from_utf16>(u"Hello", 1);
+    host_abi::Host_text message =
+        host_call<host_abi::Table_id::ASExtra, host_abi::asextra_text_from_utf16>(u"Hello", 1);
     EXPECT_EQ(box.ask(3, 3, message, nullptr, nullptr, nullptr, 0), 4);
     EXPECT_EQ(box.params().size, host_abi::alert_params_size);
     EXPECT_EQ(box.params().icon, 3);

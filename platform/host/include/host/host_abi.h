@@ -313,11 +313,11 @@ enum Core_entry : int {
 HOST_ABI_ENTRY(Core, 2, void, (Exception_frame* frame, Frame_return jump_back));  // push a frame
 HOST_ABI_ENTRY(Core, 3, void, ());                                 // pop the innermost frame
 HOST_ABI_ENTRY(Core, 4, std::int32_t, ());                          // the current error code
-HOST_ABI_ENTRY(Core, core_make_atom, Atom, (const char* name));                  // atom of a name
-HOST_ABI_ENTRY(Core, core_atom_name, const char*, (Atom atom));                  // text of an atom
+HOST_ABI_ENTRY(Core, core_make_atom, Atom, (const char* name));     // atom of a name
+HOST_ABI_ENTRY(Core, core_atom_name, const char*, (Atom atom));     // text of an atom
 HOST_ABI_ENTRY(Core, core_new_callback, Callback, (Extension extension, Proc proc));  // new callback object
 HOST_ABI_ENTRY(Core, 9, void, (Callback callback));                  // destroy it
-HOST_ABI_ENTRY(Core, core_get_table, Table, (Atom name, Version version));      // a table at exactly that version
+HOST_ABI_ENTRY(Core, core_get_table, Table, (Atom name, Version version));  // a table at exactly that version
 
 // Cos
 enum Cos_entry : int {
@@ -331,7 +331,7 @@ enum Cos_entry : int {
     cos_dict_put = 22,
     cos_array_put = 27,
 };
-HOST_ABI_ENTRY(Cos, cos_object_type, std::int32_t, (Cos_obj obj));                // its Cos_type
+HOST_ABI_ENTRY(Cos, cos_object_type, std::int32_t, (Cos_obj obj));  // its Cos_type
 HOST_ABI_ENTRY(Cos, 6, Cos_obj, ());                                // the null object
 HOST_ABI_ENTRY(Cos, 7, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t value));
 HOST_ABI_ENTRY(Cos, 8, Cos_obj, (Cos_doc doc, std::int32_t indirect, Fixed value));
@@ -342,10 +342,10 @@ HOST_ABI_ENTRY(Cos, cos_make_array, Cos_obj, (Cos_doc doc, std::int32_t indirect
 HOST_ABI_ENTRY(Cos, 13, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t capacity));
 HOST_ABI_ENTRY(Cos, 14, Cos_obj, (Cos_doc doc, std::int32_t indirect, Read_stream data, std::int32_t start,
                                   std::int32_t encoded, Cos_obj attributes, Cos_obj parameters, std::int32_t length));
-HOST_ABI_ENTRY(Cos, cos_boolean_of, std::int32_t, (Cos_obj obj));               // boolean value
-HOST_ABI_ENTRY(Cos, cos_name_of, Atom, (Cos_obj obj));                       // name value
+HOST_ABI_ENTRY(Cos, cos_boolean_of, std::int32_t, (Cos_obj obj));   // boolean value
+HOST_ABI_ENTRY(Cos, cos_name_of, Atom, (Cos_obj obj));              // name value
 HOST_ABI_ENTRY(Cos, cos_string_of, const char*, (Cos_obj obj, std::int32_t* length));  // string bytes
-HOST_ABI_ENTRY(Cos, cos_dict_get, Cos_obj, (Cos_obj dict, Atom key));         // dictionary entry (null object if none)
+HOST_ABI_ENTRY(Cos, cos_dict_get, Cos_obj, (Cos_obj dict, Atom key));  // dictionary entry (null object if none)
 HOST_ABI_ENTRY(Cos, cos_dict_put, void, (Cos_obj dict, Atom key, Cos_obj value));
 HOST_ABI_ENTRY(Cos, 25, Cos_obj, (Cos_obj array, std::int32_t index));
 HOST_ABI_ENTRY(Cos, cos_array_put, void, (Cos_obj array, std::int32_t index, Cos_obj value));
@@ -369,14 +369,14 @@ enum PDModel_entry : int {
     pdmodel_annot_index = 156,
     pdmodel_annot_count = 157,
 };
-HOST_ABI_ENTRY(PDModel, pdmodel_annot_is_valid, std::int32_t, (Annot annot));           // valid annotation
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_is_valid, std::int32_t, (Annot annot));  // valid annotation
 HOST_ABI_ENTRY(PDModel, 16, Atom, (Annot annot));                   // subtype
 HOST_ABI_ENTRY(PDModel, pdmodel_annot_rect, void, (Annot annot, Fixed_rect* rect));
 HOST_ABI_ENTRY(PDModel, pdmodel_annot_title, std::int32_t, (Annot annot, char* buffer, std::int32_t size));  // title
-HOST_ABI_ENTRY(PDModel, pdmodel_annot_dict, Cos_obj, (Annot annot));                // its dictionary
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_dict, Cos_obj, (Annot annot));  // its dictionary
 HOST_ABI_ENTRY(PDModel, pdmodel_cos_doc, Cos_doc, (Doc doc));
 HOST_ABI_ENTRY(PDModel, pdmodel_doc_file, Host_file, (Doc doc));
-HOST_ABI_ENTRY(PDModel, pdmodel_page_count, std::int32_t, (Doc doc));               // page count
+HOST_ABI_ENTRY(PDModel, pdmodel_page_count, std::int32_t, (Doc doc));  // page count
 HOST_ABI_ENTRY(PDModel, 84, Page, (Doc doc, std::int32_t index));   // acquire a page
 HOST_ABI_ENTRY(PDModel, 138, void, (Page page));                    // release it
 HOST_ABI_ENTRY(PDModel, 139, Doc, (Page page));
@@ -400,7 +400,7 @@ HOST_ABI_ENTRY(PDFEditRead, 1, std::int32_t, (Pde_element element));       // it
 HOST_ABI_ENTRY(PDFEditRead, 2, std::int32_t, (Pde_content content));       // number of elements
 HOST_ABI_ENTRY(PDFEditRead, 3, Pde_element, (Pde_content content, std::int32_t index));  // borrowed
 HOST_ABI_ENTRY(PDFEditRead, 4, void, (Pde_element element, Fixed* matrix));  // six numbers a b c d e f
-HOST_ABI_ENTRY(PDFEditRead, pdfeditread_release_element, void, (Pde_element element));       // release
+HOST_ABI_ENTRY(PDFEditRead, pdfeditread_release_element, void, (Pde_element element));  // release
 HOST_ABI_ENTRY(PDFEditWrite, 4, void, (Pde_content content, std::int32_t after, Pde_element element));
 HOST_ABI_ENTRY(PDFEditWrite, 22, Pde_element, (const void* attributes, std::uint32_t attributes_size,
                                                const Fixed* matrix, std::uint32_t flags, Pde_element color_space,
@@ -442,7 +442,7 @@ HOST_ABI_ENTRY(AcroSupport, 91, void, (File_system fs, Path_form form));
 HOST_ABI_ENTRY(AcroSupport, 92, const char*, (Path_form form));
 HOST_ABI_ENTRY(AcroSupport, 98, void, (File_system fs, Host_path path, Host_text out));
 HOST_ABI_ENTRY(AcroSupport, acrosupport_full_path, void, (File_system fs, Host_path path, Host_text out));
-HOST_ABI_ENTRY(AcroSupport, acrosupport_table_version, std::int32_t, (Table table));      // version or -1
+HOST_ABI_ENTRY(AcroSupport, acrosupport_table_version, std::int32_t, (Table table));  // version or -1
 HOST_ABI_ENTRY(AcroSupport, acrosupport_fixed_to_float, float, (Fixed value));
 HOST_ABI_ENTRY(AcroSupport, acrosupport_float_to_fixed, Fixed, (float value));
 
@@ -501,7 +501,8 @@ HOST_ABI_ENTRY(AcroView, acroview_set_active_tool, void, (Tool_record* tool, std
 HOST_ABI_ENTRY(AcroView, acroview_preference, const char*, (std::int32_t preference));
 HOST_ABI_ENTRY(AcroView, 39, void, (Callback proc, void* client_data, std::uint32_t period));
 HOST_ABI_ENTRY(AcroView, 40, void, (Callback proc, void* client_data));
-HOST_ABI_ENTRY(AcroView, acroview_register_notification, void, (std::int32_t notification, Extension extension, Callback proc, void* client_data));
+HOST_ABI_ENTRY(AcroView, acroview_register_notification, void,
+               (std::int32_t notification, Extension extension, Callback proc, void* client_data));
 HOST_ABI_ENTRY(AcroView, 42, void, (std::int32_t notification, Extension extension, Callback proc, void* client_data));
 HOST_ABI_ENTRY(AcroView, acroview_doc_of_view, Doc, (Doc_view view));
 HOST_ABI_ENTRY(AcroView, acroview_page_view, Page_view, (Doc_view view));
@@ -540,7 +541,8 @@ HOST_ABI_ENTRY(AcroView, 397, void, (Draw_hook_fn proc, void* client_data));   /
 HOST_ABI_ENTRY(AcroView, 406, void, (Page_view view, Device_rect* visible));
 HOST_ABI_ENTRY(AcroView, 408, void, (Page_view view, const Device_rect* rect));
 HOST_ABI_ENTRY(AcroView, 413, void, (Page_view view, const Fixed_rect* page_rect, Device_rect* out));
-HOST_ABI_ENTRY(AcroView, acroview_device_to_page_rect, void, (Page_view view, const Device_rect* device_rect, Fixed_rect* out));
+HOST_ABI_ENTRY(AcroView, acroview_device_to_page_rect, void,
+               (Page_view view, const Device_rect* device_rect, Fixed_rect* out));
 HOST_ABI_ENTRY(AcroView, 424, void, (Page_view view, std::int32_t x, std::int32_t y, Device_rect* out));
 HOST_ABI_ENTRY(AcroView, 426, std::int32_t, (Page_view view, std::int32_t x, std::int32_t y, Annot* out));
 HOST_ABI_ENTRY(AcroView, 443, void, (Tool_record* tool));
