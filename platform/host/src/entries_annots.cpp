@@ -154,12 +154,7 @@ std::int32_t model_annot_index(Page page, Annot annot) {
 }
 
 // ---- Host times.
-Time_object& checked_time(Host_time time) {
-    for (auto& owned : state().times) {
-        if (owned.get() == time && time != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Time_object& checked_time(Host_time time) { return find_owned(state().times, time); }
 
 Host_time time_new() {
     auto& s = state();

@@ -73,15 +73,7 @@ Content_store& store() {
     return content;
 }
 
-template <typename T>
-T& find_in(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
-    for (auto& owned : list) {
-        if (owned.get() == wanted && wanted != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
-
-Pde_element_object& checked_element(Pde_element element) { return find_in(store().elements, element); }
+Pde_element_object& checked_element(Pde_element element) { return find_owned(store().elements, element); }
 
 void release_element(Pde_element element) {
     auto& object = checked_element(element);

@@ -60,12 +60,7 @@ Cos_doc_object& checked_cos_doc(Cos_doc doc) {
     raise(error_bad_object);
 }
 
-Stream_object& checked_stream(Read_stream stream) {
-    for (auto& owned : state().streams) {
-        if (owned.get() == stream && stream != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Stream_object& checked_stream(Read_stream stream) { return find_owned(state().streams, stream); }
 
 QPDFObjectHandle dictionary_of(Cos_obj obj) {
     auto o = object_of(obj);
@@ -170,12 +165,7 @@ File_object& checked_file(Host_file file) {
     raise(error_bad_object);
 }
 
-Path_object& checked_path(Host_path path) {
-    for (auto& owned : state().paths) {
-        if (owned.get() == path && path != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Path_object& checked_path(Host_path path) { return find_owned(state().paths, path); }
 
 Host_path support_file_path(Host_file file) {
     auto& s = state();
@@ -233,12 +223,7 @@ std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form
     return 0;
 }
 
-Path_form_object& checked_form(Path_form form) {
-    for (auto& owned : state().path_forms) {
-        if (owned.get() == form && form != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Path_form_object& checked_form(Path_form form) { return find_owned(state().path_forms, form); }
 
 void support_release_form(File_system, Path_form form) {
     checked_form(form);

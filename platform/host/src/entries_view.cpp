@@ -7,14 +7,6 @@
 
 namespace host {
 
-template <typename T>
-static T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
-    for (auto& owned : list) {
-        if (owned.get() == wanted && wanted != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
-
 Menu_item_object& checked(Menu_item item) { return find_owned(state().menu_items, item); }
 Menu_object& checked(Menu menu) { return find_owned(state().menus, menu); }
 Button_object& checked(Button button) { return find_owned(state().buttons, button); }

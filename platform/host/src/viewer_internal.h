@@ -351,6 +351,16 @@ Toolbar_object& checked(Toolbar toolbar);
 Doc_view_object& checked(Doc_view view);
 Page_view_object& checked(Page_view view);
 
+// The object behind a handle among the objects of one kind the viewer owns; raises error_bad_object
+// for a handle it never gave out (null included).
+template <typename T>
+T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
+    for (auto& owned : list) {
+        if (owned.get() == wanted && wanted != nullptr) return *owned;
+    }
+    raise(error_bad_object);
+}
+
 // Calls a callback's procedure as the given type.
 template <typename Fn>
 Fn callback_proc(Callback callback) {
