@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the UTF-8 reader and the encodings around it. The decoder accepts any
-// bytes, never gives more units than bytes, and what it gives comes back unchanged through the
-// unit-by-unit encoder; the input read as 16-bit units must survive that round trip too.
+// bytes, never gives more units than bytes, decodes alike into a descriptor and into a buffer, and
+// what it gives comes back unchanged through the unit-by-unit encoder; the input read as 16-bit
+// units must survive that round trip too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (dsc_length_w(&decoded) > size) {
         fail("more units than bytes");
+    }
+    // Decoding into a buffer of as many units as bytes gives the same units.
+    std::u16string into(size, u'#');
+    into.resize(dsc_decode_utf8_into(input, into));
+    if (into != units_of(decoded)) {
+        fail("decoding into a buffer differs");
     }
     check_round_trip(decoded);
 

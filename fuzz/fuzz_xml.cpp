@@ -1,11 +1,13 @@
 // Parses arbitrary bytes into the XML model (as UTF-8 or a declared encoding, and as 16-bit
 // units), reads every element's typed texts, walks the tree through a namespace-aware dispatcher,
 // and writes the tree back. What the writer makes of a tree the parser accepted must parse again:
-// a failure there means the writer produced text that is not well-formed XML.
+// a failure there means the writer produced text that is not well-formed XML. A child taken out of
+// a parsed tree must write as it did inside it, and keep doing so once the tree is gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,32 @@ void round_trip(const Xml_document& doc, bool utf16)
     }
 }
 
+// The subtree's text as the writer makes it.
+String_desc subtree_text(const Xml_element& element)
+{
+    String_desc text(dsc_type_w);
+    if (element.write_text(&text, 0) != 1) {
+        fail("writing a subtree failed", nullptr);
+    }
+    return text;
+}
+
+// Takes the document element's first child out and compares it, after the document is gone, with
+// what it was inside.
+void take_out_first_child(std::unique_ptr<Xml_document> doc)
+{
+    if (doc->root.child_count() == 0) {
+        return;
+    }
+    const String_desc before = subtree_text(*doc->root.child_at(0));
+    std::unique_ptr<Xml_element> taken = doc->root.remove_child_at(0);
+    doc.reset();
+    const String_desc after = subtree_text(*taken);
+    if (dsc_equals_w(&before, &after) == 0) {
+        fail("a child taken out of its tree writes differently", nullptr);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -125,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         walk(doc);
         round_trip(doc, false);
         round_trip(doc, true);
+        auto own = std::make_unique<Xml_document>();
+        if (own->parse_utf8(&bytes, &error) == 1) {
+            take_out_first_child(std::move(own));
+        }
     }
 
     // The same bytes as 16-bit units (an odd last byte dropped).

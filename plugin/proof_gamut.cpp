@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "color/icc/icc_read.h"
 #include "color/icc/pixel_encoding.h"
@@ -14,54 +15,64 @@
 
 namespace {
 
-// Releases a transform on every way out.
-struct Transform_deleter {
-    void operator()(H_icc_s* handle) const noexcept { icc_release_transform(handle); }
-};
-using Transform = std::unique_ptr<H_icc_s, Transform_deleter>;
-
-// The three transforms of a walk: device to Lab through the first profile, Lab to device and device
-// to Lab through the second; each with 16-bit samples, no proof profile and the absolute proof intent.
-struct Walk_transforms {
-    Transform to_lab;
-    Transform from_lab;
-    Transform back_to_lab;
-};
-
+// Every transform of a walk has 16-bit samples, no proof profile and the absolute proof intent.
 constexpr std::int32_t unused_proof_intent = 3;
 constexpr std::int32_t unused_argument = 1;
 constexpr std::int16_t sixteen_bit = 2;
 constexpr int lab_channels = 3;
 
-Transform transform(const Profile_ref* source, const Profile_ref* destination, std::int32_t intent)
+Proof_transform transform(const Profile_block_ptr* source, const Profile_block_ptr* destination,
+                          std::int32_t intent)
 {
-    return Transform(icc_get_transform(source, destination, intent, nullptr, unused_proof_intent, unused_argument,
-                                       sixteen_bit, nullptr, nullptr));
+    Profile_ref source_ref;
+    Profile_ref destination_ref;
+    if (source != nullptr) {
+        source_ref.set_block(*source);
+    }
+    if (destination != nullptr) {
+        destination_ref.set_block(*destination);
+    }
+    return Proof_transform(icc_get_transform(source != nullptr ? &source_ref : nullptr,
+                                             destination != nullptr ? &destination_ref : nullptr, intent, nullptr,
+                                             unused_proof_intent, unused_argument, sixteen_bit, nullptr, nullptr));
 }
 
-bool has_channels(const Transform& handle, int in, int out)
+bool has_channels(const Proof_transform& handle, int in, int out)
 {
     return handle != nullptr && handle->input_channels() == in && handle->output_channels() == out;
 }
 
-// Makes the three transforms; zazo_transform_failed unless each exists and takes and gives the
-// channels of its profiles (the walk's buffers are sized by them).
-Cond_value make_walk_transforms(const Profile_block_ptr& first, int first_channels, const Profile_block_ptr& second,
-                                int second_channels, std::int32_t intent, Walk_transforms* out)
+// Makes the second profile's two transforms into `kept`, unless it holds them already for the same
+// bytes and intent. zazo_transform_failed (and `kept` empty) unless each exists and takes and gives
+// the profile's channels (the walk's buffers are sized by them).
+Cond_value keep_second_side(const Profile_block_ptr& second, int second_channels, std::int32_t intent,
+                            Proof_monitor_transforms* kept)
 {
-    Profile_ref first_ref;
-    first_ref.set_block(first);
-    Profile_ref second_ref;
-    second_ref.set_block(second);
-    out->to_lab = transform(&first_ref, nullptr, intent);
-    out->from_lab = transform(nullptr, &second_ref, intent);
-    out->back_to_lab = transform(&second_ref, nullptr, intent);
-    if (!has_channels(out->to_lab, first_channels, lab_channels) ||
-        !has_channels(out->from_lab, lab_channels, second_channels) ||
-        !has_channels(out->back_to_lab, second_channels, lab_channels)) {
+    if (kept->profile && kept->intent == intent && kept->profile->equals(*second)) {
+        return cond_normal;
+    }
+    // The old handles go first: a new request for an equal profile would otherwise find them in the
+    // transform cache, which matches in-memory profiles by description, not by bytes.
+    kept->clear();
+    Proof_transform from_lab = transform(nullptr, &second, intent);
+    Proof_transform to_lab = transform(&second, nullptr, intent);
+    if (!has_channels(from_lab, lab_channels, second_channels) || !has_channels(to_lab, second_channels, lab_channels)) {
         return zazo_transform_failed;
     }
+    kept->profile = second;
+    kept->intent = intent;
+    kept->from_lab = std::move(from_lab);
+    kept->to_lab = std::move(to_lab);
     return cond_normal;
+}
+
+// The first profile's transform to Lab; zazo_transform_failed unless it takes the profile's channels
+// and gives Lab.
+Cond_value make_first_side(const Profile_block_ptr& first, int first_channels, std::int32_t intent,
+                           Proof_transform* out)
+{
+    *out = transform(&first, nullptr, intent);
+    return has_channels(*out, first_channels, lab_channels) ? cond_normal : zazo_transform_failed;
 }
 
 std::int32_t clamped_intent(std::int32_t intent) noexcept
@@ -71,26 +82,44 @@ std::int32_t clamped_intent(std::int32_t intent) noexcept
 
 // Walks g^n device points: each through T1 to Lab, T2 to the second device and T3 back to Lab;
 // `visit` sees the two Lab colours of each point. The number of points visited.
+//
+// The points go through the transforms a grid row at a time (the first channel running through its
+// g values, the others fixed): one call per transform and row rather than per point, the same
+// points in the same order. Each point is converted on its own inside the call, so the colours are
+// those of single-point calls.
 template <typename Visit>
 std::uint32_t walk_grid(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, int g, int n, Visit&& visit)
 {
+    constexpr std::int32_t lab_stride = lab_channels * sizeof(std::uint16_t);
+    constexpr std::int32_t device_stride = proof_max_channels * sizeof(std::uint16_t);
+    const auto row = static_cast<std::size_t>(g);
+    std::vector<std::uint16_t> device(row * proof_max_channels);
+    std::vector<std::uint16_t> second_device(row * proof_max_channels);
+    std::vector<std::uint16_t> lab1(row * lab_channels);
+    std::vector<std::uint16_t> lab2(row * lab_channels);
     Proof_grid_position position;
     const float step = 65535.0F / static_cast<float>(g - 1);
-    std::array<std::uint16_t, lab_channels> lab1{};
-    std::array<std::uint16_t, lab_channels> lab2{};
-    std::array<std::uint16_t, proof_max_channels> device{};
     std::uint32_t points = 0;
     do {
-        ++points;
-        t1->translate(position.values.data(), lab1.data(), 0, 0, 1);
-        t2->translate(lab1.data(), device.data(), 0, 0, 1);
-        t3->translate(device.data(), lab2.data(), 0, 0, 1);
-        std::array<float, lab_channels> first{};
-        std::array<float, lab_channels> second{};
-        icc_lab16_to_lab(lab1, first);
-        icc_lab16_to_lab(lab2, second);
-        visit(first, second);
-        proof_grid_step(&position, g, step);
+        // A row takes g steps of the odometer, after which the first channel is back at 0 and the
+        // carry has moved the others on (or ended the walk).
+        for (std::size_t k = 0; k < row; ++k) {
+            std::copy(position.values.begin(), position.values.end(), device.begin() + k * proof_max_channels);
+            proof_grid_step(&position, g, step);
+        }
+        t1->translate(device.data(), lab1.data(), device_stride, lab_stride, g);
+        t2->translate(lab1.data(), second_device.data(), lab_stride, device_stride, g);
+        t3->translate(second_device.data(), lab2.data(), device_stride, lab_stride, g);
+        for (std::size_t k = 0; k < row; ++k) {
+            std::array<float, lab_channels> first{};
+            std::array<float, lab_channels> second{};
+            icc_lab16_to_lab(std::span<const std::uint16_t, lab_channels>(lab1.data() + k * lab_channels, lab_channels),
+                             first);
+            icc_lab16_to_lab(std::span<const std::uint16_t, lab_channels>(lab2.data() + k * lab_channels, lab_channels),
+                             second);
+            visit(first, second);
+        }
+        points += static_cast<std::uint32_t>(g);
     } while (position.counters[static_cast<std::size_t>(n)] == 0);
     return points;
 }
@@ -171,8 +200,12 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
     return points == 0 ? 1.0 : static_cast<double>(count) / static_cast<double>(points);
 }
 
-Cond_value proof_compare_profiles(const Profile_block_ptr& print, const Profile_block_ptr& monitor, double* ratio,
-                                  float bound, std::int32_t intent, float* largest, int* grid)
+namespace {
+
+// proof_compare_profiles with the monitor side kept in `kept`.
+Cond_value compare_kept(const Profile_block_ptr& print, const Profile_block_ptr& monitor,
+                        Proof_monitor_transforms* kept, double* ratio, float bound, std::int32_t intent,
+                        float* largest, int* grid)
 {
     const int n = print->channel_count();
     const int m = monitor->channel_count();
@@ -181,25 +214,62 @@ Cond_value proof_compare_profiles(const Profile_block_ptr& print, const Profile_
     }
     intent = clamped_intent(intent);
     const int g = proof_grid_size(*print, intent, n);
-    Walk_transforms transforms;
-    if (const Cond_value made = make_walk_transforms(print, n, monitor, m, intent, &transforms); !cond_ok(made)) {
+    Proof_transform to_lab;
+    if (const Cond_value made = make_first_side(print, n, intent, &to_lab); !cond_ok(made)) {
         return made;
     }
-    *ratio = proof_gamut_match_ratio(transforms.to_lab.get(), transforms.from_lab.get(),
-                                     transforms.back_to_lab.get(), bound, g, n, largest);
+    if (const Cond_value made = keep_second_side(monitor, m, intent, kept); !cond_ok(made)) {
+        return made;
+    }
+    *ratio = proof_gamut_match_ratio(to_lab.get(), kept->from_lab.get(), kept->to_lab.get(), bound, g, n, largest);
     *grid = g;
     return cond_normal;
+}
+
+}  // namespace
+
+void Proof_transform_release::operator()(H_icc_s* handle) const noexcept
+{
+    icc_release_transform(handle);
+}
+
+void Proof_monitor_transforms::clear() noexcept
+{
+    from_lab.reset();
+    to_lab.reset();
+    profile.release();
+    intent = -1;
+}
+
+Cond_value proof_compare_profiles(const Profile_block_ptr& print, const Profile_block_ptr& monitor, double* ratio,
+                                  float bound, std::int32_t intent, float* largest, int* grid)
+{
+    Proof_monitor_transforms once;
+    return compare_kept(print, monitor, &once, ratio, bound, intent, largest, grid);
 }
 
 Cond_value proof_match_profiles(std::span<const std::uint8_t> print, const String_desc* monitor_path, double* ratio,
                                 float bound, int* grid, std::int32_t intent, float* largest)
 {
+    Proof_monitor_transforms once;
+    return proof_match_profiles_kept(print, monitor_path, &once, ratio, bound, grid, intent, largest);
+}
+
+Cond_value proof_match_profiles_kept(std::span<const std::uint8_t> print, const String_desc* monitor_path,
+                                     Proof_monitor_transforms* kept, double* ratio, float bound, int* grid,
+                                     std::int32_t intent, float* largest)
+{
     const Profile_block_ptr print_block = Profile_block::from_memory(print, nullptr);
     const Profile_block_ptr monitor_block = prof_load_by_name(monitor_path);
     if (!print_block || !monitor_block) {
+        kept->clear();
         return zazo_noymckrgb;
     }
-    return proof_compare_profiles(print_block, monitor_block, ratio, bound, intent, largest, grid);
+    const Cond_value compared = compare_kept(print_block, monitor_block, kept, ratio, bound, intent, largest, grid);
+    if (!cond_ok(compared)) {
+        kept->clear();
+    }
+    return compared;
 }
 
 void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
@@ -214,8 +284,8 @@ void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
     double ratio = 0.0;
     float largest = 0.0F;
     int grid = proof_grid_request;
-    if (!cond_ok(proof_match_profiles(status->profile, &status->monitor_path, &ratio, proof_match_bound, &grid,
-                                      proof_match_intent, &largest))) {
+    if (!cond_ok(proof_match_profiles_kept(status->profile, &status->monitor_path, &status->monitor_transforms, &ratio,
+                                           proof_match_bound, &grid, proof_match_intent, &largest))) {
         return;
     }
     status->max_difference = largest;
@@ -236,11 +306,15 @@ Cond_value proof_walk_profile(const String_desc* path, std::int32_t intent, cons
     }
     intent = clamped_intent(intent);
     const int g = proof_grid_size(*block, intent, n);
-    Walk_transforms transforms;
-    if (const Cond_value made = make_walk_transforms(block, n, block, n, intent, &transforms); !cond_ok(made)) {
+    Proof_transform to_lab;
+    Proof_monitor_transforms back;
+    if (const Cond_value made = make_first_side(block, n, intent, &to_lab); !cond_ok(made)) {
         return made;
     }
-    *points = walk_grid(transforms.to_lab.get(), transforms.from_lab.get(), transforms.back_to_lab.get(), g, n, visit);
+    if (const Cond_value made = keep_second_side(block, n, intent, &back); !cond_ok(made)) {
+        return made;
+    }
+    *points = walk_grid(to_lab.get(), back.from_lab.get(), back.to_lab.get(), g, n, visit);
     *grid = g;
     return cond_normal;
 }

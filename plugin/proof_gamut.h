@@ -12,14 +12,17 @@
 // g is lowered until g^n stays within proof_max_grid_points, so no profile makes the walk run for
 // long. Ordinary profiles (up to 33 points and 4 channels) are walked as they say.
 //
-// Transforms come from the transform cache (color/icc/transform_handle.h) and are released after the
-// walk. One thread at a time.
+// Transforms come from the transform cache (color/icc/transform_handle.h). The print side is released
+// after the walk; the monitor side (Lab to monitor, monitor to Lab) can be kept for the next document
+// in a Proof_monitor_transforms, and is used again while the monitor profile file holds the same
+// bytes. One thread at a time.
 #ifndef LUMORA_PLUGIN_PROOF_GAMUT_H
 #define LUMORA_PLUGIN_PROOF_GAMUT_H
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "color/icc/profile_block.h"
@@ -41,6 +44,26 @@ inline constexpr float proof_match_bound = 1.0F;
 // What the document check asks for: 17 (not read; the profile's grid is used) and the absolute intent.
 inline constexpr int proof_grid_request = 17;
 inline constexpr int proof_match_intent = 3;
+
+// Gives a transform's reference back (icc_release_transform) when its holder goes.
+struct Proof_transform_release {
+    void operator()(H_icc_s* handle) const noexcept;
+};
+using Proof_transform = std::unique_ptr<H_icc_s, Proof_transform_release>;
+
+// The monitor side of the gamut match kept from one measurement to the next: the monitor profile as
+// last read from its file and the two transforms made from it for an intent. Making those transforms
+// costs far more than reading the file, and the monitor profile rarely changes while the viewer runs:
+// a measurement reads the file again and uses the kept transforms while its bytes are those kept.
+// Holds one reference of each transform until cleared or destroyed.
+struct Proof_monitor_transforms {
+    Profile_block_ptr profile;
+    std::int32_t intent = -1;
+    Proof_transform from_lab;   // Lab to the monitor's device space
+    Proof_transform to_lab;     // the monitor's device space to Lab
+
+    void clear() noexcept;
+};
 
 // The odometer of the walk: counters[0 .. n] and the device values of the channels.
 struct Proof_grid_position {
@@ -75,10 +98,18 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
                                               double* ratio, float bound, int* grid, std::int32_t intent,
                                               float* largest);
 
+// proof_match_profiles with the monitor side taken from `kept` when its profile has the bytes the
+// monitor file has now (and the clamped intent is the same), else made anew and left in `kept` for
+// the next call. A failure leaves `kept` empty.
+[[nodiscard]] Cond_value proof_match_profiles_kept(std::span<const std::uint8_t> print,
+                                                   const String_desc* monitor_path, Proof_monitor_transforms* kept,
+                                                   double* ratio, float bound, int* grid, std::int32_t intent,
+                                                   float* largest);
+
 // Measures the status's print profile against its monitor profile for the document being read:
 // the gamut match in percent (truncated) and the largest difference, copied into the document's
 // record. Both stay 0 when there is no monitor profile, the document names no print profile, or the
-// measurement fails.
+// measurement fails. The monitor side is kept in the status between documents.
 void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc);
 
 // Walks the device grid of one profile file (the same grid as above) through profile, Lab, profile,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/host_abi.h"
+#include "plugin/proof_gamut.h"
 #include "plugin/stamp_annotation.h"
 #include "plugin/startup_parts.h"
 #include "plugin/tile_grid.h"
@@ -123,6 +124,8 @@ public:
     std::span<const std::uint8_t> profile;
     std::int16_t approved = 0;
     float tolerance = proof_default_tolerance;
+    // The monitor profile and its transforms of the last measurement, for the next document.
+    Proof_monitor_transforms monitor_transforms;
     // The lists' cursors are walk state, not value: queries on a const status walk them too.
     mutable Ptr_list records;    // of Proof_record, owned by the status
     mutable Ptr_list keywords;   // of Approval_keyword, owned by the status

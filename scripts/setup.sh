@@ -6,9 +6,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 
+# libgs-common brings the ghostscript CMYK profiles that bench_proof_check starts from.
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
-          googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales
+          googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales libgs-common
           colord-data)  # the CIE tables the built-in spectra are tested against
 missing=()
 for p in "${packages[@]}"; do

@@ -7,11 +7,12 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 32> zazo_known{{
+constexpr std::array<Named, 35> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
     {zazo_unknformpic, "unknformpic"},
+    {zazo_not_kelm_dat, "not_kelm_dat"},
     {zazo_little_cms, "little_cms"},
     {zazo_windows_icm, "windows_icm"},
     {zazo_iccprofembedded, "iccprofembedded"},
@@ -33,17 +34,24 @@ constexpr std::array<Named, 32> zazo_known{{
     {zazo_erriccprof_inrgb, "erriccprof_inrgb"},
     {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
     {zazo_floleqzero, "floleqzero"},
+    {zazo_nooutcctab, "nooutcctab"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
     // The mail-text key behind zazo_transform_failed is named by the message files only.
     {zazo_transform_failed, "msg_8408"},
 }};
 
-constexpr std::array<Named, 10> prlm_known{{
+// Keys of the table based at 0x0801B700.
+constexpr std::array<Named, 1> zazo_b700_known{{
+    {zazo_cxf_creator, "cxf_creator"},
+}};
+
+constexpr std::array<Named, 13> prlm_known{{
     {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
     {prlm_failed_load_cc, "failed_load_cc"},
     {prlm_opti_target_de, "opti_target_de"},
@@ -54,6 +62,24 @@ constexpr std::array<Named, 10> prlm_known{{
     {prlm_opti_target_de_cmc_21, "opti_target_de_cmc_21"},
     {prlm_opti_target_de_2000_211, "opti_target_de_2000_211"},
     {prlm_opti_target_de_hue_first, "opti_target_de_hue_first"},
+    {prlm_rfp_create_limit0, "rfp_create_limit0"},
+    {prlm_rfp_create_limit1, "rfp_create_limit1"},
+    {prlm_rfp_create_limit2, "rfp_create_limit2"},
+}};
+
+// The report words of the n-colour ink limit, in the third proofing table.
+constexpr std::array<Named, 3> prlm_report_known{{
+    {prlm_exceptions, "exceptions"},
+    {prlm_legacy, "legacy"},
+    {prlm_no_sse, "no_sse"},
+}};
+
+constexpr std::array<Named, 5> prlm_intent_known{{
+    {prlm_ri_perceptual, "ri_perceptual"},
+    {prlm_ri_rel_coloritetric, "ri_rel_coloritetric"},
+    {prlm_ri_saturation, "ri_saturation"},
+    {prlm_ri_abs_coloritetric, "ri_abs_coloritetric"},
+    {prlm_ri_media_rel, "ri_media_rel"},
 }};
 
 constexpr std::array<Named, 6> tqm_known{{
@@ -73,15 +99,15 @@ constinit const Msg_facility msg_tables_zazo[6] = {
     {0x08019000, 287, "zazo_", keys_v<0x08019000, 287>.data()},
     {0x08019DB0, 433, "zazo_", keys_v<0x08019DB0, 433>.data()},
     {0x0801AEE0, 213, "zazo_", keys_v<0x0801AEE0, 213>.data()},
-    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303>.data()},
+    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303, zazo_b700_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_prlm[5] = {
     {0x08048008, 149, "prlm_", keys_v<0x08048008, 149, prlm_known>.data()},
     {0x080488A0, 26, "prlm_", keys_v<0x080488A0, 26>.data()},
-    {0x0804A000, 1239, "prlm_", keys_v<0x0804A000, 1239>.data()},
+    {0x0804A000, 1239, "prlm_", keys_v<0x0804A000, 1239, prlm_report_known>.data()},
     {0x080484B0, 117, "prlm_", keys_v<0x080484B0, 117>.data()},
-    {0x08049000, 131, "prlm_", keys_v<0x08049000, 131>.data()},
+    {0x08049000, 131, "prlm_", keys_v<0x08049000, 131, prlm_intent_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_tqm[2] = {

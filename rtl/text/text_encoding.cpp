@@ -1,5 +1,7 @@
 #include "rtl/text/text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "rtl/text/text_ops_internal.h"
@@ -271,6 +273,44 @@ int dsc_decode_utf8_w(String_desc* target, const String_desc* source)
         at += s.length;
     }
     return 1;
+}
+
+std::size_t dsc_decode_utf8_into(std::span<const char> bytes, std::span<char16_t> out) noexcept
+{
+    const std::span<const std::uint8_t> from(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (out.size() < from.size()) {
+        return 0;
+    }
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < from.size();) {
+        // Plain ASCII, the bulk of markup and numbers, decodes to itself: eight bytes at a time while
+        // none of them has its top bit set.
+        if (from[at] < 0x80) {
+            constexpr std::uint64_t top_bits = 0x8080808080808080ULL;
+            while (from.size() - at >= 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, from.data() + at, sizeof eight);
+                if ((eight & top_bits) != 0) {
+                    break;
+                }
+                for (std::size_t k = 0; k < 8; ++k) {
+                    out[written + k] = from[at + k];
+                }
+                at += 8;
+                written += 8;
+            }
+            while (at < from.size() && from[at] < 0x80) {
+                out[written++] = from[at++];
+            }
+            continue;
+        }
+        const Utf8_sequence s = read_utf8_sequence(from.subspan(at));
+        for (std::size_t k = 0; k < s.count; ++k) {
+            out[written++] = s.units[k];
+        }
+        at += s.length;
+    }
+    return written;
 }
 
 String_desc* dsc_init_decode_utf8_w(String_desc* target, const String_desc* source, int* status)

@@ -51,6 +51,10 @@ String_desc* dsc_init_encode_utf8_n(String_desc* target, const String_desc* sour
 // sign-extended to 16 bits (0x80..0xFF give 0xFF80..0xFFFF); a lead byte with fewer bytes left than
 // its sequence wants is read as the longest sequence that fits. An empty source clears the target.
 int dsc_decode_utf8_w(String_desc* target, const String_desc* source);
+// The same decoding into a caller's buffer, for callers that keep the units elsewhere than in a
+// descriptor. No sequence gives more units than it has bytes, so `out` must hold at least
+// bytes.size() units (a smaller one gets nothing, and the answer 0). Returns the units written.
+std::size_t dsc_decode_utf8_into(std::span<const char> bytes, std::span<char16_t> out) noexcept;
 // The target is constructed empty owned, then decoded into; the status goes to *status when given.
 String_desc* dsc_init_decode_utf8_w(String_desc* target, const String_desc* source, int* status = nullptr);
 

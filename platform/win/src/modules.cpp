@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -106,9 +107,29 @@ std::vector<Module_entry> list_modules()
 
 HMODULE program_module()
 {
-    // The loader always lists the program first.
-    auto list = list_modules();
-    return list.empty() ? nullptr : list.front().base;
+    // The program stays mapped where it was started for the life of the process, so it is looked up
+    // once: listing every loaded object costs far more than the calls that ask for it (every resource
+    // load asks). The loader always lists the program first.
+    static const HMODULE program = [] {
+        const auto list = list_modules();
+        return list.empty() ? nullptr : list.front().base;
+    }();
+    return program;
+}
+
+unsigned long long loader_unload_count() noexcept
+{
+    unsigned long long unloads = 0;
+    // Every object the loader reports carries the process-wide counts; the first one is enough.
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, std::size_t size, void* data) {
+            if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof object->dlpi_subs) {
+                *static_cast<unsigned long long*>(data) = object->dlpi_subs;
+            }
+            return 1;
+        },
+        &unloads);
+    return unloads;
 }
 
 bool module_posix_path(HMODULE module, std::string& out)

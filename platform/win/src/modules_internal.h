@@ -17,7 +17,12 @@ struct Module_entry {
 
 // The program first, then every shared object with a file, in load order.
 std::vector<Module_entry> list_modules();
+// The program's module, found once per process.
 HMODULE program_module();
+// How many objects the dynamic loader has unmapped since the process started. What is cached about
+// a module (its resource directory) stays valid while this count is unchanged: a handle can only come
+// to name another object after an unload.
+unsigned long long loader_unload_count() noexcept;
 // The running executable's path (empty when it cannot be read).
 std::string program_posix_path();
 // The absolute POSIX path of a loaded module (null: the program); false when the handle names none.

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "files_internal.h"
+#include "modules_internal.h"
 #include "resources_internal.h"
 #include "win/nls.h"
 
@@ -105,7 +109,9 @@ bool res_key_from(const char* name, Res_key& out)
     return key_from_text(std::move(text), out);
 }
 
-const Resource_directory* find_directory(HMODULE module)
+namespace {
+
+const Resource_directory* look_up_directory(HMODULE module)
 {
     const DWORD saved = GetLastError();
     FARPROC symbol = GetProcAddress(module, resource_directory_symbol);
@@ -117,6 +123,55 @@ const Resource_directory* find_directory(HMODULE module)
     if (directory->format != resource_directory_format || directory->count > max_directory_entries ||
         (directory->count != 0 && directory->entries == nullptr)) {
         return nullptr;
+    }
+    return directory;
+}
+
+// The directories found so far, by module. Finding one means looking up the module's export, which
+// walks the loader's tables, and every string, bitmap or version read needs it: so it is looked up
+// once per module while the module stays loaded. Any unload empties the table, since a handle may
+// then name another object or none. A module without a directory is not remembered: its handle may
+// come to name a module with one after a load.
+struct Directory_cache {
+    std::mutex lock;
+    unsigned long long unloads = 0;
+    std::vector<std::pair<HMODULE, const Resource_directory*>> found;
+};
+
+Directory_cache& directory_cache()
+{
+    static Directory_cache cache;
+    return cache;
+}
+
+}  // namespace
+
+const Resource_directory* find_directory(HMODULE module)
+{
+    if (module == nullptr) {
+        module = program_module();
+    }
+    Directory_cache& cache = directory_cache();
+    const unsigned long long unloads = loader_unload_count();
+    {
+        std::lock_guard guard(cache.lock);
+        if (unloads != cache.unloads) {
+            cache.found.clear();
+            cache.unloads = unloads;
+        }
+        for (const auto& [key, directory] : cache.found) {
+            if (key == module) {
+                return directory;
+            }
+        }
+    }
+    // Looked up outside the lock: the lookup goes through the module services.
+    const Resource_directory* directory = look_up_directory(module);
+    if (directory != nullptr) {
+        std::lock_guard guard(cache.lock);
+        if (unloads == cache.unloads) {
+            cache.found.emplace_back(module, directory);
+        }
     }
     return directory;
 }

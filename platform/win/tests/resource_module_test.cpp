@@ -13,6 +13,7 @@
 #include "win/kernel.h"
 #include "win/modules.h"
 #include "win/resource_directory.h"
+#include "win/resources.h"
 #include "win/version.h"
 
 namespace {
@@ -78,6 +79,28 @@ TEST(ResourceModule, AnswersControlValuesByType)
     }
     EXPECT_EQ(get(nullptr, 1), nullptr);
     FreeLibrary(module);
+}
+
+// Each module's directory is found once while it stays loaded. Once the module is gone, its
+// handle must not reach the directory it had, whose memory is unmapped; loaded again, it answers
+// as before.
+TEST(ResourceModule, StringsFollowTheModuleThroughUnloadAndReload)
+{
+    const std::u16string path(LUMORA_GERMAN_MODULE, LUMORA_GERMAN_MODULE + std::strlen(LUMORA_GERMAN_MODULE));
+    char16_t text[64] = {};
+    const HMODULE first = LoadLibraryW(path.c_str());
+    ASSERT_NE(first, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(LoadStringW(first, 1, text, 64), 14);
+        EXPECT_EQ(std::u16string(text), u"Vrk:KelmLumora");
+    }
+    ASSERT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(LoadStringW(first, 1, text, 64), 0);
+
+    const HMODULE again = LoadLibraryW(path.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LoadStringW(again, 1, text, 64), 14);
+    FreeLibrary(again);
 }
 
 }  // namespace

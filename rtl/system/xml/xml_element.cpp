@@ -5,6 +5,7 @@
 #include <span>
 
 #include "rtl/system/xml/xml_internal.h"
+#include "rtl/system/xml/xml_node_store.h"
 #include "rtl/text/desc_array_ops.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/iso8601.h"
@@ -33,7 +34,30 @@ Xml_element* find_from(const Xml_element& element, const String_desc* wanted, st
     return nullptr;
 }
 
+// A copy of the element and everything below it, on the heap with texts of its own.
+std::unique_ptr<Xml_element> copy_subtree(const Xml_element& from)
+{
+    auto copy = std::make_unique<Xml_element>();
+    dsc_assign_w(&copy->name, &from.name);
+    dsc_assign_w(&copy->text, &from.text);
+    const std::int32_t pairs = from.attribute_count();
+    copy->attribute_names.set_size(pairs);
+    copy->attribute_values.set_size(pairs);
+    for (std::int32_t i = 0; i < pairs; ++i) {
+        dsc_assign_w(&copy->attribute_names[i], &from.attribute_names[i]);
+        dsc_assign_w(&copy->attribute_values[i], &from.attribute_values[i]);
+    }
+    // Filled slot by slot: a copy that fails leaves only whole children (and empty slots) to free.
+    copy->children.set_size(from.child_count());
+    for (std::int32_t i = 0; i < from.child_count(); ++i) {
+        copy->children[i] = copy_subtree(*from.children[i]).release();
+    }
+    return copy;
+}
+
 }  // namespace
+
+Xml_element::Xml_element() noexcept = default;
 
 Xml_element::~Xml_element()
 {
@@ -46,7 +70,7 @@ void Xml_element::clear() noexcept
     attribute_names.remove_all();
     attribute_values.remove_all();
     for (Xml_element* child : children) {
-        delete child;
+        Xml_node_store::dispose(child);
     }
     children.remove_all();
 }
@@ -270,9 +294,16 @@ std::unique_ptr<Xml_element> Xml_element::remove_child_at(std::int32_t index)
     if (index < 0 || index >= children.size()) {
         return nullptr;
     }
-    std::unique_ptr<Xml_element> child(children[index]);
+    Xml_element* child = children[index];
+    if (!Xml_node_store::holds(*child)) {
+        dyn_array_remove_at(children, index);
+        return std::unique_ptr<Xml_element>(child);
+    }
+    // A parsed child lives in blocks that stay with the tree: the caller gets a copy of its own.
+    std::unique_ptr<Xml_element> copy = copy_subtree(*child);
     dyn_array_remove_at(children, index);
-    return child;
+    Xml_node_store::dispose(child);
+    return copy;
 }
 
 // ---- Names.

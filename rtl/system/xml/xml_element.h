@@ -15,6 +15,11 @@
 // cleared or destroyed; a document owns its root's subtree. A child still held by its parent must
 // not be deleted by anyone else: remove_child and remove_child_at hand a child over.
 //
+// Storage: a parse takes the elements and texts it builds from blocks owned by the element at the top
+// of the parse (the document's root, or the child a fragment parse adds), so the texts of parsed
+// elements are borrowed views that stay valid as long as that element. A child taken out of a parsed
+// tree is handed over as a copy with texts of its own, which outlives the tree.
+//
 // Hostile input: parsing never resolves external entities nor reads external DTDs, keeps Expat's
 // protection against entity amplification switched on, refuses inputs of xml_max_input_bytes or
 // more, and stops at elements nested deeper than xml_max_depth (the model, its writer and the
@@ -53,7 +58,16 @@ inline constexpr std::size_t xml_wrap_column = 127;
 // Progress of a parse: (user data, input offset reached, input size), offsets in bytes.
 using Xml_parse_progress_fn = void (*)(void* user_data, std::int64_t offset, std::int64_t size);
 
+class Xml_node_store;
+
 class Xml_element {
+    // First, so that it goes after the fields, whose texts may be views into it.
+    friend class Xml_node_store;
+    // The blocks a parse with this element at its top took the elements and texts below from.
+    std::unique_ptr<Xml_node_store> store_;
+    // This element lives in an ancestor's blocks: destroyed in place by its parent, never deleted.
+    bool stored_ = false;
+
 public:
     String_desc name{dsc_type_w};
     Desc_array attribute_names;
@@ -61,7 +75,7 @@ public:
     String_desc text{dsc_type_w};
     Ptr_array_of<Xml_element> children;  // owned
 
-    Xml_element() noexcept = default;
+    Xml_element() noexcept;
     ~Xml_element();
     Xml_element(const Xml_element&) = delete;
     Xml_element& operator=(const Xml_element&) = delete;

@@ -1,8 +1,11 @@
-// Parsing: Expat over the whole input in one call, with handlers that build the element tree.
+// Parsing: Expat over the whole input in one call, with handlers that build the element tree in the
+// blocks of a node store (xml_node_store.h).
 //
 // Character data is kept as UTF-8 bytes per open element and decoded once, when the element ends:
 // an element's text is then decoded in one piece whatever number of runs Expat delivered it in (a
 // character split between two runs decodes whole), and mixed content costs no repeated copying.
+// Likewise the children met inside an open element are collected and handed to it when it ends, in
+// one array of exactly their number: a parent of a hundred thousand children never regrows its array.
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -18,6 +21,7 @@
 
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/system/xml/xml_internal.h"
+#include "rtl/system/xml/xml_node_store.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
 
@@ -31,10 +35,11 @@ struct Parser_deleter {
 };
 using Parser_ptr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, Parser_deleter>;
 
-// One open element and the character data met inside it so far.
+// One open element, the character data met inside it so far, and its children not yet handed to it.
 struct Open_element {
     Xml_element* element = nullptr;
     std::string bytes;
+    std::vector<Xml_element*> children;
 };
 
 class Xml_parse_context {
@@ -79,12 +84,15 @@ private:
     void end_element();
     void char_data(const XML_Char* text, int length);
     void settle_text(Open_element& open);
+    void settle_open_elements();
+    void abandon_collected() noexcept;
     void error_text(String_desc* error) const;
 
     Xml_document* document_;
     Xml_element* parent_;
     std::span<const char> input_;
     XML_Parser parser_ = nullptr;
+    Xml_node_store* store_ = nullptr;
     std::vector<Open_element> open_;  // entries past depth_ are kept for their byte buffers
     std::size_t depth_ = 0;
     std::int32_t count_ = 0;
@@ -117,17 +125,19 @@ int refuse_input(Xml_document* document, String_desc* error)
     return 0;
 }
 
-// A 16-bit descriptor decoded from Expat's UTF-8 (which Expat has validated).
-void decode_into(String_desc* target, const char* bytes, std::size_t length)
+// Hands the children collected for an open element to it, in one array of exactly their number.
+// Out of memory leaves them collected (and the element's children as they were).
+void link_children(Open_element& open)
 {
-    String_desc view(dsc_type_n);
-    dsc_view_buf_n(&view, bytes, length);
-    dsc_decode_utf8_w(target, &view);
-}
-
-void decode_cstr_into(String_desc* target, const XML_Char* text)
-{
-    decode_into(target, text, std::char_traits<char>::length(text));
+    std::vector<Xml_element*>& collected = open.children;
+    if (collected.empty()) {
+        return;
+    }
+    Ptr_array_of<Xml_element>& children = open.element->children;
+    const std::int32_t before = children.size();
+    children.set_size(before + static_cast<std::int32_t>(collected.size()));
+    std::copy(collected.begin(), collected.end(), children.begin() + before);
+    collected.clear();
 }
 
 bool is_xml_blank(char c) noexcept
@@ -144,28 +154,35 @@ void Xml_parse_context::start_element(const XML_Char* name, const XML_Char** att
     }
     Xml_element* element = nullptr;
     if (depth_ > 0) {
-        element = open_[depth_ - 1].element->add_child(nullptr, nullptr);
+        // The slot first: once the element exists, keeping it cannot fail.
+        std::vector<Xml_element*>& siblings = open_[depth_ - 1].children;
+        siblings.push_back(nullptr);
+        element = store_->new_element();
+        siblings.back() = element;
         ++count_;
     } else if (document_ != nullptr) {
         element = &document_->root;
     } else {
         element = parent_->add_child(nullptr, nullptr);
+        if (element == nullptr) {
+            throw std::bad_alloc();
+        }
+        store_ = &Xml_node_store::attach(element);
         ++count_;
     }
-    if (element == nullptr) {
-        throw std::bad_alloc();
-    }
-    decode_cstr_into(&element->name, name);
+    store_->set_name(&element->name, name);
 
     std::int32_t pairs = 0;
     while (attributes[2 * pairs] != nullptr) {
         ++pairs;
     }
-    element->attribute_names.set_size(pairs);
-    element->attribute_values.set_size(pairs);
-    for (std::int32_t i = 0; i < pairs; ++i) {
-        decode_cstr_into(&element->attribute_names[i], attributes[2 * i]);
-        decode_cstr_into(&element->attribute_values[i], attributes[2 * i + 1]);
+    if (pairs > 0) {
+        element->attribute_names.set_size(pairs);
+        element->attribute_values.set_size(pairs);
+        for (std::int32_t i = 0; i < pairs; ++i) {
+            store_->set_name(&element->attribute_names[i], attributes[2 * i]);
+            store_->set_text(&element->attribute_values[i], attributes[2 * i + 1]);
+        }
     }
 
     if (open_.size() <= depth_) {
@@ -179,7 +196,7 @@ void Xml_parse_context::start_element(const XML_Char* name, const XML_Char** att
 void Xml_parse_context::settle_text(Open_element& open)
 {
     if (!open.bytes.empty()) {
-        decode_into(&open.element->text, open.bytes.data(), open.bytes.size());
+        store_->set_text(&open.element->text, open.bytes);
     }
 }
 
@@ -189,6 +206,7 @@ void Xml_parse_context::end_element()
         return;
     }
     settle_text(open_[depth_ - 1]);
+    link_children(open_[depth_ - 1]);
     --depth_;
     if (progress_ != nullptr) {
         const std::int64_t offset = XML_GetCurrentByteIndex(parser_);
@@ -196,6 +214,27 @@ void Xml_parse_context::end_element()
             progress_(user_data_, offset, static_cast<std::int64_t>(input_.size()));
             threshold_ += xml_parse_progress_step;
         }
+    }
+}
+
+// After a parse that stopped: the elements still open get the text and the children met so far.
+void Xml_parse_context::settle_open_elements()
+{
+    for (std::size_t i = 0; i < depth_; ++i) {
+        settle_text(open_[i]);
+        link_children(open_[i]);
+    }
+}
+
+// After running out of memory: the elements collected but not handed to a parent are taken apart,
+// so that nothing is left that no tree holds.
+void Xml_parse_context::abandon_collected() noexcept
+{
+    for (Open_element& open : open_) {
+        for (Xml_element* child : open.children) {
+            Xml_node_store::dispose(child);
+        }
+        open.children.clear();
     }
 }
 
@@ -289,10 +328,15 @@ int Xml_parse_context::parse(String_desc* error)
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, xml_max_amplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, xml_amplification_threshold);
 
+    if (document_ != nullptr) {
+        store_ = &Xml_node_store::attach(&document_->root);
+    }
+
     // Expat wants a pointer even for no bytes.
     const char* bytes = input_.empty() ? "" : input_.data();
     const XML_Status status = XML_Parse(parser_, bytes, static_cast<int>(input_.size()), XML_TRUE);
     if (failure_) {
+        abandon_collected();
         std::rethrow_exception(failure_);
     }
     if (document_ != nullptr) {
@@ -301,9 +345,12 @@ int Xml_parse_context::parse(String_desc* error)
     if (status == XML_STATUS_OK) {
         return 1;
     }
-    // The tree built so far stays, with the text its open elements had reached.
-    for (std::size_t i = 0; i < depth_; ++i) {
-        settle_text(open_[i]);
+    // The tree built so far stays, with the text and the children its open elements had reached.
+    try {
+        settle_open_elements();
+    } catch (...) {
+        abandon_collected();
+        throw;
     }
     if (error != nullptr) {
         error_text(error);

@@ -68,7 +68,14 @@ TEST(Utf8Decode, ReadsSequencesLeniently)
     for (const auto& row : rows) {
         const std::u16string got = decode_utf8(row.bytes);
         EXPECT_EQ(got, row.units) << hex_w(got) << " for the bytes of row " << (&row - rows);
+        // Into a caller's buffer the same units come out, in no more units than bytes.
+        std::u16string buffer(row.bytes.size(), u'#');
+        buffer.resize(dsc_decode_utf8_into(row.bytes, buffer));
+        EXPECT_EQ(buffer, row.units) << "into a buffer, row " << (&row - rows);
     }
+    std::u16string small(1, u'#');
+    EXPECT_EQ(dsc_decode_utf8_into("ab", small), 0U);
+    EXPECT_EQ(small, u"#");
 }
 
 TEST(Utf8Encode, EncodesEachUnitByItself)

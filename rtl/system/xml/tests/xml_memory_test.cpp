@@ -147,10 +147,28 @@ TEST(XmlMemory, ParseRaisesAfterLeavingExpat)
 {
     Xml_document doc;
     const String_desc text = xml_test::n("<a><b/><c/></a>");
-    const Refuse_allocations_above guard(sizeof(Xml_element) - 1);
-    // The root exists already; the first child cannot be made. The sanitizer checks that the
-    // parser and the part of the tree built are freed.
-    EXPECT_THROW(doc.parse_utf8(&text, nullptr), std::bad_alloc);
+    {
+        const Refuse_allocations_above guard(sizeof(Xml_element) - 1);
+        // The root exists already; the first child cannot be made. The sanitizer checks that the
+        // parser and the part of the tree built are freed.
+        EXPECT_THROW(doc.parse_utf8(&text, nullptr), std::bad_alloc);
+    }
+
+    // Later in a parse: the collected children of an open element (each with attributes and a text)
+    // cannot be kept once there are too many for the allowed request. They are taken apart, not leaked
+    // (the sanitizer checks), and the document parses whole once memory is there.
+    std::string many = "<a>";
+    for (int i = 0; i < 20000; ++i) {
+        many += "<b k=\"v\">t</b>";
+    }
+    many += "</a>";
+    const String_desc big = xml_test::n(many);
+    {
+        const Refuse_allocations_above later(80 * 1024);
+        EXPECT_THROW(doc.parse_utf8(&big, nullptr), std::bad_alloc);
+    }
+    ASSERT_EQ(doc.parse_utf8(&big, nullptr), 1);
+    EXPECT_EQ(doc.root.child_count(), 20000);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Parsing: the tree built, white-space rules, decoding, error texts, progress, and hostile input.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,116 @@ TEST(XmlParse, HostileDocuments)
     EXPECT_EQ(str(doc.root.text), u"[]");
     ASSERT_EQ(parse(doc, "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>ok</r>"), "");
     EXPECT_EQ(str(doc.root.text), u"ok");
+}
+
+}  // namespace
+
+namespace {
+
+// A parsed tree keeps its elements and texts in blocks that go with the tree: a child taken out must
+// carry copies of everything below it and outlive the document it came from.
+TEST(XmlParse, ChildTakenOutOutlivesItsDocument)
+{
+    std::unique_ptr<Xml_element> taken;
+    std::unique_ptr<Xml_element> fragment;
+    {
+        Xml_document doc;
+        const String_desc text = xml_test::n(
+            "<r><keep/><patch id=\"7\" name=\"caf\xC3\xA9\"><lab>52 -3 17</lab><note>a &amp; b</note></patch></r>");
+        ASSERT_EQ(doc.parse_utf8(&text, nullptr), 1);
+        const String_desc patch = w(u"patch");
+        taken = doc.root.remove_child(&patch);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(doc.root.child_count(), 1);
+
+        // A fragment's top element carries its own blocks: handed over as it is.
+        Xml_element holder;
+        const String_desc piece = xml_test::n("<piece k=\"v\"><inner>text</inner></piece>");
+        ASSERT_EQ(holder.parse_into_utf8(&piece, nullptr), 1);
+        fragment = holder.remove_child_at(0);
+    }
+    EXPECT_EQ(str(taken->name), u"patch");
+    String_desc value(dsc_type_w);
+    const String_desc name = w(u"name");
+    ASSERT_EQ(taken->get_attribute(&name, &value), 1);
+    EXPECT_EQ(str(value), u"caf\u00E9");
+    ASSERT_EQ(taken->child_count(), 2);
+    EXPECT_EQ(str(taken->child_at(0)->text), u"52 -3 17");
+    EXPECT_EQ(str(taken->child_at(1)->text), u"a & b");
+    ASSERT_EQ(fragment->child_count(), 1);
+    EXPECT_EQ(str(fragment->child_at(0)->text), u"text");
+
+    // The copies are the caller's to change like any element's.
+    const String_desc longer = w(u"a longer text than before");
+    taken->child_at(0)->set_text(&longer);
+    EXPECT_EQ(str(taken->child_at(0)->text), u"a longer text than before");
+}
+
+// Many siblings (several element blocks and text blocks), names met again and again, texts of every
+// size: short ones sharing a block, ones large enough for a block of their own, and ones longer than a
+// short descriptor holds.
+TEST(XmlParse, LargeFlatDocumentsKeepEveryChildAndText)
+{
+    constexpr int children = 1400;
+    const std::size_t short_sizes[] = {0, 1, 7, 300};
+    std::string xml = "<r>";
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < children; ++i) {
+        const std::size_t size = i % 100 == 99 ? 70000
+                                 : i % 50 == 49 ? 40000
+                                 : i % 7 == 6  ? 9000
+                                               : short_sizes[static_cast<std::size_t>(i) % std::size(short_sizes)];
+        std::string text;
+        std::u16string units;
+        for (std::size_t k = 0; k < size; ++k) {
+            // ASCII with a two-byte and a three-byte character now and then.
+            if (k % 97 == 5) {
+                text += "\xC3\xA9";
+                units += u'\u00E9';
+            } else if (k % 89 == 3) {
+                text += "\xE2\x82\xAC";
+                units += u'\u20AC';
+            } else {
+                text += static_cast<char>('a' + (k + static_cast<std::size_t>(i)) % 26);
+                units += static_cast<char16_t>(u'a' + (k + static_cast<std::size_t>(i)) % 26);
+            }
+        }
+        const std::string tag = i % 2 == 0 ? "even" : "odd" + std::to_string(i % 5);
+        xml += "<" + tag + " n=\"" + std::to_string(i) + "\">" + text + "</" + tag + ">";
+        expected.push_back(units);
+    }
+    xml += "</r>";
+    Xml_document doc;
+    const String_desc bytes = xml_test::n(xml);
+    ASSERT_EQ(doc.parse_utf8(&bytes, nullptr), 1);
+    ASSERT_EQ(doc.root.child_count(), children);
+    EXPECT_EQ(doc.element_count, children);
+    const String_desc n_name = w(u"n");
+    for (int i = 0; i < children; ++i) {
+        const Xml_element* child = doc.root.child_at(i);
+        ASSERT_EQ(str(child->text), expected[static_cast<std::size_t>(i)]) << i;
+        const std::u16string tag = i % 2 == 0 ? u"even" : u"odd" + std::u16string(1, static_cast<char16_t>(u'0' + i % 5));
+        EXPECT_EQ(str(child->name), tag) << i;
+        std::int32_t n = -1;
+        EXPECT_EQ(child->get_attribute_int(&n_name, &n), 1);
+        EXPECT_EQ(n, i);
+    }
+}
+
+// A parse that stops at an error leaves the elements still open with the children and text met so far.
+TEST(XmlParse, StoppedParseKeepsTheChildrenOfOpenElements)
+{
+    Xml_document doc;
+    const String_desc text = xml_test::n("<a><b>1</b><c><d>2</d><e x=\"y\"/>open text<f>3</oops>");
+    ASSERT_EQ(doc.parse_utf8(&text, nullptr), 0);
+    ASSERT_EQ(doc.root.child_count(), 2);
+    EXPECT_EQ(str(doc.root.child_at(0)->text), u"1");
+    const Xml_element* c = doc.root.child_at(1);
+    EXPECT_EQ(str(c->text), u"open text");
+    ASSERT_EQ(c->child_count(), 3);
+    EXPECT_EQ(str(c->child_at(0)->text), u"2");
+    EXPECT_EQ(str(c->child_at(1)->name), u"e");
+    EXPECT_EQ(str(c->child_at(2)->text), u"3");
 }
 
 }  // namespace

@@ -1,0 +1,357 @@
+// The whole proof check as a user runs it, `lumora-host status PROOF` (load the plug-in, open the
+// proof, evaluate it, report), against plain programs doing the same work:
+//
+//   BM_proof_check/G  lumora-host status on a proof whose print profile has a G-point grid, beside
+//                     bare_proof_walk (Little CMS alone: both profiles, the three transforms, the
+//                     walk). G = 9: Debian's ghostscript CMYK profile; 17: that profile resampled
+//                     to 17 points by Little CMS in the set-up; 33: ghostscript's PostScript CMYK
+//                     profile, which has no 'A2B1' table, so the check walks 33 points.
+//   BM_startup        lumora-host running an empty script, beside bare_pdf_start (a program that
+//                     links only the PDF library).
+//
+// Each iteration runs both programs as fresh processes, in alternating order (paired runs on a
+// shared machine). The reported time is ours; the counters give the medians of both sides, their
+// ratio, both peak resident sizes and their ratio, and the page faults. The gamut match and the
+// largest difference that the report shows must equal the bare program's: the benchmark stops when
+// they differ. Needs Debian's libgs-common (the ghostscript profiles) and colord's sRGB profile.
+// With LUMORA_BENCH_KEEP set, the temporary folder with the profiles and proofs is kept (and named
+// on standard error), for running the same commands under a profiler.
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/bench_process.h"
+#include "tests/fixtures/proof_builder/proof_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* debian_cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";   // 9 points
+constexpr const char* debian_ps_cmyk = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";     // no 'A2B1'
+constexpr const char* debian_display = "/usr/share/color/icc/colord/sRGB.icc";
+constexpr int resampled_grid = 17;
+
+Bytes read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in ? Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : Bytes();
+}
+
+void write_file(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// ---- The 17-point print profile, resampled from Debian's CMYK profile by Little CMS.
+
+struct Sampler_transform {
+    cmsHTRANSFORM transform;
+};
+
+cmsInt32Number sample(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+{
+    cmsDoTransform(static_cast<Sampler_transform*>(cargo)->transform, in, out, 1);
+    return 1;
+}
+
+// A pipeline of identity curves, a table of `grid` points sampled through the transform, and
+// identity curves: the layout a version 4 lutAtoB or lutBtoA tag stores.
+cmsPipeline* sampled_pipeline(cmsHTRANSFORM transform, cmsUInt32Number in, cmsUInt32Number out, int grid)
+{
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, in, out);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(grid), in, out, nullptr);
+    Sampler_transform cargo{transform};
+    cmsStageSampleCLut16bit(table, sample, &cargo, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
+    return pipeline;
+}
+
+Bytes resampled_profile(const char* source_path, int grid)
+{
+    cmsHPROFILE source = cmsOpenProfileFromFile(source_path, "r");
+    if (source == nullptr) {
+        return {};
+    }
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE made = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(made, 4.3);
+    cmsSetDeviceClass(made, cmsSigOutputClass);
+    cmsSetColorSpace(made, cmsSigCmykData);
+    cmsSetPCS(made, cmsSigLabData);
+    if (void* white = cmsReadTag(source, cmsSigMediaWhitePointTag)) {
+        cmsWriteTag(made, cmsSigMediaWhitePointTag, white);
+    }
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Resampled CMYK (17 points)");
+    cmsWriteTag(made, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    const cmsTagSignature a2b[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag};
+    const cmsTagSignature b2a[] = {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag};
+    for (cmsUInt32Number intent = 0; intent < 3; ++intent) {
+        cmsHTRANSFORM forward = cmsCreateTransform(source, TYPE_CMYK_16, lab, TYPE_Lab_16, intent, cmsFLAGS_NOCACHE);
+        cmsHTRANSFORM backward = cmsCreateTransform(lab, TYPE_Lab_16, source, TYPE_CMYK_16, intent, cmsFLAGS_NOCACHE);
+        cmsPipeline* to_lab = sampled_pipeline(forward, 4, 3, grid);
+        cmsPipeline* from_lab = sampled_pipeline(backward, 3, 4, grid);
+        cmsWriteTag(made, a2b[intent], to_lab);
+        cmsWriteTag(made, b2a[intent], from_lab);
+        cmsPipelineFree(to_lab);
+        cmsPipelineFree(from_lab);
+        cmsDeleteTransform(forward);
+        cmsDeleteTransform(backward);
+    }
+    cmsUInt32Number size = 0;
+    Bytes bytes;
+    if (cmsSaveProfileToMem(made, nullptr, &size) != 0) {
+        bytes.resize(size);
+        cmsSaveProfileToMem(made, bytes.data(), &size);
+    }
+    cmsCloseProfile(made);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(source);
+    return bytes;
+}
+
+// ---- The set-up: profiles, proofs and the programs' settings in a temporary folder.
+
+struct Grid_case {
+    int grid = 0;
+    fs::path profile;
+    fs::path proof;
+};
+
+struct Setup {
+    fs::path folder;
+    fs::path display;
+    fs::path empty_script;
+    std::vector<Grid_case> cases;
+    std::string problem;   // why the set-up failed; empty when it did not
+
+    ~Setup()
+    {
+        std::error_code ignored;
+        if (!folder.empty() && std::getenv("LUMORA_BENCH_KEEP") == nullptr) {
+            fs::remove_all(folder, ignored);
+        }
+    }
+};
+
+void add_case(Setup& s, int grid, const Bytes& profile)
+{
+    Grid_case c;
+    c.grid = grid;
+    c.profile = s.folder / ("print_" + std::to_string(grid) + ".icc");
+    c.proof = s.folder / ("proof_" + std::to_string(grid) + ".pdf");
+    write_file(c.profile, profile);
+    proof_fixture::Proof proof = proof_fixture::standard_proof(profile);
+    // A validity no profile outlives: the monitor state is "usable" whatever the display profile's date.
+    proof_fixture::set_entry(&proof, "Vrk_Lumora_ValidTime", "434753");
+    proof_fixture::write_proof(proof, c.proof.string());
+    s.cases.push_back(c);
+}
+
+Setup& setup()
+{
+    static Setup s = [] {
+        Setup made;
+        char name[] = "/tmp/lumora_bench_proof_XXXXXX";
+        if (mkdtemp(name) == nullptr) {
+            made.problem = "no temporary folder";
+            return made;
+        }
+        made.folder = name;
+        if (std::getenv("LUMORA_BENCH_KEEP") != nullptr) {
+            std::fprintf(stderr, "bench_proof_check: working in %s\n", name);
+        }
+        const Bytes cmyk = read_file(debian_cmyk);
+        const Bytes ps_cmyk = read_file(debian_ps_cmyk);
+        const Bytes resampled = resampled_profile(debian_cmyk, resampled_grid);
+        if (cmyk.empty() || ps_cmyk.empty() || resampled.empty()) {
+            made.problem = "the ghostscript profiles are missing (Debian package libgs-common)";
+            return made;
+        }
+        made.display = debian_display;
+        if (read_file(made.display).empty()) {
+            made.display = made.folder / "display.icc";
+            write_file(made.display, proof_fixture::display_profile());
+        }
+        add_case(made, 9, cmyk);
+        add_case(made, resampled_grid, resampled);
+        add_case(made, 33, ps_cmyk);
+        made.empty_script = made.folder / "empty.txt";
+        write_file(made.empty_script, {});
+        fs::create_directories(made.folder / "registry");
+        fs::create_directories(made.folder / "display");
+        // The host's settings live in the temporary folder; English texts, a pinned zone.
+        setenv("LUMORA_REGISTRY_DIR", (made.folder / "registry").c_str(), 1);
+        setenv("LUMORA_DISPLAY_DIR", (made.folder / "display").c_str(), 1);
+        setenv("TZ", "Europe/Berlin", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LUMORA_LCID");
+        return made;
+    }();
+    return s;
+}
+
+// ---- Reading the two sides' answers.
+
+// The text after `label` up to the first character of `stop`; empty when the label is missing.
+std::string field_after(const std::string& text, const std::string& label, const std::string& stop)
+{
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + label.size();
+    return text.substr(from, text.find_first_of(stop, from) - from);
+}
+
+struct Answer {
+    std::string gamut;
+    std::string difference;
+};
+
+Answer report_answer(const std::string& report)
+{
+    return {field_after(report, "profile match is ", "%"), field_after(report, "Max. dE is ", " ")};
+}
+
+Answer bare_answer(const std::string& output)
+{
+    return {field_after(output, "gamut ", " "), field_after(output, "dE ", " \n")};
+}
+
+struct Side {
+    std::vector<double> seconds;
+    long peak_kb = 0;
+    long faults = 0;
+
+    void add(const Child_run& run)
+    {
+        seconds.push_back(run.seconds);
+        peak_kb = std::max(peak_kb, run.peak_kb);
+        faults = std::max(faults, run.minor_faults + run.major_faults);
+    }
+};
+
+Child_run run_checked(const std::vector<std::string>& argv)
+{
+    Child_run run = bench_run_child(argv);
+    if (run.exit_code != 0) {
+        std::fprintf(stderr, "bench_proof_check: %s ended with %d\n", argv[0].c_str(), run.exit_code);
+        std::exit(1);
+    }
+    return run;
+}
+
+void report(benchmark::State& state, const Side& ours, const Side& bare)
+{
+    const double ours_median = bench_median(ours.seconds);
+    const double bare_median = bench_median(bare.seconds);
+    state.counters["ours_ms"] = ours_median * 1e3;
+    state.counters["bare_ms"] = bare_median * 1e3;
+    state.counters["ratio"] = bare_median > 0.0 ? ours_median / bare_median : 0.0;
+    state.counters["ours_MB"] = static_cast<double>(ours.peak_kb) / 1024.0;
+    state.counters["bare_MB"] = static_cast<double>(bare.peak_kb) / 1024.0;
+    state.counters["mem_ratio"] =
+        bare.peak_kb > 0 ? static_cast<double>(ours.peak_kb) / static_cast<double>(bare.peak_kb) : 0.0;
+    state.counters["ours_faults"] = static_cast<double>(ours.faults);
+    state.counters["bare_faults"] = static_cast<double>(bare.faults);
+}
+
+void BM_proof_check(benchmark::State& state)
+{
+    const Setup& s = setup();
+    if (!s.problem.empty()) {
+        state.SkipWithError(s.problem.c_str());
+        return;
+    }
+    const int grid = static_cast<int>(state.range(0));
+    const Grid_case* c = nullptr;
+    for (const Grid_case& candidate : s.cases) {
+        c = candidate.grid == grid ? &candidate : c;
+    }
+    const std::vector<std::string> host = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
+                                           c->proof.string()};
+    const std::vector<std::string> bare = {LUMORA_BARE_WALK_PATH, c->profile.string(), s.display.string(),
+                                           std::to_string(grid)};
+    Side our_side;
+    Side bare_side;
+    Answer shown;
+    bool bare_first = false;
+    for (auto _ : state) {
+        Child_run ours;
+        Child_run plain;
+        if (bare_first) {
+            plain = run_checked(bare);
+            ours = run_checked(host);
+        } else {
+            ours = run_checked(host);
+            plain = run_checked(bare);
+        }
+        bare_first = !bare_first;
+        const Answer a = report_answer(ours.output);
+        const Answer b = bare_answer(plain.output);
+        if (a.gamut.empty() || a.gamut != b.gamut || a.difference != b.difference) {
+            std::fprintf(stderr,
+                         "bench_proof_check: grid %d: the report shows gamut '%s' dE '%s', the bare program "
+                         "'%s' '%s'\n",
+                         grid, a.gamut.c_str(), a.difference.c_str(), b.gamut.c_str(), b.difference.c_str());
+            std::exit(1);
+        }
+        shown = a;
+        state.SetIterationTime(ours.seconds);
+        our_side.add(ours);
+        bare_side.add(plain);
+    }
+    report(state, our_side, bare_side);
+    state.counters["gamut_pct"] = std::atof(shown.gamut.c_str());
+    state.counters["largest_dE"] = std::atof(shown.difference.c_str());
+}
+BENCHMARK(BM_proof_check)->Arg(9)->Arg(17)->Arg(33)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_startup(benchmark::State& state)
+{
+    const Setup& s = setup();
+    if (!s.problem.empty()) {
+        state.SkipWithError(s.problem.c_str());
+        return;
+    }
+    const std::vector<std::string> host = {LUMORA_HOST_PATH, "run", s.empty_script.string()};
+    const std::vector<std::string> bare = {LUMORA_BARE_PDF_PATH};
+    Side our_side;
+    Side bare_side;
+    bool bare_first = false;
+    for (auto _ : state) {
+        Child_run ours;
+        Child_run plain;
+        if (bare_first) {
+            plain = run_checked(bare);
+            ours = run_checked(host);
+        } else {
+            ours = run_checked(host);
+            plain = run_checked(bare);
+        }
+        bare_first = !bare_first;
+        state.SetIterationTime(ours.seconds);
+        our_side.add(ours);
+        bare_side.add(plain);
+    }
+    report(state, our_side, bare_side);
+}
+BENCHMARK(BM_startup)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
+
+}  // namespace

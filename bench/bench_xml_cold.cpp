@@ -1,0 +1,252 @@
+// Parsing a CxF-like document into the XML model from a cold start, against bare Expat: each parse
+// runs in a fresh process, so neither side finds a heap that an earlier iteration warmed up.
+//
+//   BM_xml_cold/MB   a generated document of MB megabytes; each iteration starts this program twice
+//                    as a child (the model, bare Expat, in alternating order), which reads the file
+//                    and times the parse alone. The reported time is the model's; the counters give
+//                    both throughputs in MB/s, their ratio (model / Expat) and the page faults per
+//                    megabyte of input that each parse took.
+//
+// Bare Expat runs with handlers that only count, as in bench_xml_parse: the difference is what
+// building the tree costs. The tree is not freed inside the timing (the process ends).
+//
+// Run as a child: bench_xml_cold --child model|expat FILE prints "SECONDS FAULTS USER SYSTEM" (the
+// wall time, page faults and processor times of the parse).
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_process.h"
+#include "rtl/system/xml/xml_element.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// CxF 3 in its usual shape: objects with a name, an id, a creation date, a reflectance spectrum of 36
+// values and a Lab colour of three elements, under a namespace prefix.
+std::string cxf_object(std::size_t i)
+{
+    const std::string id = std::to_string(i);
+    std::string xml = "\t\t\t<cc:Object ObjectType=\"Standard\" Name=\"Patch " + id + "\" Id=\"o" + id + "\">\r\n";
+    xml += "\t\t\t\t<cc:CreationDate>2026-03-01T12:00:00+01:00</cc:CreationDate>\r\n";
+    xml += "\t\t\t\t<cc:ColorValues>\r\n";
+    xml += "\t\t\t\t\t<cc:ReflectanceSpectrum ColorSpecification=\"CS1\" StartWL=\"380\">";
+    for (std::size_t s = 0; s < 36; ++s) {
+        const std::size_t v = (i * 7 + s * 13) % 10000;
+        xml += "0." + std::string(v < 1000 ? "0" : "") + std::to_string(v) + (s + 1 < 36 ? " " : "");
+    }
+    xml += "</cc:ReflectanceSpectrum>\r\n";
+    xml += "\t\t\t\t\t<cc:ColorCIELab ColorSpecification=\"CS2\">\r\n";
+    xml += "\t\t\t\t\t\t<cc:L>52.51</cc:L>\r\n\t\t\t\t\t\t<cc:A>-3.25</cc:A>\r\n\t\t\t\t\t\t<cc:B>17.75</cc:B>\r\n";
+    xml += "\t\t\t\t\t</cc:ColorCIELab>\r\n\t\t\t\t</cc:ColorValues>\r\n\t\t\t</cc:Object>\r\n";
+    return xml;
+}
+
+std::string cxf_document(std::size_t bytes)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                      "<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\">\r\n"
+                      "\t<cc:FileInformation>\r\n\t\t<cc:Creator>bench</cc:Creator>\r\n"
+                      "\t\t<cc:Description>Caf\xC3\xA9 &amp; colours</cc:Description>\r\n"
+                      "\t</cc:FileInformation>\r\n\t<cc:Resources>\r\n\t\t<cc:ObjectCollection>\r\n";
+    const std::string tail = "\t\t</cc:ObjectCollection>\r\n\t</cc:Resources>\r\n</cc:CxF>\r\n";
+    xml.reserve(bytes + 4096);
+    for (std::size_t i = 0; xml.size() + tail.size() < bytes; ++i) {
+        xml += cxf_object(i);
+    }
+    xml += tail;
+    return xml;
+}
+
+std::string read_all(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        bytes.resize(static_cast<std::size_t>(fs::file_size(path)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return bytes;
+}
+
+struct Usage {
+    long faults = 0;
+    double user = 0.0;
+    double system = 0.0;
+};
+
+Usage usage_now()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return {usage.ru_minflt + usage.ru_majflt, seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+long long expat_elements = 0;
+void XMLCALL count_start(void*, const XML_Char*, const XML_Char**)
+{
+    ++expat_elements;
+}
+void XMLCALL count_end(void*, const XML_Char*) {}
+void XMLCALL count_text(void* data, const XML_Char*, int length)
+{
+    *static_cast<long long*>(data) += length;
+}
+
+// One timed parse in this (fresh) process.
+int child(const char* kind, const char* path)
+{
+    const std::string xml = read_all(path);
+    if (xml.empty()) {
+        return 1;
+    }
+    // The model takes its input as a descriptor, which for more than 65535 bytes owns a copy: made
+    // before the timing, as a caller reading a file makes it while reading.
+    String_desc bytes(dsc_type_n);
+    dsc_view_buf_n(&bytes, xml.data(), xml.size());
+    bool ok = false;
+    const Usage before = usage_now();
+    const auto start = std::chrono::steady_clock::now();
+    if (std::strcmp(kind, "model") == 0) {
+        // Left to the process's end: the timing is the building of the tree.
+        auto* doc = new Xml_document;
+        ok = doc->parse_utf8(&bytes, nullptr) == 1;
+    } else {
+        long long text_bytes = 0;
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, &text_bytes);
+        XML_SetElementHandler(parser, count_start, count_end);
+        XML_SetCharacterDataHandler(parser, count_text);
+        ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Usage after = usage_now();
+    std::printf("%.9f %ld %.3f %.3f\n", seconds, after.faults - before.faults, after.user - before.user,
+                after.system - before.system);
+    std::fflush(stdout);
+    // Leave at once: the model's tree is not taken apart, as a process that is done would not.
+    _exit(ok ? 0 : 1);
+}
+
+std::string self_path;
+
+// The documents, written once per size into a temporary folder removed at exit.
+struct Documents {
+    fs::path folder;
+    std::map<std::int64_t, fs::path> files;
+    ~Documents()
+    {
+        std::error_code ignored;
+        if (!folder.empty()) {
+            fs::remove_all(folder, ignored);
+        }
+    }
+    const fs::path& file(std::int64_t megabytes)
+    {
+        if (folder.empty()) {
+            char name[] = "/tmp/lumora_bench_xml_XXXXXX";
+            folder = mkdtemp(name) != nullptr ? fs::path(name) : fs::temp_directory_path();
+        }
+        auto found = files.find(megabytes);
+        if (found == files.end()) {
+            const fs::path path = folder / ("cxf_" + std::to_string(megabytes) + "MB.xml");
+            const std::string xml = cxf_document(static_cast<std::size_t>(megabytes) << 20);
+            std::ofstream(path, std::ios::binary).write(xml.data(), static_cast<std::streamsize>(xml.size()));
+            found = files.emplace(megabytes, path).first;
+        }
+        return found->second;
+    }
+};
+
+Documents& documents()
+{
+    static Documents made;
+    return made;
+}
+
+struct Parse_run {
+    double seconds = 0.0;
+    double faults = 0.0;
+};
+
+Parse_run run_parse(const char* kind, const fs::path& file)
+{
+    const Child_run run = bench_run_child({self_path, "--child", kind, file.string()});
+    Parse_run parsed;
+    if (run.exit_code != 0 || std::sscanf(run.output.c_str(), "%lf %lf", &parsed.seconds, &parsed.faults) != 2) {
+        std::fprintf(stderr, "bench_xml_cold: the %s parse of %s failed\n", kind, file.c_str());
+        std::exit(1);
+    }
+    return parsed;
+}
+
+void BM_xml_cold(benchmark::State& state)
+{
+    const std::int64_t megabytes = state.range(0);
+    const fs::path& file = documents().file(megabytes);
+    const double mb = static_cast<double>(fs::file_size(file)) / 1048576.0;
+    std::vector<double> model_seconds;
+    std::vector<double> expat_seconds;
+    double model_faults = 0.0;
+    double expat_faults = 0.0;
+    bool expat_first = false;
+    for (auto _ : state) {
+        Parse_run model;
+        Parse_run expat;
+        if (expat_first) {
+            expat = run_parse("expat", file);
+            model = run_parse("model", file);
+        } else {
+            model = run_parse("model", file);
+            expat = run_parse("expat", file);
+        }
+        expat_first = !expat_first;
+        state.SetIterationTime(model.seconds);
+        model_seconds.push_back(model.seconds);
+        expat_seconds.push_back(expat.seconds);
+        model_faults = model.faults;
+        expat_faults = expat.faults;
+    }
+    const double model_median = bench_median(model_seconds);
+    const double expat_median = bench_median(expat_seconds);
+    state.counters["model_MBps"] = mb / model_median;
+    state.counters["expat_MBps"] = mb / expat_median;
+    state.counters["ratio"] = expat_median / model_median;
+    state.counters["model_faults_per_MB"] = model_faults / mb;
+    state.counters["expat_faults_per_MB"] = expat_faults / mb;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(file)));
+}
+BENCHMARK(BM_xml_cold)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        return child(argv[2], argv[3]);
+    }
+    self_path = fs::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,254 @@
+// The pieces the CxF3 handler table is built from: the cursors a handler writes through, the
+// conversions of element texts, and the handler shapes that every row instantiates. Private to the
+// module (cxf3_handlers.cpp defines the handler bodies, cxf3_handler_table.cpp lists the rows).
+//
+// Every handler that writes into a record reaches it through one of two shapes, which test the
+// record first: with_record (an element's content into the record a cursor gives, answering 0 when
+// there is none) and the record elements' enter_record / leave_record pair.
+#ifndef LUMORA_COLOR_CXF_CXF3_HANDLERS_INTERNAL_H
+#define LUMORA_COLOR_CXF_CXF3_HANDLERS_INTERNAL_H
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "color/cxf/cxf_document.h"
+#include "rtl/system/xml/xml_element.h"
+#include "rtl/text/string_desc.h"
+
+namespace cxf3_detail {
+
+inline Cxf_document& doc(void* handler_object) noexcept
+{
+    return *static_cast<Cxf_document*>(handler_object);
+}
+
+// ---- Conversions of element texts and attributes (the header cxf3_handlers.h says what each does).
+
+// The attribute into the field; a missing attribute leaves the field. True when it was there.
+bool read_attribute(const Xml_element* element, const char16_t* attribute, String_desc* field);
+// The number that begins the text; an empty or blank text leaves the field, a text that begins with
+// no number stores 0.
+void read_number(const String_desc* text, float* field);
+// The attribute as a number, when present.
+void read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field);
+// The integer that begins the text (an optional '-', then digits); any other text leaves the field.
+void read_integer(const String_desc* text, std::int32_t* field);
+// 1 for "true" in any letter case, else 0.
+std::int32_t flag_of(const String_desc* text);
+
+// ---- Cursors: the record a handler writes into, or null when its element is not being read.
+
+inline Cxf_document* document_of(Cxf_document& d) noexcept
+{
+    return &d;
+}
+
+// The record a parse cursor of the document holds.
+template <auto Cursor>
+auto* record_of(Cxf_document& d) noexcept
+{
+    return (d.*Cursor).get();
+}
+
+// A block of the record that another cursor function gives.
+template <auto Whole, auto Block>
+auto* block_of(Cxf_document& d) noexcept
+{
+    auto* whole = Whole(d);
+    return whole != nullptr ? &(whole->*Block) : nullptr;
+}
+
+inline constexpr auto object_of = record_of<&Cxf_document::current_object>;
+inline constexpr auto color_spec_of = record_of<&Cxf_document::current_color_spec>;
+inline constexpr auto ink_entry_of = record_of<&Cxf_document::current_ink_entry>;
+inline constexpr auto measurement_set_of = record_of<&Cxf_document::current_measurement_set>;
+inline constexpr auto qc_set_of = record_of<&Cxf_document::current_qc_set>;
+inline constexpr auto tolerance_set_of = record_of<&Cxf_document::current_tolerance_set>;
+inline constexpr auto custom_tolerance_of = record_of<&Cxf_document::current_custom_tolerance>;
+inline constexpr auto spot_of = record_of<&Cxf_document::current_spot_percentage>;
+inline constexpr auto colorant_of = record_of<&Cxf_document::current_colorant>;
+inline constexpr auto pl_color_of = record_of<&Cxf_document::current_pl_color>;
+
+inline constexpr auto color_values_of = block_of<object_of, &Cxf_object::color_values>;
+inline constexpr auto difference_of = block_of<object_of, &Cxf_object::color_difference>;
+inline constexpr auto device_of = block_of<object_of, &Cxf_object::device_values>;
+inline constexpr auto cmyk_of = block_of<device_of, &Cxf_device_values::cmyk>;
+inline constexpr auto cmyk_plus_n_of = block_of<device_of, &Cxf_device_values::cmyk_plus_n>;
+inline constexpr auto recipe_of = block_of<device_of, &Cxf_device_values::recipe>;
+
+// The physical attributes of the object or colour specification being read (not owned).
+inline Cxf_physical_attributes* physical_of(Cxf_document& d) noexcept
+{
+    return d.current_physical_attributes;
+}
+
+// ---- Handler shapes.
+
+// The record type a pointer to one of its members belongs to.
+template <class Member>
+struct Member_class;
+template <class Record, class Field>
+struct Member_class<Field Record::*> {
+    using type = Record;
+};
+template <auto Field>
+using Record_of = typename Member_class<decltype(Field)>::type;
+
+// An element's content into the record the cursor gives: Body(record, element) stores it and gives
+// the handler's answer. Without the record the answer is 0: the element's subtree and leave handler
+// are passed over.
+template <auto Cursor, auto Body>
+int with_record(void* handler_object, Xml_element* element)
+{
+    auto* record = Cursor(doc(handler_object));
+    return record == nullptr ? 0 : Body(*record, element);
+}
+
+// Bodies storing the element's text in one field, converted, answering `Answer`.
+template <auto Field, int Answer>
+int store_text(Record_of<Field>& record, const Xml_element* element)
+{
+    dsc_assign_w(&(record.*Field), &element->text);
+    return Answer;
+}
+
+template <auto Field, int Answer>
+int store_number(Record_of<Field>& record, const Xml_element* element)
+{
+    read_number(&element->text, &(record.*Field));
+    return Answer;
+}
+
+template <auto Field, int Answer>
+int store_integer(Record_of<Field>& record, const Xml_element* element)
+{
+    read_integer(&element->text, &(record.*Field));
+    return Answer;
+}
+
+template <auto Field, int Answer>
+int store_flag(Record_of<Field>& record, const Xml_element* element)
+{
+    record.*Field = flag_of(&element->text);
+    return Answer;
+}
+
+// The enter handler of a record element: a new record, filled from the element by
+// Fill(document, record, element), becomes the cursor `Own`. It answers 0, creating nothing, while
+// the element that Parent(document) gives is not being read (its leave would have nowhere to put the
+// record) or while `Own` already holds a record (the element met again inside itself).
+template <auto Own, auto Parent, auto Fill>
+int enter_record(void* handler_object, Xml_element* element)
+{
+    Cxf_document& d = doc(handler_object);
+    auto& cursor = d.*Own;
+    if (cursor != nullptr || Parent(d) == nullptr) {
+        return 0;
+    }
+    auto record = std::make_unique<typename std::remove_reference_t<decltype(cursor)>::element_type>();
+    Fill(d, *record, element);
+    cursor = std::move(record);
+    return 1;
+}
+
+// The leave handler of a record element: Store(document, record) keeps what the record should
+// give, then the record is deleted. Nothing happens when the cursor is empty (its enter answered 0).
+template <auto Own, auto Store>
+void leave_record(void* handler_object, Xml_element*)
+{
+    Cxf_document& d = doc(handler_object);
+    auto& cursor = d.*Own;
+    if (cursor == nullptr) {
+        return;
+    }
+    Store(d, *cursor);
+    cursor.reset();
+}
+
+// ---- The bodies of cxf3_handlers.cpp, by the rows that use them.
+
+int enter_walk_only(void* handler_object, Xml_element* element);
+int enter_keep_nothing(void* handler_object, Xml_element* element);
+
+int file_tag(Cxf_document& d, const Xml_element* element);
+
+void fill_object(Cxf_document& d, Cxf_object& object, const Xml_element* element);
+void store_object(Cxf_document& d, Cxf_object& object);
+int tag_collection(Cxf_document& d, const Xml_element* element);
+int collection_tag(Cxf_object& object, const Xml_element* element);
+void fill_spectrum(Cxf_document& d, Cxf_spectrum& spectrum, const Xml_element* element);
+void store_spectrum(Cxf_document& d, Cxf_spectrum& spectrum);
+int color_cielab(Cxf_color_values& values, const Xml_element* element);
+int color_srgb(Cxf_color_values& values, const Xml_element* element);
+
+void fill_color_spec(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element);
+void store_color_spec(Cxf_document& d, Cxf_color_spec& spec);
+int wavelength_range(Cxf_color_spec& spec, const Xml_element* element);
+int device_filter(Cxf_color_spec& spec, const Xml_element* element);
+
+int quantity(Cxf_physical_attributes& physical, const Xml_element* element);
+int gloss(Cxf_physical_attributes& physical, const Xml_element* element);
+int custom_attribute_string(Cxf_physical_attributes& physical, const Xml_element* element);
+int custom_attribute_value(Cxf_physical_attributes& physical, const Xml_element* element);
+
+int color_html(Cxf_device_values& device, const Xml_element* element);
+int color_cmyk(Cxf_device_values& device, const Xml_element* element);
+int color_cmyk_plus_n(Cxf_device_values& device, const Xml_element* element);
+void fill_spot_color(Cxf_document& d, Cxf_spot_percentage& spot, const Xml_element* element);
+void store_spot_color(Cxf_document& d, Cxf_spot_percentage& spot);
+int color_recipe(Cxf_recipe& recipe, const Xml_element* element);
+int recipe_tag(Cxf_recipe& recipe, const Xml_element* element);
+void fill_colorant(Cxf_document& d, Cxf_colorant& colorant, const Xml_element* element);
+void store_colorant(Cxf_document& d, Cxf_colorant& colorant);
+
+int delta_cielab(Cxf_color_difference& difference, const Xml_element* element);
+int delta_custom(Cxf_color_difference& difference, const Xml_element* element);
+int delta_value(Cxf_color_difference& difference, const Xml_element* element);
+
+// A colour difference with its LRatio text.
+template <auto Value, auto Ratio>
+int difference_with_ratio(Cxf_color_difference& difference, const Xml_element* element)
+{
+    read_number(&element->text, &(difference.*Value));
+    read_attribute(element, u"LRatio", &(difference.*Ratio));
+    return 1;
+}
+
+void fill_ink_entry(Cxf_document& d, Cxf_ink_entry& entry, const Xml_element* element);
+void store_ink_entry(Cxf_document& d, Cxf_ink_entry& entry);
+void fill_measurement_set(Cxf_document& d, Cxf_measurement_set& set, const Xml_element* element);
+void store_measurement_set(Cxf_document& d, Cxf_measurement_set& set);
+void fill_measurement(Cxf_document& d, Cxf_measurement& measurement, const Xml_element* element);
+void store_measurement(Cxf_document& d, Cxf_measurement& measurement);
+
+void fill_qc_set(Cxf_document& d, Cxf_qc_set& set, const Xml_element* element);
+void store_qc_set(Cxf_document& d, Cxf_qc_set& set);
+void fill_tolerance_set(Cxf_document& d, Cxf_tolerance_set& set, const Xml_element* element);
+void store_tolerance_set(Cxf_document& d, Cxf_tolerance_set& set);
+int range_tolerance(Cxf_tolerance_set& set, const Xml_element* element);
+int limit_tolerance(Cxf_tolerance_set& set, const Xml_element* element);
+void fill_custom_tolerance(Cxf_document& d, Cxf_custom_tolerance& tolerance, const Xml_element* element);
+void store_custom_tolerance(Cxf_document& d, Cxf_custom_tolerance& tolerance);
+
+int color_page(Cxf_document& d, const Xml_element* element);
+void fill_page(Cxf_document& d, Cxf_ink_entry& page, const Xml_element* element);
+void store_page(Cxf_document& d, Cxf_ink_entry& page);
+void fill_row(Cxf_document& d, Cxf_measurement_set& row, const Xml_element* element);
+int page_obj(Cxf_measurement_set& row, const Xml_element* element);
+
+void fill_pl_color(Cxf_document& d, Cxf_pl_color& color, const Xml_element* element);
+void store_pl_color(Cxf_document& d, Cxf_pl_color& color);
+
+// The name attribute of a PLColor child into the field of the same name.
+template <auto Field>
+int pl_name(Cxf_pl_color& color, const Xml_element* element)
+{
+    read_attribute(element, u"name", &(color.*Field));
+    return 0;
+}
+
+}  // namespace cxf3_detail
+
+#endif  // LUMORA_COLOR_CXF_CXF3_HANDLERS_INTERNAL_H
