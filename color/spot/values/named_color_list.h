@@ -1,6 +1,6 @@
 // Named_color_list: labelled colours. Each entry pairs a 16-bit label with a colour value; the list
-// maps the process-ink names onto the static process values and hands its colours on as a colorant
-// list (color/convert/data/named_list_colorants.h).
+// maps the process-ink names onto the static process values. Handing its colours on as a colorant
+// list (named_list_to_colorants) belongs to color/convert/data, the colorant list's home.
 //
 // Ownership: the list owns its entries, an entry its label and its value with the value's chain.
 // Entry and value addresses are borrowed until the next call that changes the list's size.
