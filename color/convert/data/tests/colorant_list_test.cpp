@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "color/spot/values/color_value_services.h"
 #include "color/spot/values/static_colors.h"
 #include "tests/support/desc_literals.h"
 
@@ -467,3 +469,63 @@ TEST(ColorantListChannels, CmykPlusKeepsUnmaskedChannels)
 }
 
 }  // namespace
+
+namespace rgb_double {
+
+// A stand-in for the default conversions, registered for one test: C, M, Y = 255 - R, G, B, K 0.
+void rgb_to_cmyk(std::span<const float, 3>, std::span<float, 4>) {}
+void rgb_to_cmyk8(std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 4> ymck)
+{
+    ymck[0] = 255 - rgb[2];
+    ymck[1] = 255 - rgb[1];
+    ymck[2] = 255 - rgb[0];
+    ymck[3] = 0;
+}
+void cmyk_to_rgb(std::span<const float, 4>, std::span<float, 3>) {}
+void lab_to_rgb(std::span<const float, 3>, std::span<float, 3>) {}
+void rgb_to_xyz(std::span<const std::int32_t, 3>, std::span<float, 3>) {}
+std::uint8_t cmyk8_to_gray_k(std::uint32_t) { return 0; }
+void model_cmyk_to_rgb(const Device_model&, std::span<const float, 4>, std::span<float, 3>) {}
+void model_rgb_to_xyz(const Device_model&, std::span<const std::int32_t, 3>, std::span<float, 3>) {}
+
+constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8,      cmyk_to_rgb,      lab_to_rgb,
+                                               rgb_to_xyz,  cmyk8_to_gray_k, model_cmyk_to_rgb, model_rgb_to_xyz};
+
+struct Scoped_conversions {
+    Scoped_conversions() { EXPECT_TRUE(cval_register_default_conversions(&conversions)); }
+    ~Scoped_conversions() { static_cast<void>(cval_register_default_conversions(nullptr)); }
+    Scoped_conversions(const Scoped_conversions&) = delete;
+    Scoped_conversions& operator=(const Scoped_conversions&) = delete;
+};
+
+}  // namespace rgb_double
+
+TEST(ColorantListRgb, PrimariesTakeTheirCmykFromTheDefaultConversions)
+{
+    // Unregistered, the primaries are still RGB entries, with clamped channels.
+    Colorant_list before;
+    before.set_rgb();
+    EXPECT_TRUE(before.is_rgb());
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(before.item(i)->channels, (Cval_four{0, 0, 0, 0})) << i;
+    }
+
+    const rgb_double::Scoped_conversions registered;
+    Colorant_list rgb;
+    rgb.set_rgb();
+    EXPECT_TRUE(rgb.is_rgb());
+    EXPECT_EQ(rgb.item(0)->channels, (Cval_four{100, 100, 0, 0}));  // red: magenta and yellow
+    EXPECT_EQ(rgb.item(2)->channels, (Cval_four{0, 100, 100, 0}));  // blue: cyan and magenta
+
+    Color_value white;
+    rgb.to_color_value({}, &white);
+    EXPECT_EQ(cval_kind(&white), cval_kind_rgb);
+    EXPECT_EQ(white.channels, (Cval_four{0, 0, 0, 0}));
+    const std::array<std::uint16_t, 3> orange{65535, 32896, 0};
+    Color_value out;
+    rgb.to_color_value(orange, &out);
+    EXPECT_EQ(cval_kind(&out), cval_kind_rgb);
+    EXPECT_EQ(out.definition[1], 128.0F);
+    EXPECT_NEAR(out.channels[1], 127.0F / 2.55F, 0.01F);
+    EXPECT_NEAR(out.channels[0], 100.0F, 0.01F);
+}
