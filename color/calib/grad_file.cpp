@@ -35,10 +35,14 @@ std::uint32_t word_at(const std::array<std::uint8_t, grad_header_bytes>& bytes, 
 }
 
 // Opens the file and reads its header. A file beginning "<?xml" is the XML form, whatever its
-// length; any other file needs the whole header. False when the file cannot be opened or its header
-// read; the handle is then empty.
+// length (its handle stays empty: the XML loader opens the file itself); any other file needs the
+// whole header and is left at its data. False for a null or empty name, or when the file cannot be
+// opened or its header read.
 bool open_gradation(const String_desc* name, Calib_file_ptr* handle, Grad_header* header)
 {
+    if (name == nullptr || dsc_is_empty_w(name)) {
+        return false;
+    }
     File_handle* opened = nullptr;
     const Cond_value status = file_open(&opened, name, file_flag_read);
     Calib_file_ptr file(opened);
@@ -181,12 +185,9 @@ Cond_value grad_read_xml(const String_desc* name, Knot_curve* curves, CDensityLi
 
 Cond_value f_sr_grad_read(const String_desc* name, std::uint8_t* table, float scale)
 {
-    if (name == nullptr || dsc_is_empty_w(name) || table == nullptr) {
-        return 0;
-    }
     Calib_file_ptr file;
     Grad_header header;
-    if (!open_gradation(name, &file, &header)) {
+    if (table == nullptr || !open_gradation(name, &file, &header)) {
         return 0;
     }
     if (header.xml) {
@@ -224,16 +225,12 @@ Cond_value f_sr_grad_read(const String_desc* name, std::uint8_t* table, float sc
 
 Cond_value f_sr_grad_read_knots(const String_desc* name, Knot_curve* curves, CDensityLimit* limits, std::int32_t n)
 {
-    if (name == nullptr || dsc_is_empty_w(name) || curves == nullptr) {
-        return 0;
-    }
     Calib_file_ptr file;
     Grad_header header;
-    if (!open_gradation(name, &file, &header)) {
+    if (curves == nullptr || !open_gradation(name, &file, &header)) {
         return 0;
     }
     if (header.xml) {
-        file.reset();
         return grad_read_xml(name, curves, limits, n);
     }
     if (header.type == grad_type_raw) {
