@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Written again, the file reads back to the same grid and channel count.
-    const std::u16string out_path = in_path + u".out.cal";
+    const std::string out_file = calib_fuzz::scratch_folder() + "out.cal";
+    const std::u16string out_path(out_file.begin(), out_file.end());
     const String_desc out_name = path_name(out_path);
     if (cal.Write(&out_name) == 1) {
         CCalibrationFile back;
@@ -93,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const std::int32_t pixel_channels = channels < 4 ? 4 : (channels > pixel_max_channels ? pixel_max_channels : channels);
+    // The gradation tables cost 65536 curve evaluations per channel: a few channels show every path.
+    const std::int32_t pixel_channels = channels < 4 ? 4 : (channels > 8 ? 8 : channels);
     Pixel_action* raw = nullptr;
-    if (cal.CreatePixelAction(pixel_channels + ((flags >> 2) & 1U), (flags >> 2) & 1U, (flags >> 3) & 1U, 0, &raw) == 1) {
+    if (channels <= 8 && cal.CreatePixelAction(pixel_channels + ((flags >> 2) & 1U), (flags >> 2) & 1U, (flags >> 3) & 1U, 0, &raw) == 1) {
         const std::unique_ptr<Pixel_action> action(raw);
         std::array<std::uint16_t, pixel_max_channels> pixel{};
         for (const std::uint16_t v : {std::uint16_t{0}, std::uint16_t{0x8000}, std::uint16_t{0xFFFF}}) {

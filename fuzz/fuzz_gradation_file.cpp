@@ -13,7 +13,6 @@
 
 #include "color/calib/grad_file.h"
 #include "fuzz/calib_fuzz_support.h"
-#include "fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -74,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // Written in the binary form, the curves and limits read back as they are.
-    const std::u16string out_wide = wide + u".out.grd";
+    const std::string out_path = calib_fuzz::scratch_folder() + "out.grd";
+    const std::u16string out_wide(out_path.begin(), out_path.end());
     String_desc out_name(dsc_type_w);
     dsc_view_cstr_w(&out_name, out_wide.c_str());
     if (grad_write(&out_name, curves.data(), kept, n) != 1) {
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (n >= 4) {
         // The export writes four files beside the name it is given: into this process's folder.
-        const std::string export_path = fuzz_scratch::folder("gradation") + "export.grd";
+        const std::string export_path = calib_fuzz::scratch_folder() + "export.grd";
         const std::u16string export_wide(export_path.begin(), export_path.end());
         String_desc export_name(dsc_type_w);
         dsc_view_cstr_w(&export_name, export_wide.c_str());
