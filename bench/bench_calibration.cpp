@@ -5,8 +5,6 @@
 // pixel different, one call per pixel as the conversion chains are driven.
 #include <benchmark/benchmark.h>
 
-#include <lcms2.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +14,11 @@
 
 #include "color/calib/calib_action.h"
 #include "color/calib/calib_file.h"
+
+// Little CMS defines TRUE and FALSE as macros: it comes after the headers that name the Windows
+// stand-ins' constants of those names.
+#include <lcms2.h>
+
 #include "color/calib/tests/lut_block_link.h"
 
 namespace {
