@@ -1,5 +1,5 @@
-// The one way this module reads and writes profile bytes: bounds-checked big-endian access at
-// offsets inside a byte span.
+// The one way this module reads and writes profile bytes: bounds-checked big-endian access at offsets
+// inside a byte span (the conversion-data reader uses it too, with its little-endian words).
 //
 // ICC images are read in place, by offsets that the image itself supplies (tag offsets, record
 // offsets, CLUT offsets). Every such offset and size comes from outside, so each access checks
@@ -49,6 +49,18 @@ public:
     }
 
     bool u32(std::uint64_t offset, std::uint32_t& out) const noexcept { return word32(offset, out, true); }
+
+    // Little-endian words, for the library's own binary files (conversion data) read through this
+    // same reader.
+    bool u16_le(std::uint64_t offset, std::uint16_t& out) const noexcept
+    {
+        std::uint8_t b[2];
+        if (!copy(offset, b)) {
+            return false;
+        }
+        out = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
 
     // The four bytes in the opposite order: the byte-reversed images some writers keep in memory.
     bool u32_le(std::uint64_t offset, std::uint32_t& out) const noexcept { return word32(offset, out, false); }

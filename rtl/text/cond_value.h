@@ -80,6 +80,7 @@ inline constexpr Cond_value zazo_version_prefix = 0x08018009;
 inline constexpr Cond_value zazo_link_date = 0x08018019;
 inline constexpr Cond_value zazo_copyright = 0x08018049;
 inline constexpr Cond_value zazo_unknformpic = 0x080180FB;
+inline constexpr Cond_value zazo_not_kelm_dat = 0x08018103;  // informational: not a conversion data file
 inline constexpr Cond_value zazo_little_cms = 0x0801810B;
 inline constexpr Cond_value zazo_windows_icm = 0x08018113;
 inline constexpr Cond_value zazo_iccprofembedded = 0x0801811B;
@@ -105,14 +106,18 @@ inline constexpr Cond_value zazo_erriccprof_ingray = 0x080184D2;
 inline constexpr Cond_value zazo_erriccprof_inrgb = 0x080184DA;
 inline constexpr Cond_value zazo_erriccprof_incmyk = 0x080184E2;
 inline constexpr Cond_value zazo_floleqzero = 0x080184FA;  // a required routine or value is missing
+inline constexpr Cond_value zazo_nooutcctab = 0x08018502;  // a conversion data file without output table
 inline constexpr Cond_value zazo_erriccprof_output = 0x08018552;
 inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
 inline constexpr Cond_value zazo_paramerr = 0x0801858A;  // an argument is missing or out of range
 inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
 inline constexpr Cond_value zazo_erriccprof_monitor = 0x0801859A;
 inline constexpr Cond_value zazo_unknowncolor = 0x080185D2;  // no colour of that name is known
+inline constexpr Cond_value zazo_picvmbadblo = 0x0801881A;  // a measurement record cannot grow
 inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
+// The product name that begins the Creator text of the CxF documents the library writes.
+inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
 inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
 inline constexpr Cond_value prlm_failed_load_cc = 0x080483EA;  // a conversion table's text is malformed
 inline constexpr Cond_value tqm_monitor_colpdisp = 0x0806800B;
@@ -138,6 +143,12 @@ inline constexpr Cond_value prlm_rfp_create_limit2 = 0x080480B3;
 inline constexpr Cond_value prlm_exceptions = 0x0804B673;
 inline constexpr Cond_value prlm_legacy = 0x0804B67B;
 inline constexpr Cond_value prlm_no_sse = 0x0804B683;
+// The rendering intents' display names.
+inline constexpr Cond_value prlm_ri_perceptual = 0x0804912B;
+inline constexpr Cond_value prlm_ri_rel_coloritetric = 0x08049133;
+inline constexpr Cond_value prlm_ri_saturation = 0x0804913B;
+inline constexpr Cond_value prlm_ri_abs_coloritetric = 0x08049143;
+inline constexpr Cond_value prlm_ri_media_rel = 0x0804914B;
 
 // ---- Facility tables.
 

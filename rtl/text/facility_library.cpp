@@ -7,11 +7,12 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 34> zazo_known{{
+constexpr std::array<Named, 37> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
     {zazo_unknformpic, "unknformpic"},
+    {zazo_not_kelm_dat, "not_kelm_dat"},
     {zazo_little_cms, "little_cms"},
     {zazo_windows_icm, "windows_icm"},
     {zazo_iccprofembedded, "iccprofembedded"},
@@ -34,15 +35,22 @@ constexpr std::array<Named, 34> zazo_known{{
     {zazo_erriccprof_inrgb, "erriccprof_inrgb"},
     {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
     {zazo_floleqzero, "floleqzero"},
+    {zazo_nooutcctab, "nooutcctab"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_paramerr, "paramerr"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
     // The mail-text key behind zazo_transform_failed is named by the message files only.
     {zazo_transform_failed, "msg_8408"},
+}};
+
+// Keys of the table based at 0x0801B700.
+constexpr std::array<Named, 1> zazo_b700_known{{
+    {zazo_cxf_creator, "cxf_creator"},
 }};
 
 constexpr std::array<Named, 13> prlm_known{{
@@ -68,6 +76,14 @@ constexpr std::array<Named, 3> prlm_report_known{{
     {prlm_no_sse, "no_sse"},
 }};
 
+constexpr std::array<Named, 5> prlm_intent_known{{
+    {prlm_ri_perceptual, "ri_perceptual"},
+    {prlm_ri_rel_coloritetric, "ri_rel_coloritetric"},
+    {prlm_ri_saturation, "ri_saturation"},
+    {prlm_ri_abs_coloritetric, "ri_abs_coloritetric"},
+    {prlm_ri_media_rel, "ri_media_rel"},
+}};
+
 constexpr std::array<Named, 6> tqm_known{{
     {tqm_monitor_colpdisp, "monitor_colpdisp"},
     {tqm_logosync_cmm, "logosync_cmm"},
@@ -85,7 +101,7 @@ constinit const Msg_facility msg_tables_zazo[6] = {
     {0x08019000, 287, "zazo_", keys_v<0x08019000, 287>.data()},
     {0x08019DB0, 433, "zazo_", keys_v<0x08019DB0, 433>.data()},
     {0x0801AEE0, 213, "zazo_", keys_v<0x0801AEE0, 213>.data()},
-    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303>.data()},
+    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303, zazo_b700_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_prlm[5] = {
@@ -93,7 +109,7 @@ constinit const Msg_facility msg_tables_prlm[5] = {
     {0x080488A0, 26, "prlm_", keys_v<0x080488A0, 26>.data()},
     {0x0804A000, 1239, "prlm_", keys_v<0x0804A000, 1239, prlm_report_known>.data()},
     {0x080484B0, 117, "prlm_", keys_v<0x080484B0, 117>.data()},
-    {0x08049000, 131, "prlm_", keys_v<0x08049000, 131>.data()},
+    {0x08049000, 131, "prlm_", keys_v<0x08049000, 131, prlm_intent_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_tqm[2] = {

@@ -80,6 +80,7 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_vmgeterr, "zazo_vmgeterr"},
         {zazo_illcnf, "zazo_illcnf"},
         {zazo_dtblimout, "zazo_dtblimout"},
+        {zazo_cxf_creator, "zazo_cxf_creator"},
         {zazo_floleqzero, "zazo_floleqzero"},
         {zazo_errreafil, "zazo_errreafil"},
         {zazo_paramerr, "zazo_paramerr"},

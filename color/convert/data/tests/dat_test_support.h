@@ -1,0 +1,70 @@
+// Conversion data files written into a temporary folder for the tests, and the paths to read them by.
+#ifndef LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
+#define LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtl/text/string_desc.h"
+#include "tests/fixtures/dat_builder/dat_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace dat_test {
+
+// An owned 16-bit descriptor of an ASCII or Latin-1 text.
+inline String_desc wide(const std::string& text)
+{
+    const std::u16string units(text.begin(), text.end());
+    String_desc d(dsc_type_w);
+    dsc_assign_buf_w(units.data(), units.size(), &d);
+    return d;
+}
+
+inline std::u16string text_of(const String_desc& d)
+{
+    return std::u16string(d.text_w(), dsc_length_w(&d));
+}
+
+class Dat_folder {
+public:
+    // Writes the bytes as a file of that name; its path.
+    String_desc write(const std::string& name, const std::string& bytes) const
+    {
+        folder_.write(name, bytes);
+        return path(name);
+    }
+    String_desc path(const std::string& name) const { return wide((folder_ / name).string()); }
+    const Temp_folder& folder() const noexcept { return folder_; }
+
+private:
+    Temp_folder folder_{"lumora_dat"};
+};
+
+// A 64-cube RGB-to-CMYK table whose node (i1, i2, i3) holds node(i1, i2, i3) as bytes Y, M, C, K.
+template <class Node>
+std::vector<std::uint8_t> rgb_table(Node node)
+{
+    std::vector<std::uint8_t> table(0x100000);
+    for (int i1 = 0; i1 < 64; ++i1) {
+        for (int i2 = 0; i2 < 64; ++i2) {
+            for (int i3 = 0; i3 < 64; ++i3) {
+                const std::array<std::uint8_t, 4> ymck = node(i1, i2, i3);
+                std::copy(ymck.begin(), ymck.end(), table.begin() + 4 * (i1 * 4096 + i2 * 64 + i3));
+            }
+        }
+    }
+    return table;
+}
+
+// The smallest file: version 3, no tables, no knot lists, no text.
+inline dat_fixture::Dat_spec minimal_spec(std::uint8_t version = 3)
+{
+    dat_fixture::Dat_spec spec;
+    spec.version = version;
+    return spec;
+}
+
+}  // namespace dat_test
+
+#endif  // LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
