@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 36> zazo_known{{
+constexpr std::array<Named, 38> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -24,6 +24,7 @@ constexpr std::array<Named, 36> zazo_known{{
     {zazo_errcrefil, "errcrefil"},
     {zazo_illcnf, "illcnf"},
     {zazo_nonexdir, "nonexdir"},
+    {zazo_errreafil, "errreafil"},
     {zazo_dtblimout, "dtblimout"},
     {zazo_noymckrgb, "noymckrgb"},
     {zazo_erropiccprof, "erropiccprof"},
@@ -37,6 +38,7 @@ constexpr std::array<Named, 36> zazo_known{{
     {zazo_nooutcctab, "nooutcctab"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
+    {zazo_paramerr, "paramerr"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
     {zazo_nameempty, "nameempty"},
