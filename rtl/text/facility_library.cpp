@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 34> zazo_known{{
+constexpr std::array<Named, 35> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -35,6 +35,7 @@ constexpr std::array<Named, 34> zazo_known{{
     {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
     {zazo_floleqzero, "floleqzero"},
     {zazo_nooutcctab, "nooutcctab"},
+    {zazo_erropccfil, "erropccfil"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
