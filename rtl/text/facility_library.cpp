@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 35> zazo_known{{
+constexpr std::array<Named, 36> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -40,10 +40,16 @@ constexpr std::array<Named, 35> zazo_known{{
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
     // The mail-text key behind zazo_transform_failed is named by the message files only.
     {zazo_transform_failed, "msg_8408"},
+}};
+
+// Keys of the table based at 0x0801B700.
+constexpr std::array<Named, 1> zazo_b700_known{{
+    {zazo_cxf_creator, "cxf_creator"},
 }};
 
 constexpr std::array<Named, 13> prlm_known{{
@@ -94,7 +100,7 @@ constinit const Msg_facility msg_tables_zazo[6] = {
     {0x08019000, 287, "zazo_", keys_v<0x08019000, 287>.data()},
     {0x08019DB0, 433, "zazo_", keys_v<0x08019DB0, 433>.data()},
     {0x0801AEE0, 213, "zazo_", keys_v<0x0801AEE0, 213>.data()},
-    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303>.data()},
+    {0x0801B700, 303, "zazo_", keys_v<0x0801B700, 303, zazo_b700_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_prlm[5] = {

@@ -3,11 +3,14 @@
 #ifndef LUMORA_COLOR_CXF_TESTS_CXF_TEST_SUPPORT_H
 #define LUMORA_COLOR_CXF_TESTS_CXF_TEST_SUPPORT_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "color/cxf/cxf3_handlers.h"
 #include "color/cxf/cxf_document.h"
+#include "color/measure/data/spectral_table.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/desc_literals.h"
@@ -83,6 +86,31 @@ inline std::string one_object(std::string_view content, std::string_view attribu
     objects += content;
     objects += "</Object></ObjectCollection>";
     return cxf3(objects);
+}
+
+// A one-row spectrum of the samples from `first` nm in steps of `step` nm.
+inline Spectral_table spectrum(float first, float step, const std::vector<float>& samples)
+{
+    Spectral_table table;
+    if (table.init(static_cast<std::int32_t>(samples.size()), first, step, 1) != 1) {
+        return table;
+    }
+    for (std::size_t j = 0; j < samples.size(); ++j) {
+        table.set_value(0, static_cast<std::int32_t>(j), samples[j]);
+    }
+    return table;
+}
+
+// A reflectance of 31 samples, 400 to 700 nm: low in the middle of the range, high at its ends, as a
+// magenta ink prints; `depth` (0..1) darkens the middle.
+inline Spectral_table magenta_spectrum(float depth)
+{
+    std::vector<float> samples;
+    for (int j = 0; j < 31; ++j) {
+        const float middle = 1.0F - static_cast<float>((j - 15) * (j - 15)) / 225.0F;
+        samples.push_back(0.9F - 0.8F * depth * middle);
+    }
+    return spectrum(400.0F, 10.0F, samples);
 }
 
 }  // namespace cxf_test

@@ -80,6 +80,7 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_vmgeterr, "zazo_vmgeterr"},
         {zazo_illcnf, "zazo_illcnf"},
         {zazo_dtblimout, "zazo_dtblimout"},
+        {zazo_cxf_creator, "zazo_cxf_creator"},
         {zazo_floleqzero, "zazo_floleqzero"},
         {prlm_failed_load_cc, "prlm_failed_load_cc"},
         {zazo_erriccprof_nocmykmulti, "zazo_erriccprof_nocmykmulti"},

@@ -340,6 +340,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(rms_fnf), u"Datei nicht gefunden");
     EXPECT_EQ(text(zazo_erropiccprof), u"Das ICC-Profil kann nicht ge\u00F6ffnet werden");
     EXPECT_EQ(text(zazo_copyright), u"Copyright (c) 2031 Kelm");
+    EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
     EXPECT_EQ(str_w(msg_make_text_w(zazo_vmgeterr, msg_flag_severity | msg_flag_application)),
               u"-LUMORA-E, Speicheranforderung fehlgeschlagen");
 
@@ -347,6 +348,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     fao_format_msg_w(&out, zazo_iccprofdesc, &W(u"Monitor 1"));
     EXPECT_EQ(str_w(out), u"ICC profile \"Monitor 1\"");
     EXPECT_EQ(text(ss_accvio), u"Access violation");
+    EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
 }
 
 TEST_F(MessageFiles, ExpandPlaceholdersReportsChange)

@@ -1,0 +1,99 @@
+// Filling a chart with 10,000 patches: Meas_chart::append_patch on an empty chart (which grows one slot
+// at a time and looks through every patch for the next id), the same on a chart reserved beforehand,
+// Meas_file::add_patch (which grows by a tenth and numbers patches by index), and, as the baseline, a
+// std::vector of plain records that names each patch as the chart does.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "color/measure/data/chart_labels.h"
+#include "color/measure/data/meas_file.h"
+
+namespace {
+
+constexpr std::int32_t patches = 10000;
+constexpr std::int32_t row_length = 40;
+
+std::array<float, 4> values_of(std::int32_t i)
+{
+    return {static_cast<float>(i % 101), static_cast<float>((i / 101) % 101), 0.0F, 0.0F};
+}
+
+void BM_append_patch_growing(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Meas_chart chart;
+        chart.row_length = row_length;
+        for (std::int32_t i = 0; i < patches; ++i) {
+            benchmark::DoNotOptimize(chart.append_patch(nullptr, nullptr, 0.0F, values_of(i)));
+        }
+        benchmark::DoNotOptimize(chart.patch_count());
+    }
+    state.SetItemsProcessed(state.iterations() * patches);
+}
+BENCHMARK(BM_append_patch_growing)->Unit(benchmark::kMillisecond);
+
+void BM_append_patch_reserved(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Meas_chart chart;
+        chart.row_length = row_length;
+        benchmark::DoNotOptimize(chart.reserve_patches(patches));
+        for (std::int32_t i = 0; i < patches; ++i) {
+            benchmark::DoNotOptimize(chart.append_patch(nullptr, nullptr, 0.0F, values_of(i)));
+        }
+        benchmark::DoNotOptimize(chart.patch_count());
+    }
+    state.SetItemsProcessed(state.iterations() * patches);
+}
+BENCHMARK(BM_append_patch_reserved)->Unit(benchmark::kMillisecond);
+
+void BM_meas_file_add_patch(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Meas_file file;
+        for (std::int32_t i = 0; i < patches; ++i) {
+            const Float3 lab{50.0F, 0.0F, 0.0F};
+            benchmark::DoNotOptimize(file.add_patch(values_of(i), &lab, nullptr, 0, nullptr, -1, nullptr));
+        }
+        benchmark::DoNotOptimize(file.chart->patch_count());
+    }
+    state.SetItemsProcessed(state.iterations() * patches);
+}
+BENCHMARK(BM_meas_file_add_patch)->Unit(benchmark::kMillisecond);
+
+// Baseline: the standard vector's doubling growth of plain records with the same label text.
+struct Plain_patch {
+    std::int32_t id = 0;
+    std::string name;
+    std::int16_t row = 1;
+    std::int16_t position = 1;
+    std::array<float, 32> values{};
+};
+
+void BM_plain_vector(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<Plain_patch> chart;
+        for (std::int32_t i = 0; i < patches; ++i) {
+            Plain_patch patch;
+            patch.id = i + 1;
+            patch.row = static_cast<std::int16_t>(i / row_length + 1);
+            patch.position = static_cast<std::int16_t>(i % row_length + 1);
+            const auto values = values_of(i);
+            std::copy(values.begin(), values.end(), patch.values.begin());
+            String_desc label;
+            chart_patch_label(patch.position, patch.row, &label);
+            patch.name.assign(label.text_n(), dsc_length_n(&label));
+            chart.push_back(std::move(patch));
+        }
+        benchmark::DoNotOptimize(chart.data());
+    }
+    state.SetItemsProcessed(state.iterations() * patches);
+}
+BENCHMARK(BM_plain_vector)->Unit(benchmark::kMillisecond);
+
+}  // namespace
