@@ -175,3 +175,43 @@ TEST_F(Color_value_defaults, GrayPercentIsTheBuiltInDarkness)
     ASSERT_TRUE(cval_to_gray_percent(&single, &percent, nullptr));
     EXPECT_EQ(percent, 37);
 }
+
+TEST_F(Color_value_defaults, HsbLabIntegersAndPreviewsFollowTheSameDefaults)
+{
+    const Color_value yellow = process({100, 0, 0, 0});
+    Ints3 rgb{};
+    ASSERT_TRUE(cval_to_rgb_int(&yellow, rgb, nullptr));
+    // Without a process-wide transform set the default route is the built-in one.
+    Ints3 by_default{};
+    ASSERT_TRUE(cval_to_rgb_int_default(&yellow, by_default));
+    EXPECT_EQ(by_default, rgb);
+
+    // 255, 212, 23: hue 60 x 189 / 232 degrees, saturation 232 / 255, full brightness.
+    ASSERT_EQ(rgb, (Ints3{255, 212, 23}));
+    Ints3 hsb{};
+    ASSERT_TRUE(cval_to_hsb_int(&yellow, hsb, nullptr));
+    EXPECT_NEAR(hsb[0], 49, 1);
+    EXPECT_NEAR(hsb[1], 91, 1);
+    EXPECT_EQ(hsb[2], 100);
+
+    cc_default_setup(nullptr);
+    Floats3 lab{};
+    Ints3 lab_int{};
+    ASSERT_TRUE(cval_to_lab(&yellow, lab, nullptr));
+    ASSERT_TRUE(cval_to_lab_int(&yellow, lab_int, nullptr));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lab_int[i], std::lround(lab[i])) << i;
+    }
+
+    // A grey separation previews the value's darkness as a single ink, i.e. as that much black; any
+    // other separation the value's channels as a process colour.
+    const Color_value grey = process({0, 0, 0, 50});
+    Ints3 single{};
+    ASSERT_TRUE(cval_preview_rgb(&grey, cval_kind_single, single, nullptr));
+    ASSERT_TRUE(cval_to_rgb_int(&grey, rgb, nullptr));
+    EXPECT_EQ(single, rgb);
+    Ints3 as_process{};
+    ASSERT_TRUE(cval_preview_rgb(&yellow, cval_kind_cmyk, as_process, nullptr));
+    ASSERT_TRUE(cval_to_rgb_int(&yellow, rgb, nullptr));
+    EXPECT_EQ(as_process, rgb);
+}
