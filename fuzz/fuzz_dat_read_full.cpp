@@ -1,18 +1,21 @@
 // A conversion data file: the input is written to a file and read whole, then taken through what its
 // users do next: the converter loads it and converts pixels (through the CMY-64 or 4-D correction
-// where it has one), the record is cloned and its colorimetry completed, its provenance parsed.
+// where it has one), the record is cloned and its colorimetry completed, its provenance parsed, and
+// its model part fills a device model that converts colours, hostile ones included.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "color/calib/all_linear_interpolation.h"
 #include "color/convert/data/dat_file.h"
 #include "color/convert/data/dat_info.h"
+#include "color/convert/data/device_model.h"
 #include "color/convert/data/kelm_dat_converter.h"
 
 namespace {
@@ -71,6 +74,34 @@ void exercise_converter(const String_desc* name)
     converter.reset();
 }
 
+void exercise_model(const Dat_record& record)
+{
+    Device_model model;
+    if (!model.load_record(record)) {
+        return;
+    }
+    String_desc name(dsc_type_w);
+    dsc_view_cstr_w(&name, u"fuzzed");
+    model.set_name(&name);
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inputs[][4] = {{0, 0, 0, 0},     {100, 100, 100, 100}, {-15, 5, 250, -3}, {50, 50, 50, 180},
+                               {nan, 10, 10, 10}, {1e30F, -1e30F, 0, 0}, {33, 66, 99, 0}};
+    for (const auto& ymck : inputs) {
+        float rgb[3] = {};
+        model.cmyk_to_rgb(std::span<const float, 4>(ymck), rgb);
+    }
+    const std::int32_t device[3] = {-5, 128, 300};
+    float xyz[3] = {};
+    model.rgb_to_xyz(device, xyz);
+    float linear[3] = {};
+    static_cast<void>(model.xyz_to_rgb(xyz, linear));
+    for (const float v : linear) {
+        if (!(v >= 0.0F && v <= 1.0F)) {
+            fail("xyz_to_rgb gave a channel outside 0..1");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -93,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Dat_info info;
         dat_info_parse(&record->info_text, &info);
         exercise_converter(&name);
+        exercise_model(*record);
     }
     std::int32_t dulvent = 0;
     std::int32_t corvane = 0;

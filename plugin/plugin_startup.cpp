@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "color/convert/data/convert_data_services.h"
 #include "color/icc/icm_backend.h"
 #include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
@@ -360,6 +361,7 @@ int host_init() {
     os_register_services();
     cie_register_services();
     spot_register_services();
+    cc_register_services();
     // The Windows colour system and the outside module are selectable like Little CMS; each binds its
     // library only when chosen.
     cmm_icm_register();

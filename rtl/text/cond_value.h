@@ -107,6 +107,7 @@ inline constexpr Cond_value zazo_erriccprof_inrgb = 0x080184DA;
 inline constexpr Cond_value zazo_erriccprof_incmyk = 0x080184E2;
 inline constexpr Cond_value zazo_floleqzero = 0x080184FA;  // a required routine or value is missing
 inline constexpr Cond_value zazo_nooutcctab = 0x08018502;  // a conversion data file without output table
+inline constexpr Cond_value zazo_erropccfil = 0x0801850A;  // a conversion data file cannot be opened or read
 inline constexpr Cond_value zazo_erriccprof_output = 0x08018552;
 inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
 inline constexpr Cond_value zazo_paramerr = 0x0801858A;  // an argument is missing or out of range

@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 38> zazo_known{{
+constexpr std::array<Named, 39> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -36,6 +36,7 @@ constexpr std::array<Named, 38> zazo_known{{
     {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
     {zazo_floleqzero, "floleqzero"},
     {zazo_nooutcctab, "nooutcctab"},
+    {zazo_erropccfil, "erropccfil"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_paramerr, "paramerr"},

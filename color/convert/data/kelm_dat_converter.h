@@ -58,6 +58,8 @@ public:
     // The loaded file's name: 1, or 0 with out emptied when no file is loaded.
     [[nodiscard]] int get_name(String_desc* out) const;
 
+    // A file is loaded (its name is stored); cheaper than get_name for a test per pixel.
+    bool is_loaded() const noexcept { return dsc_length_w(&name_) != 0; }
     // The CMY-64 correction is set up (version-5 file with the CMY-64 and K tables).
     bool has_cmyk_table() const noexcept;
     // A built interpolator of the file's 4-D table (version-5 file without CMY-64 table).

@@ -20,7 +20,8 @@ using namespace dat_test;
 
 namespace {
 
-// One registry for the whole program: the installation key stays open once a translation opened it.
+// One registry for the whole program (every test file of it reads logical names from it): the
+// installation key stays open once a translation opened it.
 class Registry_environment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -37,16 +38,7 @@ public:
 
     static void set_automatic_test(std::u16string_view text)
     {
-        win::HKEY key = nullptr;
-        ASSERT_EQ(win::RegCreateKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", 0, win::KEY_ALL_ACCESS,
-                                       &key, nullptr),
-                  win::ERROR_SUCCESS);
-        std::u16string value(text);
-        ASSERT_EQ(win::RegSetValueExW(key, os_name_automatic_test, win::REG_SZ,
-                                      reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                      static_cast<win::DWORD>(2 * (value.size() + 1))),
-                  win::ERROR_SUCCESS);
-        win::RegCloseKey(key);
+        ASSERT_TRUE(set_install_value(os_name_automatic_test, text));
     }
 
 private:
