@@ -1,5 +1,7 @@
-// Running a request over libcurl: one easy transfer per hop, redirects followed here (not by
-// libcurl) so that the hop limit, the HTTPS-to-HTTP refusal and the method rules are WinINet's.
+// The transfer back end, lumora_win_transfer.so: running a request over libcurl, one easy transfer
+// per hop, redirects followed here (not by libcurl) so that the hop limit, the HTTPS-to-HTTP refusal
+// and the method rules are WinINet's. The platform library loads it on the first request it sends
+// and reaches it only through the one export at the end.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "wininet_internal.h"
+#include "platform/win/src/wininet_internal.h"
 
 namespace win::inet {
 
@@ -338,7 +340,9 @@ bool read_head_line(Head_reader& reader, std::string_view data) {
     return true;
 }
 
-DWORD redirect_check(const std::string& from, const std::string& to) {
+namespace {
+
+DWORD check_redirect(const std::string& from, const std::string& to) {
     Origin current;
     Origin next;
     if (!origin_of(from, current) || !origin_of(to, next) || (next.scheme != "http" && next.scheme != "https")) {
@@ -348,7 +352,7 @@ DWORD redirect_check(const std::string& from, const std::string& to) {
     return ERROR_SUCCESS;
 }
 
-DWORD perform(Request& request) {
+DWORD run_request(Request& request) {
     if (!curl_ready()) return ERROR_INTERNET_INTERNAL_ERROR;
     if (!valid_host(request.server.host)) return ERROR_INTERNET_NAME_NOT_RESOLVED;
     const std::string host =
@@ -375,7 +379,7 @@ DWORD perform(Request& request) {
             return ERROR_SUCCESS;
         }
         if (redirects >= internet_max_redirects) return ERROR_HTTP_REDIRECT_FAILED;
-        if (DWORD error = redirect_check(hop.url, location); error != ERROR_SUCCESS) return error;
+        if (DWORD error = check_redirect(hop.url, location); error != ERROR_SUCCESS) return error;
         Origin next;
         origin_of(location, next);
         // 303 always, and 301 or 302 after a POST, continue with GET and no body (as browsers and
@@ -389,4 +393,13 @@ DWORD perform(Request& request) {
     }
 }
 
+constexpr Transfer_entries entries{transfer_interface_version, run_request, check_redirect};
+
+}  // namespace
+
 }  // namespace win::inet
+
+extern "C" __attribute__((visibility("default"))) const win::inet::Transfer_entries* lumora_win_transfer_entries()
+{
+    return &win::inet::entries;
+}
