@@ -106,7 +106,7 @@ std::u16string from_1252(std::string_view bytes);
 // The request path with what a request line cannot carry percent-encoded ('%' is kept as it stands).
 std::string encode_request_target(std::u16string_view path);
 
-// ---- Answers (inside the back end).
+// ---- Answers (src/wininet_head.cpp, built into the back end too).
 // What is kept of an answer's head while its lines arrive, and whether they passed the limits.
 struct Head_reader {
     Answer* answer;
