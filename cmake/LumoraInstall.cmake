@@ -4,13 +4,14 @@
 #
 #   <prefix>/bin/lumora-host                 a link to the program in the viewer's folder
 #   <prefix>/<libdir>/lumora/                the viewer's folder: lumora-host, Lumora.api, Lumora.DEU
-#   <prefix>/<libdir>/lumora/system/         the platform library liblumora_win.so and the system
+#   <prefix>/<libdir>/lumora/system/         the platform library liblumora_win.so, its transfer
+#                                            back end lumora_win_transfer.so and the system
 #                                            modules User32.dll, mscms.dll and LOGOSYNC.DLL
 #   <prefix>/<datadir>/lumora/examples/      the example proof and its display profile
 #
 # lumora-host finds the plug-in beside its own file (the link in bin/ resolves to it); the plug-in
 # finds Lumora.DEU beside itself; GetSystemDirectoryW answers the folder of liblumora_win.so, where
-# the system modules are.
+# the system modules are; liblumora_win.so loads its transfer back end from its own folder.
 include(GNUInstallDirs)
 
 set(LUMORA_INSTALL_VIEWER_DIR ${CMAKE_INSTALL_LIBDIR}/lumora)
@@ -23,7 +24,7 @@ set_target_properties(lumora_user32 lumora_mscms lumora_logosync PROPERTIES INST
 
 install(TARGETS lumora-host RUNTIME DESTINATION ${LUMORA_INSTALL_VIEWER_DIR})
 install(TARGETS Lumora.api lumora_deu LIBRARY DESTINATION ${LUMORA_INSTALL_VIEWER_DIR})
-install(TARGETS lumora_win LIBRARY DESTINATION ${LUMORA_INSTALL_SYSTEM_DIR})
+install(TARGETS lumora_win lumora_win_transfer LIBRARY DESTINATION ${LUMORA_INSTALL_SYSTEM_DIR})
 install(TARGETS lumora_user32 lumora_mscms lumora_logosync LIBRARY DESTINATION ${LUMORA_INSTALL_SYSTEM_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/proof.pdf ${PROJECT_SOURCE_DIR}/examples/display.icc
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lumora/examples)

@@ -252,14 +252,14 @@ Cond_value proof_match_profiles(std::span<const std::uint8_t> print, const Strin
                                 float bound, int* grid, std::int32_t intent, float* largest)
 {
     Proof_monitor_transforms once;
-    return proof_match_profiles_kept(print, monitor_path, &once, ratio, bound, grid, intent, largest);
+    return proof_match_profiles_kept(Profile_block::from_memory(print, nullptr), monitor_path, &once, ratio, bound,
+                                     grid, intent, largest);
 }
 
-Cond_value proof_match_profiles_kept(std::span<const std::uint8_t> print, const String_desc* monitor_path,
+Cond_value proof_match_profiles_kept(const Profile_block_ptr& print_block, const String_desc* monitor_path,
                                      Proof_monitor_transforms* kept, double* ratio, float bound, int* grid,
                                      std::int32_t intent, float* largest)
 {
-    const Profile_block_ptr print_block = Profile_block::from_memory(print, nullptr);
     const Profile_block_ptr monitor_block = prof_load_by_name(monitor_path);
     if (!print_block || !monitor_block) {
         kept->clear();
@@ -284,7 +284,10 @@ void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
     double ratio = 0.0;
     float largest = 0.0F;
     int grid = proof_grid_request;
-    if (!cond_ok(proof_match_profiles_kept(status->profile, &status->monitor_path, &status->monitor_transforms, &ratio,
+    // The profile as read, in place: the block took over the buffer the stream was read into.
+    const Profile_block_ptr none;
+    const Profile_block_ptr& print = status->profile != nullptr ? status->profile->block() : none;
+    if (!cond_ok(proof_match_profiles_kept(print, &status->monitor_path, &status->monitor_transforms, &ratio,
                                            proof_match_bound, &grid, proof_match_intent, &largest))) {
         return;
     }

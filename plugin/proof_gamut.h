@@ -98,10 +98,11 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
                                               double* ratio, float bound, int* grid, std::int32_t intent,
                                               float* largest);
 
-// proof_match_profiles with the monitor side taken from `kept` when its profile has the bytes the
-// monitor file has now (and the clamped intent is the same), else made anew and left in `kept` for
-// the next call. A failure leaves `kept` empty.
-[[nodiscard]] Cond_value proof_match_profiles_kept(std::span<const std::uint8_t> print,
+// proof_match_profiles for a print profile already in a block (null: no profile), with the monitor
+// side taken from `kept` when its profile has the bytes the monitor file has now (and the clamped
+// intent is the same), else made anew and left in `kept` for the next call. A failure leaves `kept`
+// empty.
+[[nodiscard]] Cond_value proof_match_profiles_kept(const Profile_block_ptr& print,
                                                    const String_desc* monitor_path, Proof_monitor_transforms* kept,
                                                    double* ratio, float bound, int* grid, std::int32_t intent,
                                                    float* largest);

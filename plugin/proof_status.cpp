@@ -1,8 +1,10 @@
 // The proof status object, its record list and the document evaluation.
 #include "plugin/proof_status.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "plugin/host_binding.h"
@@ -112,7 +114,7 @@ void reset_values(Proof_status* status)
     status->approved = 0;
     status->gamut_match = 0;
     status->tolerance = proof_default_tolerance;
-    status->profile = {};
+    status->profile = nullptr;
 }
 
 // Closes a stream opened for reading on every way out.
@@ -167,42 +169,107 @@ Read_stream open_output_intent(Doc doc)
     return stream;
 }
 
-// Reads the output-intent profile into `bytes` and its sum; refreshes the approved flag before the
+// Reads up to `count` bytes of the stream to `into`; the bytes read (0 at the end), or -1 on a host
+// error or an answer outside 0..count.
+std::int64_t read_stream(Read_stream stream, std::uint8_t* into, std::size_t count)
+{
+    std::int32_t got = 0;
+    if (!host_guarded([&] {
+            got = host_call<Table_id::AcroSupport, 43>(reinterpret_cast<char*>(into), 1,
+                                                       static_cast<std::int32_t>(count), stream);
+        }) ||
+        got < 0 || static_cast<std::size_t>(got) > count) {
+        return -1;
+    }
+    return got;
+}
+
+// The profile size an ICC header states (bytes 0-3, big-endian), as the first guess of the stream's
+// length; proof_profile_initial when the bytes are no header or the size is out of range.
+std::size_t first_capacity(std::span<const std::uint8_t> head)
+{
+    if (head.size() < Profile_block::header_size) {
+        return proof_profile_initial;
+    }
+    const std::size_t stated = (std::size_t{head[0]} << 24U) | (std::size_t{head[1]} << 16U) |
+                               (std::size_t{head[2]} << 8U) | std::size_t{head[3]};
+    return stated < Profile_block::header_size || stated > proof_max_profile_bytes ? proof_profile_initial : stated;
+}
+
+// Reads the whole stream into one buffer. The ICC header's size field sizes the buffer, so a profile
+// arrives with one host read and no copy; a stream longer than its header says (or no profile) grows
+// the buffer by doubling. False on a host error or past proof_max_profile_bytes.
+bool read_whole_stream(Read_stream stream, std::unique_ptr<std::uint8_t[]>* out, std::size_t* out_size)
+{
+    std::array<std::uint8_t, Profile_block::header_size> head{};
+    std::size_t size = 0;
+    for (std::int64_t got = 1; got > 0 && size < head.size(); size += static_cast<std::size_t>(got)) {
+        got = read_stream(stream, head.data() + size, head.size() - size);
+        if (got < 0) {
+            return false;
+        }
+    }
+    std::size_t capacity = std::max(first_capacity(std::span(head).first(size)), size);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+    std::copy_n(head.begin(), size, buffer.get());
+    for (;;) {
+        if (size == capacity) {
+            // Full: one byte more tells whether the stream goes on.
+            std::uint8_t next = 0;
+            const std::int64_t more = read_stream(stream, &next, 1);
+            if (more <= 0) {
+                if (more < 0) {
+                    return false;
+                }
+                break;
+            }
+            if (capacity >= proof_max_profile_bytes) {
+                return false;
+            }
+            const std::size_t grown = std::min(std::max(capacity * 2, proof_profile_initial), proof_max_profile_bytes);
+            std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[grown]);
+            std::copy_n(buffer.get(), size, larger.get());
+            buffer = std::move(larger);
+            capacity = grown;
+            buffer[size++] = next;
+            continue;
+        }
+        const std::int64_t got = read_stream(stream, buffer.get() + size, capacity - size);
+        if (got <= 0) {
+            if (got < 0) {
+                return false;
+            }
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    *out = std::move(buffer);
+    *out_size = size;
+    return true;
+}
+
+// Reads the output-intent profile into `profile` and its sum; refreshes the approved flag before the
 // stream is closed. False without a profile stream, on a host error, or past the size limit.
-bool read_output_intent(Proof_status* status, Doc doc, Proof_checksums* sums, std::vector<std::uint8_t>* bytes)
+bool read_output_intent(Proof_status* status, Doc doc, Proof_checksums* sums, Proof_profile* profile)
 {
     Stream_holder stream(open_output_intent(doc));
     if (stream.get() == nullptr) {
         return false;
     }
-    bytes->reserve(proof_profile_initial);
-    std::array<std::uint8_t, proof_profile_chunk> chunk{};
-    for (;;) {
-        std::int32_t got = 0;
-        if (!host_guarded([&] {
-                got = host_call<Table_id::AcroSupport, 43>(reinterpret_cast<char*>(chunk.data()), 1,
-                                                           static_cast<std::int32_t>(chunk.size()), stream.get());
-            })) {
-            return false;
-        }
-        if (got <= 0) {
-            break;
-        }
-        const auto count = static_cast<std::size_t>(got);
-        if (count > chunk.size() || count > proof_max_profile_bytes - bytes->size()) {
-            return false;
-        }
-        const std::span<const std::uint8_t> piece = std::span(chunk).first(count);
-        proof_add_profile(sums, piece);
-        bytes->insert(bytes->end(), piece.begin(), piece.end());
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t size = 0;
+    if (!read_whole_stream(stream.get(), &buffer, &size)) {
+        return false;
     }
+    proof_add_profile(sums, {buffer.get(), size});
+    profile->take(std::move(buffer), size);
     proof_refresh_approved(status, doc);
     return true;
 }
 
-// Steps 2 to 12 of the reading; the values go to the status and the record; `bytes` receives the
-// profile, which the status refers to while the reading goes on.
-bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<std::uint8_t>* bytes)
+// Steps 2 to 12 of the reading; the values go to the status and the record, the profile to the
+// record's, which the status refers to from then on.
+bool read_into(Proof_status* status, Doc doc, Proof_record* record)
 {
     std::string value;
     if (!read_value(doc, ids_key_version, &value) || value.empty() || value.front() != '1') {
@@ -232,10 +299,10 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
         }
     }
 
-    if (!read_output_intent(status, doc, &sums, bytes)) {
+    if (!read_output_intent(status, doc, &sums, &record->profile)) {
         return false;
     }
-    status->profile = *bytes;
+    status->profile = &record->profile;
 
     if (!read_value(doc, "Vrk_Lumora_ResolutionDpi", &value)) {
         return false;
@@ -379,7 +446,7 @@ std::int32_t proof_evaluate_document(Proof_status* status, Doc doc)
     status->gamut_match = record->gamut_match;
     status->max_difference = record->max_difference;
     status->tolerance = record->tolerance;
-    status->profile = record->profile;
+    status->profile = &record->profile;
     if (status->monitor_state == monitor_state_outdated || status->monitor_state == monitor_state_usable) {
         proof_update_profile_age(status);
     }
@@ -391,14 +458,12 @@ bool proof_read_metadata(Proof_status* status, Doc doc)
     auto made = std::make_unique<Proof_record>();
     made->document = doc;
     Proof_record* record = insert_front(status->records, std::move(made));
-    std::vector<std::uint8_t> bytes;
-    if (!read_into(status, doc, record, &bytes)) {
+    if (!read_into(status, doc, record)) {
         // What the failed read took in goes with it.
-        status->profile = {};
+        record->profile.clear();
+        status->profile = nullptr;
         return false;
     }
-    record->profile = std::move(bytes);
-    status->profile = record->profile;
     return true;
 }
 
@@ -457,7 +522,7 @@ void proof_store_measurement(const Proof_status* status, Doc doc)
 void proof_drop_record(Proof_status* status, Doc doc)
 {
     remove_from<Proof_record>(status->records, [doc](const Proof_record& r) { return r.document == doc; });
-    status->profile = {};
+    status->profile = nullptr;
 }
 
 std::int32_t proof_color_management_on(Proof_status* status)

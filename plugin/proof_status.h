@@ -25,6 +25,7 @@
 
 #include "host/host_abi.h"
 #include "plugin/proof_gamut.h"
+#include "plugin/proof_profile.h"
 #include "plugin/stamp_annotation.h"
 #include "plugin/startup_parts.h"
 #include "plugin/tile_grid.h"
@@ -40,8 +41,8 @@ inline constexpr std::int32_t proof_default_tile_size = 1024;
 inline constexpr float proof_default_tile_dpi = 300.0F;
 
 // ---- Reading the output-intent profile.
-// Chunks are read 1024 bytes at a time into a buffer that starts at 64 KiB.
-inline constexpr std::size_t proof_profile_chunk = 1024;
+// The stream is read whole into one buffer, sized by the ICC header's profile size; a stream whose
+// first bytes state no usable size starts with this many bytes.
 inline constexpr std::size_t proof_profile_initial = 65536;
 // A profile stream that decodes to more than this is taken for damage (or a compression bomb) and
 // the document for no proof. Real print profiles stay far below it.
@@ -77,7 +78,7 @@ struct Proof_record {
     std::int32_t tile_height = proof_default_tile_size;
     float tile_dpi = proof_default_tile_dpi;
     String_desc tile_location{dsc_type_n};
-    std::vector<std::uint8_t> profile;  // the output-intent profile, owned
+    Proof_profile profile;              // the output-intent profile, owned
     Tile_grid_array tile_grids;         // per page from 0, built on first need (tile_grid.h)
     float tolerance = proof_default_tolerance;
 };
@@ -119,9 +120,9 @@ public:
     std::int32_t minimum_gamut = proof_default_minimum_gamut;
     std::int32_t gamut_match = 0;
     float max_difference = 0.0F;
-    // The print profile of the document being read or evaluated. Borrowed from the read in progress or
-    // from the current document's record; empty when there is none.
-    std::span<const std::uint8_t> profile;
+    // The print profile of the document being read or evaluated: the profile of its record, borrowed;
+    // null when there is none.
+    const Proof_profile* profile = nullptr;
     std::int16_t approved = 0;
     float tolerance = proof_default_tolerance;
     // The monitor profile and its transforms of the last measurement, for the next document.

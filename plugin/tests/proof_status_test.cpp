@@ -2,6 +2,7 @@
 // output-intent profile, the values read, the record cache, the state rule and the approval keywords.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -102,7 +103,7 @@ TEST_F(Evaluation, SignatureDecidesWhetherTheDocumentIsAProof) {
         if (!c.valid) {
             // A document that is no proof leaves nothing of itself in the status.
             EXPECT_EQ(status.current_document, nullptr) << c.name;
-            EXPECT_TRUE(status.profile.empty()) << c.name;
+            EXPECT_EQ(status.profile, nullptr) << c.name;
             EXPECT_EQ(status.minimum_gamut, proof_default_minimum_gamut) << c.name;
         }
     }
@@ -130,8 +131,9 @@ TEST_F(Evaluation, ValidProofCarriesItsValuesAndProfile) {
     EXPECT_EQ(record->tile_height, 512);
     EXPECT_FLOAT_EQ(record->tile_dpi, 300.0F);
     EXPECT_STREQ(dsc_cstr_n(const_cast<String_desc*>(&record->tile_location)), "http://tiles.example/job7/");
-    EXPECT_EQ(record->profile, print_profile());
-    EXPECT_EQ(status.profile.size(), print_profile().size());
+    EXPECT_TRUE(std::ranges::equal(record->profile.bytes(), print_profile()));
+    EXPECT_TRUE(static_cast<bool>(record->profile.block()));  // measured in place
+    EXPECT_EQ(status.profile, &record->profile);
     EXPECT_EQ(status.current_document, doc);
     // The print profile is the display's linear printer: a small gamut inside sRGB, fully matched.
     EXPECT_EQ(record->gamut_match, 100);
@@ -161,24 +163,36 @@ TEST_F(Evaluation, NumbersThatDoNotParseKeepTheirDefaults) {
 
 TEST_F(Evaluation, ProfileStreamsAreReadWholeUpToTheLimit) {
     // The sums only need bytes: profiles that are no ICC profile still make a valid proof (whose
-    // measurement then fails).
+    // measurement then fails). The first four bytes, where an ICC header states the profile's size,
+    // size the reading's buffer: whatever they state, the stream is read whole.
     struct Case {
         std::size_t size;
+        std::uint32_t stated;  // the first four bytes, big-endian
         bool valid;
     };
-    const Case cases[] = {{65536, true}, {65537, true}, {1000003, true}, {proof_max_profile_bytes + 1, false}};
+    constexpr auto max = static_cast<std::uint32_t>(proof_max_profile_bytes);
+    const Case cases[] = {
+        {65536, 0x5A000000, true},       {65537, 0x5A000000, true},  {1000003, 0x5A000000, true},
+        {proof_max_profile_bytes + 1, 0x5A000000, false},
+        {100, 100, true},                // shorter than a header
+        {200000, 1000, true},            // the stream goes on past the stated size
+        {5000, 900000, true},            // the stream ends before it
+        {proof_max_profile_bytes + 1, max, false},
+    };
     Proof_status status;
     int index = 0;
     for (const auto& c : cases) {
         Proof proof = proof_fixture::standard_proof(proof_fixture::Bytes(c.size, 0));
-        proof.profile[0] = 0x5A;
+        for (int k = 0; k < 4; ++k) {
+            proof.profile[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(c.stated >> (24 - 8 * k));
+        }
         proof.profile.back() = 0xA5;
         host_abi::Doc doc = open_proof(proof, "size" + std::to_string(index++) + ".pdf");
-        EXPECT_EQ(proof_evaluate_document(&status, doc) != proof_state_none, c.valid) << c.size;
+        EXPECT_EQ(proof_evaluate_document(&status, doc) != proof_state_none, c.valid) << c.size << ", " << c.stated;
         if (c.valid) {
             const Proof_record* record = proof_find_record(&status, doc);
             ASSERT_NE(record, nullptr);
-            EXPECT_EQ(record->profile, proof.profile) << c.size;
+            EXPECT_TRUE(std::ranges::equal(record->profile.bytes(), proof.profile)) << c.size << ", " << c.stated;
             EXPECT_EQ(record->gamut_match, 0) << c.size;
         }
     }
@@ -206,7 +220,7 @@ TEST_F(Evaluation, RecordsAreReadOnceAndRestoredPerDocument) {
 
     proof_drop_record(&status, a);
     EXPECT_EQ(proof_find_record(&status, a), nullptr);
-    EXPECT_TRUE(status.profile.empty());
+    EXPECT_EQ(status.profile, nullptr);
     EXPECT_NE(proof_find_record(&status, b), nullptr);
 }
 

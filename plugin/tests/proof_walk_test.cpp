@@ -106,7 +106,7 @@ TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint) {
 // bytes. A recalibrated display keeps its file name and often its description (by which the
 // transform cache tells profiles apart), yet must be measured with its new profile.
 TEST_F(Gamut_walk, MonitorSideIsKeptUntilTheFileChanges) {
-    const Bytes printer = proof_fixture::cmyk_profile(5);
+    const Profile_block_ptr printer = Profile_block::from_memory(proof_fixture::cmyk_profile(5), nullptr);
     const String_desc monitor = path_of("monitor.icc", proof_fixture::display_profile());
     Proof_monitor_transforms kept;
     auto measure = [&](Proof_monitor_transforms* keeper) {

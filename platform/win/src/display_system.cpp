@@ -1,37 +1,14 @@
 // The system folder, where the modules that Windows keeps in its system folder (User32.dll,
 // mscms.dll) are found.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "files_internal.h"
+#include "modules_internal.h"
 #include "win/display.h"
 
 namespace win {
-
-namespace {
-
-// The folder of the shared object holding this code: the build and an installation alike put the
-// stand-in modules beside it.
-std::string own_folder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&GetSystemDirectoryW), &info) == 0 || info.dli_fname == nullptr) {
-        return {};
-    }
-    char* real = realpath(info.dli_fname, nullptr);
-    if (real == nullptr) {
-        return {};
-    }
-    std::string path(real);
-    std::free(real);
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-}  // namespace
 
 UINT GetSystemDirectoryW(char16_t* buffer, UINT size)
 {
@@ -43,7 +20,7 @@ UINT GetSystemDirectoryW(char16_t* buffer, UINT size)
             return 0;
         }
     } else {
-        const std::string posix = setting != nullptr && setting[0] == '/' ? std::string(setting) : own_folder();
+        const std::string posix = setting != nullptr && setting[0] == '/' ? std::string(setting) : detail::platform_library_folder();
         if (posix.empty()) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return 0;

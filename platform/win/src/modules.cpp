@@ -98,6 +98,22 @@ std::string program_posix_path()
     }
 }
 
+std::string platform_library_folder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&platform_library_folder), &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    char* real = realpath(info.dli_fname, nullptr);
+    if (real == nullptr) {
+        return {};
+    }
+    std::string path(real);
+    std::free(real);
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 std::vector<Module_entry> list_modules()
 {
     std::vector<Module_entry> list;

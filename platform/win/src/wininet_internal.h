@@ -1,9 +1,14 @@
-// The objects behind Internet handles and the transfer that runs a request over libcurl.
+// The objects behind Internet handles, and the transfer back end that runs a request over libcurl.
+//
+// The back end is a module of its own (transfer/, built as lumora_win_transfer.so beside the platform
+// library) that the platform library loads on the first request it sends: libcurl and the libraries
+// it needs (TLS, Kerberos, LDAP, SSH) are mapped only into processes that go on the network.
 #ifndef LUMORA_WIN_SRC_WININET_INTERNAL_H
 #define LUMORA_WIN_SRC_WININET_INTERNAL_H
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,7 +106,7 @@ std::u16string from_1252(std::string_view bytes);
 // The request path with what a request line cannot carry percent-encoded ('%' is kept as it stands).
 std::string encode_request_target(std::u16string_view path);
 
-// ---- Answers.
+// ---- Answers (src/wininet_head.cpp, built into the back end too).
 // What is kept of an answer's head while its lines arrive, and whether they passed the limits.
 struct Head_reader {
     Answer* answer;
@@ -118,7 +123,8 @@ bool read_head_line(Head_reader& reader, std::string_view line);
 // nothing when the answer has none.
 std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 
-// ---- Transfer.
+// ---- Transfer. Both go to the back end, loaded on the first call; without it (a missing or broken
+// module file) they answer ERROR_INTERNET_INTERNAL_ERROR.
 // Whether a request at `from` may follow a redirect to `to` (absolute URLs): ERROR_SUCCESS, or
 // ERROR_HTTP_REDIRECT_FAILED for a target that is no http or https URL, or
 // ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR for one that would leave an encrypted connection.
@@ -126,6 +132,20 @@ DWORD redirect_check(const std::string& from, const std::string& to);
 // Sends the request (following redirects when it may) and fills request.answer. ERROR_SUCCESS or
 // the Windows error code of the failure.
 DWORD perform(Request& request);
+
+// ---- The back end's one export. Both sides are built from this header in one build, so the
+// records they share have one layout; the version guards against a stray module of another build.
+inline constexpr char transfer_module_file[] = "lumora_win_transfer.so";
+inline constexpr char transfer_entry_name[] = "lumora_win_transfer_entries";
+inline constexpr std::uint32_t transfer_interface_version = 1;
+
+struct Transfer_entries {
+    std::uint32_t version;
+    DWORD (*perform)(Request& request);
+    DWORD (*redirect_check)(const std::string& from, const std::string& to);
+};
+// The type of the export named transfer_entry_name: the back end's entries, never null.
+using Transfer_entries_proc = const Transfer_entries* (*)();
 
 }  // namespace win::inet
 

@@ -2,12 +2,15 @@
 #include "win/wininet.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/src/wininet_internal.h"
@@ -179,6 +182,47 @@ Exchange to(const Http_test_server& server) {
     Exchange e;
     e.port = server.port();
     return e;
+}
+
+// Whether the process has libcurl mapped.
+bool curl_mapped() {
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, std::size_t, void* data) {
+            if (object->dlpi_name != nullptr && std::string_view(object->dlpi_name).find("libcurl") != std::string_view::npos) {
+                *static_cast<bool*>(data) = true;
+            }
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+// The transfer back end (and libcurl with it) is loaded when the first request is sent, not before:
+// watched in a process of its own, since any earlier test in this one has loaded it.
+TEST(WininetBackEnd, LibcurlIsMappedOnlyOnceARequestIsSent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Http_test_server server([](const Http_request&) { return Http_reply{}; });
+            bool ok = !curl_mapped();
+            Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+            Handle connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, 0));
+            Handle request(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
+            INTERNET_BUFFERSW buffers{};
+            buffers.dwStructSize = sizeof buffers;
+            ok = ok && request && HttpSendRequestExW(request.get(), &buffers, nullptr, HSR_INITIATE, 0) &&
+                 !curl_mapped();
+            ok = ok && HttpEndRequestW(request.get(), nullptr, 0, 0) && curl_mapped();
+            DWORD status = 0;
+            DWORD size = sizeof status;
+            ok = ok && HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                                      nullptr) &&
+                 status == 200;
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(WininetRequest, PostSendsTheBodyBytesAsGivenWithOnlyTheHeadersAskedFor) {

@@ -1,5 +1,7 @@
-// Running a request over libcurl: one easy transfer per hop, redirects followed here (not by
-// libcurl) so that the hop limit, the HTTPS-to-HTTP refusal and the method rules are WinINet's.
+// The transfer back end, lumora_win_transfer.so: running a request over libcurl, one easy transfer
+// per hop, redirects followed here (not by libcurl) so that the hop limit, the HTTPS-to-HTTP refusal
+// and the method rules are WinINet's. The platform library loads it on the first request it sends
+// and reaches it only through the one export at the end.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "wininet_internal.h"
+#include "platform/win/src/wininet_internal.h"
 
 namespace win::inet {
 
@@ -80,14 +82,6 @@ std::chrono::milliseconds request_deadline() {
         }
     }
     return std::chrono::milliseconds(deadline);
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
@@ -305,40 +299,9 @@ bool is_redirect(long status) {
 
 }  // namespace
 
-// libcurl hands over each line whole: a line or a head past the limits ends the transfer before it
-// is kept (and before libcurl's own, far larger, limit reports it as out of memory).
-bool read_head_line(Head_reader& reader, std::string_view data) {
-    if (data.size() > internet_max_header_line_bytes) {
-        reader.too_large = true;
-        return false;
-    }
-    const std::string_view line = trim(data);
-    if (line.starts_with("HTTP/")) {
-        reader.header_bytes = 0;
-        reader.in_head = true;
-    } else if (line.empty()) {
-        reader.in_head = false;
-    }
-    if (data.size() > internet_max_header_bytes - reader.header_bytes) {
-        reader.too_large = true;
-        return false;
-    }
-    reader.header_bytes += data.size();
-    if (line.starts_with("HTTP/")) {
-        reader.answer->headers.clear();
-        reader.answer->body.clear();
-        reader.answer->status_text.clear();
-        // "HTTP/1.1 200 OK": the text after the code.
-        const std::size_t code = line.find(' ');
-        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
-        if (text != std::string_view::npos) reader.answer->status_text = std::string(trim(line.substr(text + 1)));
-    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
-    }
-    return true;
-}
+namespace {
 
-DWORD redirect_check(const std::string& from, const std::string& to) {
+DWORD check_redirect(const std::string& from, const std::string& to) {
     Origin current;
     Origin next;
     if (!origin_of(from, current) || !origin_of(to, next) || (next.scheme != "http" && next.scheme != "https")) {
@@ -348,7 +311,7 @@ DWORD redirect_check(const std::string& from, const std::string& to) {
     return ERROR_SUCCESS;
 }
 
-DWORD perform(Request& request) {
+DWORD run_request(Request& request) {
     if (!curl_ready()) return ERROR_INTERNET_INTERNAL_ERROR;
     if (!valid_host(request.server.host)) return ERROR_INTERNET_NAME_NOT_RESOLVED;
     const std::string host =
@@ -375,7 +338,7 @@ DWORD perform(Request& request) {
             return ERROR_SUCCESS;
         }
         if (redirects >= internet_max_redirects) return ERROR_HTTP_REDIRECT_FAILED;
-        if (DWORD error = redirect_check(hop.url, location); error != ERROR_SUCCESS) return error;
+        if (DWORD error = check_redirect(hop.url, location); error != ERROR_SUCCESS) return error;
         Origin next;
         origin_of(location, next);
         // 303 always, and 301 or 302 after a POST, continue with GET and no body (as browsers and
@@ -389,4 +352,13 @@ DWORD perform(Request& request) {
     }
 }
 
+constexpr Transfer_entries entries{transfer_interface_version, run_request, check_redirect};
+
+}  // namespace
+
 }  // namespace win::inet
+
+extern "C" __attribute__((visibility("default"))) const win::inet::Transfer_entries* lumora_win_transfer_entries()
+{
+    return &win::inet::entries;
+}

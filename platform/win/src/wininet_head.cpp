@@ -1,0 +1,56 @@
+// Reading an answer's head line by line, as the transfer back end hands the lines over. Built into
+// the platform library and into the back end alike (the back end links nothing of the platform
+// library), so that the head's limits are checked by this one routine.
+#include <string>
+#include <string_view>
+
+#include "wininet_internal.h"
+
+namespace win::inet {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+// libcurl hands over each line whole: a line or a head past the limits ends the transfer before it
+// is kept (and before libcurl's own, far larger, limit reports it as out of memory).
+bool read_head_line(Head_reader& reader, std::string_view data) {
+    if (data.size() > internet_max_header_line_bytes) {
+        reader.too_large = true;
+        return false;
+    }
+    const std::string_view line = trim(data);
+    if (line.starts_with("HTTP/")) {
+        reader.header_bytes = 0;
+        reader.in_head = true;
+    } else if (line.empty()) {
+        reader.in_head = false;
+    }
+    if (data.size() > internet_max_header_bytes - reader.header_bytes) {
+        reader.too_large = true;
+        return false;
+    }
+    reader.header_bytes += data.size();
+    if (line.starts_with("HTTP/")) {
+        reader.answer->headers.clear();
+        reader.answer->body.clear();
+        reader.answer->status_text.clear();
+        // "HTTP/1.1 200 OK": the text after the code.
+        const std::size_t code = line.find(' ');
+        const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
+        if (text != std::string_view::npos) reader.answer->status_text = std::string(trim(line.substr(text + 1)));
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    }
+    return true;
+}
+
+}  // namespace win::inet
