@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "color/convert/data/convert_data_services.h"
 #include "color/spot/values/color_value_services.h"
 #include "color/spot/values/static_colors.h"
 #include "tests/support/desc_literals.h"
@@ -493,7 +494,8 @@ constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8,      c
 
 struct Scoped_conversions {
     Scoped_conversions() { EXPECT_TRUE(cval_register_default_conversions(&conversions)); }
-    ~Scoped_conversions() { static_cast<void>(cval_register_default_conversions(nullptr)); }
+    // Other tests of this program use the real default conversions: hand them back.
+    ~Scoped_conversions() { cc_register_services(); }
     Scoped_conversions(const Scoped_conversions&) = delete;
     Scoped_conversions& operator=(const Scoped_conversions&) = delete;
 };
@@ -503,11 +505,24 @@ struct Scoped_conversions {
 TEST(ColorantListRgb, PrimariesTakeTheirCmykFromTheDefaultConversions)
 {
     // Unregistered, the primaries are still RGB entries, with clamped channels.
+    static_cast<void>(cval_register_default_conversions(nullptr));
     Colorant_list before;
     before.set_rgb();
     EXPECT_TRUE(before.is_rgb());
     for (std::int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(before.item(i)->channels, (Cval_four{0, 0, 0, 0})) << i;
+    }
+
+    // With the built-in conversions each primary is full ink of the two process colours that make it
+    // (yellow, magenta, cyan, black).
+    cc_register_services();
+    Colorant_list builtin;
+    builtin.set_rgb();
+    const std::array<Cval_four, 3> expected{{{93.3333F, 100, 0, 0}, {100, 0, 100, 0}, {0, 100, 100, 0}}};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        for (std::size_t ink = 0; ink < 4; ++ink) {
+            EXPECT_NEAR(builtin.item(i)->channels[ink], expected[static_cast<std::size_t>(i)][ink], 0.01F) << i;
+        }
     }
 
     const rgb_double::Scoped_conversions registered;
