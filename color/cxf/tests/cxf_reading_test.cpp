@@ -354,6 +354,49 @@ TEST(CxfReading, KeepsTheEntriesADocumentSpellsOut)
     EXPECT_EQ(entry_names(bound), (std::vector<std::string>{"Orange"}));
 }
 
+// Documents of the published form with the spot-ink characterisation and quality-control
+// extensions, and with a colour page and PantoneLive colours.
+TEST(CxfReading, ReadsDocumentsWithExtensions)
+{
+    Cxf_document inks;
+    const String_desc inks_path = cxf_test::fixture_path("cxf3_spot_ink_qc.cxf");
+    ASSERT_EQ(cxf_document_read_file(inks, &inks_path), 1U);
+    EXPECT_EQ(inks.import_mode, cxf_import_ink_entries);
+    EXPECT_EQ(inks.objects.count(), 5);
+    ASSERT_EQ(entry_names(inks), (std::vector<std::string>{"Orange 021"}));
+    const Cxf_ink_entry& entry = inks.ink_entries[0];
+    EXPECT_EQ(s(entry.substrate_name), "Gloss coated");
+    EXPECT_EQ(s(entry.inventory_id), "INK-021");
+    ASSERT_EQ(entry.measurement_sets.size(), 2);
+    EXPECT_EQ(s(entry.measurement_sets[1].background), "Process_Black");
+    // Measurements sorted by tint whatever order the document gives.
+    EXPECT_EQ(entry.measurement_sets[1].measurements[0].tint_level, 0.0F);
+    EXPECT_EQ(s(entry.measurement_sets[1].measurements[0].object_ref), "k0");
+    ASSERT_EQ(inks.qc_sets.size(), 1);
+    const Cxf_tolerance_set& tolerances = inks.qc_sets[0].tolerance_sets[0];
+    EXPECT_EQ(s(tolerances.color_specification), "CS_M0");
+    ASSERT_EQ(tolerances.tolerances.size(), 2);
+    EXPECT_EQ(s(tolerances.tolerances[0].name), "dE2000Tol");
+    EXPECT_EQ(tolerances.tolerances[0].first, 2.0F);
+    EXPECT_EQ(tolerances.custom_tolerances[0].max, 1.2F);
+
+    // The colour page's page becomes the entry, each Obj a measurement at the tint its PantoneLive
+    // colour or its tint quantity gives; the full-tone PantoneLive colour names the entry.
+    Cxf_document page;
+    const String_desc page_path = cxf_test::fixture_path("cxf3_color_page_live.cxf");
+    ASSERT_EQ(cxf_document_read_file(page, &page_path), 1U);
+    EXPECT_EQ(page.import_mode, cxf_import_objects);
+    ASSERT_EQ(entry_names(page), (std::vector<std::string>{"Leaf Green Master"}));
+    EXPECT_EQ(s(page.ink_entries[0].substrate_name), "Coated board");
+    EXPECT_EQ(page.pl_colors.count(), 2);
+    const Cxf_list<Cxf_measurement>& row = page.ink_entries[0].measurement_sets[0].measurements;
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(row[0].tint_level, 0.0F);
+    EXPECT_EQ(s(row[0].object_ref), "paper");
+    EXPECT_EQ(row[1].tint_level, 40.0F);
+    EXPECT_EQ(row[2].tint_level, 100.0F);
+}
+
 TEST(CxfReading, PassesOverTheElementsItSkips)
 {
     // Skipped children and their subtrees: a Comment inside each would otherwise land somewhere.
