@@ -22,6 +22,14 @@
 
 namespace cxf3_detail {
 
+// A descriptor viewing a literal, for the names and texts handlers and readers compare and store.
+inline String_desc view(const char16_t* text)
+{
+    String_desc d(dsc_type_w);
+    dsc_view_cstr_w(&d, text);
+    return d;
+}
+
 inline Cxf_document& doc(void* handler_object) noexcept
 {
     return *static_cast<Cxf_document*>(handler_object);

@@ -21,13 +21,6 @@ constexpr const char16_t* substrate_background = u"Substrate";
 constexpr const char16_t* unknown_substrate = u"Other";
 constexpr const char16_t* target_type = u"Target";
 
-String_desc view(const char16_t* text)
-{
-    String_desc d(dsc_type_w);
-    dsc_view_cstr_w(&d, text);
-    return d;
-}
-
 void add_attribute(Xml_element& element, const char16_t* name, const String_desc* value)
 {
     const String_desc attribute = view(name);

@@ -14,10 +14,10 @@ namespace {
 // The tint at which a sample or colour enters its ink entry: the full tone.
 constexpr float full_tint = 100.0F;
 
-void element_name(const char16_t* local, const String_desc* prefix, const String_desc* root, String_desc* out)
+void element_name(const char16_t* local, const String_desc* prefix, const String_desc* root_name, String_desc* out)
 {
     if (local == nullptr) {
-        dsc_assign_w(out, root);
+        dsc_assign_w(out, root_name);
         return;
     }
     dsc_assign_w(out, prefix);
@@ -26,21 +26,21 @@ void element_name(const char16_t* local, const String_desc* prefix, const String
 
 }  // namespace
 
-void walk(Cxf_document& document, Xml_element* root, std::span<const Row> rows, const String_desc* prefix)
+void walk(Cxf_document& document, Xml_element* root_element, std::span<const Row> rows, const String_desc* prefix)
 {
     Xml_dispatcher dispatcher(&document, nullptr, false);
     String_desc parent(dsc_type_w);
     String_desc child(dsc_type_w);
     for (const Row& row : rows) {
-        element_name(row.parent, prefix, &root->name, &parent);
-        element_name(row.child, prefix, &root->name, &child);
+        element_name(row.parent, prefix, &root_element->name, &parent);
+        element_name(row.child, prefix, &root_element->name, &child);
         if (row.skip) {
             dispatcher.add_skip(&parent, &child);
         } else {
             dispatcher.add_handler(&parent, &child, row.enter, row.leave, false);
         }
     }
-    dispatcher.walk(root);
+    dispatcher.walk(root_element);
 }
 
 void append_value(Cxf_spectrum& spectrum, const String_desc* text)

@@ -22,10 +22,37 @@ struct Row {
     bool skip;           // registered with Xml_dispatcher::add_skip
 };
 
+// The parent of the first level: the root element, whatever its name.
+inline constexpr const char16_t* root = nullptr;
+
+// A pair the walk only descends into.
+constexpr Row pass(const char16_t* parent, const char16_t* child)
+{
+    return {parent, child, nullptr, nullptr, false};
+}
+
+// A pair passed over with its subtree.
+constexpr Row skip(const char16_t* parent, const char16_t* child)
+{
+    return {parent, child, nullptr, nullptr, true};
+}
+
+// A pair with an enter handler alone.
+constexpr Row enter(const char16_t* parent, const char16_t* child, Xml_enter_fn handler)
+{
+    return {parent, child, handler, nullptr, false};
+}
+
+// The fill of a record element whose attributes carry nothing for the record.
+template <class Record>
+void fill_nothing(Cxf_document&, Record&, const Xml_element*)
+{
+}
+
 // Registers the rows, in order, on a dispatcher of the document without namespace map nor
 // unrecognised-element callback (every name but the root's written as `prefix` and the local name),
 // walks the root's children and destroys the dispatcher.
-void walk(Cxf_document& document, Xml_element* root, std::span<const Row> rows, const String_desc* prefix);
+void walk(Cxf_document& document, Xml_element* root_element, std::span<const Row> rows, const String_desc* prefix);
 
 // The number the text begins with, as the next value of the spectrum; an empty text stores 0 there.
 // A spectrum already holding cxf_spectrum_capacity values passes it over.

@@ -15,12 +15,12 @@
 namespace {
 
 using namespace cxf3_detail;
+using cxf_legacy::enter;
+using cxf_legacy::fill_nothing;
+using cxf_legacy::pass;
+using cxf_legacy::root;
 using cxf_legacy::Row;
-
-template <class Record>
-void fill_nothing(Cxf_document&, Record&, const Xml_element*)
-{
-}
+using cxf_legacy::skip;
 
 // ---- Samples.
 
@@ -126,21 +126,13 @@ constexpr Xml_enter_fn sample_enter = enter_record<&Cd::current_object, document
 constexpr Xml_leave_fn sample_leave = leave_record<&Cd::current_object, cxf_legacy::end_object>;
 constexpr Xml_enter_fn v1_spectrum_enter = enter_record<&Cd::current_spectrum, object_of, fill_v1_spectrum>;
 
-// The parent of the first level: the root element, whatever its name.
-constexpr const char16_t* root = nullptr;
-
-constexpr Row pass(const char16_t* parent, const char16_t* child)
-{
-    return {parent, child, nullptr, nullptr, false};
-}
-
 constexpr Row rows[] = {
-    {root, u"Name", on_document<store_text<&Cd::name, 1>>, nullptr, false},
-    {root, u"Creator", on_document<store_text<&Cd::creator, 0>>, nullptr, false},
-    {root, u"Created", on_document<store_text<&Cd::creation_date, 0>>, nullptr, false},
+    enter(root, u"Name", on_document<store_text<&Cd::name, 1>>),
+    enter(root, u"Creator", on_document<store_text<&Cd::creator, 0>>),
+    enter(root, u"Created", on_document<store_text<&Cd::creation_date, 0>>),
     pass(root, u"Modified"),
-    {root, u"Description", on_document<store_text<&Cd::description, 0>>, nullptr, false},
-    {root, u"AdditionalData", on_document<file_tag>, nullptr, false},
+    enter(root, u"Description", on_document<store_text<&Cd::description, 0>>),
+    enter(root, u"AdditionalData", on_document<file_tag>),
     {root, u"Conditions", conditions_enter, conditions_leave, false},
     pass(root, u"SampleSet"),
     pass(u"SampleSet", u"Name"),
@@ -150,23 +142,23 @@ constexpr Row rows[] = {
     pass(u"SampleSet", u"Modified"),
     pass(u"SampleSet", u"AdditionalData"),
     {u"SampleSet", u"Sample", sample_enter, sample_leave, false},
-    {u"Sample", u"Name", on_object<sample_name>, nullptr, false},
+    enter(u"Sample", u"Name", on_object<sample_name>),
     pass(u"Sample", u"Creator"),
-    {u"Sample", u"Created", on_object<store_text<&Ob::creation_date, 0>>, nullptr, false},
-    {u"Sample", u"Description", on_object<store_text<&Ob::comment, 0>>, nullptr, false},
+    enter(u"Sample", u"Created", on_object<store_text<&Ob::creation_date, 0>>),
+    enter(u"Sample", u"Description", on_object<store_text<&Ob::comment, 0>>),
     pass(u"Sample", u"Modified"),
-    {u"Sample", u"AdditionalData", nullptr, nullptr, true},
+    skip(u"Sample", u"AdditionalData"),
     pass(u"Sample", u"SampleAttribute"),
     {u"SampleAttribute", u"Spectrum", v1_spectrum_enter, spectrum_leave, false},
-    {u"Spectrum", u"Name", on_spectrum<spectrum_name>, nullptr, false},
+    enter(u"Spectrum", u"Name", on_spectrum<spectrum_name>),
     pass(u"Spectrum", u"Creator"),
-    {u"Spectrum", u"Created", on_spectrum<store_text<&Sp::measure_date, 1>>, nullptr, false},
+    enter(u"Spectrum", u"Created", on_spectrum<store_text<&Sp::measure_date, 1>>),
     pass(u"Spectrum", u"Description"),
     pass(u"Spectrum", u"Modified"),
-    {u"Spectrum", u"AdditionalData", nullptr, nullptr, true},
-    {u"Spectrum", u"Value", on_spectrum<spectral_value>, nullptr, false},
-    {u"Conditions", u"ID", on_spec<store_text<&Cs::id, 1>>, nullptr, false},
-    {u"Conditions", u"Attribute", on_spec<measuring_condition>, nullptr, false},
+    skip(u"Spectrum", u"AdditionalData"),
+    enter(u"Spectrum", u"Value", on_spectrum<spectral_value>),
+    enter(u"Conditions", u"ID", on_spec<store_text<&Cs::id, 1>>),
+    enter(u"Conditions", u"Attribute", on_spec<measuring_condition>),
 };
 // The element pairs of CxF 1 that the reader knows.
 static_assert(std::size(rows) == 32);

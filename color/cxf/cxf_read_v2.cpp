@@ -20,14 +20,12 @@
 namespace {
 
 using namespace cxf3_detail;
+using cxf_legacy::enter;
+using cxf_legacy::fill_nothing;
+using cxf_legacy::pass;
+using cxf_legacy::root;
 using cxf_legacy::Row;
-
-String_desc view(const char16_t* text)
-{
-    String_desc d(dsc_type_w);
-    dsc_view_cstr_w(&d, text);
-    return d;
-}
+using cxf_legacy::skip;
 
 std::uint32_t next_number(std::int32_t count)
 {
@@ -63,8 +61,6 @@ int color_set(Cxf_document& d, const Xml_element*)
     dsc_clear_w(&d.default_color_spec_id);
     return 1;
 }
-
-void fill_nothing(Cxf_document&, Cxf_color_spec&, const Xml_element*) {}
 
 void end_collection_spec(Cxf_document& d, Cxf_color_spec& spec)
 {
@@ -214,27 +210,10 @@ using Cv = Cxf_color_values;
 
 constexpr Xml_enter_fn color_enter = enter_record<&Cd::current_object, document_of, fill_color>;
 constexpr Xml_leave_fn color_leave = leave_record<&Cd::current_object, end_color>;
-constexpr Xml_enter_fn collection_enter = enter_record<&Cd::current_color_spec, document_of, fill_nothing>;
+constexpr Xml_enter_fn collection_enter = enter_record<&Cd::current_color_spec, document_of, fill_nothing<Cs>>;
 constexpr Xml_leave_fn collection_leave = leave_record<&Cd::current_color_spec, end_collection_spec>;
 constexpr Xml_enter_fn device_filter_enter = on_spec<device_filter>;
 constexpr Xml_enter_fn polarization_enter = on_spec<store_flag<&Cs::device_polarization, 0>>;
-
-constexpr const char16_t* root = nullptr;
-
-constexpr Row pass(const char16_t* parent, const char16_t* child)
-{
-    return {parent, child, nullptr, nullptr, false};
-}
-
-constexpr Row skip(const char16_t* parent, const char16_t* child)
-{
-    return {parent, child, nullptr, nullptr, true};
-}
-
-constexpr Row enter(const char16_t* parent, const char16_t* child, Xml_enter_fn handler)
-{
-    return {parent, child, handler, nullptr, false};
-}
 
 constexpr Row rows[] = {
     pass(root, u"Preamble"),

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "color/cxf/cxf3_handlers.h"
+#include "color/cxf/cxf3_handlers_internal.h"
 #include "color/cxf/cxf_entry_completion.h"
 #include "color/cxf/cxf_queries.h"
 #include "rtl/system/path_parts.h"
@@ -16,15 +17,10 @@
 
 namespace {
 
+using cxf3_detail::view;
+
 // The tint at which an object of a document without ink entries becomes an entry of its own.
 constexpr float full_tint = 100.0F;
-
-String_desc view(const char16_t* text)
-{
-    String_desc d(dsc_type_w);
-    dsc_view_cstr_w(&d, text);
-    return d;
-}
 
 // CxF 1 marks itself by its root alone: no namespace, a Version attribute of exactly "1.0".
 bool is_cxf1(const Xml_element& root)
