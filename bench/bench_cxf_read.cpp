@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -56,7 +55,8 @@ void expat_file(benchmark::State& state)
     const Bench_file file(state.range(0));
     for (auto _ : state) {
         std::ifstream in(file.path(), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<char> bytes(static_cast<std::size_t>(file.size()));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         bench_xml::Expat_counts counts;
         if (!bench_xml::expat_count(bytes.data(), bytes.size(), counts)) {
             state.SkipWithError("bare Expat pass failed");

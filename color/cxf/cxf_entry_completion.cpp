@@ -2,6 +2,7 @@
 // grouping of target objects.
 #include "color/cxf/cxf_entry_completion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "color/cxf/cxf3_handlers_internal.h"
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_spot_ink.h"
+#include "color/spot/values/hash_map.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/desc_trim.h"
@@ -20,6 +22,8 @@ using namespace cxf3_detail;
 constexpr const char16_t* substrate_background = u"Substrate";
 constexpr const char16_t* unknown_substrate = u"Other";
 constexpr const char16_t* target_type = u"Target";
+// Nodes of the entry index come in blocks of this many: a block per few hundred objects.
+constexpr std::int32_t entry_index_block = 256;
 
 void add_attribute(Xml_element& element, const char16_t* name, const String_desc* value)
 {
@@ -88,8 +92,46 @@ void describe_entry(Xml_element& entry, const Cxf_object& object, const Cxf_colo
     }
 }
 
-// One spectrum of the object as a measurement (see the header).
-void entry_from_spectrum(Cxf_document& document, Cxf_object& object, float tint, std::int32_t e)
+// The positions of a document's ink entries by name, for completing many objects at once: without
+// it every object would search the entries made before it. A name maps to its first entry, as
+// cxf_document_find_ink_entry finds it; entries are only appended while the index is in use.
+class Entry_index {
+public:
+    explicit Entry_index(const Cxf_document& document)
+    {
+        // One bucket per object keeps the chains short (the map does not grow its bucket array).
+        const std::int32_t expected = document.ink_entries.size() + document.objects.count();
+        static_cast<void>(names_.init_hash_table(static_cast<std::uint32_t>(std::max(expected, 17)), false));
+        for (std::int32_t i = 0; i < document.ink_entries.size(); ++i) {
+            note(document.ink_entries[i].spot_ink_name, i);
+        }
+    }
+
+    Cxf_ink_entry* find(Cxf_document& document, const String_desc* name) const noexcept
+    {
+        std::int32_t position = 0;
+        if (names_.lookup(*name, position) == 0 || position < 0 || position >= document.ink_entries.size()) {
+            return nullptr;
+        }
+        return document.ink_entries.element(position);
+    }
+
+    void note(const String_desc& name, std::int32_t position)
+    {
+        std::int32_t known = 0;
+        if (names_.lookup(name, known) == 0) {
+            names_.set_value(name, position);
+        }
+    }
+
+private:
+    Hash_map_w<std::int32_t> names_{entry_index_block};
+};
+
+// One spectrum of the object as a measurement (see the header). With an index, entries are found and
+// noted through it.
+void entry_from_spectrum(Cxf_document& document, Cxf_object& object, float tint, std::int32_t e,
+                         Entry_index* index)
 {
     String_desc name(dsc_type_w);
     dsc_assign_w(&name, dsc_is_empty_w(&object.name) ? &object.id : &object.name);
@@ -104,7 +146,9 @@ void entry_from_spectrum(Cxf_document& document, Cxf_object& object, float tint,
     // An entry and set that exist are worked on as copies in the cursors and written back.
     std::int32_t entry_index = -1;
     std::int32_t set_index = -1;
-    if (Cxf_ink_entry* found = cxf_document_find_ink_entry(document, &name)) {
+    Cxf_ink_entry* const found =
+        index != nullptr ? index->find(document, &name) : cxf_document_find_ink_entry(document, &name);
+    if (found != nullptr) {
         entry_index = static_cast<std::int32_t>(found - document.ink_entries.element(0));
         document.current_ink_entry = std::make_unique<Cxf_ink_entry>(*found);
         const String_desc substrate = view(substrate_background);
@@ -154,6 +198,9 @@ void entry_from_spectrum(Cxf_document& document, Cxf_object& object, float tint,
     }
     if (new_entry) {
         entry_leave(handler_object, &entry);
+        if (index != nullptr && !document.ink_entries.empty()) {
+            index->note(name, document.ink_entries.last_index());
+        }
     } else {
         document.ink_entries[entry_index] = *document.current_ink_entry;
         document.current_ink_entry.reset();
@@ -181,16 +228,31 @@ Cxf_object* substrate_template(Cxf_list<Cxf_object>& objects)
     return nullptr;
 }
 
+// The object's spectrum (with index 0 all its spectra) as measurements of ink entries.
+void entries_from_object(Cxf_document& document, Cxf_object& object, float tint, std::int32_t spectrum_index,
+                         Entry_index* index)
+{
+    const Entry_cursors_aside aside(document);
+    entry_from_spectrum(document, object, tint, spectrum_index, index);
+    if (spectrum_index == 0) {
+        for (std::int32_t e = 1; e < object.color_values.spectra.size(); ++e) {
+            entry_from_spectrum(document, object, tint, e, index);
+        }
+    }
+}
+
 }  // namespace
 
 void cxf_ink_entry_from_object(Cxf_document& document, Cxf_object& object, float tint, std::int32_t spectrum_index)
 {
-    const Entry_cursors_aside aside(document);
-    entry_from_spectrum(document, object, tint, spectrum_index);
-    if (spectrum_index == 0) {
-        for (std::int32_t e = 1; e < object.color_values.spectra.size(); ++e) {
-            entry_from_spectrum(document, object, tint, e);
-        }
+    entries_from_object(document, object, tint, spectrum_index, nullptr);
+}
+
+void cxf_document_entries_from_objects(Cxf_document& document, float tint)
+{
+    Entry_index index(document);
+    for (std::int32_t i = 0; i < document.objects.count(); ++i) {
+        entries_from_object(document, document.objects.objects[i], tint, 0, &index);
     }
 }
 

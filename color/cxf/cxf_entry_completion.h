@@ -27,6 +27,12 @@
 void cxf_ink_entry_from_object(Cxf_document& document, Cxf_object& object, float tint,
                                std::int32_t spectrum_index);
 
+// cxf_ink_entry_from_object for every object of the document, in list order, at `tint` with
+// spectrum index 0: the completion of a document read without ink entries. The entries made are
+// found by name through an index while the objects are walked, so a document of many objects costs
+// no search of the entries made before each.
+void cxf_document_entries_from_objects(Cxf_document& document, float tint);
+
 // Groups target objects (ObjectType "Target") into ink entries. The template is the first
 // non-target object named like a blank target (cxf_object_is_blank), in list order. Then for each
 // target with a single spot colour N at P % (cxf_object_single_spot), each non-target object of the

@@ -88,9 +88,7 @@ void complete(Cxf_document& document)
         return;
     }
     document.import_mode = cxf_import_objects;
-    for (std::int32_t i = 0; i < document.objects.count(); ++i) {
-        cxf_ink_entry_from_object(document, document.objects.objects[i], full_tint, 0);
-    }
+    cxf_document_entries_from_objects(document, full_tint);
 }
 
 // A dispatcher for the document: a reused one, pointed at this document with its progress reset, or
@@ -124,6 +122,32 @@ std::unique_ptr<Xml_dispatcher> cxf3_dispatcher(Cxf_document& document, const Xm
     return dispatcher;
 }
 
+// Elements of a CxF3 document per object, at the least: Object, ColorValues and one colour.
+constexpr std::int32_t elements_per_object = 3;
+// Below this many objects the object list's own growth (an eighth of its size, at most 1024
+// elements at a time) serves.
+constexpr std::int32_t own_growth_limit = 8 * 1024;
+
+// A document of many objects, read into an empty model, would chain thousands of objects per bucket
+// of its object index (17 buckets until sized, never rehashed) and move its whole object list every
+// 1024 objects. Sized from the document's element count, which bounds its objects: about a bucket
+// per object, and a list that grows by an eighth of that bound.
+void size_for(Cxf_document& document, const Xml_document* xml)
+{
+    if (xml == nullptr) {
+        return;
+    }
+    const std::int32_t objects = xml->element_count / elements_per_object;
+    Hash_map_w<std::int32_t>& index = document.objects.index;
+    if (index.count() == 0 && objects > static_cast<std::int32_t>(index.bucket_count())) {
+        static_cast<void>(index.init_hash_table(static_cast<std::uint32_t>(objects), false));
+    }
+    Cxf_list<Cxf_object>& list = document.objects.objects;
+    if (list.empty() && objects > own_growth_limit) {
+        list.set_size(0, objects / 8);
+    }
+}
+
 Cond_value read_cxf3(Cxf_document& document, const Xml_document* xml, Xml_element* root,
                      const String_desc* core_prefix, const Cxf_read_options& options)
 {
@@ -131,6 +155,7 @@ Cond_value read_cxf3(Cxf_document& document, const Xml_document* xml, Xml_elemen
     if (xml != nullptr && options.progress != nullptr) {
         dispatcher->init(xml, options.progress, options.user_data);
     }
+    size_for(document, xml);
     dispatcher->walk(root);
     complete(document);
     if (options.dispatcher_slot != nullptr) {

@@ -108,7 +108,9 @@ int cxf_read_v1(Cxf_document& document, Xml_element* root);
 // ':') and its local name. The Colors of the standards, measurements and palette colour sets become
 // objects with Ids "objId1", "objId2", ... in the order they end; each ColorSet's collection
 // specification, and otherwise each specification element of a colour, a colour specification with
-// Id "csId<n>". Sets the import mode to 4 while reading, then to 5 and returns 1 when the document
+// Id "csId<n>". A GeometryChoice Angle of 45 gives the geometry 45/0, any other number 0/45; an
+// empty or blank Angle gives no number and leaves the angles, so that the specification is
+// completed as 45/0 unless another Angle names one. Sets the import mode to 4 while reading, then to 5 and returns 1 when the document
 // holds an object, else to 0 and returns 0.
 int cxf_read_v2(Cxf_document& document, Xml_element* root, const String_desc* prefix);
 
