@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "color/cxf/cxf3_handlers.h"
 #include "color/cxf/cxf_document.h"
 #include "color/cxf/cxf_queries.h"
+#include "color/cxf/tint_completion.h"
 #include "color/measure/data/spectral_table.h"
 #include "fuzz/cxf_fuzz_support.h"
 #include "rtl/system/xml/xml_dispatcher.h"
@@ -103,6 +105,34 @@ void query(Cxf_document& document)
     }
 }
 
+// Tint completion over what was read: a set that was in ascending order stays so, and every
+// measurement it gains refers to an object that holds the spectrum it names.
+void complete(Cxf_document& document)
+{
+    std::vector<bool> ascending;
+    for (const Cxf_ink_entry& entry : document.ink_entries) {
+        for (const Cxf_measurement_set& set : entry.measurement_sets) {
+            bool in_order = true;
+            for (std::int32_t k = 1; k < set.measurements.size(); ++k) {
+                in_order = in_order && set.measurements[k - 1].tint_level < set.measurements[k].tint_level;
+            }
+            ascending.push_back(in_order);
+        }
+    }
+    cxf_document_complete_tints(document);
+    std::size_t n = 0;
+    for (const Cxf_ink_entry& entry : document.ink_entries) {
+        for (const Cxf_measurement_set& set : entry.measurement_sets) {
+            const bool was_ascending = ascending[n++];
+            for (std::int32_t k = 1; was_ascending && k < set.measurements.size(); ++k) {
+                if (!(set.measurements[k - 1].tint_level < set.measurements[k].tint_level)) {
+                    fail("tint completion broke the order of a set");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -120,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(document, tree);
     cxf_fuzz::check_read(document);
     query(document);
+    complete(document);
     return 0;
 }

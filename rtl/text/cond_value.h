@@ -111,11 +111,17 @@ inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
 inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
 inline constexpr Cond_value zazo_erriccprof_monitor = 0x0801859A;
 inline constexpr Cond_value zazo_unknowncolor = 0x080185D2;  // no colour of that name is known
+// A writer was given no file, folder, text or element to write to.
+inline constexpr Cond_value zazo_nameempty = 0x08018722;
 inline constexpr Cond_value zazo_picvmbadblo = 0x0801881A;  // a measurement record cannot grow
 inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
 // The product name that begins the Creator text of the CxF documents the library writes.
 inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
+// A spot ink without any measured spectrum, and one whose solid was not measured on the substrate:
+// nothing that the CxF tool can characterise.
+inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;
+inline constexpr Cond_value zazo_cxf_no_solid_on_substrate = 0x0801C05A;
 inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
 inline constexpr Cond_value prlm_failed_load_cc = 0x080483EA;  // a conversion table's text is malformed
 inline constexpr Cond_value tqm_monitor_colpdisp = 0x0806800B;

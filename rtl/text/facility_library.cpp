@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 35> zazo_known{{
+constexpr std::array<Named, 36> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -39,6 +39,7 @@ constexpr std::array<Named, 35> zazo_known{{
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_nameempty, "nameempty"},
     {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
@@ -47,8 +48,10 @@ constexpr std::array<Named, 35> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 1> zazo_b700_known{{
+constexpr std::array<Named, 3> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
+    {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},
+    {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};
 
 constexpr std::array<Named, 13> prlm_known{{

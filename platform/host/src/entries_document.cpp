@@ -1,15 +1,11 @@
-// Document model entries (PDModel, Cos) over qpdf, and the file, path and stream services of
-// AcroSupport that read them. Streams are read decoded.
+// Documents and pages (PDModel) over qpdf, the document's permissions, and the file, path and read
+// stream services of AcroSupport. The helpers every entry group shares to resolve handles are here.
 #include "viewer_internal.h"
-
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -64,18 +60,29 @@ Cos_doc_object& checked_cos_doc(Cos_doc doc) {
     raise(error_bad_object);
 }
 
-Stream_object& checked_stream(Read_stream stream) {
-    for (auto& owned : state().streams) {
-        if (owned.get() == stream && stream != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Stream_object& checked_stream(Read_stream stream) { return find_owned(state().streams, stream); }
 
 QPDFObjectHandle dictionary_of(Cos_obj obj) {
     auto o = object_of(obj);
     if (o.isStream()) return o.getDict();
     if (!o.isDictionary()) raise(error_bad_object);
     return o;
+}
+
+Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& r) {
+    auto fixed = [](double v) {
+        double scaled = v * 65536.0;
+        if (!(scaled > -2147483648.0 && scaled < 2147483647.0)) raise(error_out_of_range);
+        return static_cast<Fixed>(scaled);
+    };
+    return Fixed_rect{fixed(std::min(r.llx, r.urx)), fixed(std::max(r.lly, r.ury)), fixed(std::max(r.llx, r.urx)),
+                      fixed(std::min(r.lly, r.ury))};
+}
+
+Read_stream new_stream(std::string data) {
+    auto& s = state();
+    s.streams.push_back(std::make_unique<Stream_object>(Stream_object{std::move(data), 0}));
+    return s.streams.back().get();
 }
 
 namespace {
@@ -108,141 +115,21 @@ void model_media_box(Page page, Fixed_rect* box) {
     if (box == nullptr) raise(error_bad_parameter);
     auto rect = page_dict(checked_page(page)).getKey("/MediaBox");
     if (!rect.isRectangle()) raise(error_bad_object);
-    auto r = rect.getArrayAsRectangle();
-    auto fixed = [](double v) {
-        double scaled = v * 65536.0;
-        if (!(scaled > -2147483648.0 && scaled < 2147483647.0)) raise(error_out_of_range);
-        return static_cast<Fixed>(scaled);
-    };
-    *box = Fixed_rect{fixed(std::min(r.llx, r.urx)), fixed(std::max(r.lly, r.ury)), fixed(std::max(r.llx, r.urx)),
-                      fixed(std::min(r.lly, r.ury))};
+    *box = page_space_rect(rect.getArrayAsRectangle());
 }
 
-std::int32_t model_annot_count(Page page) {
-    return static_cast<std::int32_t>(std::min<std::size_t>(annotations(checked_page(page)).size(), 0x7FFFFFFF));
-}
+// Permission objects and operations the plug-in asks about.
+constexpr std::int32_t permission_object_annots = 6;
+constexpr std::int32_t permission_operation_modify = 2;
 
-Annot model_annot(Page page, std::int32_t index) {
-    auto list = annotations(checked_page(page));
-    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) raise(error_out_of_range);
-    auto obj = hand_out(list[static_cast<std::size_t>(index)]);
-    return Annot{obj.id, obj.generation};
-}
-
-std::int32_t model_annot_valid(Annot annot) {
-    auto& list = state().cos_objects;
-    if (annot.id == 0 || annot.id > list.size()) return 0;
-    return list[annot.id - 1u].isDictionary() ? 1 : 0;
-}
-
-Cos_obj model_annot_dict(Annot annot) {
-    object_of(Cos_obj{annot.id, annot.generation});
-    return Cos_obj{annot.id, annot.generation};
-}
-
-// ---- Cos.
-std::int32_t cos_type(Cos_obj obj) {
-    if (obj.id == 0) return cos_null;
-    auto& o = object_of(obj);
-    if (o.isInteger()) return cos_integer;
-    if (o.isReal()) return cos_fixed;
-    if (o.isBool()) return cos_boolean;
-    if (o.isName()) return cos_name;
-    if (o.isString()) return cos_string;
-    if (o.isStream()) return cos_stream;
-    if (o.isDictionary()) return cos_dict;
-    if (o.isArray()) return cos_array;
-    return cos_null;
-}
-
-std::int32_t cos_boolean_value(Cos_obj obj) {
-    auto& o = object_of(obj);
-    if (!o.isBool()) raise(error_bad_object);
-    return o.getBoolValue() ? 1 : 0;
-}
-
-Atom cos_name_value(Cos_obj obj) {
-    auto& o = object_of(obj);
-    if (!o.isName()) raise(error_bad_object);
-    return make_atom(o.getName().substr(1));
-}
-
-const char* cos_string_value(Cos_obj obj, std::int32_t* length) {
-    auto& o = object_of(obj);
-    if (!o.isString()) raise(error_bad_object);
-    // The bytes stay valid as long as the viewer: kept beside the handed-out objects.
-    auto& store = state().strings;
-    store.push_back(std::make_unique<std::string>(o.getStringValue()));
-    const auto& bytes = *store.back();
-    if (bytes.size() > 0x7FFFFFFFu) raise(error_out_of_range);
-    if (length != nullptr) *length = static_cast<std::int32_t>(bytes.size());
-    return bytes.c_str();
-}
-
-Cos_obj cos_dict_get(Cos_obj dict, Atom key) {
-    return hand_out(dictionary_of(dict).getKey("/" + atom_text(key)));
-}
-
-Cos_obj cos_array_get(Cos_obj array, std::int32_t index) {
-    auto& o = object_of(array);
-    if (!o.isArray()) raise(error_bad_object);
-    if (index < 0 || index >= o.getArrayNItems()) raise(error_out_of_range);
-    return hand_out(o.getArrayItem(index));
-}
-
-std::int32_t cos_array_length(Cos_obj array) {
-    auto& o = object_of(array);
-    if (!o.isArray()) raise(error_bad_object);
-    return o.getArrayNItems();
-}
-
-Cos_obj cos_stream_dict(Cos_obj stream) {
-    auto& o = object_of(stream);
-    if (!o.isStream()) raise(error_bad_object);
-    return hand_out(o.getDict());
-}
-
-Cos_obj cos_catalog(Cos_doc doc) { return hand_out(checked_cos_doc(doc).doc->pdf->getRoot()); }
-Cos_obj cos_info(Cos_doc doc) { return hand_out(checked_cos_doc(doc).doc->pdf->getTrailer().getKey("/Info")); }
-
-Read_stream new_stream(std::string data) {
-    auto& s = state();
-    s.streams.push_back(std::make_unique<Stream_object>(Stream_object{std::move(data), 0}));
-    return s.streams.back().get();
-}
-
-// Collects decoded bytes up to max_decoded_stream_bytes; the first byte past it ends the decoding.
-class Bounded_sink final : public Pipeline {
-public:
-    Bounded_sink() : Pipeline("decoded stream", nullptr) {}
-    void write(unsigned char const* data, size_t len) override {
-        if (len > max_decoded_stream_bytes - bytes.size()) {
-            too_large = true;
-            throw std::length_error("decoded stream past its limit");
-        }
-        bytes.append(reinterpret_cast<const char*>(data), len);
+// 0 when the document permits the change, else 1. Only the annotation change is known here; any other
+// question is answered by the document's general permission to modify.
+std::int32_t doc_permission_denied(Doc doc, std::int32_t object, std::int32_t operation, void*) {
+    QPDF& pdf = *checked_doc(doc).pdf;
+    if (object == permission_object_annots && operation == permission_operation_modify) {
+        return pdf.allowModifyAnnotation() ? 0 : 1;
     }
-    void finish() override {}
-
-    std::string bytes;
-    bool too_large = false;
-};
-
-Read_stream cos_stream_open(Cos_obj stream, std::int32_t) {
-    auto& o = object_of(stream);
-    if (!o.isStream()) raise(error_bad_object);
-    Bounded_sink sink;
-    bool decoded = false;
-    try {
-        // Warnings stay quiet: a stream that does not decode is the caller's failure to report. A
-        // filter qpdf cannot apply is a failure too, not a licence to hand out the encoded bytes.
-        bool filtered = false;
-        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, true, false) && filtered;
-    } catch (const std::exception&) {
-        decoded = false;
-    }
-    if (!decoded || sink.too_large) raise(error_io);
-    return new_stream(std::move(sink.bytes));
+    return pdf.allowModifyAll() ? 0 : 1;
 }
 
 // ---- AcroSupport streams, files and paths.
@@ -278,12 +165,7 @@ File_object& checked_file(Host_file file) {
     raise(error_bad_object);
 }
 
-Path_object& checked_path(Host_path path) {
-    for (auto& owned : state().paths) {
-        if (owned.get() == path && path != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Path_object& checked_path(Host_path path) { return find_owned(state().paths, path); }
 
 Host_path support_file_path(Host_file file) {
     auto& s = state();
@@ -321,6 +203,35 @@ void support_path_full(File_system, Host_path path, Host_text out) {
     checked(out).text = from_utf8(checked_path(path).posix_path);
 }
 
+// ---- Path forms of a document's path.
+char* support_path_display(File_system, Host_path path) {
+    const std::string text = system_path_text(checked_path(path).posix_path);
+    auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    return block;
+}
+
+std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out) {
+    const std::string& posix = checked_path(path).posix_path;
+    if (out == nullptr) raise(error_bad_parameter);
+    // The one form this viewer's file system knows: the path as a C string, in the system encoding.
+    if (atom_text(form) != "Cstring") return error_bad_parameter;
+    const std::string text = system_path_text(posix);
+    auto& forms = state().path_forms;
+    forms.push_back(std::make_unique<Path_form_object>(Path_form_object{text}));
+    *out = forms.back().get();
+    return 0;
+}
+
+Path_form_object& checked_form(Path_form form) { return find_owned(state().path_forms, form); }
+
+void support_release_form(File_system, Path_form form) {
+    checked_form(form);
+    erase_where(state().path_forms, [form](const auto& owned) { return owned.get() == form; });
+}
+
+const char* support_form_text(Path_form form) { return checked_form(form).text.c_str(); }
+
 }  // namespace
 
 std::string system_path_text(const std::string& path) {
@@ -335,9 +246,7 @@ std::string system_path_text(const std::string& path) {
     raise(error_bad_parameter);
 }
 
-void serve_model_entries() {
-    serve<Table_id::PDModel, 15>(model_annot_valid);
-    serve<Table_id::PDModel, 26>(model_annot_dict);
+void serve_document_entries() {
     serve<Table_id::PDModel, 78>(model_cos_doc);
     serve<Table_id::PDModel, 79>(model_file);
     serve<Table_id::PDModel, 83>(model_page_count);
@@ -345,19 +254,7 @@ void serve_model_entries() {
     serve<Table_id::PDModel, 138>(model_release_page);
     serve<Table_id::PDModel, 139>(model_page_doc);
     serve<Table_id::PDModel, 146>(model_media_box);
-    serve<Table_id::PDModel, 152>(model_annot);
-    serve<Table_id::PDModel, 157>(model_annot_count);
-    serve<Table_id::Cos, 2>(cos_type);
-    serve<Table_id::Cos, 18>(cos_boolean_value);
-    serve<Table_id::Cos, 19>(cos_name_value);
-    serve<Table_id::Cos, 20>(cos_string_value);
-    serve<Table_id::Cos, 21>(cos_dict_get);
-    serve<Table_id::Cos, 25>(cos_array_get);
-    serve<Table_id::Cos, 29>(cos_array_length);
-    serve<Table_id::Cos, 31>(cos_stream_dict);
-    serve<Table_id::Cos, 32>(cos_stream_open);
-    serve<Table_id::Cos, 34>(cos_catalog);
-    serve<Table_id::Cos, 35>(cos_info);
+    serve<Table_id::PDModel, 361>(doc_permission_denied);
     serve<Table_id::AcroSupport, 25>(support_release_path);
     serve<Table_id::AcroSupport, 37>(support_file_path);
     serve<Table_id::AcroSupport, 38>(support_file_system);
@@ -365,6 +262,10 @@ void serve_model_entries() {
     serve<Table_id::AcroSupport, 43>(support_stream_read);
     serve<Table_id::AcroSupport, 45>(support_stream_close);
     serve<Table_id::AcroSupport, 64>(support_path_text);
+    serve<Table_id::AcroSupport, 70>(support_path_display);
+    serve<Table_id::AcroSupport, 90>(support_path_form);
+    serve<Table_id::AcroSupport, 91>(support_release_form);
+    serve<Table_id::AcroSupport, 92>(support_form_text);
     serve<Table_id::AcroSupport, 98>(support_path_name);
     serve<Table_id::AcroSupport, 99>(support_path_full);
 }
