@@ -126,7 +126,7 @@ void complete(Cxf_document& document)
             const bool was_ascending = ascending[n++];
             for (std::int32_t k = 1; was_ascending && k < set.measurements.size(); ++k) {
                 if (!(set.measurements[k - 1].tint_level < set.measurements[k].tint_level)) {
-                    fail("tint completion broke the order of a set");
+                    cxf_fuzz::fail("tint completion broke the order of a set");
                 }
             }
         }
