@@ -29,47 +29,12 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+#include "bench/bench_xml_support.h"
 #include "rtl/system/xml/xml_element.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// CxF 3 in its usual shape: objects with a name, an id, a creation date, a reflectance spectrum of 36
-// values and a Lab colour of three elements, under a namespace prefix.
-std::string cxf_object(std::size_t i)
-{
-    const std::string id = std::to_string(i);
-    std::string xml = "\t\t\t<cc:Object ObjectType=\"Standard\" Name=\"Patch " + id + "\" Id=\"o" + id + "\">\r\n";
-    xml += "\t\t\t\t<cc:CreationDate>2026-03-01T12:00:00+01:00</cc:CreationDate>\r\n";
-    xml += "\t\t\t\t<cc:ColorValues>\r\n";
-    xml += "\t\t\t\t\t<cc:ReflectanceSpectrum ColorSpecification=\"CS1\" StartWL=\"380\">";
-    for (std::size_t s = 0; s < 36; ++s) {
-        const std::size_t v = (i * 7 + s * 13) % 10000;
-        xml += "0." + std::string(v < 1000 ? "0" : "") + std::to_string(v) + (s + 1 < 36 ? " " : "");
-    }
-    xml += "</cc:ReflectanceSpectrum>\r\n";
-    xml += "\t\t\t\t\t<cc:ColorCIELab ColorSpecification=\"CS2\">\r\n";
-    xml += "\t\t\t\t\t\t<cc:L>52.51</cc:L>\r\n\t\t\t\t\t\t<cc:A>-3.25</cc:A>\r\n\t\t\t\t\t\t<cc:B>17.75</cc:B>\r\n";
-    xml += "\t\t\t\t\t</cc:ColorCIELab>\r\n\t\t\t\t</cc:ColorValues>\r\n\t\t\t</cc:Object>\r\n";
-    return xml;
-}
-
-std::string cxf_document(std::size_t bytes)
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                      "<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\">\r\n"
-                      "\t<cc:FileInformation>\r\n\t\t<cc:Creator>bench</cc:Creator>\r\n"
-                      "\t\t<cc:Description>Caf\xC3\xA9 &amp; colours</cc:Description>\r\n"
-                      "\t</cc:FileInformation>\r\n\t<cc:Resources>\r\n\t\t<cc:ObjectCollection>\r\n";
-    const std::string tail = "\t\t</cc:ObjectCollection>\r\n\t</cc:Resources>\r\n</cc:CxF>\r\n";
-    xml.reserve(bytes + 4096);
-    for (std::size_t i = 0; xml.size() + tail.size() < bytes; ++i) {
-        xml += cxf_object(i);
-    }
-    xml += tail;
-    return xml;
-}
 
 std::string read_all(const char* path)
 {
@@ -96,17 +61,6 @@ Usage usage_now()
     return {usage.ru_minflt + usage.ru_majflt, seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-long long expat_elements = 0;
-void XMLCALL count_start(void*, const XML_Char*, const XML_Char**)
-{
-    ++expat_elements;
-}
-void XMLCALL count_end(void*, const XML_Char*) {}
-void XMLCALL count_text(void* data, const XML_Char*, int length)
-{
-    *static_cast<long long*>(data) += length;
-}
-
 // One timed parse in this (fresh) process.
 int child(const char* kind, const char* path)
 {
@@ -126,13 +80,8 @@ int child(const char* kind, const char* path)
         auto* doc = new Xml_document;
         ok = doc->parse_utf8(&bytes, nullptr) == 1;
     } else {
-        long long text_bytes = 0;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &text_bytes);
-        XML_SetElementHandler(parser, count_start, count_end);
-        XML_SetCharacterDataHandler(parser, count_text);
-        ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
-        XML_ParserFree(parser);
+        bench_xml::Expat_counts counts;
+        ok = bench_xml::expat_count(xml.data(), xml.size(), counts);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Usage after = usage_now();
@@ -165,7 +114,7 @@ struct Documents {
         auto found = files.find(megabytes);
         if (found == files.end()) {
             const fs::path path = folder / ("cxf_" + std::to_string(megabytes) + "MB.xml");
-            const std::string xml = cxf_document(static_cast<std::size_t>(megabytes) << 20);
+            const std::string xml = bench_xml::cxf3_document_sized(static_cast<std::size_t>(megabytes) << 20);
             std::ofstream(path, std::ios::binary).write(xml.data(), static_cast<std::streamsize>(xml.size()));
             found = files.emplace(megabytes, path).first;
         }

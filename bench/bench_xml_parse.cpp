@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_xml_support.h"
 #include "rtl/system/xml/xml_element.h"
 
 namespace {
@@ -31,33 +32,12 @@ std::string generated_document(std::int64_t patches)
     return xml;
 }
 
-struct Counts {
-    std::int64_t elements = 0;
-    std::int64_t text_bytes = 0;
-};
-
-void XMLCALL count_start(void* data, const XML_Char*, const XML_Char**)
-{
-    ++static_cast<Counts*>(data)->elements;
-}
-void XMLCALL count_end(void*, const XML_Char*) {}
-void XMLCALL count_text(void* data, const XML_Char*, int length)
-{
-    static_cast<Counts*>(data)->text_bytes += length;
-}
-
 void expat_only(benchmark::State& state)
 {
     const std::string xml = generated_document(state.range(0));
     for (auto _ : state) {
-        Counts counts;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &counts);
-        XML_SetElementHandler(parser, count_start, count_end);
-        XML_SetCharacterDataHandler(parser, count_text);
-        const XML_Status status = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
-        XML_ParserFree(parser);
-        if (status != XML_STATUS_OK) {
+        bench_xml::Expat_counts counts;
+        if (!bench_xml::expat_count(xml.data(), xml.size(), counts)) {
             state.SkipWithError("bare Expat pass failed");
         }
         benchmark::DoNotOptimize(counts.elements);

@@ -6,8 +6,6 @@
 // without the record they write into, so a write through an empty parse cursor shows here.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/tint_completion.h"
 #include "color/measure/data/spectral_table.h"
+#include "fuzz/cxf_fuzz_support.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
 
@@ -24,12 +23,6 @@ namespace {
 
 // Inputs beyond this size add nothing the handlers have not met in smaller ones.
 constexpr std::size_t input_max = 64 * 1024;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 String_desc view(const char16_t* text)
 {
@@ -79,26 +72,10 @@ void walk(Cxf_document& document, Xml_document& tree)
     dispatcher.walk(&tree.root);
 }
 
-// Every enter handler that sets a cursor is paired with the leave handler that clears it.
-void check_cursors(const Cxf_document& d)
-{
-    if (d.current_object || d.current_spectrum || d.current_color_spec || d.current_ink_entry ||
-        d.current_measurement_set || d.current_measurement || d.current_qc_set || d.current_tolerance_set ||
-        d.current_custom_tolerance || d.current_spot_percentage || d.current_pl_color || d.current_colorant ||
-        d.current_physical_attributes != nullptr) {
-        fail("a parse cursor is still set after the walk");
-    }
-}
-
 void query(Cxf_document& document)
 {
     for (std::int32_t i = 0; i < cxf_document_object_count(document); ++i) {
         const Cxf_object& object = document.objects.objects[i];
-        for (const Cxf_spectrum& spectrum : object.color_values.spectra) {
-            if (spectrum.count <= 0 || spectrum.count > cxf_spectrum_capacity) {
-                fail("a spectrum kept holds no values or more than its capacity");
-            }
-        }
         Float3 lab;
         static_cast<void>(cxf_document_object_lab(document, i, &lab));
         Float_array device;
@@ -149,7 +126,7 @@ void complete(Cxf_document& document)
             const bool was_ascending = ascending[n++];
             for (std::int32_t k = 1; was_ascending && k < set.measurements.size(); ++k) {
                 if (!(set.measurements[k - 1].tint_level < set.measurements[k].tint_level)) {
-                    fail("tint completion broke the order of a set");
+                    cxf_fuzz::fail("tint completion broke the order of a set");
                 }
             }
         }
@@ -171,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Cxf_document document;
     walk(document, tree);
-    check_cursors(document);
+    cxf_fuzz::check_read(document);
     query(document);
     complete(document);
     return 0;

@@ -44,64 +44,6 @@ constexpr Cxf3_handler_row skipped(Ns parent_ns, const char16_t* parent, Ns chil
 // The parent of the first level: the root element, whatever its name.
 constexpr const char16_t* root = nullptr;
 
-// ---- Handlers by the record they write into.
-
-template <auto Body>
-constexpr Xml_enter_fn on_document = with_record<document_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_object = with_record<object_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_values = with_record<color_values_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_difference = with_record<difference_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_device = with_record<device_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_recipe = with_record<recipe_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_spec = with_record<color_spec_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_physical = with_record<physical_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_tolerance_set = with_record<tolerance_set_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_row = with_record<measurement_set_of, Body>;
-template <auto Body>
-constexpr Xml_enter_fn on_pl_color = with_record<pl_color_of, Body>;
-
-// The record elements: enter (cursor, parent that must be read, fill) and leave (cursor, store).
-constexpr Xml_enter_fn object_enter = enter_record<&Cxf_document::current_object, document_of, fill_object>;
-constexpr Xml_leave_fn object_leave = leave_record<&Cxf_document::current_object, store_object>;
-constexpr Xml_enter_fn spectrum_enter = enter_record<&Cxf_document::current_spectrum, object_of, fill_spectrum>;
-constexpr Xml_leave_fn spectrum_leave = leave_record<&Cxf_document::current_spectrum, store_spectrum>;
-constexpr Xml_enter_fn spec_enter = enter_record<&Cxf_document::current_color_spec, document_of, fill_color_spec>;
-constexpr Xml_leave_fn spec_leave = leave_record<&Cxf_document::current_color_spec, store_color_spec>;
-constexpr Xml_enter_fn spot_enter = enter_record<&Cxf_document::current_spot_percentage, object_of, fill_spot_color>;
-constexpr Xml_leave_fn spot_leave = leave_record<&Cxf_document::current_spot_percentage, store_spot_color>;
-constexpr Xml_enter_fn colorant_enter = enter_record<&Cxf_document::current_colorant, object_of, fill_colorant>;
-constexpr Xml_leave_fn colorant_leave = leave_record<&Cxf_document::current_colorant, store_colorant>;
-constexpr Xml_enter_fn entry_enter = enter_record<&Cxf_document::current_ink_entry, document_of, fill_ink_entry>;
-constexpr Xml_leave_fn entry_leave = leave_record<&Cxf_document::current_ink_entry, store_ink_entry>;
-constexpr Xml_enter_fn set_enter =
-    enter_record<&Cxf_document::current_measurement_set, ink_entry_of, fill_measurement_set>;
-constexpr Xml_leave_fn set_leave = leave_record<&Cxf_document::current_measurement_set, store_measurement_set>;
-constexpr Xml_enter_fn measurement_enter =
-    enter_record<&Cxf_document::current_measurement, measurement_set_of, fill_measurement>;
-constexpr Xml_leave_fn measurement_leave = leave_record<&Cxf_document::current_measurement, store_measurement>;
-constexpr Xml_enter_fn qc_set_enter = enter_record<&Cxf_document::current_qc_set, document_of, fill_qc_set>;
-constexpr Xml_leave_fn qc_set_leave = leave_record<&Cxf_document::current_qc_set, store_qc_set>;
-constexpr Xml_enter_fn tolerance_set_enter =
-    enter_record<&Cxf_document::current_tolerance_set, qc_set_of, fill_tolerance_set>;
-constexpr Xml_leave_fn tolerance_set_leave = leave_record<&Cxf_document::current_tolerance_set, store_tolerance_set>;
-constexpr Xml_enter_fn tol_enter =
-    enter_record<&Cxf_document::current_custom_tolerance, tolerance_set_of, fill_custom_tolerance>;
-constexpr Xml_leave_fn tol_leave = leave_record<&Cxf_document::current_custom_tolerance, store_custom_tolerance>;
-constexpr Xml_enter_fn page_enter = enter_record<&Cxf_document::current_ink_entry, document_of, fill_page>;
-constexpr Xml_leave_fn page_leave = leave_record<&Cxf_document::current_ink_entry, store_page>;
-constexpr Xml_enter_fn row_enter = enter_record<&Cxf_document::current_measurement_set, ink_entry_of, fill_row>;
-constexpr Xml_enter_fn pl_enter = enter_record<&Cxf_document::current_pl_color, document_of, fill_pl_color>;
-constexpr Xml_leave_fn pl_leave = leave_record<&Cxf_document::current_pl_color, store_pl_color>;
-
 using Cd = Cxf_document;
 using Ob = Cxf_object;
 using Cs = Cxf_color_spec;

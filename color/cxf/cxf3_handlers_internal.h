@@ -1,6 +1,8 @@
 // The pieces the CxF3 handler table is built from: the cursors a handler writes through, the
 // conversions of element texts, and the handler shapes that every row instantiates. Private to the
-// module (cxf3_handlers.cpp defines the handler bodies, cxf3_handler_table.cpp lists the rows).
+// module (cxf3_handlers.cpp defines the handler bodies, cxf3_handler_table.cpp lists the rows; the
+// CxF 1 and CxF 2 readers and the ink-entry completion call the same handlers where their elements
+// carry the same content).
 //
 // Every handler that writes into a record reaches it through one of two shapes, which test the
 // record first: with_record (an element's content into the record a cursor gives, answering 0 when
@@ -15,9 +17,18 @@
 
 #include "color/cxf/cxf_document.h"
 #include "rtl/system/xml/xml_element.h"
+#include "rtl/system/xml/xml_handler_table.h"
 #include "rtl/text/string_desc.h"
 
 namespace cxf3_detail {
+
+// A descriptor viewing a literal, for the names and texts handlers and readers compare and store.
+inline String_desc view(const char16_t* text)
+{
+    String_desc d(dsc_type_w);
+    dsc_view_cstr_w(&d, text);
+    return d;
+}
 
 inline Cxf_document& doc(void* handler_object) noexcept
 {
@@ -61,6 +72,7 @@ auto* block_of(Cxf_document& d) noexcept
 }
 
 inline constexpr auto object_of = record_of<&Cxf_document::current_object>;
+inline constexpr auto spectrum_of = record_of<&Cxf_document::current_spectrum>;
 inline constexpr auto color_spec_of = record_of<&Cxf_document::current_color_spec>;
 inline constexpr auto ink_entry_of = record_of<&Cxf_document::current_ink_entry>;
 inline constexpr auto measurement_set_of = record_of<&Cxf_document::current_measurement_set>;
@@ -248,6 +260,65 @@ int pl_name(Cxf_pl_color& color, const Xml_element* element)
     read_attribute(element, u"name", &(color.*Field));
     return 0;
 }
+
+// ---- Handlers by the record they write into, for the CxF3 table and for the readers of the older
+// formats that reuse them.
+
+template <auto Body>
+inline constexpr Xml_enter_fn on_document = with_record<document_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_object = with_record<object_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_values = with_record<color_values_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_difference = with_record<difference_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_device = with_record<device_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_recipe = with_record<recipe_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_spec = with_record<color_spec_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_physical = with_record<physical_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_tolerance_set = with_record<tolerance_set_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_row = with_record<measurement_set_of, Body>;
+template <auto Body>
+inline constexpr Xml_enter_fn on_pl_color = with_record<pl_color_of, Body>;
+
+// The record elements: enter (cursor, parent that must be read, fill) and leave (cursor, store).
+inline constexpr Xml_enter_fn object_enter = enter_record<&Cxf_document::current_object, document_of, fill_object>;
+inline constexpr Xml_leave_fn object_leave = leave_record<&Cxf_document::current_object, store_object>;
+inline constexpr Xml_enter_fn spectrum_enter = enter_record<&Cxf_document::current_spectrum, object_of, fill_spectrum>;
+inline constexpr Xml_leave_fn spectrum_leave = leave_record<&Cxf_document::current_spectrum, store_spectrum>;
+inline constexpr Xml_enter_fn spec_enter = enter_record<&Cxf_document::current_color_spec, document_of, fill_color_spec>;
+inline constexpr Xml_leave_fn spec_leave = leave_record<&Cxf_document::current_color_spec, store_color_spec>;
+inline constexpr Xml_enter_fn spot_enter = enter_record<&Cxf_document::current_spot_percentage, object_of, fill_spot_color>;
+inline constexpr Xml_leave_fn spot_leave = leave_record<&Cxf_document::current_spot_percentage, store_spot_color>;
+inline constexpr Xml_enter_fn colorant_enter = enter_record<&Cxf_document::current_colorant, object_of, fill_colorant>;
+inline constexpr Xml_leave_fn colorant_leave = leave_record<&Cxf_document::current_colorant, store_colorant>;
+inline constexpr Xml_enter_fn entry_enter = enter_record<&Cxf_document::current_ink_entry, document_of, fill_ink_entry>;
+inline constexpr Xml_leave_fn entry_leave = leave_record<&Cxf_document::current_ink_entry, store_ink_entry>;
+inline constexpr Xml_enter_fn set_enter =
+    enter_record<&Cxf_document::current_measurement_set, ink_entry_of, fill_measurement_set>;
+inline constexpr Xml_leave_fn set_leave = leave_record<&Cxf_document::current_measurement_set, store_measurement_set>;
+inline constexpr Xml_enter_fn measurement_enter =
+    enter_record<&Cxf_document::current_measurement, measurement_set_of, fill_measurement>;
+inline constexpr Xml_leave_fn measurement_leave = leave_record<&Cxf_document::current_measurement, store_measurement>;
+inline constexpr Xml_enter_fn qc_set_enter = enter_record<&Cxf_document::current_qc_set, document_of, fill_qc_set>;
+inline constexpr Xml_leave_fn qc_set_leave = leave_record<&Cxf_document::current_qc_set, store_qc_set>;
+inline constexpr Xml_enter_fn tolerance_set_enter =
+    enter_record<&Cxf_document::current_tolerance_set, qc_set_of, fill_tolerance_set>;
+inline constexpr Xml_leave_fn tolerance_set_leave = leave_record<&Cxf_document::current_tolerance_set, store_tolerance_set>;
+inline constexpr Xml_enter_fn tol_enter =
+    enter_record<&Cxf_document::current_custom_tolerance, tolerance_set_of, fill_custom_tolerance>;
+inline constexpr Xml_leave_fn tol_leave = leave_record<&Cxf_document::current_custom_tolerance, store_custom_tolerance>;
+inline constexpr Xml_enter_fn page_enter = enter_record<&Cxf_document::current_ink_entry, document_of, fill_page>;
+inline constexpr Xml_leave_fn page_leave = leave_record<&Cxf_document::current_ink_entry, store_page>;
+inline constexpr Xml_enter_fn row_enter = enter_record<&Cxf_document::current_measurement_set, ink_entry_of, fill_row>;
+inline constexpr Xml_enter_fn pl_enter = enter_record<&Cxf_document::current_pl_color, document_of, fill_pl_color>;
+inline constexpr Xml_leave_fn pl_leave = leave_record<&Cxf_document::current_pl_color, store_pl_color>;
 
 }  // namespace cxf3_detail
 

@@ -14,6 +14,7 @@
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wide_text.h"
 
 namespace cxf_test {
@@ -25,6 +26,12 @@ inline const std::string sic3_ns = "http://colorexchangeformat.com/CxF3-SpotInkC
 inline const std::string qc_ns = "http://colorexchangeformat.com/CxF3-qualitycontrol";
 inline const std::string cp_ns = "http://colorexchangeformat.com/CxF3-colorpage";
 inline const std::string plv1_ns = "http://colorexchangeformat.com/CxF3-PantoneLive_V1";
+
+// The path of a CxF document kept in the fixtures folder beside the tests.
+inline String_desc fixture_path(const std::string& name)
+{
+    return text_test::owned_w(text_test::widen(test_support::source_path("color/cxf/tests/fixtures/" + name).string()));
+}
 
 // The text of a 16-bit descriptor, narrowed for comparisons with literals.
 inline std::string s(const String_desc& d)

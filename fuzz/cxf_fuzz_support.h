@@ -1,0 +1,40 @@
+// Shared by the CxF fuzz targets: the invariants a document must keep after any reading, whatever
+// the tree's shape.
+#ifndef LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
+#define LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "color/cxf/cxf_document.h"
+
+namespace cxf_fuzz {
+
+[[noreturn]] inline void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// Every enter handler that sets a parse cursor is paired with the leave handler that clears it, and
+// a spectrum is kept only with values, never more than it holds.
+inline void check_read(const Cxf_document& d)
+{
+    if (d.current_object || d.current_spectrum || d.current_color_spec || d.current_ink_entry ||
+        d.current_measurement_set || d.current_measurement || d.current_qc_set || d.current_tolerance_set ||
+        d.current_custom_tolerance || d.current_spot_percentage || d.current_pl_color || d.current_colorant ||
+        d.current_physical_attributes != nullptr) {
+        fail("a parse cursor is still set after the reading");
+    }
+    for (const Cxf_object& object : d.objects.objects) {
+        for (const Cxf_spectrum& spectrum : object.color_values.spectra) {
+            if (spectrum.count <= 0 || spectrum.count > cxf_spectrum_capacity) {
+                fail("a spectrum kept holds no values or more than its capacity");
+            }
+        }
+    }
+}
+
+}  // namespace cxf_fuzz
+
+#endif  // LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
