@@ -13,7 +13,6 @@
 #include "color/spot/values/color_value_text_parse.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_encoding.h"
-#include "rtl/text/wildcard.h"
 
 namespace {
 
@@ -44,33 +43,10 @@ void set_text_w(String_desc* target, const char* text)
     dsc_decode_ansi_cstr_w(target, text);
 }
 
-// The capture of a wildcard pattern over the text.
-bool capture(std::string_view pattern, std::string_view text, std::string_view* part) noexcept
-{
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    if (scan_wildcard_core(pattern, text, &begin, &end) == 0 || end < begin || end > text.size()) {
-        return false;
-    }
-    *part = text.substr(begin, end - begin);
-    return true;
-}
-
-std::string_view trim(std::string_view text) noexcept
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The next blank-separated word of the text, and the text after it.
 std::string_view next_word(std::string_view* text) noexcept
 {
-    std::string_view s = trim(*text);
+    std::string_view s = meas_trim_blanks(*text);
     const std::size_t end = std::min(s.find_first_of(" \t"), s.size());
     *text = s.substr(end);
     return s.substr(0, end);
@@ -81,10 +57,10 @@ void read_mcc_channel(Meas_chart& chart, std::int32_t n, std::string_view value)
 {
     const auto t = static_cast<std::size_t>(n - 1);
     std::string_view part;
-    if (capture("*InkName = '(*)'*", value, &part)) {
+    if (meas_wildcard_capture("*InkName = '(*)'*", value, &part)) {
         chart.set_channel_name(n - 1, std::string(part).c_str());
     }
-    if (capture("*InkSample = '[(*)]*", value, &part)) {
+    if (meas_wildcard_capture("*InkSample = '[(*)]*", value, &part)) {
         Spectral_table& spectra = chart.ink_spectra;
         if (spectra.samples() == 0 || spectra.capacity() < n) {
             static_cast<void>(spectra.init(Meas_file::default_samples, Meas_file::default_first_nm,
@@ -92,11 +68,11 @@ void read_mcc_channel(Meas_chart& chart, std::int32_t n, std::string_view value)
         }
         for (std::int32_t s = 0; s < ink_sample_max && !part.empty(); ++s) {
             const std::size_t comma = std::min(part.find(','), part.size());
-            spectra.set_value(n - 1, s, meas_text_float(trim(part.substr(0, comma))));
+            spectra.set_value(n - 1, s, meas_text_float(meas_trim_blanks(part.substr(0, comma))));
             part.remove_prefix(std::min(comma + 1, part.size()));
         }
     }
-    if (capture("*InkSubstitution = '(*)'*", value, &part)) {
+    if (meas_wildcard_capture("*InkSubstitution = '(*)'*", value, &part)) {
         for (std::size_t k = 0; k < 4; ++k) {
             const std::string_view word = next_word(&part);
             chart.channel_cmyk[t][k] = word.empty() ? 0.0F : meas_text_float(word.substr(1));

@@ -8,7 +8,6 @@
 #include "color/measure/data/meas_scan_internal.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/text_encoding.h"
-#include "rtl/text/wildcard.h"
 
 namespace {
 
@@ -70,32 +69,9 @@ bool text_w(std::span<const Named_number> table, std::int32_t number, String_des
     return true;
 }
 
-// The capture of the wildcard pattern over the text, when the whole text matches.
-bool capture(std::string_view pattern, std::string_view text, std::string_view* part) noexcept
-{
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    if (scan_wildcard_core(pattern, text, &begin, &end) == 0 || end < begin || end > text.size()) {
-        return false;
-    }
-    *part = text.substr(begin, end - begin);
-    return true;
-}
-
 bool is_blank(char c) noexcept
 {
     return c == ' ' || c == '\t';
-}
-
-std::string_view trim_blanks(std::string_view text) noexcept
-{
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::int32_t illuminant_of(std::string_view name)
@@ -106,10 +82,10 @@ std::int32_t illuminant_of(std::string_view name)
             return row->number;
         }
         std::string_view before;
-        if (!capture("(*)\\(*\\)", name, &before)) {
+        if (!meas_wildcard_capture("(*)\\(*\\)", name, &before)) {
             return meas_default_illuminant;
         }
-        name = trim_blanks(before);
+        name = meas_trim_blanks(before);
     }
 }
 
@@ -120,7 +96,7 @@ std::int32_t condition_of(std::string_view name)
             return row->number;
         }
         std::string_view inner;
-        if (!capture("*\\((*)\\)", name, &inner)) {
+        if (!meas_wildcard_capture("*\\((*)\\)", name, &inner)) {
             return meas_default_condition;
         }
         name = inner;

@@ -242,6 +242,24 @@ TEST(Meas_cgats_reader, LyingSetCountIsBoundedByTheText)
     EXPECT_LT(file.values->capacity(), 100);
 }
 
+TEST(Meas_cgats_reader, CutAndOverflowingFiles)
+{
+    // A file cut inside a data line keeps the rows it has; missing fields read 0.
+    Meas_file cut;
+    ASSERT_EQ(read(cut, true,
+                   "NUMBER_OF_SETS 1539\nBEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\n"
+                   "END_DATA_FORMAT\nBEGIN_DATA\n0 0 0 0 82.6 85.7 75.1\n10 0 0 0 74"),
+              ok);
+    ASSERT_EQ(cut.values->count(), 2);
+    EXPECT_FLOAT_EQ(cut.values->record_at(1)->xyz.x, 74.0F);
+    EXPECT_FLOAT_EQ(cut.values->record_at(1)->xyz.z, 0.0F);
+    EXPECT_EQ(cut.chart->patch_count(), 2);
+
+    // A device value beyond float range is outside 0..100: the chart's values are dropped.
+    Meas_file huge;
+    EXPECT_EQ(read(huge, false, block("CMYK_C CMYK_M CMYK_Y CMYK_K", "1e999 0 0 0\n")), zazo_err_meas_file_empty);
+}
+
 TEST(Meas_cgats_reader, ConditionKeywords)
 {
     struct Case {
