@@ -11,6 +11,7 @@
 #include "color/measure/data/print_settings.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
 
@@ -97,6 +98,24 @@ TEST(Meas_cgats_reader, MeasurementModeReadsValuesAndPatches)
     EXPECT_FLOAT_EQ(file.chart->patch_at(1)->values[0], 100.0F);
     // Without a measurement description the reader writes one naming the conditions.
     EXPECT_NE(str_w(file.measurement).find(u"D50"), std::u16string::npos) << text_test::narrow(str_w(file.measurement));
+}
+
+TEST(Meas_cgats_reader, DescriptionFromTheConditions)
+{
+    const Scoped_message_texts words{
+        {tqm_observer, u"Observer !UL degree"},
+        {tqm_illuminant, u"Illuminant:"},
+        {tqm_meas_illu_mode, u"Measuring mode !AS"},
+        {tqm_filter, u"Filter !AS"},
+    };
+    const std::string rows = block("LAB_L LAB_A LAB_B", "50 0 0\n");
+    Meas_file file;
+    ASSERT_EQ(read(file, true, "MEASUREMENT_SOURCE \"Illumination=D65 ObserverAngle=10 Filter=Pol MeasurementCondition=M2\"\n" + rows), ok);
+    EXPECT_EQ(str_w(file.measurement), u"Observer 10 degree, Illuminant D65, Measuring mode M2, Filter Pol");
+    // A file's own description is kept.
+    Meas_file described;
+    ASSERT_EQ(read(described, true, "MEASUREMENT \"M1, D50\"\n" + rows), ok);
+    EXPECT_EQ(str_w(described.measurement), u"M1, D50");
 }
 
 TEST(Meas_cgats_reader, ChartFamilyLines)
