@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,26 @@ public:
 private:
     File_handle* handle_ = nullptr;
 };
+
+// A folder of this process for the files a reader's paths write, removed with what it holds when
+// the process ends; its path ends in "/".
+inline const std::string& scratch_folder()
+{
+    struct Folder {
+        std::string path;
+        Folder() : path("/tmp/lumora_fuzz_calib_" + std::to_string(getpid()) + ".d/")
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
 
 // Texts longer than one descriptor holds are not an input of the text and XML readers.
 inline constexpr std::size_t text_max = 65535;

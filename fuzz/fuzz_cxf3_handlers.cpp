@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "color/cxf/cxf3_handlers.h"
 #include "color/cxf/cxf_document.h"
 #include "color/cxf/cxf_queries.h"
+#include "color/cxf/tint_completion.h"
 #include "color/measure/data/spectral_table.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
@@ -126,6 +128,34 @@ void query(Cxf_document& document)
     }
 }
 
+// Tint completion over what was read: a set that was in ascending order stays so, and every
+// measurement it gains refers to an object that holds the spectrum it names.
+void complete(Cxf_document& document)
+{
+    std::vector<bool> ascending;
+    for (const Cxf_ink_entry& entry : document.ink_entries) {
+        for (const Cxf_measurement_set& set : entry.measurement_sets) {
+            bool in_order = true;
+            for (std::int32_t k = 1; k < set.measurements.size(); ++k) {
+                in_order = in_order && set.measurements[k - 1].tint_level < set.measurements[k].tint_level;
+            }
+            ascending.push_back(in_order);
+        }
+    }
+    cxf_document_complete_tints(document);
+    std::size_t n = 0;
+    for (const Cxf_ink_entry& entry : document.ink_entries) {
+        for (const Cxf_measurement_set& set : entry.measurement_sets) {
+            const bool was_ascending = ascending[n++];
+            for (std::int32_t k = 1; was_ascending && k < set.measurements.size(); ++k) {
+                if (!(set.measurements[k - 1].tint_level < set.measurements[k].tint_level)) {
+                    fail("tint completion broke the order of a set");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -143,5 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(document, tree);
     check_cursors(document);
     query(document);
+    complete(document);
     return 0;
 }

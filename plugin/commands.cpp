@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/host_binding.h"
+#include "plugin/host_holders.h"
 #include "plugin/jmf_proof_source.h"
 #include "plugin/jmf_status.h"
 #include "plugin/proof_monitor.h"
@@ -105,26 +106,14 @@ void reevaluate(Proof_status* status, Doc doc) {
 std::string writable_document_path(Doc doc) {
     std::array<char, path_buffer_size> buffer{};
     host_guarded([&] {
-        Host_file file = host_call<Table_id::PDModel, 79>(doc);
-        Host_path path = host_call<Table_id::AcroSupport, 37>(file);
-        try {
-            host_call<Table_id::AcroSupport, 64>(nullptr, path, buffer.data(), path_buffer_size);
-            Host_text text = host_call<Table_id::ASExtra, 3>();
-            try {
-                host_call<Table_id::AcroSupport, 99>(nullptr, path, text);
-                String_desc wide(dsc_type_w);
-                dsc_assign_cstr_w(&wide, host_call<Table_id::ASExtra, 22>(text, 1));
-                if (file_is_read_only(&wide) == 1) (void)file_set_read_only(&wide, false);
-            } catch (const Host_error&) {
-                host_call<Table_id::ASExtra, 12>(text);
-                throw;
-            }
-            host_call<Table_id::ASExtra, 12>(text);
-        } catch (const Host_error&) {
-            host_call<Table_id::AcroSupport, 25>(nullptr, path);
-            throw;
-        }
-        host_call<Table_id::AcroSupport, 25>(nullptr, path);
+        Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
+        const Host_path_holder path(host_call<Table_id::AcroSupport, acrosupport_file_path>(file));
+        host_call<Table_id::AcroSupport, 64>(nullptr, path.get(), buffer.data(), path_buffer_size);
+        const Host_text_holder text(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::AcroSupport, acrosupport_full_path>(nullptr, path.get(), text.get());
+        String_desc wide(dsc_type_w);
+        dsc_assign_cstr_w(&wide, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
+        if (file_is_read_only(&wide) == 1) (void)file_set_read_only(&wide, false);
     });
     // The viewer may fill the whole buffer; the text ends at the buffer's end in any case.
     buffer.back() = '\0';
@@ -252,6 +241,6 @@ Host_text host_button_label(void* client_data) {
     if (!res_load_text16(static_cast<win::UINT>(id), &text)) return nullptr;
     std::u16string label(text.text_w() != nullptr ? text.text_w() : u"", dsc_length_w(&text));
     Host_text out = nullptr;
-    host_guarded([&] { out = host_call<Table_id::ASExtra, 4>(label.c_str(), 1); });
+    host_guarded([&] { out = host_call<Table_id::ASExtra, asextra_text_from_utf16>(label.c_str(), 1); });
     return out;
 }

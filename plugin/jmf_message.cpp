@@ -9,6 +9,7 @@
 #include "plugin/jmf_status.h"
 #include "plugin/jmf_text.h"
 #include "plugin/resource_module.h"
+#include "plugin/string_ids.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
@@ -16,11 +17,6 @@
 using namespace host_abi;
 
 namespace {
-
-// String-table entries of the message.
-constexpr win::UINT text_page_counts = 117;
-constexpr win::UINT text_gamut_failed = 101;
-constexpr win::UINT text_tolerance_exceeded = 120;
 
 // Names and values go into the tree through here, so that no character XML cannot carry does.
 void add_attribute(Xml_element& element, const char16_t* name, const String_desc* value) {
@@ -46,9 +42,9 @@ Xml_element* add_child(Xml_element& parent, const char16_t* name, const String_d
 void state_comment(const Jmf_status_source& source, String_desc* out) {
     const bool approved = source.approved();
     if (!approved && source.measured_gamut() < source.minimum_gamut()) {
-        res_load_text16(text_gamut_failed, out);
+        res_load_text16(ids_gamut_failed_notice, out);
     } else if (!approved && source.largest_difference() > source.difference_tolerance()) {
-        res_load_text16(text_tolerance_exceeded, out);
+        res_load_text16(ids_tolerance_exceeded_notice, out);
     } else {
         source.monitor_state_line(out);
     }
@@ -121,9 +117,9 @@ int jmf_build_status(const Jmf_status_source& source, Doc doc, String_desc* out)
     add_attribute(*notification, u"Type", u"Milestone");
 
     String_desc format(dsc_type_w);
-    if (res_load_text16(text_page_counts, &format)) {
+    if (res_load_text16(ids_page_counts, &format)) {
         std::int32_t pages = 0;
-        host_guarded([&] { pages = host_call<Table_id::PDModel, 83>(doc); });
+        host_guarded([&] { pages = host_call<Table_id::PDModel, pdmodel_page_count>(doc); });
         String_desc counts(dsc_type_w);
         fao_format_desc_w(&counts, &format, pages, annot_count_pages(doc, stamp_approved),
                           annot_count_pages(doc, stamp_rejected), annot_count_pages(doc, stamp_approved_but));

@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/http_client.h"
 #include "plugin/jmf_status.h"
 #include "plugin/jmf_text.h"
 #include "plugin/jmf_url.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_undo.h"
+#include "plugin/string_ids.h"
 #include "rtl/system/os_services.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_compare.h"
@@ -23,11 +24,6 @@ using namespace host_abi;
 
 namespace {
 
-// String-table entries of the alert title and of the "could not be saved" text the path follows.
-constexpr win::UINT text_send_title = 107;
-// String-table entry of the line an HTTP status other than 2xx gives ("HTTP status !UL").
-constexpr win::UINT text_http_status = 135;
-constexpr win::UINT text_unable_to_save = 80;
 // Most of an answer an alert shows, in 16-bit units; the rest is left out.
 constexpr std::size_t max_alert_units = 4096;
 
@@ -83,18 +79,18 @@ const Xml_element* first_with_attribute(const Xml_element& parent, const char16_
 void show_alert(const String_desc* message) {
     host_guarded([&] {
         String_desc title(dsc_type_w);
-        res_load_text16(text_send_title, &title);
+        res_load_text16(ids_send_status_title, &title);
         String_desc text(dsc_type_w);
         dsc_assign_w(&text, message);
-        Host_text_holder title_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&title), 1));
-        Host_text_holder message_text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&text), 1));
+        Host_text_holder title_text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(dsc_cstr_w(&title), 1));
+        Host_text_holder message_text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(dsc_cstr_w(&text), 1));
         Alert_params params{};
         params.size = alert_params_size;
         params.title = title_text.get();
         params.message = message_text.get();
         params.check_flag = 1;
         params.button_set = 1;
-        host_call<Table_id::AcroView, 370>(&params);
+        host_call<Table_id::AcroView, acroview_alert>(&params);
     });
 }
 
@@ -143,7 +139,7 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
     if (status < 200 || status > 299) {
         // The resource module's wording, so that the line speaks the reviewer's language.
         String_desc pattern(dsc_type_w);
-        if (!res_load_text16(text_http_status, &pattern)) dsc_assign_cstr_w(&pattern, u"HTTP status !UL");
+        if (!res_load_text16(ids_http_status, &pattern)) dsc_assign_cstr_w(&pattern, u"HTTP status !UL");
         String_desc line(dsc_type_w);
         fao_format_w(&line, dsc_cstr_w(&pattern), static_cast<std::uint32_t>(status));
         dsc_append_w(out, &line);
@@ -192,7 +188,7 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
     String_desc shown(dsc_type_w);
     if (jmf_send_status(source, doc, &url_template, &path_text, &computer, &user, &shown) != 0 && empty_w(&shown)) {
         Doc_view view = nullptr;
-        host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
+        host_guarded([&] { view = host_call<Table_id::AcroView, acroview_view_of_doc>(doc); });
         annot_set_feedback(doc, 1);
         // The message carried the stamps of every page, not only of the one in view: all of them
         // went out, and none may be changed and sent again as if it had not.
@@ -204,7 +200,7 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
         std::int32_t saved = 0;
         if (!host_guarded([&] { saved = host_call<Table_id::AcroView, 210>(view); }) || saved == 0) {
             String_desc message(dsc_type_w);
-            res_load_text16(text_unable_to_save, &message);
+            res_load_text16(ids_unable_to_save, &message);
             dsc_append_w(&message, &path_text);
             show_alert(&message);
         }

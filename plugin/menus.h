@@ -7,6 +7,7 @@
 
 #include "host/host_abi.h"
 #include "plugin/startup_parts.h"
+#include "win/types.h"
 
 class Plugin_menus final : public Menus_part {
 public:
@@ -34,6 +35,7 @@ private:
 
 // A menu item titled with string `title_id` and named with string `name_id`, holding `submenu` (may
 // be null); null when a text is missing. Raises the viewer's error when the viewer fails.
-host_abi::Menu_item menu_create_item(int name_id, int title_id, host_abi::Extension extension, host_abi::Menu submenu);
+host_abi::Menu_item menu_create_item(win::UINT name_id, win::UINT title_id, host_abi::Extension extension,
+                                     host_abi::Menu submenu);
 
 #endif  // LUMORA_PLUGIN_MENUS_H

@@ -50,15 +50,15 @@ Startup_parts& startup_parts() {
 
 void* startup_load_language_module() { return res_load_language_module(); }
 
-std::u16string startup_text16(int id) {
+std::u16string startup_text16(win::UINT id) {
     String_desc text(dsc_type_w);
-    res_load_text16(static_cast<win::UINT>(id), &text);
+    res_load_text16(id, &text);
     return std::u16string(text.text_w() != nullptr ? text.text_w() : u"", dsc_length_w(&text));
 }
 
-std::string startup_text8(int id) {
+std::string startup_text8(win::UINT id) {
     String_desc text;
-    res_load_text8(static_cast<win::UINT>(id), &text);
+    res_load_text8(id, &text);
     return std::string(text.text_n() != nullptr ? text.text_n() : "", dsc_length_n(&text));
 }
 

@@ -16,6 +16,7 @@
 #include "plugin/stamp_undo.h"
 #include "plugin/startup_parts.h"
 #include "plugin/startup_text.h"
+#include "plugin/string_ids.h"
 #include "rtl/system/os_services.h"
 
 using namespace host_abi;
@@ -94,14 +95,14 @@ Version& acro_support_obtained() { return host_binding().versions[static_cast<st
 void on_doc_opened(Doc_view view, std::int32_t, void*) {
     auto& s = startup();
     if (s.status == nullptr) return;
-    Doc doc = host_call<Table_id::AcroView, 48>(view);
+    Doc doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     if (doc != nullptr) s.status->doc_opened(doc);
 }
 
 void on_doc_closing(Doc_view view, void*) {
     auto& s = startup();
     if (s.status == nullptr) return;
-    Doc doc = host_call<Table_id::AcroView, 48>(view);
+    Doc doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     if (doc != nullptr) s.status->doc_closing(doc);
 }
 
@@ -114,7 +115,7 @@ void evaluate_and_show(Doc doc) {
 void on_doc_activated(Doc_view view, void*) {
     auto& s = startup();
     if (s.closing || s.status == nullptr) return;
-    Doc doc = host_call<Table_id::AcroView, 48>(view);
+    Doc doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     if (doc != nullptr) evaluate_and_show(doc);
 }
 
@@ -157,7 +158,9 @@ std::int32_t closing_replacement(void* argument) {
     return reinterpret_cast<App_closing_fn>(displaced)(argument);
 }
 
-Callback make_callback(Proc proc) { return host_call<Table_id::Core, 8>(host_binding().extension, proc); }
+Callback make_callback(Proc proc) {
+    return host_call<Table_id::Core, core_new_callback>(host_binding().extension, proc);
+}
 
 template <typename Fn>
 Proc as_proc(Fn fn) {
@@ -194,12 +197,14 @@ void host_register_callbacks() {
     Table view_table = host_binding().tables[static_cast<std::size_t>(Table_id::AcroView)];
     host_call<Table_id::AcroSupport, 81>(view_table, 11, s.callbacks[cb_replacement], ext, 1);
     for (std::size_t i = 0; i < handled_notifications.size(); ++i) {
-        host_call<Table_id::AcroView, 41>(handled_notifications[i], ext, notification_callback(s, i), nullptr);
+        host_call<Table_id::AcroView, acroview_register_notification>(handled_notifications[i], ext,
+                                                                      notification_callback(s, i), nullptr);
     }
     // The quitting notification reaches the replacement directly. Our interface has no raw
     // procedures where a callback is expected, so it goes with the replacement's own callback,
     // which stays in force with it.
-    host_call<Table_id::AcroView, 41>(notify_app_quitting, ext, s.callbacks[cb_replacement], nullptr);
+    host_call<Table_id::AcroView, acroview_register_notification>(notify_app_quitting, ext, s.callbacks[cb_replacement],
+                                                                  nullptr);
     host_call<Table_id::AcroView, 39>(s.callbacks[cb_idle], nullptr, idle_period);
     host_call<Table_id::AcroView, 397>(reinterpret_cast<Draw_hook_fn>(procs.draw_hook), s.status.get());
 }
@@ -259,11 +264,11 @@ bool host_get_table(const char* name, Version required, Version* out_version, Ta
     Version version = 0;
     Table table = nullptr;
     Table fallback_table = nullptr;
-    Atom atom = host_call<Table_id::Core, 5>(name);
+    Atom atom = host_call<Table_id::Core, core_make_atom>(name);
     if (acro_support_obtained() >= make_version(6, 0)) {
-        Table exact = host_call<Table_id::Core, 10>(atom, required);
+        Table exact = host_call<Table_id::Core, core_get_table>(atom, required);
         if (exact != nullptr) {
-            std::int32_t answered = host_call<Table_id::AcroSupport, 103>(exact);
+            std::int32_t answered = host_call<Table_id::AcroSupport, acrosupport_table_version>(exact);
             if (answered != -1) {
                 table = exact;
                 version = static_cast<Version>(answered);
@@ -275,7 +280,7 @@ bool host_get_table(const char* name, Version required, Version* out_version, Ta
     if (table == nullptr) {
         for (Version listed : fallback_versions) {
             if (listed < required) break;
-            if (Table found = host_call<Table_id::Core, 10>(atom, listed)) {
+            if (Table found = host_call<Table_id::Core, core_get_table>(atom, listed)) {
                 table = found;
                 version = listed;
                 break;
@@ -302,11 +307,12 @@ int host_setup_sdk(Version handshake, Setup_record* record) {
     binding.versions[static_cast<std::size_t>(Table_id::Core)] = handshake_version;
     try {
         // Probe AcroSupport first: its version decides how every table is asked for.
-        binding.tables[static_cast<std::size_t>(Table_id::AcroSupport)] =
-            host_call<Table_id::Core, 10>(host_call<Table_id::Core, 5>("AcroSupport"), make_version(6, 0));
+        binding.tables[static_cast<std::size_t>(Table_id::AcroSupport)] = host_call<Table_id::Core, core_get_table>(
+            host_call<Table_id::Core, core_make_atom>("AcroSupport"), make_version(6, 0));
         if (Table probe = binding.tables[static_cast<std::size_t>(Table_id::AcroSupport)]) {
             acro_support_obtained() = make_version(6, 0);
-            acro_support_obtained() = static_cast<Version>(host_call<Table_id::AcroSupport, 103>(probe));
+            acro_support_obtained() =
+                static_cast<Version>(host_call<Table_id::AcroSupport, acrosupport_table_version>(probe));
         }
         Version version = 0;
         Table table = nullptr;
@@ -318,7 +324,8 @@ int host_setup_sdk(Version handshake, Setup_record* record) {
             binding.tables[static_cast<std::size_t>(required.id)] = table;
             binding.versions[static_cast<std::size_t>(required.id)] = version;
         }
-        record->handshake = host_call<Table_id::Core, 8>(binding.extension, reinterpret_cast<Proc>(host_handshake));
+        record->handshake =
+            host_call<Table_id::Core, core_new_callback>(binding.extension, reinterpret_cast<Proc>(host_handshake));
     } catch (const Host_error&) {
         return 0;
     }
@@ -329,13 +336,15 @@ int host_handshake(Version handshake, Handshake_record* record) {
     if (record == nullptr || handshake != handshake_version) return 0;
     try {
         if (void* language = startup_load_language_module()) host_set_module(language);
-        std::string name = startup_text8(1);
-        record->name = host_call<Table_id::Core, 5>(name.c_str());
+        std::string name = startup_text8(ids_plugin_name);
+        record->name = host_call<Table_id::Core, core_make_atom>(name.c_str());
         Extension ext = host_binding().extension;
-        record->export_tables = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(host_export_tables));
-        record->import_replace = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(host_import_replace));
-        record->init = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(host_init));
-        record->unload = host_call<Table_id::Core, 8>(ext, reinterpret_cast<Proc>(host_unload));
+        record->export_tables =
+            host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_export_tables));
+        record->import_replace =
+            host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_import_replace));
+        record->init = host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_init));
+        record->unload = host_call<Table_id::Core, core_new_callback>(ext, reinterpret_cast<Proc>(host_unload));
     } catch (const Host_error&) {
         return 0;
     }

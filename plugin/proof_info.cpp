@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
 #include "rtl/text/desc_edit.h"
@@ -24,7 +24,7 @@ bool has_utf16_mark(const std::string& bytes)
 bool reencoded(const std::string& bytes, std::string* out)
 {
     return host_guarded([&] {
-        Host_text_holder text(host_call<Table_id::ASExtra, 10>(bytes.c_str()));
+        Host_text_holder text(host_call<Table_id::ASExtra, asextra_text_from_pdf>(bytes.c_str()));
         const char* system = host_call<Table_id::ASExtra, 23>(text.get(), 0);
         *out = system != nullptr ? std::string(system) : std::string();
     });
@@ -40,20 +40,20 @@ bool proof_info_bytes(Doc doc, const char* key, std::string* out)
     std::string bytes;
     bool found = false;
     host_guarded([&] {
-        Cos_doc cos = host_call<Table_id::PDModel, 78>(doc);
+        Cos_doc cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc);
         if (cos == nullptr) {
             return;
         }
         Cos_obj info = host_call<Table_id::Cos, 35>(cos);
-        if (host_call<Table_id::Cos, 2>(info) != cos_dict) {
+        if (host_call<Table_id::Cos, cos_object_type>(info) != cos_dict) {
             return;
         }
-        Cos_obj value = host_call<Table_id::Cos, 21>(info, host_call<Table_id::Core, 5>(key));
-        if (host_call<Table_id::Cos, 2>(value) != cos_string) {
+        Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(info, host_call<Table_id::Core, core_make_atom>(key));
+        if (host_call<Table_id::Cos, cos_object_type>(value) != cos_string) {
             return;
         }
         std::int32_t length = 0;
-        const char* data = host_call<Table_id::Cos, 20>(value, &length);
+        const char* data = host_call<Table_id::Cos, cos_string_of>(value, &length);
         if (data == nullptr || length < 1 || static_cast<std::size_t>(length) > proof_info_max_value_bytes) {
             return;
         }

@@ -7,28 +7,28 @@
 #include "color/icc/profile_load.h"
 #include "plugin/proof_status.h"
 #include "plugin/resource_module.h"
+#include "plugin/string_ids.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
 
 constexpr double seconds_per_day = 86400.0;
-// Bytes 24-35 of the ICC header: year, month, day, hours, minutes, seconds, big-endian.
-constexpr std::size_t header_date_offset = 24;
 // Years a creation date may name; outside them the header is taken for damage.
 constexpr int earliest_year = 1970;
 constexpr int latest_year = 3000;
 
 // The report texts of monitor states 0 to 3.
-constexpr std::array<win::UINT, 4> monitor_state_texts{65, 73, 66, 67};
-constexpr win::UINT text_color_management_off = 64;
-constexpr win::UINT text_paper_white = 134;
+constexpr std::array<win::UINT, 4> monitor_state_texts{ids_monitor_none, ids_monitor_unreadable, ids_monitor_outdated,
+                                                       ids_monitor_usable};
 
-void append_string(win::UINT id, String_desc* out)
+bool append_string(win::UINT id, String_desc* out)
 {
     String_desc text(dsc_type_w);
-    if (res_load_text16(id, &text)) {
-        dsc_append_w(out, &text);
+    if (!res_load_text16(id, &text)) {
+        return false;
     }
+    dsc_append_w(out, &text);
+    return true;
 }
 
 bool begins_with(const String_desc* text, std::u16string_view prefix)
@@ -47,21 +47,34 @@ bool begins_with(const String_desc* text, std::u16string_view prefix)
 
 }  // namespace
 
+bool report_append_monitor_paragraph(const Proof_status* status, const Monitor_paragraph_form& form, String_desc* out)
+{
+    if (status->color_management == 0) {
+        if (!append_string(ids_report_color_management_off, out) && form.stop_at_missing) {
+            return false;
+        }
+        dsc_append_cstr_w(out, form.after_cms_off);
+    }
+    append_string(ids_report_paper_white_unknown, out);
+    dsc_append_cstr_w(out, u"\r\n");
+    const std::int16_t state = status->monitor_state;
+    String_desc state_text(dsc_type_w);
+    if (state < 0 || static_cast<std::size_t>(state) >= monitor_state_texts.size() ||
+        !res_load_text16(monitor_state_texts[static_cast<std::size_t>(state)], &state_text)) {
+        return !form.stop_at_missing;
+    }
+    dsc_append_cstr_w(out, form.before_state);
+    dsc_append_w(out, &state_text);
+    dsc_append_cstr_w(out, form.after_state);
+    return true;
+}
+
 std::int16_t report_monitor_state_line(const Proof_status* status, String_desc* out)
 {
     String_desc text(dsc_type_w);
-    if (status->color_management == 0) {
-        append_string(text_color_management_off, &text);
-        dsc_append_cstr_w(&text, u" ");
-    }
-    append_string(text_paper_white, &text);
-    dsc_append_cstr_w(&text, u"\r\n");
-    const std::int16_t state = status->monitor_state;
-    if (state >= 0 && static_cast<std::size_t>(state) < monitor_state_texts.size()) {
-        append_string(monitor_state_texts[static_cast<std::size_t>(state)], &text);
-    }
+    (void)report_append_monitor_paragraph(status, {u" ", u"", u"", false}, &text);
     dsc_assign_w(out, &text);
-    return state;
+    return status->monitor_state;
 }
 
 bool report_is_copyright_text(const String_desc* text)
@@ -86,12 +99,7 @@ void proof_profile_description(const Profile_block& block, String_desc* out)
 
 std::int64_t proof_profile_creation_time(const Profile_block& block) noexcept
 {
-    const std::span<const std::uint8_t> header = block.bytes().subspan(header_date_offset, 12);
-    std::array<int, 6> field{};
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        field[i] = (header[2 * i] << 8) | header[2 * i + 1];
-    }
-    const auto [year, month, day, hours, minutes, seconds] = field;
+    const auto [year, month, day, hours, minutes, seconds] = block.creation_date_time();
     if (year < earliest_year || year > latest_year || month < 1 || month > 12 || day < 1 || day > 31 || hours > 23 ||
         minutes > 59 || seconds > 59) {
         return -1;

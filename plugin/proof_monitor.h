@@ -40,9 +40,23 @@ void proof_monitor_time_text(std::int64_t created, String_desc* out);
 // does, else "?". `out` is a 16-bit descriptor.
 void proof_profile_description(const Profile_block& block, String_desc* out);
 
-// The monitor-state paragraph of the status report and the stamps: string 64 and a blank when the
-// viewer's colour management is off, string 134 and "\r\n", then the text of the monitor state
-// (string 65, 73, 66 or 67 for states 0 to 3). Answers the monitor state.
+// How the monitor-state paragraph is laid out: the stamps and the status message take it as one
+// paragraph, the status report as items of its colour section.
+struct Monitor_paragraph_form {
+    const char16_t* after_cms_off;   // after the colour-management-off text
+    const char16_t* before_state;    // around the monitor state's text
+    const char16_t* after_state;
+    bool stop_at_missing;                // a missing colour-management-off or state text ends it
+};
+// Appends to the 16-bit `out`: the colour-management-off text (string 64) and `after_cms_off` when
+// the viewer's colour management is off; the paper-white text (string 134) and "\r\n"; then the text
+// of the monitor state (string 65, 73, 66 or 67 for states 0 to 3) between `before_state` and
+// `after_state`. False when it stopped at a missing text (`stop_at_missing`), else true.
+bool report_append_monitor_paragraph(const Proof_status* status, const Monitor_paragraph_form& form, String_desc* out);
+
+// The monitor-state paragraph of the stamps and the status message, in place of `out`: as
+// report_append_monitor_paragraph with a blank after string 64, nothing around the state text, and
+// missing texts passed over. Answers the monitor state.
 std::int16_t report_monitor_state_line(const Proof_status* status, String_desc* out);
 
 // True when the 16-bit text begins with "Copyright" or with "(c)" or "(C)" (exact case).

@@ -13,19 +13,12 @@
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_tool.h"
+#include "plugin/string_ids.h"
 #include "rtl/text/text_encoding.h"
 
 using namespace host_abi;
 
 namespace {
-
-// String-table entries holding the keys a translator may not touch but the resources name.
-constexpr win::UINT key_version = 24;
-constexpr win::UINT key_signature = 39;
-constexpr win::UINT key_valid_time = 86;
-constexpr win::UINT key_minimum_gamut = 98;
-constexpr win::UINT key_server_url = 104;
-constexpr win::UINT key_approvals = 108;
 
 // The values the signature covers, in the order they enter the sums.
 constexpr std::array<const char*, 9> checksummed_keys{
@@ -129,7 +122,7 @@ public:
     ~Stream_holder()
     {
         if (stream_ != nullptr) {
-            host_guarded([&] { host_call<Table_id::AcroSupport, 45>(stream_); });
+            host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
         }
     }
     Stream_holder(const Stream_holder&) = delete;
@@ -146,24 +139,27 @@ Read_stream open_output_intent(Doc doc)
 {
     Read_stream stream = nullptr;
     host_guarded([&] {
-        Cos_doc cos = host_call<Table_id::PDModel, 78>(doc);
+        Cos_doc cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc);
         if (cos == nullptr) {
             return;
         }
         Cos_obj catalog = host_call<Table_id::Cos, 34>(cos);
-        if (host_call<Table_id::Cos, 2>(catalog) != cos_dict) {
+        if (host_call<Table_id::Cos, cos_object_type>(catalog) != cos_dict) {
             return;
         }
-        Cos_obj intents = host_call<Table_id::Cos, 21>(catalog, host_call<Table_id::Core, 5>("OutputIntents"));
-        if (host_call<Table_id::Cos, 2>(intents) != cos_array || host_call<Table_id::Cos, 29>(intents) < 1) {
+        Cos_obj intents =
+            host_call<Table_id::Cos, cos_dict_get>(catalog, host_call<Table_id::Core, core_make_atom>("OutputIntents"));
+        if (host_call<Table_id::Cos, cos_object_type>(intents) != cos_array ||
+            host_call<Table_id::Cos, 29>(intents) < 1) {
             return;
         }
         Cos_obj first = host_call<Table_id::Cos, 25>(intents, 0);
-        if (host_call<Table_id::Cos, 2>(first) != cos_dict) {
+        if (host_call<Table_id::Cos, cos_object_type>(first) != cos_dict) {
             return;
         }
-        Cos_obj profile = host_call<Table_id::Cos, 21>(first, host_call<Table_id::Core, 5>("DestOutputProfile"));
-        if (host_call<Table_id::Cos, 2>(profile) != cos_stream) {
+        Cos_obj profile = host_call<Table_id::Cos, cos_dict_get>(
+            first, host_call<Table_id::Core, core_make_atom>("DestOutputProfile"));
+        if (host_call<Table_id::Cos, cos_object_type>(profile) != cos_stream) {
             return;
         }
         stream = host_call<Table_id::Cos, 32>(profile, 2);
@@ -209,13 +205,13 @@ bool read_output_intent(Proof_status* status, Doc doc, Proof_checksums* sums, st
 bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<std::uint8_t>* bytes)
 {
     std::string value;
-    if (!read_value(doc, key_version, &value) || value.empty() || value.front() != '1') {
+    if (!read_value(doc, ids_key_version, &value) || value.empty() || value.front() != '1') {
         return false;
     }
 
     std::uint32_t validity = proof_default_validity_days;
     const bool judged = status->monitor_state == monitor_state_outdated || status->monitor_state == monitor_state_usable;
-    if (judged && read_value(doc, key_valid_time, &value)) {
+    if (judged && read_value(doc, ids_key_valid_time, &value)) {
         proof_parse_unsigned(value, &validity);
         status->validity_days = validity;
         proof_update_profile_age(status);
@@ -264,7 +260,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
     read_value(doc, "Vrk_Lumora_TileLocationURL", &tile_location);
 
     status->minimum_gamut = proof_default_minimum_gamut;
-    if (judged && read_value(doc, key_minimum_gamut, &value)) {
+    if (judged && read_value(doc, ids_key_minimum_gamut, &value)) {
         proof_parse_signed(value, &status->minimum_gamut);
     }
     status->tolerance = proof_default_tolerance;
@@ -274,7 +270,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
 
     proof_measure_profile_match(status, doc);
 
-    if (!read_value(doc, key_signature, &value) || !proof_signature_matches(sums, value)) {
+    if (!read_value(doc, ids_key_signature, &value) || !proof_signature_matches(sums, value)) {
         return false;
     }
 
@@ -302,9 +298,9 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record, std::vector<
 bool annot_name_text(Annot annot, std::string* out)
 {
     return host_guarded([&] {
-        Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
-        Cos_obj value = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>("Name"));
-        const char* name = host_call<Table_id::Core, 7>(host_call<Table_id::Cos, 19>(value));
+        Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
+        Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Name"));
+        const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value));
         out->assign(name != nullptr ? name : "");
     });
 }
@@ -436,7 +432,7 @@ bool proof_has_server_url(const Proof_status* status, Doc doc)
         return false;
     }
     char key[proof_info_key_size] = {};
-    if (res_load_text8_into(key_server_url, key, proof_info_key_size) <= 0) {
+    if (res_load_text8_into(ids_key_server_url, key, proof_info_key_size) <= 0) {
         return false;
     }
     String_desc url(dsc_type_w);
@@ -468,7 +464,7 @@ std::int32_t proof_color_management_on(Proof_status* status)
 {
     std::string setting;
     host_guarded([&] {
-        const char* text = host_call<Table_id::AcroView, 31>(pref_color_management);
+        const char* text = host_call<Table_id::AcroView, acroview_preference>(pref_color_management);
         setting = text != nullptr ? text : "";
     });
     status->color_management = res_compare_nocase(setting.c_str(), "Color Management Off") == 0 ? 0 : 1;
@@ -491,7 +487,7 @@ void proof_read_approvals(Proof_status* status, Doc doc)
 {
     std::array<char, value_buffer_size> buffer{};
     std::string name;
-    if (proof_info_text8_by_id(doc, key_approvals, buffer.data(), buffer.size(), true) &&
+    if (proof_info_text8_by_id(doc, ids_key_server_approvals, buffer.data(), buffer.size(), true) &&
         proof_parse_release_but_name(buffer.data(), &name)) {
         insert_keyword(status, keyword_release_but, "ONRELEASE_BUT", std::move(name), doc);
     }
@@ -534,15 +530,16 @@ void annot_delete_stamps(Proof_status* status)
     Page_view page_view = nullptr;
     Page page = nullptr;
     host_guarded([&] {
-        Doc_view view = doc != nullptr ? host_call<Table_id::AcroView, 358>(doc) : host_call<Table_id::AcroView, 12>();
+        Doc_view view = doc != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(doc)
+                                       : host_call<Table_id::AcroView, acroview_active_view>();
         if (view == nullptr) {
             return;
         }
         if (doc == nullptr) {
-            doc = host_call<Table_id::AcroView, 48>(view);
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
         }
-        page_view = host_call<Table_id::AcroView, 49>(view);
-        page = host_call<Table_id::AcroView, 109>(page_view);
+        page_view = host_call<Table_id::AcroView, acroview_page_view>(view);
+        page = host_call<Table_id::AcroView, acroview_page_of_page_view>(page_view);
     });
     if (page == nullptr) {
         return;
@@ -552,13 +549,13 @@ void annot_delete_stamps(Proof_status* status)
     bool selected = false;
     host_guarded([&] {
         selected = host_call<Table_id::AcroView, 337>(page_view, &current) != 0 &&
-                   host_call<Table_id::PDModel, 15>(current) != 0;
+                   host_call<Table_id::PDModel, pdmodel_annot_is_valid>(current) != 0;
     });
     if (selected && is_plugin_stamp(current)) {
         host_guarded([&] {
-            const std::int32_t index = host_call<Table_id::PDModel, 156>(page, current);
+            const std::int32_t index = host_call<Table_id::PDModel, pdmodel_annot_index>(page, current);
             if (index >= 0) {
-                host_call<Table_id::PDModel, 155>(page, index);
+                host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index);
             }
         });
         proof_refresh_approved(status, doc);
@@ -567,13 +564,14 @@ void annot_delete_stamps(Proof_status* status)
 
     // From the last annotation to the first, so that a removal never moves one still to be looked at.
     std::int32_t count = 0;
-    host_guarded([&] { count = host_call<Table_id::PDModel, 157>(page); });
+    host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_annot_count>(page); });
     for (std::int32_t index = count - 1; index >= 0; --index) {
         Annot annot{};
-        if (!host_guarded([&] { annot = host_call<Table_id::PDModel, 152>(page, index); }) || !is_plugin_stamp(annot)) {
+        if (!host_guarded([&] { annot = host_call<Table_id::PDModel, pdmodel_annot_at>(page, index); }) ||
+            !is_plugin_stamp(annot)) {
             continue;
         }
-        host_guarded([&] { host_call<Table_id::PDModel, 155>(page, index); });
+        host_guarded([&] { host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index); });
         proof_refresh_approved(status, doc);
     }
 }

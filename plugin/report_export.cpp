@@ -4,16 +4,14 @@
 
 #include "host/host_abi.h"
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/resource_module.h"
+#include "plugin/string_ids.h"
 #include "rtl/text/text_encoding.h"
 
 using namespace host_abi;
 
 namespace {
-
-// String-table entry of the alert's first part.
-constexpr win::UINT report_text_unable_to_save = 80;
 
 // The proposed name as 16-bit text; a name ending in ".pdf" (any letter case) ends in ".txt".
 void proposed_name(String_desc* out) {
@@ -35,16 +33,16 @@ void proposed_name(String_desc* out) {
 
 void show_failure(const String_desc* name) {
     String_desc message(dsc_type_w);
-    res_load_text16(report_text_unable_to_save, &message);
+    res_load_text16(ids_unable_to_save, &message);
     dsc_append_w(&message, name);
     host_guarded([&] {
-        Host_text_holder text(host_call<Table_id::ASExtra, 4>(dsc_cstr_w(&message), 1));
+        Host_text_holder text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(dsc_cstr_w(&message), 1));
         Alert_params params{};
         params.size = alert_params_size;
         params.message = text.get();
         params.check_flag = 1;
         params.button_set = 1;
-        host_call<Table_id::AcroView, 370>(&params);
+        host_call<Table_id::AcroView, acroview_alert>(&params);
     });
 }
 
@@ -58,7 +56,7 @@ void report_save_text(String_desc* text) {
     proposed_name(&name);
     Host_text_holder initial;
     if (!host_guarded([&] {
-            initial.reset(host_call<Table_id::ASExtra, 3>());
+            initial.reset(host_call<Table_id::ASExtra, asextra_new_text>());
             host_call<Table_id::ASExtra, 13>(initial.get(), dsc_cstr_w(&name), 1);
         })) {
         return;
@@ -73,22 +71,18 @@ void report_save_text(String_desc* text) {
     String_desc chosen(dsc_type_w);
     bool picked = false;
     const bool ok = host_guarded([&] {
-        description.reset(host_call<Table_id::ASExtra, 3>());
+        description.reset(host_call<Table_id::ASExtra, asextra_new_text>());
         host_call<Table_id::ASExtra, 15>(description.get(), "text files", host_call<Table_id::ASExtra, 1>(0));
-        Host_path path = nullptr;
-        if (host_call<Table_id::AcroView, 490>(&params, nullptr, &path, nullptr) == 0 || path == nullptr) return;
-        picked = true;
-        Host_text_holder path_text(host_call<Table_id::ASExtra, 3>());
-        try {
-            host_call<Table_id::AcroSupport, 99>(nullptr, path, path_text.get());
-            dsc_assign_cstr_w(&chosen, host_call<Table_id::ASExtra, 22>(path_text.get(), 1));
-            dsc_copy_w(&chosen, &chosen);   // owned: the host text goes first
-        } catch (const Host_error&) {
-            host_guarded([&] { host_call<Table_id::AcroSupport, 25>(nullptr, path); });
-            throw;
-        }
+        Host_path chosen_path = nullptr;
+        const std::int32_t answered = host_call<Table_id::AcroView, 490>(&params, nullptr, &chosen_path, nullptr);
+        if (answered == 0 || chosen_path == nullptr) return;
         // The dialog's path is ours to give back.
-        host_call<Table_id::AcroSupport, 25>(nullptr, path);
+        const Host_path_holder path(chosen_path);
+        picked = true;
+        const Host_text_holder path_text(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::AcroSupport, acrosupport_full_path>(nullptr, path.get(), path_text.get());
+        dsc_assign_cstr_w(&chosen, host_call<Table_id::ASExtra, asextra_text_utf16>(path_text.get(), 1));
+        dsc_copy_w(&chosen, &chosen);   // owned: the host text goes first
     });
     if (!ok) {
         show_failure(&name);

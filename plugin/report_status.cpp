@@ -5,9 +5,11 @@
 #include <string>
 
 #include "plugin/host_binding.h"
+#include "plugin/host_holders.h"
 #include "plugin/proof_info.h"
 #include "plugin/proof_monitor.h"
 #include "plugin/resource_module.h"
+#include "plugin/string_ids.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
 
@@ -15,31 +17,10 @@ using namespace host_abi;
 
 namespace {
 
-// String-table entries of the report.
-constexpr win::UINT text_file_label = 61;
-constexpr win::UINT text_no_file = 62;
-constexpr win::UINT text_proof_label = 57;
-constexpr win::UINT text_no_document = 58;
-constexpr win::UINT text_no_proof = 59;
-constexpr win::UINT text_valid_proof = 60;
-constexpr win::UINT text_color_label = 63;
-constexpr win::UINT text_cms_off = 64;
-constexpr win::UINT text_paper_white = 134;
-constexpr win::UINT text_settings = 68;
-constexpr win::UINT text_monitor_profile = 69;
-constexpr win::UINT text_profile_date = 70;
-constexpr win::UINT text_minimum_gamut = 100;
-constexpr win::UINT text_gamut_ok = 96;
-constexpr win::UINT text_gamut_failed = 99;
-constexpr win::UINT text_difference_ok = 118;
-constexpr win::UINT text_difference_failed = 119;
-constexpr win::UINT text_original_title_key = 26;
-constexpr win::UINT text_about_title = 121;
-constexpr win::UINT text_about_version = 123;
-constexpr std::array<win::UINT, 3> about_contacts{126, 127, 128};
+// The About box's contact blocks, in order.
+constexpr std::array<win::UINT, 3> about_contacts{ids_about_supplier, ids_about_contact, ids_about_support};
 
-// The viewer's colour-management setting, quoted as it stands.
-constexpr std::int32_t preference_color_management = 110;
+// The icon kind of every alert of the report.
 constexpr std::int32_t alert_icon_note = 3;
 
 // The information values of a valid proof, in report order: the string naming the key, then its label.
@@ -47,13 +28,27 @@ struct Report_key {
     win::UINT key;
     win::UINT label;
 };
-constexpr std::array<Report_key, 19> report_keys{{{24, 40}, {71, 72}, {25, 42}, {26, 43}, {27, 44},
-                                                  {28, 45}, {29, 46}, {30, 47}, {31, 48}, {32, 49},
-                                                  {33, 50}, {34, 51}, {35, 52}, {36, 53}, {37, 54},
-                                                  {38, 55}, {39, 56}, {85, 87}, {86, 88}}};
-
-// Monitor states 0 to 3 and their texts.
-constexpr std::array<win::UINT, 4> monitor_state_texts{65, 73, 66, 67};
+constexpr std::array<Report_key, 19> report_keys{{
+    {ids_key_version, ids_label_version},
+    {ids_key_profile_description, ids_label_profile_description},
+    {ids_key_original_file_name, ids_label_original_file_name},
+    {ids_key_original_title, ids_label_original_title},
+    {ids_key_original_creator, ids_label_original_creator},
+    {ids_key_original_author, ids_label_original_author},
+    {ids_key_original_creation_date, ids_label_original_creation_date},
+    {ids_key_original_producer, ids_label_original_producer},
+    {ids_key_print_profile, ids_label_print_profile},
+    {ids_key_resolution_dpi, ids_label_resolution_dpi},
+    {ids_key_width_pt, ids_label_width_pt},
+    {ids_key_height_pt, ids_label_height_pt},
+    {ids_key_hires_resolution_dpi, ids_label_hires_resolution_dpi},
+    {ids_key_hires_file_name, ids_label_hires_file_name},
+    {ids_key_hires_date, ids_label_hires_date},
+    {ids_key_print_hotfolder, ids_label_print_hotfolder},
+    {ids_key_signature, ids_label_signature},
+    {ids_key_email, ids_label_email},
+    {ids_key_valid_time, ids_label_valid_time},
+}};
 
 bool append_text(win::UINT id, String_desc* out) {
     String_desc text(dsc_type_w);
@@ -74,7 +69,7 @@ void append_formatted(win::UINT id, String_desc* out, const Args&... args) {
 
 Doc_view active_view() {
     Doc_view view = nullptr;
-    host_guarded([&] { view = host_call<Table_id::AcroView, 12>(); });
+    host_guarded([&] { view = host_call<Table_id::AcroView, acroview_active_view>(); });
     return view;
 }
 
@@ -83,7 +78,9 @@ Doc_view active_view() {
 Doc report_active_document() {
     Doc doc = nullptr;
     host_guarded([&] {
-        if (Doc_view view = host_call<Table_id::AcroView, 12>()) doc = host_call<Table_id::AcroView, 48>(view);
+        if (Doc_view view = host_call<Table_id::AcroView, acroview_active_view>()) {
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
+        }
     });
     return doc;
 }
@@ -108,7 +105,7 @@ std::int32_t Alert_box::show(std::int32_t icon, std::uint16_t button_set, Host_t
     params_.button3 = third;
     params_.button_set = button_set;
     std::int32_t result = 0;
-    if (!host_guarded([&] { result = host_call<Table_id::AcroView, 370>(&params_); })) return 0;
+    if (!host_guarded([&] { result = host_call<Table_id::AcroView, acroview_alert>(&params_); })) return 0;
     return result;
 }
 
@@ -120,17 +117,19 @@ std::int32_t Alert_box::ask(std::int32_t icon, std::uint16_t button_set, Host_te
 void report_alert(const String_desc* text) {
     std::u16string message(text->text_w() != nullptr ? text->text_w() : u"", dsc_length_w(text));
     Alert_box box(active_view());
-    Host_text host_text = nullptr;
-    if (!host_guarded([&] { host_text = host_call<Table_id::ASExtra, 4>(message.c_str(), 1); })) return;
-    (void)box.ask(alert_icon_note, 1, host_text, nullptr, nullptr, nullptr, 0);
-    host_guarded([&] { host_call<Table_id::ASExtra, 12>(host_text); });
+    Host_text_holder host_text;
+    const auto make_text = [&] {
+        host_text.reset(host_call<Table_id::ASExtra, asextra_text_from_utf16>(message.c_str(), 1));
+    };
+    if (!host_guarded(make_text)) return;
+    (void)box.ask(alert_icon_note, 1, host_text.get(), nullptr, nullptr, nullptr, 0);
 }
 
 void report_document_name(Doc doc, String_desc* out) {
     dsc_clear_w(out);
     if (doc == nullptr) return;
     String_desc key;
-    if (!res_load_text8(text_original_title_key, &key)) dsc_assign_cstr_n(&key, "Vrk_Lumora_OrigTitle");
+    if (!res_load_text8(ids_key_original_title, &key)) dsc_assign_cstr_n(&key, "Vrk_Lumora_OrigTitle");
     std::string key_text(key.text_n() != nullptr ? key.text_n() : "", dsc_length_n(&key));
     String_desc title(dsc_type_w);
     if (proof_info_display_text(doc, key_text.c_str(), &title) && dsc_length_w(&title) != 0) {
@@ -140,26 +139,18 @@ void report_document_name(Doc doc, String_desc* out) {
     }
     // Without a stored title the file's own name is shown.
     host_guarded([&] {
-        Host_file file = host_call<Table_id::PDModel, 79>(doc);
-        Host_path path = host_call<Table_id::AcroSupport, 37>(file);
-        Host_text text = host_call<Table_id::ASExtra, 3>();
-        try {
-            host_call<Table_id::AcroSupport, 98>(nullptr, path, text);
-            dsc_assign_cstr_w(out, host_call<Table_id::ASExtra, 22>(text, 1));
-        } catch (const Host_error&) {
-            host_call<Table_id::ASExtra, 12>(text);
-            host_call<Table_id::AcroSupport, 25>(nullptr, path);
-            throw;
-        }
-        host_call<Table_id::ASExtra, 12>(text);
-        host_call<Table_id::AcroSupport, 25>(nullptr, path);
+        Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
+        const Host_path_holder path(host_call<Table_id::AcroSupport, acrosupport_file_path>(file));
+        const Host_text_holder text(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::AcroSupport, 98>(nullptr, path.get(), text.get());
+        dsc_assign_cstr_w(out, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
     });
 }
 
 void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out) {
-    append_text(text_proof_label, out);
+    append_text(ids_report_proof_label, out);
     const bool valid = doc != nullptr && proof_is_valid(status, doc) != 0;
-    append_text(doc == nullptr ? text_no_document : valid ? text_valid_proof : text_no_proof, out);
+    append_text(doc == nullptr ? ids_report_no_document : valid ? ids_report_valid_proof : ids_report_not_a_proof, out);
     dsc_append_cstr_w(out, u"\r\n");
     if (!valid) return;
     for (const Report_key& entry : report_keys) {
@@ -168,34 +159,23 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out) {
 }
 
 void report_color_lines(const Proof_status* status, String_desc* out) {
-    append_text(text_color_label, out);
+    append_text(ids_report_color_label, out);
     dsc_append_cstr_w(out, u"\r\n  - ");
-    if (status->color_management == 0) {
-        if (!append_text(text_cms_off, out)) return;
-        dsc_append_cstr_w(out, u"\r\n");
-    }
-    append_text(text_paper_white, out);
-    dsc_append_cstr_w(out, u"\r\n");
-    const auto state = static_cast<std::size_t>(status->monitor_state);
-    String_desc state_text(dsc_type_w);
-    if (state >= monitor_state_texts.size() || !res_load_text16(monitor_state_texts[state], &state_text)) return;
-    dsc_append_cstr_w(out, u"  - ");
-    dsc_append_w(out, &state_text);
-    dsc_append_cstr_w(out, u"\r\n\r\n");
+    if (!report_append_monitor_paragraph(status, {u"\r\n", u"  - ", u"\r\n\r\n", true}, out)) return;
 
-    append_text(text_settings, out);
+    append_text(ids_report_settings_label, out);
     const char* setting = nullptr;
-    host_guarded([&] { setting = host_call<Table_id::AcroView, 31>(preference_color_management); });
+    host_guarded([&] { setting = host_call<Table_id::AcroView, acroview_preference>(pref_color_management); });
     if (setting != nullptr) {
         String_desc setting_text(dsc_type_w);
         dsc_decode_ansi_cstr_w(&setting_text, setting);
         dsc_append_w(out, &setting_text);
     }
     dsc_append_cstr_w(out, u"\r\n");
-    append_text(text_monitor_profile, out);
+    append_text(ids_report_monitor_profile_label, out);
     dsc_append_w(out, &status->monitor_description);
     dsc_append_cstr_w(out, u"\r\n");
-    append_text(text_profile_date, out);
+    append_text(ids_report_profile_date_label, out);
     String_desc date(dsc_type_w);
     proof_monitor_time_text(status->monitor_created, &date);
     dsc_append_w(out, &date);
@@ -203,27 +183,27 @@ void report_color_lines(const Proof_status* status, String_desc* out) {
 }
 
 void report_gamut_lines(const Proof_status* status, Doc, String_desc* out) {
-    append_formatted(text_minimum_gamut, out, status->minimum_gamut);
+    append_formatted(ids_report_minimum_gamut, out, status->minimum_gamut);
     dsc_append_cstr_w(out, u"\r\n");
     const bool approved = status->approved != 0;
-    append_formatted(approved || proof_gamut_ok(status) ? text_gamut_ok : text_gamut_failed, out,
+    append_formatted(approved || proof_gamut_ok(status) ? ids_report_gamut_ok : ids_report_gamut_failed, out,
                      status->gamut_match);
     dsc_append_cstr_w(out, u"\r\n");
     if (approved || proof_difference_ok(status)) {
-        append_formatted(text_difference_ok, out, status->max_difference);
+        append_formatted(ids_report_difference_ok, out, status->max_difference);
     } else {
-        append_formatted(text_difference_failed, out, status->max_difference, status->tolerance);
+        append_formatted(ids_report_difference_failed, out, status->max_difference, status->tolerance);
     }
     dsc_append_cstr_w(out, u"\r\n");
 }
 
 void report_text(const Proof_status* status, Doc doc, const String_desc* name, String_desc* out) {
     dsc_clear_w(out);
-    append_text(text_file_label, out);
+    append_text(ids_report_file_label, out);
     if (name != nullptr && dsc_length_w(name) != 0) {
         dsc_append_w(out, name);
     } else {
-        append_text(text_no_file, out);
+        append_text(ids_report_no_file, out);
     }
     dsc_append_cstr_w(out, u"\r\n\r\n");
     report_proof_lines(status, doc, out);
@@ -248,9 +228,9 @@ void report_show(const Proof_status* status) {
 
 void report_about_text(String_desc* out) {
     dsc_clear_w(out);
-    append_text(text_about_title, out);
+    append_text(ids_about_title, out);
     dsc_append_cstr_w(out, u"\r\n\r\n");
-    append_text(text_about_version, out);
+    append_text(ids_about_version_label, out);
     dsc_append_cstr_w(out, u" ");
     String_desc version(dsc_type_w);
     res_product_version(&version);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_text.h"
 
@@ -53,11 +53,13 @@ public:
     }
     // Numbers go through the viewer's 16.16 fixed point, in which they are stored.
     Cos_obj number(float value) const {
-        return host_call<Table_id::Cos, 8>(doc_, 0, host_call<Table_id::AcroSupport, 111>(value));
+        return host_call<Table_id::Cos, 8>(doc_, 0,
+                                           host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(value));
     }
-    Cos_obj boolean(bool value) const { return host_call<Table_id::Cos, 9>(doc_, 0, value ? 1 : 0); }
+    Cos_obj boolean(bool value) const { return host_call<Table_id::Cos, cos_make_boolean>(doc_, 0, value ? 1 : 0); }
     Cos_obj name(std::string_view text) const {
-        return host_call<Table_id::Cos, 10>(doc_, 0, host_call<Table_id::Core, 5>(std::string(text).c_str()));
+        return host_call<Table_id::Cos, 10>(doc_, 0,
+                                            host_call<Table_id::Core, core_make_atom>(std::string(text).c_str()));
     }
     Cos_obj string(std::string_view bytes) const {
         if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -67,13 +69,13 @@ public:
     }
     Cos_obj dict(bool indirect = false) const { return host_call<Table_id::Cos, 13>(doc_, indirect ? 1 : 0, 0); }
     Cos_obj numbers(std::initializer_list<float> values) const {
-        Cos_obj array = host_call<Table_id::Cos, 12>(doc_, 0, static_cast<std::int32_t>(values.size()));
+        Cos_obj array = host_call<Table_id::Cos, cos_make_array>(doc_, 0, static_cast<std::int32_t>(values.size()));
         std::int32_t index = 0;
-        for (float value : values) host_call<Table_id::Cos, 27>(array, index++, number(value));
+        for (float value : values) host_call<Table_id::Cos, cos_array_put>(array, index++, number(value));
         return array;
     }
     static void put(Cos_obj dict, const char* key, Cos_obj value) {
-        host_call<Table_id::Cos, 22>(dict, host_call<Table_id::Core, 5>(key), value);
+        host_call<Table_id::Cos, cos_dict_put>(dict, host_call<Table_id::Core, core_make_atom>(key), value);
     }
 
 private:
@@ -88,15 +90,15 @@ std::string pdf_date_now() {
     if (text == nullptr) return {};
     // A shorter text is taken as it is, never read past its end.
     std::string date(text, strnlen(text, pdf_date_length));
-    host_call<Table_id::AcroSupport, 3>(text);
+    host_call<Table_id::AcroSupport, acrosupport_free>(text);
     return date;
 }
 
 // The reviewer's identity as the viewer knows it (identity item 0), as a PDF text string.
 std::string author_text() {
-    Host_text_holder text(host_call<Table_id::ASExtra, 3>());
+    Host_text_holder text(host_call<Table_id::ASExtra, asextra_new_text>());
     host_call<Table_id::AcroView, 343>(0, text.get());
-    const char16_t* units = host_call<Table_id::ASExtra, 22>(text.get(), 1);
+    const char16_t* units = host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1);
     String_desc author(dsc_type_w);
     dsc_assign_cstr_w(&author, units);
     return stamp_pdf_text(&author);
@@ -123,7 +125,7 @@ class Memory_stream {
 public:
     Memory_stream(const char* data, std::uint32_t size) : stream_(host_call<Table_id::AcroSupport, 41>(data, size)) {}
     ~Memory_stream() {
-        host_guarded([&] { host_call<Table_id::AcroSupport, 45>(stream_); });
+        host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
     }
     Memory_stream(const Memory_stream&) = delete;
     Memory_stream& operator=(const Memory_stream&) = delete;
@@ -176,8 +178,8 @@ void put_appearance(const Cos_writer& cos, Cos_doc doc, Cos_obj annot_dict, cons
     Memory_stream bytes(artwork.data(), artwork.size());
     Cos_obj attributes = cos.dict();
     Cos_writer::put(attributes, "Length", cos.integer(size, true));
-    Cos_obj filters = host_call<Table_id::Cos, 12>(doc, 0, 1);
-    host_call<Table_id::Cos, 27>(filters, 0, cos.name("FlateDecode"));
+    Cos_obj filters = host_call<Table_id::Cos, cos_make_array>(doc, 0, 1);
+    host_call<Table_id::Cos, cos_array_put>(filters, 0, cos.name("FlateDecode"));
     Cos_writer::put(attributes, "Filter", filters);
     Cos_obj stream = host_call<Table_id::Cos, 14>(doc, 1, bytes.get(), 0, 1, attributes,
                                                   host_call<Table_id::Cos, 6>(), size);
@@ -231,9 +233,9 @@ namespace {
 // with `annot` holding what was created so far.
 void build_stamp(Page page, const Fixed_rect& page_rect, const Stamp_kind_info& info, const String_desc* contents,
                  Annot& annot) {
-    annot = host_call<Table_id::PDModel, 153>(page, -2, host_call<Table_id::Core, 5>("Stamp"), &page_rect);
-    Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
-    Cos_doc doc = host_call<Table_id::PDModel, 78>(host_call<Table_id::PDModel, 139>(page));
+    annot = host_call<Table_id::PDModel, 153>(page, -2, host_call<Table_id::Core, core_make_atom>("Stamp"), &page_rect);
+    Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
+    Cos_doc doc = host_call<Table_id::PDModel, pdmodel_cos_doc>(host_call<Table_id::PDModel, 139>(page));
     const Cos_writer cos(doc);
 
     Cos_writer::put(dict, "F", cos.integer(4));   // print the stamp with the page
@@ -262,9 +264,9 @@ Annot stamp_create_annotation(Page_view view, Device_rect* rect, Stamp_kind kind
     }
     try {
         Host_frame frame;
-        Page page = host_call<Table_id::AcroView, 109>(view);
+        Page page = host_call<Table_id::AcroView, acroview_page_of_page_view>(view);
         Fixed_rect page_rect{};
-        host_call<Table_id::AcroView, 414>(view, rect, &page_rect);
+        host_call<Table_id::AcroView, acroview_device_to_page_rect>(view, rect, &page_rect);
         build_stamp(page, page_rect, *info, contents, annot);
     } catch (const Host_error&) {
         report_host_error();

@@ -17,9 +17,11 @@ constexpr const char* feedback_key = "CSFeedback";
 std::string annot_name(Annot annot) {
     std::string text;
     host_guarded([&] {
-        Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
-        Cos_obj value = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>("Name"));
-        if (const char* name = host_call<Table_id::Core, 7>(host_call<Table_id::Cos, 19>(value))) text = name;
+        Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
+        Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Name"));
+        if (const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value))) {
+            text = name;
+        }
     });
     return text;
 }
@@ -29,13 +31,13 @@ template <typename Visit>
 void for_each_annot(Page page, Visit&& visit) {
     if (page == nullptr) return;
     std::int32_t count = 0;
-    if (!host_guarded([&] { count = host_call<Table_id::PDModel, 157>(page); })) return;
+    if (!host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_annot_count>(page); })) return;
     for (std::int32_t i = 0; i < count; ++i) {
         Annot annot{};
         bool valid = false;
         host_guarded([&] {
-            annot = host_call<Table_id::PDModel, 152>(page, i);
-            valid = host_call<Table_id::PDModel, 15>(annot) != 0;
+            annot = host_call<Table_id::PDModel, pdmodel_annot_at>(page, i);
+            valid = host_call<Table_id::PDModel, pdmodel_annot_is_valid>(annot) != 0;
         });
         if (valid && visit(annot)) return;
     }
@@ -47,7 +49,7 @@ template <typename Visit>
 bool for_each_page(Doc doc, Visit&& visit) {
     if (doc == nullptr) return false;
     std::int32_t count = 0;
-    if (!host_guarded([&] { count = host_call<Table_id::PDModel, 83>(doc); })) return false;
+    if (!host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_page_count>(doc); })) return false;
     for (std::int32_t i = 0; i < count; ++i) {
         Page_holder page;
         if (!host_guarded([&] { page.acquire(doc, i); })) return false;
@@ -62,14 +64,15 @@ void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
     Cos_obj dict{};
     std::int32_t current = 0;
     host_guarded([&] {
-        dict = host_call<Table_id::PDModel, 26>(annot);
-        Cos_obj entry = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>(feedback_key));
-        current = host_call<Table_id::Cos, 18>(entry) != 0 ? 1 : 0;
+        dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
+        Cos_obj entry =
+            host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key));
+        current = host_call<Table_id::Cos, cos_boolean_of>(entry) != 0 ? 1 : 0;
     });
     if (current != wanted && dict.id != 0) {
         host_guarded([&] {
-            host_call<Table_id::Cos, 22>(dict, host_call<Table_id::Core, 5>(feedback_key),
-                                         host_call<Table_id::Cos, 9>(cos, 0, wanted));
+            host_call<Table_id::Cos, cos_dict_put>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key),
+                                                   host_call<Table_id::Cos, cos_make_boolean>(cos, 0, wanted));
         });
     }
 }
@@ -77,7 +80,10 @@ void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
 Page page_in_view_of(Doc_view view) {
     Page page = nullptr;
     if (view != nullptr) {
-        host_guarded([&] { page = host_call<Table_id::AcroView, 109>(host_call<Table_id::AcroView, 49>(view)); });
+        host_guarded([&] {
+            page = host_call<Table_id::AcroView, acroview_page_of_page_view>(
+                host_call<Table_id::AcroView, acroview_page_view>(view));
+        });
     }
     return page;
 }
@@ -85,7 +91,7 @@ Page page_in_view_of(Doc_view view) {
 // The page the document's view shows; null without a document or view.
 Page page_in_view(Doc doc) {
     Doc_view view = nullptr;
-    if (doc != nullptr) host_guarded([&] { view = host_call<Table_id::AcroView, 358>(doc); });
+    if (doc != nullptr) host_guarded([&] { view = host_call<Table_id::AcroView, acroview_view_of_doc>(doc); });
     return page_in_view_of(view);
 }
 
@@ -109,7 +115,8 @@ std::int32_t annot_page_has_stamp(Page page) {
 std::int32_t annot_count_stamps(Doc current) {
     Doc_view view = nullptr;
     host_guarded([&] {
-        view = current != nullptr ? host_call<Table_id::AcroView, 358>(current) : host_call<Table_id::AcroView, 12>();
+        view = current != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(current)
+                                  : host_call<Table_id::AcroView, acroview_active_view>();
     });
     std::int32_t count = 0;
     for_each_annot(page_in_view_of(view), [&](Annot annot) {
@@ -153,9 +160,10 @@ std::int32_t annot_get_feedback(Doc doc) {
     std::int32_t value = 0;
     for_each_annot(page_in_view(doc), [&](Annot annot) {
         host_guarded([&] {
-            Cos_obj dict = host_call<Table_id::PDModel, 26>(annot);
-            Cos_obj entry = host_call<Table_id::Cos, 21>(dict, host_call<Table_id::Core, 5>(feedback_key));
-            value = host_call<Table_id::Cos, 18>(entry) != 0 ? 1 : 0;
+            Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
+            Cos_obj entry =
+                host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>(feedback_key));
+            value = host_call<Table_id::Cos, cos_boolean_of>(entry) != 0 ? 1 : 0;
         });
         return false;
     });
@@ -165,7 +173,7 @@ std::int32_t annot_get_feedback(Doc doc) {
 void annot_set_feedback(Doc doc, std::int32_t value) {
     const std::int32_t wanted = value != 0 ? 1 : 0;
     Cos_doc cos = nullptr;
-    if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, 78>(doc); })) return;
+    if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc); })) return;
     for_each_annot(page_in_view(doc), [&](Annot annot) {
         write_feedback(cos, annot, wanted);
         return false;
@@ -175,7 +183,7 @@ void annot_set_feedback(Doc doc, std::int32_t value) {
 void annot_set_feedback_on_stamps(Doc doc, std::int32_t value) {
     const std::int32_t wanted = value != 0 ? 1 : 0;
     Cos_doc cos = nullptr;
-    if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, 78>(doc); })) return;
+    if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc); })) return;
     for_each_page(doc, [&](Page page) {
         for_each_annot(page, [&](Annot annot) {
             if (annot_name(annot).find(stamp_name_marker) != std::string::npos) write_feedback(cos, annot, wanted);

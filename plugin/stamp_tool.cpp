@@ -6,24 +6,22 @@
 #include "plugin/plugin_startup.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_undo.h"
+#include "plugin/string_ids.h"
 
 using namespace host_abi;
 
 namespace {
 
 constexpr win::UINT cursor_id = 121;
-constexpr win::UINT name_string_id = 1;
-constexpr win::UINT gamut_failed_string_id = 101;
-constexpr win::UINT tolerance_exceeded_string_id = 120;
 // String 1 is read into a buffer of this size before the suffix is appended.
 constexpr int type_name_buffer = 256;
 
 // The type atom of a tool: string 1 of the resource module followed by the suffix.
 Atom host_atom_from_res(const char* suffix) {
     char name[type_name_buffer] = {};
-    if (res_load_text8_into(name_string_id, name, type_name_buffer) <= 0) name[0] = '\0';
+    if (res_load_text8_into(ids_plugin_name, name, type_name_buffer) <= 0) name[0] = '\0';
     std::string type = std::string(name) + suffix;
-    return host_call<Table_id::Core, 5>(type.c_str());
+    return host_call<Table_id::Core, core_make_atom>(type.c_str());
 }
 
 Stamp_tool* owner_of(Tool_record* record) { return static_cast<Stamp_tool*>(record->owner); }
@@ -63,11 +61,11 @@ void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents
     if (facts.approved) {
         dsc_assign_w(contents, &facts.monitor_state_line);
     } else if (facts.gamut_match < facts.minimum_gamut) {
-        res_load_text16(gamut_failed_string_id, contents);
+        res_load_text16(ids_gamut_failed_notice, contents);
     } else if (!(facts.tolerance < facts.max_difference)) {
         dsc_assign_w(contents, &facts.monitor_state_line);
     } else {
-        res_load_text16(tolerance_exceeded_string_id, contents);
+        res_load_text16(ids_tolerance_exceeded_notice, contents);
     }
 }
 
@@ -92,13 +90,14 @@ bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix) {
         cursor_ = const_cast<win::Cursor_object*>(res_load_cursor(cursor_id));
         record_ = Tool_record{};
         record_.size = tool_record_size;
-        record_.activate = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_activate));
-        record_.deactivate = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_deactivate));
-        record_.get_type = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_get_type));
+        record_.activate = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_activate));
+        record_.deactivate = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_deactivate));
+        record_.get_type = host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_get_type));
         record_.enable = enable;
         record_.enable_data = nullptr;
         record_.click = click;
-        record_.adjust_cursor = host_call<Table_id::Core, 8>(extension, as_proc(stamp_tool_adjust_cursor));
+        record_.adjust_cursor =
+            host_call<Table_id::Core, core_new_callback>(extension, as_proc(stamp_tool_adjust_cursor));
         record_.owner = this;
     });
 }
@@ -108,7 +107,7 @@ void Stamp_tool::register_tool() {
 }
 
 void Stamp_tool::activate_tool() {
-    host_guarded([&] { host_call<Table_id::AcroView, 21>(&record_, 1); });
+    host_guarded([&] { host_call<Table_id::AcroView, acroview_set_active_tool>(&record_, 1); });
 }
 
 void Stamp_tool::show_cursor() const {
@@ -121,7 +120,9 @@ std::int32_t stamp_tool_click(Tool_record* tool, Page_view view, std::int32_t x,
     Doc doc = nullptr;
     const bool dragged = host_guarded([&] {
         host_call<Table_id::AcroView, 424>(view, x, y, &rect);
-        if (Doc_view active = host_call<Table_id::AcroView, 12>()) doc = host_call<Table_id::AcroView, 48>(active);
+        if (Doc_view active = host_call<Table_id::AcroView, acroview_active_view>()) {
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(active);
+        }
     });
     if (!dragged) return 0;
     const Stamp_kind kind = stamp_kind_of_type(owner_of(tool)->type_atom());

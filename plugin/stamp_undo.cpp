@@ -2,10 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "plugin/host_binding.h"
-#include "plugin/host_text_holder.h"
+#include "plugin/host_holders.h"
 #include "plugin/page_holder.h"
 
 using namespace host_abi;
@@ -30,15 +31,16 @@ Annot read_block(const void* block) {
 
 // Removes the annotation from the page when it is there; false when it is not.
 bool remove_from_page(Page page, Annot annot) {
-    std::int32_t index = host_call<Table_id::PDModel, 156>(page, annot);
+    std::int32_t index = host_call<Table_id::PDModel, pdmodel_annot_index>(page, annot);
     if (index == -1) return false;
-    host_call<Table_id::PDModel, 155>(page, index);
+    host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index);
     return true;
 }
 
 // The document the record's page view belongs to.
 Doc document_of(const Stamp_undo_record& record) {
-    return host_call<Table_id::AcroView, 48>(host_call<Table_id::AcroView, 107>(record.page_view));
+    return host_call<Table_id::AcroView, acroview_doc_of_view>(
+        host_call<Table_id::AcroView, acroview_view_of_page_view>(record.page_view));
 }
 
 // Undo of an added stamp: the first annotation when it is still on its page, else its latest
@@ -49,7 +51,7 @@ void stamp_remove(const Stamp_undo_record& record) {
     if (remove_from_page(page.get(), record.annotation) || Recreated_stamp_map == nullptr) return;
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
-    if (const void* block = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type)) {
+    if (const void* block = host_call<Table_id::ASExtra, asextra_dict_get>(Recreated_stamp_map, key, map_value_type)) {
         remove_from_page(page.get(), read_block(block));
     }
 }
@@ -59,29 +61,25 @@ void stamp_remove(const Stamp_undo_record& record) {
 void stamp_recreate(const Stamp_undo_record& record) {
     Page_holder page;
     page.acquire(document_of(record), record.page_index);
-    void* block = host_call<Table_id::AcroSupport, 1>(sizeof(Annot));
-    if (block == nullptr) return;
+    Host_memory_holder block(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Annot)));
+    if (block.get() == nullptr) return;
     const Annot annot = stamp_create_on_page(page.get(), &record.page_rect, record.kind, &record.contents);
-    std::memcpy(block, &annot, sizeof annot);
+    std::memcpy(block.get(), &annot, sizeof annot);
     char key[stamp_undo_key_size];
     stamp_undo_key(record.annotation, key);
-    try {
-        if (Recreated_stamp_map == nullptr) Recreated_stamp_map = host_call<Table_id::ASExtra, 41>();
-        void* previous = host_call<Table_id::ASExtra, 57>(Recreated_stamp_map, key, map_value_type);
-        // The new block goes in before the old one is freed, so the map never holds freed memory.
-        host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block, nullptr);
-        if (previous != nullptr) host_call<Table_id::AcroSupport, 3>(previous);
-    } catch (const Host_error&) {
-        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
-        throw;
-    }
+    if (Recreated_stamp_map == nullptr) Recreated_stamp_map = host_call<Table_id::ASExtra, 41>();
+    void* previous = host_call<Table_id::ASExtra, asextra_dict_get>(Recreated_stamp_map, key, map_value_type);
+    // The new block goes in before the old one is freed, so the map never holds freed memory.
+    host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block.get(), nullptr);
+    (void)block.release();   // the map's now
+    if (previous != nullptr) host_call<Table_id::AcroSupport, acrosupport_free>(previous);
 }
 
 std::int32_t stamp_can_undo(Undo undo) {
     std::int32_t valid = 0;
     host_guarded([&] {
         const Stamp_undo_record* record = record_of(undo);
-        valid = record != nullptr ? host_call<Table_id::PDModel, 15>(record->annotation) : 0;
+        valid = record != nullptr ? host_call<Table_id::PDModel, pdmodel_annot_is_valid>(record->annotation) : 0;
     });
     return valid;
 }
@@ -101,7 +99,7 @@ void stamp_redo(Undo undo) {
 }
 
 void set_title(Host_text title, const char* text) {
-    host_guarded([&] { host_call<Table_id::ASExtra, 17>(title, text, 0); });
+    host_guarded([&] { host_call<Table_id::ASExtra, asextra_set_text8>(title, text, 0); });
 }
 void stamp_undo_title(Undo, Host_text title) { set_title(title, "Undo"); }
 void stamp_redo_title(Undo, Host_text title) { set_title(title, "Redo"); }
@@ -110,7 +108,7 @@ void stamp_release_undo(Undo undo) {
     host_guarded([&] {
         if (Stamp_undo_record* record = record_of(undo)) {
             record->~Stamp_undo_record();
-            host_call<Table_id::AcroSupport, 3>(record);
+            host_call<Table_id::AcroSupport, acrosupport_free>(record);
         }
     });
 }
@@ -119,6 +117,11 @@ void stamp_release_undo(Undo undo) {
 std::int32_t stamp_can_redo(Undo undo) { return stamp_can_undo(undo); }
 
 void stamp_undo_nothing() {}
+
+// Ends the life of a record placed in a block of the viewer's memory; the block is freed apart.
+struct Record_destroy {
+    void operator()(Stamp_undo_record* record) const noexcept { record->~Stamp_undo_record(); }
+};
 
 const Undo_handler handler_table{
     undo_handler_size, "Stamper Undo Handler", stamp_can_undo,   stamp_undo,
@@ -137,33 +140,28 @@ void stamp_undo_key(Annot annotation, char (&key)[stamp_undo_key_size]) {
 
 bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, Stamp_kind kind,
                     const String_desc* contents) {
-    void* block = nullptr;
-    if (rect == nullptr || !host_guarded([&] { block = host_call<Table_id::AcroSupport, 1>(sizeof(Stamp_undo_record)); }) ||
-        block == nullptr) {
-        return false;
-    }
-    auto* record = new (block) Stamp_undo_record{};
-    bool filed = false;
-    try {
-        record->annotation = annotation;
-        record->page_view = view;
-        record->rect = *rect;
-        record->kind = kind;
-        dsc_assign_w(&record->contents, contents);
-        filed = host_guarded([&] {
-            record->page_index = host_call<Table_id::AcroView, 112>(view);
-            host_call<Table_id::PDModel, 17>(annotation, &record->page_rect);
-            Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
-            host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record);
-        });
-    } catch (...) {
-        record->~Stamp_undo_record();
-        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
-        throw;
-    }
-    if (!filed) {
-        record->~Stamp_undo_record();
-        host_guarded([&] { host_call<Table_id::AcroSupport, 3>(block); });
+    Host_memory_holder block;
+    const auto allocate = [&] {
+        block.reset(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Stamp_undo_record)));
+    };
+    if (rect == nullptr || !host_guarded(allocate) || block.get() == nullptr) return false;
+    // The record lives in the viewer's block until the viewer takes both; on every other way out it
+    // is destroyed here, before its block is freed.
+    std::unique_ptr<Stamp_undo_record, Record_destroy> record(new (block.get()) Stamp_undo_record{});
+    record->annotation = annotation;
+    record->page_view = view;
+    record->rect = *rect;
+    record->kind = kind;
+    dsc_assign_w(&record->contents, contents);
+    const bool filed = host_guarded([&] {
+        record->page_index = host_call<Table_id::AcroView, acroview_page_index>(view);
+        host_call<Table_id::PDModel, pdmodel_annot_rect>(annotation, &record->page_rect);
+        Doc_view doc_view = host_call<Table_id::AcroView, acroview_view_of_page_view>(view);
+        host_call<Table_id::AcroView, 497>(doc_view, &handler_table, record.get());
+    });
+    if (filed) {
+        (void)record.release();
+        (void)block.release();
     }
     return filed;
 }
@@ -174,18 +172,18 @@ void stamp_add_with_undo(Page_view view, Device_rect* rect, Stamp_kind kind, con
     Doc_view doc_view = nullptr;
     bool group_open = false;
     host_guarded([&] {
-        undo_title.reset(host_call<Table_id::ASExtra, 3>());
-        host_call<Table_id::ASExtra, 17>(undo_title.get(), "Undo", 0);
-        redo_title.reset(host_call<Table_id::ASExtra, 3>());
-        host_call<Table_id::ASExtra, 17>(redo_title.get(), "Redo", 0);
-        doc_view = host_call<Table_id::AcroView, 107>(view);
+        undo_title.reset(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::ASExtra, asextra_set_text8>(undo_title.get(), "Undo", 0);
+        redo_title.reset(host_call<Table_id::ASExtra, asextra_new_text>());
+        host_call<Table_id::ASExtra, asextra_set_text8>(redo_title.get(), "Redo", 0);
+        doc_view = host_call<Table_id::AcroView, acroview_view_of_page_view>(view);
         host_call<Table_id::AcroView, 504>(doc_view);
         group_open = true;
         const Annot annot = stamp_create_annotation(view, rect, kind, contents);
-        if (host_call<Table_id::PDModel, 15>(annot) != 0) {
+        if (host_call<Table_id::PDModel, pdmodel_annot_is_valid>(annot) != 0) {
             stamp_new_undo(annot, view, rect, kind, contents);
             // One stamp per activation: the viewer's default tool takes over again.
-            host_call<Table_id::AcroView, 21>(host_call<Table_id::AcroView, 19>(), 1);
+            host_call<Table_id::AcroView, acroview_set_active_tool>(host_call<Table_id::AcroView, 19>(), 1);
         }
     });
     // The group is closed on every way out, or the viewer would file every later step into it.

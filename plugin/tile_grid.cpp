@@ -46,10 +46,10 @@ bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box) {
         holder.acquire(doc, page);
         Fixed_rect fixed{};
         host_call<Table_id::PDModel, 146>(holder.get(), &fixed);
-        box->left = host_call<Table_id::AcroSupport, 110>(fixed.left);
-        box->top = host_call<Table_id::AcroSupport, 110>(fixed.top);
-        box->right = host_call<Table_id::AcroSupport, 110>(fixed.right);
-        box->bottom = host_call<Table_id::AcroSupport, 110>(fixed.bottom);
+        box->left = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed.left);
+        box->top = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed.top);
+        box->right = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed.right);
+        box->bottom = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed.bottom);
     });
 }
 
@@ -58,19 +58,20 @@ bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box) {
 std::string document_path(Doc doc) {
     std::string result;
     host_guarded([&] {
-        Host_file file = host_call<Table_id::PDModel, 79>(doc);
+        Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
         File_system fs = host_call<Table_id::AcroSupport, 38>(file);
-        Host_path path = host_call<Table_id::AcroSupport, 37>(file);
+        Host_path path = host_call<Table_id::AcroSupport, acrosupport_file_path>(file);
         std::string display;
         bool have_form = false;
         try {
             Host_frame frame;
             if (char* text = host_call<Table_id::AcroSupport, 70>(fs, path)) {
                 display = text;
-                host_call<Table_id::AcroSupport, 3>(text);
+                host_call<Table_id::AcroSupport, acrosupport_free>(text);
             }
             Path_form form = nullptr;
-            if (host_call<Table_id::AcroSupport, 90>(fs, path, host_call<Table_id::Core, 5>("Cstring"), &form) == 0) {
+            if (host_call<Table_id::AcroSupport, 90>(fs, path, host_call<Table_id::Core, core_make_atom>("Cstring"),
+                                                     &form) == 0) {
                 if (const char* text = host_call<Table_id::AcroSupport, 92>(form)) {
                     result = text;
                     have_form = true;
@@ -80,7 +81,7 @@ std::string document_path(Doc doc) {
         } catch (const Host_error&) {
         }
         if (display.compare(0, 5, "http:") == 0 || !have_form) result = display;
-        host_call<Table_id::AcroSupport, 25>(fs, path);
+        host_call<Table_id::AcroSupport, acrosupport_release_path>(fs, path);
     });
     return result;
 }
@@ -99,7 +100,7 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
         Page_holder holder;
         holder.acquire(doc, page);
         const Extension extension = host_binding().extension;
-        Pde_content content = host_call<Table_id::PagePDEContent, 1>(holder.get(), extension);
+        Pde_content content = host_call<Table_id::PagePDEContent, pagepde_acquire_content>(holder.get(), extension);
         host_guarded([&] {
             const std::int32_t count = host_call<Table_id::PDFEditRead, 2>(content);
             for (std::int32_t i = 0; i < count; ++i) {
@@ -108,7 +109,9 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
                 Fixed fixed[6] = {};
                 host_call<Table_id::PDFEditRead, 4>(element, fixed);
                 double m[6];
-                for (std::size_t k = 0; k < 6; ++k) m[k] = host_call<Table_id::AcroSupport, 110>(fixed[k]);
+                for (std::size_t k = 0; k < 6; ++k) {
+                    m[k] = host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(fixed[k]);
+                }
                 if (std::abs(m[1]) > placed_tile_tolerance_pt || std::abs(m[2]) > placed_tile_tolerance_pt ||
                     !(m[0] > 0.0) || !(m[3] > 0.0) || m[0] > w + placed_tile_tolerance_pt ||
                     m[3] > h + placed_tile_tolerance_pt) {
@@ -125,7 +128,7 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
                          static_cast<std::size_t>(column)] = 1;
             }
         });
-        host_guarded([&] { host_call<Table_id::PagePDEContent, 2>(holder.get(), extension); });
+        host_guarded([&] { host_call<Table_id::PagePDEContent, pagepde_release_content>(holder.get(), extension); });
     });
 }
 
@@ -227,7 +230,9 @@ Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page
     if (page >= grids.size()) {
         // The index comes from the viewer: grow only for a page the document has.
         std::int32_t pages = 0;
-        if (!host_guarded([&] { pages = host_call<Table_id::PDModel, 83>(doc); }) || page >= pages) return nullptr;
+        if (!host_guarded([&] { pages = host_call<Table_id::PDModel, pdmodel_page_count>(doc); }) || page >= pages) {
+            return nullptr;
+        }
         grids.set_size(page + 1);
     }
     Tile_grid* grid = grids.element(page);

@@ -183,13 +183,16 @@ bool still_wanted(const Tile_queue& q, const Tile_request& request) {
     if (grid == nullptr || grid->serial != request.grid) return false;
     Page_view view = nullptr;
     host_guarded([&] {
-        view = host_call<Table_id::AcroView, 49>(host_call<Table_id::AcroView, 358>(request.document));
+        view = host_call<Table_id::AcroView, acroview_page_view>(
+            host_call<Table_id::AcroView, acroview_view_of_doc>(request.document));
     });
     return view == request.page_view;
 }
 
-float fixed_to_float(Fixed value) { return host_call<Table_id::AcroSupport, 110>(value); }
-Fixed float_to_fixed(double value) { return host_call<Table_id::AcroSupport, 111>(static_cast<float>(value)); }
+float fixed_to_float(Fixed value) { return host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(value); }
+Fixed float_to_fixed(double value) {
+    return host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(static_cast<float>(value));
+}
 
 }  // namespace
 
@@ -199,9 +202,9 @@ void tile_page_view_hook(Page_view view, void*, void* client_data) {
     Doc doc = nullptr;
     std::int32_t page = 0;
     if (!host_guarded([&] {
-            Doc_view doc_view = host_call<Table_id::AcroView, 107>(view);
-            page = host_call<Table_id::AcroView, 112>(view);
-            doc = host_call<Table_id::AcroView, 48>(doc_view);
+            Doc_view doc_view = host_call<Table_id::AcroView, acroview_view_of_page_view>(view);
+            page = host_call<Table_id::AcroView, acroview_page_index>(view);
+            doc = host_call<Table_id::AcroView, acroview_doc_of_view>(doc_view);
         }) ||
         doc == nullptr || proof_is_valid(status, doc) == 0) {
         return;
@@ -230,7 +233,7 @@ void tile_page_view_hook(Page_view view, void*, void* client_data) {
             Device_rect device{};
             host_call<Table_id::AcroView, 406>(view, &device);
             Fixed_rect page_rect{};
-            host_call<Table_id::AcroView, 414>(view, &device, &page_rect);
+            host_call<Table_id::AcroView, acroview_device_to_page_rect>(view, &device, &page_rect);
             visible.left = fixed_to_float(page_rect.left);
             visible.bottom = fixed_to_float(page_rect.bottom);
             visible.right = fixed_to_float(page_rect.right);
@@ -385,10 +388,10 @@ bool tile_place_image(const Tile_request& request) {
         const Fixed matrix[6] = {float_to_fixed(width_pt), 0, 0, float_to_fixed(height_pt), float_to_fixed(x),
                                  float_to_fixed(y)};
         page_rect = Fixed_rect{matrix[4], float_to_fixed(y + height_pt), float_to_fixed(x + width_pt), matrix[5]};
-        space = host_call<Table_id::PDFEditWrite, 37>(host_call<Table_id::Core, 5>("DeviceCMYK"));
+        space = host_call<Table_id::PDFEditWrite, 37>(host_call<Table_id::Core, core_make_atom>("DeviceCMYK"));
         Filter_array filters{};
         filters.count = 1;
-        filters.specs[0].name = host_call<Table_id::Core, 5>("DCTDecode");
+        filters.specs[0].name = host_call<Table_id::Core, core_make_atom>("DCTDecode");
         image = host_call<Table_id::PDFEditWrite, 22>(&attributes, image_attributes_size, matrix, 1, space, nullptr,
                                                       &filters, 0, request.data.get(), request.size);
     });
@@ -397,17 +400,17 @@ bool tile_place_image(const Tile_request& request) {
             Page_holder page;
             page.acquire(request.document, request.page);
             const Extension extension = host_binding().extension;
-            Pde_content content = host_call<Table_id::PagePDEContent, 1>(page.get(), extension);
+            Pde_content content = host_call<Table_id::PagePDEContent, pagepde_acquire_content>(page.get(), extension);
             const bool written = host_guarded([&] {
                 host_call<Table_id::PDFEditWrite, 4>(content, 0x7FFFFFFE, image);
                 host_call<Table_id::PagePDEContent, 3>(page.get(), extension);
             });
-            host_guarded([&] { host_call<Table_id::PagePDEContent, 2>(page.get(), extension); });
+            host_guarded([&] { host_call<Table_id::PagePDEContent, pagepde_release_content>(page.get(), extension); });
             if (!written) throw Host_error{error_general};
         });
     }
-    if (space != nullptr) host_guarded([&] { host_call<Table_id::PDFEditRead, 52>(space); });
-    if (image != nullptr) host_guarded([&] { host_call<Table_id::PDFEditRead, 52>(image); });
+    if (space != nullptr) host_guarded([&] { host_call<Table_id::PDFEditRead, pdfeditread_release_element>(space); });
+    if (image != nullptr) host_guarded([&] { host_call<Table_id::PDFEditRead, pdfeditread_release_element>(image); });
     if (!placed) return false;
     host_guarded([&] {
         Device_rect device{};

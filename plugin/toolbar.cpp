@@ -7,16 +7,15 @@
 
 #include "plugin/commands.h"
 #include "plugin/host_binding.h"
+#include "plugin/host_holders.h"
 #include "plugin/resource_module.h"
 #include "plugin/startup_text.h"
+#include "plugin/string_ids.h"
 
 using namespace host_abi;
 
 namespace {
 
-constexpr int text_toolbar_name = 1;
-constexpr int text_toolbar_title = 14;
-constexpr int text_window_title = 22;
 // Longest name and title texts handed to the viewer, as its fixed buffers hold them.
 constexpr std::size_t name_limit = 255;
 
@@ -29,13 +28,13 @@ std::string limited(std::string text) {
 
 // One button; the numbers are Command_procs entries, 0 for none.
 struct Button_spec {
-    int name_id;
+    win::UINT name_id;
     int icon;
     std::int32_t command;
     int enable;
     int marked;
     int visibility;
-    int label;
+    win::UINT label;
     std::array<int, 2> present_when;   // 0: no condition
     std::int32_t add_flag;
     Button* slot;
@@ -61,18 +60,20 @@ Plugin_toolbar::~Plugin_toolbar() {
 bool Plugin_toolbar::build(const Command_procs& procs) {
     if (procs[1] == nullptr) return false;
     const bool built = host_guarded([&] {
-        const std::string name = limited(startup_text8(text_toolbar_name));
-        const std::string title = limited(startup_text8(text_toolbar_title));
+        const std::string name = limited(startup_text8(ids_plugin_name));
+        const std::string title = limited(startup_text8(ids_toolbar_title));
         if (name.empty() || title.empty()) throw Host_error{error_general};
         toolbar_ = host_call<Table_id::AcroView, 348>(name.c_str(), title.c_str());
 
         const Button_spec buttons[] = {
-            {11, 108, command_about, 0, 0, 0, 21, {0, 0}, 1, &about_},
-            {9, 110, command_status, 2, 0, 0, 19, {0, 0}, 0, &status_},
-            {77, 123, command_approve_tool, 3, 6, 0, 76, {3, 6}, 0, &approve_},
-            {115, 134, command_approve_but_tool, 4, 7, 12, 116, {4, 7}, 0, &approve_but_},
-            {111, 132, command_reject_tool, 5, 8, 0, 112, {5, 8}, 0, &reject_},
-            {106, 320, command_send_status, 10, 0, 11, 107, {10, 0}, 0, &send_status_},
+            {ids_about_button, 108, command_about, 0, 0, 0, ids_about_button_label, {0, 0}, 1, &about_},
+            {ids_status_button, 110, command_status, 2, 0, 0, ids_status_button_label, {0, 0}, 0, &status_},
+            {ids_approve_button, 123, command_approve_tool, 3, 6, 0, ids_approve_button_label, {3, 6}, 0, &approve_},
+            {ids_approve_but_button, 134, command_approve_but_tool, 4, 7, 12, ids_approve_but_button_label, {4, 7}, 0,
+             &approve_but_},
+            {ids_reject_button, 132, command_reject_tool, 5, 8, 0, ids_reject_button_label, {5, 8}, 0, &reject_},
+            {ids_send_status_button, 320, command_send_status, 10, 0, 11, ids_send_status_title, {10, 0}, 0,
+             &send_status_},
         };
         for (const Button_spec& spec : buttons) {
             bool present = true;
@@ -82,24 +83,24 @@ bool Plugin_toolbar::build(const Command_procs& procs) {
             if (!present) continue;
             const std::string button_name = limited(startup_text8(spec.name_id));
             Bitmap icon = icon_bitmap(spec.icon);
-            Button button = host_call<Table_id::AcroView, 169>(host_call<Table_id::Core, 5>(button_name.c_str()), icon);
+            Button button = host_call<Table_id::AcroView, 169>(
+                host_call<Table_id::Core, core_make_atom>(button_name.c_str()), icon);
             *spec.slot = button;
             host_call<Table_id::AcroView, 175>(button, procs[1], command_data(spec.command));
             if (spec.enable != 0) host_call<Table_id::AcroView, 176>(button, procs[spec.enable], nullptr);
             if (spec.marked != 0) host_call<Table_id::AcroView, 177>(button, procs[spec.marked], nullptr);
             if (spec.visibility != 0) host_call<Table_id::AcroView, 532>(button, procs[spec.visibility], nullptr);
             const std::u16string label = startup_text16(spec.label);
-            Host_text label_text = host_call<Table_id::ASExtra, 4>(label.c_str(), 1);
             // The viewer copies the label; the text stays ours to destroy.
-            host_call<Table_id::AcroView, 576>(button, label_text);
-            host_call<Table_id::ASExtra, 12>(label_text);
+            const Host_text_holder label_text(host_call<Table_id::ASExtra, asextra_text_from_utf16>(label.c_str(), 1));
+            host_call<Table_id::AcroView, 576>(button, label_text.get());
             host_call<Table_id::AcroView, 515>(button, procs[13],
-                                               reinterpret_cast<void*>(static_cast<std::intptr_t>(spec.label)));
+                                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(spec.label)));
             host_call<Table_id::AcroView, 165>(toolbar_, button, spec.add_flag, nullptr);
         }
 
-        const std::string window_name = limited(startup_text8(text_toolbar_name));
-        const std::string window_title = limited(startup_text8(text_window_title));
+        const std::string window_name = limited(startup_text8(ids_plugin_name));
+        const std::string window_title = limited(startup_text8(ids_toolbar_window_title));
         Toolbar_placement placement{toolbar_placement_size, 0, window_title.c_str(), 1, INT32_MAX, INT32_MAX, {}};
         host_call<Table_id::AcroView, 534>(window_name.c_str(), 0, &placement);
     });

@@ -17,18 +17,6 @@ namespace {
 
 constexpr std::size_t entries = All_linear_interpolation::table_entries;
 
-// A 16-bit value through a 256-byte curve, in 16-bit units: curve[q]·(257 - r) + curve[q + 1]·r for
-// v = 257·q + r, and curve[255]·257 at the top.
-std::uint32_t curve16(const std::uint8_t* curve, std::uint32_t v) noexcept
-{
-    const std::uint32_t q = v / 257;
-    const std::uint32_t r = v % 257;
-    if (q >= 255) {
-        return curve[255] * 257U;
-    }
-    return curve[q] * (257U - r) + curve[q + 1] * r;
-}
-
 // Positions given must rise strictly from 0 to 255: anything else leaves values without a segment.
 bool valid_positions(const std::uint8_t* positions, std::int32_t n) noexcept
 {
@@ -169,7 +157,7 @@ int All_linear_interpolation::build_shapers(std::span<const std::uint8_t> block,
         const std::uint8_t* curve = block.data() + k * Cmyk_lut_block::curve_bytes;
         Shaper_entry* shaper = shapers_[k].get();
         for (std::uint32_t v = 0; v < entries; ++v) {
-            shaper[v] = segment[curve16(curve, v)];
+            shaper[v] = segment[cal_lut16_lookup(curve, static_cast<std::uint16_t>(v))];
         }
     }
     return 1;
@@ -203,7 +191,7 @@ int All_linear_interpolation::build(std::span<const std::uint8_t> block, std::in
         const std::uint8_t* curve = output_curves + k * Cmyk_lut_block::curve_bytes;
         std::uint32_t* table = outputs_[k].get();
         for (std::uint32_t v = 0; v < entries; ++v) {
-            table[v] = curve16(curve, v);
+            table[v] = cal_lut16_lookup(curve, static_cast<std::uint16_t>(v));
         }
     }
     last_input = {0, 0, 0, 0};

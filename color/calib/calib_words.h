@@ -1,5 +1,5 @@
-// Internal to the calibration library: the 32-bit words of the binary curve and limit blocks, and the
-// number text of their XML attributes.
+// Internal to the calibration library: the 32-bit words of the binary curve and limit blocks, the
+// owner of the files they are read from, and the number text of their XML attributes.
 //
 // The blocks are little-endian as written; a reader asked to swap reverses the bytes of every word
 // after reading (blocks written on a big-endian machine).
@@ -8,11 +8,18 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
 
 #include "rtl/system/file_handle.h"
 #include "rtl/text/byte_buffer.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
+
+// The owner of an open file handle: closes it on every path.
+struct Calib_file_closer {
+    void operator()(File_handle* handle) const noexcept { static_cast<void>(file_close(handle)); }
+};
+using Calib_file_ptr = std::unique_ptr<File_handle, Calib_file_closer>;
 
 // Appends the word, least significant byte first. False when the buffer cannot grow (the word is not
 // appended).

@@ -63,4 +63,17 @@ constexpr std::size_t cmyk_lut_output_offset(std::int32_t n) noexcept
     return Cmyk_lut_block::curves_bytes + 4 * un * un * un * un;
 }
 
+// A 16-bit value through a 256-byte curve in 16-bit units, the one reading of byte curves at 16 bits
+// that the blocks, the calibration lookup and the grid passes share: v = 257·q + r gives
+// curve[q]·(257 - r) + curve[q + 1]·r, and 65535 gives curve[255]·257 (65535 at most).
+constexpr std::uint16_t cal_lut16_lookup(const std::uint8_t* curve, std::uint16_t v) noexcept
+{
+    const std::uint32_t q = v / 257U;
+    const std::uint32_t r = v % 257U;
+    if (q >= 255) {
+        return static_cast<std::uint16_t>(curve[255] * 257U);
+    }
+    return static_cast<std::uint16_t>(curve[q] * (257U - r) + curve[q + 1] * r);
+}
+
 #endif  // LUMORA_COLOR_CALIB_CMYK_LUT_BLOCK_H

@@ -20,17 +20,6 @@ std::uint16_t round16(double v) noexcept
     return pixel_trunc16(std::round(v));
 }
 
-// The byte curve in 16-bit units, as the block builders read it.
-std::uint16_t through_curve(const std::uint8_t* curve, std::uint16_t v) noexcept
-{
-    if (v == 65535) {
-        return static_cast<std::uint16_t>(curve[255] * 257U);
-    }
-    const std::uint32_t q = v / 257U;
-    const std::uint32_t r = v % 257U;
-    return static_cast<std::uint16_t>(curve[q] * (257U - r) + curve[q + 1] * r);
-}
-
 // The ink total of the node scaled by f, after the action: the converted channels in percent.
 double total_through(Pixel_action* action, const float* node, double f)
 {
@@ -66,7 +55,7 @@ Cond_value grid_apply_curves_and_actions(Grid_4d* grid, const std::uint8_t* curv
         for (std::size_t k = 0; k < 4; ++k) {
             pixel[k] = round16(static_cast<double>(node[pixel_channel[k]]) * 65535.0);
             if (curves != nullptr) {
-                pixel[k] = through_curve(curves + pixel_channel[k] * Cmyk_lut_block::curve_bytes, pixel[k]);
+                pixel[k] = cal_lut16_lookup(curves + pixel_channel[k] * Cmyk_lut_block::curve_bytes, pixel[k]);
             }
         }
         first->convert16(pixel.data(), pixel.data());

@@ -120,15 +120,10 @@ struct Sampling {
     float step = 0.0F;
 };
 
-// The sampling of the spectrum on the substrate of the highest slot measured there.
 Sampling sampling_of(const Cxf_spot_ink& ink) noexcept
 {
-    for (std::int32_t i = cxf_slot_count - 1; i >= 0; --i) {
-        if (ink.on_substrate[i]) {
-            return Sampling{ink.spectra_substrate[i].first(), ink.spectra_substrate[i].step()};
-        }
-    }
-    return Sampling{};
+    const Spectral_table* spectrum = cxf_spot_ink_sampling_spectrum(ink);
+    return spectrum != nullptr ? Sampling{spectrum->first(), spectrum->step()} : Sampling{};
 }
 
 bool same_conditions(const Cxf_spot_ink& a, const Cxf_spot_ink& b) noexcept
@@ -152,6 +147,16 @@ bool group_matches(std::uint32_t wanted, std::uint32_t group) noexcept
 }
 
 }  // namespace
+
+const Spectral_table* cxf_spot_ink_sampling_spectrum(const Cxf_spot_ink& ink) noexcept
+{
+    for (std::int32_t i = cxf_slot_count - 1; i >= 0; --i) {
+        if (ink.on_substrate[i]) {
+            return &ink.spectra_substrate[i];
+        }
+    }
+    return nullptr;
+}
 
 // ---- Colours from spectra.
 

@@ -18,6 +18,10 @@
 // The slot argument that asks for every slot.
 inline constexpr std::int32_t cxf_all_slots = -1;
 
+// The spectrum on the substrate of the highest slot measured there, whose sampling stands for the
+// ink's; null when no slot was measured on the substrate. Borrowed from the record.
+[[nodiscard]] const Spectral_table* cxf_spot_ink_sampling_spectrum(const Cxf_spot_ink& ink) noexcept;
+
 // ---- Colours from spectra.
 
 // For the slot (or, with cxf_all_slots, each slot) measured on the substrate: its XYZ and Lab on

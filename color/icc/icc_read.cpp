@@ -168,20 +168,30 @@ int icc_space_channels(std::uint32_t signature) noexcept
     return icc_nclr_channels(signature);
 }
 
-std::tm icc_decode_date(std::span<const std::uint8_t, 12> field) noexcept
+Icc_date_time icc_read_date_time(std::span<const std::uint8_t, 12> field) noexcept
 {
     const Icc_reader reader(field);
-    std::uint16_t n[6] = {};
-    for (std::size_t i = 0; i < 6; ++i) {
-        (void)reader.u16(2 * i, n[i]);
-    }
+    Icc_date_time date;
+    // Twelve bytes hold the six numbers: none of these reads can fail.
+    (void)reader.u16(0, date.year);
+    (void)reader.u16(2, date.month);
+    (void)reader.u16(4, date.day);
+    (void)reader.u16(6, date.hours);
+    (void)reader.u16(8, date.minutes);
+    (void)reader.u16(10, date.seconds);
+    return date;
+}
+
+std::tm icc_decode_date(std::span<const std::uint8_t, 12> field) noexcept
+{
+    const Icc_date_time date = icc_read_date_time(field);
     std::tm t{};
-    t.tm_year = n[0] - 1900;
-    t.tm_mon = n[1] - 1;
-    t.tm_mday = n[2];
-    t.tm_hour = n[3];
-    t.tm_min = n[4];
-    t.tm_sec = n[5];
+    t.tm_year = date.year - 1900;
+    t.tm_mon = date.month - 1;
+    t.tm_mday = date.day;
+    t.tm_hour = date.hours;
+    t.tm_min = date.minutes;
+    t.tm_sec = date.seconds;
     t.tm_isdst = 0;
     const std::time_t seconds = std::mktime(&t);
     std::tm local{};
@@ -191,13 +201,28 @@ std::tm icc_decode_date(std::span<const std::uint8_t, 12> field) noexcept
     return local;
 }
 
-std::tm Profile_block::creation_date() const noexcept
+namespace {
+
+// Bytes 24-35 of the header; every block holds the whole header, so they are always there.
+std::array<std::uint8_t, 12> creation_date_field(const Profile_block& block) noexcept
 {
     std::array<std::uint8_t, 12> field{};
-    if (const auto range = Icc_reader(bytes()).range(header_date, field.size())) {
+    if (const auto range = Icc_reader(block.bytes()).range(header_date, field.size())) {
         std::copy(range->begin(), range->end(), field.begin());
     }
-    return icc_decode_date(field);
+    return field;
+}
+
+}  // namespace
+
+Icc_date_time Profile_block::creation_date_time() const noexcept
+{
+    return icc_read_date_time(creation_date_field(*this));
+}
+
+std::tm Profile_block::creation_date() const noexcept
+{
+    return icc_decode_date(creation_date_field(*this));
 }
 
 int Profile_block::table_kinds() const noexcept

@@ -72,10 +72,12 @@ int icc_nclr_channels(std::uint32_t signature) noexcept;
 // 'GRAY'; the n-colour count for 'nCLR'; 0 for anything else.
 int icc_space_channels(std::uint32_t signature) noexcept;
 
-// The ICC dateTimeNumber (year, month, day, hours, minutes, seconds as big-endian 16-bit numbers)
-// as local time: the fields are taken as local standard time (daylight flag 0), run through mktime
-// and back through localtime, so out-of-range fields carry over and the week and year days are
-// filled. Depends on TZ.
+// The ICC dateTimeNumber's six big-endian numbers (year, month, day, hours, minutes, seconds).
+Icc_date_time icc_read_date_time(std::span<const std::uint8_t, 12> field) noexcept;
+
+// The ICC dateTimeNumber as local time: the fields are taken as local standard time (daylight flag
+// 0), run through mktime and back through localtime, so out-of-range fields carry over and the week
+// and year days are filled. Depends on TZ.
 std::tm icc_decode_date(std::span<const std::uint8_t, 12> field) noexcept;
 
 #endif  // LUMORA_COLOR_ICC_ICC_READ_H

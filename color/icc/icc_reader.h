@@ -132,6 +132,20 @@ public:
         return put(offset, b);
     }
 
+    // Little-endian words, for the library's own binary records (packed colour values).
+    bool u16_le(std::uint64_t offset, std::uint16_t value) const noexcept
+    {
+        const std::uint8_t b[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        return put(offset, b);
+    }
+
+    bool u32_le(std::uint64_t offset, std::uint32_t value) const noexcept
+    {
+        const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        return put(offset, b);
+    }
+
     bool put(std::uint64_t offset, std::span<const std::uint8_t> source) const noexcept
     {
         const std::uint64_t size = bytes_.size();

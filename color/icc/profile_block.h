@@ -71,6 +71,16 @@ struct Icc_tag {
     bool found() const noexcept { return index >= 0; }
 };
 
+// An ICC dateTimeNumber (ICC.1 clause 5.1.1) as stored: six unsigned 16-bit numbers, not checked.
+struct Icc_date_time {
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;
+    std::uint16_t day = 0;
+    std::uint16_t hours = 0;
+    std::uint16_t minutes = 0;
+    std::uint16_t seconds = 0;
+};
+
 class Profile_block {
 public:
     // The ICC header that precedes the tag count.
@@ -123,7 +133,8 @@ public:
     // icc_space_channels / icc_nclr_channels of the colour space.
     int channel_count() const noexcept;
     int nclr_count() const noexcept;
-    // The creation date (bytes 24-35) as local time; see icc_decode_date.
+    // The creation date (bytes 24-35) as stored, and as local time (see icc_decode_date).
+    Icc_date_time creation_date_time() const noexcept;
     std::tm creation_date() const noexcept;
 
     // ---- Tags. A directory whose table would run past the image has no tags, and an entry whose

@@ -8,6 +8,7 @@
 
 #include "plugin/commands.h"
 #include "plugin/host_binding.h"
+#include "plugin/string_ids.h"
 #include "plugin/tests/bound_viewer.h"
 
 namespace {
@@ -45,13 +46,13 @@ TEST_F(Commands, AboutIsShownWithoutAProofStatus) {
 TEST_F(Commands, ButtonLabelsComeFromTheStringTable) {
     EXPECT_EQ(host_button_label(nullptr), nullptr);                                   // id 0
     EXPECT_EQ(host_button_label(reinterpret_cast<void*>(std::uintptr_t{9999})), nullptr);  // no such entry
-    host_abi::Host_text label = host_button_label(reinterpret_cast<void*>(std::uintptr_t{19}));
+    host_abi::Host_text label = host_button_label(reinterpret_cast<void*>(std::uintptr_t{ids_status_button_label}));
     ASSERT_NE(label, nullptr);
     String_desc expected(dsc_type_w);
-    ASSERT_TRUE(res_load_text16(19, &expected));
-    std::u16string text = host_call<host_abi::Table_id::ASExtra, 22>(label, 1);
+    ASSERT_TRUE(res_load_text16(ids_status_button_label, &expected));
+    std::u16string text = host_call<host_abi::Table_id::ASExtra, host_abi::asextra_text_utf16>(label, 1);
     EXPECT_EQ(text, std::u16string(expected.text_w(), dsc_length_w(&expected)));
-    host_call<host_abi::Table_id::ASExtra, 12>(label);
+    host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(label);
 }
 
 }  // namespace

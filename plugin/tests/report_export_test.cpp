@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "entries_content.h"
+#include "viewer_internal.h"
 #include "plugin/report_export.h"
 #include "plugin/tests/bound_viewer.h"
 

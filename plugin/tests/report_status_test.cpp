@@ -116,6 +116,20 @@ TEST_F(Report, DocumentThatIsNoProofShowsTheResetValuesAndItsFileName) {
                              u"   Max. dE is 0 (ok!)\r\n");
 }
 
+TEST_F(Report, FileNameTheViewerCannotGiveLeavesNoPathOrTextBehind) {
+    proof_fixture::Proof proof = proof_fixture::standard_proof(print_profile());
+    proof_fixture::set_entry(&proof, "Vrk_Lumora_OrigTitle", "");
+    host_abi::Doc doc = open_proof(proof, "plain.pdf");
+    auto& s = host::state();
+    const std::size_t texts = s.texts.size();
+    s.entries[static_cast<std::size_t>(host_abi::Table_id::AcroSupport)].at(98) = nullptr;
+    String_desc name(dsc_type_w);
+    report_document_name(doc, &name);
+    EXPECT_TRUE(dsc_is_empty_w(&name));
+    EXPECT_TRUE(s.paths.empty());
+    EXPECT_EQ(s.texts.size(), texts);
+}
+
 TEST_F(Report, ColourSectionFollowsColourManagementAndMonitorState) {
     Proof_status status;
     const std::u16string tail = monitor_tail(status, u"   Settings: ", u"   Monitor Profile: ", u"   Profile Date: ");
@@ -209,13 +223,14 @@ TEST_F(Report, AboutNamesTheVersionAndTheContacts) {
 TEST_F(Report, AlertCarriesTheTextAndTheOwnerAndMapsTheAnswer) {
     Alert_box box(nullptr);
     viewer.answer_next_alert(2);
-    host_abi::Host_text message = host_call<host_abi::Table_id::ASExtra, 4>(u"Hello", 1);
+    host_abi::Host_text message =
+        host_call<host_abi::Table_id::ASExtra, host_abi::asextra_text_from_utf16>(u"Hello", 1);
     EXPECT_EQ(box.ask(3, 3, message, nullptr, nullptr, nullptr, 0), 4);
     EXPECT_EQ(box.params().size, host_abi::alert_params_size);
     EXPECT_EQ(box.params().icon, 3);
     EXPECT_EQ(box.params().button_set, 3);
     EXPECT_EQ(box.params().message, message);
-    host_call<host_abi::Table_id::ASExtra, 12>(message);
+    host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(message);
     EXPECT_NE(out.str().find("Hello"), std::string::npos);
 }
 

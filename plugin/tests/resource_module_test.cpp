@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scoped_env.h"
+#include "plugin/string_ids.h"
 #include "rtl/text/string_desc.h"
+#include "tests/support/scoped_env.h"
 #include "win/modules.h"
 
 namespace {
@@ -94,27 +95,44 @@ private:
 
 // ---- String tables.
 
+// The names the code loads strings by, against the texts the English table holds under them.
 TEST(ResourceTexts, EnglishTableHoldsTheQuotedTexts)
 {
     const std::map<win::UINT, std::u16string> quoted{
-        {1, u"Vrk:KelmLumora"},
-        {12, u"&Kelm Lumora"},
-        {24, u"Vrk_Lumora_Version"},
-        {39, u"Vrk_Lumora_Signature"},
-        {40, u"   Version: "},
-        {56, u"   Signature : "},
-        {59, u"This document is not an Kelm Lumora."},
-        {64, u"Acrobat has color management disabled.  "},
-        {65, u"Unable to find the monitor's profile from Windows."},
-        {96, u"   Monitor and print profile match is !SL% (ok!!)"},
-        {101, u"   Profile match (monitor/print profile): Failed specified minimum!"},
-        {107, u"Send Lumora Status to Production System"},
-        {114, u"Kelm Stamp: Approved despite uncalibrated color display"},
-        {117, u"This document has !SL pages, !SL times state 'Approved', !SL times state 'Rejected', "
-              u"!SL times state 'Approved but...'."},
-        {119, u"   Max. dE is !.2F (the tolerance of dE !.2F has been exceeded!!)"},
-        {80, u"Unable to save file: "},
-        {134, u"Paperwhite simulation cannot be determined in this version of Acrobat DC."},
+        {ids_plugin_name, u"Vrk:KelmLumora"},
+        {ids_status_item, u"Vrk:KelmStatusMItem"},
+        {ids_approve_but_button, u"Vrk:Button_StampOKBut"},
+        {ids_submenu_title, u"&Kelm Lumora"},
+        {ids_toolbar_window_title, u"Kelm Lumora"},
+        {ids_key_version, u"Vrk_Lumora_Version"},
+        {ids_key_original_title, u"Vrk_Lumora_OrigTitle"},
+        {ids_key_signature, u"Vrk_Lumora_Signature"},
+        {ids_key_profile_description, u"Vrk_Lumora_ProfileDesc"},
+        {ids_key_valid_time, u"Vrk_Lumora_ValidTime"},
+        {ids_key_minimum_gamut, u"Vrk_Lumora_MinimumGamut"},
+        {ids_key_server_url, u"Vrk_Lumora_ColorServerURL"},
+        {ids_key_server_approvals, u"Vrk_Lumora_ColorServerApprovals"},
+        {ids_label_version, u"   Version: "},
+        {ids_label_signature, u"   Signature : "},
+        {ids_label_valid_time, u"   Monitor profile validation time in days: "},
+        {ids_report_not_a_proof, u"This document is not an Kelm Lumora."},
+        {ids_report_color_management_off, u"Acrobat has color management disabled.  "},
+        {ids_monitor_none, u"Unable to find the monitor's profile from Windows."},
+        {ids_monitor_unreadable, u"The monitor profile is not valid."},
+        {ids_monitor_outdated, u"The monitor's profile has not been updated recently."},
+        {ids_monitor_usable, u"The monitor's profile is OK."},
+        {ids_report_gamut_ok, u"   Monitor and print profile match is !SL% (ok!!)"},
+        {ids_gamut_failed_notice, u"   Profile match (monitor/print profile): Failed specified minimum!"},
+        {ids_send_status_title, u"Send Lumora Status to Production System"},
+        {ids_approve_but_item_title, u"Kelm Stamp: Approved despite uncalibrated color display"},
+        {ids_page_counts, u"This document has !SL pages, !SL times state 'Approved', !SL times state 'Rejected', "
+                          u"!SL times state 'Approved but...'."},
+        {ids_report_difference_failed, u"   Max. dE is !.2F (the tolerance of dE !.2F has been exceeded!!)"},
+        {ids_tolerance_exceeded_notice, u"The tolerance of dE has been exceeded!"},
+        {ids_unable_to_save, u"Unable to save file: "},
+        {ids_about_version_label, u"Version:"},
+        {ids_report_paper_white_unknown, u"Paperwhite simulation cannot be determined in this version of Acrobat DC."},
+        {ids_http_status, u"HTTP status !UL"},
     };
     String_desc out(dsc_type_w);
     for (const auto& [id, expected] : quoted) {
@@ -125,6 +143,7 @@ TEST(ResourceTexts, EnglishTableHoldsTheQuotedTexts)
 
 TEST(ResourceTexts, MissingEntriesClearTheOutput)
 {
+    // The table has no entry 7.
     String_desc out(dsc_type_w);
     dsc_assign_cstr_w(&out, u"old");
     EXPECT_FALSE(res_load_text16(7, &out));
@@ -138,7 +157,7 @@ TEST(ResourceTexts, MissingEntriesClearTheOutput)
     char buffer[256] = "old";
     EXPECT_EQ(res_load_text8_into(7, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(res_load_text8_into(1, buffer, sizeof buffer), 14);
+    EXPECT_EQ(res_load_text8_into(ids_plugin_name, buffer, sizeof buffer), 14);
     EXPECT_STREQ(buffer, "Vrk:KelmLumora");
 }
 
@@ -173,21 +192,29 @@ TEST(ResourceTexts, GermanModuleHasTheSameIdsAndTheSameAtomsAndKeys)
     }
     EXPECT_EQ(english_ids, german_ids);
 
-    const std::set<win::UINT> atoms_and_keys{1,  2,  3,  4,  5,  6,  8,  9,  11, 24,  25,  26,  27,  28,  29,  30,
-                                             31, 32, 33, 34, 35, 36, 37, 38, 39, 71,  74,  77,  85,  86,  94,  98,
-                                             104, 105, 106, 108, 109, 111, 113, 115};
+    const std::set<win::UINT> atoms_and_keys{
+        ids_plugin_name, ids_menu_name, ids_toolbar_atom, ids_tools_atom, ids_stamp_tool_atom, ids_status_item,
+        ids_about_item, ids_status_button, ids_about_button, ids_key_version, ids_key_original_file_name,
+        ids_key_original_title, ids_key_original_creator, ids_key_original_author, ids_key_original_creation_date,
+        ids_key_original_producer, ids_key_print_profile, ids_key_resolution_dpi, ids_key_width_pt,
+        ids_key_height_pt, ids_key_hires_resolution_dpi, ids_key_hires_file_name, ids_key_hires_date,
+        ids_key_print_hotfolder, ids_key_signature, ids_key_profile_description, ids_approve_item,
+        ids_approve_button, ids_key_email, ids_key_valid_time, ids_delete_stamps_item, ids_key_minimum_gamut,
+        ids_key_server_url, ids_send_status_item, ids_send_status_button, ids_key_server_approvals,
+        ids_reject_item, ids_reject_button, ids_approve_but_item, ids_approve_but_button};
     for (const win::UINT id : atoms_and_keys) {
         ASSERT_TRUE(english.contains(id)) << id;
         EXPECT_EQ(deutsch.at(id), english.at(id)) << id;
     }
-    EXPECT_EQ(deutsch.at(21), u"\u00DCber Kelm Lumora");
-    EXPECT_EQ(deutsch.at(99), u"   Die Profil\u00FCbereinstimmung betr\u00E4gt !SL% (Grenzwert nicht eingehalten!!)");
-    EXPECT_NE(deutsch.at(64), english.at(64));
+    EXPECT_EQ(deutsch.at(ids_about_button_label), u"\u00DCber Kelm Lumora");
+    EXPECT_EQ(deutsch.at(ids_report_gamut_failed),
+              u"   Die Profil\u00FCbereinstimmung betr\u00E4gt !SL% (Grenzwert nicht eingehalten!!)");
+    EXPECT_NE(deutsch.at(ids_report_color_management_off), english.at(ids_report_color_management_off));
 
     // The 8-bit loads give Windows-1252.
     const Resource_module_scope scope(german.get());
     String_desc narrow;
-    ASSERT_TRUE(res_load_text8(21, &narrow));
+    ASSERT_TRUE(res_load_text8(ids_about_button_label, &narrow));
     EXPECT_EQ(text8(narrow), "\xDC" "ber Kelm Lumora");
 }
 

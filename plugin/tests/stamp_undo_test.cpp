@@ -84,6 +84,27 @@ TEST_F(Stamp_undo, AnUndoThatFindsNoStampRemovesNothing) {
     EXPECT_EQ(annots().size(), 1u);
 }
 
+// Where the viewer fails half-way, the block of the viewer's memory goes back on that path too.
+TEST_F(Stamp_undo, BlocksGoBackWhenTheViewerFailsHalfWay) {
+    open({{"/Subtype /Text"}});
+    auto& view_entries = host::state().entries[static_cast<std::size_t>(host_abi::Table_id::AcroView)];
+    const auto add_undo = view_entries.at(497);
+    view_entries.at(497) = nullptr;   // the viewer files no undo record
+    const host_abi::Cos_obj handle = host::hand_out(annots().at(0));
+    Device_rect rect{100, 100, 100, 100};
+    String_desc contents(dsc_type_w);
+    EXPECT_FALSE(stamp_new_undo({handle.id, handle.generation}, page_view(), &rect, stamp_approved, &contents));
+    EXPECT_EQ(live_blocks(), 0u);
+    view_entries.at(497) = add_undo;
+
+    place(stamp_approved, 100, 100);
+    ASSERT_TRUE(viewer.undo());
+    auto& dict_entries = host::state().entries[static_cast<std::size_t>(host_abi::Table_id::ASExtra)];
+    dict_entries.at(59) = nullptr;   // the re-created stamp cannot be mapped
+    EXPECT_TRUE(viewer.redo());      // the failure stays inside the redo
+    EXPECT_EQ(live_blocks(), 1u);    // the record alone: the re-creation's block went back
+}
+
 TEST_F(Stamp_undo, RecordsAreReleasedWhenTheyLeaveTheList) {
     open({{}});
     place(stamp_approved, 100, 100);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "entries_content.h"
+#include "viewer_internal.h"
 #include "plugin/proof_status.h"
 #include "plugin/tests/proof_fixture.h"
 #include "plugin/tile_grid.h"

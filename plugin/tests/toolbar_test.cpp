@@ -14,7 +14,8 @@ protected:
     Command_procs procs() {
         Command_procs made;
         auto make = [](auto fn) {
-            return host_call<host_abi::Table_id::Core, 8>(host_binding().extension, reinterpret_cast<host_abi::Proc>(fn));
+            return host_call<host_abi::Table_id::Core, host_abi::core_new_callback>(
+                host_binding().extension, reinterpret_cast<host_abi::Proc>(fn));
         };
         made[1] = make(host_execute_command);
         made[2] = make(host_enable_if_document);

@@ -394,22 +394,16 @@ Cond_value dir_create_tree_desc(const String_desc* path)
 
 Cond_value dir_create_path(const String_desc* path, bool with_security)
 {
-    Path_parts parts;
-    const Cond_value status = parts.parse(path);
+    String_desc folder_desc(dsc_type_w);
+    const Cond_value status = path_split(path, nullptr, &folder_desc, nullptr);
     if (!cond_ok(status)) {
         return status;
     }
-    std::u16string folder(view_w(&parts.device));
-    folder += view_w(&parts.directory);
-    if (folder.empty()) {
+    if (dsc_is_empty_w(&folder_desc) || dir_exists(&folder_desc, nullptr) == cond_normal) {
         return cond_normal;
     }
-    String_desc folder_desc(dsc_type_w);
-    set_w(&folder_desc, folder);
-    if (dir_exists(&folder_desc, nullptr) == cond_normal) {
-        return cond_normal;
-    }
-    folder.pop_back();
+    std::u16string folder(view_w(&folder_desc));
+    folder.pop_back();  // the trailing separator
     const int made = win::SHCreateDirectoryExW(nullptr, folder.c_str(), with_security ? sec_folder_attributes() : nullptr);
     if (made == static_cast<int>(win::ERROR_SUCCESS)) {
         return cond_normal;

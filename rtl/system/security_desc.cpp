@@ -143,13 +143,12 @@ struct Local_holder {
 
 Cond_value sec_grant_folder_modify(const String_desc* path, bool test_only)
 {
-    Path_parts parts;
-    const Cond_value parsed = parts.parse(path);
+    String_desc folder_desc(dsc_type_w);
+    const Cond_value parsed = path_split(path, nullptr, &folder_desc, nullptr);
     if (!cond_ok(parsed)) {
         return parsed;
     }
-    std::u16string folder(view_w(&parts.device));
-    folder += view_w(&parts.directory);
+    std::u16string folder(view_w(&folder_desc));
     if (!folder.empty()) {
         folder.pop_back();  // the trailing separator
     }

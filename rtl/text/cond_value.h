@@ -95,7 +95,7 @@ inline constexpr Cond_value zazo_error_is_dir = 0x08018432;
 inline constexpr Cond_value zazo_errcrefil = 0x0801843A;
 inline constexpr Cond_value zazo_illcnf = 0x08018442;  // a text does not match its pattern
 inline constexpr Cond_value zazo_nonexdir = 0x08018462;
-inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file cannot be opened or read
+inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file cannot be read, or not as its format
 inline constexpr Cond_value zazo_dtblimout = 0x08018472;  // a table's entry limit was passed
 inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
 inline constexpr Cond_value zazo_erropiccprof = 0x080184B2;
@@ -109,9 +109,12 @@ inline constexpr Cond_value zazo_floleqzero = 0x080184FA;  // a required routine
 inline constexpr Cond_value zazo_nooutcctab = 0x08018502;  // a conversion data file without output table
 inline constexpr Cond_value zazo_erriccprof_output = 0x08018552;
 inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
+inline constexpr Cond_value zazo_paramerr = 0x0801858A;  // an argument is missing or out of range
 inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
 inline constexpr Cond_value zazo_erriccprof_monitor = 0x0801859A;
 inline constexpr Cond_value zazo_unknowncolor = 0x080185D2;  // no colour of that name is known
+// A writer was given no file, folder, text or element to write to.
+inline constexpr Cond_value zazo_nameempty = 0x08018722;
 inline constexpr Cond_value zazo_picvmbadblo = 0x0801881A;  // a measurement record cannot grow
 inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
@@ -120,6 +123,10 @@ inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
 // Measurement files: a data format the reader cannot take, and a file that yields no patch.
 inline constexpr Cond_value zazo_err_meas_file_format = 0x0801C02A;
 inline constexpr Cond_value zazo_err_meas_file_empty = 0x0801C032;
+// A spot ink without any measured spectrum, and one whose solid was not measured on the substrate:
+// nothing that the CxF tool can characterise.
+inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;
+inline constexpr Cond_value zazo_cxf_no_solid_on_substrate = 0x0801C05A;
 inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
 inline constexpr Cond_value prlm_failed_load_cc = 0x080483EA;  // a conversion table's text is malformed
 inline constexpr Cond_value tqm_monitor_colpdisp = 0x0806800B;

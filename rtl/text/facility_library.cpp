@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 36> zazo_known{{
+constexpr std::array<Named, 38> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -38,8 +38,10 @@ constexpr std::array<Named, 36> zazo_known{{
     {zazo_nooutcctab, "nooutcctab"},
     {zazo_erriccprof_output, "erriccprof_output"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
+    {zazo_paramerr, "paramerr"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_nameempty, "nameempty"},
     {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
@@ -48,10 +50,12 @@ constexpr std::array<Named, 36> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 3> zazo_b700_known{{
+constexpr std::array<Named, 5> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
     {zazo_err_meas_file_format, "err_meas_file_format"},
     {zazo_err_meas_file_empty, "err_meas_file_empty"},
+    {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},
+    {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};
 
 constexpr std::array<Named, 13> prlm_known{{

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "color/calib/knot_curve.h"
 #include "rtl/system/file_handle.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/byte_buffer.h"
@@ -77,6 +81,77 @@ public:
 
 private:
     Xml_document document_;
+};
+
+// The knots of a curve, in order.
+inline std::vector<std::pair<float, float>> knots_of(const Knot_curve& curve)
+{
+    std::vector<std::pair<float, float>> knots;
+    for (std::int32_t i = 0; i < curve.count(); ++i) {
+        float x = 0.0F;
+        float y = 0.0F;
+        curve.get_knot(i, &x, &y);
+        knots.emplace_back(x, y);
+    }
+    return knots;
+}
+
+// The knots equal within a tolerance: for curves that went through a number text.
+inline ::testing::AssertionResult knots_near(const Knot_curve& curve,
+                                             const std::vector<std::pair<float, float>>& expected,
+                                             float tolerance = 1e-6F)
+{
+    const auto knots = knots_of(curve);
+    bool same = knots.size() == expected.size();
+    for (std::size_t i = 0; same && i < knots.size(); ++i) {
+        same = std::fabs(knots[i].first - expected[i].first) <= tolerance &&
+               std::fabs(knots[i].second - expected[i].second) <= tolerance;
+    }
+    if (same) {
+        return ::testing::AssertionSuccess();
+    }
+    auto text = [](const std::vector<std::pair<float, float>>& list) {
+        std::string out;
+        for (const auto& [x, y] : list) {
+            out += "(" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+        }
+        return out;
+    };
+    return ::testing::AssertionFailure() << "knots " << text(knots) << "expected " << text(expected);
+}
+
+// A curve of these knots, each through add_knot.
+inline Knot_curve curve_of(std::initializer_list<std::pair<float, float>> knots)
+{
+    Knot_curve curve;
+    for (const auto& [x, y] : knots) {
+        curve.add_knot(x, y);
+    }
+    return curve;
+}
+
+inline Knot_curve identity()
+{
+    Knot_curve curve;
+    curve.reset();
+    return curve;
+}
+
+// A temporary folder whose files the library names by 16-bit paths.
+class Named_files {
+public:
+    // The 16-bit path of a file in the folder (which need not exist).
+    String_desc name(std::string_view file) const
+    {
+        return text_test::owned_w(text_test::widen(folder_.path() + "/" + std::string(file)));
+    }
+    void write(std::string_view file, std::string_view bytes) const { folder_.write(std::string(file), bytes); }
+    std::string read(std::string_view file) const { return folder_.read(std::string(file)); }
+    bool exists(std::string_view file) const { return std::filesystem::exists(folder_ / std::string(file)); }
+    const Temp_folder& folder() const noexcept { return folder_; }
+
+private:
+    Temp_folder folder_{"lumora_calib"};
 };
 
 // The value of an attribute, empty when it is missing.

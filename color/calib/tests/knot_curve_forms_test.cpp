@@ -15,27 +15,10 @@
 namespace {
 
 using calib_test::Byte_file;
+using calib_test::identity;
+using calib_test::knots_of;
 using calib_test::Parsed_xml;
 using calib_test::words;
-
-std::vector<std::pair<float, float>> knots_of(const Knot_curve& curve)
-{
-    std::vector<std::pair<float, float>> knots;
-    for (std::int32_t i = 0; i < curve.count(); ++i) {
-        float x = 0.0F;
-        float y = 0.0F;
-        curve.get_knot(i, &x, &y);
-        knots.emplace_back(x, y);
-    }
-    return knots;
-}
-
-Knot_curve identity()
-{
-    Knot_curve curve;
-    curve.reset();
-    return curve;
-}
 
 TEST(KnotCurveBinary, TheIdentityIsA36ByteBlock)
 {

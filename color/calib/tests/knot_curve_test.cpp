@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "color/calib/density_limit.h"
+#include "color/calib/tests/calib_test_files.h"
 
 namespace {
 
 using Knot = std::pair<float, float>;
 
-std::vector<Knot> knots_of(const Knot_curve& curve)
-{
-    std::vector<Knot> knots;
-    for (std::int32_t i = 0; i < curve.count(); ++i) {
-        float x = 0.0F;
-        float y = 0.0F;
-        curve.get_knot(i, &x, &y);
-        knots.emplace_back(x, y);
-    }
-    return knots;
-}
+using calib_test::knots_of;
 
 // Rounded x values are the nearest floats to multiples of the single-precision 0.01, which need not be
 // the float literal of the same decimal: knots compare within a millionth.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
+#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -108,7 +110,13 @@ TEST(IccHeader, CreationDateIsLocalStandardTimeNormalised)
         for (std::size_t i = 0; i < 6; ++i) {
             put_be16(image, 24 + 2 * i, c.field[i]);
         }
-        const std::tm t = block_of(image)->creation_date();
+        const auto block = block_of(image);
+        // The stored numbers come back as they are, out-of-range ones included.
+        const Icc_date_time stored = block->creation_date_time();
+        const std::array<std::uint16_t, 6> numbers{stored.year,  stored.month,   stored.day,
+                                                   stored.hours, stored.minutes, stored.seconds};
+        EXPECT_TRUE(std::equal(numbers.begin(), numbers.end(), std::begin(c.field)));
+        const std::tm t = block->creation_date();
         EXPECT_EQ(t.tm_year, c.year);
         EXPECT_EQ(t.tm_mon, c.month);
         EXPECT_EQ(t.tm_mday, c.day);

@@ -177,6 +177,11 @@ void cval_copy(Color_value* target, const Color_value* source) noexcept
     target->next = chain;
 }
 
+void cval_init_copy(Color_value* target, const Color_value* source) noexcept
+{
+    ::new (static_cast<void*>(target)) Color_value(*source);
+}
+
 // ---- Setters.
 
 void cval_set_cmyk(Color_value* v, const Cval_four& ymck) noexcept
@@ -376,6 +381,11 @@ void cval_set_name(Color_value* v, std::string_view name) noexcept
     if (v->name != nullptr) {
         set_kind(v, cval_kind_spot);
     }
+}
+
+void cval_set_name_cstr(Color_value* v, const char* name) noexcept
+{
+    cval_set_name(v, name != nullptr ? std::string_view(name) : std::string_view());
 }
 
 const char* cval_name_text(const Color_value* v) noexcept

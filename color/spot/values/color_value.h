@@ -84,6 +84,19 @@ struct Color_value {
 {
     return (v->flags & cval_kind_mask) >> cval_kind_shift;
 }
+[[nodiscard]] inline float cval_tint(const Color_value* v) noexcept
+{
+    return v->tint;
+}
+// The next part of the chain (owned by the value), or null.
+[[nodiscard]] inline Color_value* cval_next(Color_value* v) noexcept
+{
+    return v->next;
+}
+[[nodiscard]] inline const Color_value* cval_next(const Color_value* v) noexcept
+{
+    return v->next;
+}
 [[nodiscard]] inline std::uint32_t cval_get_space(const Color_value* v) noexcept
 {
     return (v->flags & cval_space_mask) >> cval_space_shift;
@@ -112,6 +125,9 @@ void cval_assign(Color_value* target, const Color_value* source) noexcept;
 // cval_assign, then a deep copy of the source's chain; when storage for a copied part cannot be had,
 // the copied chain ends there.
 void cval_copy(Color_value* target, const Color_value* source) noexcept;
+// Copy construction: builds a deep copy of source in storage that holds no live value (whatever the
+// storage held is overwritten, not freed).
+void cval_init_copy(Color_value* target, const Color_value* source) noexcept;
 
 // ---- Setters. Each leaves the chain as it is. Columns: kind, name, tint, values, valid bit, space.
 
@@ -164,6 +180,8 @@ bool cval_set_hsb_and_update(Color_value* v, std::span<const float, 3> hsb_degre
 void cval_set_pool_name(Color_value* v, std::string_view name) noexcept;
 // cval_set_pool_name; a non-empty name also makes the value a named spot.
 void cval_set_name(Color_value* v, std::string_view name) noexcept;
+// cval_set_name from a text terminated by a zero byte; a null text counts as empty.
+void cval_set_name_cstr(Color_value* v, const char* name) noexcept;
 // The name's text (terminated), or null. Borrowed from the pool.
 [[nodiscard]] const char* cval_name_text(const Color_value* v) noexcept;
 // The name as a view; empty without a name.
@@ -184,6 +202,8 @@ inline constexpr float cval_tint_tolerance = 0.0001F;
 // Without alternates on either side cval_equal_part; otherwise the same number of parts and every part
 // of a has a partner in b equal by cval_equal_part (order does not matter; a partner may serve twice).
 [[nodiscard]] bool cval_equal(const Color_value* a, const Color_value* b) noexcept;
+// The negation of cval_equal.
+[[nodiscard]] bool cval_differs(const Color_value* a, const Color_value* b) noexcept;
 // False when the value's head is a registration colour; otherwise true when every part of other may
 // join: a registration part never, a part that is not a spot only while the value's chain holds none,
 // a spot only while no spot of the chain has its name.

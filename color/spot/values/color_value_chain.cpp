@@ -76,6 +76,11 @@ bool cval_equal(const Color_value* a, const Color_value* b) noexcept
     return true;
 }
 
+bool cval_differs(const Color_value* a, const Color_value* b) noexcept
+{
+    return !cval_equal(a, b);
+}
+
 bool cval_can_add_alternate(const Color_value* v, const Color_value* other) noexcept
 {
     if (cval_is_registration(v)) {

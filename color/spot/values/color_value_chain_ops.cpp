@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "color/icc/transform_set.h"
 #include "color/spot/values/color_value_convert.h"
 #include "color/spot/values/color_value_internal.h"
 #include "color/spot/values/color_value_parse.h"
+#include "color/spot/values/colorant_names.h"
 #include "color/spot/values/static_colors.h"
 #include "rtl/text/random.h"
 
@@ -125,16 +127,10 @@ namespace cval_detail {
 
 int process_ink_of_name(std::string_view name) noexcept
 {
-    static constexpr std::array<std::string_view, 4> inks{"Cyan", "Magenta", "Yellow", "Black"};
-    for (std::size_t i = 0; i < inks.size(); ++i) {
-        for (const std::string_view prefix : {"", "Spektacolor ", "Spektacolor_"}) {
-            if (name.size() == prefix.size() + inks[i].size() && name.starts_with(prefix) &&
-                name.ends_with(inks[i])) {
-                return static_cast<int>(i);
-            }
-        }
-    }
-    return -1;
+    const std::optional<Colorant_family> family = clr_family_of_name(name);
+    // The process families come first in the family order, as cyan, magenta, yellow and black.
+    const int ink = family ? static_cast<int>(*family) : -1;
+    return ink <= static_cast<int>(Colorant_family::black) ? ink : -1;
 }
 
 }  // namespace cval_detail

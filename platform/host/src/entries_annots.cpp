@@ -1,6 +1,6 @@
-// Annotations of a page (PDModel): creating, finding and removing them; the page a page view shows
-// (AcroView 109); and host times with their PDF date text (ASExtra), which annotations are stamped
-// with.
+// Annotations (PDModel): a page's annotations counted, handed out, created and removed; what is read
+// of one beyond its dictionary (subtype, rectangle, title); and host times with their PDF date text
+// (ASExtra), which annotations are stamped with.
 #include "viewer_internal.h"
 
 #include <algorithm>
@@ -8,16 +8,73 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string>
 
 namespace host {
 
-Page_object& page_of_view(const Page_view_object& view) {
-    auto& pages = view.doc_view->doc->page_objects;
-    if (view.page_index < 0 || static_cast<std::size_t>(view.page_index) >= pages.size()) raise(error_out_of_range);
-    return *pages[static_cast<std::size_t>(view.page_index)];
+namespace {
+
+// The annotation dictionary a handle stands for.
+QPDFObjectHandle& annotation(Annot annot) {
+    auto& list = state().cos_objects;
+    if (annot.id == 0 || annot.id > list.size() || !list[annot.id - 1u].isDictionary()) raise(error_bad_object);
+    return list[annot.id - 1u];
 }
 
-namespace {
+std::int32_t model_annot_count(Page page) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(annotations(checked_page(page)).size(), 0x7FFFFFFF));
+}
+
+Annot model_annot(Page page, std::int32_t index) {
+    auto list = annotations(checked_page(page));
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) raise(error_out_of_range);
+    auto obj = hand_out(list[static_cast<std::size_t>(index)]);
+    return Annot{obj.id, obj.generation};
+}
+
+std::int32_t model_annot_valid(Annot annot) {
+    auto& list = state().cos_objects;
+    if (annot.id == 0 || annot.id > list.size()) return 0;
+    return list[annot.id - 1u].isDictionary() ? 1 : 0;
+}
+
+Cos_obj model_annot_dict(Annot annot) {
+    object_of(Cos_obj{annot.id, annot.generation});
+    return Cos_obj{annot.id, annot.generation};
+}
+
+Atom model_subtype(Annot annot) {
+    auto subtype = annotation(annot).getKey("/Subtype");
+    if (!subtype.isName()) raise(error_bad_object);
+    return make_atom(subtype.getName().substr(1));
+}
+
+// Left, top, right, bottom with y upwards, whatever order the rectangle's corners were written in.
+void model_rect(Annot annot, Fixed_rect* rect) {
+    if (rect == nullptr) raise(error_bad_parameter);
+    auto value = annotation(annot).getKey("/Rect");
+    if (!value.isRectangle()) raise(error_bad_object);
+    *rect = page_space_rect(value.getArrayAsRectangle());
+}
+
+// The title's bytes as stored (a PDF text string); the length whole, the buffer cut to size - 1
+// bytes and terminated. 0 without a title.
+std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
+    auto title = annotation(annot).getKey("/T");
+    if (!title.isString()) {
+        if (buffer != nullptr && size > 0) buffer[0] = '\0';
+        return 0;
+    }
+    const std::string bytes = title.getStringValue();
+    if (bytes.size() > 0x7FFFFFFF) raise(error_out_of_range);
+    if (buffer != nullptr && size > 0) {
+        const std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(size) - 1);
+        std::memcpy(buffer, bytes.data(), count);
+        buffer[count] = '\0';
+    }
+    return static_cast<std::int32_t>(bytes.size());
+}
+
 
 // Where `after` puts a new annotation: -2 at the end, -1 before the first, i after annotation i.
 // Positions count annotation dictionaries; answered as a position in the raw /Annots array.
@@ -43,8 +100,6 @@ int raw_position(QPDFObjectHandle annots, std::int32_t index) {
     }
     return -1;
 }
-
-Page page_of_page_view(Page_view view) { return &page_of_view(checked(view)); }
 
 // A new annotation of the subtype with its rectangle, made an indirect object of the page's document
 // and put into the page's /Annots.
@@ -99,12 +154,7 @@ std::int32_t model_annot_index(Page page, Annot annot) {
 }
 
 // ---- Host times.
-Time_object& checked_time(Host_time time) {
-    for (auto& owned : state().times) {
-        if (owned.get() == time && time != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Time_object& checked_time(Host_time time) { return find_owned(state().times, time); }
 
 Host_time time_new() {
     auto& s = state();
@@ -143,10 +193,16 @@ char* time_text(Host_time time, std::int32_t form) {
 }  // namespace
 
 void serve_annot_entries() {
-    serve<Table_id::AcroView, 109>(page_of_page_view);
+    serve<Table_id::PDModel, 15>(model_annot_valid);
+    serve<Table_id::PDModel, 16>(model_subtype);
+    serve<Table_id::PDModel, 17>(model_rect);
+    serve<Table_id::PDModel, 22>(model_title);
+    serve<Table_id::PDModel, 26>(model_annot_dict);
+    serve<Table_id::PDModel, 152>(model_annot);
     serve<Table_id::PDModel, 153>(model_new_annot);
     serve<Table_id::PDModel, 155>(model_remove_annot);
     serve<Table_id::PDModel, 156>(model_annot_index);
+    serve<Table_id::PDModel, 157>(model_annot_count);
     serve<Table_id::ASExtra, 98>(time_new);
     serve<Table_id::ASExtra, 108>(time_set_now);
     serve<Table_id::ASExtra, 118>(time_text);

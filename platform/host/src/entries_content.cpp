@@ -1,24 +1,19 @@
 // Page content editing (PDFEditWrite, PDFEditRead, PagePDEContent): images made from encoded bytes
 // and placed on a page, written back as Image XObjects drawn by a content stream appended to the
-// page. Beside it the page view's drawing geometry (visible area, page to device, redraw), the path
-// forms the plug-in asks of a document's path, and the save dialog.
+// page.
 //
 // Of the page's own content, the images it draws are modelled, each with the matrix it is drawn
 // with, so that a plug-in can see what the page already shows; everything else stays as it is. What
 // the plug-in adds comes after them, and writing the content back appends each added element once to
 // the page's real content.
-#include "entries_content.h"
-
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,10 +40,6 @@ struct Pde_content_object {
     std::size_t written = 0;       // added[0, written) are on the page already
 };
 
-struct Path_form_object {
-    std::string text;
-};
-
 }  // namespace host_abi
 
 namespace host {
@@ -70,9 +61,6 @@ struct Content_store {
     const Viewer_state* owner = nullptr;
     std::vector<std::unique_ptr<Pde_element_object>> elements;
     std::map<Page_object*, std::unique_ptr<Pde_content_object>> contents;
-    std::vector<std::unique_ptr<Path_form_object>> forms;
-    std::deque<std::optional<std::string>> save_answers;
-    Redraw_log redraws;
     int next_name = 1;
 };
 
@@ -85,15 +73,7 @@ Content_store& store() {
     return content;
 }
 
-template <typename T>
-T& find_in(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
-    for (auto& owned : list) {
-        if (owned.get() == wanted && wanted != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
-
-Pde_element_object& checked_element(Pde_element element) { return find_in(store().elements, element); }
+Pde_element_object& checked_element(Pde_element element) { return find_owned(store().elements, element); }
 
 void release_element(Pde_element element) {
     auto& object = checked_element(element);
@@ -363,101 +343,7 @@ void content_write_back(Page page, Extension) {
     object.doc->dirty = true;
 }
 
-// ---- The page view's geometry and redrawing.
-void view_visible_rect(Page_view view, Device_rect* visible) {
-    checked(view);
-    if (visible == nullptr) raise(error_bad_parameter);
-    *visible = Device_rect{0, 0, page_view_window_width, page_view_window_height};
-}
-
-std::int32_t device_unit(double value) {
-    double rounded = std::round(value);
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raise(error_out_of_range);
-    return static_cast<std::int32_t>(rounded);
-}
-
-void view_page_to_device_rect(Page_view view, const Fixed_rect* page_rect, Device_rect* out) {
-    const auto& object = checked(view);
-    if (page_rect == nullptr || out == nullptr) raise(error_bad_parameter);
-    // The page point at the window's origin, and device units per point.
-    const Page_point origin = device_to_page(object, 0, 0);
-    auto x = [&](Fixed v) { return device_unit((v / 65536.0 - origin.x) * object.zoom); };
-    auto y = [&](Fixed v) { return device_unit((origin.y - v / 65536.0) * object.zoom); };
-    const std::int32_t x1 = x(page_rect->left);
-    const std::int32_t x2 = x(page_rect->right);
-    const std::int32_t y1 = y(page_rect->top);
-    const std::int32_t y2 = y(page_rect->bottom);
-    *out = Device_rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
-void view_invalidate(Page_view view, const Device_rect* rect) {
-    checked(view);
-    if (rect == nullptr) raise(error_bad_parameter);
-    store().redraws.invalidated.emplace_back(view, *rect);
-}
-
-void view_draw_now(Page_view view) {
-    checked(view);
-    ++store().redraws.immediate_draws;
-}
-
-// ---- Path forms of a document's path.
-Path_object& checked_path_object(Host_path path) { return find_in(state().paths, path); }
-
-char* support_path_display(File_system, Host_path path) {
-    const std::string text = system_path_text(checked_path_object(path).posix_path);
-    auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
-    std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
-}
-
-std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out) {
-    const std::string& posix = checked_path_object(path).posix_path;
-    if (out == nullptr) raise(error_bad_parameter);
-    // The one form this viewer's file system knows: the path as a C string, in the system encoding.
-    if (atom_text(form) != "Cstring") return error_bad_parameter;
-    const std::string text = system_path_text(posix);
-    auto& forms = store().forms;
-    forms.push_back(std::make_unique<Path_form_object>(Path_form_object{text}));
-    *out = forms.back().get();
-    return 0;
-}
-
-void support_release_form(File_system, Path_form form) {
-    auto& forms = store().forms;
-    find_in(forms, form);
-    forms.erase(std::remove_if(forms.begin(), forms.end(), [&](const auto& owned) { return owned.get() == form; }),
-                forms.end());
-}
-
-const char* support_form_text(Path_form form) { return find_in(store().forms, form).text.c_str(); }
-
-// ---- The save dialog.
-std::int32_t view_save_dialog(const void* record, File_system* fs, Host_path* out, void*) {
-    if (record == nullptr || out == nullptr) raise(error_bad_parameter);
-    Save_dialog_params params{};
-    std::memcpy(&params, record, sizeof params);
-    if (params.size != save_dialog_params_size) raise(error_bad_parameter);
-    std::u16string proposed = params.initial_name != nullptr ? checked(params.initial_name).text : u"";
-    *state().out << "[save dialog] " << to_utf8(proposed) << '\n';
-    auto& answers = store().save_answers;
-    std::optional<std::string> answer;
-    if (!answers.empty()) {
-        answer = std::move(answers.front());
-        answers.pop_front();
-    }
-    if (!answer) return 0;
-    state().paths.push_back(std::make_unique<Path_object>(Path_object{*answer}));
-    *out = state().paths.back().get();
-    if (fs != nullptr) *fs = nullptr;
-    return 1;
-}
-
 }  // namespace
-
-Redraw_log& redraw_log() { return store().redraws; }
-
-void queue_save_dialog_answer(std::optional<std::string> path) { store().save_answers.push_back(std::move(path)); }
 
 void serve_content_entries() {
     serve<Table_id::PDFEditRead, 1>(element_type);
@@ -471,15 +357,6 @@ void serve_content_entries() {
     serve<Table_id::PagePDEContent, 1>(content_acquire);
     serve<Table_id::PagePDEContent, 2>(content_release);
     serve<Table_id::PagePDEContent, 3>(content_write_back);
-    serve<Table_id::AcroView, 127>(view_draw_now);
-    serve<Table_id::AcroView, 406>(view_visible_rect);
-    serve<Table_id::AcroView, 408>(view_invalidate);
-    serve<Table_id::AcroView, 413>(view_page_to_device_rect);
-    serve<Table_id::AcroView, 490>(view_save_dialog);
-    serve<Table_id::AcroSupport, 70>(support_path_display);
-    serve<Table_id::AcroSupport, 90>(support_path_form);
-    serve<Table_id::AcroSupport, 91>(support_release_form);
-    serve<Table_id::AcroSupport, 92>(support_form_text);
 }
 
 }  // namespace host

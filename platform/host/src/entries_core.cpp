@@ -42,13 +42,7 @@ const std::string& atom_text(Atom atom) {
     return s.atoms[atom - 1u];
 }
 
-Callback_object& checked(Callback callback) {
-    auto& s = state();
-    for (auto& owned : s.callbacks) {
-        if (owned.get() == callback && callback != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Callback_object& checked(Callback callback) { return find_owned(state().callbacks, callback); }
 
 Proc current_entry(Table_id table, int entry) {
     auto& s = state();

@@ -88,12 +88,7 @@ bool Host_blocks::release(void* block) {
     return true;
 }
 
-Text_object& checked(Host_text text) {
-    for (auto& owned : state().texts) {
-        if (owned.get() == text && text != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Text_object& checked(Host_text text) { return find_owned(state().texts, text); }
 
 namespace {
 

@@ -105,12 +105,7 @@ void view_end_undo_group(Doc_view view, Host_text undo_title, Host_text redo_tit
 }
 
 // ---- Host dictionaries.
-Dict_object& checked_dict(Host_dict dict) {
-    for (auto& owned : state().dicts) {
-        if (owned.get() == dict && dict != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
+Dict_object& checked_dict(Host_dict dict) { return find_owned(state().dicts, dict); }
 
 Host_dict dict_new() {
     auto& s = state();

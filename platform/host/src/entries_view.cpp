@@ -7,14 +7,6 @@
 
 namespace host {
 
-template <typename T>
-static T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
-    for (auto& owned : list) {
-        if (owned.get() == wanted && wanted != nullptr) return *owned;
-    }
-    raise(error_bad_object);
-}
-
 Menu_item_object& checked(Menu_item item) { return find_owned(state().menu_items, item); }
 Menu_object& checked(Menu menu) { return find_owned(state().menus, menu); }
 Button_object& checked(Button button) { return find_owned(state().buttons, button); }
@@ -311,20 +303,12 @@ Doc view_doc(Doc_view view) {
     return checked(view).doc.get();
 }
 Page_view view_page_view(Doc_view view) { return &checked(view).page_view; }
-Doc_view view_of_page_view(Page_view view) { return checked(view).doc_view; }
-std::int32_t view_page_index(Page_view view) { return checked(view).page_index; }
 
 Doc_view view_of_doc(Doc doc) {
     for (auto& view : state().views) {
         if (view->doc.get() == doc && doc != nullptr) return view.get();
     }
     raise(error_bad_object);
-}
-
-void view_zoom(Page_view view, Fixed* zoom, std::int32_t* zoom_type) {
-    auto& object = checked(view);
-    if (zoom != nullptr) *zoom = static_cast<Fixed>(object.zoom * 65536.0);
-    if (zoom_type != nullptr) *zoom_type = 0;
 }
 
 }  // namespace
@@ -352,8 +336,6 @@ void serve_view_entries() {
     serve<Table_id::AcroView, 99>(set_proc<Menu_item, Menu_item_object, &Menu_item_object::execute>);
     serve<Table_id::AcroView, 100>(set_proc<Menu_item, Menu_item_object, &Menu_item_object::enable>);
     serve<Table_id::AcroView, 101>(set_proc<Menu_item, Menu_item_object, &Menu_item_object::marked>);
-    serve<Table_id::AcroView, 107>(view_of_page_view);
-    serve<Table_id::AcroView, 112>(view_page_index);
     serve<Table_id::AcroView, 165>(view_toolbar_add);
     serve<Table_id::AcroView, 168>(view_toolbar_refresh);
     serve<Table_id::AcroView, 169>(view_new_button);
@@ -372,7 +354,6 @@ void serve_view_entries() {
     serve<Table_id::AcroView, 530>(set_proc<Menu_item, Menu_item_object, &Menu_item_object::visible>);
     serve<Table_id::AcroView, 532>(set_proc<Button, Button_object, &Button_object::visible>);
     serve<Table_id::AcroView, 534>(view_place_toolbar);
-    serve<Table_id::AcroView, 537>(view_zoom);
     serve<Table_id::AcroView, 545>(view_unregister_draw_hook);
     serve<Table_id::AcroView, 576>(view_button_label);
 }

@@ -71,14 +71,6 @@ int main(int argc, char** argv) {
         unsetenv("LC_ALL");
         setenv("LANG", (options.lang + ".UTF-8").c_str(), 1);
     }
-    // The display stand-in answers this profile for the primary display (win/display.h), for this
-    // run only; the display settings are left as they are.
-    if (!options.display_profile.empty()) {
-        std::error_code ec;
-        const auto profile = std::filesystem::absolute(options.display_profile, ec);
-        setenv("LUMORA_DISPLAY_PROFILE", ec ? options.display_profile.c_str() : profile.c_str(), 1);
-    }
-
     // The registry stand-in keeps its hives in this folder (win/registry.h).
     if (!options.registry.empty()) {
         std::error_code ec;

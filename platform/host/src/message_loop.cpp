@@ -4,7 +4,6 @@
 #include <ostream>
 #include <thread>
 
-#include "entries_content.h"
 #include "viewer_internal.h"
 #include "win/window.h"
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "entries_content.h"
 #include "viewer_internal.h"
+#include "win/display.h"
 #include "win/modules.h"
 
 namespace host {
@@ -130,15 +130,15 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     set_state(&s);
     serve_core_entries();
     serve_text_entries();
-    serve_view_entries();
-    serve_model_entries();
+    serve_document_entries();
+    serve_cos_entries();
     serve_annot_entries();
-    serve_cos_write_entries();
-    serve_undo_entries();
-    serve_tool_entries();
-    serve_jmf_entries();
-    serve_docs_entries();
     serve_content_entries();
+    serve_view_entries();
+    serve_page_view_entries();
+    serve_tool_entries();
+    serve_undo_entries();
+    serve_save_entries();
     for (int i = 0; i < table_count; ++i) {
         s.offered[static_cast<std::size_t>(i)] = {default_version(static_cast<Table_id>(i))};
     }
@@ -149,10 +149,18 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     s.default_tool.size = tool_record_size;
     s.active_tool = &s.default_tool;
     build_viewer_menus(s);
+    // The display stand-in answers this profile for the primary display (win/display.h), for this
+    // run only; the display settings are left as they are.
+    if (!options_.display_profile.empty()) {
+        std::error_code ec;
+        const auto profile = std::filesystem::absolute(options_.display_profile, ec);
+        win::set_run_display_profile(ec ? options_.display_profile : profile.string());
+    }
 }
 
 Viewer::~Viewer() {
     if (plugin_loaded()) unload_plugin();
+    if (!options_.display_profile.empty()) win::set_run_display_profile({});
     set_state(nullptr);
 }
 

@@ -1,6 +1,6 @@
-// The stand-in viewer's inner state: the objects behind the opaque handles of host/host_abi.h and
-// the process-wide viewer instance the table entries work on. Only platform/host and its tests
-// include this header.
+// The stand-in viewer's inner state: the objects behind the opaque handles of host/host_abi.h, the
+// process-wide viewer instance the table entries work on, and what tests reach beyond the tables.
+// Only platform/host and the tests that drive the viewer include this header.
 #ifndef LUMORA_HOST_VIEWER_INTERNAL_H
 #define LUMORA_HOST_VIEWER_INTERNAL_H
 
@@ -101,6 +101,11 @@ struct File_object {
 
 struct Path_object {
     std::string posix_path;
+};
+
+// A path's form (AcroSupport 90): the path as a C string in the system encoding.
+struct Path_form_object {
+    std::string text;
 };
 
 struct Page_object {
@@ -247,6 +252,16 @@ private:
     std::set<void*> live_;
 };
 
+// The page view's window, in device units: what AcroView 406 reports as visible.
+inline constexpr std::int32_t page_view_window_width = 800;
+inline constexpr std::int32_t page_view_window_height = 600;
+
+// What the viewer was asked to redraw, for tests that watch it.
+struct Redraw_log {
+    std::vector<std::pair<Page_view, Device_rect>> invalidated;   // AcroView 408
+    int immediate_draws = 0;                                      // AcroView 127
+};
+
 struct Viewer_state {
     Viewer_options options;
     std::ostream* out;
@@ -291,6 +306,7 @@ struct Viewer_state {
     std::vector<std::unique_ptr<Text_object>> texts;
     std::vector<std::unique_ptr<Stream_object>> streams;
     std::vector<std::unique_ptr<Path_object>> paths;
+    std::vector<std::unique_ptr<Path_form_object>> path_forms;
     std::vector<std::unique_ptr<std::string>> strings;
     std::vector<std::unique_ptr<Time_object>> times;
     std::vector<std::unique_ptr<Dict_object>> dicts;
@@ -313,6 +329,9 @@ struct Viewer_state {
 
     std::deque<std::int32_t> answers;   // answers for the next alerts
     int alerts_shown = 0;
+    // Answers for the next save dialogs: a path chosen, or nothing for a cancelled dialog.
+    std::deque<std::optional<std::string>> save_answers;
+    Redraw_log redraws;
 };
 
 // The viewer whose tables are being served. One viewer per process at a time.
@@ -331,6 +350,16 @@ Button_object& checked(Button button);
 Toolbar_object& checked(Toolbar toolbar);
 Doc_view_object& checked(Doc_view view);
 Page_view_object& checked(Page_view view);
+
+// The object behind a handle among the objects of one kind the viewer owns; raises error_bad_object
+// for a handle it never gave out (null included).
+template <typename T>
+T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
+    for (auto& owned : list) {
+        if (owned.get() == wanted && wanted != nullptr) return *owned;
+    }
+    raise(error_bad_object);
+}
 
 // Calls a callback's procedure as the given type.
 template <typename Fn>
@@ -379,25 +408,37 @@ void serve(typename Entry<T, N>::Fn fn) {
 // The current procedure of an entry, after replacements.
 Proc current_entry(Table_id table, int entry);
 
-// Entry groups, one per source file.
-void serve_core_entries();
-void serve_text_entries();
-void serve_view_entries();
-void serve_model_entries();
-void serve_annot_entries();
-void serve_cos_write_entries();
-void serve_undo_entries();
-void serve_tool_entries();
-void serve_jmf_entries();
+// Entry groups by subject, one per source file (entries_<subject>.cpp).
+void serve_core_entries();        // exception frames, atoms, callbacks, tables, entry replacement
+void serve_text_entries();        // host texts, the viewer's memory, fixed-point numbers
+void serve_document_entries();    // documents, pages, permissions, files, paths, read streams
+void serve_cos_entries();         // Cos objects read and made
+void serve_annot_entries();       // annotations, host times
+void serve_content_entries();     // page content editing
+void serve_view_entries();        // registrations, preferences, alerts, menus, toolbars, document views
+void serve_page_view_entries();   // page views: geometry, redrawing, what lies under the pointer
+void serve_tool_entries();        // tools and cursors
+void serve_undo_entries();        // undo lists, host dictionaries
+void serve_save_entries();        // saving in place, the save dialog
 
 // Writes the document to `target` (through its symbolic links) by way of a temporary file that is
 // written, synced and closed with every step checked and only then renamed over it, keeping the
 // file's permissions; false, the reason on the error stream and the original unchanged, when any step
 // fails (document_save.cpp).
 bool write_document(Doc_object& doc, const std::string& target);
-void serve_docs_entries();
 
-// Document model helpers shared by the entry groups (entries_model.cpp). Each raises
+// The answer the next save dialog gives: the path chosen, or nothing for a cancelled dialog. A dialog
+// with no answer queued is cancelled. Each dialog prints "[save dialog] <proposed name>".
+void queue_save_dialog_answer(std::optional<std::string> path);
+// What the viewer was asked to redraw since the log was last reset.
+Redraw_log& redraw_log();
+
+// Delivers posted window messages to their procedures on this thread for about `milliseconds`
+// (at least one round, so 0 delivers what is queued now). A failure escaping a procedure is reported
+// on the viewer's error stream (message_loop.cpp).
+void deliver_posted_messages(std::uint32_t milliseconds);
+
+// Document model helpers shared by the entry groups (entries_document.cpp). Each raises
 // error_bad_object for a handle the viewer never gave out.
 Doc_object& checked_doc(Doc doc);
 Page_object& checked_page(Page page);
@@ -412,15 +453,20 @@ QPDFObjectHandle page_dict(const Page_object& page);
 // The page's annotation dictionaries in page order (entries of /Annots that are no dictionary are
 // not annotations and are skipped).
 std::vector<QPDFObjectHandle> annotations(const Page_object& page);
+// A rectangle in page space as left, top, right, bottom (y upwards) in fixed point, whichever order
+// its corners came in; raises error_out_of_range beyond the fixed-point range.
+Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& rect);
+// A read stream holding the bytes (AcroSupport 41, Cos 32).
+Read_stream new_stream(std::string data);
 
 // A 16.16 fixed-point number as a PDF number object, to the five decimals the format holds
-// (entries_cos_write.cpp).
+// (entries_cos.cpp).
 QPDFObjectHandle fixed_number(Fixed value);
 
-// The page a page view shows (entries_annots.cpp).
+// The page a page view shows (entries_page_view.cpp).
 Page_object& page_of_view(const Page_view_object& view);
 // Page space <-> device space of a page view: device units are points at zoom 1, y downwards from
-// the top of the media box, shifted by the scroll position (entries_tools.cpp).
+// the top of the media box, shifted by the scroll position (entries_page_view.cpp).
 struct Page_point {
     double x;
     double y;

@@ -13,6 +13,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/source_tree.h"
 #include "viewer_internal.h"
+#include "win/display.h"
 
 namespace {
 
@@ -120,17 +121,31 @@ TEST_F(Proof_documents, PluginEvaluatesProofsOnActivation) {
     EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(Proof_documents, BundledExampleIsAValidProof) {
-    // The example is what the main job checks.
+// The example is what the main job checks, with the display profile given as the program's option
+// is: through the viewer's options, for the viewer's life.
+TEST_F(Proof_documents, BundledExampleIsAValidProofUnderTheViewersDisplayProfile) {
     const std::string examples = test_support::source_path("examples").string() + "/";
-    display_profile.emplace("LUMORA_DISPLAY_PROFILE", (examples + "display.icc").c_str());
-    start();
+    display_profile.emplace("LUMORA_DISPLAY_PROFILE", nullptr);
+    host::Viewer_options options;
+    options.display_profile = examples + "display.icc";
+    viewer.emplace(options, out, err);
     ASSERT_EQ(viewer->load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded);
     auto& toolbars = host::state().toolbars;
     ASSERT_FALSE(toolbars.empty());
     const int before = toolbars.front()->refreshes;
     ASSERT_TRUE(viewer->open(examples + "proof.pdf")) << err.str();
     EXPECT_EQ(toolbars.front()->refreshes, before + 1);   // state 1: the status button changed
+    ASSERT_TRUE(viewer->command(6));
+    EXPECT_NE(out.str().find("This document is a valid Kelm Lumora."), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Unable to find the monitor's profile"), std::string::npos) << out.str();
+
+    viewer.reset();
+    const win::HDC context = win::CreateDCW(u"DISPLAY");
+    ASSERT_NE(context, nullptr);
+    win::DWORD size = 0;
+    EXPECT_FALSE(win::GetICMProfileW(context, &size, nullptr));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);   // the viewer took its profile along
+    win::DeleteDC(context);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entries_content.h"
+#include "viewer_internal.h"
 #include "proof_viewer_fixture.h"
 #include "tests/support/http_test_server.h"
 

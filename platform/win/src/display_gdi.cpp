@@ -49,6 +49,32 @@ bool find_context(HDC handle, Context& out)
     return true;
 }
 
+// The profile the hosting program gave for the run; empty: none.
+struct Run_profile {
+    std::mutex lock;
+    std::string path;
+};
+
+Run_profile& run_profile_setting()
+{
+    static Run_profile setting;
+    return setting;
+}
+
+// The run's profile: the one the hosting program gave, else LUMORA_DISPLAY_PROFILE; empty: none.
+std::string run_profile()
+{
+    auto& setting = run_profile_setting();
+    {
+        std::lock_guard guard(setting.lock);
+        if (!setting.path.empty()) {
+            return setting.path;
+        }
+    }
+    const char* variable = std::getenv("LUMORA_DISPLAY_PROFILE");
+    return variable != nullptr ? std::string(variable) : std::string();
+}
+
 // The full paths of the profiles the context's display uses, in the order they were associated.
 bool display_profiles(HDC handle, std::vector<std::u16string>& out)
 {
@@ -58,12 +84,11 @@ bool display_profiles(HDC handle, std::vector<std::u16string>& out)
         return false;
     }
     out.clear();
-    if (const char* run_profile = std::getenv("LUMORA_DISPLAY_PROFILE");
-        context.primary && run_profile != nullptr && run_profile[0] != '\0') {
+    if (const std::string run = run_profile(); context.primary && !run.empty()) {
         std::u16string path;
-        if (run_profile[0] == '/') {
-            path = detail::windows_from_posix(run_profile);
-        } else if (!detail::utf8_to_utf16(run_profile, path)) {
+        if (run[0] == '/') {
+            path = detail::windows_from_posix(run);
+        } else if (!detail::utf8_to_utf16(run, path)) {
             return true;  // a setting that names nothing
         }
         out.push_back(std::move(path));
@@ -82,6 +107,13 @@ bool display_profiles(HDC handle, std::vector<std::u16string>& out)
 }
 
 }  // namespace
+
+void set_run_display_profile(const std::string& path)
+{
+    auto& setting = run_profile_setting();
+    std::lock_guard guard(setting.lock);
+    setting.path = path;
+}
 
 HDC CreateDCW(const char16_t* driver)
 {

@@ -3,15 +3,14 @@
 #include "registry_internal.h"
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
+
+#include "state_files.h"
 
 namespace win::detail {
 
@@ -67,13 +66,6 @@ public:
     Unique_fd(const Unique_fd&) = delete;
     Unique_fd& operator=(const Unique_fd&) = delete;
     int get() const { return fd_; }
-    // Closes now, reporting the close's failure (a write may only fail there).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -84,53 +76,15 @@ LONG error_from_errno(int error)
     return static_cast<LONG>(win32_error_from_errno(error));
 }
 
+// The hives' folder: LUMORA_REGISTRY_DIR, else the stand-ins' state folder "registry".
 std::optional<std::string> registry_folder()
 {
-    if (const char* setting = std::getenv("LUMORA_REGISTRY_DIR"); setting != nullptr && setting[0] != '\0') {
-        return std::string(setting);
-    }
-    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-        return std::string(config) + "/lumora/registry";
-    }
-    std::string home;
-    if (const char* setting = std::getenv("HOME"); setting != nullptr && setting[0] != '\0') {
-        home = setting;
-    } else {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
-            found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-            return std::nullopt;
-        }
-        home = found->pw_dir;
-    }
-    return home + "/.config/lumora/registry";
+    return state_folder("LUMORA_REGISTRY_DIR", "registry");
 }
 
 std::string hive_path(const std::string& folder, Hive hive, const char* suffix)
 {
     return folder + "/" + hive_file_stem(hive) + suffix;
-}
-
-// Makes the folder and every missing folder above it.
-LONG make_folders(const std::string& folder)
-{
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string prefix = folder.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-            return error_from_errno(errno);
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return error_from_errno(errno);
-    }
-    return S_ISDIR(info.st_mode) ? ERROR_SUCCESS : static_cast<LONG>(ERROR_PATH_NOT_FOUND);
 }
 
 // Reads the hive file into `cache` (valid afterwards unless the file could not be read at all). A
@@ -190,75 +144,6 @@ LONG load(Hive hive, const std::string& folder, Hive_cache& cache)
     return cache.corrupt ? static_cast<LONG>(ERROR_BADDB) : ERROR_SUCCESS;
 }
 
-LONG write_all(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            return error_from_errno(errno);
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return ERROR_SUCCESS;
-}
-
-// Writes the text beside the hive file and renames it into place; the caller holds the lock.
-LONG replace_file(Hive hive, const std::string& folder, const std::string& text)
-{
-    const std::string path = hive_path(folder, hive, ".reg");
-    const std::string temporary = hive_path(folder, hive, (".reg." + std::to_string(::getpid()) + ".tmp").c_str());
-    Unique_fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        return error_from_errno(errno);
-    }
-    LONG result = write_all(file.get(), text);
-    // The new text reaches the disk before it replaces the old, so that a crash leaves one whole
-    // version or the other, never an empty file. The folder is not flushed: losing the rename in a
-    // crash only keeps the version before, as the Windows registry's lazy flush may too.
-    if (result == ERROR_SUCCESS && ::fsync(file.get()) != 0) {
-        result = error_from_errno(errno);
-    }
-    if (!file.close() && result == ERROR_SUCCESS) {
-        result = error_from_errno(errno);
-    }
-    if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        result = error_from_errno(errno);
-    }
-    if (result != ERROR_SUCCESS) {
-        ::unlink(temporary.c_str());
-        return result;
-    }
-    return ERROR_SUCCESS;
-}
-
-// Holds the hive's lock file: another process's change waits until this one is written.
-class Hive_lock {
-public:
-    Hive_lock(Hive hive, const std::string& folder)
-        : file_(::open(hive_path(folder, hive, ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666))
-    {
-        if (file_.get() < 0) {
-            error_ = error_from_errno(errno);
-            return;
-        }
-        while (::flock(file_.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error_ = error_from_errno(errno);
-                return;
-            }
-        }
-    }
-    LONG error() const { return error_; }
-
-private:
-    Unique_fd file_;  // closing it lets the lock go
-    LONG error_ = ERROR_SUCCESS;
-};
-
 }  // namespace
 
 LONG reg_store_read(Hive hive, const std::function<LONG(const Reg_key& root)>& action)
@@ -291,12 +176,13 @@ LONG reg_store_change(Hive hive, const std::function<LONG(Reg_key& root, bool& c
     if (!folder) {
         return ERROR_PATH_NOT_FOUND;
     }
-    if (const LONG result = make_folders(*folder); result != ERROR_SUCCESS) {
-        return result;
+    if (const DWORD result = make_folders(*folder); result != ERROR_SUCCESS) {
+        return static_cast<LONG>(result);
     }
-    const Hive_lock lock(hive, *folder);
+    // Another process's change waits until this one is written.
+    const State_lock lock(hive_path(*folder, hive, ".lock"));
     if (lock.error() != ERROR_SUCCESS) {
-        return lock.error();
+        return static_cast<LONG>(lock.error());
     }
     // Always read afresh under the lock: the cache may be a write behind another process's.
     Hive_cache& cache = cache_of(hive);
@@ -315,8 +201,10 @@ LONG reg_store_change(Hive hive, const std::function<LONG(Reg_key& root, bool& c
     if (text.size() > reg_max_file_bytes) {
         return ERROR_NOT_ENOUGH_QUOTA;
     }
-    if (const LONG written = replace_file(hive, *folder, text); written != ERROR_SUCCESS) {
-        return written;
+    // The folder is not flushed: losing the rename in a crash only keeps the version before, as the
+    // Windows registry's lazy flush may too.
+    if (const DWORD written = replace_state_file(hive_path(*folder, hive, ".reg"), text); written != ERROR_SUCCESS) {
+        return static_cast<LONG>(written);
     }
     struct stat info {};
     if (::stat(hive_path(*folder, hive, ".reg").c_str(), &info) == 0) {

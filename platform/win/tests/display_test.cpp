@@ -424,6 +424,20 @@ TEST_F(Display_test, RunProfileSettingServesThePrimaryDisplayOnly)
     EXPECT_EQ(read_text(fs::path(root_) / "displays.txt"), settings);
 }
 
+TEST_F(Display_test, ProfileTheHostGivesComesBeforeTheSettingUntilTakenBack)
+{
+    use_settings(two_displays);
+    Scoped_env variable("LUMORA_DISPLAY_PROFILE", "/srv/profiles/setting.icc");
+    struct Taken_back {
+        ~Taken_back() { win::set_run_display_profile({}); }
+    } taken_back;
+    win::set_run_display_profile("/srv/profiles/viewer.icc");
+    EXPECT_EQ(icm_profile(u"DISPLAY"), windows_path("/srv/profiles/viewer.icc"));
+    EXPECT_EQ(icm_profile(u"\\\\.\\DISPLAY2"), u"");
+    win::set_run_display_profile({});
+    EXPECT_EQ(icm_profile(u"DISPLAY"), windows_path("/srv/profiles/setting.icc"));
+}
+
 TEST_F(Display_test, GammaRampsStartLinearAndKeepWhatIsSet)
 {
     use_settings(two_displays);

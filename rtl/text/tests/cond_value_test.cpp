@@ -82,6 +82,8 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_dtblimout, "zazo_dtblimout"},
         {zazo_cxf_creator, "zazo_cxf_creator"},
         {zazo_floleqzero, "zazo_floleqzero"},
+        {zazo_errreafil, "zazo_errreafil"},
+        {zazo_paramerr, "zazo_paramerr"},
         {prlm_failed_load_cc, "prlm_failed_load_cc"},
         {zazo_erriccprof_nocmykmulti, "zazo_erriccprof_nocmykmulti"},
         {zazo_transform_failed, "zazo_msg_8408"},

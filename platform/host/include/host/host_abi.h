@@ -295,6 +295,8 @@ struct Table_object {
 template <Table_id T, int N>
 struct Entry;
 
+// Entries called from more than one place in the plug-in are named (`<table>_<what>`, in an enum per
+// table, above the table's entries); the others keep their numbers, each at its one call.
 #define HOST_ABI_ENTRY(table, number, ret, params)           \
     template <>                                              \
     struct Entry<Table_id::table, number> {                  \
@@ -302,34 +304,51 @@ struct Entry;
     }
 
 // Core
+enum Core_entry : int {
+    core_make_atom = 5,
+    core_atom_name = 7,
+    core_new_callback = 8,
+    core_get_table = 10,
+};
 HOST_ABI_ENTRY(Core, 2, void, (Exception_frame* frame, Frame_return jump_back));  // push a frame
 HOST_ABI_ENTRY(Core, 3, void, ());                                 // pop the innermost frame
 HOST_ABI_ENTRY(Core, 4, std::int32_t, ());                          // the current error code
-HOST_ABI_ENTRY(Core, 5, Atom, (const char* name));                  // atom of a name
-HOST_ABI_ENTRY(Core, 7, const char*, (Atom atom));                  // text of an atom
-HOST_ABI_ENTRY(Core, 8, Callback, (Extension extension, Proc proc));  // new callback object
+HOST_ABI_ENTRY(Core, core_make_atom, Atom, (const char* name));     // atom of a name
+HOST_ABI_ENTRY(Core, core_atom_name, const char*, (Atom atom));     // text of an atom
+HOST_ABI_ENTRY(Core, core_new_callback, Callback, (Extension extension, Proc proc));  // new callback object
 HOST_ABI_ENTRY(Core, 9, void, (Callback callback));                  // destroy it
-HOST_ABI_ENTRY(Core, 10, Table, (Atom name, Version version));      // a table at exactly that version
+HOST_ABI_ENTRY(Core, core_get_table, Table, (Atom name, Version version));  // a table at exactly that version
 
 // Cos
-HOST_ABI_ENTRY(Cos, 2, std::int32_t, (Cos_obj obj));                // its Cos_type
+enum Cos_entry : int {
+    cos_object_type = 2,
+    cos_make_boolean = 9,
+    cos_make_array = 12,
+    cos_boolean_of = 18,
+    cos_name_of = 19,
+    cos_string_of = 20,
+    cos_dict_get = 21,
+    cos_dict_put = 22,
+    cos_array_put = 27,
+};
+HOST_ABI_ENTRY(Cos, cos_object_type, std::int32_t, (Cos_obj obj));  // its Cos_type
 HOST_ABI_ENTRY(Cos, 6, Cos_obj, ());                                // the null object
 HOST_ABI_ENTRY(Cos, 7, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t value));
 HOST_ABI_ENTRY(Cos, 8, Cos_obj, (Cos_doc doc, std::int32_t indirect, Fixed value));
-HOST_ABI_ENTRY(Cos, 9, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t value));
+HOST_ABI_ENTRY(Cos, cos_make_boolean, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t value));
 HOST_ABI_ENTRY(Cos, 10, Cos_obj, (Cos_doc doc, std::int32_t indirect, Atom name));
 HOST_ABI_ENTRY(Cos, 11, Cos_obj, (Cos_doc doc, std::int32_t indirect, const char* bytes, std::int32_t length));
-HOST_ABI_ENTRY(Cos, 12, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t capacity));
+HOST_ABI_ENTRY(Cos, cos_make_array, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t capacity));
 HOST_ABI_ENTRY(Cos, 13, Cos_obj, (Cos_doc doc, std::int32_t indirect, std::int32_t capacity));
 HOST_ABI_ENTRY(Cos, 14, Cos_obj, (Cos_doc doc, std::int32_t indirect, Read_stream data, std::int32_t start,
                                   std::int32_t encoded, Cos_obj attributes, Cos_obj parameters, std::int32_t length));
-HOST_ABI_ENTRY(Cos, 18, std::int32_t, (Cos_obj obj));               // boolean value
-HOST_ABI_ENTRY(Cos, 19, Atom, (Cos_obj obj));                       // name value
-HOST_ABI_ENTRY(Cos, 20, const char*, (Cos_obj obj, std::int32_t* length));  // string bytes
-HOST_ABI_ENTRY(Cos, 21, Cos_obj, (Cos_obj dict, Atom key));         // dictionary entry (null object if none)
-HOST_ABI_ENTRY(Cos, 22, void, (Cos_obj dict, Atom key, Cos_obj value));
+HOST_ABI_ENTRY(Cos, cos_boolean_of, std::int32_t, (Cos_obj obj));   // boolean value
+HOST_ABI_ENTRY(Cos, cos_name_of, Atom, (Cos_obj obj));              // name value
+HOST_ABI_ENTRY(Cos, cos_string_of, const char*, (Cos_obj obj, std::int32_t* length));  // string bytes
+HOST_ABI_ENTRY(Cos, cos_dict_get, Cos_obj, (Cos_obj dict, Atom key));  // dictionary entry (null object if none)
+HOST_ABI_ENTRY(Cos, cos_dict_put, void, (Cos_obj dict, Atom key, Cos_obj value));
 HOST_ABI_ENTRY(Cos, 25, Cos_obj, (Cos_obj array, std::int32_t index));
-HOST_ABI_ENTRY(Cos, 27, void, (Cos_obj array, std::int32_t index, Cos_obj value));
+HOST_ABI_ENTRY(Cos, cos_array_put, void, (Cos_obj array, std::int32_t index, Cos_obj value));
 HOST_ABI_ENTRY(Cos, 29, std::int32_t, (Cos_obj array));
 HOST_ABI_ENTRY(Cos, 31, Cos_obj, (Cos_obj stream));                 // the stream's dictionary
 HOST_ABI_ENTRY(Cos, 32, Read_stream, (Cos_obj stream, std::int32_t mode));  // mode 2: decoded data
@@ -337,52 +356,83 @@ HOST_ABI_ENTRY(Cos, 34, Cos_obj, (Cos_doc doc));                    // catalog
 HOST_ABI_ENTRY(Cos, 35, Cos_obj, (Cos_doc doc));                    // information dictionary
 
 // PDModel
-HOST_ABI_ENTRY(PDModel, 15, std::int32_t, (Annot annot));           // valid annotation
+enum PDModel_entry : int {
+    pdmodel_annot_is_valid = 15,
+    pdmodel_annot_rect = 17,
+    pdmodel_annot_title = 22,
+    pdmodel_annot_dict = 26,
+    pdmodel_cos_doc = 78,
+    pdmodel_doc_file = 79,
+    pdmodel_page_count = 83,
+    pdmodel_annot_at = 152,
+    pdmodel_remove_annot = 155,
+    pdmodel_annot_index = 156,
+    pdmodel_annot_count = 157,
+};
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_is_valid, std::int32_t, (Annot annot));  // valid annotation
 HOST_ABI_ENTRY(PDModel, 16, Atom, (Annot annot));                   // subtype
-HOST_ABI_ENTRY(PDModel, 17, void, (Annot annot, Fixed_rect* rect));
-HOST_ABI_ENTRY(PDModel, 22, std::int32_t, (Annot annot, char* buffer, std::int32_t size));  // title
-HOST_ABI_ENTRY(PDModel, 26, Cos_obj, (Annot annot));                // its dictionary
-HOST_ABI_ENTRY(PDModel, 78, Cos_doc, (Doc doc));
-HOST_ABI_ENTRY(PDModel, 79, Host_file, (Doc doc));
-HOST_ABI_ENTRY(PDModel, 83, std::int32_t, (Doc doc));               // page count
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_rect, void, (Annot annot, Fixed_rect* rect));
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_title, std::int32_t, (Annot annot, char* buffer, std::int32_t size));  // title
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_dict, Cos_obj, (Annot annot));  // its dictionary
+HOST_ABI_ENTRY(PDModel, pdmodel_cos_doc, Cos_doc, (Doc doc));
+HOST_ABI_ENTRY(PDModel, pdmodel_doc_file, Host_file, (Doc doc));
+HOST_ABI_ENTRY(PDModel, pdmodel_page_count, std::int32_t, (Doc doc));  // page count
 HOST_ABI_ENTRY(PDModel, 84, Page, (Doc doc, std::int32_t index));   // acquire a page
 HOST_ABI_ENTRY(PDModel, 138, void, (Page page));                    // release it
 HOST_ABI_ENTRY(PDModel, 139, Doc, (Page page));
 HOST_ABI_ENTRY(PDModel, 146, void, (Page page, Fixed_rect* media_box));
-HOST_ABI_ENTRY(PDModel, 152, Annot, (Page page, std::int32_t index));
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_at, Annot, (Page page, std::int32_t index));
 HOST_ABI_ENTRY(PDModel, 153, Annot, (Page page, std::int32_t after, Atom subtype, const Fixed_rect* rect));
-HOST_ABI_ENTRY(PDModel, 155, void, (Page page, std::int32_t index));
-HOST_ABI_ENTRY(PDModel, 156, std::int32_t, (Page page, Annot annot));  // index or -1
-HOST_ABI_ENTRY(PDModel, 157, std::int32_t, (Page page));
+HOST_ABI_ENTRY(PDModel, pdmodel_remove_annot, void, (Page page, std::int32_t index));
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_index, std::int32_t, (Page page, Annot annot));  // index or -1
+HOST_ABI_ENTRY(PDModel, pdmodel_annot_count, std::int32_t, (Page page));
 HOST_ABI_ENTRY(PDModel, 361, std::int32_t, (Doc doc, std::int32_t object, std::int32_t operation, void* data));
 
 // Page content editing
+enum PDFEditRead_entry : int {
+    pdfeditread_release_element = 52,
+};
+enum PagePDEContent_entry : int {
+    pagepde_acquire_content = 1,
+    pagepde_release_content = 2,
+};
 HOST_ABI_ENTRY(PDFEditRead, 1, std::int32_t, (Pde_element element));       // its type (pde_image, ...)
 HOST_ABI_ENTRY(PDFEditRead, 2, std::int32_t, (Pde_content content));       // number of elements
 HOST_ABI_ENTRY(PDFEditRead, 3, Pde_element, (Pde_content content, std::int32_t index));  // borrowed
 HOST_ABI_ENTRY(PDFEditRead, 4, void, (Pde_element element, Fixed* matrix));  // six numbers a b c d e f
-HOST_ABI_ENTRY(PDFEditRead, 52, void, (Pde_element element));       // release
+HOST_ABI_ENTRY(PDFEditRead, pdfeditread_release_element, void, (Pde_element element));  // release
 HOST_ABI_ENTRY(PDFEditWrite, 4, void, (Pde_content content, std::int32_t after, Pde_element element));
 HOST_ABI_ENTRY(PDFEditWrite, 22, Pde_element, (const void* attributes, std::uint32_t attributes_size,
                                                const Fixed* matrix, std::uint32_t flags, Pde_element color_space,
                                                const void* decode, const void* filters, std::uint32_t reserved,
                                                const std::uint8_t* data, std::uint32_t size));
 HOST_ABI_ENTRY(PDFEditWrite, 37, Pde_element, (Atom name));         // colour space by name
-HOST_ABI_ENTRY(PagePDEContent, 1, Pde_content, (Page page, Extension extension));
-HOST_ABI_ENTRY(PagePDEContent, 2, void, (Page page, Extension extension));
+HOST_ABI_ENTRY(PagePDEContent, pagepde_acquire_content, Pde_content, (Page page, Extension extension));
+HOST_ABI_ENTRY(PagePDEContent, pagepde_release_content, void, (Page page, Extension extension));
 HOST_ABI_ENTRY(PagePDEContent, 3, void, (Page page, Extension extension));
 
 // AcroSupport
-HOST_ABI_ENTRY(AcroSupport, 1, void*, (std::size_t size));
-HOST_ABI_ENTRY(AcroSupport, 3, void, (void* memory));
+enum AcroSupport_entry : int {
+    acrosupport_alloc = 1,
+    acrosupport_free = 3,
+    acrosupport_release_path = 25,
+    acrosupport_file_path = 37,
+    acrosupport_close_stream = 45,
+    acrosupport_full_path = 99,
+    acrosupport_table_version = 103,
+    acrosupport_fixed_to_float = 110,
+    acrosupport_float_to_fixed = 111,
+};
+HOST_ABI_ENTRY(AcroSupport, acrosupport_alloc, void*, (std::size_t size));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_free, void, (void* memory));
 HOST_ABI_ENTRY(AcroSupport, 4, char*, (std::int32_t code, char* buffer, std::int32_t size));
 HOST_ABI_ENTRY(AcroSupport, 11, Proc, (Table table, std::int32_t entry, Callback replacement));
-HOST_ABI_ENTRY(AcroSupport, 25, void, (File_system fs, Host_path path));
-HOST_ABI_ENTRY(AcroSupport, 37, Host_path, (Host_file file));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_release_path, void, (File_system fs, Host_path path));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_file_path, Host_path, (Host_file file));
 HOST_ABI_ENTRY(AcroSupport, 38, File_system, (Host_file file));
 HOST_ABI_ENTRY(AcroSupport, 41, Read_stream, (const char* data, std::uint32_t size));
 HOST_ABI_ENTRY(AcroSupport, 43, std::int32_t, (char* buffer, std::int32_t item_size, std::int32_t count, Read_stream stream));
-HOST_ABI_ENTRY(AcroSupport, 45, void, (Read_stream stream));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_close_stream, void, (Read_stream stream));
 HOST_ABI_ENTRY(AcroSupport, 64, std::int32_t, (File_system fs, Host_path path, char* buffer, std::int32_t size));
 HOST_ABI_ENTRY(AcroSupport, 70, char*, (File_system fs, Host_path path));
 HOST_ABI_ENTRY(AcroSupport, 81, void, (Table table, std::int32_t entry, Callback replacement, Extension extension,
@@ -391,57 +441,85 @@ HOST_ABI_ENTRY(AcroSupport, 90, std::int32_t, (File_system fs, Host_path path, A
 HOST_ABI_ENTRY(AcroSupport, 91, void, (File_system fs, Path_form form));
 HOST_ABI_ENTRY(AcroSupport, 92, const char*, (Path_form form));
 HOST_ABI_ENTRY(AcroSupport, 98, void, (File_system fs, Host_path path, Host_text out));
-HOST_ABI_ENTRY(AcroSupport, 99, void, (File_system fs, Host_path path, Host_text out));
-HOST_ABI_ENTRY(AcroSupport, 103, std::int32_t, (Table table));      // version or -1
-HOST_ABI_ENTRY(AcroSupport, 110, float, (Fixed value));
-HOST_ABI_ENTRY(AcroSupport, 111, Fixed, (float value));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_full_path, void, (File_system fs, Host_path path, Host_text out));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_table_version, std::int32_t, (Table table));  // version or -1
+HOST_ABI_ENTRY(AcroSupport, acrosupport_fixed_to_float, float, (Fixed value));
+HOST_ABI_ENTRY(AcroSupport, acrosupport_float_to_fixed, Fixed, (float value));
 
 // ASExtra
+enum ASExtra_entry : int {
+    asextra_new_text = 3,
+    asextra_text_from_utf16 = 4,
+    asextra_text_from_pdf = 10,
+    asextra_destroy_text = 12,
+    asextra_set_text8 = 17,
+    asextra_text_utf16 = 22,
+    asextra_dict_get = 57,
+};
 HOST_ABI_ENTRY(ASExtra, 1, std::int32_t, (std::int32_t which));     // a host encoding
-HOST_ABI_ENTRY(ASExtra, 3, Host_text, ());
-HOST_ABI_ENTRY(ASExtra, 4, Host_text, (const char16_t* text, std::int32_t flag));
-HOST_ABI_ENTRY(ASExtra, 10, Host_text, (const char* pdf_bytes));
-HOST_ABI_ENTRY(ASExtra, 12, void, (Host_text text));
+HOST_ABI_ENTRY(ASExtra, asextra_new_text, Host_text, ());
+HOST_ABI_ENTRY(ASExtra, asextra_text_from_utf16, Host_text, (const char16_t* text, std::int32_t flag));
+HOST_ABI_ENTRY(ASExtra, asextra_text_from_pdf, Host_text, (const char* pdf_bytes));
+HOST_ABI_ENTRY(ASExtra, asextra_destroy_text, void, (Host_text text));
 HOST_ABI_ENTRY(ASExtra, 13, void, (Host_text text, const char16_t* value, std::int32_t flag));
 HOST_ABI_ENTRY(ASExtra, 15, void, (Host_text text, const char* value, std::int32_t encoding));
-HOST_ABI_ENTRY(ASExtra, 17, void, (Host_text text, const char* value, std::int32_t encoding));
-HOST_ABI_ENTRY(ASExtra, 22, const char16_t*, (Host_text text, std::int32_t flag));
+HOST_ABI_ENTRY(ASExtra, asextra_set_text8, void, (Host_text text, const char* value, std::int32_t encoding));
+HOST_ABI_ENTRY(ASExtra, asextra_text_utf16, const char16_t*, (Host_text text, std::int32_t flag));
 HOST_ABI_ENTRY(ASExtra, 23, const char*, (Host_text text, std::int32_t encoding));
 HOST_ABI_ENTRY(ASExtra, 41, Host_dict, ());
-HOST_ABI_ENTRY(ASExtra, 57, void*, (Host_dict dict, const char* key, const char* type));
+HOST_ABI_ENTRY(ASExtra, asextra_dict_get, void*, (Host_dict dict, const char* key, const char* type));
 HOST_ABI_ENTRY(ASExtra, 59, void, (Host_dict dict, const char* key, const char* type, void* value, void* reserved));
 HOST_ABI_ENTRY(ASExtra, 98, Host_time, ());
 HOST_ABI_ENTRY(ASExtra, 108, void, (Host_time time));
 HOST_ABI_ENTRY(ASExtra, 118, char*, (Host_time time, std::int32_t form));  // freed with AcroSupport 3
 
 // AcroView
+enum AcroView_entry : int {
+    acroview_active_view = 12,
+    acroview_set_active_tool = 21,
+    acroview_preference = 31,
+    acroview_register_notification = 41,
+    acroview_doc_of_view = 48,
+    acroview_page_view = 49,
+    acroview_bar_menu = 71,
+    acroview_release_menu = 80,
+    acroview_add_item = 89,
+    acroview_set_execute = 99,
+    acroview_view_of_page_view = 107,
+    acroview_page_of_page_view = 109,
+    acroview_page_index = 112,
+    acroview_view_of_doc = 358,
+    acroview_alert = 370,
+    acroview_device_to_page_rect = 414,
+};
 HOST_ABI_ENTRY(AcroView, 5, void, (const char* message));           // note alert
 HOST_ABI_ENTRY(AcroView, 11, std::int32_t, (void* argument));       // App_closing_fn
-HOST_ABI_ENTRY(AcroView, 12, Doc_view, ());
+HOST_ABI_ENTRY(AcroView, acroview_active_view, Doc_view, ());
 HOST_ABI_ENTRY(AcroView, 16, Menu_bar, ());
 HOST_ABI_ENTRY(AcroView, 19, Tool_record*, ());                     // the default tool
-HOST_ABI_ENTRY(AcroView, 21, void, (Tool_record* tool, std::int32_t persistent));
-HOST_ABI_ENTRY(AcroView, 31, const char*, (std::int32_t preference));
+HOST_ABI_ENTRY(AcroView, acroview_set_active_tool, void, (Tool_record* tool, std::int32_t persistent));
+HOST_ABI_ENTRY(AcroView, acroview_preference, const char*, (std::int32_t preference));
 HOST_ABI_ENTRY(AcroView, 39, void, (Callback proc, void* client_data, std::uint32_t period));
 HOST_ABI_ENTRY(AcroView, 40, void, (Callback proc, void* client_data));
-HOST_ABI_ENTRY(AcroView, 41, void, (std::int32_t notification, Extension extension, Callback proc, void* client_data));
+HOST_ABI_ENTRY(AcroView, acroview_register_notification, void,
+               (std::int32_t notification, Extension extension, Callback proc, void* client_data));
 HOST_ABI_ENTRY(AcroView, 42, void, (std::int32_t notification, Extension extension, Callback proc, void* client_data));
-HOST_ABI_ENTRY(AcroView, 48, Doc, (Doc_view view));
-HOST_ABI_ENTRY(AcroView, 49, Page_view, (Doc_view view));
-HOST_ABI_ENTRY(AcroView, 71, Menu, (Menu_bar bar, const char* name));
+HOST_ABI_ENTRY(AcroView, acroview_doc_of_view, Doc, (Doc_view view));
+HOST_ABI_ENTRY(AcroView, acroview_page_view, Page_view, (Doc_view view));
+HOST_ABI_ENTRY(AcroView, acroview_bar_menu, Menu, (Menu_bar bar, const char* name));
 HOST_ABI_ENTRY(AcroView, 74, Menu_item, (Menu_bar bar, const char* name));
 HOST_ABI_ENTRY(AcroView, 78, Menu, (const char* title, const char* name, Extension extension));
-HOST_ABI_ENTRY(AcroView, 80, void, (Menu menu));
+HOST_ABI_ENTRY(AcroView, acroview_release_menu, void, (Menu menu));
 HOST_ABI_ENTRY(AcroView, 86, std::int32_t, (Menu menu, Menu_item item));
-HOST_ABI_ENTRY(AcroView, 89, void, (Menu menu, Menu_item item, std::int32_t position));
+HOST_ABI_ENTRY(AcroView, acroview_add_item, void, (Menu menu, Menu_item item, std::int32_t position));
 HOST_ABI_ENTRY(AcroView, 92, void, (Menu_item item));
 HOST_ABI_ENTRY(AcroView, 93, void, (Menu_item item));
-HOST_ABI_ENTRY(AcroView, 99, void, (Menu_item item, Callback proc, void* client_data));
+HOST_ABI_ENTRY(AcroView, acroview_set_execute, void, (Menu_item item, Callback proc, void* client_data));
 HOST_ABI_ENTRY(AcroView, 100, void, (Menu_item item, Callback proc, void* client_data));
 HOST_ABI_ENTRY(AcroView, 101, void, (Menu_item item, Callback proc, void* client_data));
-HOST_ABI_ENTRY(AcroView, 107, Doc_view, (Page_view view));
-HOST_ABI_ENTRY(AcroView, 109, Page, (Page_view view));
-HOST_ABI_ENTRY(AcroView, 112, std::int32_t, (Page_view view));
+HOST_ABI_ENTRY(AcroView, acroview_view_of_page_view, Doc_view, (Page_view view));
+HOST_ABI_ENTRY(AcroView, acroview_page_of_page_view, Page, (Page_view view));
+HOST_ABI_ENTRY(AcroView, acroview_page_index, std::int32_t, (Page_view view));
 HOST_ABI_ENTRY(AcroView, 127, void, (Page_view view));              // draw now
 HOST_ABI_ENTRY(AcroView, 156, std::uint32_t, ());                   // state word
 HOST_ABI_ENTRY(AcroView, 160, void, (Cursor cursor));
@@ -457,13 +535,14 @@ HOST_ABI_ENTRY(AcroView, 280, void, (Button button, Bitmap icon));
 HOST_ABI_ENTRY(AcroView, 337, std::int32_t, (Page_view view, Annot* annot));
 HOST_ABI_ENTRY(AcroView, 343, void, (std::int32_t item, Host_text out));  // identity
 HOST_ABI_ENTRY(AcroView, 348, Toolbar, (const char* name, const char* title));
-HOST_ABI_ENTRY(AcroView, 358, Doc_view, (Doc doc));
-HOST_ABI_ENTRY(AcroView, 370, std::int32_t, (const Alert_params* params));
+HOST_ABI_ENTRY(AcroView, acroview_view_of_doc, Doc_view, (Doc doc));
+HOST_ABI_ENTRY(AcroView, acroview_alert, std::int32_t, (const Alert_params* params));
 HOST_ABI_ENTRY(AcroView, 397, void, (Draw_hook_fn proc, void* client_data));   // a plain procedure
 HOST_ABI_ENTRY(AcroView, 406, void, (Page_view view, Device_rect* visible));
 HOST_ABI_ENTRY(AcroView, 408, void, (Page_view view, const Device_rect* rect));
 HOST_ABI_ENTRY(AcroView, 413, void, (Page_view view, const Fixed_rect* page_rect, Device_rect* out));
-HOST_ABI_ENTRY(AcroView, 414, void, (Page_view view, const Device_rect* device_rect, Fixed_rect* out));
+HOST_ABI_ENTRY(AcroView, acroview_device_to_page_rect, void,
+               (Page_view view, const Device_rect* device_rect, Fixed_rect* out));
 HOST_ABI_ENTRY(AcroView, 424, void, (Page_view view, std::int32_t x, std::int32_t y, Device_rect* out));
 HOST_ABI_ENTRY(AcroView, 426, std::int32_t, (Page_view view, std::int32_t x, std::int32_t y, Annot* out));
 HOST_ABI_ENTRY(AcroView, 443, void, (Tool_record* tool));

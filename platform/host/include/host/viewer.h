@@ -19,7 +19,8 @@
 namespace host {
 
 struct Viewer_options {
-    std::string display_profile;     // the monitor profile for this run; empty: the display settings'
+    std::string display_profile;     // the primary display's profile while the viewer lives; empty: the
+                                     // display settings'
     bool color_management = true;    // the viewer preference the plug-in reads
     std::string lang;                // LL_CC; empty: LANG
     std::string user = "reviewer";   // identity item 0

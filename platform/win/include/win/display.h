@@ -37,7 +37,8 @@
 //                           ~/.config/lumora/display. Read on every call; made when first written.
 //   LUMORA_DISPLAY_PROFILE  a profile the primary display uses for this run (a POSIX path or a Windows
 //                           path), answered by GetICMProfileW and EnumICMProfilesW in place of the
-//                           primary monitor's associations; the settings file is not changed.
+//                           primary monitor's associations; the settings file is not changed. A
+//                           profile the hosting program gives (set_run_display_profile) comes first.
 //   LUMORA_SYSTEM_DIR       the system folder (GetSystemDirectoryW), where "User32.dll" and "mscms.dll"
 //                           are found (and the outside colour-management library, "LOGOSYNC.DLL");
 //                           else the folder of the shared object holding these stand-ins.
@@ -45,6 +46,7 @@
 #define LUMORA_WIN_DISPLAY_H
 
 #include <cstddef>
+#include <string>
 
 #include "win/kernel.h"
 #include "win/types.h"
@@ -147,6 +149,13 @@ int EnumICMProfilesW(HDC context, ICMENUMPROCW callback, LPARAM data);
 inline constexpr std::size_t gamma_ramp_words = 3 * 256;
 BOOL GetDeviceGammaRamp(HDC context, WORD* ramp);
 BOOL SetDeviceGammaRamp(HDC context, const WORD* ramp);
+
+// ---- The run's display profile (no Windows call: the stand-in viewer's option).
+
+// The profile the primary display uses for the rest of this process (a POSIX path or a Windows path),
+// in place of LUMORA_DISPLAY_PROFILE and of the primary monitor's associations; the settings file is
+// not changed. An empty path takes it back.
+void set_run_display_profile(const std::string& path);
 
 // ---- The system folder.
 
