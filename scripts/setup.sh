@@ -11,6 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales libgs-common
           colord-data   # the CIE tables the built-in spectra are tested against
+          argyll-ref    # real CGATS chart descriptions and measurements the readers are tested on
           libxml2-utils)  # xmllint, which validates the CxF3 documents the writer's tests write
 missing=()
 for p in "${packages[@]}"; do

@@ -95,7 +95,7 @@ inline constexpr Cond_value zazo_error_is_dir = 0x08018432;
 inline constexpr Cond_value zazo_errcrefil = 0x0801843A;
 inline constexpr Cond_value zazo_illcnf = 0x08018442;  // a text does not match its pattern
 inline constexpr Cond_value zazo_nonexdir = 0x08018462;
-inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file's content cannot be read as its format
+inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file cannot be read, or not as its format
 inline constexpr Cond_value zazo_dtblimout = 0x08018472;  // a table's entry limit was passed
 inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
 inline constexpr Cond_value zazo_erropiccprof = 0x080184B2;
@@ -121,6 +121,9 @@ inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
 // The product name that begins the Creator text of the CxF documents the library writes.
 inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
+// Measurement files: a data format the reader cannot take, and a file that yields no patch.
+inline constexpr Cond_value zazo_err_meas_file_format = 0x0801C02A;
+inline constexpr Cond_value zazo_err_meas_file_empty = 0x0801C032;
 // A spot ink without any measured spectrum, and one whose solid was not measured on the substrate:
 // nothing that the CxF tool can characterise.
 inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;
@@ -142,6 +145,15 @@ inline constexpr Cond_value prlm_opti_target_de_cmc_21 = 0x08048083;
 inline constexpr Cond_value prlm_opti_target_de_2000_211 = 0x0804807B;
 inline constexpr Cond_value prlm_opti_target_de_hue_first = 0x08048073;
 inline constexpr Cond_value tqm_unif_results = 0x08068023;
+// The words of a measurement's description: observer, illuminant, measuring mode and filter.
+inline constexpr Cond_value tqm_observer = 0x0806888B;
+inline constexpr Cond_value tqm_illuminant = 0x08068883;
+inline constexpr Cond_value tqm_meas_illu_mode = 0x08069B7B;
+inline constexpr Cond_value tqm_filter = 0x08069203;
+// The clean-up of spectra read from measurement files.
+inline constexpr Cond_value prlm_spectral_not_found = 0x0804C3DA;
+inline constexpr Cond_value prlm_spectral_guess_range = 0x0804C3E2;
+inline constexpr Cond_value prlm_spectral_negative = 0x0804C3EA;
 // The print-scale levels of measurement files' print settings.
 inline constexpr Cond_value prlm_rfp_create_limit0 = 0x080480C3;
 inline constexpr Cond_value prlm_rfp_create_limit1 = 0x080480BB;

@@ -51,8 +51,10 @@ constexpr std::array<Named, 39> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 3> zazo_b700_known{{
+constexpr std::array<Named, 5> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
+    {zazo_err_meas_file_format, "err_meas_file_format"},
+    {zazo_err_meas_file_empty, "err_meas_file_empty"},
     {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},
     {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};
@@ -74,10 +76,13 @@ constexpr std::array<Named, 13> prlm_known{{
 }};
 
 // The report words of the n-colour ink limit, in the third proofing table.
-constexpr std::array<Named, 3> prlm_report_known{{
+constexpr std::array<Named, 6> prlm_report_known{{
     {prlm_exceptions, "exceptions"},
     {prlm_legacy, "legacy"},
     {prlm_no_sse, "no_sse"},
+    {prlm_spectral_not_found, "spectral_not_found"},
+    {prlm_spectral_guess_range, "spectral_guess_range"},
+    {prlm_spectral_negative, "spectral_negative"},
 }};
 
 constexpr std::array<Named, 5> prlm_intent_known{{
@@ -95,6 +100,14 @@ constexpr std::array<Named, 6> tqm_known{{
     {tqm_unif_results, "unif_results"},
     {tqm_failed_install_profile, "failed_install_profile"},
     {tqm_no_standard_profile, "no_standard_profile"},
+}};
+
+// The words of a measurement's description, in the second table.
+constexpr std::array<Named, 4> tqm_description_known{{
+    {tqm_illuminant, "illuminant"},
+    {tqm_observer, "observer"},
+    {tqm_filter, "filter"},
+    {tqm_meas_illu_mode, "meas_illu_mode"},
 }};
 
 }  // namespace
@@ -118,7 +131,7 @@ constinit const Msg_facility msg_tables_prlm[5] = {
 
 constinit const Msg_facility msg_tables_tqm[2] = {
     {0x08068008, 12, "tqm_", keys_v<0x08068008, 12, tqm_known>.data()},
-    {0x08068400, 1016, "tqm_", keys_v<0x08068400, 1016>.data()},
+    {0x08068400, 1016, "tqm_", keys_v<0x08068400, 1016, tqm_description_known>.data()},
 };
 
 constinit const Msg_facility msg_tables_prlp[2] = {

@@ -84,6 +84,13 @@ int Meas_chart::reserve_patches(std::int32_t n)
     return meas_slots_reserve(patches_, capacity_, patch_count_, n, max_patches);
 }
 
+void Meas_chart::free_patches() noexcept
+{
+    patches_.reset();
+    patch_count_ = 0;
+    capacity_ = 0;
+}
+
 void Meas_chart::set_patch_count(std::int32_t n) noexcept
 {
     patch_count_ = std::clamp(n, 0, capacity_);

@@ -108,6 +108,8 @@ public:
     // slots, empty patches, receive the patches in use. 1, or 0 with the chart unchanged for more than
     // max_patches or when storage cannot be had.
     [[nodiscard]] int reserve_patches(std::int32_t n);
+    // Frees every patch slot: no patches, capacity 0.
+    void free_patches() noexcept;
     // Sets the patches in use, kept within 0 .. capacity (for readers that fill reserved slots).
     void set_patch_count(std::int32_t n) noexcept;
     // The patch in slot i (0 .. capacity - 1); null outside.

@@ -23,6 +23,8 @@
 #include "rtl/text/float3.h"
 #include "rtl/text/string_desc.h"
 
+struct Print_settings;
+
 // Four auxiliary values a strip reader keeps per patch.
 using Meas_aux_record = std::array<float, 4>;
 
@@ -153,6 +155,36 @@ public:
     // observer given (0: the record's own). The result of spec_to_xyz_and_lab; 0 without a value table.
     [[nodiscard]] int compute_colorimetry(std::int32_t illuminant_number, std::int32_t observer_number);
 
+    // ---- Reading CGATS / IT8.7 text and instrument CSV exports (meas_cgats_reader.cpp).
+
+    // Reads the file named by value_file_name (measurement mode, `measurement_mode` not 0) or
+    // chart_file_name (chart mode), or, when `text` (NUL-terminated) is given, that text instead; a
+    // caller's text extends what the record holds. Measurement mode fills the value table, spectra,
+    // density and gray arrays, and the chart's patches when the data format gives every device
+    // channel; chart mode fills the chart's patches. A file whose kind is ".csv" reads as an
+    // instrument export. With `print_settings` that record is reset and receives the "Vrk_" printer
+    // keywords (else they are ignored); ink-limit texts that do not read append their error text to
+    // `messages` (16-bit, optional). With `reset_spectra` the spectra return to the default sampling
+    // when the file name is taken over.
+    // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when
+    // storage runs out; zazo_errreafil when the file cannot be read; zazo_err_meas_file_format for a
+    // refused wavelength, missing value columns or a chart without a column for every channel. On
+    // failure the record keeps what was stored until then.
+    [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
+                                       String_desc* messages, int reset_spectra);
+
+    // Called for each negative spectral sample normalize_spectra clears: prlm_spectral_negative, the
+    // value file name, the row, the wavelength and the value.
+    using Spectral_report = void (*)(Cond_value status, const String_desc* file_name, std::int32_t row,
+                                     float wavelength, float value);
+    // Brings spectra read in percent or another power of ten to reflectance 0..1: over the rows that
+    // have patches, a largest sample above 10 divides every sample by 100 when it is at most 200,
+    // else by the power of ten (from 1000) that brings it within 2 (prlm_spectral_guess_range); then
+    // negative samples become 0 (prlm_spectral_negative when one is -0.005 or below, `report` called
+    // for each), and XYZ and Lab of the value records are computed from the spectra. The first failure
+    // status, else the colorimetry's; prlm_spectral_not_found without spectral rows.
+    [[nodiscard]] Cond_value normalize_spectra(Spectral_report report);
+
     // The spectra hold rows.
     bool has_spectra() const noexcept { return spectra.rows() > 0; }
     // 0 when chart and value table exist and agree in patch count and row length, else 1.
@@ -171,5 +203,13 @@ private:
 // both exist. Returns 1.
 int meas_scale_xyz_to_white(const Meas_chart* chart, Meas_value_table* table, std::int32_t illuminant_number,
                             const Float3& target_white);
+
+// Row lengths from the labels: a value table or chart whose row_length is not above 0 takes the
+// largest label position (chart_label_position) among its records' or patches' names.
+void meas_derive_row_lengths(Meas_file* file) noexcept;
+// Whether the chart's device values can be used: it has patches, as many as the value table has
+// records when `compare_count` is set, and every value of every channel lies in 0..100 (0..255 for
+// RGB charts).
+bool meas_chart_values_valid(const Meas_file& file, bool compare_count) noexcept;
 
 #endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_H

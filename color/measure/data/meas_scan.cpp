@@ -5,6 +5,7 @@
 
 #include "rtl/text/number_text.h"
 #include "rtl/text/string_desc.h"
+#include "rtl/text/wildcard.h"
 
 namespace {
 
@@ -227,4 +228,26 @@ void meas_set_text(String_desc* target, std::string_view text)
 {
     const String_desc view = meas_view_of(text);
     dsc_assign_n(target, &view);
+}
+
+std::string_view meas_trim_blanks(std::string_view text) noexcept
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool meas_wildcard_capture(std::string_view pattern, std::string_view text, std::string_view* part) noexcept
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (scan_wildcard_core(pattern, text, &begin, &end) == 0 || end < begin || end > text.size()) {
+        return false;
+    }
+    *part = text.substr(begin, end - begin);
+    return true;
 }

@@ -36,5 +36,10 @@ std::string_view meas_text_view(const String_desc* text) noexcept;
 String_desc meas_view_of(std::string_view text) noexcept;
 // The 8-bit target becomes an owned copy of the text.
 void meas_set_text(String_desc* target, std::string_view text);
+// The text without the blanks and tabs around it.
+std::string_view meas_trim_blanks(std::string_view text) noexcept;
+// When the whole text matches the wildcard pattern (rtl/text/wildcard.h: '*' any run, '(' ')' the
+// captured part), the captured part; false otherwise.
+bool meas_wildcard_capture(std::string_view pattern, std::string_view text, std::string_view* part) noexcept;
 
 #endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_SCAN_INTERNAL_H

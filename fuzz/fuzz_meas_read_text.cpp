@@ -1,0 +1,62 @@
+// Meas_file::read_text on any text: CGATS in measurement and chart mode from a caller's text, and the
+// same bytes as an instrument's ".csv" export read from a file, with and without print settings. The
+// first byte chooses; whatever was read must hold together (counts within capacities, row lengths
+// decided).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "color/measure/data/meas_file.h"
+#include "color/measure/data/print_settings.h"
+#include "fuzz_scratch.h"
+#include "rtl/text/text_encoding.h"
+
+namespace {
+
+// Texts longer than this add nothing a shorter one does not show.
+constexpr std::size_t text_max = 1 << 16;
+
+void check(const Meas_file& file)
+{
+    if (file.values == nullptr || file.chart == nullptr) {
+        return;
+    }
+    if (file.values->count() > file.values->capacity() || file.chart->patch_count() > file.chart->capacity() ||
+        file.chart->channel_count() > meas_max_channels) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > text_max) {
+        return 0;
+    }
+    const std::uint8_t choice = data[0];
+    const int measurement_mode = (choice & 1) != 0 ? 1 : 0;
+    const bool from_file = (choice & 2) != 0;
+    Print_settings settings;
+    Print_settings* wanted = (choice & 4) != 0 ? &settings : nullptr;
+    String_desc messages(dsc_type_w);
+    Meas_file file;
+    if (from_file) {
+        static const fuzz_scratch::File input(fuzz_scratch::folder("meas_read_text") + "export.csv");
+        if (!input.replace(data + 1, size - 1)) {
+            return 0;
+        }
+        String_desc& name = measurement_mode != 0 ? file.value_file_name : file.chart_file_name;
+        dsc_decode_ansi_cstr_w(&name, input.path().c_str());
+        static_cast<void>(file.read_text(measurement_mode, nullptr, wanted, &messages, choice & 8));
+    } else {
+        const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+        static_cast<void>(file.read_text(measurement_mode, text.c_str(), wanted, &messages, 0));
+        check(file);
+        // A second text extends what the first one left.
+        static_cast<void>(file.read_text(measurement_mode, text.c_str(), wanted, &messages, 0));
+    }
+    check(file);
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Meas_text_scanner alone: any text split as CGATS or as a ".csv" export (the first byte chooses),
+// every token through every accessor. Tokens stay within the buffer and a line keeps at most
+// max_tokens of them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "color/measure/data/meas_text_scanner.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1) {
+        return 0;
+    }
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    Meas_text_scanner scanner;
+    if (scanner.open_text(text.c_str()) == 0) {
+        return 0;
+    }
+    scanner.csv = data[0] & 1;
+    scanner.comment_switch = (data[0] & 2) != 0 ? 1 : 0;
+    while (scanner.next_line() != 0) {
+        const std::int32_t n = scanner.token_count();
+        if (n < 1 || n > Meas_text_scanner::max_tokens || scanner.token(n) != nullptr) {
+            std::abort();
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (std::strlen(scanner.token(i)) != scanner.token_view(i).size()) {
+                std::abort();
+            }
+            static_cast<void>(scanner.token_is(i, "BEGIN_DATA"));
+            static_cast<void>(scanner.token_has_prefix(i, "SPOT_"));
+            std::string before;
+            if (scanner.token_split_at(i, "CLR_", &before) != nullptr &&
+                before.size() > Meas_text_scanner::max_split_prefix) {
+                std::abort();
+            }
+            static_cast<void>(scanner.token_int(i));
+            static_cast<void>(scanner.token_int64(i));
+            static_cast<void>(scanner.token_float(i));
+        }
+    }
+    return 0;
+}
