@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -21,21 +22,36 @@
 
 namespace {
 
-// A data root of its own, seen by the file stand-ins as drive K:.
-const std::filesystem::path& data_root()
-{
-    static const std::filesystem::path root = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() / ("lumora_bench_catalogue_" +
-                                                                           std::to_string(::getpid()));
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p / "CC");
-        ::setenv("LUMORA_DRIVE_K", p.c_str(), 1);
+// A data root of its own, seen by the file stand-ins as drive K:, removed when the program ends.
+class Bench_root {
+public:
+    Bench_root()
+        : path_(std::filesystem::temp_directory_path() / ("lumora_bench_catalogue_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_ / "CC");
+        ::setenv("LUMORA_DRIVE_K", path_.c_str(), 1);
         String_desc root_w(dsc_type_w);
         dsc_assign_cstr_w(&root_w, u"K:\\");
         dir_set_data_root(&root_w);
-        return p;
-    }();
-    return root;
+    }
+    ~Bench_root()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Bench_root(const Bench_root&) = delete;
+    Bench_root& operator=(const Bench_root&) = delete;
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& data_root()
+{
+    static const Bench_root root;
+    return root.path();
 }
 
 std::string colour_name(std::int64_t i) { return "PANTONE " + std::to_string(1000 + i) + " C"; }
