@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 39> zazo_known{{
+constexpr std::array<Named, 40> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -42,6 +42,7 @@ constexpr std::array<Named, 39> zazo_known{{
     {zazo_paramerr, "paramerr"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_unknowncolor, "unknowncolor"},
     {zazo_nameempty, "nameempty"},
     {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},

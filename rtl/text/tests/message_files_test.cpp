@@ -341,6 +341,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(zazo_erropiccprof), u"Das ICC-Profil kann nicht ge\u00F6ffnet werden");
     EXPECT_EQ(text(zazo_copyright), u"Copyright (c) 2031 Kelm");
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
+    EXPECT_EQ(text(zazo_unknowncolor), u"Keine Farbe dieses Namens bekannt");
     EXPECT_EQ(str_w(msg_make_text_w(zazo_vmgeterr, msg_flag_severity | msg_flag_application)),
               u"-LUMORA-E, Speicheranforderung fehlgeschlagen");
 
@@ -348,6 +349,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     fao_format_msg_w(&out, zazo_iccprofdesc, &W(u"Monitor 1"));
     EXPECT_EQ(str_w(out), u"ICC profile \"Monitor 1\"");
     EXPECT_EQ(text(ss_accvio), u"Access violation");
+    EXPECT_EQ(text(zazo_unknowncolor), u"No colour of that name is known");
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
 }
 

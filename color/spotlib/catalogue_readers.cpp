@@ -1,0 +1,454 @@
+#include "color/spotlib/catalogue_readers.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "color/spotlib/color_catalogue_internal.h"
+#include "color/spotlib/color_table.h"
+#include "color/spotlib/spotlib_text_internal.h"
+#include "rtl/system/file_stream.h"
+#include "rtl/text/number_text.h"
+#include "rtl/text/text_encoding.h"
+
+using spotlib_detail::assign;
+using spotlib_detail::catalogue_state;
+using spotlib_detail::trim;
+using spotlib_detail::view_of;
+
+namespace {
+
+// The LCh hue's degrees to radians, in single precision as the files' values are.
+constexpr float degrees_to_radians = 0.017453292F;
+
+// The markers of the Illustrator export.
+constexpr std::string_view ai_custom_color = "%%CMYKCustomColor";
+constexpr std::string_view ai_continuation = "%%+";
+// Where a colour line's numbers start: after the marker, or after the marker's ":".
+constexpr std::size_t ai_numbers_at = 17;
+constexpr std::size_t ai_continuation_numbers_at = 3;
+
+// The data types of an .lcp device block: "CMYK" and "CMY " as 32-bit signatures.
+constexpr long lcp_type_cmyk = 0x434D594B;
+constexpr long lcp_type_cmy = 0x434D5920;
+
+// Lines of one text file, as the catalogue's text readers read them.
+class Line_source {
+public:
+    // The open's status.
+    [[nodiscard]] Cond_value open(const String_desc* path)
+    {
+        File_stream* raw = nullptr;
+        const Cond_value status = file_stream_open_read(&raw, path, 0);
+        stream_.reset(raw);
+        return status;
+    }
+    // 1 with the next line, else the stream's status (rms_eof at the end).
+    [[nodiscard]] Cond_value next(std::string_view* line)
+    {
+        std::size_t length = 0;
+        const Cond_value status = file_stream_read_record(stream_.get(), buffer_.size(), buffer_.data(), &length);
+        if (cond_ok(status)) {
+            *line = std::string_view(buffer_.data(), length);
+        }
+        return status;
+    }
+
+private:
+    spotlib_detail::Stream_owner stream_;
+    std::array<char, catalogue_line_max + 1> buffer_{};
+};
+
+bool contains(std::string_view line, std::string_view marker) noexcept
+{
+    return line.find(marker) != std::string_view::npos;
+}
+
+// Numbers separated by white space from the start of the text, as strtod reads them in the classic
+// locale, into out; values the text does not supply stay 0. The count read.
+std::size_t read_numbers(std::string_view text, std::span<float> out)
+{
+    std::fill(out.begin(), out.end(), 0.0F);
+    std::size_t count = 0;
+    while (count < out.size()) {
+        String_desc view;
+        dsc_view_buf_n(&view, text.data(), text.size());
+        std::size_t used = 0;
+        const double value = num_parse_double(&view, &used);
+        if (used == 0) {
+            break;
+        }
+        out[count++] = static_cast<float>(value);
+        text.remove_prefix(used);
+    }
+    return count;
+}
+
+// Cyan, magenta, yellow and black (0..1) read from the text as percent, stored Y, M, C, K.
+Cval_four unit_cmyk_as_percent(std::string_view text)
+{
+    std::array<float, 4> cmyk{};
+    (void)read_numbers(text, cmyk);
+    return Cval_four{cmyk[2] * 100.0F, cmyk[1] * 100.0F, cmyk[0] * 100.0F, cmyk[3] * 100.0F};
+}
+
+// Toward zero, saturated to the int range; NaN gives 0.
+int truncate_percent(float value) noexcept
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= static_cast<float>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+void begin_text_file(const String_desc* path)
+{
+    Color_catalogue& c = catalogue_state();
+    dsc_assign_w(&c.path, path);
+    dsc_clear_n(&c.copyright);
+}
+
+// One colour line of the Illustrator block: false when the line is too short to hold its numbers.
+bool ai_colour(std::string_view line, bool first_line)
+{
+    std::size_t at = ai_continuation_numbers_at;
+    if (first_line) {
+        at = ai_numbers_at;
+        if (line.size() > at && line[at] == ':') {
+            ++at;
+        }
+    }
+    if (line.size() <= at) {
+        return false;  // nothing where the numbers should start
+    }
+    const Cval_four ymck = unit_cmyk_as_percent(line.substr(at));
+    std::string_view name = line;
+    const std::size_t close = name.rfind(')');
+    if (close != std::string_view::npos) {
+        name = name.substr(0, close);
+    }
+    const std::size_t open = name.find('(');
+    if (open != std::string_view::npos) {
+        name = name.substr(open + 1);
+    }
+    return book_add_cmyk(name, ymck) != 0;
+}
+
+// One colour line of the .lcp block: false when it gives no colour.
+bool lcp_colour(std::string_view line, bool with_black)
+{
+    constexpr std::string_view equals = " = ";
+    std::size_t eq = line.find(equals);
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    std::string_view name;
+    const std::size_t quote = line.find('"');
+    if (quote != std::string_view::npos && quote < eq) {
+        const std::size_t closing = line.find('"', quote + 1);
+        if (closing == std::string_view::npos) {
+            return false;  // a name whose quote never closes names nothing
+        }
+        name = line.substr(quote + 1, closing - quote - 1);
+        if (closing > eq) {
+            eq = line.find(equals, closing + 1);
+            if (eq == std::string_view::npos) {
+                return false;
+            }
+        }
+    } else {
+        const std::string_view rest = line.substr(line.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos
+                                                      ? line.size()
+                                                      : line.find_first_not_of(" \t\n\v\f\r"));
+        name = rest.substr(0, rest.find_first_of(" \t\n\v\f\r"));
+    }
+    const std::size_t open = line.find('"', eq + equals.size());
+    const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+    if (close == std::string_view::npos) {
+        return false;
+    }
+    std::array<float, 4> cmyk{};
+    (void)read_numbers(line.substr(open + 1, close - open - 1), std::span<float>(cmyk.data(), with_black ? 4 : 3));
+    return book_add_cmyk(name, Cval_four{cmyk[2], cmyk[1], cmyk[0], cmyk[3]}) != 0;
+}
+
+// "<word> = <number>": the number, or 0 when the line has none.
+long lcp_number(std::string_view line)
+{
+    const std::size_t eq = line.find(" = ");
+    if (eq == std::string_view::npos) {
+        return 0;
+    }
+    String_desc view;
+    const std::string_view rest = line.substr(eq + 3);
+    dsc_view_buf_n(&view, rest.data(), rest.size());
+    std::int32_t number = 0;
+    std::size_t index = 0;
+    return num_parse_int(&view, &number, &index) ? number : 0;
+}
+
+}  // namespace
+
+Cond_value book_read_color_table(const String_desc* path)
+{
+    Ctab_ref table(ctab_new(path));
+    const Cond_value read = ctab_read(table.get());
+    if (!cond_ok(read)) {
+        return read;
+    }
+    Color_table* t = table.get();
+    const std::int32_t lab_l = ctab_find_column(t, "LAB_L");
+    const std::int32_t lab_a = ctab_find_column(t, "LAB_A");
+    const std::int32_t lab_b = ctab_find_column(t, "LAB_B");
+    std::int32_t chroma = ctab_find_column(t, "LCH_C");
+    if (chroma < 0) {
+        chroma = ctab_find_column(t, "LAB_C");
+    }
+    std::int32_t hue = ctab_find_column(t, "LCH_H");
+    if (hue < 0) {
+        hue = ctab_find_column(t, "LAB_H");
+    }
+    const std::array<std::int32_t, 4> cmyk{ctab_find_column(t, "CMYK_C"), ctab_find_column(t, "CMYK_M"),
+                                           ctab_find_column(t, "CMYK_Y"), ctab_find_column(t, "CMYK_K")};
+    const bool use_cmyk = cmyk[0] >= 0 && cmyk[1] >= 0 && cmyk[2] >= 0 && cmyk[3] >= 0;
+    const bool use_lab = lab_l >= 0 && lab_a >= 0 && lab_b >= 0;
+    const bool use_lch = lab_l >= 0 && chroma >= 0 && hue >= 0;
+
+    std::size_t taken = 0;
+    if (use_cmyk || use_lab || use_lch) {
+        for (const auto& row : t->rows) {
+            const std::string_view name = view_of(row->name);
+            const Float_array& v = row->values;
+            if (use_cmyk) {
+                (void)book_add_cmyk(name, Cval_four{v[cmyk[2]], v[cmyk[1]], v[cmyk[0]], v[cmyk[3]]});
+            } else if (use_lab) {
+                const std::array<float, 3> lab{v[lab_l], v[lab_a], v[lab_b]};
+                (void)book_add_lab(name, lab);
+            } else {
+                const float h = v[hue] * degrees_to_radians;
+                const std::array<float, 3> lab{v[lab_l], v[chroma] * std::cos(h), v[chroma] * std::sin(h)};
+                (void)book_add_lab(name, lab);
+            }
+            ++taken;
+        }
+    }
+    if (taken == 0 && t->aliases.empty()) {
+        return 0;
+    }
+    Color_catalogue& c = catalogue_state();
+    dsc_assign_w(&c.path, path);
+    dsc_assign_n(&c.title, &t->title);
+    dsc_assign_n(&c.copyright, &t->copyright);
+    c.comments.remove_all();
+    for (const String_desc& line : t->comments) {
+        c.comments.add(line);
+    }
+    c.aliases.remove_all();
+    for (const String_desc& line : t->aliases) {
+        c.aliases.add(line);
+    }
+    return 1;
+}
+
+Cond_value book_read_ai(const String_desc* path)
+{
+    begin_text_file(path);
+    Line_source source;
+    Cond_value status = source.open(path);
+    if (!cond_ok(status)) {
+        return status;
+    }
+    static constexpr std::array<std::string_view, 3> header{"%!PS-Adobe-3.0", "%%Creator: Adobe Illustrator",
+                                                            "%%Title:"};
+    std::size_t state = 0;
+    std::size_t taken = 0;
+    bool in_block = false;
+    std::string_view line;
+    while (cond_ok(status = source.next(&line))) {
+        if (in_block) {
+            if (!contains(line, ai_continuation)) {
+                return taken > 0 ? 1 : 0;
+            }
+            taken += ai_colour(line, false) ? 1 : 0;
+        } else if (state < header.size()) {
+            const std::size_t at = line.find(header[state]);
+            if (at == std::string_view::npos) {
+                continue;
+            }
+            if (state == 2) {
+                const std::size_t open = line.find('(', at);
+                const std::size_t close = line.rfind(')');
+                if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+                    assign(&catalogue_state().title, line.substr(open + 1, close - open - 1));
+                }
+            }
+            ++state;
+        } else if (contains(line, ai_custom_color)) {
+            in_block = true;
+            taken += ai_colour(line, true) ? 1 : 0;
+        }
+    }
+    return status;
+}
+
+Cond_value book_read_lcp(const String_desc* path)
+{
+    Color_catalogue& c = catalogue_state();
+    begin_text_file(path);
+    const std::u16string_view wide = spotlib_detail::view_of_w(*path);
+    std::size_t cut = wide.rfind(u'\\');
+    if (cut == std::u16string_view::npos) {
+        cut = wide.rfind(u':');
+    }
+    const std::u16string_view file_name = cut == std::u16string_view::npos || cut == 0 ? wide : wide.substr(cut + 1);
+    String_desc file_name_w(dsc_type_w);
+    spotlib_detail::assign_w(&file_name_w, file_name);
+    String_desc file_name_n;
+    (void)dsc_init_encode_ansi_n(&file_name_n, &file_name_w);
+    dsc_assign_n(&c.title, &file_name_n);
+
+    Line_source source;
+    Cond_value status = source.open(path);
+    if (!cond_ok(status)) {
+        return status;
+    }
+    enum class State { device, colors, count, type, block, lines } state = State::device;
+    long remaining = 0;
+    bool with_black = true;
+    std::size_t taken = 0;
+    std::string_view line;
+    while (cond_ok(status = source.next(&line))) {
+        switch (state) {
+        case State::device:
+            state = contains(line, "DeviceProfile") ? State::colors : state;
+            break;
+        case State::colors:
+            state = contains(line, "DevColors") ? State::count : state;
+            break;
+        case State::count:
+            if (contains(line, "Count")) {
+                remaining = lcp_number(line);
+                if (remaining < 1) {
+                    return 0;
+                }
+                state = State::type;
+            }
+            break;
+        case State::type:
+            if (contains(line, "DataType =")) {
+                const long type = lcp_number(line);
+                if (type != lcp_type_cmyk && type != lcp_type_cmy) {
+                    return 0;
+                }
+                with_black = type == lcp_type_cmyk;
+                state = State::block;
+            }
+            break;
+        case State::block:
+            state = contains(line, "Colors = {") ? State::lines : state;
+            break;
+        case State::lines: {
+            const bool last = contains(line, "}");
+            if (lcp_colour(line, with_black)) {
+                ++taken;
+                --remaining;
+            }
+            if (last || remaining <= 0) {
+                return taken > 0 ? 1 : 0;
+            }
+            break;
+        }
+        }
+    }
+    return status;
+}
+
+Cond_value book_read_acf_file(const String_desc* path)
+{
+    Color_catalogue& c = catalogue_state();
+    begin_text_file(path);
+    Line_source source;
+    Cond_value status = source.open(path);
+    if (!cond_ok(status)) {
+        return status;
+    }
+    std::string_view line;
+    while (cond_ok(status = source.next(&line)) && !contains(line, "ACF")) {
+    }
+    if (!cond_ok(status) || !cond_ok(status = source.next(&line))) {
+        return status;
+    }
+    assign(&c.title, trim(line));
+    while (cond_ok(status = source.next(&line))) {
+        if (contains(line, "Copyright")) {
+            const std::size_t colon = line.find(':');
+            if (colon != std::string_view::npos) {
+                assign(&c.copyright, trim(line.substr(colon + 1)));
+            }
+        } else if (contains(line, "Entries") || contains(line, "Models") || contains(line, "PreferredModel")) {
+            continue;
+        } else if (contains(line, "Data")) {
+            break;
+        }
+    }
+    while (cond_ok(status)) {
+        if (!cond_ok(status = source.next(&line))) {
+            break;
+        }
+        const Cval_four ymck = unit_cmyk_as_percent(line);
+        if (!cond_ok(status = source.next(&line)) || !cond_ok(status = source.next(&line))) {
+            break;
+        }
+        (void)book_add_cmyk(line.substr(0, line.find_first_of("\r\n")), ymck);
+    }
+    return status;
+}
+
+Cond_value book_write_cmyk_table(const String_desc* path)
+{
+    const Color_catalogue& c = catalogue_state();
+    if (c.entries.empty()) {
+        return 0;
+    }
+    File_stream* raw = nullptr;
+    const Cond_value opened = file_stream_open_write(&raw, path, 0);
+    if (!cond_ok(opened)) {
+        return opened;
+    }
+    spotlib_detail::Stream_owner stream(raw);
+    const auto write = [raw](std::string_view text) { return file_stream_write_record(raw, text.size(), text.data()); };
+    for (const String_desc& comment : c.comments) {
+        (void)write(";" + std::string(view_of(comment)));
+    }
+    (void)write(view_of(c.title));
+    (void)write("Copyright: " + std::string(view_of(c.copyright)));
+    (void)write("BEGIN_DATA_FORMAT");
+    (void)write("Sample_ID\t:\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K");
+    (void)write("END_DATA_FORMAT");
+    (void)write("BEGIN_DATA");
+    Cond_value status = 1;
+    String_desc quoted;
+    for (const auto& entry : c.entries) {
+        const Color_value& v = entry->color;
+        const Cval_four& ymck = cval_kind(&v) == cval_kind_cmyk ? v.definition : v.channels;
+        ctab_quote_name(cval_name(&v), ":", &quoted);
+        const std::string row = std::string(view_of(quoted)) + "\t:\t" + std::to_string(truncate_percent(ymck[2])) +
+                                ' ' + std::to_string(truncate_percent(ymck[1])) + ' ' +
+                                std::to_string(truncate_percent(ymck[0])) + ' ' +
+                                std::to_string(truncate_percent(ymck[3]));
+        status = write(row);
+        if (!cond_ok(status)) {
+            break;
+        }
+    }
+    (void)write("END_DATA");
+    (void)file_stream_close(stream.release());
+    return status;
+}

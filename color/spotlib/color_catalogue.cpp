@@ -1,0 +1,329 @@
+#include "color/spotlib/color_catalogue.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "color/convert/data/colorant_list.h"
+#include "color/spot/values/color_value_format.h"
+#include "color/spotlib/catalogue_readers.h"
+#include "color/spotlib/color_catalogue_internal.h"
+#include "color/spotlib/spotlib_text_internal.h"
+#include "rtl/system/data_folders.h"
+#include "rtl/system/fs_ops.h"
+#include "rtl/system/path_parts.h"
+
+using spotlib_detail::equal_nocase_w;
+using spotlib_detail::view_of_w;
+
+namespace {
+
+// Everything process-wide: the catalogue, the load flag, the name cache, and entries that
+// book_reload_file took out of the list but that callers may still hold.
+struct Catalogue_globals {
+    Color_catalogue catalogue;
+    bool load_started = false;
+    std::unordered_map<std::string, const Catalogue_entry*> name_cache;
+    std::vector<std::unique_ptr<Catalogue_entry>> retired;
+};
+
+Catalogue_globals& globals() noexcept
+{
+    static Catalogue_globals g;
+    return g;
+}
+
+// The entries from start on (a negative start counts as 0).
+std::size_t first_index(std::int32_t start) noexcept
+{
+    return start > 0 ? static_cast<std::size_t>(start) : 0;
+}
+
+Catalogue_entry* add_entry(std::unique_ptr<Catalogue_entry> entry)
+{
+    entry->folded = spotlib_detail::fold_name(cval_name(&entry->color));
+    book_parse_name(&entry->parsed, entry->folded);
+    Catalogue_entry* added = entry.get();
+    spotlib_detail::catalogue_state().entries.push_back(std::move(entry));
+    return added;
+}
+
+const Catalogue_entry* find_entry(std::string_view name, bool exact_only)
+{
+    const std::int32_t index = book_find(name, 0, exact_only);
+    return index < 0 ? nullptr : globals().catalogue.entries[static_cast<std::size_t>(index)].get();
+}
+
+bool has_type(const String_desc* type, std::u16string_view wanted)
+{
+    return equal_nocase_w(view_of_w(*type), wanted);
+}
+
+}  // namespace
+
+namespace spotlib_detail {
+
+Color_catalogue& catalogue_state() noexcept
+{
+    return globals().catalogue;
+}
+
+void catalogue_reset_for_tests()
+{
+    Catalogue_globals& g = globals();
+    g.name_cache.clear();
+    g.retired.clear();
+    g.catalogue.entries.clear();
+    dsc_clear_n(&g.catalogue.title);
+    dsc_clear_n(&g.catalogue.copyright);
+    g.catalogue.comments.remove_all();
+    g.catalogue.aliases.remove_all();
+    dsc_clear_w(&g.catalogue.path);
+    g.load_started = false;
+}
+
+}  // namespace spotlib_detail
+
+const Color_catalogue& book_catalogue() noexcept
+{
+    return globals().catalogue;
+}
+
+Cond_value book_lookup(std::string_view name, Color_value* out, bool exact_only, bool use_cache)
+{
+    Catalogue_globals& g = globals();
+    if (!g.load_started) {
+        g.load_started = true;
+        String_desc folder(dsc_type_w);
+        dir_get_cc_folder(&folder);
+        dsc_append_cstr_w(&folder, u".VKR");
+        const Cond_value loaded = book_load_folder(&folder);
+        if (!cond_ok(loaded)) {
+            return loaded;
+        }
+    }
+    const Catalogue_entry* entry = nullptr;
+    const std::string key(name);
+    const auto cached = use_cache ? g.name_cache.find(key) : g.name_cache.end();
+    if (cached != g.name_cache.end()) {
+        entry = cached->second;
+    } else {
+        entry = find_entry(name, exact_only);
+        if (use_cache) {
+            g.name_cache.emplace(key, entry);
+        }
+    }
+    if (entry == nullptr) {
+        return zazo_unknowncolor;
+    }
+    cval_copy(out, &entry->color);
+    return 1;
+}
+
+std::int32_t book_find(std::string_view name, std::int32_t start, bool exact_only)
+{
+    // Both searches ignore case themselves, so the name is not upper-cased first: an 8-bit upper-casing
+    // would alter the bytes of a UTF-8 name.
+    const std::int32_t exact = book_find_exact(name, start);
+    if (exact >= 0 || exact_only) {
+        return exact;
+    }
+    std::int32_t index = -1;
+    std::int32_t score = 0;
+    return book_find_fuzzy(name, &index, &score, start) ? index : -1;
+}
+
+std::int32_t book_find_exact(std::string_view name, std::int32_t start)
+{
+    const std::u16string folded = spotlib_detail::fold_name(name);
+    const auto& entries = globals().catalogue.entries;
+    for (std::size_t i = first_index(start); i < entries.size(); ++i) {
+        if (entries[i]->folded == folded) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+bool book_find_fuzzy(std::string_view name, std::int32_t* index, std::int32_t* score, std::int32_t start)
+{
+    const std::u16string folded = spotlib_detail::fold_name(name);
+    Book_name query;
+    book_parse_name(&query, folded);
+    const auto& entries = globals().catalogue.entries;
+    bool found = false;
+    for (std::size_t i = first_index(start); i < entries.size(); ++i) {
+        std::int32_t s = book_score_none;
+        if (entries[i]->folded == folded) {
+            s = book_score_equal;
+        } else if (query.book != book_none) {
+            (void)book_compare(query, entries[i]->parsed, &s);
+        }
+        if (s > *score) {
+            *score = s;
+            *index = static_cast<std::int32_t>(i);
+            found = true;
+            if (s == book_score_equal) {
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+Cond_value book_load_folder(const String_desc* path)
+{
+    String_desc folder(dsc_type_w);
+    String_desc type(dsc_type_w);
+    const Cond_value split = path_split(path, nullptr, &folder, &type);
+    if (!cond_ok(split)) {
+        return split;
+    }
+    String_desc pattern(dsc_type_w);
+    dsc_assign_w(&pattern, &folder);
+    if (dsc_is_empty_w(&type)) {
+        dsc_append_cstr_w(&pattern, u"*.*");
+    } else {
+        dsc_append_cstr_w(&pattern, u"*");
+        dsc_append_w(&pattern, &type);
+    }
+    std::array<String_desc, 3> names{String_desc(dsc_type_w), String_desc(dsc_type_w), String_desc(dsc_type_w)};
+    File_find* find = nullptr;
+    Cond_value status = file_find_first(&pattern, &find, names.data());
+    if (!cond_ok(status)) {
+        return status;
+    }
+    for (;;) {
+        if (book_read_folder_entry(&names[0], &names[1], &names[2]) == rms_fnf) {
+            file_find_close(find);
+            return rms_fnf;
+        }
+        status = file_find_next(find, names.data());
+        if (status == rms_nmf) {
+            return 1;  // the listing closed itself
+        }
+        if (!cond_ok(status)) {
+            file_find_close(find);
+            return status;
+        }
+    }
+}
+
+Cond_value book_read_folder_entry(const String_desc* folder, const String_desc* name, const String_desc* type)
+{
+    if (has_type(type, u".dat")) {
+        return 1;
+    }
+    String_desc path(dsc_type_w);
+    dsc_assign_w(&path, folder);
+    dsc_append_w(&path, name);
+    dsc_append_w(&path, type);
+    return book_read_file(&path);
+}
+
+Cond_value book_read_file(const String_desc* path)
+{
+    String_desc type(dsc_type_w);
+    if (!cond_ok(path_split(path, nullptr, nullptr, &type))) {
+        dsc_clear_w(&type);
+    }
+    if (has_type(&type, u".ai")) {
+        return book_read_ai(path);
+    }
+    if (has_type(&type, u".lcp")) {
+        return book_read_lcp(path);
+    }
+    if (has_type(&type, u".acf")) {
+        return book_read_acf_file(path);
+    }
+    if (has_type(&type, u".scgx")) {
+        // Spot-colour libraries are read by the library module, which this build does not hold: the
+        // file's content is refused rather than misread as a colour table.
+        return 0;
+    }
+    return book_read_color_table(path);
+}
+
+int book_add_cmyk(std::string_view name, const Cval_four& ymck)
+{
+    auto entry = std::make_unique<Catalogue_entry>();
+    cval_set_named_cmyk(&entry->color, name, 100.0F, ymck);
+    (void)add_entry(std::move(entry));
+    return 1;
+}
+
+int book_add_lab(std::string_view name, std::span<const float, 3> lab)
+{
+    auto entry = std::make_unique<Catalogue_entry>();
+    cval_set_named_lab(&entry->color, name, 100.0F, lab);
+    (void)add_entry(std::move(entry));
+    return 1;
+}
+
+int book_resolve_quoted_name(std::string_view text, Color_value* out)
+{
+    if (text.size() < 4 || !text.starts_with("\"(") || !text.ends_with(")\"")) {
+        return 0;
+    }
+    const std::string_view name = text.substr(2, text.size() - 4);
+    Colorant_list process;
+    process.set_cmyk();
+    const std::int32_t ink = process.find_name(name);
+    if (ink >= 0) {
+        cval_copy(out, process.item(ink));
+        cval_set_name(out, name);
+        out->tint = 100.0F;
+        return 1;
+    }
+    Color_value found;
+    if (cond_ok(book_lookup(name, &found, true, false))) {
+        cval_set_name(&found, name);
+        cval_copy(out, &found);
+    }
+    return 1;
+}
+
+Cond_value book_lookup_text(std::string_view name, String_desc* out_text)
+{
+    Color_value found;
+    const Cond_value status = book_lookup(name, &found, false, false);
+    if (cond_ok(status)) {
+        cval_format8(&found, out_text);
+    }
+    return status;
+}
+
+const Color_value* book_read_file_lookup(const String_desc* path, std::string_view name)
+{
+    (void)book_read_file(path);
+    for (const auto& entry : globals().catalogue.entries) {
+        if (cval_name(&entry->color) == name) {
+            return &entry->color;
+        }
+    }
+    return nullptr;
+}
+
+Cond_value book_reload_file(std::vector<const Color_value*>* list, const String_desc* path)
+{
+    Catalogue_globals& g = globals();
+    for (auto& entry : g.catalogue.entries) {
+        g.retired.push_back(std::move(entry));
+    }
+    g.catalogue.entries.clear();
+    const Cond_value status = book_read_file(path);
+    list->clear();
+    for (const auto& entry : g.catalogue.entries) {
+        list->push_back(&entry->color);
+    }
+    return status;
+}
+
+std::int32_t book_find_by_cmyk(std::span<const Color_value* const> list, const Cval_four& ymck) noexcept
+{
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->definition == ymck) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}

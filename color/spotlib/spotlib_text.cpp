@@ -1,0 +1,98 @@
+#include "color/spotlib/spotlib_text_internal.h"
+
+#include <algorithm>
+
+#include "rtl/text/desc_case.h"
+#include "rtl/text/desc_compare.h"
+#include "rtl/text/text_encoding.h"
+
+namespace spotlib_detail {
+
+std::string_view view_of(const String_desc& d) noexcept
+{
+    const std::size_t n = dsc_length_n(&d);
+    return n == 0 ? std::string_view{} : std::string_view(d.text_n(), n);
+}
+
+std::u16string_view view_of_w(const String_desc& d) noexcept
+{
+    const std::size_t n = dsc_length_w(&d);
+    return n == 0 ? std::u16string_view{} : std::u16string_view(d.text_w(), n);
+}
+
+void assign(String_desc* target, std::string_view text)
+{
+    String_desc view;
+    dsc_view_buf_n(&view, text.data(), text.size());
+    dsc_assign_n(target, &view);
+}
+
+void assign_w(String_desc* target, std::u16string_view text)
+{
+    String_desc view(dsc_type_w);
+    dsc_view_buf_w(&view, text.data(), text.size());
+    dsc_assign_w(target, &view);
+}
+
+std::string_view trim(std::string_view text) noexcept
+{
+    while (!text.empty() && is_white(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_white(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::u16string decode_name(std::string_view name)
+{
+    String_desc source;
+    dsc_view_buf_n(&source, name.data(), name.size());
+    String_desc wide(dsc_type_w);
+    (void)dsc_decode_utf8_or_ansi_w(&wide, &source);
+    return std::u16string(view_of_w(wide));
+}
+
+std::u16string fold_name(std::string_view name)
+{
+    String_desc source;
+    dsc_view_buf_n(&source, name.data(), name.size());
+    String_desc wide(dsc_type_w);
+    (void)dsc_decode_utf8_or_ansi_w(&wide, &source);
+    (void)dsc_lower_w(&wide);
+    return std::u16string(view_of_w(wide));
+}
+
+bool equal_nocase_w(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size()) {
+        // Case mapping keeps the length of every unit, so texts of other lengths never compare equal.
+        return false;
+    }
+    if (a.empty()) {
+        return true;
+    }
+    String_desc da(dsc_type_w);
+    String_desc db(dsc_type_w);
+    dsc_view_buf_w(&da, a.data(), a.size());
+    dsc_view_buf_w(&db, b.data(), b.size());
+    return dsc_compare_nocase_w(&da, &db) == 0;
+}
+
+bool equal_nocase_n(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.empty()) {
+        return true;
+    }
+    String_desc da;
+    String_desc db;
+    dsc_view_buf_n(&da, a.data(), a.size());
+    dsc_view_buf_n(&db, b.data(), b.size());
+    return dsc_compare_nocase_n(&da, &db) == 0;
+}
+
+}  // namespace spotlib_detail

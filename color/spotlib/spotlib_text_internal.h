@@ -1,0 +1,41 @@
+// Stream owner and text helpers shared by the colour-book names, the colour tables and the catalogue: views of descriptors,
+// descriptors of views, the decoding of 8-bit names and comparisons without regard to case.
+#ifndef LUMORA_COLOR_SPOTLIB_SPOTLIB_TEXT_INTERNAL_H
+#define LUMORA_COLOR_SPOTLIB_SPOTLIB_TEXT_INTERNAL_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rtl/system/file_stream.h"
+#include "rtl/text/string_desc.h"
+
+namespace spotlib_detail {
+
+struct Stream_closer {
+    void operator()(File_stream* stream) const noexcept { (void)file_stream_close(stream); }
+};
+// The one owner of an open stream: closed on every path.
+using Stream_owner = std::unique_ptr<File_stream, Stream_closer>;
+
+[[nodiscard]] std::string_view view_of(const String_desc& d) noexcept;
+[[nodiscard]] std::u16string_view view_of_w(const String_desc& d) noexcept;
+// The target becomes an owned copy of the units.
+void assign(String_desc* target, std::string_view text);
+void assign_w(String_desc* target, std::u16string_view text);
+
+// White space as the descriptor trims know it: TAB, LF, VT, FF, CR and blank.
+[[nodiscard]] constexpr bool is_white(char16_t c) noexcept { return c == u' ' || (c >= 9 && c <= 13); }
+[[nodiscard]] std::string_view trim(std::string_view text) noexcept;
+
+// An 8-bit name as 16-bit text: UTF-8 when well-formed, else Windows-1252.
+[[nodiscard]] std::u16string decode_name(std::string_view name);
+// The decoded name in lower case (the run-time's case tables).
+[[nodiscard]] std::u16string fold_name(std::string_view name);
+// Equal ignoring case, by the run-time's comparison.
+[[nodiscard]] bool equal_nocase_w(std::u16string_view a, std::u16string_view b);
+[[nodiscard]] bool equal_nocase_n(std::string_view a, std::string_view b);
+
+}  // namespace spotlib_detail
+
+#endif  // LUMORA_COLOR_SPOTLIB_SPOTLIB_TEXT_INTERNAL_H
