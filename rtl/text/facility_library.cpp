@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 39> zazo_known{{
+constexpr std::array<Named, 40> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -26,6 +26,7 @@ constexpr std::array<Named, 39> zazo_known{{
     {zazo_nonexdir, "nonexdir"},
     {zazo_errreafil, "errreafil"},
     {zazo_dtblimout, "dtblimout"},
+    {zazo_invymckrgb, "invymckrgb"},
     {zazo_noymckrgb, "noymckrgb"},
     {zazo_erropiccprof, "erropiccprof"},
     {zazo_erriccprof_nogray, "erriccprof_nogray"},

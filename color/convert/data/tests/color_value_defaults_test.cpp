@@ -10,6 +10,7 @@
 #include "color/icc/transform_set.h"
 #include "color/spot/values/color_value.h"
 #include "color/spot/values/color_value_convert.h"
+#include "color/spot/values/color_value_services.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ protected:
         cc_preview_model().reset();
         ASSERT_EQ(icc_default_transform_set(), nullptr) << "these tests are about the built-in conversions";
     }
-    void TearDown() override { cc_preview_model().reset(); }
+    // Unregistered again, so that tests of the unregistered behaviour in this program find it so.
+    void TearDown() override
+    {
+        cc_preview_model().reset();
+        static_cast<void>(cval_register_default_conversions(nullptr));
+    }
 };
 
 Color_value process(const Cval_four& ymck)
