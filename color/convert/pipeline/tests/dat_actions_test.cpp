@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "color/convert/pipeline/cmyk_post_actions.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -239,4 +240,32 @@ TEST_F(Dat_actions_test, FourDimensionalCorrection)
     const std::uint16_t gray = 40000;
     bw.convert16(&gray, out.data());
     EXPECT_EQ(out, corrected);
+}
+
+TEST_F(Dat_actions_test, ExtraChannelsAroundTheCorrection)
+{
+    Kelm_dat_converter converter;
+    load(&converter, "cmy64.dat", press_spec(false));
+    Cmyk_plus_OrGr_cc action;
+    action.set_converter(&converter);
+    action.init(6, 8);
+    const std::array<std::uint16_t, 8> in{12345, 40000, 65535, 30000, 7, 8, 9, 10};
+    std::array<std::uint16_t, 8> out{};
+    out.fill(0xAAAA);
+    action.convert16(in.data(), out.data());
+    Words corrected{};
+    grid_lookup_cmy64_k(converter.cmy64_table(), converter.k_table(), in.data(), corrected.data());
+    EXPECT_EQ(out, (std::array<std::uint16_t, 8>{corrected[0], corrected[1], corrected[2], corrected[3], 7, 8, 0, 0}));
+
+    // A converter without a correction gives the process bytes back unchanged.
+    dat_fixture::Dat_spec plain = press_spec(false);
+    plain.version = 4;
+    Kelm_dat_converter version4;
+    load(&version4, "plain.dat", plain);
+    action.set_converter(&version4);
+    const std::array<std::uint8_t, 8> bytes{1, 128, 254, 255, 5, 6, 7, 8};
+    std::array<std::uint8_t, 8> out8{};
+    out8.fill(0xAA);
+    action.convert8(bytes.data(), out8.data());
+    EXPECT_EQ(out8, (std::array<std::uint8_t, 8>{1, 128, 254, 255, 5, 6, 0, 0}));
 }
