@@ -97,6 +97,7 @@ inline constexpr Cond_value zazo_illcnf = 0x08018442;  // a text does not match 
 inline constexpr Cond_value zazo_nonexdir = 0x08018462;
 inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file cannot be read, or not as its format
 inline constexpr Cond_value zazo_dtblimout = 0x08018472;  // a table's entry limit was passed
+inline constexpr Cond_value zazo_invymckrgb = 0x0801849A;  // a device model of a type the previews cannot use
 inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
 inline constexpr Cond_value zazo_erropiccprof = 0x080184B2;
 inline constexpr Cond_value zazo_erriccprof_nogray = 0x080184BA;

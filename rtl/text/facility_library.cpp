@@ -26,6 +26,7 @@ constexpr std::array<Named, 40> zazo_known{{
     {zazo_nonexdir, "nonexdir"},
     {zazo_errreafil, "errreafil"},
     {zazo_dtblimout, "dtblimout"},
+    {zazo_invymckrgb, "invymckrgb"},
     {zazo_noymckrgb, "noymckrgb"},
     {zazo_erropiccprof, "erropiccprof"},
     {zazo_erriccprof_nogray, "erriccprof_nogray"},

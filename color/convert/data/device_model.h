@@ -41,6 +41,11 @@ inline constexpr std::int32_t device_model_type_max = 5;
 inline constexpr std::int32_t device_model_poly_triples_max = 14;
 inline constexpr std::size_t device_model_corners = 8;
 inline constexpr std::size_t device_model_paper = 7;
+// The corner colours: eight RGB triples, the first floats of the RGB colour list.
+inline constexpr std::size_t device_model_corner_reals = 3 * device_model_corners;
+
+// A curve table of the fast previews (preview_table.h): 256 entries indexed by a byte.
+using Dm_curve_table = std::array<std::uint16_t, 256>;
 
 using Dm_matrix = std::span<const float, dat_matrix_reals>;
 using Dm_list = std::span<const float, dat_color_list_reals>;
@@ -96,8 +101,32 @@ public:
     float out_curve_forward(float x) const noexcept;
     float out_curve_inverse(float y) const noexcept;
 
+    // ---- Curve tables of the fast previews (preview_table.h). Each answers zazo_noymckrgb when the
+    // model is not loaded and zazo_invymckrgb when its type is neither 0 nor 5, with every table
+    // untouched; else 1. Values are rounded half away from zero and held to the 16-bit range.
+    //
+    // table[i] = the inverse of the input curve of channel 0..3 (Y, M, C, K) at i / 255, x scale.
+    // zazo_paramerr for another channel.
+    [[nodiscard]] Cond_value input_curve_table(std::int32_t channel, float scale, Dm_curve_table* table) const noexcept;
+    // table[i] = the inverse of the R output curve at i / 255, x scale.
+    [[nodiscard]] Cond_value output_curve_table(float scale, Dm_curve_table* table) const noexcept;
+    // The black factor in 0..4095 per K byte: with d the smallest channel of corner 0 (CMY), the K
+    // input curve's x values (at most 256) scaled by 1 - d, table[i] = (1 - the inverse of the K
+    // curve at i / 255 over those scaled values) x 4095.49. Paper gives 4095, full black d x 4095.49
+    // for a curve from (0, 0) to (1, 1).
+    [[nodiscard]] Cond_value black_factor_table(Dm_curve_table* table) const noexcept;
+    // The Y, M and C tables all from the channel-0 (Y) input curve with the scale, the black factor
+    // table, and the output table with its scale; a null table is skipped, so all null only checks the
+    // model.
+    [[nodiscard]] Cond_value preview_curve_tables(float scale, Dm_curve_table* y, Dm_curve_table* m,
+                                                  Dm_curve_table* c, Dm_curve_table* k, float out_scale,
+                                                  Dm_curve_table* out) const noexcept;
+    // The eight corner colours (device_model_corner_reals floats of the RGB colour list).
+    [[nodiscard]] Cond_value corner_colours(std::span<float, device_model_corner_reals> out) const noexcept;
+
 private:
     void build_rgb_tables() noexcept;
+    [[nodiscard]] Cond_value preview_status() const noexcept;
     void evaluate(std::span<const float, 4> v, std::span<float, 3> out) const noexcept;
 
     std::int32_t loaded_ = 0;

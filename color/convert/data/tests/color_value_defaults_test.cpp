@@ -26,11 +26,11 @@ protected:
         cc_preview_model().reset();
         ASSERT_EQ(icc_default_transform_set(), nullptr) << "these tests are about the built-in conversions";
     }
-    // The registration is process-wide: later tests of this program expect the colour values without it.
+    // Unregistered again, so that tests of the unregistered behaviour in this program find it so.
     void TearDown() override
     {
         cc_preview_model().reset();
-        (void)cval_register_default_conversions(nullptr);
+        static_cast<void>(cval_register_default_conversions(nullptr));
     }
 };
 
