@@ -188,6 +188,10 @@ int read_lut_ab(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts, K
     if (parts.matrix != 0 && parts.m_curves != 0 && parts.in_channels == 3) {
         (void)icc_read_matrix_or_identity(clut.matrix.data(), parts.matrix, tag);
         (void)icc_read_curve_set(m_curves.data(), 3, tag, parts.m_curves);
+        // The node function evaluates them: an unprepared spline answers 0 everywhere.
+        for (Knot_curve& curve : m_curves) {
+            (void)curve.prepare(1.0F);
+        }
         clut.m_curves = &m_curves;
     }
     if (!parts.has_clut()) {
