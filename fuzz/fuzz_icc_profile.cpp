@@ -3,6 +3,10 @@
 // the creation date; then edits the directory and reads the result again. The text decoders also see
 // the raw bytes, as a walker of nested elements would hand them over.
 //
+// The colour tables go through the table readers of the build library: every LUT tag decoded in
+// values and grid mode, outputs permuted, the profile read as a CMYK device link, its colorants and
+// its largest total ink.
+//
 // Checks beyond the sanitizers: every tag handed out lies inside its block, and an edited image is
 // laid out to the size it reports and keeps the tags' texts.
 #include <cstddef>
@@ -11,6 +15,12 @@
 #include <cstdlib>
 #include <span>
 
+#include "color/calib/cmyk_lut_block.h"
+#include "color/calib/grid_4d.h"
+#include "color/calib/knot_curve.h"
+#include "color/icc/build/icc_cmyk_link.h"
+#include "color/icc/build/icc_ink_analysis.h"
+#include "color/icc/build/icc_lut_decode.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/icc_tag_edit.h"
 #include "color/icc/icc_text_tags.h"
@@ -73,6 +83,55 @@ void read_all(const Profile_block& block)
     (void)block.copyright(&text);
 }
 
+// Grid mode fills n^4 nodes whatever the tag's size: keep a run's grids small.
+constexpr int max_fuzzed_grid_points = 17;
+
+void read_tables(const Profile_block_ptr& block)
+{
+    for (const std::uint32_t signature : {icc_sig_a2b0, icc_sig_a2b1, icc_sig_b2a0, icc_sig_b2a1}) {
+        Knot_curve in_curves[icc_lut_min_capacity];
+        Knot_curve out_curves[icc_lut_min_capacity];
+        int in = 0;
+        int out = 0;
+        Float_array values;
+        (void)block->read_lut(signature, &in, &out, in_curves, nullptr, out_curves, icc_lut_min_capacity, &values);
+        int points = 0;
+        if (block->lut_grid_points(signature, &points) && points <= max_fuzzed_grid_points) {
+            Grid_4d grid;
+            (void)block->read_lut(signature, &in, &out, in_curves, &grid, out_curves, icc_lut_min_capacity, nullptr);
+        }
+        std::span<const std::uint8_t> parts[5];
+        (void)block->lut_layout(signature, &in, &out, nullptr, &points, nullptr, nullptr, &parts[0], &parts[1],
+                                &parts[2], &parts[3], &parts[4]);
+        for (const auto& part : parts) {
+            if (!part.empty() && (part.data() < block->data() || part.data() + part.size() > block->data() + block->size())) {
+                fail("lut_layout part outside the block");
+            }
+        }
+    }
+    const Profile_block_ptr permuted = block->permute_lut_outputs(0x76543012);
+    if (permuted && permuted->size() != block->size()) {
+        fail("permute_lut_outputs changed the size");
+    }
+    Cmyk_lut_block lut;
+    Grid_4d grid;
+    std::uint8_t curves_in[Cmyk_lut_block::curves_bytes];
+    std::uint8_t curves_out[Cmyk_lut_block::curves_bytes];
+    String_desc first;
+    String_desc last;
+    std::int32_t intent = 0;
+    int points = 0;
+    const bool small_grid = !block->lut_grid_points(icc_sig_a2b0, &points) || points <= max_fuzzed_grid_points;
+    (void)icc_read_cmyk_link(block, &lut, true, small_grid ? &grid : nullptr, curves_in, curves_out, &first, &last,
+                             &intent);
+    (void)icc_read_cmyk_link(block, &lut, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Desc_array_n names;
+    Float3_array lab;
+    (void)block->colorant_names(&names, &lab);
+    float total = 0.0F;
+    (void)icc_analyse_lut_tags(*block, &total);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -86,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     read_all(*block);
+    read_tables(block);
 
     if (block->layout_size() <= max_edited_size) {
         String_desc name{dsc_type_w};

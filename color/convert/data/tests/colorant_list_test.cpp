@@ -504,7 +504,8 @@ struct Scoped_conversions {
 
 TEST(ColorantListRgb, PrimariesTakeTheirCmykFromTheDefaultConversions)
 {
-    // Unregistered, the primaries are still RGB entries, with clamped channels.
+    // Unregistered, the primaries are still RGB entries, with clamped channels. Other suites of this
+    // program register the library's own conversions and keep them: start without any.
     static_cast<void>(cval_register_default_conversions(nullptr));
     Colorant_list before;
     before.set_rgb();
