@@ -121,6 +121,10 @@ inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
 // The product name that begins the Creator text of the CxF documents the library writes.
 inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
+// A CxF document without the spot-ink entry asked for, and an entry without a measurement set on
+// the substrate (or, imported strictly, without any slot measured there).
+inline constexpr Cond_value zazo_cxf_err_no_color_present = 0x0801C042;
+inline constexpr Cond_value zazo_cxf_no_substrate_patch = 0x0801C04A;
 // A spot ink without any measured spectrum, and one whose solid was not measured on the substrate:
 // nothing that the CxF tool can characterise.
 inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;

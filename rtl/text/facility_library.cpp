@@ -51,8 +51,10 @@ constexpr std::array<Named, 39> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 3> zazo_b700_known{{
+constexpr std::array<Named, 5> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
+    {zazo_cxf_err_no_color_present, "cxf_err_no_color_present"},
+    {zazo_cxf_no_substrate_patch, "cxf_no_substrate_patch"},
     {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},
     {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};
