@@ -281,14 +281,19 @@ Cxf_ink_entry* cxf_document_find_ink_entry(Cxf_document& document, const String_
     return nullptr;
 }
 
-Cxf_measurement_set* cxf_ink_entry_find_set(Cxf_ink_entry& entry, const String_desc* background) noexcept
+const Cxf_measurement_set* cxf_ink_entry_find_set(const Cxf_ink_entry& entry, const String_desc* background) noexcept
 {
-    for (Cxf_measurement_set& set : entry.measurement_sets) {
+    for (const Cxf_measurement_set& set : entry.measurement_sets) {
         if (dsc_equals_w(&set.background, background) != 0) {
             return &set;
         }
     }
     return nullptr;
+}
+
+Cxf_measurement_set* cxf_ink_entry_find_set(Cxf_ink_entry& entry, const String_desc* background) noexcept
+{
+    return const_cast<Cxf_measurement_set*>(cxf_ink_entry_find_set(std::as_const(entry), background));
 }
 
 int cxf_measurement_set_find_tint(const Cxf_measurement_set& set, float tint, String_desc* object_ref,

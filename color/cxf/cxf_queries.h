@@ -98,6 +98,8 @@ void cxf_object_creation_date(const Cxf_object& object, String_desc* out);
 [[nodiscard]] Cxf_ink_entry* cxf_document_find_ink_entry(Cxf_document& document, const String_desc* name) noexcept;
 // The first measurement set of the entry whose Background equals the text; null when none.
 [[nodiscard]] Cxf_measurement_set* cxf_ink_entry_find_set(Cxf_ink_entry& entry, const String_desc* background) noexcept;
+[[nodiscard]] const Cxf_measurement_set* cxf_ink_entry_find_set(const Cxf_ink_entry& entry,
+                                                                const String_desc* background) noexcept;
 // 1 with the ObjectRef and ReflectanceSpectrumName of the first measurement whose tint level equals
 // the tint (float equality), each copied when its output is given; else 0.
 [[nodiscard]] int cxf_measurement_set_find_tint(const Cxf_measurement_set& set, float tint, String_desc* object_ref,

@@ -125,6 +125,10 @@ inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
 // Measurement files: a data format the reader cannot take, and a file that yields no patch.
 inline constexpr Cond_value zazo_err_meas_file_format = 0x0801C02A;
 inline constexpr Cond_value zazo_err_meas_file_empty = 0x0801C032;
+// A CxF document without the spot-ink entry asked for, and an entry without a measurement set on
+// the substrate (or, imported strictly, without any slot measured there).
+inline constexpr Cond_value zazo_cxf_err_no_color_present = 0x0801C042;
+inline constexpr Cond_value zazo_cxf_no_substrate_patch = 0x0801C04A;
 // A spot ink without any measured spectrum, and one whose solid was not measured on the substrate:
 // nothing that the CxF tool can characterise.
 inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;

@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 40> zazo_known{{
+constexpr std::array<Named, 41> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -53,10 +53,12 @@ constexpr std::array<Named, 40> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 5> zazo_b700_known{{
+constexpr std::array<Named, 7> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
     {zazo_err_meas_file_format, "err_meas_file_format"},
     {zazo_err_meas_file_empty, "err_meas_file_empty"},
+    {zazo_cxf_err_no_color_present, "cxf_err_no_color_present"},
+    {zazo_cxf_no_substrate_patch, "cxf_no_substrate_patch"},
     {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},
     {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};

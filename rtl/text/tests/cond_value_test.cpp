@@ -81,6 +81,7 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_illcnf, "zazo_illcnf"},
         {zazo_dtblimout, "zazo_dtblimout"},
         {zazo_cxf_creator, "zazo_cxf_creator"},
+        {zazo_cxf_no_substrate_patch, "zazo_cxf_no_substrate_patch"},
         {zazo_floleqzero, "zazo_floleqzero"},
         {zazo_errreafil, "zazo_errreafil"},
         {zazo_paramerr, "zazo_paramerr"},

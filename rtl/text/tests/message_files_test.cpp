@@ -342,6 +342,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(zazo_copyright), u"Copyright (c) 2031 Kelm");
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
     EXPECT_EQ(text(zazo_unknowncolor), u"Keine Farbe dieses Namens bekannt");
+    EXPECT_EQ(text(zazo_cxf_no_substrate_patch), u"Die Sonderfarbe hat keine Messung auf dem Bedruckstoff");
     EXPECT_EQ(str_w(msg_make_text_w(zazo_vmgeterr, msg_flag_severity | msg_flag_application)),
               u"-LUMORA-E, Speicheranforderung fehlgeschlagen");
 
@@ -351,6 +352,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(ss_accvio), u"Access violation");
     EXPECT_EQ(text(zazo_unknowncolor), u"No colour of that name is known");
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
+    EXPECT_EQ(text(zazo_cxf_err_no_color_present), u"The CxF document holds no such spot colour");
 }
 
 TEST_F(MessageFiles, ExpandPlaceholdersReportsChange)
