@@ -149,11 +149,13 @@ public:
     bool put(std::uint64_t offset, std::span<const std::uint8_t> source) const noexcept
     {
         const std::uint64_t size = bytes_.size();
-        if (offset > size || source.size() > size - offset) {
+        const std::size_t count = source.size();
+        // No object is larger than PTRDIFF_MAX; saying so keeps the compiler's size analysis exact.
+        if (offset > size || count > size - offset || count > static_cast<std::size_t>(PTRDIFF_MAX)) {
             return false;
         }
-        if (!source.empty()) {
-            std::memcpy(bytes_.subspan(static_cast<std::size_t>(offset)).data(), source.data(), source.size());
+        if (count != 0) {
+            std::memcpy(bytes_.subspan(static_cast<std::size_t>(offset)).data(), source.data(), count);
         }
         return true;
     }
