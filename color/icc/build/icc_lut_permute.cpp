@@ -38,9 +38,16 @@ void permute_tag(const Icc_tag& tag, std::span<const std::uint8_t> source, std::
             if (from >= outputs) {
                 from %= outputs;
             }
-            const auto value = Icc_reader(source).range(at + static_cast<std::uint64_t>(from) * precision, precision);
-            if (value) {
-                (void)store.put(at + static_cast<std::uint64_t>(j) * precision, *value);
+            // One value of one or two bytes, copied through a buffer of fixed size.
+            std::uint8_t value[2] = {};
+            const std::size_t width = precision == 2 ? 2 : 1;
+            const Icc_reader reader(source);
+            bool read = true;
+            for (std::size_t b = 0; b < width; ++b) {
+                read = read && reader.u8(at + static_cast<std::uint64_t>(from) * precision + b, value[b]);
+            }
+            if (read) {
+                (void)store.put(at + static_cast<std::uint64_t>(j) * precision, std::span<const std::uint8_t>(value, width));
             }
         }
     }

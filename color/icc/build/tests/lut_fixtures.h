@@ -33,7 +33,9 @@ inline void put32(Bytes& b, std::uint32_t v)
 }
 inline void put_sig(Bytes& b, const char* s)
 {
-    b.insert(b.end(), s, s + 4);
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(static_cast<std::uint8_t>(s[i]));
+    }
 }
 inline void pad4(Bytes& b)
 {
