@@ -81,7 +81,7 @@ Isis_reader_state& state_of(void* object)
     return *static_cast<Isis_reader_state*>(object);
 }
 
-int on_patch_spec(void* object, Xml_element* element)
+int isis_on_patch_spec(void* object, Xml_element* element)
 {
     Isis_reader_state& s = state_of(object);
     const Isis_names& n = names();
@@ -92,19 +92,19 @@ int on_patch_spec(void* object, Xml_element* element)
     return 1;
 }
 
-int on_target_configuration(void* object, Xml_element* element)
+int isis_on_target_configuration(void* object, Xml_element* element)
 {
     static_cast<void>(element->get_attribute(&names().device_class, &state_of(object).device_class));
     return 1;
 }
 
-int on_design_settings(void* object, Xml_element* element)
+int isis_on_design_settings(void* object, Xml_element* element)
 {
     static_cast<void>(element->get_attribute_float(&names().left_margin, &state_of(object).left_margin));
     return 1;
 }
 
-int on_alignment_bar(void* object, Xml_element* element)
+int isis_on_alignment_bar(void* object, Xml_element* element)
 {
     Isis_reader_state& s = state_of(object);
     static_cast<void>(element->get_attribute_float(&names().thickness, &s.bar_thickness));
@@ -131,7 +131,7 @@ void mark_empty_positions(Meas_chart& chart, const Isis_reader_state& s, std::in
     }
 }
 
-int on_target_page(void* object, Xml_element* element)
+int isis_on_target_page(void* object, Xml_element* element)
 {
     Isis_reader_state& s = state_of(object);
     const Isis_names& n = names();
@@ -177,7 +177,7 @@ int on_target_page(void* object, Xml_element* element)
     return 1;
 }
 
-int on_patch(void* object, Xml_element* element)
+int isis_on_patch(void* object, Xml_element* element)
 {
     Isis_reader_state& s = state_of(object);
     const Isis_names& n = names();
@@ -235,13 +235,13 @@ bool set_color_space(Meas_chart& chart, const Xml_element& root, Isis_reader_sta
 void register_handlers(Xml_dispatcher& dispatcher, const String_desc* root_name)
 {
     const Isis_names& n = names();
-    dispatcher.add_handler(root_name, &n.patch_spec, on_patch_spec, nullptr, false);
-    dispatcher.add_handler(&n.patch_spec, &n.target_configuration, on_target_configuration, nullptr, false);
-    dispatcher.add_handler(&n.target_configuration, &n.design_settings, on_design_settings, nullptr, false);
-    dispatcher.add_handler(&n.design_settings, &n.alignment_bar, on_alignment_bar, nullptr, false);
+    dispatcher.add_handler(root_name, &n.patch_spec, isis_on_patch_spec, nullptr, false);
+    dispatcher.add_handler(&n.patch_spec, &n.target_configuration, isis_on_target_configuration, nullptr, false);
+    dispatcher.add_handler(&n.target_configuration, &n.design_settings, isis_on_design_settings, nullptr, false);
+    dispatcher.add_handler(&n.design_settings, &n.alignment_bar, isis_on_alignment_bar, nullptr, false);
     dispatcher.add_handler(root_name, &n.pages, nullptr, nullptr, false);
-    dispatcher.add_handler(&n.pages, &n.target_page, on_target_page, nullptr, false);
-    dispatcher.add_handler(&n.target_page, &n.page_patch_spec, on_patch, nullptr, false);
+    dispatcher.add_handler(&n.pages, &n.target_page, isis_on_target_page, nullptr, false);
+    dispatcher.add_handler(&n.target_page, &n.page_patch_spec, isis_on_patch, nullptr, false);
 }
 
 // Patch k and record k of page p, column i, row j take the label of row letter p x columns + i + 1
