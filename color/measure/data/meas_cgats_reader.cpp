@@ -4,6 +4,7 @@
 
 #include "color/measure/data/chart_labels.h"
 #include "color/measure/data/meas_cgats_internal.h"
+#include "color/measure/data/meas_file_internal.h"
 #include "color/measure/data/meas_keywords.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/text/desc_compare.h"
@@ -42,12 +43,6 @@ void describe_measurement(Meas_file& f)
     fao_format_w(&f.measurement, u"!AS, !AS !AS, !AS, !AS", &observer, &illuminant, &illuminant_name, &mode, &filter);
 }
 
-bool is_csv_name(const String_desc* path)
-{
-    String_desc type(dsc_type_w);
-    return cond_ok(path_split(path, nullptr, nullptr, &type)) && dsc_compare_nocase_cstr_w(&type, u".csv") == 0;
-}
-
 Cond_value read_lines(Cgats_reader& r)
 {
     while (r.scanner.next_line() != 0) {
@@ -84,6 +79,12 @@ Cond_value read_lines(Cgats_reader& r)
 
 }  // namespace
 
+bool meas_is_csv_name(const String_desc* path)
+{
+    String_desc type(dsc_type_w);
+    return cond_ok(path_split(path, nullptr, nullptr, &type)) && dsc_compare_nocase_cstr_w(&type, u".csv") == 0;
+}
+
 Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                 String_desc* messages, int reset_spectra)
 {
@@ -98,7 +99,7 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
             return zazo_vmgeterr;
         }
     } else {
-        r.scanner.csv = is_csv_name(&file_name) ? 1 : 0;
+        r.scanner.csv = meas_is_csv_name(&file_name) ? 1 : 0;
         if (r.scanner.open_file(&file_name) == 0) {
             return zazo_errreafil;
         }

@@ -173,6 +173,26 @@ public:
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                        String_desc* messages, int reset_spectra);
 
+    // ---- Further readers of chart-measuring tools.
+
+    // Reads a "PATCH_DATA" text: the file named by value_file_name (a new value table), or, when
+    // `text` (NUL-terminated) is given, that text, which extends the value table the record has. Lines
+    // before "PATCH_HEADER" are skipped; header keywords take their value from the next line; every
+    // line after "PATCH_DATA" becomes a record labelled A1, A2, ... whose Lab comes from its first
+    // three tokens when "COLOR_SPACE_NAME" was "CMYK". Row lengths are then derived from the labels.
+    // 1; 0 when the file or text cannot be opened, for a text without a value table, for a colour
+    // space other than CMYK and when storage runs out (what was stored until then stays).
+    [[nodiscard]] int read_patch_data(const char* text);
+    // Reads the XML chart description named by chart_file_name (a strip reader's test chart): the
+    // colour space of the root ("rgb", "cmyk", else n-colour with "channelCount" channels, 6 when
+    // absent), the pages with the first page's columns and rows, each page's empty positions last in
+    // its filling order, and the device values and ids of the used positions. Short strips (fewer
+    // than 4 rows, and fewer rows than columns) are turned into rows. Patches and value records are
+    // labelled by page and column; a "DeviceClass" of "iSis" sets the chart's isis_info. The load's
+    // status; zazo_err_meas_file_format for a channel count outside 1 .. meas_max_channels or a first
+    // page without positions or with more than the document can describe.
+    [[nodiscard]] Cond_value read_isis_xml();
+
     // Called for each negative spectral sample normalize_spectra clears: prlm_spectral_negative, the
     // value file name, the row, the wavelength and the value.
     using Spectral_report = void (*)(Cond_value status, const String_desc* file_name, std::int32_t row,
@@ -203,6 +223,12 @@ private:
 // both exist. Returns 1.
 int meas_scale_xyz_to_white(const Meas_chart* chart, Meas_value_table* table, std::int32_t illuminant_number,
                             const Float3& target_white);
+
+// Rearranges the chart's runs of row_length patches (row_count runs, or as many as the patches in use
+// hold) so that place s of run q becomes place q of run s: by columns the runs keep their order,
+// otherwise they are taken in reverse. row_length becomes the run count, a non-zero row_count the old
+// row length. 1 (also without a row length); 0 without a chart or when the copy cannot be had.
+[[nodiscard]] int meas_transpose_chart(Meas_file* file, bool by_columns);
 
 // Row lengths from the labels: a value table or chart whose row_length is not above 0 takes the
 // largest label position (chart_label_position) among its records' or patches' names.
