@@ -20,7 +20,7 @@ inline const std::string cxf3_head =
     "\t\t<cc:Description>Caf\xC3\xA9 &amp; colours</cc:Description>\r\n"
     "\t</cc:FileInformation>\r\n\t<cc:Resources>\r\n\t\t<cc:ObjectCollection>\r\n";
 
-// The end of the document after its last object: the two colour specifications the objects use.
+// The end of the document after its last object: the two ColorSpecification elements the objects use.
 inline const std::string cxf3_tail =
     "\t\t</cc:ObjectCollection>\r\n\t\t<cc:ColorSpecificationCollection>\r\n"
     "\t\t\t<cc:ColorSpecification Id=\"CS1\"><cc:MeasurementSpec><cc:MeasurementType>Spectrum_Reflectance"

@@ -1,6 +1,6 @@
 // CxF documents of any generation read through the reading driver, then every ink entry imported
 // into a spot-ink record, strictly and leniently, with and without the Lab fallback: the lookups of
-// measurements, objects, colour specifications, QC sets, tool tags and instrument texts meet
+// measurements, objects, ColorSpecification elements, QC sets, tool tags and instrument texts meet
 // arbitrary trees. A strict import must never succeed without a solid measured on the substrate.
 #include <cstddef>
 #include <cstdint>

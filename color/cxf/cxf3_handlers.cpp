@@ -216,7 +216,7 @@ int color_srgb(Cxf_color_values& values, const Xml_element* element)
     return 1;
 }
 
-// ---- Colour specifications.
+// ---- ColorSpecification elements.
 
 void fill_color_spec(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element)
 {

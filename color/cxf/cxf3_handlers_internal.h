@@ -90,7 +90,7 @@ inline constexpr auto cmyk_of = block_of<device_of, &Cxf_device_values::cmyk>;
 inline constexpr auto cmyk_plus_n_of = block_of<device_of, &Cxf_device_values::cmyk_plus_n>;
 inline constexpr auto recipe_of = block_of<device_of, &Cxf_device_values::recipe>;
 
-// The physical attributes of the object or colour specification being read (not owned).
+// The physical attributes of the object or ColorSpecification being read (not owned).
 inline Cxf_physical_attributes* physical_of(Cxf_document& d) noexcept
 {
     return d.current_physical_attributes;

@@ -129,7 +129,7 @@ struct Document {
     Xml_element* custom = nullptr;
     Xml_element* quality_control = nullptr;
     String_desc date{dsc_type_w};  // its creation date, also of objects without a measurement date
-    Cxf_spec_id_list spec_ids;     // the colour specifications written into it
+    Cxf_spec_id_list spec_ids;     // the ColorSpecification elements written into it
 };
 
 // Root, namespaces and the core structure; FileInformation from the leading ink.
@@ -180,7 +180,7 @@ const String_desc* date_or(const String_desc& date, const Document& doc) noexcep
     return empty(&date) ? &doc.date : &date;
 }
 
-// One ink's objects, colour specifications, characterisation entry and quality-control sets.
+// One ink's objects, ColorSpecification elements, characterisation entry and quality-control sets.
 void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bool shared, bool job_mode)
 {
     const std::uint32_t n = static_cast<std::uint32_t>(position) + 1U;
@@ -272,8 +272,8 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
         doc.spec_ids[at].ink = &ink;
         dsc_assign_w(&doc.spec_ids[at].id, &spec_id);
     }
-    // The reference objects name this specification: written with every reference, whether or not
-    // the ink's own specification was already there.
+    // The reference objects name this ColorSpecification: written with every reference, whether or not
+    // the ink's own ColorSpecification was already there.
     if (reference != nullptr) {
         cxf_write_color_spec(doc.specs, *reference, &reference_spec_id);
     }

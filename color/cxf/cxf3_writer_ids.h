@@ -1,4 +1,4 @@
-// The ids and names the CxF3 writer (cxf3_writer.h) gives the objects and colour specifications of
+// The ids and names the CxF3 writer (cxf3_writer.h) gives the objects and ColorSpecification elements of
 // the documents it writes, and the creator text of their FileInformation.
 //
 // Slots count 0 to 10 (0 %, 10 %, ... 100 %); each patch is measured on the substrate or over black.
@@ -26,7 +26,7 @@ void cxf_patch_object_id(bool on_substrate, std::int32_t slot, bool shared, std:
 void cxf_reference_patch_name(bool on_substrate, std::int32_t slot, String_desc* out);
 // Its Id: the name, followed by "_<n>" when shared ("CV_K1_2").
 void cxf_reference_patch_id(bool on_substrate, std::int32_t slot, bool shared, std::uint32_t n, String_desc* out);
-// The Id of the reference's colour specification: "R_CS<n>" when shared, else "CS002".
+// The Id of the reference's ColorSpecification: "R_CS<n>" when shared, else "CS002".
 void cxf_color_spec_id(std::uint32_t n, bool shared, String_desc* out);
 
 // The Creator of FileInformation. With the message catalogue loaded: the text of zazo_cxf_creator,

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The sampling of a spectrum whose spectrum and colour specification give none, nm.
+// The sampling of a spectrum whose spectrum and ColorSpecification give none, nm.
 constexpr float fallback_start_nm = 380.0F;
 constexpr float fallback_step_nm = 10.0F;
 

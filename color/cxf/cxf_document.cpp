@@ -121,7 +121,7 @@ Cxf_document::~Cxf_document()
     current_pl_color.reset();
     current_colorant.reset();
     current_physical_attributes = nullptr;
-    // The members go in reverse order of declaration: the default colour specification id, the
-    // PantoneLive table, the QC sets, the ink entries, the colour specifications, the objects with
+    // The members go in reverse order of declaration: the default ColorSpecification id, the
+    // PantoneLive table, the QC sets, the ink entries, the ColorSpecification elements, the objects with
     // their index, the tag arrays, the texts.
 }

@@ -1,6 +1,6 @@
 // Cxf_document: one CxF document held in memory, as every CxF reader fills it and the CxF3 writer,
 // the spot-ink import and the spot-colour library read it: the file-level texts, the colour objects
-// with their index by Id, the colour specifications, the quality-control sets, the spot-ink
+// with their index by Id, the ColorSpecification elements, the quality-control sets, the spot-ink
 // characterisation entries (or the pages of a colour page), and the PantoneLive colours.
 //
 // While a CxF3 tree is walked, the element handlers (cxf3_handlers.h) keep the record of the element
@@ -125,7 +125,7 @@ public:
     std::unique_ptr<Cxf_measurement_set> current_measurement_set;
     std::unique_ptr<Cxf_measurement> current_measurement;
     // Not owned: the physical attributes of the current object or of the current colour
-    // specification, whichever element is being read.
+    // ColorSpecification, whichever element is being read.
     Cxf_physical_attributes* current_physical_attributes = nullptr;
     std::unique_ptr<Cxf_qc_set> current_qc_set;
     std::unique_ptr<Cxf_tolerance_set> current_tolerance_set;
@@ -134,7 +134,7 @@ public:
     std::unique_ptr<Cxf_pl_color> current_pl_color;
     std::unique_ptr<Cxf_colorant> current_colorant;
 
-    // The Id of the collection colour specification of the ColorSet a CxF 2 reader is reading;
+    // The Id of the collection ColorSpecification of the ColorSet a CxF 2 reader is reading;
     // empty outside such a set.
     String_desc default_color_spec_id{dsc_type_w};
 

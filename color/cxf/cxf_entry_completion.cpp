@@ -65,7 +65,7 @@ private:
 };
 
 // The attributes of a new entry's SpotInkCharacterisation element, besides its name. The substrate
-// texts come from the object, else from the colour specification of the spectrum measured.
+// texts come from the object, else from the ColorSpecification of the spectrum measured.
 void describe_entry(Xml_element& entry, const Cxf_object& object, const Cxf_color_spec* spec)
 {
     add_attribute(entry, u"InventoryID", &object.guid);

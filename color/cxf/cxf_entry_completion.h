@@ -17,8 +17,8 @@
 //   spectrum n is renamed "SP<n>", while the spectrum of an object of one is renamed empty.
 // - An existing entry of that name (and its first "Substrate" set) takes the measurement; otherwise
 //   a new entry gets InventoryID = the object's GUID, SubstrateName and SubstrateType from the
-//   object's physical attributes, else from those of its spectrum's colour specification
-//   (SubstrateName "Other" when that text is empty or the specification is missing), and
+//   object's physical attributes, else from those of its spectrum's ColorSpecification
+//   (SubstrateName "Other" when that text is empty or the ColorSpecification is missing), and
 //   PrintProcess likewise.
 // - The measurement refers to the object by its Id and to the spectrum by its new name; a tint
 //   already in the set is not added again.

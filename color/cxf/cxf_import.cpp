@@ -45,7 +45,7 @@ bool find_measurement(const Cxf_measurement_set* set, float level, String_desc* 
     return set != nullptr && cxf_measurement_set_find_tint(*set, level, object_id, spectrum_name) == 1;
 }
 
-// The record's illuminant, observer and method come from the first colour specification met.
+// The record's illuminant, observer and method come from the first ColorSpecification met.
 void take_conditions(const Cxf_document& document, const String_desc* spec_id, Cxf_spot_ink& ink)
 {
     const Cxf_color_spec* spec = nullptr;
@@ -152,7 +152,7 @@ void import_solid_object(const Cxf_object* object, Cxf_spot_ink& ink)
     cxf_object_recipe_import(*object, ink.recipe);
 }
 
-// The Lab values of an object without spectrum, and their colour specification as the slot's id.
+// The Lab values of an object without spectrum, and their ColorSpecification as the slot's id.
 // false when there is no object or it carries no Lab values.
 bool take_lab(const Cxf_object* object, String_desc* slot_id, Float3* lab)
 {
@@ -162,7 +162,7 @@ bool take_lab(const Cxf_object* object, String_desc* slot_id, Float3* lab)
     return cxf_object_lab_values(*object, slot_id, lab) == 1;
 }
 
-// One slot (step 6). The slot's colour specification id goes to `slot_id`.
+// One slot (step 6). The slot's ColorSpecification id goes to `slot_id`.
 void import_slot(const Cxf_document& document, const Cxf_measurement_set& substrate_set,
                  const Cxf_measurement_set* black_set, std::int32_t slot, bool strict, bool lab_fallback,
                  Cxf_spot_ink& ink, String_desc* slot_id)
@@ -221,7 +221,7 @@ void import_slot(const Cxf_document& document, const Cxf_measurement_set& substr
     }
 }
 
-// The instrument and measuring conditions of the colour specification (step 7).
+// The instrument and measuring conditions of the ColorSpecification (step 7).
 void import_instrument(const Cxf_color_spec& spec, Cxf_spot_ink& ink)
 {
     dsc_assign_w(&ink.manufacturer, &spec.manufacturer);
@@ -305,7 +305,7 @@ Cond_value cxf_ink_entry_import(const Cxf_document& document, const Cxf_ink_entr
     const Cxf_measurement_set* black_set = find_set(entry, cxf_background_black);
     import_texts(document, entry, group, ink);
 
-    // The highest slot measured names the colour specification of the instrument.
+    // The highest slot measured names the ColorSpecification of the instrument.
     String_desc import_spec_id(dsc_type_w);
     for (std::int32_t slot = cxf_solid_slot; slot >= 0; --slot) {
         String_desc slot_id(dsc_type_w);

@@ -1,7 +1,7 @@
 // Importing a CxF document's spot-ink characterisation entries into Cxf_spot_ink records: the
 // entry's "Substrate" and "Process_Black" measurement sets are followed to their objects, whose
 // spectra (or Lab values) fill the record's eleven slots; the document's FileInformation texts and
-// tags, the solid's object (its tool tags, comment, date and recipe), the colour specification of
+// tags, the solid's object (its tool tags, comment, date and recipe), the ColorSpecification of
 // the highest slot measured (instrument, geometry, gloss) and the document's quality-control sets
 // (tolerance and certification) fill the rest. The document is only read.
 //
@@ -36,7 +36,7 @@ inline constexpr float cxf_solid_min_level = 99.9F;
 // Without a "Substrate" measurement set: zazo_cxf_no_substrate_patch and the record untouched.
 // Otherwise every slot whose tint level has a measurement in a set takes that measurement's
 // spectrum from its object (Lab and XYZ computed from it under the conditions of the first colour
-// specification met); a measurement without spectrum is taken from its object's Lab values when the
+// ColorSpecification met); a measurement without spectrum is taken from its object's Lab values when the
 // import is not strict or `lab_fallback` is set (a fallback on the substrate marks the record Lab
 // only when `lab_fallback` is set), and else leaves the slot unmeasured.
 //
@@ -54,7 +54,7 @@ inline constexpr float cxf_solid_min_level = 99.9F;
                                               bool lab_fallback);
 
 // Applies the quality-control data for one slot: the QC set named after the ink whose StandardRef is
-// the object id, and in it the tolerance set of the colour specification id. Its first CIELab
+// the object id, and in it the tolerance set of the ColorSpecification id. Its first CIELab
 // tolerance gives, for the solid only, the tolerance key (its element name), the tolerance and the
 // LRatio, the LRatio forced to 1 for documents of the tool versions that wrote it wrongly (creator
 // text containing "Version 1.0.0.64" or "Version 1.0.0.65"). Its custom tolerances

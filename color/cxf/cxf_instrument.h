@@ -1,4 +1,4 @@
-// Instruments named in a CxF colour specification: splitting a Device's model text into model,
+// Instruments named in a CxF ColorSpecification: splitting a Device's model text into model,
 // serial number and manufacturer, and the table of known spectrophotometers that gives a model's
 // maker and measuring geometry when the document leaves them out.
 //

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The step of a spectrum whose colour specification is not consulted, nm.
+// The step of a spectrum whose ColorSpecification is not consulted, nm.
 constexpr float default_step_nm = 10.0F;
 
 bool in_objects(const Cxf_document& document, std::int32_t i) noexcept

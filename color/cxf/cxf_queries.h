@@ -1,5 +1,5 @@
 // Queries over a CxF document and the completions that run after a walk: finding objects, colour
-// specifications, ink entries, QC sets and measurements; an object's colour values in the forms the
+// ColorSpecification elements, ink entries, QC sets and measurements; an object's colour values in the forms the
 // import and the library readers use; measurements kept in tint order; a measurement's spectrum as a
 // spectral table; and the resolution of a colour page into spot-ink entries.
 //
@@ -47,13 +47,13 @@ class Spectral_table;
 // The ColorCMYKPlusN channels cyan, magenta, yellow, black, then the Percentage of each spot colour
 // in list order.
 [[nodiscard]] int cxf_document_object_cmyk_plus_n(const Cxf_document& document, std::int32_t i, Float_array* out);
-// The ColorCMYKPlusN values when the object's ColorCMYKPlusN has a colour specification, else the
+// The ColorCMYKPlusN values when the object's ColorCMYKPlusN has a ColorSpecification, else the
 // ColorCMYK values when ColorCMYK has one, else 0 (output untouched).
 [[nodiscard]] int cxf_document_object_device_values(const Cxf_document& document, std::int32_t i, Float_array* out);
 
 // ---- Tests and texts of object i. No range test: i must lie within the object list.
 
-// 1 when the object's CIELab colour specification text is not empty.
+// 1 when the object's CIELab ColorSpecification text is not empty.
 [[nodiscard]] int cxf_document_object_has_lab(const Cxf_document& document, std::int32_t i) noexcept;
 // 1 when the object holds at least one spectrum.
 [[nodiscard]] int cxf_document_object_has_spectra(const Cxf_document& document, std::int32_t i) noexcept;
@@ -68,18 +68,18 @@ void cxf_document_object_guid(const Cxf_document& document, std::int32_t i, Stri
 
 // ---- Single objects.
 
-// Copies the CIELab colour specification text into `specification` when one is given; 0 when that
+// Copies the CIELab ColorSpecification text into `ColorSpecification` when one is given; 0 when that
 // text is empty, else 1 with L, a, b in `lab`.
 [[nodiscard]] int cxf_object_lab_values(const Cxf_object& object, String_desc* specification, Float3* lab);
 // The number that begins the Quantity text of the object's physical attributes (0 for an empty text)
 // when their quantity units are "TINT PERCENT"; else 0.
 [[nodiscard]] float cxf_object_tint_percent(const Cxf_object& object) noexcept;
-// 1 when the object's ColorCMYKPlusN has a colour specification, its four process channels are 0, it
+// 1 when the object's ColorCMYKPlusN has a ColorSpecification, its four process channels are 0, it
 // holds at least one spot colour and exactly one spot colour has a percentage above 0: that spot's
 // name and percentage go to the outputs given. Else 0.
 [[nodiscard]] int cxf_object_single_spot(const Cxf_object& object, String_desc* name, float* percentage);
-// With a ColorCMYK colour specification: 1 when its four channels are 0. Else with a ColorCMYKPlusN
-// colour specification: 1 when its four process channels and every spot percentage are 0. Else 0.
+// With a ColorCMYK ColorSpecification: 1 when its four channels are 0. Else with a ColorCMYKPlusN
+// ColorSpecification: 1 when its four process channels and every spot percentage are 0. Else 0.
 [[nodiscard]] int cxf_object_is_blank(const Cxf_object& object) noexcept;
 // `out` becomes a copy of the object's Comment, respectively CreationDate.
 void cxf_object_comment(const Cxf_object& object, String_desc* out);
@@ -87,7 +87,7 @@ void cxf_object_creation_date(const Cxf_object& object, String_desc* out);
 
 // The spectrum j of object i into row `row` of the table: the table is set up for the spectrum's
 // value count, its StartWL as first wavelength, a step of 10 nm and room for one row, and each value
-// set into the row. The colour specification's sampling is not consulted. 0 when i or j lies outside
+// set into the row. The ColorSpecification's sampling is not consulted. 0 when i or j lies outside
 // its list, or the table cannot be set up.
 [[nodiscard]] int cxf_document_object_spectrum(const Cxf_document& document, std::int32_t i, std::int32_t j,
                                                std::int32_t row, Spectral_table* table);
@@ -104,7 +104,7 @@ void cxf_object_creation_date(const Cxf_object& object, String_desc* out);
 // the tint (float equality), each copied when its output is given; else 0.
 [[nodiscard]] int cxf_measurement_set_find_tint(const Cxf_measurement_set& set, float tint, String_desc* object_ref,
                                                 String_desc* spectrum_name);
-// 1 and the first colour specification whose Id equals the id, or 0 with *out null.
+// 1 and the first ColorSpecification whose Id equals the id, or 0 with *out null.
 [[nodiscard]] int cxf_document_find_color_spec(const Cxf_document& document, const String_desc* id,
                                                const Cxf_color_spec** out) noexcept;
 // 1 and the first QC set whose Name and StandardRef equal both texts, or 0 (output untouched).
@@ -134,9 +134,9 @@ void cxf_measurement_set_insert(Cxf_measurement_set& set, const Cxf_measurement&
 // The spectrum of a measurement as a one-row table. The object indexed under the reference gives
 // the spectrum: its only one, else the last one whose Name equals the spectrum name, else its first.
 // The spectrum's ColorSpecification id goes to `color_spec_id` when given. The sampling starts at the
-// spectrum's StartWL, else the colour specification's, else 380 nm, with the specification's
+// spectrum's StartWL, else the ColorSpecification's, else 380 nm, with the ColorSpecification's
 // Increment as step, else 10 nm. 0 when no object is indexed under the reference, it holds no
-// spectrum, no colour specification has the spectrum's id, or the table cannot be set up.
+// spectrum, no ColorSpecification has the spectrum's id, or the table cannot be set up.
 [[nodiscard]] int cxf_document_measurement_spectrum(const Cxf_document& document, const String_desc* object_ref,
                                                     const String_desc* spectrum_name, String_desc* color_spec_id,
                                                     Spectral_table* table);

@@ -1,5 +1,5 @@
 // The CxF 2 reader: the colours of standards, measurements and palette colour sets, with their
-// reflectance points, CIELab values and colour-space specifications, and the header's texts. Where a
+// reflectance points, CIELab values and colour-space ColorSpecification elements, and the header's texts. Where a
 // CxF 2 element carries what a CxF3 element carries, the CxF3 handler reads it.
 #include "color/cxf/cxf_reading.h"
 
@@ -32,9 +32,9 @@ std::uint32_t next_number(std::int32_t count)
     return static_cast<std::uint32_t>(count) + 1U;
 }
 
-// ---- Colour specifications.
+// ---- ColorSpecification elements.
 
-// A specification made by the reader: "csId<n>" for the n-th of the document, with the defaults of
+// A ColorSpecification made by the reader: "csId<n>" for the n-th of the document, with the defaults of
 // the older formats.
 void number_color_spec(const Cxf_document& d, Cxf_color_spec& spec)
 {
@@ -42,7 +42,7 @@ void number_color_spec(const Cxf_document& d, Cxf_color_spec& spec)
     cxf_color_spec_apply_defaults(spec);
 }
 
-// The specification a colour's spectrum or CIELab values refer to: the collection specification of
+// The ColorSpecification a colour's spectrum or CIELab values refer to: the collection ColorSpecification of
 // the ColorSet being read, else a new default one of its own.
 void color_spec_for_color(Cxf_document& d, String_desc* id)
 {
@@ -97,7 +97,7 @@ int illuminant(Cxf_color_spec& spec, const Xml_element* element)
 }
 
 // Angle 45 is the 45/0 geometry, any other angle 0/45. An empty or blank Angle (or "nan") names no
-// geometry and leaves both angles, so that a specification without one gets 45/0 on completion.
+// geometry and leaves both angles, so that a ColorSpecification without one gets 45/0 on completion.
 int geometry_angle(Cxf_color_spec& spec, const Xml_element* element)
 {
     float angle = std::numeric_limits<float>::quiet_NaN();

@@ -99,7 +99,7 @@ struct Cxf_read_options {
 // text stores 0 at its place, so the values after it keep their wavelengths.
 
 // CxF 1: the root's Name, Creator, Created, Description and AdditionalData fill the document's
-// texts and tags; each Conditions block becomes a colour specification (angles from "Geometry",
+// texts and tags; each Conditions block becomes a ColorSpecification (angles from "Geometry",
 // sampling from the wavelength range and the number of data points); each Sample an object whose Id
 // is its Name. Sets the import mode to 4 and returns 1.
 int cxf_read_v1(Cxf_document& document, Xml_element* root);
@@ -107,14 +107,14 @@ int cxf_read_v1(Cxf_document& document, Xml_element* root);
 // CxF 2: every element name but the root's is `prefix` (empty, or a namespace prefix followed by
 // ':') and its local name. The Colors of the standards, measurements and palette colour sets become
 // objects with Ids "objId1", "objId2", ... in the order they end; each ColorSet's collection
-// specification, and otherwise each specification element of a colour, a colour specification with
+// ColorSpecification, and otherwise each ColorSpecification element of a colour, a ColorSpecification with
 // Id "csId<n>". A GeometryChoice Angle of 45 gives the geometry 45/0, any other number 0/45; an
-// empty or blank Angle gives no number and leaves the angles, so that the specification is
+// empty or blank Angle gives no number and leaves the angles, so that the ColorSpecification is
 // completed as 45/0 unless another Angle names one. Sets the import mode to 4 while reading, then to 5 and returns 1 when the document
 // holds an object, else to 0 and returns 0.
 int cxf_read_v2(Cxf_document& document, Xml_element* root, const String_desc* prefix);
 
-// The defaults both older readers give a colour specification they make: an empty MeasurementType
+// The defaults both older readers give a ColorSpecification they make: an empty MeasurementType
 // becomes "Spectrum_Reflectance"; illumination and measurement angles both 0 become 45 and 0.
 void cxf_color_spec_apply_defaults(Cxf_color_spec& spec);
 

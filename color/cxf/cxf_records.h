@@ -1,4 +1,4 @@
-// The records of the in-memory CxF3 model: what one colour object, colour specification,
+// The records of the in-memory CxF3 model: what one colour object, ColorSpecification,
 // quality-control set, spot-ink characterisation entry and PantoneLive colour hold once read. The
 // CxF3 element handlers fill them while a document is walked (cxf3_handlers.h), the CxF 1 and 2
 // readers fill the same records from the older formats, and the import, the writer and the spot-colour
@@ -94,7 +94,7 @@ struct Cxf_spectrum {
     String_desc name{dsc_type_w};
     String_desc color_specification{dsc_type_w};
     String_desc measure_date{dsc_type_w};
-    float start_wl = 0.0F;  // 0: take the colour specification's
+    float start_wl = 0.0F;  // 0: take the ColorSpecification's
     std::int32_t count = 0;  // valid values, at most cxf_spectrum_capacity
     float values[cxf_spectrum_capacity] = {};
 };
@@ -209,7 +209,7 @@ struct Cxf_custom_value {
     float value = 0.0F;
 };
 
-// PhysicalAttributes of an object or of a colour specification.
+// PhysicalAttributes of an object or of a ColorSpecification.
 struct Cxf_physical_attributes {
     String_desc target_type{dsc_type_w};
     String_desc finish_type{dsc_type_w};
@@ -248,7 +248,7 @@ struct Cxf_object {
     Cxf_list<Cxf_tag_collection> tag_collections;
 };
 
-// ---- Colour specifications.
+// ---- ColorSpecification elements.
 
 // One ColorSpecification of the ColorSpecificationCollection.
 struct Cxf_color_spec {

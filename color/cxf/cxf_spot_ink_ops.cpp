@@ -107,7 +107,7 @@ bool same_lightness(const Float3 (&a)[cxf_slot_count], const Float3 (&b)[cxf_slo
 
 // ---- Measurement conditions.
 
-// The texts two inks must share to share a colour specification.
+// The texts two inks must share to share a ColorSpecification.
 constexpr std::array<String_desc Cxf_spot_ink::*, 12> condition_texts{
     &Cxf_spot_ink::illuminant,   &Cxf_spot_ink::observer,       &Cxf_spot_ink::method,
     &Cxf_spot_ink::geometry,     &Cxf_spot_ink::aperture,       &Cxf_spot_ink::manufacturer,
@@ -293,7 +293,7 @@ std::int32_t cxf_spot_ink_list_count_spectral(const Cxf_spot_ink_list& list) noe
     return count;
 }
 
-// ---- Colour-specification ids.
+// ---- ColorSpecification ids.
 
 std::int32_t cxf_spot_ink_list_find_conditions(const Cxf_spec_id_list& ids, const Cxf_spot_ink& ink) noexcept
 {

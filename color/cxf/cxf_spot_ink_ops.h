@@ -1,7 +1,7 @@
 // Operations on spot-ink records (cxf_spot_ink.h) that the import and the CxF3 writer use: colours
 // recomputed from the spectra under the record's conditions, a field-by-field comparison under a
 // mask, the kind of tint ladder that was measured, lookups in lists of records, and the writer's
-// colour-specification ids and illuminant-list texts.
+// ColorSpecification ids and illuminant-list texts.
 //
 // Texts compare exactly and numbers by value unless a line says otherwise. Lookups answer a
 // position, or -1 when nothing matches, and change nothing.
@@ -101,7 +101,7 @@ inline constexpr std::uint32_t cxf_equal_gloss_angle = 0x40000000;
 // The number of records that carry spectra (Lab only 0).
 [[nodiscard]] std::int32_t cxf_spot_ink_list_count_spectral(const Cxf_spot_ink_list& list) noexcept;
 
-// ---- Colour-specification ids of a document being written.
+// ---- ColorSpecification ids of a document being written.
 
 // An ink written into the document and the id of the ColorSpecification written for it. The ink is
 // borrowed: it must outlive the list.
@@ -121,7 +121,7 @@ using Cxf_spec_id_list = Cxf_list<Cxf_spec_id>;
                                                              const Cxf_spot_ink& ink) noexcept;
 // The first pair whose id equals the text.
 [[nodiscard]] std::int32_t cxf_id_list_find(const Cxf_spec_id_list& ids, const String_desc* id) noexcept;
-// The ink's colour-specification id: "CS001" when the document does not share specifications
+// The ink's ColorSpecification id: "CS001" when the document does not share ColorSpecification elements
 // (shared 0); else the id of the pair cxf_spot_ink_list_find_conditions finds, or, when none,
 // "CS" and next_number + 1.
 void cxf_spot_ink_spec_id(const Cxf_spec_id_list& ids, const Cxf_spot_ink& ink, int shared, std::uint32_t next_number,

@@ -34,7 +34,7 @@ void cxf_document_complete_tints(Cxf_document& document);
 // that is missing, the measurements just below (lo) and above (hi) L, when lo exists and hi - lo is
 // at most cxf_completion_max_gap, give a spectrum interpolated linearly at L from their spectra
 // (cxf_document_measurement_spectrum; a sample one lacks counts as 0) on lo's sampling. It is named
-// "Swkit_<L>", refers to lo's colour specification, is appended to the object of lo's ObjectRef, and
+// "Swkit_<L>", refers to lo's ColorSpecification, is appended to the object of lo's ObjectRef, and
 // a measurement {L, lo's ObjectRef, that name} is inserted in tint order. A level whose spectra
 // cannot be had is left out.
 void cxf_measurement_set_complete_tints(Cxf_document& document, Cxf_measurement_set& set);

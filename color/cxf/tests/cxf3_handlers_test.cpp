@@ -272,7 +272,7 @@ TEST(Cxf3Handlers, FillTheModelFromARealisticDocument)
     EXPECT_EQ(s(c.illuminant), "D50");
     EXPECT_EQ(s(c.observer), "2_Degree");
     EXPECT_EQ(s(c.method), "E308");
-    // The specification's physical attributes are its own, not the object's.
+    // The ColorSpecification's physical attributes are its own, not the object's.
     EXPECT_EQ(s(c.physical_attributes.target_type), "Spec target");
     EXPECT_EQ(s(o.physical_attributes.target_type), "Patch");
 

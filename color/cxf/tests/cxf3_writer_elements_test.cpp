@@ -1,5 +1,5 @@
 // The content elements of written CxF3 documents: objects (references, colour values, differences,
-// recipes, the tool's tags), colour specifications (geometry, filters, device texts, wavelength
+// recipes, the tool's tags), ColorSpecification elements (geometry, filters, device texts, wavelength
 // range, gloss), quality-control sets with their certification and measurement sets.
 #include "color/cxf/cxf3_writer_elements.h"
 

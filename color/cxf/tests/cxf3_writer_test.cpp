@@ -1,5 +1,5 @@
 // The CxF3 writer's documents: their roots and namespaces, ids and names of one ink and of shared
-// inks, colour specifications shared by equal conditions, dates, quality control, job mode with its
+// inks, ColorSpecification elements shared by equal conditions, dates, quality control, job mode with its
 // reference objects, the targets and the documents that are not written. Every written document is
 // validated against our schema subsets and read back through the CxF3 element handlers.
 #include "color/cxf/cxf3_writer.h"

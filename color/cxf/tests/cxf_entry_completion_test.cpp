@@ -51,7 +51,7 @@ TEST(CxfEntryCompletion, MakesOneEntryPerSpectrum)
     const Cxf_ink_entry& blue = document.ink_entries[0];
     EXPECT_EQ(s(blue.spot_ink_name), "House Blue");
     EXPECT_EQ(s(blue.inventory_id), "6f1c2a9e-41b0-4e7a-9a57-3c1d2b0f8e01");
-    // The object has no substrate of its own: its spectrum's colour specification gives it.
+    // The object has no substrate of its own: its spectrum's ColorSpecification gives it.
     EXPECT_EQ(s(blue.substrate_name), "Coated paper");
     EXPECT_EQ(s(blue.substrate_type), "Coated paper");
     EXPECT_EQ(s(blue.print_process), "Offset");
@@ -82,7 +82,7 @@ TEST(CxfEntryCompletion, TakesTheSubstrateFromTheObjectOrItsSpecification)
 {
     struct Case {
         std::string object_attributes;  // PhysicalAttributes content of the object
-        std::string spec_attributes;    // PhysicalAttributes content of the specification
+        std::string spec_attributes;    // PhysicalAttributes content of the ColorSpecification
         bool spec_exists;
         const char* substrate_name;
         const char* substrate_type;  // "-": not set
@@ -95,7 +95,7 @@ TEST(CxfEntryCompletion, TakesTheSubstrateFromTheObjectOrItsSpecification)
          "Offset"},
         // An empty substrate text names no substrate; an empty print process is still given.
         {"", "", true, "Other", "-", ""},
-        // Without the specification the substrate is not known, even when the object names one.
+        // Without the ColorSpecification the substrate is not known, even when the object names one.
         {"<SubstrateType>Board</SubstrateType>", "", false, "Other", "Board", "-"},
         {"<PrintProcess>Gravure</PrintProcess>", "", false, "Other", "-", "Gravure"},
     };

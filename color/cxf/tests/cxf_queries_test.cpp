@@ -297,7 +297,7 @@ TEST(CxfQueries, GiveTheSpectrumOfAMeasurement)
             EXPECT_EQ(table.step(), c.step);
         }
     }
-    // A spectrum's own start wins over its specification's; the specification's start serves when
+    // A spectrum's own start wins over its ColorSpecification's; the ColorSpecification's start serves when
     // the spectrum gives none.
     document.objects.add_indexed(object_with_spectra(u"spec start", {u"M0"}, 0.0F, u"cs1"));
     Spectral_table table;
@@ -313,7 +313,7 @@ TEST(CxfQueries, GiveAnObjectSpectrumInStepsOfTen)
     Spectral_table table;
     ASSERT_EQ(cxf_document_object_spectrum(document, 0, 1, 2, &table), 1);
     EXPECT_EQ(table.first(), 400.0F);
-    EXPECT_EQ(table.step(), 10.0F);  // the specification's Increment is not consulted
+    EXPECT_EQ(table.step(), 10.0F);  // the ColorSpecification's Increment is not consulted
     EXPECT_EQ(table.rows(), 3);
     EXPECT_EQ(table.value(2, 1), 11.0F);
     EXPECT_EQ(cxf_document_object_spectrum(document, 0, 2, 0, &table), 0);

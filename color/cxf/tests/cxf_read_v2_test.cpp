@@ -1,5 +1,5 @@
 // The CxF 2 reader: colours of palettes, standards and measurements with their points and CIELab
-// values, the colour specifications it makes and numbers, the header's texts, and documents whose
+// values, the ColorSpecification elements it makes and numbers, the header's texts, and documents whose
 // shape reaches handlers without the record they write into.
 #include "color/cxf/cxf_reading.h"
 
@@ -27,7 +27,7 @@ std::string palette(const std::string& sets)
     return "<cc:Palette>" + sets + "</cc:Palette>";
 }
 
-// A colour whose content is given; `spec_elements` puts an empty specification element into each of
+// A colour whose content is given; `spec_elements` puts an empty ColorSpecification element into each of
 // its spectral and CIELab colour spaces.
 std::string color(const std::string& name, const std::string& points, bool spec_elements = true)
 {
@@ -75,7 +75,7 @@ TEST(CxfReadV2, ReadsAPublishedPalette)
     EXPECT_EQ(s(document.creation_date), "2006-03-02T10:00:00");
     EXPECT_EQ(s(document.comment), "Spring collection");
 
-    // The collection specification, completed and numbered first.
+    // The collection ColorSpecification, completed and numbered first.
     ASSERT_EQ(spec_ids(document), (std::vector<std::string>{"csId1"}));
     const Cxf_color_spec& spec = document.color_specs[0];
     EXPECT_EQ(s(spec.measurement_type), "Spectrum_Reflectance");
@@ -89,7 +89,7 @@ TEST(CxfReadV2, ReadsAPublishedPalette)
     EXPECT_EQ(s(document.default_color_spec_id), "csId1");
 
     // Objects numbered in the order their colours end; names and GUIDs from the attributes. The
-    // standard after the palette still refers to the last collection specification.
+    // standard after the palette still refers to the last collection ColorSpecification.
     ASSERT_EQ(document.objects.count(), 3);
     const char* names[] = {"Spring Green", "Coral", "Coral standard"};
     for (int i = 0; i < 3; ++i) {
@@ -138,7 +138,7 @@ TEST(CxfReadV2, JoinsCreatorAndVersion)
 
 TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
 {
-    // Without palette every specification element makes a default specification of its own; a colour
+    // Without palette every ColorSpecification element makes a default ColorSpecification of its own; a colour
     // without any makes none.
     const std::string standards =
         "<cc:ColorQualityControl><cc:StandardAndMeasurement><cc:Standard>" +
@@ -162,7 +162,7 @@ TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
     EXPECT_EQ(s(document.objects.objects[2].color_values.lab_color_specification), "csId2");
     EXPECT_EQ(s(document.objects.objects[3].color_values.spectra[0].color_specification), "csId3");
 
-    // In a colour set, a colour before the collection specification gets one of its own; those after
+    // In a colour set, a colour before the collection ColorSpecification gets one of its own; those after
     // it share the collection's. The next set starts without a default.
     const std::string collection =
         "<cc:CollectionColorSpaceSpecification><cc:ColorSpaceSpecificationSpectrumSpectral><cc:GeometryChoice>"
@@ -184,7 +184,7 @@ TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
     EXPECT_EQ(s(sets_document.default_color_spec_id), "");
 }
 
-// The collection specification's fields, one element at a time.
+// The collection ColorSpecification's fields, one element at a time.
 TEST(CxfReadV2, ReadsCollectionSpecifications)
 {
     struct Case {
@@ -214,7 +214,7 @@ TEST(CxfReadV2, ReadsCollectionSpecifications)
          45.0F, 0.0F, "", "D50"},
         {"<cc:IlluminationOptions><cc:Illuminant>D50</cc:Illuminant></cc:IlluminationOptions>", "", 45.0F, 0.0F,
          "", ""},
-        // The spectrum of a specification is passed over with its content.
+        // The spectrum of a ColorSpecification is passed over with its content.
         {"<cc:Spectrum><cc:GeometryChoice><cc:Angle>0</cc:Angle></cc:GeometryChoice></cc:Spectrum>", "", 45.0F,
          0.0F, "", ""},
     };
@@ -262,7 +262,7 @@ TEST(CxfReadV2, CollectsReflectancePoints)
     EXPECT_EQ(spectrum.values[0], 0.25F);
     EXPECT_EQ(spectrum.values[1], 0.0F);
     EXPECT_EQ(spectrum.values[2], 0.75F);
-    EXPECT_EQ(document.color_specs.size(), 0);  // no specification element, none made
+    EXPECT_EQ(document.color_specs.size(), 0);  // no ColorSpecification element, none made
 
     // Past the spectrum's capacity the points are passed over.
     std::vector<std::string> many;

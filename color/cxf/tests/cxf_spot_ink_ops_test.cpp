@@ -1,6 +1,6 @@
 // Operations on spot-ink records: colours recomputed from spectra against the colorimetry's own
 // results, the comparison under a mask, the tint-ladder kinds, list lookups, the writer's shared
-// colour-specification ids and illuminant-list texts.
+// ColorSpecification ids and illuminant-list texts.
 #include "color/cxf/cxf_spot_ink_ops.h"
 
 #include <gtest/gtest.h>

@@ -59,7 +59,7 @@ TEST(TintCompletion, FillsGapsOfAtMost25)
         EXPECT_EQ(tints, c.completed) << c.measured.size();
     }
 
-    // The interpolated spectrum: appended to the lower measurement's object, on its specification.
+    // The interpolated spectrum: appended to the lower measurement's object, on its ColorSpecification.
     Cxf_document document;
     ASSERT_EQ(cxf_test::walk_cxf3(document, ladder_document({0, 20, 40, 100})), "");
     cxf_document_complete_tints(document);
