@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "color/calib/grid_internal.h"
 
@@ -91,74 +90,38 @@ Cond_value walk_nodes(Grid_4d* grid, Visit&& visit)
 
 int Grid_4d::set_size(std::int32_t n)
 {
-    if (n == n_ && n != 0) {
-        return 1;
-    }
-    const std::size_t count = n >= 2 ? grid_value_count(n, grid_dimensions, channels) : 0;
-    if (count == 0) {
-        return 0;
-    }
-    nodes_.reset();
-    axes_.reset();
-    n_ = 0;
-    nodes_.reset(new (std::nothrow) float[count]);
-    if (!nodes_) {
-        return 0;
-    }
-    n_ = n;
-    return 1;
+    return storage_.resize(n, grid_dimensions, channels);
 }
 
 int Grid_4d::set_axis(const float* values)
 {
-    if (n_ == 0) {
-        return 0;
-    }
-    if (!axes_) {
-        axes_.reset(new (std::nothrow) float[static_cast<std::size_t>(n_)]);
-        if (!axes_) {
-            return 0;
-        }
-    }
-    std::copy_n(values, n_, axes_.get());
-    return 1;
+    return storage_.set_axis(values);
 }
 
 void Grid_4d::get_axis(float* out) const
 {
-    if (axes_) {
-        std::copy_n(axes_.get(), n_, out);
+    if (storage_.axes) {
+        std::copy_n(storage_.axes.get(), storage_.n, out);
         return;
     }
-    for (std::int32_t i = 0; i < n_; ++i) {
-        out[i] = static_cast<float>(i) * 100.0F / static_cast<float>(n_ - 1);
+    for (std::int32_t i = 0; i < storage_.n; ++i) {
+        out[i] = static_cast<float>(i) * 100.0F / static_cast<float>(storage_.n - 1);
     }
 }
 
 int Grid_4d::assign(const Grid_4d& other)
 {
-    if (&other == this || other.n_ == 0) {
-        return 1;
-    }
-    if (set_size(other.n_) != 1) {
-        return 0;
-    }
-    std::copy_n(other.nodes_.get(), grid_value_count(n_, grid_dimensions, channels), nodes_.get());
-    if (!other.axes_) {
-        axes_.reset();
-        return 1;
-    }
-    return set_axis(other.axes_.get());
+    return storage_.assign(other.storage_, grid_dimensions, channels);
 }
 
 float* Grid_4d::node_ptr(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept
 {
-    return nodes_.get() + node_index(n_, a, b, c, d) * channels;
+    return storage_.nodes.get() + node_index(storage_.n, a, b, c, d) * channels;
 }
 
 const float* Grid_4d::node_ptr(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const noexcept
 {
-    return nodes_.get() + node_index(n_, a, b, c, d) * channels;
+    return storage_.nodes.get() + node_index(storage_.n, a, b, c, d) * channels;
 }
 
 float* Grid_4d::value_ptr(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) noexcept
@@ -168,10 +131,10 @@ float* Grid_4d::value_ptr(std::int32_t a, std::int32_t b, std::int32_t c, std::i
 
 void Grid_4d::interpolate(const float* in, float* out) const
 {
-    if (n_ == 0) {
+    if (storage_.n == 0) {
         return;
     }
-    grid_multilinear<grid_dimensions>(nodes_.get(), n_, channels, in, out);
+    grid_multilinear<grid_dimensions>(storage_.nodes.get(), storage_.n, channels, in, out);
 }
 
 float Grid_4d::locate_axis(float value, std::int32_t* index) const
@@ -181,26 +144,26 @@ float Grid_4d::locate_axis(float value, std::int32_t* index) const
         return 0.0F;
     }
     if (value >= 100.0F) {
-        *index = n_ - 2;
+        *index = storage_.n - 2;
         return 1.0F;
     }
-    const float p = static_cast<float>(n_ - 1) * value / 100.0F;
+    const float p = static_cast<float>(storage_.n - 1) * value / 100.0F;
     auto i = static_cast<std::int32_t>(p);
-    if (i >= n_ - 1) {
-        *index = n_ - 2;
+    if (i >= storage_.n - 1) {
+        *index = storage_.n - 2;
         return 1.0F;
     }
-    if (!axes_) {
+    if (!storage_.axes) {
         *index = i;
         return p - static_cast<float>(i);
     }
     // The uniform position is only a first guess on stored axes; the search stays inside the
     // segments even when the axes do not start at 0.
-    const float* axis = axes_.get();
+    const float* axis = storage_.axes.get();
     while (i > 0 && value < axis[i]) {
         --i;
     }
-    while (i < n_ - 2 && value >= axis[i + 1]) {
+    while (i < storage_.n - 2 && value >= axis[i + 1]) {
         ++i;
     }
     *index = i;
@@ -210,7 +173,7 @@ float Grid_4d::locate_axis(float value, std::int32_t* index) const
 
 int Grid_4d::interpolate_percent(const float* in, float* out) const
 {
-    if (n_ == 0) {
+    if (storage_.n == 0) {
         return 0;
     }
     std::array<std::int32_t, 4> index{};
@@ -224,7 +187,7 @@ int Grid_4d::interpolate_percent(const float* in, float* out) const
 
 int Grid_4d::interpolate_percent_k0(const float* in, float* out) const
 {
-    if (n_ == 0) {
+    if (storage_.n == 0) {
         return 0;
     }
     std::array<std::int32_t, 4> index{};
@@ -238,7 +201,7 @@ int Grid_4d::interpolate_percent_k0(const float* in, float* out) const
 
 void Grid_4d::convert8(std::uint8_t* pixel) const
 {
-    if (n_ == 0) {
+    if (storage_.n == 0) {
         return;
     }
     std::array<float, 4> in{};
@@ -254,31 +217,31 @@ void Grid_4d::convert8(std::uint8_t* pixel) const
 
 void Grid_4d::scale_to_percent() noexcept
 {
-    const std::size_t count = n_ == 0 ? 0 : grid_value_count(n_, grid_dimensions, channels);
+    const std::size_t count = storage_.n == 0 ? 0 : grid_value_count(storage_.n, grid_dimensions, channels);
     for (std::size_t i = 0; i < count; ++i) {
-        nodes_[i] *= 100.0F;
+        storage_.nodes[i] *= 100.0F;
     }
 }
 
 void Grid_4d::scale_from_percent() noexcept
 {
-    const std::size_t count = n_ == 0 ? 0 : grid_value_count(n_, grid_dimensions, channels);
+    const std::size_t count = storage_.n == 0 ? 0 : grid_value_count(storage_.n, grid_dimensions, channels);
     for (std::size_t i = 0; i < count; ++i) {
-        nodes_[i] /= 100.0F;
+        storage_.nodes[i] /= 100.0F;
     }
 }
 
 void Grid_4d::set_identity()
 {
-    if (n_ == 0 || n_ > walk_max_points) {
+    if (storage_.n == 0 || storage_.n > walk_max_points) {
         return;
     }
     std::array<float, walk_max_points> p{};
     get_axis(p.data());
-    for (std::int32_t a = 0; a < n_; ++a) {
-        for (std::int32_t b = 0; b < n_; ++b) {
-            for (std::int32_t c = 0; c < n_; ++c) {
-                for (std::int32_t d = 0; d < n_; ++d) {
+    for (std::int32_t a = 0; a < storage_.n; ++a) {
+        for (std::int32_t b = 0; b < storage_.n; ++b) {
+            for (std::int32_t c = 0; c < storage_.n; ++c) {
+                for (std::int32_t d = 0; d < storage_.n; ++d) {
                     float* node = node_ptr(a, b, c, d);
                     node[0] = p[static_cast<std::size_t>(a)] / 100.0F;
                     node[1] = p[static_cast<std::size_t>(b)] / 100.0F;
@@ -292,7 +255,7 @@ void Grid_4d::set_identity()
 
 int Grid_4d::alters_k() const
 {
-    const std::int32_t n = n_;
+    const std::int32_t n = storage_.n;
     if (n == 0) {
         return 0;
     }

@@ -12,10 +12,10 @@
 #define LUMORA_COLOR_CALIB_GRID_4D_H
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "color/calib/cmyk_lut_block.h"
+#include "color/calib/grid_storage.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 
@@ -40,12 +40,12 @@ public:
     Grid_4d(const Grid_4d&) = delete;
     Grid_4d& operator=(const Grid_4d&) = delete;
 
-    std::int32_t n() const noexcept { return n_; }
+    std::int32_t n() const noexcept { return storage_.n; }
     // n⁴ × 4 floats, null for an empty grid. Borrowed until the next set_size.
-    float* nodes() noexcept { return nodes_.get(); }
-    const float* nodes() const noexcept { return nodes_.get(); }
+    float* nodes() noexcept { return storage_.nodes.get(); }
+    const float* nodes() const noexcept { return storage_.nodes.get(); }
     // n stored positions, or null for uniform axes.
-    const float* axes() const noexcept { return axes_.get(); }
+    const float* axes() const noexcept { return storage_.axes.get(); }
 
     // n equal to the current size: 1 and nothing changes. Otherwise n must be at least 2 (a grid of
     // one point has no cell to interpolate in) and its n⁴ × 4 floats must be countable: else 0 and
@@ -110,9 +110,7 @@ public:
     [[nodiscard]] Cond_value limit_ink_total(float limit);
 
 private:
-    std::int32_t n_ = 0;
-    std::unique_ptr<float[]> nodes_;
-    std::unique_ptr<float[]> axes_;
+    Grid_storage storage_;
 };
 
 // Calls fn for every node, the first index changing fastest and the fourth slowest, with the node's

@@ -7,7 +7,8 @@
 #define LUMORA_COLOR_CALIB_GRID_6D_H
 
 #include <cstdint>
-#include <memory>
+
+#include "color/calib/grid_storage.h"
 
 class Grid_6d {
 public:
@@ -18,10 +19,10 @@ public:
     Grid_6d(const Grid_6d&) = delete;
     Grid_6d& operator=(const Grid_6d&) = delete;
 
-    std::int32_t n() const noexcept { return n_; }
-    float* nodes() noexcept { return nodes_.get(); }
-    const float* nodes() const noexcept { return nodes_.get(); }
-    const float* axes() const noexcept { return axes_.get(); }
+    std::int32_t n() const noexcept { return storage_.n; }
+    float* nodes() noexcept { return storage_.nodes.get(); }
+    const float* nodes() const noexcept { return storage_.nodes.get(); }
+    const float* axes() const noexcept { return storage_.axes.get(); }
 
     // As Grid_4d::set_size with n⁶ × 6 floats: 1 without change for the current n; n below 2 or a
     // count that does not fit gives 0 and changes nothing; else nodes and axes are freed and the new
@@ -46,9 +47,7 @@ public:
     void interpolate_5d(const float* in, float* out) const;
 
 private:
-    std::int32_t n_ = 0;
-    std::unique_ptr<float[]> nodes_;
-    std::unique_ptr<float[]> axes_;
+    Grid_storage storage_;
 };
 
 #endif  // LUMORA_COLOR_CALIB_GRID_6D_H
