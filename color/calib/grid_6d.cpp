@@ -1,7 +1,6 @@
 // Grid_6d: sizing, axes and the 6-D and 5-D multilinear interpolations over one storage.
 #include "color/calib/grid_6d.h"
 
-
 #include "color/calib/grid_internal.h"
 
 namespace {
