@@ -120,6 +120,8 @@ inline constexpr Cond_value zazo_nameempty = 0x08018722;
 inline constexpr Cond_value zazo_picvmbadblo = 0x0801881A;  // a measurement record cannot grow
 inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
+// A spot-colour library's profile or measurement-file reference names no file, as written or beside it.
+inline constexpr Cond_value zazo_err_no_cxf = 0x08018A52;
 // The product name that begins the Creator text of the CxF documents the library writes.
 inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
 // Measurement files: a data format the reader cannot take, and a file that yields no patch.

@@ -1,0 +1,191 @@
+#include "color/spotlib/spot_ink.h"
+
+#include <cmath>
+
+#include "color/calib/knot_curve.h"
+
+Slib_dotgain& Slib_dotgain::assign(const Slib_dotgain& other)
+{
+    if (this == &other) {
+        return *this;
+    }
+    clear();
+    for (std::int32_t i = 0; i < other.count(); ++i) {
+        add(other.x[i], other.y[i]);
+    }
+    return *this;
+}
+
+void Slib_dotgain::clear() noexcept
+{
+    x.remove_all();
+    y.remove_all();
+}
+
+std::int32_t Slib_dotgain::add(float base, float value)
+{
+    y.add(value);
+    return x.add(base);
+}
+
+int slib_dotgain_normalize(Slib_dotgain* knots)
+{
+    const std::int32_t n = knots->count();
+    if (n == 0) {
+        knots->add(0.0F, 0.0F);
+        knots->add(100.0F, 100.0F);
+        return 2;
+    }
+    if (n >= 2) {
+        return n;
+    }
+    const float x0 = knots->x[0];
+    const bool inside = x0 > 0.0F && x0 < 100.0F;
+    if (x0 == 0.0F || inside) {
+        knots->add(100.0F, 100.0F);
+    }
+    if (x0 != 0.0F) {
+        knots->x.insert_at(0, 0.0F);
+        knots->y.insert_at(0, 0.0F);
+    }
+    return knots->count();
+}
+
+int slib_dotgain_reset(Slib_dotgain* knots)
+{
+    knots->clear();
+    return slib_dotgain_normalize(knots);
+}
+
+bool slib_dotgain_sample(Slib_dotgain* knots, float* table, std::int32_t n)
+{
+    Knot_curve curve;
+    curve.remove_all();
+    slib_dotgain_normalize(knots);
+    for (std::int32_t i = 0; i < knots->count(); ++i) {
+        curve.add_knot(knots->x[i] / 100.0F, knots->y[i] / 100.0F);
+    }
+    return (curve.sample_table(table, n, 1.0F) & 1) != 0;
+}
+
+void slib_copy_ramp(Spot_tint_ramp* target, const Spot_tint_ramp& source)
+{
+    if (target == &source) {
+        return;
+    }
+    target->set_size(source.size());
+    for (std::int32_t i = 0; i < source.size(); ++i) {
+        (*target)[i].Assign(source[i]);
+    }
+}
+
+CSpotInk::CSpotInk(const CSpotInk& other)
+{
+    *this = other;
+}
+
+CSpotInk& CSpotInk::operator=(const CSpotInk& other)
+{
+    if (this == &other) {
+        return *this;
+    }
+    dsc_assign_w(&name, &other.name);
+    slib_copy_ramp(&tints, other.tints);
+    slib_copy_ramp(&tints_over_black, other.tints_over_black);
+    dotgain_on = other.dotgain_on;
+    dotgain = other.dotgain;
+    background = other.background;
+    live = other.live;
+    dsc_assign_n(&palette_id, &other.palette_id);
+    return *this;
+}
+
+std::int32_t CSpotInk::find_index(float tint, std::int32_t* stop) const noexcept
+{
+    std::int32_t i = 0;
+    for (; i < tints.size(); ++i) {
+        const float d = tints[i].GetTint() - tint;
+        if (std::fabs(d) < slib_tint_tolerance) {
+            return i;
+        }
+        if (d > 0.0F) {
+            break;
+        }
+    }
+    *stop = i;
+    return -1;
+}
+
+CSpotTint* CSpotInk::FindTint(float tint) noexcept
+{
+    std::int32_t stop = 0;
+    const std::int32_t i = find_index(tint, &stop);
+    return i >= 0 ? tints.element(i) : nullptr;
+}
+
+bool CSpotInk::FindTintInterval(float x, CSpotTint** lower, CSpotTint** upper) noexcept
+{
+    for (std::int32_t i = 0; i + 1 < tints.size(); ++i) {
+        if (tints[i].GetTint() <= x && x <= tints[i + 1].GetTint()) {
+            *lower = tints.element(i);
+            *upper = tints.element(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+CSpotTint* CSpotInk::FindOrInsertTint(float tint, bool* created)
+{
+    *created = false;
+    std::int32_t stop = 0;
+    const std::int32_t i = find_index(tint, &stop);
+    if (i >= 0) {
+        return tints.element(i);
+    }
+    tints.insert_at(stop, CSpotTint(tint));
+    *created = true;
+    return tints.element(stop);
+}
+
+CSpotTint* CSpotInk::GetOrAddTint(float tint)
+{
+    bool created = false;
+    return FindOrInsertTint(tint, &created);
+}
+
+namespace {
+
+CSpotTint* new_tint_in(Spot_tint_ramp* ramp, float tint)
+{
+    const CSpotTint fresh(tint);
+    for (std::int32_t i = 0; i < ramp->size(); ++i) {
+        const float at = (*ramp)[i].GetTint();
+        if (at == tint) {
+            (*ramp)[i].Assign(fresh);
+            return ramp->element(i);
+        }
+        if (at > tint) {
+            ramp->insert_at(i, fresh);
+            return ramp->element(i);
+        }
+    }
+    return ramp->element(ramp->add(fresh));
+}
+
+}  // namespace
+
+CSpotTint* CSpotInk::NewTint(float tint)
+{
+    return new_tint_in(&tints, tint);
+}
+
+CSpotTint* CSpotInk::NewTintSecondRamp(float tint)
+{
+    return new_tint_in(&tints_over_black, tint);
+}
+
+bool CSpotInk::HasBackgroundTint() noexcept
+{
+    return background != 0 && FindTint(0.0F) != nullptr;
+}

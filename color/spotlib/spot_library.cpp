@@ -1,0 +1,251 @@
+#include "color/spotlib/spot_library.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "color/spotlib/spot_library_text.h"
+#include "rtl/text/text_encoding.h"
+
+String_desc slib_decode_name(const char* name)
+{
+    String_desc view;
+    dsc_view_cstr_n(&view, name != nullptr ? name : "");
+    String_desc out(dsc_type_w);
+    dsc_decode_utf8_or_ansi_w(&out, &view);
+    return out;
+}
+
+String_desc slib_decode_ansi(const char* name)
+{
+    String_desc out(dsc_type_w);
+    dsc_decode_ansi_cstr_w(&out, name);
+    return out;
+}
+
+std::u16string_view slib_view(const String_desc& text) noexcept
+{
+    const std::size_t length = dsc_length_w(&text);
+    return length == 0 ? std::u16string_view{} : std::u16string_view(text.text_w(), length);
+}
+
+CSpotcolorGradFileBase::CSpotcolorGradFileBase()
+{
+    Reset();
+}
+
+CSpotcolorGradFileBase::CSpotcolorGradFileBase(const CSpotcolorGradFileBase& other)
+{
+    Reset();
+    CopyFrom(other);
+}
+
+CSpotcolorGradFileBase::~CSpotcolorGradFileBase()
+{
+    FreeContents();
+}
+
+Cond_value CSpotcolorGradFileBase::LoadFile(const String_desc* path)
+{
+    if (dsc_is_empty_w(&file_path) && path != nullptr) {
+        dsc_assign_w(&file_path, path);
+    }
+    return zazo_unknformpic;
+}
+
+void CSpotcolorGradFileBase::Release() noexcept
+{
+    if (--ref_count_ <= 0) {
+        delete this;
+    }
+}
+
+void CSpotcolorGradFileBase::FreeContents() noexcept
+{
+    overprint_block_.reset();
+    overprint_table_ = nullptr;
+    parent_.reset();
+    ClearContents();
+}
+
+void CSpotcolorGradFileBase::Reset() noexcept
+{
+    ClearContents();
+    proportional_merge = 1;
+    overprint_block_.reset();
+    overprint_table_ = nullptr;
+    parent_.reset();
+    de_metric = 0;
+    chain_switch_ = 0;
+    strict_book_match = 0;
+    progress_ = nullptr;
+    progress_context_ = nullptr;
+    progress_interval = default_progress_interval;
+}
+
+void CSpotcolorGradFileBase::ClearContents() noexcept
+{
+    dsc_free_w(&name);
+    dsc_free_n(&copyright);
+    dsc_free_w(&remarks);
+    dsc_free_w(&file_path);
+    dsc_free_w(&error_text);
+    dsc_free_w(&icc_profile);
+    save_mode = 0;
+    spots.remove_all();
+    dotgain.clear();
+    default_tol_caution = 0.0F;
+    default_tol_error = 0.0F;
+    modified_ = 0;
+    device_transform_ = nullptr;
+    colorants_.entries.remove_all();
+    colorants_.overflow = 0;
+    colorant_colours_.remove_all();
+}
+
+void CSpotcolorGradFileBase::CopyFrom(const CSpotcolorGradFileBase& other)
+{
+    if (this == &other) {
+        return;
+    }
+    spots.set_size(other.spots.size());
+    for (std::int32_t i = 0; i < other.spots.size(); ++i) {
+        spots[i] = other.spots[i];
+    }
+    dotgain = other.dotgain;
+    dsc_assign_w(&name, &other.name);
+    dsc_assign_n(&copyright, &other.copyright);
+    dsc_assign_w(&file_path, &other.file_path);
+    save_mode = other.save_mode;
+    dsc_assign_w(&remarks, &other.remarks);
+    dsc_assign_w(&icc_profile, &other.icc_profile);
+    proportional_merge = other.proportional_merge;
+    default_tol_caution = other.default_tol_caution;
+    default_tol_error = other.default_tol_error;
+    modified_ = 0;
+    dsc_free_w(&error_text);
+    parent_.reset();
+    de_metric = other.de_metric;
+    chain_switch_ = other.chain_switch_;
+    strict_book_match = other.strict_book_match;
+    colorants_.assign(other.colorants_);
+    colorant_colours_.set_size(other.colorant_colours_.size());
+    std::copy(other.colorant_colours_.begin(), other.colorant_colours_.end(), colorant_colours_.begin());
+    overprint_block_.reset();
+    overprint_table_ = nullptr;
+    if (other.overprint_table_ != nullptr) {
+        std::memcpy(AllocOverprintTable(), other.overprint_table_, overprint_floats * sizeof(float));
+    }
+    if (other.parent_) {
+        static_cast<void>(AppendParent(other.parent_));
+    }
+}
+
+float* CSpotcolorGradFileBase::AllocOverprintTable()
+{
+    auto block = std::make_unique<std::uint8_t[]>(overprint_block_bytes);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(block.get()) % overprint_alignment;
+    const std::size_t offset = misalignment == 0 ? 0 : overprint_alignment - misalignment;
+    overprint_block_ = std::move(block);
+    overprint_table_ = reinterpret_cast<float*>(overprint_block_.get() + offset);
+    return overprint_table_;
+}
+
+std::int32_t CSpotcolorGradFileBase::find_index_n(const char* spot_name) const
+{
+    const String_desc wide = slib_decode_name(spot_name);
+    return FindSpotIndex(&wide);
+}
+
+CSpotInk* CSpotcolorGradFileBase::FindOrAppendSpot(const char* spot_name)
+{
+    const std::int32_t found = find_index_n(spot_name);
+    if (found >= 0) {
+        return spots.element(found);
+    }
+    CSpotInk fresh;
+    fresh.name = slib_decode_ansi(spot_name);
+    return spots.element(spots.add(fresh));
+}
+
+CSpotTint* CSpotcolorGradFileBase::AppendSpotWithTint(const String_desc* spot_name, float tint, CSpotInk** spot_out)
+{
+    CSpotInk fresh;
+    dsc_assign_w(&fresh.name, spot_name);
+    CSpotInk* spot = spots.element(spots.add(fresh));
+    if (spot_out != nullptr) {
+        *spot_out = spot;
+    }
+    return spot->NewTint(tint);
+}
+
+CSpotTint* CSpotcolorGradFileBase::AppendSpotWithTint(const char* spot_name, float tint, CSpotInk** spot_out)
+{
+    const String_desc wide = slib_decode_name(spot_name);
+    return AppendSpotWithTint(&wide, tint, spot_out);
+}
+
+bool CSpotcolorGradFileBase::AppendSpotCopy(CSpotInk* spot)
+{
+    static_cast<void>(spot->GetOrAddTint(100.0F));
+    CSpotInk copy;
+    dsc_assign_w(&copy.name, &spot->name);
+    slib_copy_ramp(&copy.tints, spot->tints);
+    return spots.add(copy) >= 0;
+}
+
+CSpotTint* CSpotcolorGradFileBase::GetTint(const char* spot_name, float tint)
+{
+    CSpotInk* spot = FindOrAppendSpot(spot_name);
+    bool created = false;
+    CSpotTint* entry = spot->FindOrInsertTint(tint, &created);
+    if (created) {
+        modified_ = 1;
+    }
+    return entry;
+}
+
+float CSpotcolorGradFileBase::GetOpacity(const char* spot_name)
+{
+    return GetTint(spot_name, 100.0F)->GetOpacity();
+}
+
+std::int32_t CSpotcolorGradFileBase::GetOrder(const char* spot_name)
+{
+    const std::int32_t order = slib_round_to_int(GetTint(spot_name, 100.0F)->GetOrder());
+    // The saturated top stays where it is rather than wrapping round.
+    return order >= 0 && order < INT32_MAX ? order + 1 : order;
+}
+
+float CSpotcolorGradFileBase::GetTolCaution(const char* spot_name)
+{
+    const float value = GetTint(spot_name, 100.0F)->GetTolCaution();
+    return value > 0.0F ? value : default_tol_caution;
+}
+
+float CSpotcolorGradFileBase::GetTolError(const char* spot_name)
+{
+    const float value = GetTint(spot_name, 100.0F)->GetTolError();
+    return value > 0.0F ? value : default_tol_error;
+}
+
+void CSpotcolorGradFileBase::MergeSpotsFrom(const CSpotcolorGradFileBase& other)
+{
+    std::vector<std::int32_t> replaced;
+    for (const CSpotInk& spot : other.spots) {
+        const std::int32_t i = FindSpotExactIndex(&spot.name);
+        if (i >= 0) {
+            replaced.push_back(i);
+        }
+    }
+    std::sort(replaced.begin(), replaced.end());
+    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+        spots.remove_range(*it, 1);
+    }
+    // Copied by index: `other` may be this library.
+    const std::int32_t count = other.spots.size();
+    for (std::int32_t i = 0; i < count; ++i) {
+        spots.add(other.spots[i]);
+    }
+}

@@ -1,0 +1,288 @@
+// CSpotcolorGradFileBase: the in-memory spot-colour library: an ordered set of named spot inks with
+// library-wide texts, switches, tolerances and a common dot-gain curve, the process and extra colorants the
+// library describes, an optional CMYK overprint table and a parent library whose inks lookups search too.
+//
+// A library is reference counted: the count is 0 after construction, every holder takes one
+// (Spot_library_ptr does it), and the holder that drops it to 0 deletes the library through its virtual
+// destructor. The count is a plain counter: a library and its parent chain serve one thread at a time.
+//
+// The chain never becomes circular: AppendParent refuses the library itself and any library whose own
+// chain leads back to it.
+//
+// Pointers to inks and tints returned by the lookups and the editing calls are borrowed: valid until the
+// spot array (or the ink's ramp) next changes size, or the library holding them is destroyed. A library
+// named through an out argument gets no new reference.
+#ifndef LUMORA_COLOR_SPOTLIB_SPOT_LIBRARY_H
+#define LUMORA_COLOR_SPOTLIB_SPOT_LIBRARY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "color/convert/data/colorant_list.h"
+#include "color/spot/values/color_value.h"
+#include "color/spotlib/spot_ink.h"
+#include "color/spotlib/spot_tint.h"
+#include "rtl/text/cond_value.h"
+#include "rtl/text/dyn_array.h"
+#include "rtl/text/string_desc.h"
+
+class H_icc_s;
+class CSpotcolorGradFileBase;
+
+// A counted reference to a library: taking one adds a reference, dropping it releases one.
+class Spot_library_ptr {
+public:
+    Spot_library_ptr() noexcept = default;
+    // Takes a new reference to the library (null: empty).
+    explicit Spot_library_ptr(CSpotcolorGradFileBase* library) noexcept;
+    Spot_library_ptr(const Spot_library_ptr& other) noexcept : Spot_library_ptr(other.library_) {}
+    Spot_library_ptr(Spot_library_ptr&& other) noexcept : library_(std::exchange(other.library_, nullptr)) {}
+    Spot_library_ptr& operator=(Spot_library_ptr other) noexcept
+    {
+        std::swap(library_, other.library_);
+        return *this;
+    }
+    ~Spot_library_ptr() { reset(); }
+
+    // Releases the reference held, if any.
+    void reset() noexcept;
+    [[nodiscard]] CSpotcolorGradFileBase* get() const noexcept { return library_; }
+    CSpotcolorGradFileBase* operator->() const noexcept { return library_; }
+    CSpotcolorGradFileBase& operator*() const noexcept { return *library_; }
+    explicit operator bool() const noexcept { return library_ != nullptr; }
+
+private:
+    CSpotcolorGradFileBase* library_ = nullptr;
+};
+
+// The progress report of the bulk importers: the item's index and the item count.
+using Slib_progress_fn = void (*)(void* context, std::int32_t index, std::int32_t total);
+
+// Bits of GetColorants' flags: append the static White, the static Silver.
+inline constexpr std::uint32_t slib_colorants_white = 4;
+inline constexpr std::uint32_t slib_colorants_silver = 8;
+
+// Merge types of ClassifySeparations.
+inline constexpr int slib_merge_none = 1;        // no process colorants
+inline constexpr int slib_merge_colorants = 2;   // the library's colorants
+
+class CSpotcolorGradFileBase {
+public:
+    // Floats of the overprint table: four CMYK values per node of a 5-point grid over eight axes.
+    static constexpr std::size_t overprint_floats = 1'562'500;
+    // Its block, with room to align the table to 16 bytes.
+    static constexpr std::size_t overprint_alignment = 16;
+    static constexpr std::size_t overprint_block_bytes = overprint_floats * sizeof(float) + overprint_alignment;
+    static constexpr std::int32_t default_progress_interval = 1000;
+    // The highest process channel count of SpotAsProcessColor.
+    static constexpr std::int32_t max_process_channels = slib_max_process_channels;
+
+    // ---- Fields the readers and writers fill.
+
+    String_desc name{dsc_type_w};         // an empty name becomes the file's base name on save
+    String_desc copyright{dsc_type_n};
+    String_desc icc_profile{dsc_type_w};  // ICC profile or measurement file of the colorants
+    String_desc remarks{dsc_type_w};      // lines separated by CR LF
+    String_desc file_path{dsc_type_w};
+    std::uint32_t save_mode = 0;
+    std::int32_t proportional_merge = 1;
+    Spot_ink_array spots;
+    Slib_dotgain dotgain;  // the common dot-gain knots
+    float default_tol_caution = 0.0F;
+    float default_tol_error = 0.0F;
+    String_desc error_text{dsc_type_w};
+    std::int32_t de_metric = 0;  // colour-difference metric of opacities computed at CxF import
+    // 1: a lookup whose best match is the bare colour-book number fails.
+    std::uint32_t strict_book_match = 0;
+    std::int32_t progress_interval = default_progress_interval;
+
+    CSpotcolorGradFileBase();
+    // Reset, then CopyFrom(other).
+    CSpotcolorGradFileBase(const CSpotcolorGradFileBase& other);
+    CSpotcolorGradFileBase& operator=(const CSpotcolorGradFileBase&) = delete;
+    virtual ~CSpotcolorGradFileBase();
+
+    // Loads a library file. The readers by file kind live above this object; this base knows no format:
+    // it takes the path (when file_path is still empty) and answers zazo_unknformpic.
+    [[nodiscard]] virtual Cond_value LoadFile(const String_desc* path);
+
+    // ---- Reference count.
+    void AddRef() noexcept { ++ref_count_; }
+    // Drops one reference; the last one deletes the library.
+    void Release() noexcept;
+    [[nodiscard]] std::int32_t RefCount() const noexcept { return ref_count_; }
+
+    // ---- Life.
+
+    // Frees everything the library holds: overprint table, parent, colorants, texts, knots and spots.
+    void FreeContents() noexcept;
+    // ClearContents, then ProportionalMerge 1, no overprint table, no parent, metric, chain switch and
+    // strict match 0, no progress callback, interval 1000.
+    void Reset() noexcept;
+    // Texts and spots emptied, save mode 0, knots freed, tolerances 0, modified 0, no device transform,
+    // colorants and their colours emptied. The readers call it before they fill the library.
+    void ClearContents() noexcept;
+    // Takes the other's spots, knots, texts, switches, tolerances, colorants and overprint table (copied);
+    // modified 0, error text empty; the own parent released and the other's parent appended. Progress
+    // callback and interval are not copied.
+    void CopyFrom(const CSpotcolorGradFileBase& other);
+
+    // ---- Overprint table.
+
+    // A fresh zeroed table of overprint_floats, aligned to 16 bytes, replacing any table held.
+    float* AllocOverprintTable();
+    // The table, or null without one. Borrowed for the library's life.
+    [[nodiscard]] float* OverprintTable() noexcept { return overprint_table_; }
+    [[nodiscard]] const float* OverprintTable() const noexcept { return overprint_table_; }
+
+    // ---- Colorants (each builds the colorant list first when it is empty).
+
+    // *white_out and *silver_out (when given) the flags' white and silver bits; *count_out the colorant
+    // count. With a list, every colorant appended (the first four folded, so a colorant named after a
+    // process ink becomes the process value) and *count_out the list's size; then White and Silver by the
+    // flags, after the count.
+    void GetColorants(std::uint32_t flags, std::int32_t* count_out, std::int32_t* white_out,
+                      std::int32_t* silver_out, Colorant_list* list);
+    [[nodiscard]] bool HasColorant(const Color_value* colour);
+    // By the colorant's index: 4 orange 1, 5 green 2, 6 violet 16, 7 eighth colour 32; 0 for any other
+    // index or a colour the list lacks.
+    [[nodiscard]] int ColorantInkBit(const Color_value* colour);
+    // The tint channel code (slib_cmyk_*, or slib_channel_none) of separation i of a list.
+    [[nodiscard]] int ChannelKindOf(const Colorant_list& list, std::int32_t i, std::int32_t first_extra,
+                                    bool white_allowed, bool silver_allowed);
+    // Sorts a separation list into process colorants and spot candidates for the merger (see the source).
+    void ClassifySeparations(const Colorant_list* separations, const Colorant_list& excluded, int merge_type,
+                             std::int32_t* count_out, std::int32_t* white_out, std::int32_t* silver_out,
+                             Colorant_list* list_out, Colorant_list* colorants_out);
+    // Copies of the list and colours replace the colorants.
+    void SetColorants(const Colorant_list& list, const Float3_array& colours);
+    // Empties the colorant list and builds it again.
+    void RebuildColorants();
+    // The full-tone process colour of spot `index` (its 100 % entry, extra channels folded in through the
+    // colorants' process values, clipped to 0..100) as a named CMYK colour. False, out untouched, for an
+    // index outside the spots or a spot without a 100 % entry.
+    bool SpotAsProcessColor(std::int32_t index, Color_value* out);
+    [[nodiscard]] const Colorant_list& Colorants() const noexcept { return colorants_; }
+    [[nodiscard]] const Float3_array& ColorantColours() const noexcept { return colorant_colours_; }
+
+    // The file the ICC-profile text names: as written, else under its name and type in the folder of
+    // file_path. 1 with the path in *out; zazo_err_no_cxf with *out untouched when neither exists.
+    [[nodiscard]] Cond_value ResolveReferencePath(String_desc* out) const;
+    // Builds the colorant list and colours unless the list has entries: from the referenced ICC profile,
+    // else measurement file, else C, M, Y, K with the extra inks up to the highest one the spots use.
+    void BuildColorants();
+    // The OR of the ink-use masks of every tint of every first ramp of this library (no parents).
+    [[nodiscard]] int UsedInkMaskAll() const noexcept;
+    // The OR of the 100 % masks of the list's named spots, found through the chain.
+    [[nodiscard]] int UsedInkMask(const Colorant_list& list);
+    // The 100 % mask of one spot found through the chain; 0 when absent.
+    [[nodiscard]] int UsedInkMaskOf(const char* spot_name);
+
+    // ---- Spot editing. Returned pointers are borrowed (see above).
+
+    // The spot FindSpotIndex matches (the name read as UTF-8 when valid, else ANSI), else a new spot
+    // appended under the name read as ANSI.
+    CSpotInk* FindOrAppendSpot(const char* spot_name);
+    // Appends a new spot (*spot_out when given) and returns its NewTint(tint). The 8-bit name is read as
+    // UTF-8 when valid, else ANSI.
+    CSpotTint* AppendSpotWithTint(const String_desc* spot_name, float tint, CSpotInk** spot_out);
+    CSpotTint* AppendSpotWithTint(const char* spot_name, float tint, CSpotInk** spot_out);
+    // Appends a spot of the given one's name holding copies of its first ramp; a 100 % entry is inserted
+    // into the given spot first when it has none.
+    bool AppendSpotCopy(CSpotInk* spot);
+    // FindOrAppendSpot, then FindOrInsertTint; an inserted entry sets the modified flag.
+    CSpotTint* GetTint(const char* spot_name, float tint);
+    // Through GetTint(name, 100), so a missing spot or 100 % entry is created. ORDER rounds half away from
+    // zero (saturating, NaN 0), plus one when not negative. The tolerances fall back to the defaults when
+    // the entry's is 0 or less.
+    float GetOpacity(const char* spot_name);
+    std::int32_t GetOrder(const char* spot_name);
+    float GetTolCaution(const char* spot_name);
+    float GetTolError(const char* spot_name);
+    // Removes the first spot named exactly like each of the other's spots, then appends copies of all of
+    // the other's spots in their order.
+    void MergeSpotsFrom(const CSpotcolorGradFileBase& other);
+
+    // ---- Lookup and the parent chain.
+
+    // The best match in this library's own spots: book_score of the name (then, when nothing matched,
+    // of the name without a "(CXFX)" or "(CXF)" suffix) against each ink; the earlier ink wins a tie.
+    // -1 when nothing matches, or when the best score is the bare book number and the match is strict.
+    [[nodiscard]] std::int32_t FindSpotIndex(const String_desc* spot_name) const;
+    // Parents first (unless only_this), then this library's FindSpotIndex. *library_out (when given)
+    // names the library where the ink was found. The 8-bit name is read as UTF-8 when valid, else ANSI.
+    CSpotInk* FindSpot(const char* spot_name, bool only_this, CSpotcolorGradFileBase** library_out);
+    CSpotInk* FindSpotW(const String_desc* spot_name, bool only_this, CSpotcolorGradFileBase** library_out);
+    CSpotInk* FindSpotByName(const char* spot_name, bool only_this, CSpotcolorGradFileBase** library_out);
+    // This library's own spots hold a match (null: the empty name).
+    [[nodiscard]] bool HasSpot(const char* spot_name) const;
+    // The first own ink of exactly this name; -1 when none.
+    [[nodiscard]] std::int32_t FindSpotExactIndex(const String_desc* spot_name) const;
+    // The first own ink of this name ignoring case; null when none.
+    CSpotInk* FindSpotNoCase(const String_desc* spot_name);
+    // The spot as FindSpot finds it through the chain, then the first entry of its first ramp within
+    // slib_tint_tolerance of the tint (whole ramp scanned); null when either is absent.
+    CSpotTint* FindSpotTint(const char* spot_name, float tint);
+    CSpotTint* FindSpotTintByName(const char* spot_name, float tint);
+    // Appends the library at the end of the chain; the reference passed is released on return. Nothing
+    // changes when it is already a parent in the chain, and it is refused (false) when it is this library
+    // or its own chain reaches this library. True when it is (or already was) in the chain.
+    bool AppendParent(Spot_library_ptr library);
+    // The parent, borrowed; null at the end of the chain.
+    [[nodiscard]] CSpotcolorGradFileBase* Parent() const noexcept { return parent_.get(); }
+    // The chain switch of the deepest library whose switch is not 0, else this library's.
+    [[nodiscard]] std::int32_t GetChainFlag() const noexcept;
+    void SetChainSwitch(std::int32_t value) noexcept { chain_switch_ = value; }
+    void SetProgressCallback(Slib_progress_fn callback, void* context) noexcept;
+    // Calls the progress callback for an index that is a multiple of the interval, when both are set.
+    void ReportProgress(std::int32_t index, std::int32_t total) const;
+    void SetModified(std::uint8_t modified) noexcept { modified_ = modified; }
+    [[nodiscard]] bool IsModified() const noexcept { return modified_ != 0; }
+    [[nodiscard]] bool IsProportionalMerge() const noexcept { return proportional_merge != 0; }
+
+    // The transform that turns device values into Lab for the swatch-exchange reader and the separations
+    // report; not owned, cleared by ClearContents.
+    void SetDeviceTransform(H_icc_s* transform) noexcept { device_transform_ = transform; }
+    [[nodiscard]] H_icc_s* DeviceTransform() const noexcept { return device_transform_; }
+
+private:
+    // The first match of the name in one pass over the own spots (best and result carried over).
+    void score_pass(std::u16string_view candidate, std::int32_t* best, std::int32_t* result) const;
+    // The colorants from the referenced ICC profile or measurement file; false when neither gives any.
+    bool colorants_from_reference();
+    // C, M, Y, K and the extra inks up to the highest one the spots use.
+    void colorants_fallback();
+    // The own spot of an 8-bit name, found as FindOrAppendSpot finds it; -1 when none.
+    std::int32_t find_index_n(const char* spot_name) const;
+
+    std::int32_t ref_count_ = 0;
+    Spot_library_ptr parent_;
+    std::int32_t chain_switch_ = 0;
+    H_icc_s* device_transform_ = nullptr;
+    Colorant_list colorants_;
+    Float3_array colorant_colours_;
+    std::uint8_t modified_ = 0;
+    std::unique_ptr<std::uint8_t[]> overprint_block_;
+    float* overprint_table_ = nullptr;
+    Slib_progress_fn progress_ = nullptr;
+    void* progress_context_ = nullptr;
+};
+
+inline Spot_library_ptr::Spot_library_ptr(CSpotcolorGradFileBase* library) noexcept : library_(library)
+{
+    if (library_ != nullptr) {
+        library_->AddRef();
+    }
+}
+
+inline void Spot_library_ptr::reset() noexcept
+{
+    if (CSpotcolorGradFileBase* library = std::exchange(library_, nullptr)) {
+        library->Release();
+    }
+}
+
+#endif  // LUMORA_COLOR_SPOTLIB_SPOT_LIBRARY_H
