@@ -4,11 +4,13 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/lcms_backend_internal.h"
+#include "color/icc/lcms_memory_io.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"
 #include "rtl/system/file_handle.h"
@@ -57,20 +59,18 @@ void cmm_lcms_error_handler(cmsContext /*context*/, cmsUInt32Number /*code*/, co
 
 // Little CMS sizes its tables by what a tag declares before it reads the data: a profile whose table
 // tags do not hold what they declare never reaches it.
-Lcms_profile open_checked(const std::uint8_t* image, std::uint32_t size)
+bool lut_tags_fit(const std::uint8_t* image, std::uint32_t size)
 {
-    if (!icc_lut_tags_fit(std::span(image, size))) {
-        return nullptr;
-    }
-    return Lcms_profile(cmsOpenProfileFromMem(image, size));
+    return icc_lut_tags_fit(std::span(image, size));
 }
 
-// Profiles given by name are read whole and opened from memory; Little CMS copies the bytes.
+// Profiles are read in place (lcms_memory_io.h): a block's image, or the whole file read into a buffer
+// the Little CMS profile then owns.
 Lcms_profile open_profile(const Profile_ref& ref)
 {
     if (ref.block()) {
         const Profile_block& block = *ref.block();
-        return open_checked(block.data(), block.size());
+        return Lcms_profile(lut_tags_fit(block.data(), block.size()) ? lcms_open_block(ref.block()) : nullptr);
     }
     if (ref.is_empty()) {
         return nullptr;
@@ -78,10 +78,10 @@ Lcms_profile open_profile(const Profile_ref& ref)
     const String_desc name(ref.name());
     std::uint32_t size = 0;
     std::unique_ptr<std::uint8_t[]> buffer;
-    if (!cond_ok(cmm_lcms_read_file(&name, &size, &buffer))) {
+    if (!cond_ok(cmm_lcms_read_file(&name, &size, &buffer)) || !lut_tags_fit(buffer.get(), size)) {
         return nullptr;
     }
-    return open_checked(buffer.get(), size);
+    return Lcms_profile(lcms_open_buffer(std::move(buffer), size));
 }
 
 enum class Space_class { cmyk, rgb, lab, gray, ncolor, other };
@@ -289,7 +289,7 @@ std::uint16_t cmm_lcms_create_transform(std::uint32_t input_space, std::uint32_t
     Lcms_profile lab;
     if (!device_link && (count == 1 || (count == 2 && input_space != 0))) {
         const std::span<const std::uint8_t> image = lcms_lab_profile_image();
-        lab.reset(cmsOpenProfileFromMem(image.data(), static_cast<cmsUInt32Number>(image.size())));
+        lab.reset(lcms_open_static(image));
         if (!lab) {
             return cmm_answer_refused;
         }

@@ -101,7 +101,7 @@ public:
     }
     void finish() override {}
 
-    std::string bytes;
+    Stream_object bytes;
     bool too_large = false;
 };
 
@@ -187,14 +187,14 @@ Cos_obj cos_new_stream(Cos_doc doc, std::int32_t, Read_stream data, std::int32_t
                        Cos_obj attributes, Cos_obj parameters, std::int32_t length) {
     QPDF& pdf = pdf_of(doc);
     const auto& source = checked_stream(data);
-    if (start < 0 || static_cast<std::size_t>(start) > source.data.size()) raise(error_out_of_range);
-    std::size_t available = source.data.size() - static_cast<std::size_t>(start);
+    if (start < 0 || static_cast<std::size_t>(start) > source.size()) raise(error_out_of_range);
+    std::size_t available = source.size() - static_cast<std::size_t>(start);
     std::size_t count = available;
     if (length >= 0) {
         if (static_cast<std::size_t>(length) > available) raise(error_out_of_range);
         count = static_cast<std::size_t>(length);
     }
-    std::string bytes = source.data.substr(static_cast<std::size_t>(start), count);
+    std::string bytes = source.slice(static_cast<std::size_t>(start), count);
 
     QPDFObjectHandle dict = attributes.id != 0 ? object_of(attributes) : QPDFObjectHandle::newDictionary();
     if (!dict.isDictionary()) raise(error_bad_parameter);

@@ -79,11 +79,13 @@ Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& r) {
                       fixed(std::min(r.lly, r.ury))};
 }
 
-Read_stream new_stream(std::string data) {
+Read_stream new_stream(Stream_object data) {
     auto& s = state();
-    s.streams.push_back(std::make_unique<Stream_object>(Stream_object{std::move(data), 0}));
+    s.streams.push_back(std::make_unique<Stream_object>(std::move(data)));
     return s.streams.back().get();
 }
+
+Read_stream new_stream(std::string data) { return new_stream(Stream_object(std::move(data))); }
 
 namespace {
 
@@ -143,11 +145,8 @@ std::int32_t support_stream_read(char* buffer, std::int32_t item_size, std::int3
     if (buffer == nullptr || item_size <= 0 || count < 0) raise(error_bad_parameter);
     if (count > std::numeric_limits<std::int32_t>::max() / item_size) raise(error_bad_parameter);
     auto wanted = static_cast<std::size_t>(item_size) * static_cast<std::size_t>(count);
-    auto left = object.data.size() - object.position;
-    auto items = std::min(wanted, left) / static_cast<std::size_t>(item_size);
-    auto bytes = items * static_cast<std::size_t>(item_size);
-    std::memcpy(buffer, object.data.data() + object.position, bytes);
-    object.position += bytes;
+    auto items = std::min(wanted, object.left()) / static_cast<std::size_t>(item_size);
+    object.read(buffer, items * static_cast<std::size_t>(item_size));
     return static_cast<std::int32_t>(items);
 }
 

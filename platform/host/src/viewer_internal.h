@@ -167,9 +167,32 @@ struct Doc_view_object {
 // much work and memory, not after inflating all of it.
 inline constexpr std::size_t max_decoded_stream_bytes = 64U * 1024U * 1024U;
 
-struct Stream_object {
-    std::string data;
-    std::size_t position = 0;
+// A host read stream's bytes, kept in the pieces they arrived in. A decoded stream grows piece by
+// piece (each new piece as large as all before it, up to max_stream_piece_bytes), so its bytes are
+// written once and never regrown and copied; reads copy straight out of the pieces.
+inline constexpr std::size_t min_stream_piece_bytes = 4U * 1024U;
+inline constexpr std::size_t max_stream_piece_bytes = 1024U * 1024U;
+
+class Stream_object {
+public:
+    Stream_object() = default;
+    explicit Stream_object(std::string bytes);
+
+    void append(const char* data, std::size_t length);
+    std::size_t size() const noexcept { return size_; }
+    // The bytes after the read position.
+    std::size_t left() const noexcept { return size_ - position_; }
+    // Copies up to `count` bytes from the read position to `out` and moves past them; the bytes copied.
+    std::size_t read(char* out, std::size_t count) noexcept;
+    // `count` bytes from `start` as one string; the range lies within size().
+    std::string slice(std::size_t start, std::size_t count) const;
+
+private:
+    std::vector<std::string> pieces_;
+    std::size_t size_ = 0;
+    std::size_t position_ = 0;
+    std::size_t piece_ = 0;         // the piece holding the read position
+    std::size_t piece_offset_ = 0;  // the read position within it
 };
 
 // A host time (ASExtra 98): seconds since 1970-01-01 UTC.
@@ -458,6 +481,7 @@ std::vector<QPDFObjectHandle> annotations(const Page_object& page);
 Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& rect);
 // A read stream holding the bytes (AcroSupport 41, Cos 32).
 Read_stream new_stream(std::string data);
+Read_stream new_stream(Stream_object data);
 
 // A 16.16 fixed-point number as a PDF number object, to the five decimals the format holds
 // (entries_cos.cpp).

@@ -27,6 +27,9 @@ decltype(auto) call(Args&&... args) {
 
 // The entries under test, as plain functions (template arguments do not pass through test macros).
 Read_stream open_stream(Cos_obj stream) { return call<Table_id::Cos, 32>(stream, 2); }
+std::int32_t read_items(char* buffer, std::int32_t item_size, std::int32_t count, Read_stream stream) {
+    return call<Table_id::AcroSupport, 43>(buffer, item_size, count, stream);
+}
 
 // `size` zero bytes, deflated: a few kilobytes for every megabyte.
 std::string deflated_zeros(std::size_t size) {
@@ -100,6 +103,64 @@ TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt) {
         call<Table_id::AcroSupport, 45>(stream);
         EXPECT_EQ(total, host::max_decoded_stream_bytes);
     }
+}
+
+// Bytes that do not repeat, so a piece read out of order or twice shows.
+std::string counting_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245U + 12345U;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// A decoded stream of several megabytes is kept in pieces: reads of odd sizes that cross the pieces'
+// seams return the bytes in order, a read asking more than is left returns whole items only, and a
+// new stream made from a range of it holds exactly that range.
+TEST(StreamRead, BytesComeBackInOrderAcrossPieces) {
+    const std::string original = counting_bytes(3 * host::max_stream_piece_bytes + 12345);
+    Pl_Buffer out("deflated");
+    Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(original.data()), original.size());
+    flate.finish();
+    std::unique_ptr<Buffer> deflated(out.getBuffer());
+    const std::string encoded(reinterpret_cast<const char*>(deflated->getBuffer()), deflated->getSize());
+
+    Temp_folder folder("lumora_stream_read");
+    std::ostringstream text;
+    std::ostringstream err;
+    host::Viewer viewer{host::Viewer_options{}, text, err};
+    ASSERT_TRUE(viewer.open(document_with_stream(folder, encoded, "/FlateDecode"))) << err.str();
+    Doc doc = host::state().views.at(0)->doc.get();
+    Cos_doc cos = call<Table_id::PDModel, 78>(doc);
+    const Cos_obj data = call<Table_id::Cos, 21>(call<Table_id::Cos, 34>(cos), call<Table_id::Core, 5>("Data"));
+
+    const Read_stream stream = open_stream(data);
+    std::string read;
+    std::string chunk(100003, '\0');
+    for (std::int32_t got = 0;
+         (got = call<Table_id::AcroSupport, 43>(chunk.data(), 7, static_cast<std::int32_t>(chunk.size() / 7), stream)) >
+         0;) {
+        read.append(chunk.data(), static_cast<std::size_t>(got) * 7);
+    }
+    // Whole seven-byte items only: the last few bytes stay unread.
+    EXPECT_EQ(read.size(), original.size() - original.size() % 7);
+    EXPECT_TRUE(read == original.substr(0, read.size()));
+
+    const std::size_t start = host::max_stream_piece_bytes - 10;
+    const std::size_t length = 2 * host::max_stream_piece_bytes;
+    const Cos_obj copy = call<Table_id::Cos, 14>(cos, 1, stream, static_cast<std::int32_t>(start), 0, Cos_obj{0, 0},
+                                                 Cos_obj{0, 0}, static_cast<std::int32_t>(length));
+    call<Table_id::AcroSupport, 45>(stream);
+    const Read_stream again = open_stream(copy);
+    std::string copied(length + 1, '\0');
+    EXPECT_EQ(read_items(copied.data(), 1, static_cast<std::int32_t>(copied.size()), again),
+              static_cast<std::int32_t>(length));
+    copied.resize(length);
+    EXPECT_TRUE(copied == original.substr(start, length));
+    call<Table_id::AcroSupport, 45>(again);
 }
 
 }  // namespace
