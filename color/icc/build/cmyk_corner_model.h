@@ -16,8 +16,8 @@
 class Cmyk_corner_model {
 public:
     static constexpr std::int32_t corner_count = 16;
-    // Most output channels: an n-colour profile space has at most 16 colorants.
-    static constexpr std::int32_t max_channels = 16;
+    // Most output channels: as many as a colour table tag of this library holds ('FCLR').
+    static constexpr std::int32_t max_channels = 15;
 
     Cmyk_corner_model() = default;
     Cmyk_corner_model(const Cmyk_corner_model&) = delete;

@@ -6,6 +6,7 @@
 
 #include "color/calib/all_linear_interpolation.h"
 #include "color/calib/cmyk_lut_block.h"
+#include "color/icc/build/icc_build_internal.h"
 #include "color/icc/icc_reader.h"
 #include "color/icc/profile_block.h"
 
@@ -13,11 +14,11 @@ namespace {
 
 // Profile channel k of a four-channel table comes from table channel profile_from_table[k].
 constexpr std::array<std::int32_t, 4> profile_from_table = {2, 1, 0, 3};
-// Most channels a lut tag holds here, and the grid-point and entry ranges of a lut16.
-constexpr std::int32_t max_channels = 15;
-constexpr std::int32_t min_points = 2;
+// The channels, grid points and entries of a lut16 this library writes (and reads back).
+constexpr std::int32_t max_channels = icc_lut_max_channels;
+constexpr std::int32_t min_points = icc_lut_min_points;
 constexpr std::int32_t max_points = 255;
-constexpr std::int32_t min_entries = 2;
+constexpr std::int32_t min_entries = icc_lut_min_entries;
 constexpr std::int32_t max_entries = 65535;
 // x 255 / 65535 as the double the 8-bit curve sampling uses.
 constexpr double to_curve = 0.0038910505827516317;
@@ -73,6 +74,36 @@ std::uint16_t curve_word(const std::uint8_t* curve, double x) noexcept
 
 }  // namespace
 
+void icc_fill_identity_table16(std::int32_t entries, std::uint16_t* table) noexcept
+{
+    const float step = step_of(entries);
+    for (std::int32_t i = 0; i < entries; ++i) {
+        table[i] = coordinate_word(i, step);
+    }
+}
+
+namespace {
+
+// Table k of `entries` words from curve curve_of[k] of the set, or the identity without curves.
+template <std::size_t N>
+void fill_curve_tables(std::int32_t entries, std::uint16_t* tables, const std::uint8_t* curves,
+                       const std::array<std::int32_t, N>& curve_of) noexcept
+{
+    for (std::size_t k = 0; k < N; ++k) {
+        std::uint16_t* table = tables + k * static_cast<std::size_t>(entries);
+        if (curves == nullptr) {
+            icc_fill_identity_table16(entries, table);
+            continue;
+        }
+        const std::uint8_t* curve = curves + static_cast<std::size_t>(curve_of[k]) * Cmyk_lut_block::curve_bytes;
+        for (std::int32_t i = 0; i < entries; ++i) {
+            table[i] = curve_word(curve, static_cast<double>(i) * 65535.0 / (entries - 1));
+        }
+    }
+}
+
+}  // namespace
+
 bool Icc_lut16_tables::allocate(std::int32_t input_count, std::int32_t output_count, std::int32_t points,
                                 std::int32_t in_entries, std::int32_t out_entries)
 {
@@ -123,43 +154,15 @@ std::uint64_t Icc_lut16_tables::nodes() const noexcept
     return count;
 }
 
-void icc_fill_identity_table16(std::int32_t entries, std::uint16_t* table) noexcept
-{
-    const float step = step_of(entries);
-    for (std::int32_t i = 0; i < entries; ++i) {
-        table[i] = coordinate_word(i, step);
-    }
-}
-
 void icc_fill_tables16_from_curves(std::int32_t entries, std::uint16_t* tables, const std::uint8_t* curves) noexcept
 {
-    for (std::int32_t k = 0; k < 4; ++k) {
-        std::uint16_t* table = tables + static_cast<std::size_t>(k) * static_cast<std::size_t>(entries);
-        if (curves == nullptr) {
-            icc_fill_identity_table16(entries, table);
-            continue;
-        }
-        const std::uint8_t* curve =
-            curves + static_cast<std::size_t>(profile_from_table[static_cast<std::size_t>(k)]) * Cmyk_lut_block::curve_bytes;
-        for (std::int32_t i = 0; i < entries; ++i) {
-            table[i] = curve_word(curve, static_cast<double>(i) * 65535.0 / (entries - 1));
-        }
-    }
+    fill_curve_tables(entries, tables, curves, profile_from_table);
 }
 
 void icc_fill_tables16_rgb(std::int32_t entries, std::uint16_t* tables, const std::uint8_t* curves) noexcept
 {
-    for (std::int32_t k = 0; k < 3; ++k) {
-        std::uint16_t* table = tables + static_cast<std::size_t>(k) * static_cast<std::size_t>(entries);
-        if (curves == nullptr) {
-            icc_fill_identity_table16(entries, table);
-            continue;
-        }
-        const std::uint8_t* curve = curves + static_cast<std::size_t>(k) * Cmyk_lut_block::curve_bytes;
-        for (std::int32_t i = 0; i < entries; ++i) {
-            table[i] = curve_word(curve, static_cast<double>(i) * 65535.0 / (entries - 1));
-        }
-    }
+    constexpr std::array<std::int32_t, 3> same_order = {0, 1, 2};
+    fill_curve_tables(entries, tables, curves, same_order);
 }
 
 void icc_fill_side_tables16(std::int32_t channels, std::int32_t entries, std::uint16_t* tables,

@@ -54,6 +54,22 @@ std::int32_t or_default(std::int32_t entries, std::int32_t fallback) noexcept
     return entries != 0 ? entries : fallback;
 }
 
+// An n-colour to n-colour link written to names.path: tables by icc_fill_ncolor_tables.
+Cond_value write_ncolor(const Icc_link_names& names, std::int32_t channels, std::int32_t points,
+                        std::int32_t input_entries, std::int32_t output_entries, const Grid_6d* grid6,
+                        const std::uint8_t* input_curves, const std::uint8_t* output_curves)
+{
+    Icc_lut16_tables lut;
+    if (!lut.allocate(channels, channels, points, or_default(input_entries, icc_default_input_entries),
+                      or_default(output_entries, icc_default_output_entries))) {
+        return 0;
+    }
+    icc_fill_ncolor_tables(lut, grid6, input_curves, output_curves);
+    const std::uint32_t space = icc_ncolor_signature(channels);
+    Profile_block_ptr block;
+    return save_built(frame_lut16(&block, names, space, space, lut), block, names.path);
+}
+
 }  // namespace
 
 std::int32_t icc_ncolor_grid_cap(std::int32_t channels, bool identity) noexcept
@@ -180,16 +196,8 @@ Cond_value icc_write_rgb_cmyk_link(const Icc_link_names& names, Color_converter*
 Cond_value icc_write_identity_link(const Icc_link_names& names, std::int32_t channels, std::int32_t input_entries,
                                    std::int32_t grid_points, std::int32_t output_entries)
 {
-    Icc_lut16_tables lut;
-    const std::int32_t points = std::min(grid_points, icc_ncolor_grid_cap(channels, true));
-    if (!lut.allocate(channels, channels, points, or_default(input_entries, icc_default_input_entries),
-                      or_default(output_entries, icc_default_output_entries))) {
-        return 0;
-    }
-    icc_fill_ncolor_tables(lut, nullptr, nullptr, nullptr);
-    const std::uint32_t space = icc_ncolor_signature(channels);
-    Profile_block_ptr block;
-    return save_built(frame_lut16(&block, names, space, space, lut), block, names.path);
+    return write_ncolor(names, channels, std::min(grid_points, icc_ncolor_grid_cap(channels, true)), input_entries,
+                        output_entries, nullptr, nullptr, nullptr);
 }
 
 Cond_value icc_write_ncolor_link(const Icc_link_names& names, std::int32_t channels, const std::uint8_t* input_curves,
@@ -200,14 +208,6 @@ Cond_value icc_write_ncolor_link(const Icc_link_names& names, std::int32_t chann
     if (channels < 5 || channels > 8 || (grid6 != nullptr && channels > Grid_6d::channels)) {
         return zazo_paramerr;
     }
-    Icc_lut16_tables lut;
-    const std::int32_t points = std::min(grid_points, icc_ncolor_grid_cap(channels, false));
-    if (!lut.allocate(channels, channels, points, or_default(input_entries, icc_default_input_entries),
-                      or_default(output_entries, icc_default_output_entries))) {
-        return 0;
-    }
-    icc_fill_ncolor_tables(lut, grid6, input_curves, output_curves);
-    const std::uint32_t space = icc_ncolor_signature(channels);
-    Profile_block_ptr block;
-    return save_built(frame_lut16(&block, names, space, space, lut), block, names.path);
+    return write_ncolor(names, channels, std::min(grid_points, icc_ncolor_grid_cap(channels, false)), input_entries,
+                        output_entries, grid6, input_curves, output_curves);
 }

@@ -492,14 +492,7 @@ TEST(Icc_profile_build, NcolorLinkFollowsItsGridAndActions)
 TEST(Icc_profile_build, LinkFromDatTakesItsProvenance)
 {
     const Temp_folder folder("lumora_build_dat");
-    const std::vector<std::uint8_t> rgb = [] {
-        Lcms_profile profile(cmsCreate_sRGBProfile());
-        cmsUInt32Number size = 0;
-        cmsSaveProfileToMem(profile.get(), nullptr, &size);
-        std::vector<std::uint8_t> bytes(size);
-        cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
-        return bytes;
-    }();
+    const std::vector<std::uint8_t> rgb = lcms_rgb_profile();
     folder.write("source.icc", std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
     const std::string info =
         "CC_TYPE=STD CMYK_ICC_IN=\"" + (folder / "source.icc").string() + "\" CMYK_ICC_OUT=\"missing.icc\" CMYK_ICC_RI=REL";

@@ -70,17 +70,6 @@ const Icc_tag_entry* entry_of(const Icc_writer& writer, std::uint32_t signature)
     return nullptr;
 }
 
-// A small RGB display profile that Little CMS writes, with a description.
-std::vector<std::uint8_t> lcms_rgb_profile()
-{
-    Lcms_profile profile(cmsCreate_sRGBProfile());
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile.get(), nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
-    return bytes;
-}
-
 }  // namespace
 
 namespace writer_test {

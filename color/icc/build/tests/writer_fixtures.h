@@ -51,6 +51,17 @@ inline std::vector<std::string> tag_order(const Profile_block& block)
     return order;
 }
 
+// An sRGB profile as Little CMS writes it, with its 'mluc' description.
+inline std::vector<std::uint8_t> lcms_rgb_profile()
+{
+    Lcms_profile profile(cmsCreate_sRGBProfile());
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile.get(), nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile.get(), bytes.data(), &size);
+    return bytes;
+}
+
 inline std::uint32_t be32(std::span<const std::uint8_t> bytes, std::uint64_t offset)
 {
     std::uint32_t v = 0;
