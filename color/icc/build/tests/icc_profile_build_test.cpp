@@ -698,3 +698,19 @@ TEST(Icc_profile_build, GoldenLinkStaysByteIdentical)
     ASSERT_EQ(bytes.size(), first->size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), first->bytes().begin()));
 }
+
+// An 8-channel identity link of 8 points is a table of 8^8 x 8 words (268 MB): run on request only
+// (--gtest_also_run_disabled_tests).
+TEST(Icc_profile_build, DISABLED_EightChannelIdentityLinkOfEightPoints)
+{
+    const Temp_folder folder("lumora_build_eight");
+    const String_desc path = wide((folder / "eight.icc").string());
+    Icc_link_names names;
+    names.path = &path;
+    ASSERT_EQ(icc_write_identity_link(names, 8, 2, 8, 2), 1U);
+    const Profile_block_ptr block = load(folder, "eight.icc");
+    ASSERT_TRUE(block);
+    const Lut_view lut = lut_of(*block);
+    EXPECT_EQ(lut.points, 8);
+    EXPECT_EQ(clut_value(lut, (1U << 24) - 1, 7), 65535U);
+}
