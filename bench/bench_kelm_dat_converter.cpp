@@ -49,24 +49,10 @@ Loaded& loaded()
     if (!state.ok) {
         dat_fixture::Dat_spec spec;
         spec.version = 4;
-        spec.rgb_table.resize(0x100000);
-        for (int i1 = 0; i1 < 64; ++i1) {
-            for (int i2 = 0; i2 < 64; ++i2) {
-                for (int i3 = 0; i3 < 64; ++i3) {
-                    const auto n = node(i1, i2, i3);
-                    std::copy(n.begin(), n.end(), spec.rgb_table.begin() + 4 * (i1 * 4096 + i2 * 64 + i3));
-                }
-            }
-        }
+        spec.rgb_table = dat_fixture::rgb_table_of(node);
         const dat_fixture::Knots gamma{{0.0F, 0.25F, 0.5F, 0.75F, 1.0F}, {0.0F, 0.19F, 0.44F, 0.71F, 1.0F}};
         spec.knot_lists = {gamma, gamma, gamma};
-        const std::string path = "/tmp/lumora_bench_dat_" + std::to_string(getpid()) + ".dat";
-        std::ofstream(path, std::ios::binary) << dat_fixture::build(spec);
-        const std::u16string name(path.begin(), path.end());
-        String_desc text(dsc_type_w);
-        dsc_view_cstr_w(&text, name.c_str());
-        state.ok = state.converter.load(&text) == 1;
-        std::remove(path.c_str());
+        state.ok = dat_fixture::load_from_temp_file(state.converter, spec);
     }
     return state;
 }

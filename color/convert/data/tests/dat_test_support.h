@@ -47,16 +47,7 @@ private:
 template <class Node>
 std::vector<std::uint8_t> rgb_table(Node node)
 {
-    std::vector<std::uint8_t> table(0x100000);
-    for (int i1 = 0; i1 < 64; ++i1) {
-        for (int i2 = 0; i2 < 64; ++i2) {
-            for (int i3 = 0; i3 < 64; ++i3) {
-                const std::array<std::uint8_t, 4> ymck = node(i1, i2, i3);
-                std::copy(ymck.begin(), ymck.end(), table.begin() + 4 * (i1 * 4096 + i2 * 64 + i3));
-            }
-        }
-    }
-    return table;
+    return dat_fixture::rgb_table_of(node);
 }
 
 // The smallest file: version 3, no tables, no knot lists, no text.
