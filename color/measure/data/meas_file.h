@@ -223,11 +223,12 @@ public:
     [[nodiscard]] Cond_value average_lab_of(std::span<const float> device_values, Float3* lab) const noexcept;
     // average_lab_of for a four-value record stored Y, M, C, K.
     [[nodiscard]] Cond_value average_lab_of_cmyk(const Meas_ymck& ymck, Float3* lab) const noexcept;
-    // The mean Lab of the records whose patches lie within paper_distance (device space, Euclidean,
-    // strictly) of the lightest record's patch, and likewise around the darkest. Each output is
-    // optional; one that no record qualifies for becomes (0, 0, 0). Patches and records pair while both
-    // exist.
+    // Patches this close in device space (Euclidean, strictly) to the lightest or darkest one measure
+    // the same paper or the same darkest colour.
     static constexpr float paper_distance = 0.1F;
+    // The mean Lab of the records whose patches lie within paper_distance of the lightest record's
+    // patch, and likewise around the darkest. Each output is optional; one that no record qualifies
+    // for becomes (0, 0, 0). Patches and records pair while both exist.
     void paper_and_darkest(Float3* paper, Float3* dark) const noexcept;
     // The largest sum of a patch's channel values (total coverage, percent); 0 without patches.
     float max_coverage() const noexcept;

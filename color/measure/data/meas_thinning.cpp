@@ -3,6 +3,7 @@
 // points (50, 25, 75, ...) and on the 10 % and 5 % grids weigh more than odd ones, so a regular
 // chart keeps its regular steps.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -85,6 +86,11 @@ struct Meas_thinning {
 
 float meas_halving_weight(float tint, float weight, float start, float width) noexcept
 {
+    // The halving ends when the weight falls below its floor or the width reaches 0; neither happens
+    // for infinite arguments.
+    if (!std::isfinite(weight) || !std::isfinite(width)) {
+        return 0.0F;
+    }
     width /= 2.0F;
     const float mid = start + width;
     if (tint == mid) {

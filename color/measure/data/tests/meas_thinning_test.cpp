@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "color/measure/data/meas_file.h"
@@ -63,6 +64,9 @@ TEST(MeasTintWeight, HalvingPointsAndGrids)
     for (const Case& c : cases) {
         EXPECT_NEAR(meas_tint_weight(c.tint), c.weight, 1e-6F) << c.tint;
     }
+    // Arguments that would never end the halving give 0.
+    EXPECT_EQ(meas_halving_weight(50.0F, INFINITY, 0.0F, INFINITY), 0.0F);
+    EXPECT_EQ(meas_halving_weight(NAN, 0.9F, 0.0F, 100.0F), 0.0F);
     EXPECT_EQ(meas_grid_weight(20.0F, 10.0F, 1.0F), 1.0F);
     EXPECT_EQ(meas_grid_weight(15.0F, 10.0F, 1.0F), 0.0F);
     EXPECT_EQ(meas_grid_weight(15.0F, 0.0F, 1.0F), 0.0F);    // no grid without a step
