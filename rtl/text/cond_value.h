@@ -137,6 +137,11 @@ inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;
 inline constexpr Cond_value zazo_cxf_no_solid_on_substrate = 0x0801C05A;
 inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
 inline constexpr Cond_value prlm_failed_load_cc = 0x080483EA;  // a conversion table's text is malformed
+// Measured sets: no patch suits the request, a chart lacks a solid or overprint combination (the
+// message takes the combination's text), and a channel count the combination check has no letters for.
+inline constexpr Cond_value prlm_tc_not_suitable = 0x080483F2;
+inline constexpr Cond_value prlm_prof_mis_patch = 0x0804840A;
+inline constexpr Cond_value prlm_nclr_mismatch = 0x08048452;
 inline constexpr Cond_value tqm_monitor_colpdisp = 0x0806800B;
 inline constexpr Cond_value tqm_logosync_cmm = 0x08068013;
 inline constexpr Cond_value tqm_adobe_cmm = 0x0806801B;

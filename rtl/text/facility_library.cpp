@@ -64,9 +64,12 @@ constexpr std::array<Named, 7> zazo_b700_known{{
     {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};
 
-constexpr std::array<Named, 13> prlm_known{{
+constexpr std::array<Named, 16> prlm_known{{
     {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
     {prlm_failed_load_cc, "failed_load_cc"},
+    {prlm_tc_not_suitable, "tc_not_suitable"},
+    {prlm_prof_mis_patch, "prof_mis_patch"},
+    {prlm_nclr_mismatch, "nclr_mismatch"},
     {prlm_opti_target_de, "opti_target_de"},
     {prlm_opti_target_de94, "opti_target_de94"},
     {prlm_opti_target_de2000, "opti_target_de2000"},
