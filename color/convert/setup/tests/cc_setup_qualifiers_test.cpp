@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -99,6 +100,44 @@ TEST(Cc_setup_record, AssignCopiesTextsAndSharesProfileBlocks)
     EXPECT_EQ(b.conversion_off, 1);
     b.assign(b);
     EXPECT_EQ(narrow(b.dat), "A.DAT");
+}
+
+// The wrappers hand the slot the whole name, also one longer than a short text holds.
+TEST(Qualifier_source_wrappers, PassTheWholeName)
+{
+    class Recorder final : public Qualifier_source {
+    public:
+        std::size_t length = 0;
+        std::string head;
+        Cond_value do_present(const String_desc& name) override
+        {
+            length = dsc_length_n(&name);
+            head.assign(name.text_n(), std::min<std::size_t>(length, 4));
+            return 1;
+        }
+        Cond_value do_get_text(const String_desc& name, String_desc* out) override
+        {
+            dsc_assign_cstr_w(out, u"text");
+            return do_present(name);
+        }
+        Cond_value do_get_value(const String_desc& name, String_desc* out) override
+        {
+            dsc_assign_cstr_w(out, u"value");
+            return do_present(name);
+        }
+    };
+    Recorder source;
+    const std::string long_name = "ICC." + std::string(70000, 'X');
+    EXPECT_EQ(source.present(long_name.c_str()), 1U);
+    EXPECT_EQ(source.length, long_name.size());
+    EXPECT_EQ(source.head, "ICC.");
+    String_desc out(dsc_type_w);
+    EXPECT_EQ(source.get_text("STRICT", &out), 1U);
+    EXPECT_EQ(source.length, 6U);
+    EXPECT_EQ(narrow(out), "text");
+    EXPECT_EQ(source.get_value("DEFORMULA", &out), 1U);
+    EXPECT_EQ(source.head, "DEFO");
+    EXPECT_EQ(narrow(out), "value");
 }
 
 TEST(Cc_setup_keywords, TablesOfIntentsPoliciesAndMergeModes)
