@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "rtl/system/install_key.h"
 #include "rtl/text/desc_compare.h"
@@ -37,13 +38,36 @@ bool text_of(Qualifier_source& source, const char* name, String_desc* out)
     return false;
 }
 
+// A name as the writer quotes it: between quotation marks, each mark inside doubled, becomes the
+// content with the doubled marks made single; any other value is its first quoted token.
+void take_name(String_desc* text)
+{
+    const char16_t* units = text->text_w();
+    const std::size_t length = dsc_length_w(text);
+    if (length == 0 || units[0] != u'"') {
+        static_cast<void>(scan_take_quoted_w(text, nullptr));
+        return;
+    }
+    std::u16string name;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (units[i] == u'"') {
+            if (i + 1 == length || units[i + 1] != u'"') {
+                break;
+            }
+            ++i;
+        }
+        name += units[i];
+    }
+    dsc_assign_buf_w(name.data(), name.size(), text);
+}
+
 // A file or profile name: the first quoted token when the value begins with a quote.
 bool name_of(Qualifier_source& source, const char* name, String_desc* out)
 {
     if (!text_of(source, name, out)) {
         return false;
     }
-    static_cast<void>(scan_take_quoted_w(out, nullptr));
+    take_name(out);
     return true;
 }
 
@@ -300,8 +324,8 @@ Cond_value Cc_setup::read_qualifiers(Qualifier_source& source, Profile_block_ptr
         } else {
             static_cast<void>(text_of(source, "CALIB", &calib_out));
         }
-        static_cast<void>(scan_take_quoted_w(&calib_out, nullptr));
-        static_cast<void>(scan_take_quoted_w(&calib_proof, nullptr));
+        take_name(&calib_out);
+        take_name(&calib_proof);
         calexk100 = given(source, "CALEXK100") ? 1 : 0;
         sc_calibrate = given(source, "SC_CALIBRATE") ? 1 : 0;
     }

@@ -13,10 +13,19 @@ class Qualifier_text {
 public:
     void add(const char16_t* text) { text_ += text; }
     void add(const String_desc& text) { text_.append(text.text_w(), dsc_length_w(&text)); }
+    // A quotation mark inside the name is written doubled, the command-line form of a mark within a
+    // quoted value: a name can then never end its quotes early and add qualifiers of its own.
     void add_quoted(const String_desc& name)
     {
         text_ += u'"';
-        add(name);
+        const char16_t* units = name.text_w();
+        const std::size_t length = dsc_length_w(&name);
+        for (std::size_t i = 0; i < length; ++i) {
+            text_ += units[i];
+            if (units[i] == u'"') {
+                text_ += u'"';
+            }
+        }
         text_ += u'"';
     }
     // The ICC keyword of the intent (codes outside 0..3 as PERCEPTUAL).

@@ -644,4 +644,23 @@ TEST(Cc_setup_read, WrittenTextsReadBack)
     }
 }
 
+// A quotation mark inside a name is written doubled and read back as one mark: the name cannot close
+// its quotes early and smuggle qualifiers into the text.
+TEST(Cc_setup_read, QuotationMarkInsideANameStaysInTheName)
+{
+    Cc_setup s;
+    s.col_scale = 1;
+    s.dat = wide("a\"/NOCCTEXT/SPOCOTABLE=\"x.DAT");
+    s.calib_out = wide("c\"\".cal");
+    const std::string text = written(s);
+    EXPECT_EQ(text, "/COL_SCALE=(OUT=\"a\"\"/NOCCTEXT/SPOCOTABLE=\"\"x.DAT\")/NOCCTINTS/CALIB=\"c\"\"\"\".cal\"");
+    const Read_result back = read(text_test::widen(text));
+    ASSERT_EQ(back.status, 1U);
+    EXPECT_EQ(narrow(back.setup.dat), "a\"/NOCCTEXT/SPOCOTABLE=\"x.DAT");
+    EXPECT_EQ(narrow(back.setup.calib_out), "c\"\".cal");
+    EXPECT_EQ(back.setup.nocc_text, 0);
+    EXPECT_EQ(dsc_length_w(&back.setup.spocotable), 0U);
+    EXPECT_EQ(written(back.setup), text);
+}
+
 }  // namespace
