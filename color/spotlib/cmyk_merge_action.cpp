@@ -88,8 +88,19 @@ using Lanes = float __attribute__((vector_size(16)));
 
 }  // namespace
 
+namespace {
+
+// A table the action may read: laid out for its grid, at an address the four-lane loads may use.
+const float* usable_table(std::uint16_t grid, const float* table) noexcept
+{
+    const bool aligned = reinterpret_cast<std::uintptr_t>(table) % cmyk_merge_table_alignment == 0;
+    return grid == cmyk_merge_grid && aligned ? table : nullptr;
+}
+
+}  // namespace
+
 Cmyk_merge_action::Cmyk_merge_action(std::uint16_t grid, const float* table) noexcept
-    : table_(grid == cmyk_merge_grid ? table : nullptr), grid_(grid)
+    : table_(usable_table(grid, table)), grid_(grid)
 {
 }
 
@@ -173,7 +184,10 @@ Cmyk_merge_action* CSpotcolorGradFileBase::NewCmykMergeAction() const
 void slib_unmerge_background(float* out, Pixel_action* action, const std::uint16_t* background, const float* target,
                              int n)
 {
-    n = std::clamp(n, 1, slib_unmerge_max_channels);
+    if (n <= 0) {
+        return;
+    }
+    n = std::min(n, slib_unmerge_max_channels);
     std::array<std::uint16_t, slib_unmerge_max_channels> wanted{};
     std::array<std::uint16_t, slib_unmerge_max_channels> guess{};
     for (int k = 0; k < n; ++k) {

@@ -33,8 +33,9 @@ inline constexpr std::size_t cmyk_merge_table_alignment = 16;
 class Cmyk_merge_action : public Pixel_action {
 public:
     // Over a table laid out as above (not owned: it must outlive the action). Only grid 5 is the
-    // layout of the table; any other grid, or no table, makes an action that leaves every background
-    // as it is (valid() false), since it would read outside the table.
+    // layout of the table; any other grid, no table or one not 16-byte aligned makes an action that
+    // leaves every background as it is (valid() false), since it would read outside the table or
+    // misaligned.
     Cmyk_merge_action(std::uint16_t grid, const float* table) noexcept;
     ~Cmyk_merge_action() override;
 
@@ -60,7 +61,7 @@ private:
 inline constexpr int slib_unmerge_max_channels = 16;
 inline constexpr int slib_unmerge_iterations = 32;
 
-// Finds n channel values in percent (n clamped to 1..16) such that the action's convert16 of the
+// Finds n channel values in percent (at most 16; nothing written for n <= 0) such that the action's convert16 of the
 // background as spot over them as background gives the target (percent): a damped fixed-point iteration
 // from the target itself, at most 32 steps, the guess of least squared error kept. The action runs on
 // pixel_max_channels buffers (zero beyond n), so actions with more outputs than n are safe. Without an

@@ -164,6 +164,8 @@ TEST(CmykMergeAction, TrivialPixelsClampingAndForeignGrids)
         EXPECT_FALSE(foreign.valid()) << grid;
         EXPECT_EQ(merged(foreign, Pixel4{65535, 65535, 65535, 65535}, Pixel4{9, 9, 9, 9}), (Pixel4{9, 9, 9, 9}));
     }
+    EXPECT_FALSE(Cmyk_merge_action(cmyk_merge_grid, library->OverprintTable() + 1).valid());
+    EXPECT_FALSE(Cmyk_merge_action(cmyk_merge_grid, nullptr).valid());
 }
 
 // convert_float runs the merge with one buffer as spot and background.
