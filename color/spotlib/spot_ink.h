@@ -14,6 +14,37 @@
 #include "rtl/text/dyn_array.h"
 #include "rtl/text/string_desc.h"
 
+class CSpotcolorGradFileBase;
+class Pixel_action;
+class Spot_library_ptr;
+class Spot_lut;
+
+// A channel of a tint read as one float (CSpotTint::GetWhite, GetSilver, GetOpacity, ...).
+using Slib_channel_getter = float (CSpotTint::*)() const noexcept;
+
+// Entries of the 16-bit tint curves and of the XYZ model: one per 16-bit tint.
+inline constexpr std::int32_t slib_curve16_entries = 65536;
+// Floats per entry of the XYZ model: X, Y, Z on paper, then F and O of X, of Y and of Z.
+inline constexpr std::int32_t slib_xyz_model_stride = 9;
+// Entries of the 8-bit tint table's planes, and its planes: C, M, Y, K, four extra inks (or further
+// outputs of a corner model), silver, white; fractions 0..1, plane p at table[p * 256].
+inline constexpr std::int32_t slib_lut8_entries = 256;
+inline constexpr std::int32_t slib_lut8_planes = 10;
+inline constexpr std::int32_t slib_lut8_silver = 8;
+inline constexpr std::int32_t slib_lut8_white = 9;
+
+// Background removal of CalcLut and CalcLut8.
+inline constexpr int slib_removal_subtractive = 0;
+inline constexpr int slib_removal_neugebauer = 1;
+// CalcLut only: XYZ data, no removal.
+inline constexpr int slib_removal_xyz = 2;
+
+// Passes float channel values (fractions) through a pixel action's convert16.
+struct Slib_action_runner {
+    Pixel_action* action = nullptr;  // borrowed; null: values unchanged
+    int n = 0;                       // channels, at most 8 used
+};
+
 // Dot-gain knots: base tints (x) and resulting values (y), both in percent, in the order they were added.
 // The two lists always have the same length.
 struct Slib_dotgain {
@@ -82,10 +113,47 @@ public:
     // Background on and a tint-0 entry present.
     [[nodiscard]] bool HasBackgroundTint() noexcept;
 
+    // ---- Tint curves (the first ramp as functions of the tint: knots x = tint / 100, y = value / 100).
+
+    // One channel as 65536 words: the identity knots (0, 0), (1, 1), replaced by ramp entries at 0 and
+    // 100, plus a knot per entry; entry i the curve at i / 65535 (0 when not enabled). In opacity mode,
+    // entries of value 0 give no knot, and without a 100 % entry or with its OPACITY 0 the curve is 0.
+    void SampleChannelCurve16(bool enabled, Slib_channel_getter get, std::uint16_t* table, bool opacity_mode);
+    // The same (no opacity mode) as 256 floats, entry i the curve at i / 255 times scale (0 when
+    // negative).
+    void SampleChannelCurve8(bool enabled, Slib_channel_getter get, float* table, float scale);
+    // The XYZ model of the ink on paper and over black into 65536 × 9 floats, interpolated by tint index
+    // (position i / (n − 1)). True when built: enabled, both ramps of the same n of at least two tints.
+    bool CalcXyzModel(float* table, bool enabled);
+    // The 8-bit tint table (slib_lut8_planes × 256 floats) from the first ramp: n channel curves (0: 4,
+    // at most 8), positions from the ink's dot gain, else dotgain256, else i / 255, values through the
+    // action, white and silver planes, background removal (modes 0 and 1) from the background action's
+    // zero pixel. A one-tint ramp gains a zero tint at 0 that the ink keeps. True.
+    bool CalcLut8(float* table, int n, bool white_on, float white_scale, bool silver_on, float silver_scale,
+                  const float* dotgain256, Pixel_action* action, Pixel_action* background_action,
+                  int background_mode);
+
+    // ---- The spot lookup record.
+
+    // Fills the record from the ink: ink planes from curves through the (unmerged) ramp, sampled at
+    // 65536 tints, silver, white and opacity planes, XYZ data for removal mode 2, the name; then the
+    // background taken out (mode 0 subtractive, 1 Neugebauer) unless the library's overprint table
+    // merges. The library reference handed over is released before the call returns; the ink and its
+    // library are not changed (the computation works on a copy). input_table: 65536 floats mapping the
+    // tint to the curve input, used without an own dot gain; spare is not read; n ink channels (0: 4,
+    // at most 8). True.
+    bool CalcLut(Spot_library_ptr library, Spot_lut* lut, const float* input_table, float spare,
+                 Pixel_action* background_action, int n, bool white_on, bool silver_on, int removal_mode) const;
+
 private:
     // The walk of FindTint: the matching index, or -1 with *stop the index where the walk ended.
     std::int32_t find_index(float tint, std::int32_t* stop) const noexcept;
 };
+
+// The n values (fractions) through the runner's action: inputs max(v, 0) × 65535 truncated (held at
+// 65535, NaN 0), outputs from zero words, each value output / 65535. The action runs on
+// pixel_max_channels buffers. Without an action the values stay.
+void slib_run_action_float(const Slib_action_runner& runner, float* values);
 
 // Inks are relocatable: every member holds its storage through pointers.
 struct Spot_ink_traits {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "color/spotlib/spot_library_text.h"
@@ -62,8 +63,7 @@ void CSpotcolorGradFileBase::Release() noexcept
 
 void CSpotcolorGradFileBase::FreeContents() noexcept
 {
-    overprint_block_.reset();
-    overprint_table_ = nullptr;
+    FreeOverprintTable();
     parent_.reset();
     ClearContents();
 }
@@ -72,8 +72,7 @@ void CSpotcolorGradFileBase::Reset() noexcept
 {
     ClearContents();
     proportional_merge = 1;
-    overprint_block_.reset();
-    overprint_table_ = nullptr;
+    FreeOverprintTable();
     parent_.reset();
     de_metric = 0;
     chain_switch_ = 0;
@@ -131,24 +130,36 @@ void CSpotcolorGradFileBase::CopyFrom(const CSpotcolorGradFileBase& other)
     colorants_.assign(other.colorants_);
     colorant_colours_.set_size(other.colorant_colours_.size());
     std::copy(other.colorant_colours_.begin(), other.colorant_colours_.end(), colorant_colours_.begin());
-    overprint_block_.reset();
-    overprint_table_ = nullptr;
-    if (other.overprint_table_ != nullptr) {
-        std::memcpy(AllocOverprintTable(), other.overprint_table_, overprint_floats * sizeof(float));
+    FreeOverprintTable();
+    if (other.overprint_table_ != nullptr && AllocOverprintTable() != 0) {
+        std::memcpy(overprint_table_, other.overprint_table_, overprint_floats * sizeof(float));
     }
     if (other.parent_) {
         static_cast<void>(AppendParent(other.parent_));
     }
 }
 
-float* CSpotcolorGradFileBase::AllocOverprintTable()
+std::int32_t CSpotcolorGradFileBase::AllocOverprintTable()
 {
-    auto block = std::make_unique<std::uint8_t[]>(overprint_block_bytes);
+    if (overprint_table_ != nullptr) {
+        return static_cast<std::int32_t>(overprint_floats);
+    }
+    // Zero-filled, so entries a reader does not supply read 0 rather than whatever the block held.
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[overprint_block_bytes]());
+    if (!block) {
+        return 0;
+    }
     const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(block.get()) % overprint_alignment;
     const std::size_t offset = misalignment == 0 ? 0 : overprint_alignment - misalignment;
     overprint_block_ = std::move(block);
     overprint_table_ = reinterpret_cast<float*>(overprint_block_.get() + offset);
-    return overprint_table_;
+    return static_cast<std::int32_t>(overprint_floats);
+}
+
+void CSpotcolorGradFileBase::FreeOverprintTable() noexcept
+{
+    overprint_block_.reset();
+    overprint_table_ = nullptr;
 }
 
 std::int32_t CSpotcolorGradFileBase::find_index_n(const char* spot_name) const

@@ -31,6 +31,7 @@
 
 class H_icc_s;
 class CSpotcolorGradFileBase;
+class Cmyk_merge_action;
 
 // A counted reference to a library: taking one adds a reference, dropping it releases one.
 class Spot_library_ptr {
@@ -132,9 +133,17 @@ public:
 
     // ---- Overprint table.
 
-    // A fresh zeroed table of overprint_floats, aligned to 16 bytes, replacing any table held.
-    float* AllocOverprintTable();
-    // The table, or null without one. Borrowed for the library's life.
+    // Without a table, a fresh zeroed one of overprint_floats aligned to 16 bytes; a table held stays as
+    // it is. overprint_floats, or 0 (no table) when the block cannot be had.
+    std::int32_t AllocOverprintTable();
+    // Frees the table; the library has none afterwards.
+    void FreeOverprintTable() noexcept;
+    [[nodiscard]] bool HasOverprintTable() const noexcept { return overprint_table_ != nullptr; }
+    // A new merge action (grid 5) over the table, owned by the caller, who deletes it before the table
+    // goes; null when it cannot be allocated. Callers check HasOverprintTable first.
+    [[nodiscard]] Cmyk_merge_action* NewCmykMergeAction() const;
+    // The table (layout in color/spotlib/cmyk_merge_action.h), or null without one. Borrowed until
+    // FreeOverprintTable or the library's end.
     [[nodiscard]] float* OverprintTable() noexcept { return overprint_table_; }
     [[nodiscard]] const float* OverprintTable() const noexcept { return overprint_table_; }
 

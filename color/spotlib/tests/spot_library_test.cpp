@@ -40,7 +40,8 @@ TEST(SpotLibrary, CopyTakesAnIndependentOverprintTableButNotTheProgressState)
     source.SetModified(1);
     source.progress_interval = 7;
     source.SetChainSwitch(3);
-    float* table = source.AllocOverprintTable();
+    ASSERT_EQ(source.AllocOverprintTable(), 1'562'500);
+    float* table = source.OverprintTable();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table) % 16, 0U);
     for (std::size_t i = 0; i < CSpotcolorGradFileBase::overprint_floats; i += 1009) {
         table[i] = static_cast<float>(i);
