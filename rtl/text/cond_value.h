@@ -99,6 +99,8 @@ inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file cannot be re
 inline constexpr Cond_value zazo_dtblimout = 0x08018472;  // a table's entry limit was passed
 inline constexpr Cond_value zazo_invymckrgb = 0x0801849A;  // a device model of a type the previews cannot use
 inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
+// STRICT conversion set-up without the output profile or conversion data file it names.
+inline constexpr Cond_value zazo_experr_strict_colortable = 0x080184AA;
 inline constexpr Cond_value zazo_erropiccprof = 0x080184B2;
 inline constexpr Cond_value zazo_erriccprof_nogray = 0x080184BA;
 inline constexpr Cond_value zazo_erriccprof_norgb = 0x080184C2;
@@ -109,7 +111,15 @@ inline constexpr Cond_value zazo_erriccprof_incmyk = 0x080184E2;
 inline constexpr Cond_value zazo_floleqzero = 0x080184FA;  // a required routine or value is missing
 inline constexpr Cond_value zazo_nooutcctab = 0x08018502;  // a conversion data file without output table
 inline constexpr Cond_value zazo_erropccfil = 0x0801850A;  // a conversion data file cannot be opened or read
+inline constexpr Cond_value zazo_erricc_outprof_nogray = 0x0801853A;
+inline constexpr Cond_value zazo_erricc_outprof_norgb = 0x08018542;
+inline constexpr Cond_value zazo_erricc_outprof_nocmyk = 0x0801854A;
 inline constexpr Cond_value zazo_erriccprof_output = 0x08018552;
+inline constexpr Cond_value zazo_erricc_inprof_nonclr = 0x0801855A;
+inline constexpr Cond_value zazo_erriccprof_innclr = 0x08018562;
+inline constexpr Cond_value zazo_erricc_inprof_nogray = 0x0801856A;
+inline constexpr Cond_value zazo_erricc_inprof_norgb = 0x08018572;
+inline constexpr Cond_value zazo_erricc_inprof_nocmyk = 0x0801857A;
 inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
 inline constexpr Cond_value zazo_paramerr = 0x0801858A;  // an argument is missing or out of range
 inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
@@ -118,6 +128,8 @@ inline constexpr Cond_value zazo_unknowncolor = 0x080185D2;  // no colour of tha
 // A writer was given no file, folder, text or element to write to.
 inline constexpr Cond_value zazo_nameempty = 0x08018722;
 inline constexpr Cond_value zazo_picvmbadblo = 0x0801881A;  // a measurement record cannot grow
+// The destination's inks are not the output profile's colorants in the same order.
+inline constexpr Cond_value zazo_ink_not_match_profile = 0x0801887A;
 inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
 // A spot-colour library's profile or measurement-file reference names no file, as written or beside it.
@@ -137,6 +149,11 @@ inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;
 inline constexpr Cond_value zazo_cxf_no_solid_on_substrate = 0x0801C05A;
 inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
 inline constexpr Cond_value prlm_failed_load_cc = 0x080483EA;  // a conversion table's text is malformed
+// Measured sets: no patch suits the request, a chart lacks a solid or overprint combination (the
+// message takes the combination's text), and a channel count the combination check has no letters for.
+inline constexpr Cond_value prlm_tc_not_suitable = 0x080483F2;
+inline constexpr Cond_value prlm_prof_mis_patch = 0x0804840A;
+inline constexpr Cond_value prlm_nclr_mismatch = 0x08048452;
 inline constexpr Cond_value tqm_monitor_colpdisp = 0x0806800B;
 inline constexpr Cond_value tqm_logosync_cmm = 0x08068013;
 inline constexpr Cond_value tqm_adobe_cmm = 0x0806801B;

@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 42> zazo_known{{
+constexpr std::array<Named, 52> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -28,6 +28,7 @@ constexpr std::array<Named, 42> zazo_known{{
     {zazo_dtblimout, "dtblimout"},
     {zazo_invymckrgb, "invymckrgb"},
     {zazo_noymckrgb, "noymckrgb"},
+    {zazo_experr_strict_colortable, "experr_strict_colortable"},
     {zazo_erropiccprof, "erropiccprof"},
     {zazo_erriccprof_nogray, "erriccprof_nogray"},
     {zazo_erriccprof_norgb, "erriccprof_norgb"},
@@ -38,7 +39,15 @@ constexpr std::array<Named, 42> zazo_known{{
     {zazo_floleqzero, "floleqzero"},
     {zazo_nooutcctab, "nooutcctab"},
     {zazo_erropccfil, "erropccfil"},
+    {zazo_erricc_outprof_nogray, "erricc_outprof_nogray"},
+    {zazo_erricc_outprof_norgb, "erricc_outprof_norgb"},
+    {zazo_erricc_outprof_nocmyk, "erricc_outprof_nocmyk"},
     {zazo_erriccprof_output, "erriccprof_output"},
+    {zazo_erricc_inprof_nonclr, "erricc_inprof_nonclr"},
+    {zazo_erriccprof_innclr, "erriccprof_innclr"},
+    {zazo_erricc_inprof_nogray, "erricc_inprof_nogray"},
+    {zazo_erricc_inprof_norgb, "erricc_inprof_norgb"},
+    {zazo_erricc_inprof_nocmyk, "erricc_inprof_nocmyk"},
     {zazo_erriccprof_lumora, "erriccprof_lumora"},
     {zazo_paramerr, "paramerr"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
@@ -46,6 +55,7 @@ constexpr std::array<Named, 42> zazo_known{{
     {zazo_unknowncolor, "unknowncolor"},
     {zazo_nameempty, "nameempty"},
     {zazo_picvmbadblo, "picvmbadblo"},
+    {zazo_ink_not_match_profile, "ink_not_match_profile"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
     {zazo_err_no_cxf, "err_no_cxf"},
@@ -64,9 +74,12 @@ constexpr std::array<Named, 7> zazo_b700_known{{
     {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
 }};
 
-constexpr std::array<Named, 13> prlm_known{{
+constexpr std::array<Named, 16> prlm_known{{
     {prlm_status_init_icc_cmm, "status_init_icc_cmm"},
     {prlm_failed_load_cc, "failed_load_cc"},
+    {prlm_tc_not_suitable, "tc_not_suitable"},
+    {prlm_prof_mis_patch, "prof_mis_patch"},
+    {prlm_nclr_mismatch, "nclr_mismatch"},
     {prlm_opti_target_de, "opti_target_de"},
     {prlm_opti_target_de94, "opti_target_de94"},
     {prlm_opti_target_de2000, "opti_target_de2000"},

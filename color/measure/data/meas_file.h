@@ -20,9 +20,11 @@
 #include "color/measure/data/spectral_table.h"
 #include "color/spotlib/info/meas_info.h"
 #include "rtl/text/cond_value.h"
+#include "rtl/text/dyn_array.h"
 #include "rtl/text/float3.h"
 #include "rtl/text/string_desc.h"
 
+class Colorant_list;
 struct Print_settings;
 
 // Four auxiliary values a strip reader keeps per patch.
@@ -204,6 +206,55 @@ public:
     // for each), and XYZ and Lab of the value records are computed from the spectra. The first failure
     // status, else the colorimetry's; prlm_spectral_not_found without spectral rows.
     [[nodiscard]] Cond_value normalize_spectra(Spectral_report report);
+
+    // ---- The measured set as a whole (meas_set_analysis.cpp, meas_thinning.cpp, meas_channel_colors.cpp).
+
+    // Device values within this of the given ones count as the same patch, Lab within this as the same
+    // measurement.
+    static constexpr float match_tolerance = 0.005F;
+
+    // The first patch from `from` on whose values of every chart channel lie within match_tolerance
+    // (strictly) of `device_values`; -1 when none, without a chart or for fewer values than channels.
+    std::int32_t find_patch(std::span<const float> device_values, std::int32_t from) const noexcept;
+    // The first value record whose L*, a* and b* each lie within match_tolerance of `lab`; -1 when none.
+    std::int32_t find_lab(const Float3& lab) const noexcept;
+    // The mean Lab of the patches whose values equal `device_values` exactly on every chart channel.
+    // 1; prlm_tc_not_suitable (`lab` untouched) when no patch with a value record matches.
+    [[nodiscard]] Cond_value average_lab_of(std::span<const float> device_values, Float3* lab) const noexcept;
+    // average_lab_of for a four-value record stored Y, M, C, K.
+    [[nodiscard]] Cond_value average_lab_of_cmyk(const Meas_ymck& ymck, Float3* lab) const noexcept;
+    // Patches this close in device space (Euclidean, strictly) to the lightest or darkest one measure
+    // the same paper or the same darkest colour.
+    static constexpr float paper_distance = 0.1F;
+    // The mean Lab of the records whose patches lie within paper_distance of the lightest record's
+    // patch, and likewise around the darkest. Each output is optional; one that no record qualifies
+    // for becomes (0, 0, 0). Patches and records pair while both exist.
+    void paper_and_darkest(Float3* paper, Float3* dark) const noexcept;
+    // The largest sum of a patch's channel values (total coverage, percent); 0 without patches.
+    float max_coverage() const noexcept;
+    // Averages the other record's spectra into these, weighted by both set counts, and adds its set
+    // count. 1; 0 (nothing changed) unless both hold spectral rows of the same count and sampling.
+    [[nodiscard]] int blend_spectra(const Meas_file& other);
+    // Merges patches whose device values are equal on every channel into the first of them: its Lab
+    // and spectrum become the mean of all, the others are removed. A value table or spectra that do not
+    // run parallel to the chart are emptied first and not averaged.
+    void merge_duplicates();
+    // Removes patches that lie closer than `distance` (device space) to another one, of each close
+    // pair the one whose tint values weigh less (meas_tint_weight_sum); equal weights drop the one
+    // whose next-nearest neighbour is closer. Nothing is removed when the distance matrix cannot be had.
+    void thin_out(float distance);
+    // Whether every combination of 0 and 100 of the channels has a patch (meas_check_combinations on
+    // the patches' values, a CMYK chart's taken Y, M, C, K). Texts for the missing ones go to
+    // `missing` (optional, 16-bit).
+    [[nodiscard]] Cond_value check_combinations(Desc_array* missing) const;
+    // Per channel: its name (a default colour's for an unnamed one among the first eleven; empty names
+    // are skipped) and its Lab (from its CMYK equivalent when set, else the measured solid, else
+    // (0, 0, 0)). Each output is optional and appended to.
+    void get_channel_colors(Desc_array_n* names, Float3_array* labs) const;
+    // The chart's channels as colorants: default colours for unnamed channels and the named special
+    // inks, else a named CMYK colour whose CMYK is the channel's equivalent, the process solid, or that
+    // of the CMYK patch measured nearest to the channel's colour. Appended to `list`.
+    void build_colorant_list(Colorant_list* list) const;
 
     // The spectra hold rows.
     bool has_spectra() const noexcept { return spectra.rows() > 0; }

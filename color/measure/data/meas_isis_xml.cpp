@@ -4,7 +4,9 @@
 // values of the used positions in filling order. Patches are stored by columns within a page.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "color/measure/data/chart_labels.h"
 #include "color/measure/data/meas_file.h"
@@ -62,6 +64,7 @@ struct Isis_reader_state {
     std::int32_t columns = 0;
     std::int32_t rows = 0;
     std::int32_t empty_positions = 0;
+    std::vector<std::int32_t> empty_slots;  // the slots of the page read last that hold no patch
     float patch_width = 6.0F;
     float patch_height = 6.0F;
     float header_length = 32.0F;
@@ -114,13 +117,15 @@ int isis_on_alignment_bar(void* object, Xml_element* element)
 
 // Zeroes the empty positions of the page starting at `start`, from its last slot backwards in
 // filling order, so that they are the last ones filled.
-void mark_empty_positions(Meas_chart& chart, const Isis_reader_state& s, std::int32_t start, bool row_order)
+void mark_empty_positions(Meas_chart& chart, Isis_reader_state& s, std::int32_t start, bool row_order)
 {
     const std::int32_t size = s.columns * s.rows;
     std::int32_t slot = start + size - 1;
+    s.empty_slots.clear();
     for (std::int32_t step = 1; step <= s.empty_positions; ++step) {
         Meas_patch* patch = chart.patch_at(slot);
         std::fill_n(patch->values.begin(), s.channels, 0.0F);
+        s.empty_slots.push_back(slot);
         if (!row_order) {
             slot -= 1;
         } else if (step % s.columns == 0) {
@@ -232,6 +237,36 @@ bool set_color_space(Meas_chart& chart, const Xml_element& root, Isis_reader_sta
     return true;
 }
 
+// The runs meas_transpose_chart turns: row_count, or as many as the patches in use hold (a stored
+// row count may promise more runs than that).
+std::int32_t transpose_runs(const Meas_chart& chart) noexcept
+{
+    if (chart.row_length <= 0) {
+        return 0;
+    }
+    const std::int32_t whole_runs = chart.patch_count() / chart.row_length;
+    return chart.row_count > 0 ? std::min(chart.row_count, whole_runs) : whole_runs;
+}
+
+// Removes the last page's empty positions after the transposition took place s of run r to slot
+// r + s x runs. In column order they are not the last slots of the turned chart, so they are removed
+// where they went rather than cut off the end.
+void drop_transposed_empty_slots(Meas_chart& chart, std::span<const std::int32_t> empty_slots, std::int32_t length,
+                                 std::int32_t runs)
+{
+    std::vector<std::int32_t> moved;
+    moved.reserve(empty_slots.size());
+    for (const std::int32_t slot : empty_slots) {
+        // Slots past the turned runs (later pages) stay where they are.
+        const std::int32_t run = length > 0 ? slot / length : runs;
+        moved.push_back(run < runs ? run + (slot % length) * runs : slot);
+    }
+    std::sort(moved.begin(), moved.end());
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        chart.remove_patches(*it, 1);
+    }
+}
+
 void register_handlers(Xml_dispatcher& dispatcher, const String_desc* root_name)
 {
     const Isis_names& n = names();
@@ -296,10 +331,12 @@ Cond_value Meas_file::read_isis_xml()
         return s.status;
     }
     if (s.rows < 4 && s.rows < s.columns) {
+        const std::int32_t runs = transpose_runs(*chart);
+        const std::int32_t length = chart->row_length;
         if (meas_transpose_chart(this, true) == 0) {
             return zazo_vmgeterr;
         }
-        chart->set_patch_count(chart->patch_count() - s.empty_positions);
+        drop_transposed_empty_slots(*chart, s.empty_slots, length, runs);
     }
     values->set_count(chart->patch_count());
     values->row_length = chart->row_length;
@@ -322,9 +359,7 @@ int meas_transpose_chart(Meas_file* file, bool by_columns)
     if (length <= 0) {
         return 1;
     }
-    // A stored row count may promise more runs than the patches in use hold.
-    const std::int32_t whole_runs = chart.patch_count() / length;
-    const std::int32_t runs = chart.row_count > 0 ? std::min(chart.row_count, whole_runs) : whole_runs;
+    const std::int32_t runs = transpose_runs(chart);
     Meas_file copy;
     if (copy.copy_chart_of(*file) == 0) {
         return 0;

@@ -220,6 +220,8 @@ void cval_sum_chain(const Color_value* v, Cval_four& out) noexcept;
 [[nodiscard]] bool cval_is_registration(const Color_value* v) noexcept;
 // A spot named exactly "None".
 [[nodiscard]] bool cval_is_none(const Color_value* v) noexcept;
+// Pure black: no alternates, not the registration colour, and channels exactly Y 0, M 0, C 0, K 100.
+[[nodiscard]] bool cval_is_pure_black(const Color_value* v) noexcept;
 
 // ---- Tint and channels.
 

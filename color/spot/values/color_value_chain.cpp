@@ -157,3 +157,9 @@ bool cval_is_none(const Color_value* v) noexcept
 {
     return is_spot(v) && cval_name(v) == "None";
 }
+
+bool cval_is_pure_black(const Color_value* v) noexcept
+{
+    static constexpr Cval_four black_ymck{0.0F, 0.0F, 0.0F, 100.0F};
+    return v->next == nullptr && !cval_is_registration(v) && v->channels == black_ymck;
+}

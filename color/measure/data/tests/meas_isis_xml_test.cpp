@@ -53,17 +53,29 @@ struct IsisXml : ::testing::Test {
     float first_value(int slot) const { return file.chart->patch_at(slot)->values[0]; }
 };
 
-TEST_F(IsisXml, ShortRowOrderedPageDropsItsEmptyPositions)
+TEST_F(IsisXml, ShortPagesDropOnlyTheirEmptyPositions)
 {
-    // 3 columns x 2 rows, 4 used, filled by rows: slots 0, 1, 2 and 4 (stored by columns) take the
-    // patches, 3 and 5 stay empty; turned into rows the empty ones end the chart and are dropped.
-    ASSERT_EQ(read(chart("colorSpace=\"CMYK\"", page(3, 2, "totalPatches=\"4\" Priority=\"row\"", patches(4)))), 1);
-    ASSERT_EQ(file.chart->patch_count(), 4);
-    const int ids[] = {1, 3, 4, 2};
-    for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_EQ(file.chart->patch_at(slot)->id, ids[slot]) << slot;
+    // 3 columns x 2 rows, 4 used. Filled by rows, slots 0, 1, 2 and 4 (stored by columns) take the
+    // patches and 3 and 5 stay empty; filled by columns, 4 and 5 (column 3) stay empty. Turned into
+    // rows the empty positions are removed wherever they went and all four patches stay.
+    struct Case {
+        const char* priority;
+        int ids[4];
+    };
+    const Case cases[] = {
+        {"Priority=\"row\"", {1, 3, 4, 2}}, {"Priority=\"Column\"", {1, 3, 2, 4}}, {"", {1, 3, 2, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority);
+        const std::string attributes = std::string("totalPatches=\"4\" ") + c.priority;
+        ASSERT_EQ(read(chart("colorSpace=\"CMYK\"", page(3, 2, attributes, patches(4)))), 1);
+        ASSERT_EQ(file.chart->patch_count(), 4);
+        ASSERT_EQ(file.values->count(), 4);
+        EXPECT_EQ(file.chart->row_length, 3);
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(file.chart->patch_at(slot)->id, c.ids[slot]) << slot;
+            EXPECT_EQ(first_value(slot), static_cast<float>(c.ids[slot] * 10)) << slot;
+        }
     }
-    EXPECT_EQ(file.chart->row_length, 3);
 }
 
 TEST_F(IsisXml, PageSlotsBeforeTransposition)

@@ -1,0 +1,52 @@
+// Conversion set-up qualifiers: the input's first byte chooses the reader's options, the rest is a
+// command text parsed into qualifiers and keywords by the tests' qualifier source. The record is read,
+// written, and the written text read and written again. A name holding a quotation mark is written
+// as it is, so the second reading need not give the same record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "color/convert/setup/cc_setup.h"
+#include "color/convert/setup/tests/qualifier_text_source.h"
+
+namespace {
+
+// Command lines longer than this are not an input of the set-up.
+constexpr std::size_t text_max = 16384;
+
+// Logical names are read from a registry folder of the fuzzer's own, never from the user's.
+struct Private_registry {
+    Private_registry()
+    {
+        char folder[] = "/tmp/lumora_fuzz_setup_XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            setenv("LUMORA_REGISTRY_DIR", folder, 1);
+        }
+    }
+};
+const Private_registry private_registry;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || size > text_max) {
+        return 0;
+    }
+    const std::uint8_t options = data[0];
+    std::u16string text;
+    for (std::size_t i = 1; i < size; ++i) {
+        text.push_back(static_cast<char16_t>(data[i]));
+    }
+    setup_test::Qualifier_text_source source(text);
+    Cc_setup setup;
+    static_cast<void>(setup.read_qualifiers(source, nullptr, options & 1, (options >> 1) & 1));
+    const String_desc written = setup.write_qualifiers((options >> 2) & 1);
+
+    setup_test::Qualifier_text_source again(std::u16string_view(written.text_w(), dsc_length_w(&written)));
+    Cc_setup back;
+    static_cast<void>(back.read_qualifiers(again, nullptr, options & 1, (options >> 1) & 1));
+    static_cast<void>(back.write_qualifiers(1));
+    return 0;
+}
