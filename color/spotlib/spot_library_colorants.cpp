@@ -5,6 +5,7 @@
 
 #include "color/icc/build/icc_colorants.h"
 #include "color/icc/profile_load.h"
+#include "color/measure/data/meas_file.h"
 #include "color/spot/values/color_value_chain_ops.h"
 #include "color/spot/values/static_colors.h"
 #include "color/spotlib/spot_library.h"
@@ -58,7 +59,16 @@ bool CSpotcolorGradFileBase::colorants_from_reference()
     if (Profile_block_ptr profile = prof_load_by_name(&path)) {
         return profile->colorant_list(&colorants_, &colorant_colours_) && colorants_.count() > 0;
     }
-    return false;
+    // Not a profile: a measurement file (CGATS) whose channels are the colorants, their measured
+    // solids the colours.
+    Meas_file measurement;
+    dsc_assign_w(&measurement.value_file_name, &path);
+    if (!cond_ok(measurement.read_text(1, nullptr, nullptr, nullptr, 0))) {
+        return false;
+    }
+    measurement.build_colorant_list(&colorants_);
+    measurement.get_channel_colors(nullptr, &colorant_colours_);
+    return colorants_.count() > 0;
 }
 
 void CSpotcolorGradFileBase::colorants_fallback()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,45 @@ TEST_F(SpotLibraryColorants, ProfileIsFoundBesideTheLibrary)
     dsc_assign_cstr_w(&untouched, u"keep");
     EXPECT_EQ(library.ResolveReferencePath(&untouched), zazo_err_no_cxf);
     EXPECT_EQ(narrow(std::u16string_view(untouched.text_w(), dsc_length_w(&untouched))), "keep");
+}
+
+// A measurement file is not a profile: its channels become the colorants and its measured solids
+// their colours. The library's violet ink would make the fallback list seven long.
+TEST_F(SpotLibraryColorants, MeasurementFileIsFoundBesideTheLibrary)
+{
+    Temp_folder folder("spotlib");
+    std::ofstream((folder / "press.txt").string()) << "CGATS.17\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\n"
+                                                      "CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+                                                      "END_DATA_FORMAT\nNUMBER_OF_SETS 6\nBEGIN_DATA\n"
+                                                      "0 0 0 0 95 0 -2\n"
+                                                      "100 0 0 0 55 -37 -50\n"
+                                                      "0 100 0 0 48 74 -3\n"
+                                                      "0 0 100 0 89 -5 93\n"
+                                                      "0 0 0 100 16 0 0\n"
+                                                      "0 70 70 0 50 65 45\n"
+                                                      "END_DATA\n";
+    CSpotcolorGradFileBase library;
+    add_tint(library, "Spot", 100.0F, slib_cmyk_violet, 20.0F);
+    dsc_assign_cstr_w(&library.file_path, widen((folder / "inks.scg").string()).c_str());
+    dsc_assign_cstr_w(&library.icc_profile, u"/no/such/folder/press.txt");
+
+    library.BuildColorants();
+    EXPECT_EQ(names_of(library.Colorants()), (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+    const Float3_array& colours = library.ColorantColours();
+    ASSERT_EQ(colours.size(), 4);
+    const Float3 solids[] = {{55, -37, -50}, {48, 74, -3}, {89, -5, 93}, {16, 0, 0}};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(colours[i].x, solids[i].x) << i;
+        EXPECT_FLOAT_EQ(colours[i].y, solids[i].y) << i;
+        EXPECT_FLOAT_EQ(colours[i].z, solids[i].z) << i;
+    }
+
+    // A file that reads as neither leaves the list to the fallback.
+    std::ofstream((folder / "notes.txt").string()) << "no measurements here\n";
+    dsc_assign_cstr_w(&library.icc_profile, u"/no/such/folder/notes.txt");
+    library.RebuildColorants();
+    EXPECT_EQ(library.Colorants().count(), 7);
+    EXPECT_EQ(library.ColorantColours().size(), 0);
 }
 
 TEST_F(SpotLibraryColorants, InkMasksAndInkBits)
