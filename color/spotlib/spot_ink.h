@@ -15,6 +15,7 @@
 #include "rtl/text/string_desc.h"
 
 class CSpotcolorGradFileBase;
+class Cmyk_corner_model;
 class Pixel_action;
 class Spot_library_ptr;
 class Spot_lut;
@@ -33,7 +34,7 @@ inline constexpr std::int32_t slib_lut8_planes = 10;
 inline constexpr std::int32_t slib_lut8_silver = 8;
 inline constexpr std::int32_t slib_lut8_white = 9;
 
-// Background removal of CalcLut and CalcLut8.
+// Background removal of CalcLut, CalcLut8 and CalcLut8Model.
 inline constexpr int slib_removal_subtractive = 0;
 inline constexpr int slib_removal_neugebauer = 1;
 // CalcLut only: XYZ data, no removal.
@@ -132,6 +133,13 @@ public:
     bool CalcLut8(float* table, int n, bool white_on, float white_scale, bool silver_on, float silver_scale,
                   const float* dotgain256, Pixel_action* action, Pixel_action* background_action,
                   int background_mode);
+    // CalcLut8 of four channels, the action taking four; then, with a corner model of more than four
+    // outputs, each entry's C, M, Y, K through the model: its outputs make planes 0 to 7 (those beyond
+    // the eighth are dropped, planes without an output keep 0). White, silver and background removal as
+    // in CalcLut8. A one-tint ramp gains a zero tint at 0 that the ink keeps. True.
+    bool CalcLut8Model(float* table, bool white_on, float white_scale, bool silver_on, float silver_scale,
+                       const float* dotgain256, Pixel_action* action, Cmyk_corner_model* model,
+                       Pixel_action* background_action, int background_mode);
 
     // ---- The spot lookup record.
 

@@ -11,6 +11,7 @@
 #include "color/calib/knot_curve.h"
 #include "color/calib/knot_spline.h"
 #include "color/convert/action/pixel_action.h"
+#include "color/icc/build/cmyk_corner_model.h"
 #include "color/measure/cie_convert.h"
 #include "color/spotlib/spot_curve_internal.h"
 #include "color/spotlib/spot_ink.h"
@@ -164,21 +165,23 @@ bool CSpotInk::CalcXyzModel(float* table, bool enabled)
     return true;
 }
 
-bool CSpotInk::CalcLut8(float* table, int n, bool white_on, float white_scale, bool silver_on, float silver_scale,
-                        const float* dotgain256, Pixel_action* action, Pixel_action* background_action,
-                        int background_mode)
+namespace {
+
+// Steps shared by the 8-bit tables: a one-tint ramp gains a zero tint (kept by the ink); planes 0..7 from
+// the first n channel curves (the others 0) at the positions of the ink's dot gain, else dotgain256, else
+// i / 255, passed through the action.
+void fill_lut8_channels(CSpotInk& ink, int n, const float* dotgain256, Pixel_action* action, float* table)
 {
-    if (tints.size() == 1) {
+    if (ink.tints.size() == 1) {
         // A zero tint below the one measured, kept by the ink (at the end when that one is at 0 too).
-        const std::int32_t at = tints[0].GetTint() > 0.0F ? 0 : 1;
-        tints.insert_at(at, CSpotTint());
+        const std::int32_t at = ink.tints[0].GetTint() > 0.0F ? 0 : 1;
+        ink.tints.insert_at(at, CSpotTint());
     }
-    n = slib_channel_count(n);
     std::array<Knot_curve, slib_max_process_channels> curves;
-    slib_ramp_curves(*this, n, nullptr, nullptr, curves.data());
+    slib_ramp_curves(ink, n, nullptr, nullptr, curves.data());
 
     std::array<float, slib_lut8_entries> positions{};
-    if (dotgain_on == 0 || !slib_dotgain_sample(&dotgain, positions.data(), slib_lut8_entries)) {
+    if (ink.dotgain_on == 0 || !slib_dotgain_sample(&ink.dotgain, positions.data(), slib_lut8_entries)) {
         for (std::int32_t i = 0; i < slib_lut8_entries; ++i) {
             positions[static_cast<std::size_t>(i)] =
                 dotgain256 != nullptr ? dotgain256[i] : static_cast<float>(i) / 255.0F;
@@ -196,6 +199,49 @@ bool CSpotInk::CalcLut8(float* table, int n, bool white_on, float white_scale, b
         for (int k = 0; k < slib_max_process_channels; ++k) {
             table[k * slib_lut8_entries + i] = values[k];
         }
+    }
+}
+
+// Planes 0..3 of every entry through the corner model; its outputs replace them and fill planes 4
+// onwards, up to plane 7 (further outputs are dropped).
+void expand_lut8_corners(Cmyk_corner_model& model, float* table)
+{
+    const int planes = std::min(model.channels(), slib_max_process_channels);
+    std::array<float, Cmyk_corner_model::max_channels> outputs{};
+    for (std::int32_t i = 0; i < slib_lut8_entries; ++i) {
+        float cmyk[4];
+        for (int k = 0; k < 4; ++k) {
+            cmyk[k] = table[k * slib_lut8_entries + i];
+        }
+        model.eval_float(cmyk, outputs.data());
+        for (int p = 0; p < planes; ++p) {
+            table[p * slib_lut8_entries + i] = outputs[static_cast<std::size_t>(p)];
+        }
+    }
+}
+
+}  // namespace
+
+bool CSpotInk::CalcLut8(float* table, int n, bool white_on, float white_scale, bool silver_on, float silver_scale,
+                        const float* dotgain256, Pixel_action* action, Pixel_action* background_action,
+                        int background_mode)
+{
+    fill_lut8_channels(*this, slib_channel_count(n), dotgain256, action, table);
+    SampleChannelCurve8(white_on, &CSpotTint::GetWhite, table + slib_lut8_white * slib_lut8_entries, white_scale);
+    SampleChannelCurve8(silver_on, &CSpotTint::GetSilver, table + slib_lut8_silver * slib_lut8_entries,
+                        silver_scale);
+    slib_remove_background8(*this, table, background_action, background_mode);
+    return true;
+}
+
+bool CSpotInk::CalcLut8Model(float* table, bool white_on, float white_scale, bool silver_on, float silver_scale,
+                             const float* dotgain256, Pixel_action* action, Cmyk_corner_model* model,
+                             Pixel_action* background_action, int background_mode)
+{
+    fill_lut8_channels(*this, 4, dotgain256, action, table);
+    // A model with no more outputs than its four inputs adds nothing.
+    if (model != nullptr && model->channels() > 4) {
+        expand_lut8_corners(*model, table);
     }
     SampleChannelCurve8(white_on, &CSpotTint::GetWhite, table + slib_lut8_white * slib_lut8_entries, white_scale);
     SampleChannelCurve8(silver_on, &CSpotTint::GetSilver, table + slib_lut8_silver * slib_lut8_entries,

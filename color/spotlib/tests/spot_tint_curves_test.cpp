@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "color/convert/action/pixel_action.h"
+#include "color/icc/build/cmyk_corner_model.h"
 #include "color/measure/cie_convert.h"
 #include "color/spotlib/spot_ink.h"
 
@@ -269,6 +270,70 @@ TEST(TintCurves, EightBitBackgroundRemoval)
         ASSERT_TRUE(ink.CalcLut8(table.data(), 4, false, 1, false, 1, dotgain.data(), nullptr, &background, c.mode));
         EXPECT_NEAR(plane8(table, 0, 255), c.solid, 1e-5F) << c.what;
         EXPECT_NEAR(plane8(table, 0, 128), c.half, 1e-5F) << c.what;
+    }
+}
+
+TEST(TintCurves, EightBitTableThroughACornerModel)
+{
+    // A cyan-only ink (one tint: it gains a zero tint), so the model blends between corner 0 (paper)
+    // and corner 8 (cyan at full): output j is (1 − c) · corner0_j + c · corner8_j.
+    struct Case {
+        const char* what;
+        int outputs;          // model outputs; 0: no model
+        std::uint16_t cyan;   // the background's cyan word (0: no removal)
+        int mode;
+        float plane[8];       // expected plane p as a multiple of the ink's cyan c
+        float removed;        // plane 0 at the solid (c = 0.8) after removal
+    };
+    const float beta = 26.0F / 255.0F;  // 6554 narrows to 26
+    const Case cases[] = {
+        {"no model", 0, 0, 0, {1, 0, 0, 0, 0, 0, 0, 0}, 0.8F},
+        {"four outputs add nothing", 4, 0, 0, {1, 0, 0, 0, 0, 0, 0, 0}, 0.8F},
+        {"six outputs", 6, 0, 0, {0.5F, 0, 0, 0, 1, 0.25F, 0, 0}, 0.4F},
+        {"outputs beyond the eighth dropped", 10, 0, 0, {0.5F, 0, 0, 0, 1, 0.25F, 0, 0.6F}, 0.4F},
+        {"subtractive after the model", 6, 6554, 0, {0.5F, 0, 0, 0, 1, 0.25F, 0, 0}, 0.4F - beta},
+        {"Neugebauer after the model", 6, 6554, 1, {0.5F, 0, 0, 0, 1, 0.25F, 0, 0}, (0.4F - beta) / (1.0F - beta)},
+    };
+    for (const Case& c : cases) {
+        CSpotInk ink;
+        ink.NewTint(100)->SetCmyk(80, 0, 0, 0);
+        ink.tints[0].SetChannel(slib_cmyk_si, 50);
+        CSpotInk reference_ink = ink;
+        Lut8 reference{};
+        ASSERT_TRUE(reference_ink.CalcLut8(reference.data(), 4, false, 1, true, 1, nullptr, nullptr, nullptr, 0));
+
+        Cmyk_corner_model model;
+        if (c.outputs > 0) {
+            ASSERT_EQ(model.set_channels(c.outputs), 1U);
+            // Corner 8 (cyan alone): cyan halved; outputs 4, 5, 7, 8 and 9 set (those present).
+            model.set(8, 0, 0.5F);
+            model.set(8, 4, 1.0F);
+            model.set(8, 5, 0.25F);
+            model.set(8, 7, 0.6F);
+            model.set(8, 8, 1.0F);
+            model.set(8, 9, 1.0F);
+        }
+        Background_action background({c.cyan, 0, 0, 0, 0, 0, 0, 0});
+        Lut8 table{};
+        table.fill(3.0F);
+        ASSERT_TRUE(ink.CalcLut8Model(table.data(), false, 1, true, 1, nullptr, nullptr,
+                                      c.outputs > 0 ? &model : nullptr, c.cyan != 0 ? &background : nullptr,
+                                      c.mode))
+            << c.what;
+        EXPECT_EQ(ink.tints.size(), 2) << c.what;
+        for (int i = 0; i < slib_lut8_entries; i += 17) {
+            const float cyan = plane8(reference, 0, i);
+            const int first = c.cyan != 0 ? 1 : 0;  // plane 0 is changed by the removal
+            for (int p = first; p < 8; ++p) {
+                EXPECT_NEAR(plane8(table, p, i), c.plane[p] * cyan, 1e-5F) << c.what << " plane " << p << " at " << i;
+            }
+            // Silver from the ramp, white off: the model's ninth and tenth outputs do not reach them.
+            EXPECT_EQ(plane8(table, slib_lut8_silver, i), plane8(reference, slib_lut8_silver, i)) << c.what;
+            EXPECT_EQ(plane8(table, slib_lut8_white, i), 0.0F) << c.what;
+        }
+        EXPECT_NEAR(plane8(reference, 0, 255), 0.8F, 1e-5F);
+        EXPECT_NEAR(plane8(table, 0, 255), c.removed, 1e-5F) << c.what;
+        EXPECT_GT(plane8(table, slib_lut8_silver, 255), 0.4F) << c.what;
     }
 }
 
