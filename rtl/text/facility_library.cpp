@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 42> zazo_known{{
+constexpr std::array<Named, 43> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -48,6 +48,7 @@ constexpr std::array<Named, 42> zazo_known{{
     {zazo_picvmbadblo, "picvmbadblo"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
+    {zazo_err_read_cxf_from_pdf, "err_read_cxf_from_pdf"},
     {zazo_err_no_cxf, "err_no_cxf"},
     // The mail-text key behind zazo_transform_failed is named by the message files only.
     {zazo_transform_failed, "msg_8408"},
