@@ -3,10 +3,13 @@
 #ifndef LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
 #define LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "color/cxf/cxf_document.h"
+#include "color/cxf/cxf_reading.h"
 
 namespace cxf_fuzz {
 
@@ -33,6 +36,20 @@ inline void check_read(const Cxf_document& d)
             }
         }
     }
+}
+
+// The input, when it is not larger than max_size, viewed by `buffer` (8-bit), read into the document
+// through the reading driver and checked. False, nothing read, for a larger input.
+inline bool read_input(const std::uint8_t* data, std::size_t size, std::size_t max_size, String_desc& buffer,
+                       Cxf_document& document)
+{
+    if (size > max_size) {
+        return false;
+    }
+    dsc_view_buf_n(&buffer, reinterpret_cast<const char*>(data), size);
+    static_cast<void>(cxf_document_read_buffer(document, &buffer));
+    check_read(document);
+    return true;
 }
 
 }  // namespace cxf_fuzz

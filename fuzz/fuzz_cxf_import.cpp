@@ -37,14 +37,11 @@ void import_all(const Cxf_document& document, bool strict, bool lab_fallback)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > input_max) {
+    String_desc buffer(dsc_type_n);
+    Cxf_document document;
+    if (!cxf_fuzz::read_input(data, size, input_max, buffer, document)) {
         return 0;
     }
-    String_desc buffer(dsc_type_n);
-    dsc_view_buf_n(&buffer, reinterpret_cast<const char*>(data), size);
-    Cxf_document document;
-    static_cast<void>(cxf_document_read_buffer(document, &buffer));
-    cxf_fuzz::check_read(document);
     import_all(document, false, false);
     import_all(document, true, false);
     import_all(document, true, true);

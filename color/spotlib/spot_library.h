@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +33,9 @@
 class H_icc_s;
 class CSpotcolorGradFileBase;
 class Cmyk_merge_action;
+class Cxf_document;
+struct Cxf_job;
+struct Cxf_spot_ink;
 
 // A counted reference to a library: taking one adds a reference, dropping it releases one.
 class Spot_library_ptr {
@@ -252,6 +256,43 @@ public:
     [[nodiscard]] bool IsModified() const noexcept { return modified_ != 0; }
     [[nodiscard]] bool IsProportionalMerge() const noexcept { return proportional_merge != 0; }
 
+    // ---- CxF import (spot_library_cxf_import.cpp). Fresh entries replace earlier entries of the same
+    // tint wholesale: channels the import does not set are back at their defaults.
+
+    // Imports every spot-ink characterisation entry of a read document, in order, stopping at the first
+    // entry import that fails (strict: spectra demanded and the final checks made). Only entries of
+    // number 0 are taken (the per-spectrum entries are passed over). A given 8-bit ANSI name (null or
+    // empty: none) renames the ink of a document that holds exactly one entry. The status of the first
+    // failing entry import, else 1; inks imported before it stay.
+    [[nodiscard]] Cond_value ImportCxfDocument(const Cxf_document& document, const String_desc* ink_name, bool strict);
+    // Imports one characterisation into the ink its name matches (FindSpotIndex), else a new ink with a
+    // 100 % entry. Selection mode 1 or more without selection: only the solid's Lab on the substrate,
+    // at the slot-10 tint level. Otherwise a first-ramp entry per slot measured on the substrate and a
+    // second-ramp entry per slot measured over black (Lab and spectrum), and, when the paper was measured
+    // over black, OPACITY (percent, by de_metric) on the first-ramp entries of the slots measured both
+    // ways. 1.
+    Cond_value ImportSpotInk(const Cxf_spot_ink& record);
+    // ImportSpotInk for every ink of the job, in order, whatever its entry number. 1.
+    Cond_value ImportCxfJob(const Cxf_job& job);
+    // Every colour object of the document as a live-colour ink: found by name ignoring case (else
+    // appended with a 100 % entry), marked live with the 8-bit palette id, its entry at the object's
+    // tint holding the object's Lab, sRGB and (as its 8-bit name) its GUID. Progress is reported per
+    // object index through ReportProgress. 1.
+    Cond_value ImportLiveColors(const Cxf_document& document, const char* palette_id);
+    // Reads a CxF document of any generation from the file and imports it (ImportCxfDocument, no
+    // name). True when both succeeded.
+    bool LoadCxfFile(const String_desc* path, bool strict);
+    // The same from an 8-bit buffer in memory, the 8-bit name going to the import.
+    bool LoadCxfBuffer(const String_desc* buffer, const String_desc* ink_name, bool strict);
+    // Builds the library from CxF documents in memory: the name becomes the 16-bit key, buffer i is
+    // read and imported strictly under names[i] (8-bit; missing or empty: no override), and the spots
+    // the colour names list (8-bit) get the ORDER of their 100 % entry from their place in it. The
+    // modified flag is cleared. zazo_err_read_cxf_from_pdf at the first buffer that cannot be read or
+    // imported (what was imported before stays), else 1.
+    [[nodiscard]] Cond_value BuildFromCxf(const String_desc* key, std::span<const String_desc> names,
+                                          std::span<const String_desc> buffers,
+                                          std::span<const String_desc> colour_names);
+
     // The transform that turns device values into Lab for the swatch-exchange reader and the separations
     // report; not owned, cleared by ClearContents.
     void SetDeviceTransform(H_icc_s* transform) noexcept { device_transform_ = transform; }
@@ -264,6 +305,8 @@ private:
     bool colorants_from_reference();
     // C, M, Y, K and the extra inks up to the highest one the spots use.
     void colorants_fallback();
+    // The colour-name list's ORDER values of BuildFromCxf.
+    void order_from_colour_names(std::span<const String_desc> colour_names);
     // The own spot of an 8-bit name, found as FindOrAppendSpot finds it; -1 when none.
     std::int32_t find_index_n(const char* spot_name) const;
 

@@ -132,6 +132,8 @@ inline constexpr Cond_value zazo_picvmbadblo = 0x0801881A;  // a measurement rec
 inline constexpr Cond_value zazo_ink_not_match_profile = 0x0801887A;
 inline constexpr Cond_value zazo_erriccprof_incmykmulti = 0x08018882;
 inline constexpr Cond_value zazo_erriccprof_nocmykmulti = 0x0801888A;
+// A spot-colour library built from CxF streams met one it could not read or import.
+inline constexpr Cond_value zazo_err_read_cxf_from_pdf = 0x08018A42;
 // A spot-colour library's profile or measurement-file reference names no file, as written or beside it.
 inline constexpr Cond_value zazo_err_no_cxf = 0x08018A52;
 // The product name that begins the Creator text of the CxF documents the library writes.

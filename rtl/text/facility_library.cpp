@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 52> zazo_known{{
+constexpr std::array<Named, 53> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -58,6 +58,7 @@ constexpr std::array<Named, 52> zazo_known{{
     {zazo_ink_not_match_profile, "ink_not_match_profile"},
     {zazo_erriccprof_incmykmulti, "erriccprof_incmykmulti"},
     {zazo_erriccprof_nocmykmulti, "erriccprof_nocmykmulti"},
+    {zazo_err_read_cxf_from_pdf, "err_read_cxf_from_pdf"},
     {zazo_err_no_cxf, "err_no_cxf"},
     // The mail-text key behind zazo_transform_failed is named by the message files only.
     {zazo_transform_failed, "msg_8408"},

@@ -343,6 +343,8 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
     EXPECT_EQ(text(zazo_unknowncolor), u"Keine Farbe dieses Namens bekannt");
     EXPECT_EQ(text(zazo_cxf_no_substrate_patch), u"Die Sonderfarbe hat keine Messung auf dem Bedruckstoff");
+    EXPECT_EQ(text(zazo_err_read_cxf_from_pdf),
+              u"Die Sonderfarben eines CxF-Datenstroms k\u00F6nnen nicht gelesen werden");
     EXPECT_EQ(str_w(msg_make_text_w(zazo_vmgeterr, msg_flag_severity | msg_flag_application)),
               u"-LUMORA-E, Speicheranforderung fehlgeschlagen");
 
@@ -353,6 +355,7 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(zazo_unknowncolor), u"No colour of that name is known");
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
     EXPECT_EQ(text(zazo_cxf_err_no_color_present), u"The CxF document holds no such spot colour");
+    EXPECT_EQ(text(zazo_err_read_cxf_from_pdf), u"The spot colours of a CxF stream cannot be read");
 }
 
 TEST_F(MessageFiles, ExpandPlaceholdersReportsChange)

@@ -1,0 +1,239 @@
+// CSpotcolorGradFileBase: CxF documents into the library: spot-ink characterisations (through the
+// Cxf_spot_ink records of the CxF import), jobs of such records, live-colour objects, and the loads
+// and the build from CxF streams that sit on top of them.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "color/cxf/cxf_document.h"
+#include "color/cxf/cxf_import.h"
+#include "color/cxf/cxf_queries.h"
+#include "color/cxf/cxf_reading.h"
+#include "color/cxf/cxf_spot_ink.h"
+#include "color/spotlib/spot_library.h"
+#include "color/spotlib/spot_library_text.h"
+#include "rtl/text/cond_value.h"
+#include "rtl/text/desc_compare.h"
+#include "rtl/text/string_desc.h"
+#include "rtl/text/text_encoding.h"
+
+namespace {
+
+// The solid's slot of a characterisation.
+constexpr std::int32_t solid_slot = cxf_slot_count - 1;
+// Where the lookup and the ORDER of the colour names place every new ink.
+constexpr float full_tint = 100.0F;
+// The process inks BuildFromCxf leaves out of the ORDER count.
+constexpr const char* process_names[] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+void set_lab(CSpotTint* entry, const Float3& lab) noexcept
+{
+    const float values[3] = {lab.x, lab.y, lab.z};
+    entry->SetLab(values);
+}
+
+// The 8-bit descriptor as C text (it need not end in a zero byte).
+std::string c_text(const String_desc& text)
+{
+    const std::size_t length = dsc_length_n(&text);
+    return length == 0 ? std::string() : std::string(text.text_n(), length);
+}
+
+bool is_process_name(const String_desc& name)
+{
+    for (const char* process : process_names) {
+        if (dsc_compare_nocase_cstr_n(&name, process) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The import of one characterisation into its ink: steps shared by ImportSpotInk and ImportCxfJob.
+void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
+{
+    // The name as the library's 8-bit names come: through the ANSI code page, then read back as UTF-8
+    // when it is valid UTF-8.
+    String_desc ansi(dsc_type_n);
+    static_cast<void>(dsc_init_encode_ansi_n(&ansi, &record.name));
+    String_desc lookup(dsc_type_w);
+    static_cast<void>(dsc_decode_utf8_or_ansi_w(&lookup, &ansi));
+
+    CSpotInk* spot = nullptr;
+    const std::int32_t found = library.FindSpotIndex(&lookup);
+    if (found >= 0) {
+        spot = library.spots.element(found);
+    } else {
+        static_cast<void>(library.AppendSpotWithTint(&record.name, full_tint, &spot));
+    }
+
+    if (record.selection_mode >= 1 && record.selected == 0) {
+        set_lab(spot->NewTint(record.tint_levels[solid_slot]), record.lab_substrate[solid_slot]);
+        return;
+    }
+    for (std::int32_t i = 0; i < cxf_slot_count; ++i) {
+        if (record.on_substrate[i]) {
+            CSpotTint* entry = spot->NewTint(record.tint_levels[i]);
+            set_lab(entry, record.lab_substrate[i]);
+            entry->Spectral() = record.spectra_substrate[i];
+        }
+    }
+    for (std::int32_t i = 0; i < cxf_slot_count; ++i) {
+        if (record.over_black[i]) {
+            CSpotTint* entry = spot->NewTintSecondRamp(record.tint_levels[i]);
+            set_lab(entry, record.lab_black[i]);
+            entry->Spectral() = record.spectra_black[i];
+        }
+    }
+    // The opacity compares each patch over black with the same patch on the substrate, against the
+    // black and the paper measured alone: without the paper over black there is nothing to compare.
+    if (!record.over_black[0]) {
+        return;
+    }
+    for (std::int32_t i = 0; i < cxf_slot_count; ++i) {
+        if (record.on_substrate[i] && record.over_black[i]) {
+            const float opacity = cxf_spot_ink_opacity(record, i, library.de_metric);
+            spot->GetOrAddTint(record.tint_levels[i])->SetOpacity(opacity * 100.0F);
+        }
+    }
+}
+
+}  // namespace
+
+Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& document,
+                                                     const String_desc* ink_name, bool strict)
+{
+    const std::int32_t count = cxf_document_ink_entry_count(document);
+    const bool rename = ink_name != nullptr && dsc_length_n(ink_name) != 0 && count == 1;
+    Cond_value status = 1;
+    for (std::int32_t i = 0; i < count && cond_ok(status); ++i) {
+        Cxf_spot_ink record;
+        status = cxf_document_import_spot_ink(document, i, 0, record, strict, false);
+        // Entries numbered from 1 carry the single spectra of a multi-spectrum measurement.
+        if (!cond_ok(status) || record.entry_number != 0) {
+            continue;
+        }
+        if (rename) {
+            static_cast<void>(dsc_decode_ansi_w(&record.name, ink_name));
+        }
+        static_cast<void>(ImportSpotInk(record));
+    }
+    return status;
+}
+
+Cond_value CSpotcolorGradFileBase::ImportSpotInk(const Cxf_spot_ink& record)
+{
+    import_record(*this, record);
+    return 1;
+}
+
+Cond_value CSpotcolorGradFileBase::ImportCxfJob(const Cxf_job& job)
+{
+    for (std::int32_t i = 0; i < job.inks.size(); ++i) {
+        import_record(*this, job.inks[i]);
+    }
+    return 1;
+}
+
+Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document, const char* palette_id)
+{
+    const std::int32_t count = cxf_document_object_count(document);
+    String_desc object_name(dsc_type_w);
+    String_desc guid(dsc_type_w);
+    for (std::int32_t i = 0; i < count; ++i) {
+        ReportProgress(i, count);
+        cxf_document_object_name(document, i, &object_name);
+        CSpotInk* spot = FindSpotNoCase(&object_name);
+        if (spot == nullptr) {
+            static_cast<void>(AppendSpotWithTint(&object_name, full_tint, &spot));
+        }
+        spot->live = 1;
+        dsc_assign_cstr_n(&spot->palette_id, palette_id == nullptr ? "" : palette_id);
+
+        Float3 lab;
+        std::int32_t rgb[3] = {};
+        static_cast<void>(cxf_document_object_lab(document, i, &lab));
+        static_cast<void>(cxf_document_object_srgb(document, i, rgb));
+        CSpotTint* entry = spot->NewTint(cxf_document_object_tint_percent(document, i));
+        set_lab(entry, lab);
+        const float rgb_values[3] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                                     static_cast<float>(rgb[2])};
+        entry->SetRgb(rgb_values);
+        cxf_document_object_guid(document, i, &guid);
+        String_desc guid_ansi(dsc_type_n);
+        static_cast<void>(dsc_init_encode_ansi_n(&guid_ansi, &guid));
+        entry->SetName(&guid_ansi);
+    }
+    return 1;
+}
+
+bool CSpotcolorGradFileBase::LoadCxfFile(const String_desc* path, bool strict)
+{
+    Cxf_document document;
+    if (!cond_ok(cxf_document_read_file(document, path))) {
+        return false;
+    }
+    return cond_ok(ImportCxfDocument(document, nullptr, strict));
+}
+
+bool CSpotcolorGradFileBase::LoadCxfBuffer(const String_desc* buffer, const String_desc* ink_name, bool strict)
+{
+    Cxf_document document;
+    if (!cond_ok(cxf_document_read_buffer(document, buffer))) {
+        return false;
+    }
+    return cond_ok(ImportCxfDocument(document, ink_name, strict));
+}
+
+Cond_value CSpotcolorGradFileBase::BuildFromCxf(const String_desc* key, std::span<const String_desc> names,
+                                                std::span<const String_desc> buffers,
+                                                std::span<const String_desc> colour_names)
+{
+    dsc_assign_w(&name, key);
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+        Cxf_document document;
+        if (!cond_ok(cxf_document_read_buffer(document, &buffers[i]))) {
+            return zazo_err_read_cxf_from_pdf;
+        }
+        const String_desc* override_name = i < names.size() ? &names[i] : nullptr;
+        if (!cond_ok(ImportCxfDocument(document, override_name, true))) {
+            return zazo_err_read_cxf_from_pdf;
+        }
+    }
+    order_from_colour_names(colour_names);
+    modified_ = 0;
+    return 1;
+}
+
+void CSpotcolorGradFileBase::order_from_colour_names(std::span<const String_desc> colour_names)
+{
+    // ORDER counts the spots among the colour names from 1, or from 0 once a process ink precedes
+    // them: the process inks print first and take no place of their own.
+    std::int32_t first = -1;
+    for (std::size_t j = 0; j < colour_names.size(); ++j) {
+        if (is_process_name(colour_names[j])) {
+            first = static_cast<std::int32_t>(j);
+            break;
+        }
+    }
+    std::int32_t process_seen = 0;
+    for (std::size_t j = 0; j < colour_names.size(); ++j) {
+        if (is_process_name(colour_names[j])) {
+            ++process_seen;
+            continue;
+        }
+        const std::string spot_name = c_text(colour_names[j]);
+        CSpotInk* spot = nullptr;
+        if (CSpotcolorGradFileBase* parent = Parent()) {
+            spot = parent->FindSpot(spot_name.c_str(), false, nullptr);
+        }
+        if (spot == nullptr) {
+            const std::int32_t found = find_index_n(spot_name.c_str());
+            spot = found >= 0 ? spots.element(found) : nullptr;
+        }
+        if (spot != nullptr) {
+            const auto order = static_cast<float>(static_cast<std::int32_t>(j) - process_seen - first);
+            spot->GetOrAddTint(full_tint)->SetOrder(order);
+        }
+    }
+}
