@@ -297,9 +297,9 @@ void Scgx_reader::read_root(const Xml_element& root)
         (void)dsc_replace_w(&text, &separator, &crlf, nullptr, -1, 0);
         dsc_assign_w(&library_->remarks, &text);
     }
-    float merge = 0.0F;
-    if (attribute_number(&root, u"ProportionalMerge", &merge)) {
-        library_->proportional_merge = slib_round_to_int(merge);
+    if (attribute_text(&root, u"ProportionalMerge", &text)) {
+        std::size_t used = 0;
+        library_->proportional_merge = num_parse_int_radix_w(&text, &used, 10);
     }
     for (std::int32_t i = 0; i < root.child_count(); ++i) {
         const Xml_element& child = *root.child_at(i);

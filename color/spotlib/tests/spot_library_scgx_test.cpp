@@ -289,7 +289,7 @@ TEST_F(Scgx, RootAttributes)
     library.proportional_merge = 0;
     ASSERT_TRUE(read(library, document("")));
     EXPECT_EQ(library.proportional_merge, 0);  // absent: left as it was
-    ASSERT_TRUE(read(library, document("", "IccProfile=\"\" ProportionalMerge=\"1\"")));
+    ASSERT_TRUE(read(library, document("", "IccProfile=\"\" ProportionalMerge=\" 1\"")));
     EXPECT_EQ(library.proportional_merge, 1);
     EXPECT_EQ(error_text(library), "");
 }
@@ -341,18 +341,21 @@ TEST_F(Scgx, TintsBuildBothRamps)
                                        "Step=\"10\">0.1 0.2 </SpectralOverBlack></ColorDefinition></Tint>"
                                        "<Tint Value=\"25\"><Other CMYK_C=\"9\"/></Tint>"
                                        "<Tint><ColorDefinition CMYK_C=\"7\"/></Tint>"
+                                       "<Tint Value=\"10\"><Other CMYK_C=\"9\"/><ColorDefinition CMYK_C=\"9\"/></Tint>"
                                        "</Color><Color ColorName=\"Empty\"/></SpotcolorSCG>")));
     EXPECT_EQ(error_text(library), "");
     ASSERT_EQ(library.spots.size(), 1);  // a Color without Tint makes no ink
     const CSpotInk& ink = library.spots[0];
     EXPECT_EQ(ink.live, 1);
     EXPECT_EQ(str_n(ink.palette_id), "{p}");
-    ASSERT_EQ(ink.tints.size(), 2);  // the Tint without Value replaced the 25 % entry
-    ASSERT_EQ(ink.tints_over_black.size(), 2);
-    const CSpotTint& quarter = ink.tints[0];
+    ASSERT_EQ(ink.tints.size(), 3);  // the Tint without Value replaced the 25 % entry
+    ASSERT_EQ(ink.tints_over_black.size(), 3);
+    EXPECT_FLOAT_EQ(ink.tints[0].GetTint(), 10.0F);
+    EXPECT_FLOAT_EQ(ink.tints[0].GetChannel(slib_cmyk_c), 0.0F);  // first child not a ColorDefinition
+    const CSpotTint& quarter = ink.tints[1];
     EXPECT_FLOAT_EQ(quarter.GetTint(), 25.0F);
     EXPECT_FLOAT_EQ(quarter.GetChannel(slib_cmyk_c), 7.0F);
-    const CSpotTint& full = ink.tints[1];
+    const CSpotTint& full = ink.tints[2];
     EXPECT_EQ(str_n(full.GetName()), "{c}");
     EXPECT_FLOAT_EQ(full.GetChannel(slib_lab_l), 50.5F);  // decimal comma
     EXPECT_FLOAT_EQ(full.GetChannel(slib_cmyk_m), 0.0F);  // names compare exactly
@@ -361,8 +364,8 @@ TEST_F(Scgx, TintsBuildBothRamps)
     EXPECT_FLOAT_EQ(full.GetChannel(slib_lab_a), 0.0F);  // absent: defaults
     EXPECT_FLOAT_EQ(full.GetChannel(slib_rgb_r), -1.0F);
     EXPECT_EQ(full.Spectral().rows(), 0);
-    EXPECT_EQ(ink.tints_over_black[1].Spectral().rows(), 1);
-    EXPECT_FLOAT_EQ(ink.tints_over_black[0].GetTint(), 25.0F);
+    EXPECT_EQ(ink.tints_over_black[2].Spectral().rows(), 1);
+    EXPECT_FLOAT_EQ(ink.tints_over_black[1].GetTint(), 25.0F);
 }
 
 TEST_F(Scgx, DotGainMessages)
