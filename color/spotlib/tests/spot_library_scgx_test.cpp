@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,7 @@ TEST_F(Scgx, AutomaticTestWritesIdenticalFilesWithFixedTexts)
     const std::string live = folder_.read("live.scgx");
     EXPECT_EQ(live.find("2017-11-11"), std::string::npos);
     EXPECT_NE(live.find(", CP "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(live, std::regex("Created=\"\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\"")));
 }
 
 TEST_F(Scgx, RefusedDocumentsLeaveOnlyThePath)
