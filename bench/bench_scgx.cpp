@@ -8,11 +8,23 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "bench/bench_xml_support.h"
 #include "color/spotlib/spot_library.h"
 
 namespace {
+
+// Removes the benchmark's files when the process ends.
+struct File_cleanup {
+    std::string path;
+    ~File_cleanup()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(path + ".copy", ignored);
+    }
+};
 
 // The benchmark's file, written once per process.
 const std::string& library_file()
@@ -39,6 +51,7 @@ const std::string& library_file()
         String_desc target(dsc_type_w);
         dsc_view_buf_w(&target, wide.data(), wide.size());
         (void)library.WriteScgx(&target);
+        static const File_cleanup cleanup{file};
         return file;
     }();
     return path;
