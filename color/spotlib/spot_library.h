@@ -219,6 +219,18 @@ public:
     // the other's spots in their order.
     void MergeSpotsFrom(const CSpotcolorGradFileBase& other);
 
+    // ---- The XML file form (.scgx): the whole library, colorants, both ramps with their spectra, dot
+    // gain, live-colour identifiers and the overprint table.
+
+    // Writes the library to the path (UTF-8 with the XML header). True when saved; the modified flag is
+    // then cleared. The path field is not changed and no message is set.
+    [[nodiscard]] bool WriteScgx(const String_desc* path);
+    // Empties the library (ProportionalMerge stays unless the file sets it), takes the path and reads
+    // the file. False, with only the path set, when the file cannot be parsed or its root is not the
+    // library's; problems inside an accepted document are appended to the error text and reading goes
+    // on.
+    [[nodiscard]] bool ReadScgx(const String_desc* path);
+
     // ---- Lookup and the parent chain.
 
     // The best match in this library's own spots: book_score of the name (then, when nothing matched,
