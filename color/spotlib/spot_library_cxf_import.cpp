@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "color/cxf/cxf_document.h"
 #include "color/cxf/cxf_import.h"
@@ -60,7 +61,13 @@ void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
     static_cast<void>(dsc_decode_utf8_or_ansi_w(&lookup, &ansi));
 
     CSpotInk* spot = nullptr;
-    const std::int32_t found = library.FindSpotIndex(&lookup);
+    std::int32_t found = library.FindSpotIndex(&lookup);
+    // A name the code page cannot hold is looked up with question marks but appended as it is: look
+    // for it as appended too, so importing it again finds the ink instead of adding a second one.
+    if (found < 0 && std::u16string_view(lookup.text_w(), dsc_length_w(&lookup)) !=
+                         std::u16string_view(record.name.text_w(), dsc_length_w(&record.name))) {
+        found = library.FindSpotIndex(&record.name);
+    }
     if (found >= 0) {
         spot = library.spots.element(found);
     } else {

@@ -192,6 +192,17 @@ TEST(SpotLibraryCxfImport, ReimportMergesByBookScoreAndReplacesEntriesWholesale)
     EXPECT_EQ(ink.tints[1].GetChannel(slib_cmyk_m), 30.0F);
 }
 
+// A name outside the 8-bit code page is kept whole, and a second import finds the ink it made.
+TEST(SpotLibraryCxfImport, ReimportOfANameOutsideTheCodePageKeepsOneInk)
+{
+    CSpotcolorGradFileBase library;
+    const Cxf_spot_ink record = sample_ink(u"Ink \u03A9 7", {0, 5, 10}, {0, 10});
+    EXPECT_EQ(library.ImportSpotInk(record), 1U);
+    EXPECT_EQ(library.ImportSpotInk(record), 1U);
+    ASSERT_EQ(library.spots.size(), 1);
+    EXPECT_EQ(std::u16string(library.spots[0].name.text_w(), dsc_length_w(&library.spots[0].name)), u"Ink \u03A9 7");
+}
+
 TEST(SpotLibraryCxfImport, JobsImportEveryInkAndAnEmptyJobNothing)
 {
     CSpotcolorGradFileBase library;
