@@ -2,65 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <span>
-#include <string>
+#include <vector>
 
 #include "color/convert/pipeline/cmyk_post_actions.h"
 #include "color/convert/pipeline/device_actions.h"
 #include "color/icc/cmm_dispatch.h"
-#include "color/spot/values/color_value.h"
-#include "tests/support/wide_text.h"
-
-// Little CMS defines TRUE and FALSE as macros: its header comes last.
-#include <lcms2.h>
+// Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
+#include "color/convert/context/tests/context_test_support.h"
 
 namespace {
 
-using Lcms_profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
-
-Lcms_profile srgb() { return {cmsCreate_sRGBProfile(), &cmsCloseProfile}; }
-Lcms_profile gray()
-{
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    Lcms_profile made{cmsCreateGrayProfile(cmsD50_xyY(), curve), &cmsCloseProfile};
-    cmsFreeToneCurve(curve);
-    return made;
-}
-
-Profile_ref ref_of(void* profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::string image(size, '\0');
-    cmsSaveProfileToMem(profile, image.data(), &size);
-    Profile_ref ref;
-    ref.set_block(Profile_block::from_memory(
-        std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()), nullptr));
-    return ref;
-}
-
-String_desc wide(const std::string& text)
-{
-    const std::u16string units = text_test::widen(text);
-    String_desc d(dsc_type_w);
-    dsc_assign_buf_w(units.data(), units.size(), &d);
-    return d;
-}
-
-Colorant_list cmyk_plus(int extra)
-{
-    Colorant_list list;
-    list.set_cmyk();
-    list.unlimited = 1;
-    for (int i = 0; i < extra; ++i) {
-        Color_value colour;
-        cval_set_named_cmyk(&colour, "Spot " + std::to_string(i), 100.0F, Cval_four{10.0F, 20.0F, 30.0F, 0.0F});
-        static_cast<void>(list.add(&colour));
-    }
-    return list;
-}
+using namespace context_test;
 
 // A set-up outside ICC mode with a conversion data file that does not exist.
 Cc_setup missing_dat_setup()
