@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "color/calib/nclr_ink_limit_action.h"
 
@@ -25,6 +26,11 @@ void copy_extra_channels(const std::uint16_t* in, std::uint16_t* out, std::int32
 
 Calib_by_lut::Calib_by_lut(const std::uint8_t* table, std::int32_t channels) noexcept
     : Eight_bit_fallback_pixel_action(channels), table_(table)
+{
+}
+
+Calib_by_lut::Calib_by_lut(std::shared_ptr<const std::uint8_t[]> table, std::int32_t channels) noexcept
+    : Eight_bit_fallback_pixel_action(channels), shared_(std::move(table)), table_(shared_.get())
 {
 }
 

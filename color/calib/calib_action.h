@@ -28,15 +28,17 @@
 inline constexpr std::int32_t cal_grad_max_tables = pixel_max_channels;
 
 // Curves in gradation (record) order: curve 0 yellow, 1 magenta, 2 cyan, 3 black, so pixel channel
-// 0 reads curve 2 and channel 2 curve 0; channels 4.. are copied. The 1024-byte table is borrowed: its
-// owner keeps it until the action is gone.
+// 0 reads curve 2 and channel 2 curve 0; channels 4.. are copied. The 1024-byte table is either
+// borrowed (its owner keeps it until the action is gone) or shared, kept alive by the action.
 class Calib_by_lut final : public Eight_bit_fallback_pixel_action {
 public:
     Calib_by_lut(const std::uint8_t* table, std::int32_t channels) noexcept;
+    Calib_by_lut(std::shared_ptr<const std::uint8_t[]> table, std::int32_t channels) noexcept;
     ~Calib_by_lut() override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
 
 private:
+    std::shared_ptr<const std::uint8_t[]> shared_;
     const std::uint8_t* table_;
 };
 
@@ -95,8 +97,9 @@ private:
 
 // Loads a calibration file (a name ending ".cal", any case) or a gradation file and hands out its
 // action. A load of the kind already held returns 1 without reading; a load of the other kind replaces
-// it; a failed load leaves the holder empty. Actions over a gradation borrow the holder's table, so
-// the holder outlives them; actions from a calibration file copy what they need.
+// it; a failed load leaves the holder empty. Actions over a gradation share the holder's table, so
+// they stay usable after the holder loads a calibration file or is gone; actions from a calibration
+// file copy what they need.
 class CCalibrationHolder {
 public:
     CCalibrationHolder() noexcept = default;
@@ -118,7 +121,7 @@ public:
     const std::uint8_t* table() const noexcept { return table_.get(); }
 
 private:
-    std::unique_ptr<std::uint8_t[]> table_;
+    std::shared_ptr<std::uint8_t[]> table_;
     std::unique_ptr<CCalibrationFile> file_;
 };
 

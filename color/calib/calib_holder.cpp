@@ -46,7 +46,7 @@ Cond_value CCalibrationHolder::Load(const String_desc* name)
         return 1;
     }
     file_.reset();
-    std::unique_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[grad_table_bytes]);
+    std::shared_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[grad_table_bytes]);
     if (!table) {
         return zazo_vmgeterr;
     }
@@ -71,7 +71,7 @@ Pixel_action* CCalibrationHolder::CreatePixelAction(int wrap_k100, std::int32_t 
             return nullptr;
         }
     } else if (table_) {
-        action = new (std::nothrow) Calib_by_lut(table_.get(), channels);
+        action = new (std::nothrow) Calib_by_lut(std::shared_ptr<const std::uint8_t[]>(table_), channels);
     }
     if (action == nullptr || wrap_k100 == 0) {
         return action;

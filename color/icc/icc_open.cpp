@@ -179,6 +179,8 @@ Cond_value icc_open_transform(const Profile_ref* source, const Profile_ref* dest
         proof_relative = 1;
     }
 
+    // One lock from the look-up to the caching, so two threads asking alike share one handle.
+    const std::scoped_lock guard(icc_transform_cache_lock());
     H_icc_s* hit = icc_find_cached_transform(source, destination, proof, kind, options, sample_size, 0, in_count,
                                              out_count, intent, proof_intent, proof_relative);
     if (hit != nullptr) {

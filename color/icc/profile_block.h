@@ -10,11 +10,13 @@
 // and bytes 36-39 read "acsp" or, byte-reversed, "psca". Everything past the header is outside input
 // and is read only through the bounds-checked accessors below (icc_read.h for the free functions).
 //
-// Reference counts are plain integers: blocks belong to one thread at a time.
+// Reference counts are atomic: the transform cache shares blocks between the threads that ask for
+// transforms of the same profiles (a handle made for one thread may be released by another).
 #ifndef LUMORA_COLOR_ICC_PROFILE_BLOCK_H
 #define LUMORA_COLOR_ICC_PROFILE_BLOCK_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -213,7 +215,7 @@ private:
     // Blocks are made only by the factories: a pointer frees its block with delete.
     Profile_block(std::uint32_t size, std::unique_ptr<std::uint8_t[]> image, const String_desc* name);
 
-    std::int32_t references_ = 0;
+    std::atomic<std::int32_t> references_{0};
     std::uint32_t size_ = 0;
     std::unique_ptr<std::uint8_t[]> image_;
     String_desc name_{dsc_type_w};

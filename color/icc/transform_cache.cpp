@@ -29,11 +29,18 @@ Icc_transform_cache& icc_transform_cache() noexcept
     return cache;
 }
 
+std::recursive_mutex& icc_transform_cache_lock() noexcept
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 H_icc_s* icc_find_cached_transform(const Profile_ref* source, const Profile_ref* destination, const Profile_ref* proof,
                                    std::uint8_t kind, std::uint32_t options, std::int16_t sample_size,
                                    std::int16_t cmm_param, std::int32_t in_channels, std::int32_t out_channels,
                                    std::int32_t intent, std::int32_t proof_intent, std::int32_t proof_relative)
 {
+    const std::scoped_lock guard(icc_transform_cache_lock());
     for (H_icc_s* handle : icc_transform_cache()) {
         if (handle->kind == kind && handle->options == options && handle->sample_size == sample_size &&
             handle->cmm_param == cmm_param && handle->in_channels == in_channels &&
@@ -49,11 +56,13 @@ H_icc_s* icc_find_cached_transform(const Profile_ref* source, const Profile_ref*
 
 void icc_cache_transform(H_icc_s* handle)
 {
+    const std::scoped_lock guard(icc_transform_cache_lock());
     static_cast<void>(icc_transform_cache().add(handle));
 }
 
 void icc_clear_transform_cache() noexcept
 {
+    const std::scoped_lock guard(icc_transform_cache_lock());
     Icc_transform_cache& cache = icc_transform_cache();
     // Deleting through the handles' own release would edit the array while it is walked.
     for (H_icc_s* handle : cache) {

@@ -374,8 +374,15 @@ bool H_icc_s::translate(const void* in, void* out, std::int32_t in_stride, std::
     return scale_output == 0 || scale_output_black_point(out, out_stride, count);
 }
 
+void H_icc_s::retain() noexcept
+{
+    const std::scoped_lock guard(icc_transform_cache_lock());
+    ++ref_count;
+}
+
 void H_icc_s::release() noexcept
 {
+    const std::scoped_lock guard(icc_transform_cache_lock());
     if (--ref_count > 0) {
         return;
     }
@@ -442,6 +449,8 @@ H_icc_s* icc_get_transform(const Profile_ref* source, const Profile_ref* destina
     const std::uint8_t kind = cmm_module() == cmm_module_outside ? icc_kind_match : icc_kind_transform;
     const std::uint32_t options = (static_cast<std::uint32_t>(intent) & cmm_option_intent_mask) |
                                   (sample_size == 2 ? cmm_option_16bit : 0U) | cmm_option_standard;
+    // One lock from the look-up to the caching, so two threads asking alike share one handle.
+    const std::scoped_lock guard(icc_transform_cache_lock());
     H_icc_s* cached = icc_find_cached_transform(source, destination, proof, kind, options, sample_size, 0, in_channels,
                                                 out_channels, intent, proof_intent, 0);
     if (cached != nullptr) {

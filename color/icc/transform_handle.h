@@ -13,8 +13,10 @@
 // Rendering intents: 0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric
 // (ICC.1 clause 6.1.11).
 //
-// Handles, the cache and the module selection are used by one thread at a time; a handle's scratch
-// buffer is its own, so one handle must not translate on two threads at once.
+// The cache and the handles' counts are guarded by one process-wide lock, so transforms can be asked
+// for, shared and released from several threads. The module selection is made by one thread at a
+// time, and a handle's scratch buffer is its own, so one handle must not translate on two threads at
+// once.
 #ifndef LUMORA_COLOR_ICC_TRANSFORM_HANDLE_H
 #define LUMORA_COLOR_ICC_TRANSFORM_HANDLE_H
 
@@ -22,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "color/icc/cmm_dispatch.h"
@@ -92,7 +95,8 @@ public:
     // With black-point scaling the Lab side is scaled on the way. True when the module converted.
     bool translate(const void* in, void* out, std::int32_t in_stride, std::int32_t out_stride, std::int32_t count);
 
-    void retain() noexcept { ++ref_count; }
+    // Under the cache lock.
+    void retain() noexcept;
     // Drops one reference; the last one removes the handle from the cache and deletes it. The handle
     // must not be used after its last release.
     void release() noexcept;
@@ -212,6 +216,9 @@ bool icc_load_ref_blocks(std::span<const Profile_ref*> list, std::span<Profile_r
 // release. The handles are owned through their counts, not by the array.
 using Icc_transform_cache = Dyn_array<H_icc_s*>;
 Icc_transform_cache& icc_transform_cache() noexcept;
+// The lock over the cache and every handle's count. Recursive: a holder may release a handle while
+// it looks one up. Hold it around any walk of icc_transform_cache().
+std::recursive_mutex& icc_transform_cache_lock() noexcept;
 
 // The first cached handle made for an equal request, with one more reference, or null. References
 // match when an absent requested one meets an empty one, or Profile_ref::same_profile says so.

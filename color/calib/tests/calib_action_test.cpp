@@ -275,6 +275,9 @@ TEST(CalibrationHolder, LoadsOfTheKindHeldKeepTheFirst)
     // A calibration file replaces the table; a failed load leaves the holder empty.
     ASSERT_EQ(holder.Load(&second_name), 1U);
     EXPECT_EQ(holder.table(), nullptr);
+    // Actions over the dropped table share it: still the gradation's curves.
+    EXPECT_EQ(convert(*lut, pixel({65535, 0, 0, 0}))[0], 102 * 257);
+    EXPECT_EQ(convert(*wrapped, pixel({65535, 0, 0, 0}))[0], 102 * 257);
     std::unique_ptr<Pixel_action> grid(holder.CreatePixelAction(1, 4, 0, 0, 0));
     EXPECT_NE(dynamic_cast<Calib_4d_pixel_action*>(dynamic_cast<Ex_k100&>(*grid).wrapped()), nullptr);
     EXPECT_EQ(holder.Load(&other_grad), 0U);

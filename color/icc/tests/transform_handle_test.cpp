@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "color/icc/icc_colorimetry.h"
@@ -346,6 +348,36 @@ TEST_F(Handle_lcms_test, DeviceToLabThroughTheCache)
     EXPECT_NEAR(out[0] / 655.35, 54.3, 1.0);
     // 8-bit device to Lab is refused by Little CMS: no handle.
     EXPECT_EQ(icc_get_transform(&srgb, nullptr, 0, nullptr, 3, 1, 1, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Handle_lcms_test, ThreadsAskingAtOnceShareTheCache)
+{
+    // Each thread has blocks of its own over the same images, so equal requests of different threads
+    // meet in the cache and a handle made for one thread is released by another.
+    const Bytes rgb_image = fixture_srgb();
+    const Bytes cmyk_image = fixture_cmyk_model();
+    std::atomic<int> failures{0};
+    const auto ask = [&] {
+        const Profile_ref source = block_ref(rgb_image);
+        const Profile_ref destination = block_ref(cmyk_image);
+        for (int i = 0; i < 40; ++i) {
+            H_icc_s* h = icc_get_transform(&source, &destination, i % 2, nullptr, 0, 1, 2, nullptr, nullptr);
+            if (h == nullptr || h->output_channels() != 4) {
+                ++failures;
+            }
+            icc_release_transform(h);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(ask);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    const std::scoped_lock guard(icc_transform_cache_lock());
+    EXPECT_EQ(icc_transform_cache().size(), 0);
 }
 
 TEST_F(Handle_lcms_test, BlackPointOfAPrinter)
