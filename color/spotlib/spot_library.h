@@ -114,6 +114,21 @@ public:
     // it takes the path (when file_path is still empty) and answers zazo_unknformpic.
     [[nodiscard]] virtual Cond_value LoadFile(const String_desc* path);
 
+    // ---- Library files in text form. Paths are 16-bit text; a failure leaves its message in error_text.
+
+    // Writes the .scg text (first ramps, common knots, tolerances). True when written: the path becomes
+    // file_path and the modified flag is cleared. False when the file cannot be opened or a record or
+    // the close fails.
+    [[nodiscard]] bool WriteScg(const String_desc* path);
+    // Replaces the content with the .scg file's; ProportionalMerge is off afterwards. False on a syntax
+    // error (what was read before it stays) or when the file cannot be opened (library unchanged).
+    [[nodiscard]] bool ReadScg(const String_desc* path);
+    // Adds the inks of a .lab file (the first row always starts a new ink); the path is not taken.
+    [[nodiscard]] bool ReadLab(const String_desc* path);
+    // Adds the inks of an .lcp colour list: Lab colours as new inks, CMYK colours into the best-matching
+    // ink (or a new one) at 100 %. The path is taken; the content is not cleared.
+    [[nodiscard]] bool ReadLcp(const String_desc* path);
+
     // ---- Reference count.
     void AddRef() noexcept { ++ref_count_; }
     // Drops one reference; the last one deletes the library.

@@ -79,6 +79,7 @@ inline constexpr Cond_value rms_rer = 114932;  // read error (0x0001C0F4)
 inline constexpr Cond_value zazo_version_prefix = 0x08018009;
 inline constexpr Cond_value zazo_link_date = 0x08018019;
 inline constexpr Cond_value zazo_copyright = 0x08018049;
+inline constexpr Cond_value zazo_cannot_open = 0x08018051;  // a file cannot be opened (argument: its path)
 inline constexpr Cond_value zazo_unknformpic = 0x080180FB;
 inline constexpr Cond_value zazo_not_kelm_dat = 0x08018103;  // informational: not a conversion data file
 inline constexpr Cond_value zazo_little_cms = 0x0801810B;

@@ -7,10 +7,11 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 53> zazo_known{{
+constexpr std::array<Named, 54> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
+    {zazo_cannot_open, "cannot_open"},
     {zazo_unknformpic, "unknformpic"},
     {zazo_not_kelm_dat, "not_kelm_dat"},
     {zazo_little_cms, "little_cms"},

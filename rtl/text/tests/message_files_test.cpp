@@ -337,6 +337,8 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     String_desc out(dsc_type_w);
     fao_format_msg_w(&out, zazo_iccprofdesc, &W(u"Monitor 1"));
     EXPECT_EQ(str_w(out), u"ICC-Profil \"Monitor 1\"");
+    fao_format_msg_w(&out, zazo_cannot_open, &W(u"C:\\lib.scg"));
+    EXPECT_EQ(str_w(out), u"Die Datei \"C:\\lib.scg\" kann nicht ge\u00F6ffnet werden");
     EXPECT_EQ(text(rms_fnf), u"Datei nicht gefunden");
     EXPECT_EQ(text(zazo_erropiccprof), u"Das ICC-Profil kann nicht ge\u00F6ffnet werden");
     EXPECT_EQ(text(zazo_copyright), u"Copyright (c) 2031 Kelm");
@@ -351,6 +353,8 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(init(shipped_folder(), u"en"), 1);
     fao_format_msg_w(&out, zazo_iccprofdesc, &W(u"Monitor 1"));
     EXPECT_EQ(str_w(out), u"ICC profile \"Monitor 1\"");
+    fao_format_msg_w(&out, zazo_cannot_open, &W(u"C:\\lib.scg"));
+    EXPECT_EQ(str_w(out), u"Cannot open the file \"C:\\lib.scg\"");
     EXPECT_EQ(text(ss_accvio), u"Access violation");
     EXPECT_EQ(text(zazo_unknowncolor), u"No colour of that name is known");
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");

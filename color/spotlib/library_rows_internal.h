@@ -1,0 +1,92 @@
+// Pieces the line-oriented library readers share (.scg, .lab, .lcp): the record loop over a text
+// stream, numbers as the library texts write them, the data-format line, the data row and remark lines.
+#ifndef LUMORA_COLOR_SPOTLIB_LIBRARY_ROWS_INTERNAL_H
+#define LUMORA_COLOR_SPOTLIB_LIBRARY_ROWS_INTERNAL_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color/spotlib/spot_library.h"
+#include "rtl/system/file_stream.h"
+#include "rtl/text/fao_format.h"
+
+namespace spotlib_detail {
+
+// A record is read into a buffer of this size, so a line arrives in pieces of at most 1023 bytes.
+inline constexpr std::size_t slib_line_buffer = 1024;
+
+inline constexpr const char16_t* msg_expected_sample_id =
+    u"file !AS; line !UL; expected \"Sample_ID\" in DATA_FORMAT-definition";
+inline constexpr const char16_t* msg_expected_format_colon =
+    u"file !AS; line !UL; expected \":\" in DATA_FORMAT-definition";
+inline constexpr const char16_t* msg_more_than_one_format =
+    u"file !AS; line !UL; more than one DATA_FORMAT-definition";
+inline constexpr const char16_t* msg_expected_begin_format = u"file !AS; line !UL; expected \"BEGIN_DATA_FORMAT\"";
+inline constexpr const char16_t* msg_expected_data_colon = u"file !AS; line !UL; expected \":\" in DATA-definition";
+inline constexpr const char16_t* msg_tint_range = u"file !AS; line !UL; tint out of range";
+inline constexpr const char16_t* msg_component_count =
+    u"file !AS; line !UL; expected !UL components but found !UL in DATA-definition";
+
+// The records of a text stream opened for reading, one piece of at most 1023 bytes at a time.
+class Record_lines {
+public:
+    explicit Record_lines(File_stream* stream) noexcept : stream_(stream) {}
+    // 1 with the next record trimmed of white space at both ends (it may be empty) and the line number
+    // counted; rms_eof at the end; any other failure of the stream as it comes.
+    [[nodiscard]] Cond_value next(std::string_view* line);
+    [[nodiscard]] std::uint32_t number() const noexcept { return number_; }
+
+private:
+    File_stream* stream_;
+    std::array<char, slib_line_buffer> buffer_{};
+    std::uint32_t number_ = 0;
+};
+
+// A number as the library texts write it: blanks skipped, a comma taken as the decimal point. 0 when
+// none; *used (when given) the bytes read, 0 when none.
+[[nodiscard]] float parse_number(std::string_view text, std::size_t* used = nullptr);
+
+// The data-format line "Sample_ID : NAME ...": its further words, upper-cased, appended to the columns.
+// Null, or the message of the fault.
+[[nodiscard]] const char16_t* read_format_line(std::string_view line, std::vector<std::string>* columns);
+
+// The reading of data rows: the columns in force and the ink the rows go into.
+struct Data_rows {
+    CSpotcolorGradFileBase* library = nullptr;
+    std::vector<std::string> columns;
+    std::int32_t current_ink = -1;  // index of the ink the last row created; -1 before the first row
+    bool trim_identifier_end = false;  // .lab: the sample identifier is trimmed at both ends
+};
+
+// The outcome of a data row: no message, or the message with its counts.
+struct Row_fault {
+    const char16_t* message = nullptr;
+    std::uint32_t expected = 0;
+    std::uint32_t found = 0;
+};
+
+// One data row "NAME_TINT : v1 v2 ..." into the library (see the readers for the rules).
+[[nodiscard]] Row_fault read_data_row(Data_rows* rows, std::string_view line);
+
+// Appends a remark line to the remarks, after CR LF when they are not empty.
+void append_remark(String_desc* remarks, const String_desc& line);
+
+// The library's error text := the message with the path and the line number, then further numbers.
+template <class... Counts>
+void set_line_error(CSpotcolorGradFileBase* library, const String_desc& path, const char16_t* message,
+                    std::uint32_t line, Counts... counts)
+{
+    fao_format_w(&library->error_text, message, &path, line, counts...);
+}
+
+// The library's error text := "file PATH; line N; " and the stream's message for a record that could not
+// be read.
+void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line,
+                    Cond_value status);
+
+}  // namespace spotlib_detail
+
+#endif  // LUMORA_COLOR_SPOTLIB_LIBRARY_ROWS_INTERNAL_H
