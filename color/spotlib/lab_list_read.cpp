@@ -305,22 +305,8 @@ bool CSpotcolorGradFileBase::ReadLab(const String_desc* path)
     }
     Stream_owner stream(raw);
     Lab_reader reader(this, source);
-    Record_lines lines(raw);
-    for (;;) {
-        std::string_view text;
-        const Cond_value status = lines.next(&text);
-        if (status == rms_eof) {
-            return true;
-        }
-        // Only the end of the file completes a list; a record that cannot be read is a failed read.
-        if (!cond_ok(status)) {
-            spotlib_detail::set_read_error(this, source, lines.number() + 1, status);
-            return false;
-        }
-        if (!text.empty() && !reader.line(text, lines.number())) {
-            return false;
-        }
-    }
+    return spotlib_detail::feed_record_lines(
+        this, source, raw, [&reader](std::string_view text, std::uint32_t number) { return reader.line(text, number); });
 }
 
 bool CSpotcolorGradFileBase::ReadLcp(const String_desc* path)
@@ -334,18 +320,15 @@ bool CSpotcolorGradFileBase::ReadLcp(const String_desc* path)
     Stream_owner stream(raw);
     dsc_assign_w(&file_path, &source);
     Lcp_reader reader(this, source);
-    Record_lines lines(raw);
-    for (;;) {
-        std::string_view text;
-        if (!cond_ok(lines.next(&text))) {
-            break;
-        }
-        if (!text.empty() && !reader.line(text, lines.number())) {
-            return false;
-        }
+    std::uint32_t lines_read = 0;
+    if (!spotlib_detail::feed_record_lines(
+            this, source, raw,
+            [&reader](std::string_view text, std::uint32_t number) { return reader.line(text, number); },
+            &lines_read)) {
+        return false;
     }
     if (!reader.complete()) {
-        set_line_error(this, source, u"file !AS; line !UL; unexpected end of file", lines.number());
+        set_line_error(this, source, u"file !AS; line !UL; unexpected end of file", lines_read);
         return false;
     }
     return true;

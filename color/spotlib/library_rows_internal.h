@@ -87,6 +87,34 @@ void set_line_error(CSpotcolorGradFileBase* library, const String_desc& path, co
 void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line,
                     Cond_value status);
 
+// The record loop of the text readers: every non-empty record of the stream goes to
+// `line(text, number)` until the end of the file. True at the end; false when `line` refuses a record,
+// or when a record cannot be read (the error text then says why: only the end completes a file).
+// *lines_read, when given, is the number of records read.
+template <class Line>
+bool feed_record_lines(CSpotcolorGradFileBase* library, const String_desc& path, File_stream* stream, Line&& line,
+                       std::uint32_t* lines_read = nullptr)
+{
+    Record_lines lines(stream);
+    for (;;) {
+        std::string_view text;
+        const Cond_value status = lines.next(&text);
+        if (lines_read != nullptr) {
+            *lines_read = lines.number();
+        }
+        if (status == rms_eof) {
+            return true;
+        }
+        if (!cond_ok(status)) {
+            set_read_error(library, path, lines.number() + 1, status);
+            return false;
+        }
+        if (!text.empty() && !line(text, lines.number())) {
+            return false;
+        }
+    }
+}
+
 }  // namespace spotlib_detail
 
 #endif  // LUMORA_COLOR_SPOTLIB_LIBRARY_ROWS_INTERNAL_H

@@ -398,20 +398,10 @@ bool CSpotcolorGradFileBase::ReadScg(const String_desc* path)
     dsc_assign_w(&file_path, &source);
 
     Scg_reader reader(this, source);
-    Record_lines lines(raw);
-    for (;;) {
-        std::string_view text;
-        const Cond_value status = lines.next(&text);
-        if (status == rms_eof) {
-            break;
-        }
-        if (!cond_ok(status)) {
-            spotlib_detail::set_read_error(this, source, lines.number() + 1, status);
-            return false;
-        }
-        if (!text.empty() && !reader.line(text, lines.number())) {
-            return false;
-        }
+    if (!spotlib_detail::feed_record_lines(this, source, raw, [&reader](std::string_view text, std::uint32_t number) {
+            return reader.line(text, number);
+        })) {
+        return false;
     }
     proportional_merge = 0;
     return true;
