@@ -21,6 +21,7 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/dyn_array.h"
@@ -181,6 +182,20 @@ public:
         }
         position = Position{};
         position.node_ = next;
+    }
+
+    // Calls visit(value) for every entry's value, bucket by bucket, without copying keys: the way an
+    // owner whose values are allocations releases them before remove_all.
+    template <class F>
+    void for_each_value(F&& visit) noexcept(noexcept(visit(std::declval<V&>()))) {
+        if (buckets_ == nullptr) {
+            return;
+        }
+        for (std::uint32_t b = 0; b < bucket_count_; ++b) {
+            for (Node* node = buckets_[b]; node != nullptr; node = node->next) {
+                visit(node->value);
+            }
+        }
     }
 
     // Frees every key, the bucket array and every node block. The bucket count and block size stay.

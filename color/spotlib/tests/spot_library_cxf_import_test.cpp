@@ -18,6 +18,7 @@
 #include "color/cxf/tests/cxf_test_support.h"
 #include "color/cxf/tests/cxf_writer_test_support.h"
 #include "color/spotlib/spot_library.h"
+#include "color/spotlib/spot_library_cache.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/text_encoding.h"
 #include "tests/support/desc_literals.h"
@@ -340,6 +341,27 @@ TEST(SpotLibraryCxfImport, BuildChangesSpotsOfTheParentAndStopsAtTheFirstBadStre
     EXPECT_NE(find(library, u"C"), nullptr);
     const String_desc no_solid[] = {hand_made("Teal", {0, 50})};
     EXPECT_EQ(library.BuildFromCxf(&key, {}, no_solid, {}), zazo_err_read_cxf_from_pdf);
+}
+
+TEST(SpotLibraryCxfImport, CacheBuildsEachKeyOnceAndRetriesFailedBuilds)
+{
+    const String_desc key = text_test::owned_w(u"cxf-cache/Job 17");
+    const String_desc streams[] = {written(sample_ink(u"A", {0, 10}))};
+    const String_desc colour_names[] = {text_test::owned_n("A")};
+    Spot_library_ptr first = slib_cache_get_or_build(&key, {}, streams, colour_names);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(s(first->name), "cxf-cache/Job 17");
+    EXPECT_NE(find(*first, u"A"), nullptr);
+    // The second request is served from the cache: the streams are not read again.
+    const String_desc unreadable[] = {text_test::owned_n("not a document")};
+    Spot_library_ptr second = slib_cache_get_or_build(&key, {}, unreadable, {});
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(first->RefCount(), 3);
+
+    const String_desc failing_key = text_test::owned_w(u"cxf-cache/broken");
+    EXPECT_FALSE(slib_cache_get_or_build(&failing_key, {}, unreadable, {}));
+    EXPECT_FALSE(Spot_library_cache::instance().lookup(&failing_key));
+    EXPECT_TRUE(slib_cache_get_or_build(&failing_key, {}, streams, {}));  // tried again, now built
 }
 
 // A CxF3 document of live colours: object i named after i % names (so names repeat, in varying
