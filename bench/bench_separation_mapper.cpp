@@ -86,10 +86,12 @@ std::unique_ptr<Separation_mapper_action> make_mapper(bool curves)
     cval_init_named_cmyk(&flame, "Flame", Cval_four{0, 50, 100, 0});
     Colorant_list input;
     Colorant_list output;
-    for (const Color_value* c : {&gold, &statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &flame}) {
+    using Colours = std::initializer_list<const Color_value*>;
+    for (const Color_value* c :
+         Colours{&gold, &statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &flame}) {
         static_cast<void>(input.add(c));
     }
-    for (const Color_value* c : {&statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &gold}) {
+    for (const Color_value* c : Colours{&statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &gold}) {
         static_cast<void>(output.add(c));
     }
     static_cast<void>(cc_register_spot_rule_services(&bench_rules));

@@ -163,8 +163,7 @@ int Separation_mapper_action::build(const Colorant_list& input, const Colorant_l
     }
     for (std::int32_t i = 0; i < input_count_; ++i) {
         const Separation_map_entry& entry = entries_[static_cast<std::size_t>(i)];
-        if (entry.tint_curve != nullptr || entry.calibration != nullptr || entry.spare != 0.0F ||
-            entry.position != i) {
+        if (entry.tint_curve != nullptr || entry.calibration != nullptr || entry.spare != 0.0F || entry.position != i) {
             return sep_build_work;
         }
     }
@@ -191,8 +190,9 @@ void Separation_mapper_action::spread_into_process(const Channel* in, Channel* c
 template <class Channel>
 void Separation_mapper_action::map_pixel(const Channel* in, Channel* out) const noexcept
 {
-    // Built apart, so that the output may be the input.
-    std::array<Channel, pixel_max_channels> work{};
+    // Built apart, so that the output may be the input; only the output channels are cleared.
+    std::array<Channel, pixel_max_channels> work;
+    std::fill_n(work.begin(), output_count_, Channel{0});
     std::array<Channel, 4> spread{};
     bool spreads = false;
     for (std::int32_t i = 0; i < input_count_; ++i) {
@@ -394,9 +394,11 @@ std::unique_ptr<Separation_mapper_action> sep_new_mapper(const Colorant_list& in
     }
 }
 
-std::unique_ptr<Separation_mapper_action_CMYKSpotsMapping> sep_new_cmyk_spots_mapping(
-    const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode,
-    const Color_mod_rules* rules, const Colorant_list& order)
+std::unique_ptr<Separation_mapper_action_CMYKSpotsMapping> sep_new_cmyk_spots_mapping(const Colorant_list& input,
+                                                                                      const Colorant_list& output,
+                                                                                      std::int32_t unmatched_mode,
+                                                                                      const Color_mod_rules* rules,
+                                                                                      const Colorant_list& order)
 {
     try {
         auto action = std::make_unique<Separation_mapper_action_CMYKSpotsMapping>();

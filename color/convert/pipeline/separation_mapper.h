@@ -109,7 +109,6 @@ protected:
     void clear() noexcept;
 
 private:
-
     std::int32_t input_count_ = 0;
     std::int32_t output_count_ = 0;
     std::array<std::int32_t, 4> process_positions_{-1, -1, -1, -1};
@@ -195,8 +194,8 @@ private:
 
 // Likewise for the mapping with reordering into the order list.
 [[nodiscard]] std::unique_ptr<Separation_mapper_action_CMYKSpotsMapping> sep_new_cmyk_spots_mapping(
-    const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode,
-    const Color_mod_rules* rules, const Colorant_list& order);
+    const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode, const Color_mod_rules* rules,
+    const Colorant_list& order);
 
 // The simple mapping of the input list onto the output colorants after their process inks are renamed
 // to the input's "Hexachrome " spellings (Colorant_list::map_hexachrome). The used list is emptied (its
@@ -204,7 +203,7 @@ private:
 // identity) goes to *action, or is dropped without an out pointer. True when at least one input found
 // a channel, which may be so without an action; false (no action, used list empty) when the lists
 // would exceed pixel_max_channels or storage runs out.
-[[nodiscard]] bool sep_new_simple_mapper(const Colorant_list& input, const Colorant_list& output,
-                                         Colorant_list* used, std::unique_ptr<Pixel_action>* action);
+[[nodiscard]] bool sep_new_simple_mapper(const Colorant_list& input, const Colorant_list& output, Colorant_list* used,
+                                         std::unique_ptr<Pixel_action>* action);
 
 #endif  // LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_H

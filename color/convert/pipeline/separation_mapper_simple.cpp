@@ -60,8 +60,7 @@ std::int32_t Separation_mapper_action_simple::position(std::int32_t i) const noe
     return i >= 0 && i < input_count_ ? positions_[static_cast<std::size_t>(i)] : -1;
 }
 
-int Separation_mapper_action_simple::build(const Colorant_list& input, const Colorant_list& output,
-                                           Colorant_list* used)
+int Separation_mapper_action_simple::build(const Colorant_list& input, const Colorant_list& output, Colorant_list* used)
 {
     input_count_ = 0;
     output_count_ = 0;
@@ -100,7 +99,8 @@ int Separation_mapper_action_simple::build(const Colorant_list& input, const Col
 template <class Channel>
 void Separation_mapper_action_simple::add_pixel(const Channel* in, Channel* out) const noexcept
 {
-    std::array<Channel, pixel_max_channels> work{};
+    std::array<Channel, pixel_max_channels> work;
+    std::fill_n(work.begin(), output_count_, Channel{0});
     for (std::int32_t i = 0; i < input_count_; ++i) {
         if (in[i] != 0) {
             sep_add_saturated(work[static_cast<std::size_t>(positions_[static_cast<std::size_t>(i)])], in[i]);
