@@ -156,17 +156,30 @@ bool book_compare(const Book_name& a, const Book_name& b, std::int32_t* score)
     return s != book_score_none;
 }
 
+Book_candidate::Book_candidate(std::u16string_view text) : text_(text)
+{
+    book_parse_name(&parsed_, text);
+}
+
+std::int32_t Book_candidate::score(std::u16string_view other) const
+{
+    if (equal_nocase_w(text_, other)) {
+        return book_score_equal;
+    }
+    if (parsed_.book == book_none) {
+        return book_score_none;
+    }
+    Book_name parsed_other;
+    book_parse_name(&parsed_other, other);
+    std::int32_t s = book_score_none;
+    (void)book_compare(parsed_, parsed_other, &s);
+    return s;
+}
+
 bool book_score(std::u16string_view a, std::u16string_view b, std::int32_t* score)
 {
-    if (equal_nocase_w(a, b)) {
-        *score = book_score_equal;
-        return true;
-    }
-    Book_name pa;
-    Book_name pb;
-    book_parse_name(&pa, a);
-    book_parse_name(&pb, b);
-    return book_compare(pa, pb, score);
+    *score = Book_candidate(a).score(b);
+    return *score != book_score_none;
 }
 
 bool book_is_book_color(std::string_view name)

@@ -45,6 +45,20 @@ bool book_compare(const Book_name& a, const Book_name& b, std::int32_t* score);
 // 100 when the texts are equal ignoring case, else book_compare of their parses.
 bool book_score(std::u16string_view a, std::u16string_view b, std::int32_t* score);
 
+// A name parsed once and scored against many others, as book_score(name, other) scores it. A name
+// without a book prefix scores 0 against every text it does not equal ignoring case (its number is the
+// whole text, and a prefixed name differs in book), so the others are then not parsed at all. The
+// text must outlive the record.
+class Book_candidate {
+public:
+    explicit Book_candidate(std::u16string_view text);
+    [[nodiscard]] std::int32_t score(std::u16string_view other) const;
+
+private:
+    std::u16string_view text_;
+    Book_name parsed_;
+};
+
 [[nodiscard]] inline bool book_is_pantone(const Book_name& name) noexcept { return name.book == book_pantone; }
 [[nodiscard]] inline bool book_is_hks(const Book_name& name) noexcept { return name.book == book_hks; }
 [[nodiscard]] inline std::u16string_view book_number_text(const Book_name& name) noexcept { return name.number; }

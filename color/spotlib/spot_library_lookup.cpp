@@ -4,17 +4,15 @@
 #include "color/spotlib/book_name.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
+#include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/text/desc_compare.h"
 
 namespace {
 
+using spotlib_detail::upper_ascii;
+
 // Suffixes the CxF imports append to ink names, tried in this order.
 constexpr std::u16string_view cxf_suffixes[] = {u"(CXFX)", u"(CXF)"};
-
-char16_t upper_ascii(char16_t c) noexcept
-{
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
 
 bool ends_with_nocase(std::u16string_view text, std::u16string_view suffix) noexcept
 {
@@ -57,9 +55,9 @@ bool strip_cxf_suffix(std::u16string_view name, std::u16string_view* candidate) 
 void CSpotcolorGradFileBase::score_pass(std::u16string_view candidate, std::int32_t* best,
                                          std::int32_t* result) const
 {
+    const Book_candidate name(candidate);
     for (std::int32_t i = 0; i < spots.size() && *best < book_score_equal; ++i) {
-        std::int32_t score = book_score_none;
-        book_score(candidate, slib_view(spots[i].name), &score);
+        const std::int32_t score = name.score(slib_view(spots[i].name));
         if (score > *best) {
             *best = score;
             *result = i;

@@ -70,7 +70,23 @@ bool equal_nocase_w(std::u16string_view a, std::u16string_view b)
         // Case mapping keeps the length of every unit, so texts of other lengths never compare equal.
         return false;
     }
-    if (a.empty()) {
+    // Most names are ASCII and most pairs differ at once: units that are equal, or ASCII letters of
+    // another case, are settled here, and only a pair beyond ASCII asks the run-time's case tables.
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+        const char16_t x = a[i];
+        const char16_t y = b[i];
+        if (x == y) {
+            continue;
+        }
+        if (x >= 0x80 || y >= 0x80) {
+            break;
+        }
+        if (upper_ascii(x) != upper_ascii(y)) {
+            return false;
+        }
+    }
+    if (i == a.size()) {
         return true;
     }
     String_desc da(dsc_type_w);

@@ -24,6 +24,12 @@ using Stream_owner = std::unique_ptr<File_stream, Stream_closer>;
 void assign(String_desc* target, std::string_view text);
 void assign_w(String_desc* target, std::u16string_view text);
 
+// An ASCII letter in upper case; every other unit as it stands.
+[[nodiscard]] constexpr char16_t upper_ascii(char16_t c) noexcept
+{
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
 // White space as the descriptor trims know it: TAB, LF, VT, FF, CR and blank.
 [[nodiscard]] constexpr bool is_white(char16_t c) noexcept { return c == u' ' || (c >= 9 && c <= 13); }
 [[nodiscard]] std::string_view trim(std::string_view text) noexcept;

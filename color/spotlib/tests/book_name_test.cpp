@@ -119,6 +119,10 @@ TEST(BookName, ScoresPairs)
         {u"HEXACHROME Orange U", u"HEXACHROME_Orange_U", 0},  // the kept word takes the separator along
         {u"Warm Red", u"WARM RED", 100},
         {u"Warm Red", u"Warm Red 2", 0},
+        {u"Warm Red", u"Warm Rod", 0},
+        {u"Rouge \u00c9t\u00e9", u"ROUGE \u00e9T\u00c9", 100},  // case beyond ASCII through the case tables
+        {u"Rouge \u00c9t\u00e9", u"Rouge Et\u00e9", 0},
+        {u"pantone 185 u", u"Warm Red", 0},  // a book name against a plain one
     };
     for (const Case& c : cases) {
         std::int32_t score = -1;
