@@ -55,9 +55,9 @@ bool strip_cxf_suffix(std::u16string_view name, std::u16string_view* candidate) 
 void CSpotcolorGradFileBase::score_pass(std::u16string_view candidate, std::int32_t* best,
                                          std::int32_t* result) const
 {
-    const Book_candidate name(candidate);
+    const Book_candidate wanted(candidate);
     for (std::int32_t i = 0; i < spots.size() && *best < book_score_equal; ++i) {
-        const std::int32_t score = name.score(slib_view(spots[i].name));
+        const std::int32_t score = wanted.score(slib_view(spots[i].name));
         if (score > *best) {
             *best = score;
             *result = i;
