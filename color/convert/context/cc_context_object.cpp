@@ -111,6 +111,10 @@ Pixel_action* Cc_context::source_action(std::int32_t source_type, int convert, c
     if (channels != nullptr) {
         *channels = out_channels;
     }
+    // A conversion that failed is not dressed up as a pass-through by the wrapper or the calibration.
+    if (action == nullptr && !cond_ok(last_status_)) {
+        return nullptr;
+    }
     if (source_type == cc_source_cmyk && (options & cc_option_new) != 0 &&
         (setup_.keep_k100 != 0 || setup_.keep_k100_cmy != 0 || setup_.hclip > 0)) {
         auto* wrapped = new (std::nothrow) Cc_cmyk_ex(action, setup_.keep_k100, setup_.keep_k100_cmy, setup_.hclip, 0,

@@ -371,3 +371,26 @@ TEST_F(Context_object_test, NColourSourceGetsASimpleMapper)
     // The mapper is a pixel action.
     std::unique_ptr<Pixel_action> owned_mapper(reinterpret_cast<Pixel_action*>(mapper));
 }
+
+TEST_F(Context_object_test, FailedIccConversionIsNotWrapped)
+{
+    Cc_setup setup = icc_setup();
+    setup.cmyk.embedded = cc_embedded_auto;
+    setup.keep_k100 = 1;
+    Cc_context context;
+    ASSERT_TRUE(cond_ok(context.setup(setup, cc_model_cmyk, nullptr, nullptr)));
+    // A header that claims a profile and holds none.
+    std::vector<std::uint8_t> broken = press_;
+    broken.resize(132);
+    Pixel_action* action = nullptr;
+    EXPECT_EQ(context.object_action(cc_source_cmyk, block_of(broken), cc_intent_unset, kind_picture, &action,
+                                    cc_option_new, nullptr, nullptr, nullptr, nullptr, nullptr),
+              zazo_erropiccprof);
+    EXPECT_EQ(action, nullptr);
+    // A readable one is converted and wrapped for pure black.
+    ASSERT_EQ(context.object_action(cc_source_cmyk, block_of(proof_), cc_intent_unset, kind_picture, &action,
+                                    cc_option_new, nullptr, nullptr, nullptr, nullptr, nullptr),
+              cond_normal);
+    std::unique_ptr<Pixel_action> owned(action);
+    EXPECT_NE(dynamic_cast<Cc_cmyk_ex*>(action), nullptr);
+}
