@@ -112,6 +112,7 @@ inline constexpr Cond_value zazo_erriccprof_incmyk = 0x080184E2;
 inline constexpr Cond_value zazo_floleqzero = 0x080184FA;  // a required routine or value is missing
 inline constexpr Cond_value zazo_nooutcctab = 0x08018502;  // a conversion data file without output table
 inline constexpr Cond_value zazo_erropccfil = 0x0801850A;  // a conversion data file cannot be opened or read
+inline constexpr Cond_value zazo_iccnoembedprof = 0x08018532;  // the policy asks for an embedded profile
 inline constexpr Cond_value zazo_erricc_outprof_nogray = 0x0801853A;
 inline constexpr Cond_value zazo_erricc_outprof_norgb = 0x08018542;
 inline constexpr Cond_value zazo_erricc_outprof_nocmyk = 0x0801854A;

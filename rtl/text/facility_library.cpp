@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 54> zazo_known{{
+constexpr std::array<Named, 55> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -40,6 +40,7 @@ constexpr std::array<Named, 54> zazo_known{{
     {zazo_floleqzero, "floleqzero"},
     {zazo_nooutcctab, "nooutcctab"},
     {zazo_erropccfil, "erropccfil"},
+    {zazo_iccnoembedprof, "iccnoembedprof"},
     {zazo_erricc_outprof_nogray, "erricc_outprof_nogray"},
     {zazo_erricc_outprof_norgb, "erricc_outprof_norgb"},
     {zazo_erricc_outprof_nocmyk, "erricc_outprof_nocmyk"},

@@ -33,7 +33,9 @@
 #include "rtl/text/string_desc.h"
 
 class H_icc_s;
+class Separation_mapper_action_simple;
 struct Cc_context_actions;
+struct Color_value;
 
 // The most output colorants a context takes: the channels of a pixel buffer.
 inline constexpr std::int32_t cc_context_max_colorants = pixel_max_channels;
@@ -45,6 +47,7 @@ inline constexpr std::int32_t cc_source_cmyk = 2;
 inline constexpr std::int32_t cc_source_gray = 5;
 inline constexpr std::uint32_t cc_option_new = 1;         // a new object owned by the caller
 inline constexpr std::uint32_t cc_option_16bit = 2;       // ICC: 16-bit samples
+inline constexpr std::uint32_t cc_option_gray_as_cmyk = 4;  // device path: a gray source taken as CMYK
 inline constexpr std::uint32_t cc_option_black_only = 8;  // ICC: gray output as black only
 
 // One source type's cached ICC actions: one width at a time.
@@ -115,6 +118,46 @@ public:
     // The library under the key from the process-wide cache, kept by the context: 1, or zazo_vmgeterr.
     [[nodiscard]] Cond_value set_spot_library(const String_desc* key, const Cc_spot_values& values);
 
+    // ---- Per-object and per-colour conversion. Every call here consumes the embedded profile's
+    // reference it is given.
+
+    // The configured source profile of a source type for an object kind, its embedded-profile policy
+    // and its intent (ri_out unless the source entry has its own). False outside ICC mode or for a
+    // type without a source entry; *intent holds ri_out whenever ICC is active.
+    [[nodiscard]] bool source_profile(std::int32_t source_type, std::int32_t object_kind, Profile_ref* profile,
+                                      std::int32_t* policy, std::int32_t* intent) const;
+    // The action for a source colour space: the ICC path when ICC is active and the source is Lab or
+    // has a profile, else the device path; wrapped for pure black and highlight clip (new objects from
+    // CMYK), followed by the output calibration when no proof applies it. With input and output lists
+    // and a mapper output, an n-colour source also gets a simple separation mapper (the caller's) and
+    // the output list is filled with the inputs that found a channel. *channels (optional) receives the
+    // action's output channel count. Null when no conversion is needed or none can be made
+    // (last_status() tells which).
+    [[nodiscard]] Pixel_action* source_action(std::int32_t source_type, int convert, const Profile_ref* source,
+                                              std::int32_t intent, std::uint32_t options, const Colorant_list* input,
+                                              Colorant_list* output, Separation_mapper_action_simple** mapper,
+                                              std::int32_t* channels);
+    // The action for one page object of the kind (1..11), honouring the embedded profile under the
+    // set-up's policies, the profile override and the object-wise proof. *action receives the action or
+    // null (no conversion), *channels (optional) its output channel count (0 without one),
+    // *profile_used (optional) whether a source profile took part. zazo_iccnoembedprof when the policy
+    // is ALWAYS and no profile is embedded; an ICC failure as the context's last status.
+    [[nodiscard]] Cond_value object_action(std::int32_t source_type, Profile_block_ptr embedded, std::int32_t intent,
+                                           int object_kind, Pixel_action** action, std::uint32_t options,
+                                           int* profile_used, const Colorant_list* input, Colorant_list* output,
+                                           Separation_mapper_action_simple** mapper, std::int32_t* channels);
+    // Converts the colour in place into the output model: 1 when converted or left alone (no action
+    // needed; *converted tells which), 0 for colours not converted (registration, spots without
+    // convert_spots, kinds the set-up excludes) and failed conversions. Output channels beyond the
+    // four process ones become named alternates after the context's colorants.
+    [[nodiscard]] int convert_color(int object_kind, Color_value* colour, Profile_block_ptr embedded,
+                                    std::int32_t intent, int convert_spots, int* converted);
+    // The alternate of a named spot with an embedded profile or a Lab definition, converted as an
+    // object of kind 10; other colours are left alone. 1, or 0 when the conversion failed. *converted
+    // (optional) is set when the colour was converted and left as it was otherwise.
+    [[nodiscard]] int convert_spot_alternate(Color_value* colour, Profile_block_ptr embedded, std::int32_t intent,
+                                             int* converted);
+
     // ---- Accessors.
 
     [[nodiscard]] const Cc_setup& setup_record() const noexcept { return setup_; }
@@ -152,6 +195,13 @@ private:
     void keep_transform(H_icc_s* transform) noexcept;
     void drop_merger() noexcept;
     void drop_library() noexcept;
+    // The override path of object_action: the action (or null) into *action.
+    void override_action(std::int32_t source_type, const Profile_block_ptr& embedded, std::int32_t intent,
+                         std::uint32_t options, int* profile_used, Pixel_action** action, std::int32_t* channels);
+    // The output calibration after the action (see source_action), or the action itself.
+    Pixel_action* with_calibration(Pixel_action* action, std::uint32_t options);
+    // The action followed by the object-wise proof; null, the status into *status, when that fails.
+    Pixel_action* with_object_proof(Pixel_action* action, std::uint32_t options, Cond_value* status);
 
     std::int32_t destination_ = 0;
     std::int32_t icc_active_ = 0;

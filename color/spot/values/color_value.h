@@ -105,6 +105,15 @@ struct Color_value {
 {
     return (v->flags & cval_flag_valid) != 0;
 }
+// A named spot whose definition is an RGB triple (0..255), or a Lab triple.
+[[nodiscard]] inline bool cval_is_spot_with_rgb(const Color_value* v) noexcept
+{
+    return cval_kind(v) == cval_kind_spot && cval_get_space(v) == cval_space_rgb;
+}
+[[nodiscard]] inline bool cval_is_spot_with_lab(const Color_value* v) noexcept
+{
+    return cval_kind(v) == cval_kind_spot && cval_get_space(v) == cval_space_lab;
+}
 void cval_set_derived(Color_value* v, bool derived) noexcept;
 [[nodiscard]] bool cval_is_derived(const Color_value* v) noexcept;
 

@@ -111,11 +111,11 @@ bool cval_to_rgb_int(const Color_value* v, std::span<std::int32_t, 3> rgb, Icc_t
     case cval_kind_cmyk:
     case cval_kind_single:
     case cval_kind_registration:
-        if (cval_kind(v) == cval_kind_spot && cval_get_space(v) == cval_space_rgb) {
+        if (cval_is_spot_with_rgb(v)) {
             round_into(cval_triple(v), rgb);
             return true;
         }
-        if (cval_kind(v) == cval_kind_spot && cval_get_space(v) == cval_space_lab) {
+        if (cval_is_spot_with_lab(v)) {
             return lab_to_rgb(cval_triple(v), rgb, set);
         }
         return cmyk_to_rgb(v->channels, rgb, set);

@@ -223,3 +223,46 @@ TEST_F(Context_files_test, CalibrationActionsOutliveTheirGradation)
     EXPECT_EQ(run16(*spot, full_cyan)[0], 102 * 257);
     EXPECT_EQ(run16(*proof_calibration, full_cyan)[0], 102 * 257);
 }
+
+TEST_F(Context_files_test, SourceActionsTakeTheOutputCalibrationUnlessAProofDoes)
+{
+    Cc_setup setup;
+    const String_desc output = dat("output.dat", press_spec(false, false));
+    const String_desc grad = gradation("job.grd");
+    dsc_assign_w(&setup.dat, &output);
+    dsc_assign_w(&setup.calib_out, &grad);
+    Cc_context context;
+    ASSERT_EQ(context.setup(setup, cc_model_cmyk, nullptr, nullptr), cond_normal);
+    const Words cyan = {0xFFFF, 0, 0, 0};
+
+    // Context-owned: the conversion in the context's merger before the calibration.
+    Pixel_action* shared = context.source_action(cc_source_cmyk, 1, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    auto* chain = dynamic_cast<Pixel_action_merger*>(shared);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_NE(dynamic_cast<Int_ymck_interpol*>(chain->first()), nullptr);
+    ASSERT_NE(dynamic_cast<Calib_by_lut*>(chain->second()), nullptr);
+    EXPECT_EQ(run16(*shared, cyan), run16(*chain->second(), run16(*chain->first(), cyan)));
+    // Nothing to convert: the calibration alone.
+    Pixel_action* calibration_only =
+        context.source_action(cc_source_cmyk, 0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(dynamic_cast<Calib_by_lut*>(calibration_only), nullptr);
+
+    // New objects: a merger owning both, or a calibration of their own.
+    std::unique_ptr<Pixel_action> owned(
+        context.source_action(cc_source_cmyk, 1, nullptr, 0, cc_option_new, nullptr, nullptr, nullptr, nullptr));
+    auto* owned_chain = dynamic_cast<Pixel_action_merger*>(owned.get());
+    ASSERT_NE(owned_chain, nullptr);
+    EXPECT_EQ(owned_chain->flags(), Pixel_action_merger::owns_both);
+    EXPECT_EQ(run16(*owned, cyan), run16(*shared, cyan));
+    std::unique_ptr<Pixel_action> own_calibration(
+        context.source_action(cc_source_cmyk, 0, nullptr, 0, cc_option_new, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(dynamic_cast<Calib_by_lut*>(own_calibration.get()), nullptr);
+    EXPECT_NE(own_calibration.get(), calibration_only);
+
+    // With a proof, the proof action applies the calibration instead.
+    dsc_assign_w(&setup.proof_dat, &output);
+    ASSERT_EQ(context.setup(setup, cc_model_cmyk, nullptr, nullptr), cond_normal);
+    EXPECT_NE(dynamic_cast<Int_ymck_interpol*>(
+                  context.source_action(cc_source_cmyk, 1, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr)),
+              nullptr);
+}
