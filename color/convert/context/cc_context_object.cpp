@@ -1,11 +1,12 @@
 // The context's actions for a source colour space and for one page object: the choice between the
 // ICC and the device path, embedded-profile policies, the profile override, calibration and the
 // object-wise proof.
+#include <memory>
 #include <new>
 
 #include "color/convert/context/cc_context.h"
-#include "color/convert/context/separation_mapper_pending.h"
 #include "color/convert/pipeline/cmyk_post_actions.h"
+#include "color/convert/pipeline/separation_mapper.h"
 #include "color/icc/transform_handle.h"
 
 namespace {
@@ -84,12 +85,14 @@ Pixel_action* Cc_context::source_action(std::int32_t source_type, int convert, c
     if (!listed) {
         colorants.assign(colorants_);
     }
-    // The separation mapper's factory is weak until the pipeline provides it.
     if ((colorants_.count() > 4 || (has_source && colorants.count_named_spots() > 0)) && input != nullptr &&
-        output != nullptr && mapper != nullptr && &sep_new_simple_mapper != nullptr) {
-        if (sep_new_simple_mapper(*input, colorants, output, mapper)) {
+        output != nullptr && mapper != nullptr) {
+        std::unique_ptr<Pixel_action> made_mapper;
+        if (sep_new_simple_mapper(*input, colorants, output, &made_mapper)) {
             out_channels = output->count();
         }
+        // The simple factory makes only simple mappers; the caller owns what it hands back.
+        *mapper = static_cast<Separation_mapper_action_simple*>(made_mapper.release());
     }
     Pixel_action* action = nullptr;
     if (icc_active_ != 0 && (source_type == cc_source_lab || has_source)) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/context/separation_mapper_pending.h"
+#include "color/convert/pipeline/separation_mapper.h"
 #include "color/convert/pipeline/cmyk_post_actions.h"
 #include "color/convert/pipeline/device_actions.h"
 #include "color/icc/cmm_dispatch.h"
@@ -345,9 +345,6 @@ TEST_F(Context_object_test, DevicePathChannelsWrappingAndGrayAsCmyk)
 
 TEST_F(Context_object_test, NColourSourceGetsASimpleMapper)
 {
-    if (&sep_new_simple_mapper == nullptr) {
-        GTEST_SKIP() << "the separation mappers are not linked into this build";
-    }
     Cc_setup setup;
     const String_desc dat = wide("/nonexistent/lumora/press.dat");
     dsc_assign_w(&setup.dat, &dat);
@@ -368,8 +365,7 @@ TEST_F(Context_object_test, NColourSourceGetsASimpleMapper)
     EXPECT_EQ(used.count(), 4);
     EXPECT_NE(mapper, nullptr);
     EXPECT_EQ(channels, 6);
-    // The mapper is a pixel action.
-    std::unique_ptr<Pixel_action> owned_mapper(reinterpret_cast<Pixel_action*>(mapper));
+    std::unique_ptr<Separation_mapper_action_simple> owned_mapper(mapper);
 }
 
 TEST_F(Context_object_test, FailedIccConversionIsNotWrapped)
