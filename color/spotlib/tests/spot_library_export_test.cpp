@@ -10,6 +10,7 @@
 #include "color/icc/transform_handle.h"
 #include "color/measure/cie_icc_services.h"
 #include "color/spot/values/static_colors.h"
+#include "color/spotlib/color_table.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/library_file_support.h"
 #include "color/spotlib/tests/printer_profile_support.h"
@@ -100,6 +101,31 @@ TEST_F(LibraryExports, ColourTableCarriesTheMakersLineAndKeepsTheLibrarysCopyrig
     EXPECT_FALSE(library.IsModified());
 
     EXPECT_FALSE(library.WriteVkr(&W(u"")));
+}
+
+// The export is a colour table: the colour-table reader takes it back, names with blanks included.
+TEST_F(LibraryExports, ColourTableReadsBackAsOne)
+{
+    CSpotcolorGradFileBase library;
+    fill_sample(&library);
+    library.AppendSpotWithTint("Rich Gold 871", 100.0F, nullptr)->SetCmyk(5.0F, 25.0F, 90.0F, 10.0F);
+    ASSERT_TRUE(library.WriteVkr(&W(path("inks.vkr")))) << error_of(library);
+
+    Color_table* table = ctab_new(&W(path("inks.vkr")));
+    const Cond_value read_status = ctab_read(table);
+    EXPECT_TRUE(cond_ok(read_status)) << str_n(table->messages);
+    EXPECT_EQ(str_n(table->title), "Sample inks");
+    EXPECT_EQ(str_n(table->copyright), "Kelm Lumora");
+    std::vector<std::string> rows;
+    for (const auto& row : table->rows) {
+        std::string text = str_n(row->name);
+        for (const float value : row->values) {
+            text += " " + std::to_string(static_cast<int>(value));
+        }
+        rows.push_back(text);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Red 032 13 0 100 3", "Negative 1 -1 3 -3", "Rich Gold 871 5 25 90 10"}));
+    ctab_release(&table);
 }
 
 TEST_F(LibraryExports, CsvColumnsFollowTheExtraInksTheSolidsUse)
