@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "color/spotlib/library_rows_internal.h"
+#include "color/spotlib/library_text_writer_internal.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "color/spotlib/text_tokenizer.h"
@@ -14,6 +15,9 @@
 #include "rtl/text/text_encoding.h"
 
 using spotlib_detail::Data_rows;
+using spotlib_detail::Library_text_writer;
+using spotlib_detail::remark_record;
+using spotlib_detail::utf8_of;
 using spotlib_detail::Record_lines;
 using spotlib_detail::Row_fault;
 using spotlib_detail::set_line_error;
@@ -28,56 +32,7 @@ constexpr std::array<int, 11> scg_columns{slib_lab_l,  slib_lab_a,   slib_lab_b,
                                           slib_cmyk_m, slib_cmyk_y,  slib_cmyk_k, slib_opacity,
                                           slib_order,  slib_tol_caution, slib_tol_error};
 
-// Writes records until the first failure, which it keeps.
-class Line_writer {
-public:
-    explicit Line_writer(File_stream* stream) noexcept : stream_(stream) {}
-
-    void line(const String_desc& text)
-    {
-        if (cond_ok(status_)) {
-            status_ = slib_write_line(stream_, &text);
-        }
-    }
-    void line(std::string_view text)
-    {
-        String_desc view;
-        dsc_view_buf_n(&view, text.data(), text.size());
-        line(view);
-    }
-    [[nodiscard]] Cond_value status() const noexcept { return status_; }
-
-private:
-    File_stream* stream_;
-    Cond_value status_ = 1;
-};
-
-std::string utf8_of(const String_desc& wide)
-{
-    String_desc bytes;
-    (void)dsc_encode_utf8_n(&bytes, &wide);
-    return std::string(view_of(bytes));
-}
-
-// ";" and the remarks, every CR LF turned into LF ";" so that each remark line reads back as a remark.
-std::string remark_record(const String_desc& remarks)
-{
-    const std::u16string_view text = spotlib_detail::view_of_w(remarks);
-    std::u16string marked;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            marked += u"\n;";
-            ++i;
-        } else {
-            marked += text[i];
-        }
-    }
-    String_desc wide(dsc_type_w);
-    spotlib_detail::assign_w(&wide, marked);
-    return ";" + utf8_of(wide);
-}
-
-void write_data_rows(const CSpotcolorGradFileBase& library, Line_writer* out)
+void write_data_rows(const CSpotcolorGradFileBase& library, Library_text_writer* out)
 {
     for (std::int32_t s = 0; s < library.spots.size(); ++s) {
         const CSpotInk& ink = library.spots[s];
@@ -97,14 +52,14 @@ void write_data_rows(const CSpotcolorGradFileBase& library, Line_writer* out)
     }
 }
 
-void write_number_line(Line_writer* out, const char* format, float a, float b)
+void write_number_line(Library_text_writer* out, const char* format, float a, float b)
 {
     String_desc text;
     fao_format(&text, format, a, b);
     out->line(text);
 }
 
-void write_number_line(Line_writer* out, const char* format, float a)
+void write_number_line(Library_text_writer* out, const char* format, float a)
 {
     String_desc text;
     fao_format(&text, format, a);
@@ -323,14 +278,10 @@ private:
 
 bool CSpotcolorGradFileBase::WriteScg(const String_desc* path)
 {
-    const String_desc target(*path);
-    File_stream* raw = nullptr;
-    if (!cond_ok(file_stream_open_write(&raw, &target, 0))) {
-        fao_format_msg_w(&error_text, zazo_cannot_open, &target);
+    Library_text_writer out(this, path);
+    if (!out.open()) {
         return false;
     }
-    Stream_owner stream(raw);
-    Line_writer out(raw);
     out.line(utf8_of(name));
     out.line("Copyright: " + std::string(view_of(copyright)));
     out.line("IccProfile: " + utf8_of(icc_profile));
@@ -366,21 +317,10 @@ bool CSpotcolorGradFileBase::WriteScg(const String_desc* path)
     write_number_line(&out, "TOL_ERROR\t:\t!.5F", default_tol_error);
     out.line("END_TOLERANCE");
 
-    // A record or the close that fails leaves a truncated file: that is a failed save, not a saved one.
-    Cond_value status = out.status();
-    const Cond_value closed = file_stream_close(stream.release());
-    if (cond_ok(status)) {
-        status = closed;
-    }
-    if (!cond_ok(status)) {
-        String_desc head(dsc_type_w);
-        String_desc reason(dsc_type_w);
-        fao_format_msg_w(&head, zazo_errwrifil);
-        fao_format_msg_w(&reason, status);
-        fao_format_w(&error_text, u"!AS \"!AS\": !AS", &head, &target, &reason);
+    if (!out.finish()) {
         return false;
     }
-    dsc_assign_w(&file_path, &target);
+    dsc_assign_w(&file_path, &out.path());
     SetModified(0);
     return true;
 }

@@ -70,6 +70,17 @@ using Slib_progress_fn = void (*)(void* context, std::int32_t index, std::int32_
 inline constexpr std::uint32_t slib_colorants_white = 4;
 inline constexpr std::uint32_t slib_colorants_silver = 8;
 
+// The actual (measured or simulated) Lab of a separations-report row: the callback fills lab and answers
+// non-zero, or answers 0 when it has none for this entry.
+using Slib_actual_lab_fn = int (*)(void* context, const CSpotInk* ink, const CSpotTint* entry, float* lab);
+
+// Save modes: the .csv kind writes the separations report; the .spot kind writes a Lab library.
+inline constexpr std::uint32_t slib_save_mode_report = 1;
+inline constexpr std::uint32_t slib_spot_mode_lab = 2;
+
+// The maker's line: the copyright of the .vkr export and of a library saved without one.
+inline constexpr std::string_view slib_maker_line = "Kelm Lumora";
+
 // Merge types of ClassifySeparations.
 inline constexpr int slib_merge_none = 1;        // no process colorants
 inline constexpr int slib_merge_colorants = 2;   // the library's colorants
@@ -268,6 +279,44 @@ public:
     // library's; problems inside an accepted document are appended to the error text and reading goes
     // on.
     [[nodiscard]] bool ReadScgx(const String_desc* path);
+
+    // ---- Exports for other systems and save by file kind. Paths are 16-bit text and are written exactly
+    // as given. A solid entry is an entry of an ink's first ramp whose tint is exactly 100; only solids
+    // are exported, except by WriteOce. Integers are rounded half away from zero. The text writers
+    // answer false, with the reason in error_text, when the file cannot be opened or a record or the
+    // close fails; the XML writers answer the XML model's save result without a message.
+
+    // The CMYK colour table in colour-table text: name, the maker's line as copyright, ICC profile,
+    // remarks and one "name : C M Y K" row per solid. The modified flag is cleared; the library's own
+    // copyright and path stay as they are. False at once for an empty path.
+    [[nodiscard]] bool WriteVkr(const String_desc* path);
+    // "name|C,M,Y,K|0,0,0|2" per solid (integer percent).
+    [[nodiscard]] bool WriteXff(const String_desc* path);
+    // Two lines per solid: the name, then "C M Y K" on 0..255 (percent x 2.55 in single precision).
+    [[nodiscard]] bool WriteXkn(const String_desc* path);
+    // Comma-separated: a header of the file's name part and the process (and used extra) ink columns,
+    // then per solid the name and one "%.1f" value per column.
+    [[nodiscard]] bool WriteCsv(const String_desc* path);
+    // An XML library of every ink's whole first ramp as CMYK hex values; inks with an empty ramp are
+    // left out.
+    [[nodiscard]] bool WriteOce(const String_desc* path);
+    // An XML library of one entry per ink: Lab (mode slib_spot_mode_lab) or CMYK (any other mode). The
+    // entry is the first-ramp entry at 100 % (within the tint tolerance), else the highest tint; inks
+    // with an empty ramp are left out.
+    [[nodiscard]] bool WriteSpot(const String_desc* path, std::uint32_t mode);
+    // Tab-separated report per solid: channel values, target Lab, the Lab the device transform gives
+    // for the channels (0, 0, 0 without one), dE and dE2000 and whether dE2000 is within the tolerance;
+    // with a callback also the actual Lab it supplies. See spot_library_separations.cpp.
+    [[nodiscard]] bool WriteSeparationsReport(const String_desc* path, Slib_actual_lab_fn callback, void* context);
+
+    // Saves by the path's file kind (ignoring case): .vkr, .xff (or none), .xkn, .csv (mode
+    // slib_save_mode_report: the separations report, with the callback and context), .oce, .spot (with
+    // the mode), .scgx, .scg. An empty name first becomes the file's name part, an empty copyright the
+    // maker's line, whatever the kind. False for an empty path and, writing nothing and leaving the
+    // error text as it is, for any other kind; else the writer's answer.
+    [[nodiscard]] bool Save(const String_desc* path, std::uint32_t mode, Slib_actual_lab_fn callback, void* context);
+    // Save(file_path, save_mode, callback, context).
+    [[nodiscard]] bool SaveToPath(Slib_actual_lab_fn callback, void* context);
 
     // ---- Lookup and the parent chain.
 

@@ -11,6 +11,7 @@
 
 #include "color/spot/values/colorant_names.h"
 #include "color/spot/values/static_colors.h"
+#include "color/spotlib/library_xml_internal.h"
 #include "color/spotlib/spot_library.h"
 #include "rtl/system/install_key.h"
 #include "rtl/system/os_services.h"
@@ -22,6 +23,11 @@
 #include "rtl/text/fao_format.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_encoding.h"
+
+using spotlib_detail::add_child;
+using spotlib_detail::lit;
+using spotlib_detail::put_real;
+using spotlib_detail::put_text;
 
 namespace {
 
@@ -37,14 +43,6 @@ constexpr int always_channels[] = {slib_lab_l,  slib_lab_a, slib_lab_b,       sl
                                    slib_order,  slib_tol_caution, slib_tol_error};
 constexpr int extra_channels[] = {slib_cmyk_or, slib_cmyk_gr,     slib_cmyk_wt,
                                   slib_cmyk_si, slib_cmyk_violet, slib_cmyk_8th};
-
-// A view of a terminated 16-bit literal.
-String_desc lit(const char16_t* text)
-{
-    String_desc d(dsc_type_w);
-    dsc_view_cstr_w(&d, text);
-    return d;
-}
 
 bool named(const Xml_element* element, const char16_t* name)
 {
@@ -65,19 +63,6 @@ struct Channel_key {
 
 // ---- Writing.
 
-void put_text(Xml_element* element, const char16_t* attribute, const String_desc* value)
-{
-    const String_desc key = lit(attribute);
-    element->add_attribute(&key, value);
-}
-
-void put_real(Xml_element* element, const char16_t* attribute, const char16_t* directive, float value)
-{
-    String_desc text(dsc_type_w);
-    fao_format_w(&text, directive, value);
-    put_text(element, attribute, &text);
-}
-
 void put_decimals(Xml_element* element, const char16_t* attribute, float value)
 {
     put_real(element, attribute, u"!.5F", value);
@@ -89,16 +74,6 @@ void put_ansi(Xml_element* element, const char16_t* attribute, const String_desc
     String_desc wide(dsc_type_w);
     dsc_init_decode_ansi_w(&wide, text8);
     put_text(element, attribute, &wide);
-}
-
-Xml_element* add_child(Xml_element* parent, const char16_t* name)
-{
-    const String_desc key = lit(name);
-    Xml_element* child = parent->add_child(&key, nullptr);
-    if (child == nullptr) {
-        throw std::bad_alloc();
-    }
-    return child;
 }
 
 void write_generator(Xml_element* root)

@@ -290,18 +290,26 @@ int CSpotTint::InkMask() const noexcept
     return mask;
 }
 
+bool slib_device_to_lab(H_icc_s& transform, std::span<const float> device, std::span<float, 3> lab)
+{
+    // The transform reads its own input count of values, at most 32; missing ones count as 0.
+    std::array<float, slib_max_device_values> values{};
+    std::copy_n(device.begin(), std::min(device.size(), values.size()), values.begin());
+    const int channels = std::clamp(transform.input_channels(), 0, static_cast<int>(values.size()));
+    return icc_color_to_lab(transform, std::span<const float>(values.data(), static_cast<std::size_t>(channels)), lab);
+}
+
 int slib_tint_from_device_color(CSpotTint* tint, H_icc_s* transform, std::span<const float> device)
 {
     if (transform == nullptr) {
         return slib_device_color_skipped;
     }
-    // The reader hands 32 values; the transform reads its own input count of them, and SetChannels
-    // may read up to eight.
-    std::array<float, 32> values{};
+    // SetChannels may read up to eight values, so they are taken from a padded copy.
+    std::array<float, slib_max_device_values> values{};
     std::copy_n(device.begin(), std::min(device.size(), values.size()), values.begin());
     const int channels = std::clamp(transform->input_channels(), 0, static_cast<int>(values.size()));
     std::array<float, 3> lab{};
-    static_cast<void>(icc_color_to_lab(*transform, std::span<const float>(values.data(), static_cast<std::size_t>(channels)), lab));
+    static_cast<void>(slib_device_to_lab(*transform, values, lab));
     tint->InitValues();
     tint->SetChannels(values.data(), channels);
     tint->SetLab(lab);

@@ -11,6 +11,7 @@
 #ifndef LUMORA_COLOR_SPOTLIB_SPOT_TINT_H
 #define LUMORA_COLOR_SPOTLIB_SPOT_TINT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <span>
@@ -179,6 +180,13 @@ struct Spot_tint_traits {
 
 // A ramp of tints. It keeps no order of its own; the ink keeps its first ramp sorted.
 using Spot_tint_ramp = Dyn_array<CSpotTint, Spot_tint_traits>;
+
+// Device values a transform takes at most.
+inline constexpr std::size_t slib_max_device_values = 32;
+
+// Device values (the transform's input channel count of them, missing ones 0) to Lab through the
+// transform; the conversion's answer (after a failure the Lab holds no meaningful value).
+bool slib_device_to_lab(H_icc_s& transform, std::span<const float> device, std::span<float, 3> lab);
 
 // Fills a tint from device values through a transform, for the swatch-exchange reader. Without a
 // transform: slib_device_color_skipped, the tint unchanged. Otherwise the values (the transform's input

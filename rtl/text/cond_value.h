@@ -190,6 +190,9 @@ inline constexpr Cond_value prlm_rfp_create_limit2 = 0x080480B3;
 inline constexpr Cond_value prlm_exceptions = 0x0804B673;
 inline constexpr Cond_value prlm_legacy = 0x0804B67B;
 inline constexpr Cond_value prlm_no_sse = 0x0804B683;
+// The gamut cells of the spot-colour library's separations report: within and beyond tolerance.
+inline constexpr Cond_value prlm_gamut_in = 0x0804B0D3;
+inline constexpr Cond_value prlm_gamut_out = 0x0804B0DB;
 // The rendering intents' display names.
 inline constexpr Cond_value prlm_ri_perceptual = 0x0804912B;
 inline constexpr Cond_value prlm_ri_rel_coloritetric = 0x08049133;

@@ -97,13 +97,15 @@ constexpr std::array<Named, 16> prlm_known{{
 }};
 
 // The report words of the n-colour ink limit, in the third proofing table.
-constexpr std::array<Named, 6> prlm_report_known{{
+constexpr std::array<Named, 8> prlm_report_known{{
     {prlm_exceptions, "exceptions"},
     {prlm_legacy, "legacy"},
     {prlm_no_sse, "no_sse"},
     {prlm_spectral_not_found, "spectral_not_found"},
     {prlm_spectral_guess_range, "spectral_guess_range"},
     {prlm_spectral_negative, "spectral_negative"},
+    {prlm_gamut_in, "gamut_in"},
+    {prlm_gamut_out, "gamut_out"},
 }};
 
 constexpr std::array<Named, 5> prlm_intent_known{{

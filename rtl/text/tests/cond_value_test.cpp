@@ -89,6 +89,8 @@ TEST(CondValue, KnownValuesSitUnderTheirKeys)
         {zazo_erriccprof_nocmykmulti, "zazo_erriccprof_nocmykmulti"},
         {zazo_transform_failed, "zazo_msg_8408"},
         {prlm_status_init_icc_cmm, "prlm_status_init_icc_cmm"},
+        {prlm_gamut_in, "prlm_gamut_in"},
+        {prlm_gamut_out, "prlm_gamut_out"},
         {tqm_no_standard_profile, "tqm_no_standard_profile"},
         {ss_accvio, "ss__accvio"},
         {ss_endoffile, "ss__endoffile"},
