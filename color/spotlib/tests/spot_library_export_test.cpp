@@ -13,7 +13,7 @@
 #include "color/spotlib/color_table.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/library_file_support.h"
-#include "color/spotlib/tests/printer_profile_support.h"
+#include "color/spotlib/tests/device_profile_support.h"
 #include "tests/support/scoped_message_texts.h"
 
 namespace {
@@ -356,7 +356,7 @@ TEST_F(SeparationsReport, EstimateComesThroughTheDeviceTransform)
     cie_register_services();
     ASSERT_TRUE(cond_ok(cmm_init_default()));
     {
-        const printer_profile_test::Device_transform transform(printer_profile_test::printer_profile(4));
+        const device_profile_test::Device_transform transform(device_profile_test::printer_profile(4));
         ASSERT_NE(transform.get(), nullptr);
         CSpotcolorGradFileBase library;
         library.SetDeviceTransform(transform.get());
