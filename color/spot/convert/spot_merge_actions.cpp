@@ -25,6 +25,14 @@ std::uint16_t add_saturated(std::uint32_t a, std::uint32_t b) noexcept
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(a + b, 65535U));
 }
 
+// out[i] = min(out[i] + v[i], 65535) for i < n: inks added without overprint.
+void add_inks(const std::uint16_t* v, std::uint16_t* out, std::int32_t n) noexcept
+{
+    for (std::int32_t i = 0; i < n; ++i) {
+        out[i] = add_saturated(out[i], v[i]);
+    }
+}
+
 // A non-negative real rounded to a 16-bit value (held at 65535; NaN 0).
 std::uint16_t round_unit(float v) noexcept
 {
@@ -92,6 +100,19 @@ void raise_special_inks(const Spot_step_setup& setup, std::uint16_t t, std::uint
     raise_channel(out, setup.white_target, setup.lut->planes[spot_lut_white][t]);
 }
 
+// The first steps of laying a spot down: the tint of the input, the record's ink planes at it into v and
+// the special inks raised. False for tint 0, which the clear spot steps leave alone.
+bool spot_inks_at_tint(const Spot_step_setup& setup, const std::uint16_t* in, std::uint16_t* out, Pixel16& v)
+{
+    const auto t = static_cast<std::uint16_t>(in[0] ^ setup.mask);
+    if (t == 0) {
+        return false;
+    }
+    v = ink_planes(setup, t);
+    raise_special_inks(setup, t, out);
+    return true;
+}
+
 // Device values in percent written to out[0..n) as 16-bit values, through the calibration action.
 void write_device_values(const Spot_step_setup& setup, const float* percent, std::int32_t n, std::uint16_t* out)
 {
@@ -118,9 +139,7 @@ Merge_normal_cmyk::~Merge_normal_cmyk() = default;
 
 void Merge_normal_cmyk::convert16(const std::uint16_t* in, std::uint16_t* out)
 {
-    for (std::int32_t i = 0; i < n_; ++i) {
-        out[i] = add_saturated(out[i], in[i]);
-    }
+    add_inks(in, out, n_);
 }
 
 Merge_neugebauer_cmyk::~Merge_neugebauer_cmyk() = default;
@@ -168,14 +187,9 @@ Merge_normal_spot::~Merge_normal_spot() = default;
 
 void Merge_normal_spot::convert16(const std::uint16_t* in, std::uint16_t* out)
 {
-    const auto t = static_cast<std::uint16_t>(in[0] ^ setup_.mask);
-    if (t == 0) {
-        return;
-    }
-    const Pixel16 v = ink_planes(setup_, t);
-    raise_special_inks(setup_, t, out);
-    for (std::int32_t i = 0; i < setup_.n; ++i) {
-        out[i] = add_saturated(out[i], v[i]);
+    Pixel16 v;
+    if (spot_inks_at_tint(setup_, in, out, v)) {
+        add_inks(v.data(), out, setup_.n);
     }
 }
 
@@ -183,13 +197,10 @@ Merge_neugebauer_spot::~Merge_neugebauer_spot() = default;
 
 void Merge_neugebauer_spot::convert16(const std::uint16_t* in, std::uint16_t* out)
 {
-    const auto t = static_cast<std::uint16_t>(in[0] ^ setup_.mask);
-    if (t == 0) {
-        return;
+    Pixel16 v;
+    if (spot_inks_at_tint(setup_, in, out, v)) {
+        overprint_combine(v.data(), out, overprint_, setup_.n);
     }
-    const Pixel16 v = ink_planes(setup_, t);
-    raise_special_inks(setup_, t, out);
-    overprint_combine(v.data(), out, overprint_, setup_.n);
 }
 
 Merge_neugebauer_transp_spot::~Merge_neugebauer_transp_spot() = default;

@@ -10,6 +10,7 @@
 
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -271,6 +272,25 @@ TEST(SpotConverter, SetLibraryNeedsAPathAndAReadableLibrary)
     EXPECT_EQ(converter.Library(), nullptr);
     EXPECT_EQ(converter.CalibrationAction(), &calibration);
     EXPECT_EQ(converter.AddSpoco("Red", nullptr, 4, false, false, 0), -1);
+}
+
+TEST(SpotConverter, SetLibraryOpensThroughTheLibraryCache)
+{
+    Spot_library_ptr written = empty_library();
+    add_ink(*written, "Red", {{0, no_ink}, {100, {0, 100, 100, 0}}});
+    const Temp_folder folder("lumora_spot_converter");
+    const std::string path = (folder / "library.scg").string();
+    const std::u16string wide(path.begin(), path.end());
+    const String_desc file = text_test::view_w(wide);
+    ASSERT_TRUE(written->WriteScg(&file));
+
+    CCcSpotColor first;
+    CCcSpotColor second;
+    ASSERT_EQ(first.SetLibrary(&file, nullptr, false), 1);
+    ASSERT_EQ(second.SetLibrary(&file, nullptr, true), 1);
+    ASSERT_NE(first.Library(), nullptr);
+    EXPECT_EQ(first.Library(), second.Library()) << "one library per path for the process";
+    EXPECT_EQ(first.Library()->strict_book_match, 1U);
 }
 
 TEST(SpotConverter, AttachingALibraryWithAnOverprintTableMakesTheOverprintAction)

@@ -22,6 +22,7 @@
 #include "color/spotlib/overprint_cache.h"
 #include "rtl/text/float3.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/temp_folder.h"
 
 // Little CMS defines TRUE and FALSE as macros: its header comes last.
 #include <lcms2.h>
@@ -456,6 +457,13 @@ TEST_F(Merge_xyz_test, OverprintIsComputedOnceAndKeptInTheCache)
 
     // Asked again, the cache answers with the same device values.
     EXPECT_EQ(run(step, pixel({40000}), under), merged);
+
+    const Temp_folder folder("lumora_overprint_dump");
+    const std::string path = (folder / "dump.txt").string();
+    const std::u16string wide(path.begin(), path.end());
+    const String_desc file = text_test::view_w(wide);
+    EXPECT_TRUE(cond_ok(spot_dump_overprint_cache(&file)));
+    EXPECT_NE(folder.read("dump.txt").find("Spot Yellow"), std::string::npos);
 }
 
 TEST_F(Merge_xyz_test, WithoutBothConvertersABackgroundStays)
