@@ -7,6 +7,7 @@
 
 #include "color/spotlib/color_catalogue_internal.h"
 #include "color/spotlib/color_table.h"
+#include "color/spotlib/spot_library.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/system/file_stream.h"
 #include "rtl/text/number_text.h"
@@ -409,6 +410,37 @@ Cond_value book_read_acf_file(const String_desc* path)
         (void)book_add_cmyk(line.substr(0, line.find_first_of("\r\n")), ymck);
     }
     return status;
+}
+
+Cond_value book_read_scgx(const String_desc* path)
+{
+    const Spot_library_ptr library(new CSpotcolorGradFileBase());
+    if (!library->LoadFile(path)) {
+        return 0;
+    }
+    Color_catalogue& c = catalogue_state();
+    String_desc title;
+    (void)dsc_init_encode_ansi_n(&title, &library->name);
+    dsc_assign_n(&c.title, &title);
+    dsc_assign_n(&c.copyright, &library->copyright);
+    String_desc remarks;
+    (void)dsc_init_encode_ansi_n(&remarks, &library->remarks);
+    c.comments.add(remarks);
+    dsc_assign_w(&c.path, &library->file_path);
+    for (CSpotInk& spot : library->spots) {
+        const CSpotTint* solid = spot.FindTint(100.0F);
+        if (solid == nullptr) {
+            continue;
+        }
+        String_desc name;
+        if (!cond_ok(dsc_encode_utf8_n(&name, &spot.name))) {
+            return 0;
+        }
+        Cval_four ymck{};
+        solid->GetYmck(&ymck);
+        (void)book_add_cmyk(view_of(name), ymck);
+    }
+    return 1;
 }
 
 Cond_value book_write_cmyk_table(const String_desc* path)

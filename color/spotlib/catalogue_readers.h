@@ -34,6 +34,13 @@ inline constexpr std::size_t catalogue_line_max = 255;
 // read's status (rms_eof at the end of the file).
 [[nodiscard]] Cond_value book_read_acf_file(const String_desc* path);
 
+// A spot-colour library of any kind the library loads (CSpotcolorGradFileBase::LoadFile): each ink with
+// a 100 % entry on its first ramp gives a CMYK entry of that entry's values, named with the ink's name
+// in UTF-8; the catalogue takes the library's name, copyright, remarks (one comment line) and path.
+// 0 when the library does not load (the catalogue untouched) or a name cannot be encoded (the entries
+// taken before it stay); else 1, also when no ink has a 100 % entry.
+[[nodiscard]] Cond_value book_read_scgx(const String_desc* path);
+
 // Writes the catalogue as a colour table with the columns CMYK_C, CMYK_M, CMYK_Y and CMYK_K in whole
 // percent (truncated): a process colour's definition values, any other entry's channels. 0 for an
 // empty catalogue (nothing written); the open's failure; else the status of the last row written.

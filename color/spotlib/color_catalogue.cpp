@@ -236,9 +236,7 @@ Cond_value book_read_file(const String_desc* path)
         return book_read_acf_file(path);
     }
     if (has_type(&type, u".scgx")) {
-        // Spot-colour libraries are read by the library module, which this build does not hold: the
-        // file's content is refused rather than misread as a colour table.
-        return 0;
+        return book_read_scgx(path);
     }
     return book_read_color_table(path);
 }

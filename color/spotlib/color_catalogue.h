@@ -8,7 +8,7 @@
 // Everything is freed at process exit. Callers use it from one thread at a time.
 //
 // Single files are read by book_read_file, which picks the reader by the file type (catalogue_readers.h):
-// ".ai", ".lcp", ".acf", and the colour-table reader for every other type.
+// ".ai", ".lcp", ".acf", ".scgx" (a spot-colour library), and the colour-table reader for every other type.
 #ifndef LUMORA_COLOR_SPOTLIB_COLOR_CATALOGUE_H
 #define LUMORA_COLOR_SPOTLIB_COLOR_CATALOGUE_H
 

@@ -46,14 +46,6 @@ CSpotcolorGradFileBase::~CSpotcolorGradFileBase()
     FreeContents();
 }
 
-Cond_value CSpotcolorGradFileBase::LoadFile(const String_desc* path)
-{
-    if (dsc_is_empty_w(&file_path) && path != nullptr) {
-        dsc_assign_w(&file_path, path);
-    }
-    return zazo_unknformpic;
-}
-
 void CSpotcolorGradFileBase::Release() noexcept
 {
     if (--ref_count_ <= 0) {

@@ -110,9 +110,12 @@ public:
     CSpotcolorGradFileBase& operator=(const CSpotcolorGradFileBase&) = delete;
     virtual ~CSpotcolorGradFileBase();
 
-    // Loads a library file. The readers by file kind live above this object; this base knows no format:
-    // it takes the path (when file_path is still empty) and answers zazo_unknformpic.
-    [[nodiscard]] virtual Cond_value LoadFile(const String_desc* path);
+    // Loads a library file by its file kind, compared ignoring case (spot_library_load.cpp): ".ase"
+    // ReadAse, ".cxf" and ".cxfx" LoadCxfFile (not strict), ".lcp" ReadLcp, ".lab" ReadLab, ".scgx"
+    // ReadScgx, any other kind (none included) ReadScg. Whatever the reader answers, file_path takes the
+    // path when it is still empty and the modified flag is cleared. False, with "missing filename" in
+    // error_text, for an empty path; otherwise the reader's result.
+    [[nodiscard]] virtual bool LoadFile(const String_desc* path);
 
     // ---- Library files in text form. Paths are 16-bit text; a failure leaves its message in error_text.
 
@@ -128,6 +131,26 @@ public:
     // Adds the inks of an .lcp colour list: Lab colours as new inks, CMYK colours into the best-matching
     // ink (or a new one) at 100 %. The path is taken; the content is not cleared.
     [[nodiscard]] bool ReadLcp(const String_desc* path);
+
+    // ---- Swatch exchange files (.ase, spot_library_ase.cpp): big-endian blocks of named swatches.
+
+    // Merges the file's colour swatches into the inks as their 100 % entries (the library is not
+    // cleared; the path becomes file_path). A swatch goes into the ink FindOrAppendSpot gives its ANSI
+    // name, prefixed "group: " inside a named group; Lab is taken as it stands (L scaled from 0..1),
+    // CMYK through the device transform, RGB through the default RGB-to-CMYK conversion and then as
+    // CMYK, and a gray level g (0 black, 1 white) as black (1 - g) x 100 % with no other ink, then as
+    // CMYK. A device swatch met without a device transform, or with a value that is not a finite
+    // number, is skipped with a message in error_text and reading goes on; a block that does not fit in
+    // the file, an unknown block type or colour model, a group inside a group and a group end outside
+    // one end the reading with a message. A file that does not begin with "ASEF" reads as nothing.
+    // These all answer true, keeping every swatch stored; false, with "errreafil" in error_text, only
+    // when the file cannot be read whole.
+    [[nodiscard]] bool ReadAse(const String_desc* path);
+    // Writes the 100 % Lab values of the inks that have a 100 % entry on their first ramp as Lab spot
+    // swatches (no groups), replacing the file. Names longer than a swatch can hold are cut. The path
+    // and the modified flag are not changed and no message is set; false when the file cannot be
+    // created or written.
+    [[nodiscard]] bool WriteAse(const String_desc* path) const;
 
     // ---- Reference count.
     void AddRef() noexcept { ++ref_count_; }

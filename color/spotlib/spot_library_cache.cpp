@@ -82,7 +82,7 @@ Spot_library_ptr slib_cache_open(const String_desc* path)
         return found;
     }
     Spot_library_ptr made(new CSpotcolorGradFileBase());
-    if (!cond_ok(made->LoadFile(path))) {
+    if (!made->LoadFile(path)) {
         return {};
     }
     return store_and_return(path, made);

@@ -82,9 +82,10 @@ public:
     virtual void convert16(const std::uint16_t* in, std::uint16_t* out);
     // Deletes what the action owns and nothing it borrows.
     virtual ~Pixel_action();
-    // Maps per-channel attribute data from input to output channel order; only the separation
-    // mapper gives it a meaning. The base does nothing.
-    virtual void map_channel_flags(std::int32_t, std::int32_t, std::int32_t) {}
+    // Carries per-channel attribute bytes and the bits of a per-channel mask (bit i for channel i)
+    // from input to output channel order; only the separation mappers give it a meaning. The base
+    // does nothing.
+    virtual void map_channel_flags(const std::uint8_t*, std::uint8_t*, std::uint32_t*) {}
     virtual void reserved_hook_c(std::int32_t) {}
     virtual std::int32_t reserved_query_a() { return 0; }
     virtual std::int32_t reserved_query_b() { return 0; }

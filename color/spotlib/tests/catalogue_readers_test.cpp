@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/catalogue_support.h"
 
 namespace {
@@ -167,6 +168,35 @@ TEST_F(CatalogueReaders, LongLinesArriveInPieces)
     const std::string name(300, 'n');
     EXPECT_EQ(read("long.acf", "ACF\nT\nData\n0 0 0 1\n" + name + "\n"), rms_eof);
     EXPECT_EQ(entries(), std::vector<Entry>{cmyk(std::string(300 - catalogue_line_max, 'n'), 0, 0, 0, 100)});
+}
+
+// A spot-colour library gives the CMYK of its inks' 100 % entries, named in UTF-8, and its texts.
+TEST_F(CatalogueReaders, SpotColourLibraries)
+{
+    CSpotcolorGradFileBase library;
+    dsc_assign_cstr_w(&library.name, u"Golds \u00E9");
+    dsc_assign_cstr_n(&library.copyright, "Kelm");
+    dsc_assign_cstr_w(&library.remarks, u"first\r\nsecond");
+    library.AppendSpotWithTint("Caf\xC3\xA9", 100.0F, nullptr)->SetCmyk(10, 20, 30, 40);
+    library.AppendSpotWithTint("Half", 50.0F, nullptr)->SetCmyk(1, 1, 1, 1);
+    CSpotInk* late = nullptr;
+    library.AppendSpotWithTint("Late", 10.0F, &late);
+    late->GetOrAddTint(100.0F)->SetCmyk(0, 100, 0, 0);
+    const std::u16string file = path("golds.scgx");
+    ASSERT_TRUE(library.WriteScgx(&text_test::W(file)));
+
+    EXPECT_EQ(book_read_file(&text_test::W(file)), 1U);
+    EXPECT_EQ(entries(), (std::vector<Entry>{cmyk("Caf\xC3\xA9", 10, 20, 30, 40), cmyk("Late", 0, 100, 0, 0)}));
+    EXPECT_EQ(title(), "Golds \xE9");
+    EXPECT_EQ(copyright(), "Kelm");
+    ASSERT_EQ(book_catalogue().comments.size(), 1);
+    EXPECT_EQ(str_n(book_catalogue().comments[0]), "first\r\nsecond");
+    EXPECT_EQ(catalogue_path(), file);
+
+    // A library that does not load leaves the catalogue as it was.
+    EXPECT_EQ(book_read_file(&text_test::W(path("absent.SCGX"))), 0U);
+    EXPECT_EQ(entries().size(), 2U);
+    EXPECT_EQ(catalogue_path(), file);
 }
 
 TEST_F(CatalogueReaders, WritesTheCatalogueAsACmykTable)

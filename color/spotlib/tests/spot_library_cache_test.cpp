@@ -5,7 +5,10 @@
 
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_cache.h"
+#include "color/spotlib/spot_library_text.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -55,6 +58,39 @@ TEST(SpotLibraryCache, EmptyKeyCopiesEveryTimeAndKeepsTheNewest)
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(first->RefCount(), 1);  // replaced under the empty key: only this holder is left
     EXPECT_EQ(Spot_library_cache::instance().lookup(&empty).get(), second.get());
+}
+
+TEST(SpotLibraryCache, FailedLoadsAreNotCachedAndAreTriedAgain)
+{
+    const W missing(u"/no/such/folder/inks.scg");
+    const std::int32_t before = Spot_library_cache::instance().count();
+    EXPECT_FALSE(slib_cache_open(&missing));
+    EXPECT_FALSE(slib_cache_open(&missing));
+    EXPECT_FALSE(Spot_library_cache::instance().lookup(&missing));
+    EXPECT_EQ(Spot_library_cache::instance().count(), before);
+}
+
+TEST(SpotLibraryCache, OpensEachPathOnceWhateverItsFileKind)
+{
+    Temp_folder folder("slib_cache_open");
+    folder.write("inks.lab", "Warm inks\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                             "BEGIN_DATA\nWarm Red : 50 60 40\nEND_DATA\n");
+    const W path(text_test::widen((folder / "inks.lab").string()));
+    Spot_library_ptr first = slib_cache_open(&path);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->spots.size(), 1);
+    EXPECT_EQ(slib_view(first->file_path), slib_view(path.d));
+    Spot_library_ptr second = slib_cache_open(&path);
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(first->RefCount(), 3);
+
+    // File names ignore case, cache keys do not: the same file under another spelling is read again
+    // into a second entry.
+    const W other_case(text_test::widen((folder / "INKS.LAB").string()));
+    Spot_library_ptr third = slib_cache_open(&other_case);
+    ASSERT_TRUE(third);
+    EXPECT_NE(third.get(), first.get());
+    EXPECT_EQ(third->spots.size(), 1);
 }
 
 TEST(SpotLibraryCache, SetReplacesAndRemoveAllReleases)
