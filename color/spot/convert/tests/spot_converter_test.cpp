@@ -291,6 +291,13 @@ TEST(SpotConverter, SetLibraryOpensThroughTheLibraryCache)
     ASSERT_NE(first.Library(), nullptr);
     EXPECT_EQ(first.Library(), second.Library()) << "one library per path for the process";
     EXPECT_EQ(first.Library()->strict_book_match, 1U);
+    EXPECT_EQ(first.AddSpoco("Red", nullptr, 4, false, false, 0), 0);
+
+    const std::string missing_path = (folder / "missing.scg").string();
+    const std::u16string missing_wide(missing_path.begin(), missing_path.end());
+    const String_desc missing = text_test::view_w(missing_wide);
+    EXPECT_EQ(first.SetLibrary(&missing, nullptr, false), zazo_errreadspococc);
+    EXPECT_EQ(first.Library(), nullptr);
 }
 
 TEST(SpotConverter, AttachingALibraryWithAnOverprintTableMakesTheOverprintAction)
