@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 55> zazo_known{{
+constexpr std::array<Named, 57> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -37,6 +37,8 @@ constexpr std::array<Named, 55> zazo_known{{
     {zazo_erriccprof_ingray, "erriccprof_ingray"},
     {zazo_erriccprof_inrgb, "erriccprof_inrgb"},
     {zazo_erriccprof_incmyk, "erriccprof_incmyk"},
+    {zazo_errreadspococc, "errreadspococc"},
+    {zazo_nospococc, "nospococc"},
     {zazo_floleqzero, "floleqzero"},
     {zazo_nooutcctab, "nooutcctab"},
     {zazo_erropccfil, "erropccfil"},

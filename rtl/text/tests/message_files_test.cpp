@@ -349,6 +349,10 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
               u"Die Sonderfarben eines CxF-Datenstroms k\u00F6nnen nicht gelesen werden");
     EXPECT_EQ(str_w(msg_make_text_w(zazo_vmgeterr, msg_flag_severity | msg_flag_application)),
               u"-LUMORA-E, Speicheranforderung fehlgeschlagen");
+    // Numbered in their place between the profile messages and FLOLEQZERO.
+    EXPECT_EQ(text(zazo_errreadspococc), u"Die Sonderfarbenbibliothek kann nicht gelesen werden");
+    EXPECT_EQ(text(zazo_nospococc), u"Keine Sonderfarbenbibliothek angegeben");
+    EXPECT_EQ(text(zazo_floleqzero), u"Ein ben\u00F6tigter Wert fehlt oder ist null");
 
     EXPECT_EQ(init(shipped_folder(), u"en"), 1);
     fao_format_msg_w(&out, zazo_iccprofdesc, &W(u"Monitor 1"));
@@ -360,6 +364,8 @@ TEST_F(MessageFiles, ShippedFilesLoadAndFormat)
     EXPECT_EQ(text(zazo_cxf_creator), u"Kelm Patchwell");
     EXPECT_EQ(text(zazo_cxf_err_no_color_present), u"The CxF document holds no such spot colour");
     EXPECT_EQ(text(zazo_err_read_cxf_from_pdf), u"The spot colours of a CxF stream cannot be read");
+    EXPECT_EQ(text(zazo_errreadspococc), u"The spot colour library cannot be read");
+    EXPECT_EQ(text(zazo_nospococc), u"No spot colour library is given");
 }
 
 TEST_F(MessageFiles, ExpandPlaceholdersReportsChange)
