@@ -144,7 +144,9 @@ TEST_F(Merger, ConstructionAndResetStartWithTheFourProcessSeparations)
 
     merger.Reset();
     EXPECT_EQ(merger.CountLibrarySpots(), 0);
-    EXPECT_FALSE(merger.CheckNames(&text)) << "the names stay, only their flags go";
+    merger.SetProcessNames("Cyan", "", "", "");
+    EXPECT_TRUE(merger.CheckNames(&text)) << "the names stay, only their flags go";
+    EXPECT_EQ(str_w(text), u"Yellow is replaced by the separation \"Y1\"");
 }
 
 TEST_F(Merger, SetupFlagsSeparationsAndLaysOutTheOutputs)
@@ -355,7 +357,10 @@ TEST_F(Merger, FixedRecipesWhenTheSeparationHasNoColour)
 TEST_F(Merger, RegistrationRecordsTheSpotOfEachSeparation)
 {
     const std::u16string path = red_library(true);
-    const Colorant_list list = separations({spot("Skip me"), spot("Red"), spot("Blue"), spot(""), spot("Later")});
+    // A spot whose name is missing, as a damaged separation list may hold.
+    Color_value unnamed = spot("Unnamed");
+    unnamed.name = nullptr;
+    const Colorant_list list = separations({spot("Skip me"), spot("Red"), spot("Blue"), unnamed, spot("Later")});
     SpocoMerger merger;
     Desc_array_n ignore;
     ignore.insert_at(0, text_test::N("Skip me").d);
@@ -363,6 +368,7 @@ TEST_F(Merger, RegistrationRecordsTheSpotOfEachSeparation)
     ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false,
                            false, false),
               1);
+    EXPECT_EQ(merger.SeparationFlags(3), spot_sep_library);
     EXPECT_EQ(merger.RegisterSpots(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(merger.SpotIndex(0), -1);
     EXPECT_EQ(merger.SpotIndex(1), 0);
@@ -468,6 +474,93 @@ TEST_F(Merger, InkListsReadNamesAndRecipes)
     const Colorant_list colours = separations({spot("ALU"), spot("Red"), spot("Silber 877")});
     EXPECT_EQ(spot_count_silver(colours), 2);
     EXPECT_EQ(spot_count_white(colours), 0);
+}
+
+// A merger with the library's "Red" spot registered for the first separation.
+class Merging : public Merger {
+protected:
+    void set_up(const Colorant_list& list, const Colorant_list* excluded = nullptr)
+    {
+        const std::u16string path = red_library(false);
+        ASSERT_EQ(merger_.Setup(&list, excluded, &W(path.c_str()), 1, nullptr, true, nullptr, 4, false, false, false,
+                                false),
+                  1);
+        ASSERT_EQ(merger_.PrepareSpots(nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    }
+
+    SpocoMerger merger_;
+};
+
+// The threshold: at 10 % an 8-bit value below 25 (16-bit below 25 x 257) is no ink. Inverted sources
+// count 255 as no ink. The 8-bit and 16-bit blocks agree.
+TEST_F(Merging, ThresholdInversionAndBothDepthsAgree)
+{
+    set_up(separations({spot("Red")}));
+    const std::array<std::uint8_t, 5> source{0, 24, 25, 128, 255};
+    struct Case {
+        bool inverted;
+        float threshold;
+        std::array<bool, 5> inked;
+    };
+    const Case cases[] = {
+        {false, 10.0F, {false, false, true, true, true}},
+        {false, 0.0F, {false, true, true, true, true}},
+        {false, -20.0F, {false, true, true, true, true}},
+        {false, 250.0F, {false, false, false, false, true}},
+        // The threshold reads the source as it stands, so an inverted source below it is full ink.
+        {true, 10.0F, {true, true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "inverted " << c.inverted << ", threshold " << c.threshold);
+        std::array<std::uint16_t, 5 * 4> wide{};
+        std::array<std::uint8_t, 5 * 4> narrow{};
+        ASSERT_EQ(merger_.MergeBlock8To16(source.data(), 1, 5, 5, wide.data(), 4, 20, 1, c.inverted, c.threshold), 1);
+        ASSERT_EQ(merger_.MergeBlock8(source.data(), 1, 5, 5, narrow.data(), 4, 20, 1, c.inverted, c.threshold), 1);
+        for (std::size_t p = 0; p < source.size(); ++p) {
+            const std::uint16_t magenta = wide.at(p * 4 + 1);
+            EXPECT_EQ(magenta > 0, c.inked.at(p)) << "pixel " << p;
+            EXPECT_EQ(wide.at(p * 4), 0) << "red has no cyan";
+            for (std::size_t ch = 0; ch < 4; ++ch) {
+                EXPECT_NEAR(narrow.at(p * 4 + ch), pixel_narrow16(wide.at(p * 4 + ch)), 1) << p << " " << ch;
+            }
+        }
+    }
+    std::array<std::uint16_t, 4> full{};
+    const std::uint8_t solid = 255;
+    ASSERT_EQ(merger_.MergeBlock8To16(&solid, 1, 1, 1, full.data(), 4, 4, 1, false, 0.0F), 1);
+    EXPECT_GT(full[1], 65000);
+    EXPECT_GT(full[2], 65000);
+}
+
+// Separations that are not merged are moved down to follow the output channels, the rest cleared.
+TEST_F(Merging, UnmergedSeparationsFollowTheOutputs)
+{
+    const Colorant_list excluded = separations({spot("X1"), spot("X2"), spot("X3"), spot("X5")});
+    set_up(separations({spot("Red"), spot("X1"), spot("X2"), spot("X3"), spot("Blue"), spot("X5")}), &excluded);
+    ASSERT_EQ(merger_.SeparationFlags(4), spot_sep_library);
+    ASSERT_EQ(merger_.SeparationFlags(5), 0U);
+    std::array<std::uint8_t, 12> pixels{0, 11, 22, 33, 0, 77, 0, 1, 2, 3, 0, 99};
+    ASSERT_EQ(merger_.MergeBlock8(pixels.data(), 6, 12, 2, pixels.data(), 6, 12, 1, false, 0.0F), 1);
+    EXPECT_EQ(pixels[4], 77);
+    EXPECT_EQ(pixels[5], 0);
+    EXPECT_EQ(pixels[10], 99);
+    EXPECT_EQ(pixels[11], 0);
+}
+
+// Each merge action holds its own spot records: a later set-up of the merger leaves it working.
+TEST_F(Merging, ActionsOutliveTheMergersNextSetup)
+{
+    set_up(separations({spot("Red")}));
+    std::unique_ptr<Merge_spots_with_scg> action;
+    ASSERT_EQ(merger_.CreateMergeAction(false, 0.0F, &action, nullptr, nullptr), 1);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->input_count(), 1);
+    EXPECT_EQ(action->output_count(), 4);
+    merger_.Reset();
+    std::array<std::uint16_t, 4> out{};
+    const std::uint16_t solid = 65535;
+    action->convert16(&solid, out.data());
+    EXPECT_GT(out[1], 65000);
 }
 
 TEST(SpotChannelKind, ByListPositionOrByName)
