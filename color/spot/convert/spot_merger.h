@@ -133,12 +133,14 @@ public:
     [[nodiscard]] Cond_value CreateMergeAction(bool inverted, float threshold_percent,
                                                std::unique_ptr<Merge_spots_with_scg>* out,
                                                Spot_cmyk_to_xyz_fn cmyk_to_xyz, Spot_xyz_to_cmyk_fn xyz_to_cmyk);
-    // Merges 8-bit pixels (steps in bytes); separations that were not merged follow the output channels.
+    // Merges 8-bit pixels (steps in bytes) into destination pixels that already hold the process values
+    // and have room for the output count; separations that were not merged follow the output channels.
     [[nodiscard]] Cond_value MergeBlock8(const std::uint8_t* source, std::int32_t source_step, std::int32_t source_row,
                                          std::int32_t width, std::uint8_t* destination, std::int32_t destination_size,
                                          std::int32_t destination_row, std::int32_t rows, bool inverted,
                                          float threshold_percent);
-    // Merges 8-bit pixels into 16-bit ones (source steps in bytes, destination steps in words).
+    // Merges 8-bit pixels into 16-bit ones (source steps in bytes, destination steps in words), the
+    // destination as for MergeBlock8.
     [[nodiscard]] Cond_value MergeBlock8To16(const std::uint8_t* source, std::int32_t source_step,
                                              std::int32_t source_row, std::int32_t width, std::uint16_t* destination,
                                              std::int32_t destination_step, std::int32_t destination_row,

@@ -335,6 +335,24 @@ TEST_F(Merger, RegisterSpotsFallsBackAndReportsWhatIsMissing)
 
 // The fixed recipes apply only where no spot could be made from the separation's colour: a process
 // separation gets its own ink, a spot the special-ink list's recipe or 50 % black.
+TEST_F(Merger, GermanTextsTakeTheSameArguments)
+{
+    msg_reset_catalogue();
+    const auto folder = test_support::source_path("rtl/text/messages");
+    String_desc error(dsc_type_w);
+    ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::widen(folder.string() + "/")), &W(u"de")), 1);
+    const std::u16string path = red_library(false);
+    const Colorant_list list = separations({spot("Gold", {0, 20, 60, 10})});
+    SpocoMerger merger;
+    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false,
+                           false),
+              1);
+    String_desc message(dsc_type_w);
+    EXPECT_EQ(merger.RegisterSpots(nullptr, nullptr, &message, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(str_w(message), u"Sonderfarben Gold (C0M20Y60K10) nicht in der Sonderfarbenbibliothek \"" + path +
+                                  u"\" gefunden");
+}
+
 TEST_F(Merger, FixedRecipesWhenTheSeparationHasNoColour)
 {
     drive_.write("CC/contour.vkr", ink_table("CutContour : 10 20 30 40\n"));
