@@ -164,11 +164,14 @@ void lcms_clut(benchmark::State& state)
         state.SkipWithError("Little CMS transform failed");
         return;
     }
+    // Twelve-channel interpolation takes minutes over the whole image; the baseline then runs over its
+    // first rows, and pixels per second stay comparable.
+    const std::size_t pixels = channels >= 12 ? std::min<std::size_t>(pixel_count, 128U * side) : pixel_count;
     for (auto _ : state) {
-        cmsDoTransform(link.transform, source.data(), out.data(), static_cast<cmsUInt32Number>(pixel_count));
+        cmsDoTransform(link.transform, source.data(), out.data(), static_cast<cmsUInt32Number>(pixels));
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixel_count));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
 
 void BM_LcmsClut8(benchmark::State& state) { lcms_clut<std::uint8_t>(state); }
