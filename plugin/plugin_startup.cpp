@@ -11,6 +11,7 @@
 #include "color/icc/logosync_backend.h"
 #include "color/measure/cie_icc_services.h"
 #include "color/spot/values/spot_services.h"
+#include "color/spot/convert/spot_convert_services.h"
 #include "color/spotlib/spotlib_services.h"
 #include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
@@ -364,6 +365,7 @@ int host_init() {
     spot_register_services();
     cc_register_services();
     spotlib_register_services();
+    spot_convert_register_services();
     // The Windows colour system and the outside module are selectable like Little CMS; each binds its
     // library only when chosen.
     cmm_icm_register();

@@ -86,6 +86,8 @@ inline constexpr Cond_value zazo_little_cms = 0x0801810B;
 inline constexpr Cond_value zazo_windows_icm = 0x08018113;
 inline constexpr Cond_value zazo_iccprofembedded = 0x0801811B;
 inline constexpr Cond_value zazo_iccprofdesc = 0x08018123;
+// A separation named in place of a process ink (arguments: the process name, the separation name).
+inline constexpr Cond_value zazo_priparam_substcol = 0x0801812B;
 // A key of the mail texts (its key text is not one the program knows by name); the plug-in returns
 // this value when a transform cannot be built.
 inline constexpr Cond_value zazo_transform_failed = 0x0801840A;
@@ -128,6 +130,11 @@ inline constexpr Cond_value zazo_erriccprof_lumora = 0x08018582;
 inline constexpr Cond_value zazo_paramerr = 0x0801858A;  // an argument is missing or out of range
 inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
 inline constexpr Cond_value zazo_erriccprof_monitor = 0x0801859A;
+// Spot colours missing and replaced by their recipes; warnings of the spot-colour merger.
+inline constexpr Cond_value zazo_spoco_notgiven = 0x080185A0;        // no library (argument: the spots)
+inline constexpr Cond_value zazo_spoco_notfound = 0x080185AA;        // arguments: the spots, the library
+inline constexpr Cond_value zazo_cxf_notfound_detail = 0x080185B2;   // argument: the spots
+inline constexpr Cond_value zazo_cxf_notfound = 0x080185BA;
 inline constexpr Cond_value zazo_unknowncolor = 0x080185D2;  // no colour of that name is known
 // A writer was given no file, folder, text or element to write to.
 inline constexpr Cond_value zazo_nameempty = 0x08018722;

@@ -7,7 +7,7 @@ namespace {
 using facility_keys::keys_v;
 using facility_keys::Named;
 
-constexpr std::array<Named, 57> zazo_known{{
+constexpr std::array<Named, 62> zazo_known{{
     {zazo_version_prefix, "version_prefix"},
     {zazo_link_date, "link_date"},
     {zazo_copyright, "copyright"},
@@ -18,6 +18,7 @@ constexpr std::array<Named, 57> zazo_known{{
     {zazo_windows_icm, "windows_icm"},
     {zazo_iccprofembedded, "iccprofembedded"},
     {zazo_iccprofdesc, "iccprofdesc"},
+    {zazo_priparam_substcol, "priparam_substcol"},
     {zazo_vmgeterr, "vmgeterr"},
     {zazo_errwrifil, "errwrifil"},
     {zazo_err_create_existing_folder, "err_create_existing_folder"},
@@ -56,6 +57,10 @@ constexpr std::array<Named, 57> zazo_known{{
     {zazo_paramerr, "paramerr"},
     {zazo_erriccprof_inmulti, "erriccprof_inmulti"},
     {zazo_erriccprof_monitor, "erriccprof_monitor"},
+    {zazo_spoco_notgiven, "spoco_notgiven"},
+    {zazo_spoco_notfound, "spoco_notfound"},
+    {zazo_cxf_notfound_detail, "cxf_notfound_detail"},
+    {zazo_cxf_notfound, "cxf_notfound"},
     {zazo_unknowncolor, "unknowncolor"},
     {zazo_nameempty, "nameempty"},
     {zazo_picvmbadblo, "picvmbadblo"},

@@ -1,0 +1,23 @@
+// Registration of what the spot-colour conversion lends the conversion pipeline below it: the channel
+// kinds of colorants (color/convert/pipeline/spot_channel_kinds.h) and the conversion context's spot
+// merger and library cache (color/convert/context/context_spot_services.h).
+//
+// The set-up's record (color/convert/setup/spot_rule_services.h) also reads the colour-modification
+// rules' settings and mapping, which this library does not provide yet; it stays unregistered.
+#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
+#define LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
+
+#include <span>
+
+#include "rtl/text/string_desc.h"
+
+// The CxF streams a library is built from when the context asks for one by key: the ink-name
+// overrides, the streams (8-bit bytes) and the colour names that order the spots (each may be empty).
+// The context's three caller values for the library cache are, in order, pointers to the three spans
+// (0: empty).
+using Spot_cxf_names = std::span<const String_desc>;
+
+// Registers both records. Called once at library start-up (and by tests); calling it again does no harm.
+void spot_convert_register_services() noexcept;
+
+#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
