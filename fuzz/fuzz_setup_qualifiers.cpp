@@ -4,42 +4,25 @@
 // as it is, so the second reading need not give the same record.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "color/convert/setup/cc_setup.h"
 #include "color/convert/setup/tests/qualifier_text_source.h"
+#include "fuzz/qualifier_fuzz_support.h"
 
 namespace {
 
-// Command lines longer than this are not an input of the set-up.
-constexpr std::size_t text_max = 16384;
-
-// Logical names are read from a registry folder of the fuzzer's own, never from the user's.
-struct Private_registry {
-    Private_registry()
-    {
-        char folder[] = "/tmp/lumora_fuzz_setup_XXXXXX";
-        if (mkdtemp(folder) != nullptr) {
-            setenv("LUMORA_REGISTRY_DIR", folder, 1);
-        }
-    }
-};
-const Private_registry private_registry;
+const qualifier_fuzz::Private_registry private_registry;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > text_max) {
+    if (size == 0 || size > qualifier_fuzz::text_max) {
         return 0;
     }
     const std::uint8_t options = data[0];
-    std::u16string text;
-    for (std::size_t i = 1; i < size; ++i) {
-        text.push_back(static_cast<char16_t>(data[i]));
-    }
-    setup_test::Qualifier_text_source source(text);
+    setup_test::Qualifier_text_source source(qualifier_fuzz::command_text(data + 1, size - 1));
     Cc_setup setup;
     static_cast<void>(setup.read_qualifiers(source, nullptr, options & 1, (options >> 1) & 1));
     const String_desc written = setup.write_qualifiers((options >> 2) & 1);
