@@ -60,14 +60,11 @@ const Cxf_object* Cxf_object_collection::find_by_name_and_type(const String_desc
 Cxf_pl_table::~Cxf_pl_table()
 {
     // The map never frees its values: every record it holds is released here, before the map drops
-    // its keys.
-    String_desc key(dsc_type_w);
-    auto position = map_.start_position();
-    while (position) {
-        Cxf_pl_color* color = nullptr;
-        map_.next_assoc(position, key, &color);
+    // its keys. The value walk copies no keys, so the release cannot fail.
+    map_.for_each_value([](Cxf_pl_color*& color) noexcept {
         delete color;
-    }
+        color = nullptr;
+    });
 }
 
 void Cxf_pl_table::put(const Cxf_pl_color& color)

@@ -181,6 +181,17 @@ TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce) {
         seen.insert(value);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(entry_count));
+
+    // The value walk reaches the same entries once each, and what it writes stays in the map.
+    std::multiset<std::int32_t> walked;
+    map.for_each_value([&walked](std::int32_t& value) {
+        walked.insert(value);
+        value = -value;
+    });
+    EXPECT_EQ(walked, std::multiset<std::int32_t>(seen.begin(), seen.end()));
+    std::int32_t value = 0;
+    ASSERT_EQ(map.lookup(view_n("spot 7"), value), 1);
+    EXPECT_EQ(value, -7);
 }
 
 TEST(HashMap, InitHashTableRefusesWhatWouldLoseEntriesOrDivideByZero) {
