@@ -1,0 +1,67 @@
+// The spot-table objects of a rule set: the spot-colour merger and the merge action that merges
+// separations into process colours through the set's library, the spot-colour calibration action,
+// the split of a colorant list by what the library can merge, the CxF catalogue libraries appended
+// to the set's library, and the in-place conversion of an image rectangle through the set's
+// CMYK-plus-spots mapping.
+#ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_SPOT_TABLE_H
+#define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_SPOT_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "color/convert/action/pixel_action.h"
+#include "color/convert/data/colorant_list.h"
+#include "color/spot/convert/color_mod_rules.h"
+#include "color/spot/convert/spot_merge_spots_action.h"
+#include "color/spotlib/spot_library.h"
+#include "rtl/text/cond_value.h"
+#include "rtl/text/string_desc.h"
+
+// Creates the set's merger and its spot converter when none exists and a spot table is named.
+// zazo_vmgeterr when storage runs out; a failing creation deletes the merger and returns its status;
+// 1 otherwise.
+[[nodiscard]] Cond_value cmod_get_merger(Color_mod_rules* rules, Pixel_action* calibration);
+
+// A new merge action merging the separations into process colours through the set's library; *out
+// stays empty with 0 when no spot table is named. The first failing status otherwise (a library of
+// more than eight colorants included), else 1.
+[[nodiscard]] Cond_value cmod_new_merge_action(Color_mod_rules* rules, const Colorant_list* separations,
+                                               std::unique_ptr<Merge_spots_with_scg>* out);
+
+// The caller hands in the spot-colour calibration action (borrowed; null: none).
+void cmod_set_calibration_action(Color_mod_rules* rules, Pixel_action* action) noexcept;
+// The calibration action when calibration is on and one was handed in; null otherwise.
+[[nodiscard]] Pixel_action* cmod_get_calibration_action(const Color_mod_rules& rules) noexcept;
+
+// Splits the colorant list by what the set's merger can merge into the other colours, the removed
+// colorants and the kept colorants (each out list replaced); *count as described. 1 or the merger's
+// status.
+[[nodiscard]] Cond_value cmod_split_colorants(const Colorant_list& colorants, std::int32_t kind_code,
+                                              Color_mod_rules* rules, const Colorant_list* device,
+                                              Colorant_list* other_colours, Colorant_list* removed,
+                                              Colorant_list* kept, std::int32_t* count);
+
+// Gets or builds a library from CxF data and colour names through the library cache and appends it to
+// the set's library as a parent; the library with a new reference, or empty.
+[[nodiscard]] Spot_library_ptr cmod_add_catalog_library(Color_mod_rules* rules, const String_desc* key,
+                                                        std::span<const String_desc> names,
+                                                        std::span<const String_desc> buffers,
+                                                        std::span<const String_desc> colour_names);
+
+// The output strides cmod_convert_rect reports.
+struct Cmod_rect_strides {
+    std::int32_t pixel = 0;  // bytes per output pixel
+    std::int64_t row = 0;    // bytes per output row
+};
+
+// Converts the rectangle x0..x1, y0..y1 of an interleaved 8-bit image of `image.size()` bytes in place
+// through the separation holder's pixel action. False (nothing written) without an action, for a
+// rectangle or stride that does not fit, or when the output would not fit the image.
+[[nodiscard]] bool cmod_convert_rect(const Color_mod_rules& rules, std::span<std::uint8_t> image,
+                                     std::int32_t pixel_bytes, std::int64_t row_bytes, std::int32_t x0,
+                                     std::int32_t x1, std::int32_t y0, std::int32_t y1, std::int32_t pixel_stride,
+                                     Cmod_rect_strides* strides);
+
+#endif  // LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_SPOT_TABLE_H
