@@ -8,7 +8,8 @@
 //
 // Ownership: a rule set owns its rules (each with deep copies of its colours), its book names, its
 // spot-colour merger and its separation holder; it holds a counted reference to its library. The
-// calibration holder is borrowed from the caller, who keeps it alive while the set uses it.
+// calibration action is borrowed from the caller (cmod_set_calibration_action in
+// color/spot/convert/color_mod_spot_table.h), who keeps it alive while the set or any copy of it uses it.
 #ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
 #define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
 
@@ -142,7 +143,9 @@ public:
     std::int32_t reserved = 0;
     Spot_library_ptr library;
     String_desc formula{dsc_type_w};  // colour-difference formula name
-    void* calibration_holder = nullptr;  // borrowed
+    // The spot-colour calibration action (cmod_set_calibration_action), borrowed from the caller;
+    // null: none.
+    Pixel_action* calibration_holder = nullptr;
     std::unique_ptr<SpocoMerger, Spoco_merger_deleter> merger;  // created lazily
     Merge_neugebauer_cmyk cmyk_merge_action{nullptr, nullptr, static_cast<std::int32_t>(cmod_process_ink_count)};
     std::unique_ptr<Cmod_separation_holder> separation_holder;
