@@ -206,7 +206,8 @@ void cmod_replace_rules(Color_mod_rules* rules, const Color_mod_rule_array& repl
 [[nodiscard]] Cond_value cmod_set_spot_table_name(Color_mod_rules* rules, const String_desc* name);
 // With a table name: takes the given library (a new reference), or opens the named one through the
 // library cache (zazo_errreadspococc when it cannot be opened, the library then none); without a name:
-// drops the library. The library gets the strict flag.
+// drops the library. The library gets the strict flag and is handed to the process-wide spot
+// lookup-table cache (with the merge mode, no action, colorant mode 1), whose status is then the result.
 [[nodiscard]] Cond_value cmod_set_library(Color_mod_rules* rules, CSpotcolorGradFileBase* library);
 
 // ---- Rule text.
