@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "color/spot/convert/spot_caches.h"
 #include "color/spot/convert/spot_merger.h"
 #include "color/spot/values/color_value_convert.h"
 #include "color/spotlib/spot_library_cache.h"
@@ -16,6 +17,8 @@ constexpr std::int32_t kind_codes[] = {
     0x11, 0x41, 0x62, 0x63, 0x60, 0x65, 0x75, 0x70, 0x72, 0x73, 0x80, 0x85, 0x90, 0x95,
 };
 constexpr std::int32_t kind_index_none = 255;
+// The lookup-table cache also answers for the library's extra colorants (orange, green, ...).
+constexpr std::int32_t cmod_lut_colorant_mode = 1;
 
 void set_spot_full_tint(Color_value* v)
 {
@@ -276,5 +279,8 @@ Cond_value cmod_set_library(Color_mod_rules* rules, CSpotcolorGradFileBase* libr
     }
     taken->strict_book_match = rules->strict != 0 ? 1U : 0U;
     rules->library = std::move(taken);
-    return 1;
+    // The single-colour spot conversion reads its lookup tables and gradations from the process-wide
+    // caches, which follow the library the last set-up named.
+    return spot_lut_cache_instance().set_library(rules->library.get(), rules->merge_mode, nullptr,
+                                                 cmod_lut_colorant_mode);
 }

@@ -8,7 +8,8 @@
 //
 // Ownership: a rule set owns its rules (each with deep copies of its colours), its book names, its
 // spot-colour merger and its separation holder; it holds a counted reference to its library. The
-// calibration holder is borrowed from the caller, who keeps it alive while the set uses it.
+// calibration action is borrowed from the caller (cmod_set_calibration_action in
+// color/spot/convert/color_mod_spot_table.h), who keeps it alive while the set or any copy of it uses it.
 #ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
 #define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
 
@@ -142,7 +143,9 @@ public:
     std::int32_t reserved = 0;
     Spot_library_ptr library;
     String_desc formula{dsc_type_w};  // colour-difference formula name
-    void* calibration_holder = nullptr;  // borrowed
+    // The spot-colour calibration action (cmod_set_calibration_action), borrowed from the caller;
+    // null: none.
+    Pixel_action* calibration_holder = nullptr;
     std::unique_ptr<SpocoMerger, Spoco_merger_deleter> merger;  // created lazily
     Merge_neugebauer_cmyk cmyk_merge_action{nullptr, nullptr, static_cast<std::int32_t>(cmod_process_ink_count)};
     std::unique_ptr<Cmod_separation_holder> separation_holder;
@@ -203,7 +206,8 @@ void cmod_replace_rules(Color_mod_rules* rules, const Color_mod_rule_array& repl
 [[nodiscard]] Cond_value cmod_set_spot_table_name(Color_mod_rules* rules, const String_desc* name);
 // With a table name: takes the given library (a new reference), or opens the named one through the
 // library cache (zazo_errreadspococc when it cannot be opened, the library then none); without a name:
-// drops the library. The library gets the strict flag.
+// drops the library. The library gets the strict flag and is handed to the process-wide spot
+// lookup-table cache (with the merge mode, no action, colorant mode 1), whose status is then the result.
 [[nodiscard]] Cond_value cmod_set_library(Color_mod_rules* rules, CSpotcolorGradFileBase* library);
 
 // ---- Rule text.

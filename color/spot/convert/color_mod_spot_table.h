@@ -30,7 +30,10 @@
 [[nodiscard]] Cond_value cmod_new_merge_action(Color_mod_rules* rules, const Colorant_list* separations,
                                                std::unique_ptr<Merge_spots_with_scg>* out);
 
-// The caller hands in the spot-colour calibration action (borrowed; null: none).
+// The caller that owns the spot-colour calibration (the conversion context, which builds the action
+// from its calibration set) hands its pixel action in here after reading the settings. The set only
+// borrows it: the caller keeps it alive while the set, or any set cmod_assign copied it to, is used,
+// and hands in null before it deletes the action. Null: none.
 void cmod_set_calibration_action(Color_mod_rules* rules, Pixel_action* action) noexcept;
 // The calibration action when calibration is on and one was handed in; null otherwise.
 [[nodiscard]] Pixel_action* cmod_get_calibration_action(const Color_mod_rules& rules) noexcept;

@@ -168,6 +168,8 @@ public:
     [[nodiscard]] const std::array<std::uint16_t, max_outputs>& PaperPixel() const noexcept { return paper_; }
     [[nodiscard]] const Colorant_list* Separations() const noexcept { return separations_.get(); }
     [[nodiscard]] CCcSpotColor* Converter() const noexcept { return converter_.get(); }
+    // The 16-bit spot-table path the converter's library was last opened from; empty before.
+    [[nodiscard]] const String_desc& LibraryName() const noexcept { return library_name_; }
 
 private:
     [[nodiscard]] bool valid_separation(std::int32_t i) const noexcept { return i >= 0 && i < separation_count_; }

@@ -471,7 +471,7 @@ TEST_F(ColorModRulesSpotTable, AssignCopiesSettingsButNotTheHolder)
               1);
     source.separation_holder = std::make_unique<Cmod_separation_holder>();
     source.separation_holder->action = std::make_unique<spot_test::Offset_action>(std::array<std::uint16_t, 8>{});
-    int calibration = 0;
+    spot_test::Offset_action calibration(std::array<std::uint16_t, 8>{});
     source.calibration_holder = &calibration;
 
     source.merger.reset(new SpocoMerger());
