@@ -133,7 +133,7 @@ TEST(SpotRemapColour, NothingHappensWithoutActiveRules)
         std::int32_t outcome = 77;
         EXPECT_EQ(spot_remap_colour(c.rules, c.colour, nullptr, &out, &map, 0, &outcome), 0);
         EXPECT_EQ(text_of(out), "K17");
-        EXPECT_EQ(knocked(map), 5);
+        EXPECT_EQ(knocked(map), 6);
         EXPECT_EQ(outcome, 77);
     }
 }
@@ -364,12 +364,22 @@ TEST_F(SpotRemapWithTable, ClassifiesTheSpotsForMerging)
 {
     Color_mod_rules rules;
     name_table(&rules, u",COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M102Y255\"))");
+    // The library prints with a fifth colorant, Orange: an Orange separation is merged as one of its inks.
+    {
+        Colorant_list inks = colorants({spot("Orange")});
+        Float3_array lab;
+        for (int i = 0; i < inks.count(); ++i) {
+            lab.add(Float3{50.0F, 0.0F, 0.0F});
+        }
+        cmod_library(rules)->SetColorants(inks, lab);
+    }
 
     const Colorant_list process_only = colorants({});
-    const Colorant_list with_gold = colorants({spot("Gold")});
-    const Colorant_list with_violet = colorants({spot("Violet")});
-    const Colorant_list with_both = colorants({spot("Gold"), spot("Violet")});
-    const Colorant_list black_and_gold = colorants({cval_static_colors().black, spot("Gold")}, false);
+    const Colorant_list black_only = colorants({cval_static_colors().black}, false);
+    const Colorant_list gold = colorants({spot("Gold")});
+    const Colorant_list violet = colorants({spot("Violet")});
+    const Colorant_list orange = colorants({spot("Orange")});
+    const Colorant_list gold_and_violet = colorants({spot("Gold"), spot("Violet")});
     const Colorant_list ignored = colorants({spot("None"), registration()});
     const Colorant_list silver = colorants({spot("Silver")});
     struct Case {
@@ -379,15 +389,18 @@ TEST_F(SpotRemapWithTable, ClassifiesTheSpotsForMerging)
         int result;
     };
     const Case cases[] = {
-        {"no separation list", nullptr, &with_gold, spot_merge_mixed},
+        {"no separation list", nullptr, &process_only, spot_merge_mixed},
         {"no spots", &process_only, &process_only, spot_merge_all_present},
         {"None and registration do not count", &ignored, &process_only, spot_merge_all_present},
-        {"a spot outside the library already present", &with_violet, &with_violet, spot_merge_all_present},
-        {"a library spot of the output is merged", &with_gold, &with_gold, spot_merge_all_mergeable},
-        {"a spot neither present nor mergeable", &with_violet, &process_only, spot_merge_mixed},
-        {"present and mergeable spots mixed", &with_both, &with_both, spot_merge_mixed},
-        {"mergeable, but the output lacks process colours", &with_gold, &black_and_gold, spot_merge_mixed},
-        {"a spot counts as the rules map it", &silver, &with_gold, spot_merge_all_mergeable},
+        {"a spot outside the library already present", &violet, &violet, spot_merge_all_present},
+        {"a library colorant among the outputs is merged", &orange, &orange, spot_merge_all_mergeable},
+        {"a library colorant missing from the outputs", &orange, &process_only, spot_merge_mixed},
+        {"a spot the table converts is merged", &gold, &process_only, spot_merge_all_mergeable},
+        {"a spot the table converts, no output list", &gold, nullptr, spot_merge_all_mergeable},
+        {"a spot neither present nor converted", &violet, &process_only, spot_merge_mixed},
+        {"present and converted spots mixed", &gold_and_violet, &violet, spot_merge_mixed},
+        {"converted, but the output lacks process colours", &gold, &black_only, spot_merge_mixed},
+        {"a spot counts as the rules map it", &silver, &process_only, spot_merge_all_mergeable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,6 +413,7 @@ TEST_F(SpotRemapWithTable, RemapActionWrapsTheChainsAction)
     Color_mod_rules rules;
     name_table(&rules);
     const Colorant_list separations = colorants({spot("Gold")});
+    const Colorant_list process_only = colorants({});
 
     // Spots already among the output colorants: nothing to merge, the action stays.
     const Colorant_list violet = colorants({spot("Violet")});
@@ -408,21 +422,23 @@ TEST_F(SpotRemapWithTable, RemapActionWrapsTheChainsAction)
     EXPECT_EQ(action, nullptr);
 
     // Without an action a dummy becomes the inner one; the channel count is the output list's.
-    ASSERT_EQ(spot_new_remap_action(&separations, &separations, &rules, &action), 1);
+    const Colorant_list six = colorants({spot("Violet"), spot("Blue")});
+    ASSERT_EQ(spot_new_remap_action(&separations, &six, &rules, &action), 1);
     auto* remap = dynamic_cast<Remap_and_cmyk_spot_cc*>(action.get());
     ASSERT_NE(remap, nullptr);
     EXPECT_NE(dynamic_cast<Dummy_remap_action*>(remap->inner()), nullptr);
     EXPECT_NE(remap->merge(), nullptr);
-    EXPECT_EQ(remap->channel_count(), 5);
+    EXPECT_EQ(remap->channel_count(), 6);
 
     // A given action becomes the inner one.
     auto given = std::make_unique<Dummy_remap_action>();
     Pixel_action* const given_ptr = given.get();
     action = std::move(given);
-    ASSERT_EQ(spot_new_remap_action(&separations, &separations, &rules, &action), 1);
+    ASSERT_EQ(spot_new_remap_action(&separations, nullptr, &rules, &action), 1);
     remap = dynamic_cast<Remap_and_cmyk_spot_cc*>(action.get());
     ASSERT_NE(remap, nullptr);
     EXPECT_EQ(remap->inner(), given_ptr);
+    EXPECT_EQ(remap->channel_count(), 4) << "four channels without an output list";
 
     // Full gold over white paper: magenta 40 %, yellow 100 %; the fifth channel is cleared.
     const std::array<std::uint16_t, pixel_max_channels> in{0, 0, 0, 0, 65535};
@@ -441,7 +457,7 @@ TEST_F(SpotRemapWithTable, RemapActionRefusesMoreOutputsThanAPixelHolds)
     Color_mod_rules rules;
     name_table(&rules);
     const Colorant_list separations = colorants({spot("Gold")});
-    Colorant_list wide = colorants({spot("Gold")});
+    Colorant_list wide = colorants({});
     while (wide.count() <= pixel_max_channels) {
         const Color_value extra = spot("Extra " + std::to_string(wide.count()));
         ASSERT_EQ(wide.add(&extra), 1);
