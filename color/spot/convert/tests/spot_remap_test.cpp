@@ -221,6 +221,25 @@ TEST(SpotRemapColour, OverprintResultsWithASourceMap)
     EXPECT_FLOAT_EQ(map.reference[0][0], 1.0F);
 }
 
+// A separation rule onto a process colour without overprint under a knock-out source gives the mixed
+// result: the reported knock-outs, read in CMYK order, with no colour.
+TEST(SpotRemapColour, MixedResultKnocksOutTheReportedChannels)
+{
+    Color_mod_rules rules;
+    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %100., M51Y102\",TARGET=M255)))"), 1);
+    const Spot_map black_out = knockout(8);
+    Color_value out;
+    Spot_map map;
+    ASSERT_EQ(spot_remap_colour(&rules, addr(spot("Gold")), &black_out, &out, &map, 0, nullptr), 1);
+    EXPECT_EQ(text_of(out), "M255");
+    EXPECT_EQ(knocked(map), black_ch);
+    EXPECT_EQ(map.flags & spot_map_flag_derived, 0U);
+
+    // Without a source map there is no mask to report: the identity.
+    ASSERT_EQ(spot_remap_colour(&rules, addr(spot("Gold")), nullptr, &out, &map, 0, nullptr), 1);
+    EXPECT_EQ(knocked(map), 0);
+}
+
 TEST(SpotRemapColour, RangeAndKindsComeFromTheSourceMap)
 {
     Spot_map source;
@@ -283,15 +302,19 @@ TEST(SpotRemapColour, AnOmittedSpotUnderAModeSourceMap)
 {
     Color_mod_rules rules;
     ASSERT_EQ(read(&rules, u"/SPOT=(001=(NAME=Gold,OMIT))"), 1);
-    Spot_map moded;  // identity with a mode byte the rules set, factor 1
-    moded.flags |= 15U << spot_map_mode_shift;
+    // Identities of factor 1 with a mode byte set.
+    Spot_map mode_scaled;
+    mode_scaled.flags |= spot_map_mode_scaled << spot_map_mode_shift;
+    Spot_map mode_other;
+    mode_other.flags |= 15U << spot_map_mode_shift;
     struct Case {
         const char* what;
         Spot_map source;
         int knocked;
     };
     for (const Case& c : {Case{"scaled below 1: dropped", scaled_identity(0.5F), 15},
-                          Case{"a mode without scaling: kept", moded, 0}}) {
+                          Case{"mode 10 at factor 1: kept", mode_scaled, 0},
+                          Case{"another mode: dropped", mode_other, 15}}) {
         SCOPED_TRACE(c.what);
         Color_value out;
         Spot_map map = knockout(5);
@@ -309,7 +332,7 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
     EXPECT_EQ(count, -5);
 
     Color_mod_rules unchanged;
-    ASSERT_EQ(read(&unchanged, u"/SPOT=(001=(NAME=Gold,OMIT))"), 1);
+    ASSERT_EQ(read(&unchanged, u"/MODIFY=(COLOR=(001=(SOURCE=C128,TARGET=M255)))"), 1);
     EXPECT_EQ(spot_build_cmyk_spots_mapping(&unchanged, &count, nullptr), 0) << "no process colour changes";
     EXPECT_EQ(unchanged.separation_holder, nullptr);
 
@@ -449,7 +472,7 @@ TEST_F(SpotRemapWithTable, RemapActionWrapsTheChainsAction)
     EXPECT_NEAR(out[1], 26214, 300);
     EXPECT_NEAR(out[2], 65535, 1);
     EXPECT_EQ(out[3], 0);
-    EXPECT_EQ(out[4], 0);
+    EXPECT_EQ(out[4], 999) << "four output channels: nothing past them is cleared";
 }
 
 TEST_F(SpotRemapWithTable, RemapActionRefusesMoreOutputsThanAPixelHolds)
