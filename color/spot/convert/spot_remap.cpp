@@ -133,8 +133,10 @@ int spot_remap_colour(Color_mod_rules* rules, const Color_value* colour, const S
         std::uint32_t folded_mask = 0;
         if (cval_fold_process_parts(&working, static_cast<std::uint32_t>(mask), &folded_mask) != 0) {
             folded = true;
+            // The fold's mask is in CMYK order, as the knock-outs it started from; reset() reads
+            // storage order, so the mask is turned first (else yellow and cyan would trade places).
             if (from && folded_mask != static_cast<std::uint32_t>(mask)) {
-                from->reset(folded_mask);
+                from->reset(spot_map_cmyk_to_storage(folded_mask & spot_map_all_channels));
             }
         }
     }

@@ -296,6 +296,12 @@ TEST(SpotRemapColour, DerivedAndFoldedColours)
     EXPECT_FLOAT_EQ(out.channels[0], 100.0F);
     EXPECT_FLOAT_EQ(out.channels[2], 50.0F);
     EXPECT_EQ(knocked(map), 0);
+
+    // Folding covers the knocked-out cyan of the source map: a fresh map knocks out only yellow.
+    const Spot_map cyan_and_yellow = knockout(1 | 4);
+    EXPECT_EQ(spot_remap_colour(&rules, &chained, &cyan_and_yellow, &out, &map, 0, nullptr), 1);
+    EXPECT_EQ(knocked(map), yellow_ch);
+    EXPECT_EQ(out.next, nullptr);
 }
 
 TEST(SpotRemapColour, AnOmittedSpotUnderAModeSourceMap)
