@@ -202,8 +202,9 @@ protected:
     {
         spotlib_detail::catalogue_reset_for_tests();
         dir_set_data_root(&text_test::W(u"Q:\\"));
-        drive_.write("CC/books.vkr", "Books\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\n"
-                                     "END_DATA_FORMAT\nBEGIN_DATA\nPANTONE 185 C : 0 90 80 0\nEND_DATA\n");
+        drive_.write("CC/books.vkr",
+                     "Books\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\n"
+                     "END_DATA_FORMAT\nBEGIN_DATA\nPANTONE 185 C : 0 90 80 0\nEND_DATA\n");
     }
     void TearDown() override
     {
@@ -248,8 +249,7 @@ protected:
     {
         library_ = spot_test::empty_library();
         spot_test::add_ink(*library_, "Gold", {{0, {0, 0, 0, 0}}, {50, {0, 20, 40, 0}}, {100, {0, 40, 80, 0}}});
-        spot_test::add_ink(*library_, "Glow",
-                           {{0, {0, 0, 0, 0}}, {100, {0, 0, 0, 0}, {{slib_cmyk_or, 60.0F}}}});
+        spot_test::add_ink(*library_, "Glow", {{0, {0, 0, 0, 0}}, {100, {0, 0, 0, 0}, {{slib_cmyk_or, 60.0F}}}});
         rules_.library = library_;
         ASSERT_EQ(spot_lut_cache_instance().set_library(library_.get(), rules_.merge_mode, nullptr, 1), 1);
     }
@@ -382,8 +382,8 @@ TEST_F(ColorModMapSpotTable, SpotsWithoutATableAndTheStageSwitches)
     Color_value output;
     EXPECT_FALSE(cmod_map_color(&rules_, unknown, 0, &output, cmod_map_colour_rules, &report))
         << "colour rules alone, nothing changed: no spot-table stage";
-    EXPECT_FALSE(cmod_map_color(&rules_, unknown, 0, &output, cmod_map_separation_rules | cmod_map_no_spot_table,
-                                &report));
+    EXPECT_FALSE(
+        cmod_map_color(&rules_, unknown, 0, &output, cmod_map_separation_rules | cmod_map_no_spot_table, &report));
     EXPECT_EQ(report.spot_outcome, cmod_spot_outcome_none);
     EXPECT_TRUE(cval_equal(&output, &unknown));
 }
