@@ -344,7 +344,11 @@ void join(Color_value* h, bool* h_empty, Color_value&& p)
         *h = std::move(p);
         return;
     }
-    static_cast<void>(cval_add_alternate(h, &p, false));
+    if (!cval_add_alternate(h, &p, false) && !cval_is_registration(h)) {
+        // A spot the colour already holds: its tints add up (at most 100) instead of the part being lost.
+        // A registration colour takes no alternates and stays as it is.
+        cval_merge_chains(h, &p);
+    }
 }
 
 // The spot-table stage over the joined colour. True when a spot was converted.

@@ -106,6 +106,23 @@ TEST(ColorModMap, OmittedSpotAloneBecomesNoInkAndInAChainIsDropped)
     EXPECT_EQ(report.omitted_whole, 0);
 }
 
+TEST(ColorModMap, SpotsMappedOntoOneInkAddTheirTints)
+{
+    Color_mod_rules rules;
+    const Color_value gold = spot("Gold", 100, {40, 20, 0, 0});
+    cmod_append_rule(&rules, cmod_rule_new(spot("Silver Ink", 100, {}), &gold, cmod_kind_separation, 0, 0, 0));
+
+    Color_value chain = spot("Silver Ink", 30, {0, 0, 0, 20});
+    const Color_value gold_40 = spot("Gold", 40, {40, 20, 0, 0});
+    ASSERT_TRUE(cval_add_alternate(&chain, &gold_40, true));
+    Color_value output;
+    Cmod_map_report report;
+    EXPECT_TRUE(cmod_map_color(&rules, chain, 0, &output, 0, &report));
+    EXPECT_EQ(cval_name(&output), "Gold");
+    EXPECT_NEAR(output.tint, 70.0F, 0.001F) << "the rule's target at the input's 30 % plus Gold's own 40 %";
+    EXPECT_EQ(output.next, nullptr);
+}
+
 TEST(ColorModMap, SeparationRuleRoutesProcessInksThroughTheTable)
 {
     Color_mod_rules rules;
