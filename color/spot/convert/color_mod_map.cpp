@@ -175,8 +175,7 @@ void rule_candidate(const Color_mod_rule& rule, const Color_value& part, Color_v
 
 // Tries the rules in order on the part; true when one matched (its candidate then in *candidate).
 // *drop is set when the part is a spot omitted inside a longer colour.
-bool apply_rules(Mapping& m, const Color_value& part, bool more_parts, bool h_empty, Color_value* candidate,
-                 bool* drop)
+bool apply_rules(Mapping& m, const Color_value& part, bool more_parts, bool h_empty, Color_value* candidate, bool* drop)
 {
     for (const Color_mod_rule& rule : m.rules->rules) {
         if ((m.kinds & static_cast<std::uint32_t>(rule.kind)) == 0) {
@@ -345,7 +344,11 @@ void join(Color_value* h, bool* h_empty, Color_value&& p)
         *h = std::move(p);
         return;
     }
-    static_cast<void>(cval_add_alternate(h, &p, false));
+    if (!cval_add_alternate(h, &p, false) && !cval_is_registration(h)) {
+        // A spot the colour already holds: its tints add up (at most 100) instead of the part being lost.
+        // A registration colour takes no alternates and stays as it is.
+        cval_merge_chains(h, &p);
+    }
 }
 
 // The spot-table stage over the joined colour. True when a spot was converted.

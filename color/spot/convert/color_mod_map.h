@@ -13,7 +13,9 @@
 #include "color/spot/convert/color_mod_rules.h"
 #include "color/spot/values/color_value.h"
 
-// ---- Mapping flags (the caller's selection). Flags 0 apply rules of both kinds and the switches.
+// ---- Mapping flags (the caller's selection). Flags with neither bit 0 nor bit 1 apply rules of both
+// kinds and the switches; so does the inner mapping of a book colour, which carries only bits 3 and 4
+// when its caller's flags held neither.
 inline constexpr std::uint32_t cmod_map_colour_rules = 0x01;      // kind 1 rules; RGB to K, CMYK to K
 inline constexpr std::uint32_t cmod_map_separation_rules = 0x02;  // kind 2 rules; "all" switches, books
 inline constexpr std::uint32_t cmod_map_book_inner = 0x08;        // inner call for a book colour
@@ -36,6 +38,14 @@ struct Cmod_map_report {
     std::int32_t spot_outcome = cmod_spot_outcome_none;
 };
 
+// RGB to K turns an RGB part of three equal values v into the single-ink value (255 - v) / 2.55. CMYK to
+// K turns a process part of four equal values v into the single-ink value v: the grey keeps its black
+// and loses the three chromatic inks, so paper white stays white and C = M = Y = K = 100 becomes solid
+// black; the chromatic inks under a black of the same amount add little but ink.
+//
+// A book colour found for a spot name is mapped through the rules again without the spot-table stage;
+// the outer mapping's stage converts its spots once (a second pass would apply a gradation twice).
+//
 // Maps `input` through the rules with the caller's channel mask and flags into *output (null: the
 // mapping is only asked whether it changes the colour). True when a definition changed, the output
 // differs from the input, an overprint result other than 0 was produced, or the spot table converted

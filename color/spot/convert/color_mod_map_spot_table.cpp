@@ -182,7 +182,8 @@ std::int32_t cmod_convert_spot_part(Color_mod_rules* rules, std::uint32_t flags,
     const float tint = part->tint;
     const std::int32_t mode = rules->grad_mode;
     // Without flags bit 5 the CMYK gradation mode converts as the dot-gain mode.
-    const std::int32_t applied = mode == cmod_grad_cmyk && (flags & cmod_map_grad_cmyk) == 0 ? cmod_grad_dot_gain : mode;
+    const std::int32_t applied =
+        mode == cmod_grad_cmyk && (flags & cmod_map_grad_cmyk) == 0 ? cmod_grad_dot_gain : mode;
 
     std::int32_t ink_bits = 0;
     const Spot_lut* lut = spot_lut_cache_instance().get(name.c_str(), &ink_bits);

@@ -50,8 +50,8 @@ Cond_value setup_from_library(SpocoMerger& merger, const Colorant_list& separati
                               const String_desc* spot_table, std::int32_t grad_mode, std::int32_t merge_mode,
                               Pixel_action* calibration, const Cc_spot_values& values)
 {
-    return merger.SetupFromLibrary(&separations, output, spot_table, grad_mode, merge_mode, calibration,
-                                   values.a != 0, values.b != 0, values.c != 0, nullptr, nullptr, nullptr);
+    return merger.SetupFromLibrary(&separations, output, spot_table, grad_mode, merge_mode, calibration, values.a != 0,
+                                   values.b != 0, values.c != 0, nullptr, nullptr, nullptr);
 }
 
 // The context hands its result record along; the merger registers its spots without a background
@@ -112,9 +112,8 @@ void library_append_parent(CSpotcolorGradFileBase* library, CSpotcolorGradFileBa
 }
 
 constexpr Cc_context_spot_services context_services{
-    create_merger,  delete_merger,        holds_separations, reset_merger,    setup_from_library,
-    prepare_spots,  merger_library,       library_get_or_build, library_retain, library_release,
-    library_append_parent,
+    create_merger,  delete_merger,        holds_separations, reset_merger,    setup_from_library,    prepare_spots,
+    merger_library, library_get_or_build, library_retain,    library_release, library_append_parent,
 };
 
 const String_desc* rule_spot_table(const Color_mod_rules& rules)
@@ -163,7 +162,7 @@ std::int32_t merger_library_spots(const SpocoMerger& merger)
 }
 
 constexpr Cc_spot_rule_services rule_services{
-    rule_spot_table, rule_merge_mode,  rule_grad_mode,  rule_use_cxf,
+    rule_spot_table,  rule_merge_mode, rule_grad_mode, rule_use_cxf,
     rule_spot_option, rule_de_formula, rule_map_color, merger_library_spots,
 };
 
