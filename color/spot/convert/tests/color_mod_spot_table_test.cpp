@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "color/convert/setup/tests/qualifier_text_source.h"
 #include "color/spot/convert/spot_caches.h"
@@ -200,6 +202,111 @@ TEST_F(ColorModSpotTable, MergeActionRefusesALibraryOfMoreThanEightColorants)
     std::unique_ptr<Merge_spots_with_scg> action;
     EXPECT_EQ(cmod_new_merge_action(&rules, &separations, &action), zazo_paramerr);
     EXPECT_EQ(action, nullptr);
+}
+
+std::vector<std::string> names_of(const Colorant_list& list)
+{
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        String_desc name;
+        static_cast<void>(list.item_name(i, &name));
+        names.push_back(text_test::str_n(name));
+    }
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+// CMYK, two library spots, a spot the library lacks and "None".
+Colorant_list page_colorants()
+{
+    Colorant_list list;
+    list.set_cmyk();
+    for (const char* name : {"Red", "Green", "None", "Blue"}) {
+        const Color_value colour = spot(name);
+        list.add(&colour);
+    }
+    return list;
+}
+
+constexpr std::int32_t cmyk_kind = cmod_kind_code_modify;
+constexpr std::int32_t dot_gain_kind = 0x23;
+
+struct Split {
+    Cond_value status = 0;
+    Names others;
+    Names removed;
+    Names kept;
+    std::int32_t count = -1;
+};
+
+Split split(const Colorant_list& list, std::int32_t kind, Color_mod_rules* rules, const Colorant_list* device)
+{
+    Split result;
+    Colorant_list others;
+    Colorant_list removed;
+    Colorant_list kept;
+    result.status = cmod_split_colorants(list, kind, rules, device, &others, &removed, &kept, &result.count);
+    result.others = names_of(others);
+    result.removed = names_of(removed);
+    result.kept = names_of(kept);
+    return result;
+}
+
+TEST_F(ColorModSpotTable, SplitColorantsWithoutAMergerKeepsEverything)
+{
+    Color_mod_rules rules;
+    Colorant_list device;
+    device.set_cmyk();
+    const Split all = split(page_colorants(), cmyk_kind, &rules, &device);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.kept, (Names{"Cyan", "Magenta", "Yellow", "Black", "Red", "Green", "None", "Blue"}));
+    EXPECT_EQ(all.removed, Names{});
+    EXPECT_EQ(all.others, Names{});
+    EXPECT_EQ(all.count, 4) << "the device's colorants";
+
+    // An empty list stands for CMYK, except in a dot-gain conversion.
+    const Colorant_list empty;
+    const Split cmyk = split(empty, cmyk_kind, &rules, nullptr);
+    EXPECT_EQ(cmyk.kept, (Names{"Cyan", "Magenta", "Yellow", "Black"}));
+    EXPECT_EQ(cmyk.count, 0);
+    EXPECT_EQ(split(empty, dot_gain_kind, &rules, nullptr).kept, Names{});
+}
+
+// With a merger, a spot without a lookup table (Green) is taken out: kept aside in a dot-gain
+// conversion that keeps spots as separations, dropped otherwise. The merger is set up from the library
+// over what is kept; merging into the library's colorants (CMYK gradation) takes the library spots out
+// of the kept list, while a dot-gain gradation merges nothing and keeps them.
+TEST_F(ColorModSpotTable, SplitColorantsWithAMergerTakesOutWhatTheLibraryMerges)
+{
+    Colorant_list device;
+    device.set_cmyk();
+    struct Case {
+        std::int32_t kind;
+        std::int32_t grad_mode;
+        Names removed;
+        Names kept;
+        std::int32_t library_spots;
+    };
+    const Case cases[] = {
+        {dot_gain_kind, cmod_grad_dot_gain, {"Green"}, {"Cyan", "Magenta", "Yellow", "Black", "Red", "None", "Blue"}, 0},
+        {dot_gain_kind, cmod_grad_cmyk, {}, {"Cyan", "Magenta", "Yellow", "Black", "None"}, 2},
+        {cmyk_kind, cmod_grad_dot_gain, {}, {"Cyan", "Magenta", "Yellow", "Black", "Red", "None", "Blue"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", gradation mode " << c.grad_mode);
+        Color_mod_rules rules;
+        name_table(&rules, path_);
+        cmod_set_grad_modes(&rules, c.grad_mode);
+        ASSERT_EQ(cmod_get_merger(&rules, nullptr), 1);
+        const Split result = split(page_colorants(), c.kind, &rules, &device);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.removed, c.removed);
+        EXPECT_EQ(result.kept, c.kept);
+        EXPECT_EQ(result.others, (Names{"Cyan", "Magenta", "Yellow", "Black"}));
+        EXPECT_EQ(result.count, 4) << "the other colours";
+        EXPECT_EQ(cmod_merger(rules)->CountLibrarySpots(), c.library_spots);
+    }
 }
 
 }  // namespace
