@@ -4,7 +4,10 @@
 
 #include "color/convert/context/context_spot_services.h"
 #include "color/convert/data/colorant_list.h"
+#include "color/convert/pipeline/separation_rule_services.h"
 #include "color/convert/pipeline/spot_channel_kinds.h"
+#include "color/spot/convert/color_mod_spot_table.h"
+#include "color/spot/convert/spot_caches.h"
 #include "color/spot/convert/spot_merger.h"
 #include "color/spotlib/spot_library_cache.h"
 
@@ -114,10 +117,13 @@ constexpr Cc_context_spot_services context_services{
     library_append_parent,
 };
 
+constexpr Cc_separation_services separation_services{cmod_get_calibration_action, spot_cache_get_gradation};
+
 }  // namespace
 
 void spot_convert_register_services() noexcept
 {
+    static_cast<void>(cc_register_separation_services(&separation_services));
     static_cast<void>(cc_register_spot_channel_kinds(&channel_kinds));
     static_cast<void>(cc_register_context_spot_services(&context_services));
 }

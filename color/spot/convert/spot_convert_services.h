@@ -1,6 +1,7 @@
 // Registration of what the spot-colour conversion lends the conversion pipeline below it: the channel
-// kinds of colorants (color/convert/pipeline/spot_channel_kinds.h) and the conversion context's spot
-// merger and library cache (color/convert/context/context_spot_services.h).
+// kinds of colorants (color/convert/pipeline/spot_channel_kinds.h), the conversion context's spot
+// merger and library cache (color/convert/context/context_spot_services.h), and the separation
+// mappers' calibration action and spot gradations (color/convert/pipeline/separation_rule_services.h).
 //
 // The set-up's record (color/convert/setup/spot_rule_services.h) also reads the colour-modification
 // rules' settings and mapping, which this library does not provide yet; it stays unregistered.
@@ -17,7 +18,7 @@
 // (0: empty).
 using Spot_cxf_names = std::span<const String_desc>;
 
-// Registers both records. Called once at library start-up (and by tests); calling it again does no harm.
+// Registers the records. Called once at library start-up (and by tests); calling it again does no harm.
 void spot_convert_register_services() noexcept;
 
 #endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
