@@ -25,8 +25,11 @@
 [[nodiscard]] Cond_value cmod_get_merger(Color_mod_rules* rules, Pixel_action* calibration);
 
 // A new merge action merging the separations into process colours through the set's library; *out
-// stays empty with 0 when no spot table is named. The first failing status otherwise (a library of
-// more than eight colorants included), else 1.
+// stays empty with 0 when no spot table is named. A missing merger is made and set up from the table
+// (a failing set-up deletes it again). The merge's process channels are the library's colorants, plus
+// white and silver when the separations use them; a library of more than eight colorants fails with
+// zazo_paramerr. zazo_vmgeterr, zazo_nospococc for a merger without a library, or the first failing
+// status of the set-up; else 1 with the action (the caller's) in *out.
 [[nodiscard]] Cond_value cmod_new_merge_action(Color_mod_rules* rules, const Colorant_list* separations,
                                                std::unique_ptr<Merge_spots_with_scg>* out);
 
@@ -38,9 +41,15 @@ void cmod_set_calibration_action(Color_mod_rules* rules, Pixel_action* action) n
 // The calibration action when calibration is on and one was handed in; null otherwise.
 [[nodiscard]] Pixel_action* cmod_get_calibration_action(const Color_mod_rules& rules) noexcept;
 
-// Splits the colorant list by what the set's merger can merge into the other colours, the removed
-// colorants and the kept colorants (each out list replaced); *count as described. 1 or the merger's
-// status.
+// Splits the colorant list by what the set's merger can merge. Every colorant is kept, except, when
+// the set has a merger, a named spot (not "None" or "All") the spot lookup-table cache has no table
+// for: it goes to `removed` in a dot-gain conversion under gradation mode 0 or 1, and is left out
+// otherwise. With a merger, the merger is then set up from the library over the kept colorants and the
+// device colorants: when that collects library spots, *count becomes the number of other colours and,
+// when the merger merges library spots, the kept list loses its named spots; otherwise the merger is
+// set up empty. Without a merger, an empty kept list becomes CMYK unless the kind is a dot-gain kind.
+// *count starts as the device list's count (0 without one). The three out lists are replaced. 1 or the
+// merger's status.
 [[nodiscard]] Cond_value cmod_split_colorants(const Colorant_list& colorants, std::int32_t kind_code,
                                               Color_mod_rules* rules, const Colorant_list* device,
                                               Colorant_list* other_colours, Colorant_list* removed,
@@ -60,8 +69,14 @@ struct Cmod_rect_strides {
 };
 
 // Converts the rectangle x0..x1, y0..y1 of an interleaved 8-bit image of `image.size()` bytes in place
-// through the separation holder's pixel action. False (nothing written) without an action, for a
-// rectangle or stride that does not fit, or when the output would not fit the image.
+// through the separation holder's pixel action. The image starts at the rectangle's first row: input
+// pixel x of row i lies at i x row_bytes + x x pixel_bytes, its output at i x (row_bytes / pixel_bytes)
+// x F + x x F, where F = pixel_stride + the holder's colorant count. No input is overwritten before it
+// is read: each row is buffered first, and when output rows are longer than input rows the rows go
+// from the last to the first. *strides (when given) receives F and the output row stride. False
+// (nothing written, *strides untouched) without an action, for negative or reversed bounds, pixel
+// sizes outside 1..pixel_max_channels, a row of more than one row's pixels (when there are several
+// rows), or input or output that would not fit the image.
 [[nodiscard]] bool cmod_convert_rect(const Color_mod_rules& rules, std::span<std::uint8_t> image,
                                      std::int32_t pixel_bytes, std::int64_t row_bytes, std::int32_t x0,
                                      std::int32_t x1, std::int32_t y0, std::int32_t y1, std::int32_t pixel_stride,

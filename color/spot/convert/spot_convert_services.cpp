@@ -5,9 +5,12 @@
 #include "color/convert/context/context_spot_services.h"
 #include "color/convert/setup/spot_rule_services.h"
 #include "color/convert/data/colorant_list.h"
+#include "color/convert/pipeline/separation_rule_services.h"
 #include "color/convert/pipeline/spot_channel_kinds.h"
 #include "color/spot/convert/color_mod_map.h"
 #include "color/spot/convert/color_mod_rules.h"
+#include "color/spot/convert/color_mod_spot_table.h"
+#include "color/spot/convert/spot_caches.h"
 #include "color/spot/convert/spot_merger.h"
 #include "color/spotlib/spot_library_cache.h"
 
@@ -166,11 +169,14 @@ constexpr Cc_spot_rule_services rule_services{
     rule_spot_option, rule_de_formula, rule_map_color, merger_library_spots,
 };
 
+constexpr Cc_separation_services separation_services{cmod_get_calibration_action, spot_cache_get_gradation};
+
 }  // namespace
 
 void spot_convert_register_services() noexcept
 {
     static_cast<void>(cc_register_spot_rule_services(&rule_services));
+    static_cast<void>(cc_register_separation_services(&separation_services));
     static_cast<void>(cc_register_spot_channel_kinds(&channel_kinds));
     static_cast<void>(cc_register_context_spot_services(&context_services));
 }

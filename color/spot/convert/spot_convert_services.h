@@ -1,7 +1,9 @@
 // Registration of what the spot-colour conversion lends the conversion pipeline below it: the channel
 // kinds of colorants (color/convert/pipeline/spot_channel_kinds.h), the conversion context's spot
-// merger and library cache (color/convert/context/context_spot_services.h), and the set-up's access to
-// the colour-modification rules' settings and colour mapping (color/convert/setup/spot_rule_services.h).
+// merger and library cache (color/convert/context/context_spot_services.h), the separation mappers'
+// calibration action and spot gradations (color/convert/pipeline/separation_rule_services.h), and the
+// set-up's access to the colour-modification rules' settings and colour mapping
+// (color/convert/setup/spot_rule_services.h).
 #ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
 #define LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
 
