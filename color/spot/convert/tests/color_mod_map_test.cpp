@@ -16,7 +16,7 @@
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "color/spot/values/color_value_format.h"
 #include "color/spot/values/color_value_parse.h"
-#include "color/spotlib/color_catalogue_internal.h"
+#include "color/spotlib/color_catalogue.h"
 #include "rtl/system/data_folders.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
@@ -212,22 +212,23 @@ TEST(ColorModMap, AllSwitchesAndGreyToBlack)
     }
 }
 
-// A colour-data folder with one colour table, on a drive of its own.
+// A colour-data folder with one colour table, on a drive of its own. The catalogue is process-wide and
+// loads its folder on the first lookup only: when an earlier test of this program made that lookup,
+// the table is read into the catalogue as a single file.
 class ColorModMapBooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spotlib_detail::catalogue_reset_for_tests();
         dir_set_data_root(&text_test::W(u"Q:\\"));
         drive_.write("CC/books.vkr",
                      "Books\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\n"
                      "END_DATA_FORMAT\nBEGIN_DATA\nPANTONE 185 C : 0 90 80 0\nEND_DATA\n");
+        Color_value probe;
+        if (!cond_ok(book_lookup("PANTONE 185 C", &probe, true, false))) {
+            ASSERT_TRUE(cond_ok(book_read_file(&text_test::W(u"Q:\\CC\\books.vkr"))));
+        }
     }
-    void TearDown() override
-    {
-        dir_set_data_root(&text_test::W(u""));
-        spotlib_detail::catalogue_reset_for_tests();
-    }
+    void TearDown() override { dir_set_data_root(&text_test::W(u"")); }
 
     Temp_drive drive_{'Q', "colour-map"};
 };
