@@ -153,7 +153,7 @@ TEST(ColorModMap, SeparationRuleRoutesProcessInksThroughTheTable)
 TEST(ColorModMap, ColourRulesMatchAtEightBitPrecision)
 {
     Color_mod_rules rules;
-    read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT)))");
+    read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT),002=(SOURCE=REGISTER100.,TARGET=K255)))");
     struct Case {
         const char* input;
         bool changed;
@@ -162,9 +162,11 @@ TEST(ColorModMap, ColourRulesMatchAtEightBitPrecision)
     };
     const Case cases[] = {
         {"C255", true, "M255", cmod_overprint_on},
-        {"C255", true, "M255", cmod_overprint_on},
+        {"C254", true, "M255", cmod_overprint_on},  // 99.6 % is 100 % at 8-bit precision
         {"C250", false, "C250", 0},
-        {"REGISTER100.", false, "REGISTER100.", 0},
+        // Registration colours match each other whatever their tints; the target takes the input's tint.
+        {"REGISTER100.", true, "K255", 0},
+        {"REGISTER60.", true, "K153", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
