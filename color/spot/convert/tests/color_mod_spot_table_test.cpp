@@ -172,6 +172,31 @@ TEST_F(ColorModSpotTable, MergeActionMergesTheLibrarySpotsIntoProcessColours)
     EXPECT_NEAR(out[1], 153, 1);
 }
 
+// The merger keeps its library while the table stays; a table renamed since is opened for the action.
+TEST_F(ColorModSpotTable, MergeActionFollowsARenamedTable)
+{
+    const std::u16string cyan_path = widen((folder_ / "cyan red.scg").string());
+    {
+        Spot_library_ptr written = spot_test::empty_library();
+        spot_test::add_ink(*written, "Red", {{0, no_ink}, {100, {100, 0, 0, 0}}});
+        ASSERT_TRUE(written->WriteScg(&W(cyan_path.c_str())));
+    }
+    Color_mod_rules rules;
+    name_table(&rules, path_);
+    ASSERT_EQ(cmod_get_merger(&rules, nullptr), 1);
+    name_table(&rules, cyan_path);
+
+    const Colorant_list separations = colorants({spot("Red")});
+    std::unique_ptr<Merge_spots_with_scg> action;
+    ASSERT_EQ(cmod_new_merge_action(&rules, &separations, &action), 1);
+    EXPECT_EQ(text_test::str_w(cmod_merger(rules)->LibraryName()), cyan_path);
+    const std::array<std::uint8_t, 1> red{255};
+    std::array<std::uint8_t, pixel_max_channels> out{};
+    action->convert8(red.data(), out.data());
+    EXPECT_EQ(out[0], 255) << "the renamed table's red is cyan";
+    EXPECT_EQ(out[1], 0);
+}
+
 // A catalogue library found in the library cache by its key joins the table's chain as a parent; a
 // key the cache cannot build gives nothing.
 TEST_F(ColorModSpotTable, CatalogueLibraryBecomesTheTablesParent)
