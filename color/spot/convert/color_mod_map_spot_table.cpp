@@ -55,6 +55,18 @@ bool is_special_ink(const Color_value* colorant) noexcept
     return cval_kind(colorant) == cval_kind_spot && !cval_is_none(colorant) && !cval_is_registration(colorant);
 }
 
+// The special-ink colorant behind the reading's extra value i with its full-tone CMYK, or null when
+// that value was not read or its colorant is no special ink.
+const Color_value* special_ink_at(const Cmod_spot_reading& reading, std::size_t i, Cval_four* definition)
+{
+    const Color_value* colorant = reading.colorants.item(static_cast<std::int32_t>(i) + process_count);
+    if (!reading.has_plane[i] || !is_special_ink(colorant)) {
+        return nullptr;
+    }
+    cval_get_full_cmyk(colorant, *definition);
+    return colorant;
+}
+
 }  // namespace
 
 int cmod_plane_of_channel_kind(int kind) noexcept
@@ -135,12 +147,11 @@ void cmod_apply_spot_lut(Color_mod_rules* rules, const Cmod_spot_reading& readin
         cval_free_alternates(part);
         cval_set_cmyk(part, record_of_pixel(reading.cmyk));
         for (std::size_t i = 0; i < reading.extra.size(); ++i) {
-            const Color_value* colorant = reading.colorants.item(static_cast<std::int32_t>(i) + process_count);
-            if (!reading.has_plane[i] || !is_special_ink(colorant)) {
+            Cval_four definition{};
+            const Color_value* colorant = special_ink_at(reading, i, &definition);
+            if (colorant == nullptr) {
                 continue;
             }
-            Cval_four definition{};
-            cval_get_full_cmyk(colorant, definition);
             Color_value ink;
             cval_set_named_cmyk(&ink, cval_name(colorant), reading.extra[i], definition);
             cval_set_derived(&ink, true);
@@ -155,12 +166,10 @@ void cmod_apply_spot_lut(Color_mod_rules* rules, const Cmod_spot_reading& readin
         merged[c] = to_16(reading.cmyk[c] * 0.01F);
     }
     for (std::size_t i = 0; i < reading.extra.size(); ++i) {
-        const Color_value* colorant = reading.colorants.item(static_cast<std::int32_t>(i) + process_count);
-        if (!reading.has_plane[i] || !is_special_ink(colorant)) {
+        Cval_four definition{};
+        if (special_ink_at(reading, i, &definition) == nullptr) {
             continue;
         }
-        Cval_four definition{};
-        cval_get_full_cmyk(colorant, definition);
         std::array<std::uint16_t, pixel_max_channels> ink{};
         for (std::size_t c = 0; c < reading.cmyk.size(); ++c) {
             ink[c] = to_16(definition[static_cast<std::size_t>(pixel_of_record[c])] * 0.01F * reading.extra[i] * 0.01F);

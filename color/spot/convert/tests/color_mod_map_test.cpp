@@ -13,6 +13,7 @@
 #include "color/spot/convert/color_mod_spot_table.h"
 #include "color/spot/convert/spot_caches.h"
 #include "color/spot/convert/spot_convert_services.h"
+#include "color/spot/convert/tests/color_mod_test_support.h"
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "color/spot/values/color_value_format.h"
 #include "color/spot/values/color_value_parse.h"
@@ -23,27 +24,13 @@
 
 namespace {
 
-using setup_test::Qualifier_text_source;
-
-Color_value colour(const std::string& text)
-{
-    Color_value v;
-    const String_desc t = text_test::view_n(text);
-    EXPECT_NE(cval_parse8_update(&v, &t), 0) << text;
-    return v;
-}
-
-std::string text_of(const Color_value& v)
-{
-    String_desc out(dsc_type_n);
-    cval_format8(&v, &out);
-    return text_test::str_n(out);
-}
+using cmod_test::colour;
+using cmod_test::read_rules;
+using cmod_test::text_of;
 
 void read(Color_mod_rules* rules, const std::u16string& command)
 {
-    Qualifier_text_source source(command);
-    ASSERT_EQ(cmod_read_settings(rules, source, nullptr), 1);
+    ASSERT_EQ(read_rules(rules, command), 1);
 }
 
 Color_value spot(std::string_view name, float tint, const Cval_four& ymck)

@@ -12,28 +12,18 @@
 #include "color/spot/values/color_value_parse.h"
 #include "color/spot/values/static_colors.h"
 #include "color/spot/convert/spot_merger.h"
+#include "color/spot/convert/tests/color_mod_test_support.h"
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using cmod_test::colour;
 using setup_test::Qualifier_text_source;
-
-Color_value colour(const std::string& text)
-{
-    Color_value v;
-    const String_desc t = text_test::view_n(text);
-    EXPECT_NE(cval_parse8_update(&v, &t), 0) << text;
-    return v;
-}
-
-std::string text_of(const Color_value& v)
-{
-    String_desc out(dsc_type_n);
-    cval_format8(&v, &out);
-    return text_test::str_n(out);
-}
+using cmod_test::text_of;
+using cmod_test::widen;
+using cmod_test::read_rules;
 
 Color_value none_spot()
 {
@@ -42,11 +32,6 @@ Color_value none_spot()
     return v;
 }
 
-Cond_value read(Color_mod_rules* rules, const std::u16string& command, Color_mod_rules* second = nullptr)
-{
-    Qualifier_text_source source(command);
-    return cmod_read_settings(rules, source, second);
-}
 
 std::u16string rule_text(const Color_mod_rules& rules, bool marked_only = false, bool with_spot_table = true,
                          std::int32_t apply_onto_final = 0)
@@ -54,11 +39,6 @@ std::u16string rule_text(const Color_mod_rules& rules, bool marked_only = false,
     String_desc out(dsc_type_w);
     cmod_write_text(rules, marked_only, with_spot_table, apply_onto_final, &out);
     return text_test::str_w(out);
-}
-
-std::u16string widen(const std::string& text)
-{
-    return {text.begin(), text.end()};
 }
 
 TEST(ColorModRules, DefaultsAreInactiveWithTheProcessTableUnbuilt)
@@ -210,7 +190,7 @@ TEST(ColorModRules, ReadsColourRulesUpToTheFirstGap)
     const std::u16string command =
         u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %100., M51Y102\",TARGET=C255,OVERPRINT),"
         u"002=(SOURCE=M255,OMIT,SEPARATION),004=(SOURCE=K255)))";
-    ASSERT_EQ(read(&rules, command), 1);
+    ASSERT_EQ(read_rules(&rules, command), 1);
     ASSERT_EQ(rules.rules.size(), 2);
     EXPECT_EQ(rules.rules[0].kind, cmod_kind_separation) << "a spot source makes a separation rule";
     EXPECT_EQ(rules.rules[0].overprint, 2);
@@ -218,14 +198,14 @@ TEST(ColorModRules, ReadsColourRulesUpToTheFirstGap)
     EXPECT_EQ(rules.rules[1].kind, cmod_kind_separation);
     EXPECT_TRUE(cval_is_none(&rules.rules[1].target));
 
-    ASSERT_EQ(read(&rules, command), 1);
+    ASSERT_EQ(read_rules(&rules, command), 1);
     EXPECT_EQ(rules.rules.size(), 4) << "reading again appends the colour rules again";
 }
 
 TEST(ColorModRules, ColourRuleForms)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %40., M51Y102\",COLOR,CMYK,OPAQUE),"
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %40., M51Y102\",COLOR,CMYK,OPAQUE),"
                            u"002=(SOURCE=\"(Cyan)\",TARGET=\"(Magenta)\")))"),
               1);
     ASSERT_EQ(rules.rules.size(), 2);
@@ -258,11 +238,11 @@ TEST(ColorModRules, UnreadableRulesFailAndKeepWhatWasRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Color_mod_rules rules;
-        EXPECT_EQ(read(&rules, c.command), zazo_paramerr);
+        EXPECT_EQ(read_rules(&rules, c.command), zazo_paramerr);
         EXPECT_EQ(rules.rules.size(), c.kept);
     }
     Color_mod_rules ignored;
-    EXPECT_EQ(read(&ignored, u"/SPOT=(001=(IGNORE),002=(NAME=))"), 1) << "ignored and empty names do nothing";
+    EXPECT_EQ(read_rules(&ignored, u"/SPOT=(001=(IGNORE),002=(NAME=))"), 1) << "ignored and empty names do nothing";
     EXPECT_TRUE(ignored.rules.empty());
 }
 
@@ -270,7 +250,7 @@ TEST(ColorModRules, AllSwitchesAndBooks)
 {
     Color_mod_rules rules;
     rules.rgb_to_k = 1;
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(ALL=(CMYK,PANTONE=\"coated extra\",OPAQUE),CMYK2K,ON))"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(ALL=(CMYK,PANTONE=\"coated extra\",OPAQUE),CMYK2K,ON))"), 1);
     EXPECT_EQ(rules.all_to_cmyk, 1);
     EXPECT_EQ(rules.omit_all, 0);
     EXPECT_EQ(rules.names, 1) << "a book name switches names on";
@@ -281,14 +261,14 @@ TEST(ColorModRules, AllSwitchesAndBooks)
     EXPECT_EQ(rules.rgb_to_k, 0) << "every read starts from the switches off";
     EXPECT_EQ(rules.cmyk_to_k, 1);
 
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(OFF,RGB2K))"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(OFF,RGB2K))"), 1);
     EXPECT_EQ(rules.colour_rules_on, 0);
     EXPECT_EQ(rules.pantone_book, nullptr);
     EXPECT_EQ(rules.all_to_cmyk, 0);
     EXPECT_EQ(rules.rgb_to_k, 1);
-    ASSERT_EQ(read(&rules, u"/NOTHING"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/NOTHING"), 1);
     EXPECT_EQ(rules.colour_rules_on, 0) << "absent keys leave the switch";
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR)"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR)"), 1);
     EXPECT_EQ(rules.colour_rules_on, 1);
 }
 
@@ -310,7 +290,7 @@ TEST(ColorModRules, SpotRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Color_mod_rules rules;
-        ASSERT_EQ(read(&rules, c.command), 1);
+        ASSERT_EQ(read_rules(&rules, c.command), 1);
         EXPECT_EQ(rules.all_to_cmyk, c.all_to_cmyk);
         EXPECT_EQ(rules.omit_all, c.omit_all);
         EXPECT_EQ(rules.all_overprint, c.all_overprint);
@@ -318,7 +298,7 @@ TEST(ColorModRules, SpotRules)
 
     Color_mod_rules rules;
     const std::u16string spots = u"/SPOT=(001=(NAME=\"Spektacolor Cyan\",OVERPRINT),002=(NAME=\"Gold\",OVERPRINT))";
-    ASSERT_EQ(read(&rules, spots), 1);
+    ASSERT_EQ(read_rules(&rules, spots), 1);
     ASSERT_EQ(rules.rules.size(), 2);
     const Color_mod_rule& cyan = rules.rules[0];
     EXPECT_EQ(cval_kind(&cyan.source), cval_kind_spot);
@@ -332,13 +312,13 @@ TEST(ColorModRules, SpotRules)
     // Other names take their catalogue colour.
     ASSERT_EQ(book_add_cmyk("Rule Test Orange", Cval_four{100.0F, 60.0F, 0.0F, 0.0F}), 1);
     Color_mod_rules catalogued;
-    ASSERT_EQ(read(&catalogued, u"/SPOT=(001=(NAME=\"Rule Test Orange\"))"), 1);
+    ASSERT_EQ(read_rules(&catalogued, u"/SPOT=(001=(NAME=\"Rule Test Orange\"))"), 1);
     ASSERT_EQ(catalogued.rules.size(), 1);
     EXPECT_EQ(cval_name(&catalogued.rules[0].source), "Rule Test Orange");
     EXPECT_EQ(catalogued.rules[0].source.channels, (Cval_four{100.0F, 60.0F, 0.0F, 0.0F}));
 
     // Reading again updates the rules of the same spot name instead of adding rules.
-    ASSERT_EQ(read(&rules, u"/SPOT=(001=(NAME=Gold,OMIT))"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/SPOT=(001=(NAME=Gold,OMIT))"), 1);
     ASSERT_EQ(rules.rules.size(), 2);
     EXPECT_EQ(rules.rules[1].overprint, 0);
     EXPECT_EQ(rules.rules[1].has_target, 1);
@@ -363,7 +343,7 @@ TEST(ColorModRules, StrictTakesItsBitFromTheValue)
         SCOPED_TRACE(std::string(c.command.begin(), c.command.end()));
         Color_mod_rules rules;
         rules.strict = 1;
-        ASSERT_EQ(read(&rules, c.command), 1);
+        ASSERT_EQ(read_rules(&rules, c.command), 1);
         EXPECT_EQ(rules.strict, c.strict);
     }
 }
@@ -373,14 +353,14 @@ TEST(ColorModRules, ApplyOntoFinalReadsIntoTheSecondSet)
     const std::u16string command = u"/PPE/MODIFY=(COLOR=(ALL=(OMIT),001=(SOURCE=C255,TARGET=M255)))";
     Color_mod_rules first;
     Color_mod_rules second;
-    ASSERT_EQ(read(&first, command, &second), 1);
+    ASSERT_EQ(read_rules(&first, command, &second), 1);
     EXPECT_EQ(second.rules.size(), 1);
     EXPECT_EQ(second.omit_all, 1);
     EXPECT_TRUE(first.rules.empty()) << "the numbered rules go to the second set only";
     EXPECT_EQ(first.omit_all, 1);
 
     Color_mod_rules alone;
-    ASSERT_EQ(read(&alone, command), 1);
+    ASSERT_EQ(read_rules(&alone, command), 1);
     EXPECT_EQ(alone.rules.size(), 1) << "without a second set the rules stay here";
 }
 
@@ -404,7 +384,7 @@ TEST_F(ColorModRulesSpotTable, ReadsTheTableWithPrefix)
     Color_mod_rules rules;
     const std::u16string command = u"/MODIFY=(SPOCOTABLE=" + quoted_path() +
                                    u",SC_MERGEMODE=XYZ,SC_GRADMODE=NONE,SC_CALIBRATE,SC_USE_CXF,DEFORMULA=\"DE2000\")";
-    ASSERT_EQ(read(&rules, command), 1);
+    ASSERT_EQ(read_rules(&rules, command), 1);
     EXPECT_EQ(text_test::str_w(rules.spot_table), path_);
     ASSERT_TRUE(cmod_library(rules));
     EXPECT_EQ(rules.merge_mode, 2);
@@ -417,7 +397,7 @@ TEST_F(ColorModRulesSpotTable, ReadsTheTableWithPrefix)
     EXPECT_EQ(rule_text(rules, false, false), u"") << "active, but nothing else to write";
 
     // Every read starts from no table; a table named "none" names none.
-    ASSERT_EQ(read(&rules, u"/MODIFY=(SPOCOTABLE=NONE)"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(SPOCOTABLE=NONE)"), 1);
     EXPECT_EQ(text_test::str_w(rules.spot_table), u"");
     EXPECT_FALSE(cmod_library(rules));
     EXPECT_EQ(rules.merge_mode, 1);
@@ -459,14 +439,14 @@ TEST_F(ColorModRulesSpotTable, ReadsTheTableForAConversionKind)
 TEST_F(ColorModRulesSpotTable, MissingLibraryFailsTheRead)
 {
     Color_mod_rules rules;
-    EXPECT_EQ(read(&rules, u"/MODIFY=(SPOCOTABLE=\"" + path_ + u".missing\")"), zazo_errreadspococc);
+    EXPECT_EQ(read_rules(&rules, u"/MODIFY=(SPOCOTABLE=\"" + path_ + u".missing\")"), zazo_errreadspococc);
     EXPECT_FALSE(cmod_library(rules));
 }
 
 TEST_F(ColorModRulesSpotTable, AssignCopiesSettingsButNotTheHolder)
 {
     Color_mod_rules source;
-    ASSERT_EQ(read(&source, u"/STRICT=2097152/MODIFY=(SPOCOTABLE=" + quoted_path() +
+    ASSERT_EQ(read_rules(&source, u"/STRICT=2097152/MODIFY=(SPOCOTABLE=" + quoted_path() +
                                 u",COLOR=(ALL=(HKS=K),001=(SOURCE=C255,TARGET=M255)))"),
               1);
     source.separation_holder = std::make_unique<Cmod_separation_holder>();
@@ -498,7 +478,7 @@ TEST_F(ColorModRulesSpotTable, AssignCopiesSettingsButNotTheHolder)
 TEST(ColorModRules, MergeFromTakesSwitchesAndRulesWhenOn)
 {
     Color_mod_rules source;
-    ASSERT_EQ(read(&source, u"/MODIFY=(COLOR=(ALL=(CMYK,PANTONE=x),RGB2K,001=(SOURCE=C255,TARGET=M255)))"), 1);
+    ASSERT_EQ(read_rules(&source, u"/MODIFY=(COLOR=(ALL=(CMYK,PANTONE=x),RGB2K,001=(SOURCE=C255,TARGET=M255)))"), 1);
     Color_mod_rules target;
     cmod_append_rule(&target, cmod_rule_new(colour("K255"), nullptr, 1, 0, 0, 0));
     cmod_merge_from(&target, source);
@@ -570,11 +550,11 @@ TEST(ColorModRulesText, ReadsBackWhatItWrites)
     for (const std::u16string& command : settings) {
         SCOPED_TRACE(std::string(command.begin(), command.end()));
         Color_mod_rules first;
-        ASSERT_EQ(read(&first, command), 1);
+        ASSERT_EQ(read_rules(&first, command), 1);
         const std::u16string written = rule_text(first);
         ASSERT_FALSE(written.empty());
         Color_mod_rules second;
-        ASSERT_EQ(read(&second, u"/MODIFY=(" + written + u")"), 1);
+        ASSERT_EQ(read_rules(&second, u"/MODIFY=(" + written + u")"), 1);
         EXPECT_EQ(rule_text(second), written);
         ASSERT_EQ(second.rules.size(), first.rules.size());
         // Named spots without a target are written by name (their colour comes from the catalogue

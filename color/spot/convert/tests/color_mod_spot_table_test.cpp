@@ -14,6 +14,7 @@
 #include "color/convert/setup/tests/qualifier_text_source.h"
 #include "color/spot/convert/spot_caches.h"
 #include "color/spot/convert/spot_merger.h"
+#include "color/spot/convert/tests/color_mod_test_support.h"
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "color/spot/values/spot_services.h"
 #include "color/spotlib/spot_library_cache.h"
@@ -21,6 +22,10 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+using cmod_test::colorants;
+using cmod_test::widen;
+using cmod_test::read_rules;
 
 using text_test::W;
 
@@ -34,27 +39,6 @@ Color_value spot(std::string_view name, std::array<float, 4> cmyk = no_ink)
     return v;
 }
 
-Colorant_list colorants(std::initializer_list<Color_value> colours)
-{
-    Colorant_list list;
-    list.unlimited = 1;
-    for (const Color_value& c : colours) {
-        list.add(&c);
-    }
-    return list;
-}
-
-std::u16string widen(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
-
-Cond_value read(Color_mod_rules* rules, const std::u16string& command)
-{
-    setup_test::Qualifier_text_source source(command);
-    return cmod_read_settings(rules, source, nullptr);
-}
-
 TEST(ColorModCalibration, GivenOnlyWhileCalibrationIsOnAndCopiedByAssign)
 {
     spot_test::Offset_action calibration(std::array<std::uint16_t, 8>{});
@@ -64,14 +48,14 @@ TEST(ColorModCalibration, GivenOnlyWhileCalibrationIsOnAndCopiedByAssign)
     cmod_set_calibration_action(&rules, &calibration);
     EXPECT_EQ(cmod_get_calibration_action(rules), nullptr) << "calibration is off";
 
-    ASSERT_EQ(read(&rules, u"/MODIFY=(SPOCOTABLE=NONE,SC_CALIBRATE)"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(SPOCOTABLE=NONE,SC_CALIBRATE)"), 1);
     EXPECT_EQ(cmod_get_calibration_action(rules), &calibration);
 
     Color_mod_rules copy;
     ASSERT_EQ(cmod_assign(&copy, rules), 1);
     EXPECT_EQ(cmod_get_calibration_action(copy), &calibration) << "the copy borrows the same action";
 
-    ASSERT_EQ(read(&rules, u"/MODIFY=(SPOCOTABLE=NONE)"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(SPOCOTABLE=NONE)"), 1);
     EXPECT_EQ(cmod_get_calibration_action(rules), nullptr) << "a read without SC_CALIBRATE switches it off";
 
     cmod_set_calibration_action(&copy, nullptr);
@@ -93,7 +77,7 @@ protected:
     // Names the table in the rule set (opened through the library cache).
     void name_table(Color_mod_rules* rules, const std::u16string& path)
     {
-        ASSERT_EQ(read(rules, u"/MODIFY=(SPOCOTABLE=\"" + path + u"\")"), 1);
+        ASSERT_EQ(read_rules(rules, u"/MODIFY=(SPOCOTABLE=\"" + path + u"\")"), 1);
     }
 
     Temp_folder folder_{"lumora_color_mod_spot_table"};

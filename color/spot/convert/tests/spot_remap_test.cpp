@@ -13,6 +13,7 @@
 
 #include "color/convert/setup/tests/qualifier_text_source.h"
 #include "color/spot/convert/spot_remap_actions.h"
+#include "color/spot/convert/tests/color_mod_test_support.h"
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "color/spot/values/color_value_format.h"
 #include "color/spot/values/color_value_parse.h"
@@ -25,24 +26,13 @@
 namespace {
 
 using cval_test::addr;
+using cmod_test::colour;
+using cmod_test::text_of;
+using cmod_test::widen;
 using text_test::W;
+using cmod_test::read_rules;
 
 constexpr std::array<float, 4> no_ink{0, 0, 0, 0};
-
-Color_value colour(const std::string& text)
-{
-    Color_value v;
-    const String_desc t = text_test::view_n(text);
-    EXPECT_NE(cval_parse8_update(&v, &t), 0) << text;
-    return v;
-}
-
-std::string text_of(const Color_value& v)
-{
-    String_desc out(dsc_type_n);
-    cval_format8(&v, &out);
-    return text_test::str_n(out);
-}
 
 Color_value spot(std::string_view name)
 {
@@ -58,28 +48,10 @@ Color_value registration()
     return v;
 }
 
+// Output lists start with the process colours unless told otherwise.
 Colorant_list colorants(std::initializer_list<Color_value> colours, bool process = true)
 {
-    Colorant_list list;
-    list.unlimited = 1;
-    if (process) {
-        list.set_cmyk();
-    }
-    for (const Color_value& c : colours) {
-        list.add(&c);
-    }
-    return list;
-}
-
-std::u16string widen(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
-
-Cond_value read(Color_mod_rules* rules, const std::u16string& command)
-{
-    setup_test::Qualifier_text_source source(command);
-    return cmod_read_settings(rules, source, nullptr);
+    return cmod_test::colorants(colours, process);
 }
 
 // The knocked-out channels of a diagonal (1, 0) / (0, 1) map, storage order (Y 1, M 2, C 4, K 8);
@@ -115,9 +87,9 @@ TEST(SpotRemapColour, NothingHappensWithoutActiveRules)
 {
     Color_mod_rules inactive;
     Color_mod_rules off;
-    ASSERT_EQ(read(&off, u"/MODIFY=(COLOR=(OFF,001=(SOURCE=C255,TARGET=M255)))"), 1);
+    ASSERT_EQ(read_rules(&off, u"/MODIFY=(COLOR=(OFF,001=(SOURCE=C255,TARGET=M255)))"), 1);
     Color_mod_rules active;
-    ASSERT_EQ(read(&active, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255)))"), 1);
+    ASSERT_EQ(read_rules(&active, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255)))"), 1);
     const Color_value cyan = colour("C255");
 
     struct Case {
@@ -158,7 +130,7 @@ TEST(SpotRemapColour, OverprintResultsWithoutASourceMap)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Color_mod_rules rules;
-        ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255" + c.rule + u")))"), 1);
+        ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255" + c.rule + u")))"), 1);
         Color_value out;
         Spot_map map = knockout(15);
         const Color_value in = colour(c.input);
@@ -198,7 +170,7 @@ TEST(SpotRemapColour, OverprintResultsWithASourceMap)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Color_mod_rules rules;
-        ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255" + c.rule + u")))"), 1);
+        ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255" + c.rule + u")))"), 1);
         Color_value out;
         Spot_map map;
         const Color_value in = colour("C255");
@@ -211,7 +183,7 @@ TEST(SpotRemapColour, OverprintResultsWithASourceMap)
 
     // Scaled knock-outs: the new colour's empty channels stay knocked out, magenta is halved.
     Color_mod_rules rules;
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT)))"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT)))"), 1);
     const Spot_map half = scaled_identity(0.5F);
     Spot_map map;
     ASSERT_EQ(spot_remap_colour(&rules, addr(colour("C255")), &half, nullptr, &map, 0, nullptr), 1);
@@ -226,7 +198,7 @@ TEST(SpotRemapColour, OverprintResultsWithASourceMap)
 TEST(SpotRemapColour, MixedResultKnocksOutTheReportedChannels)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %100., M51Y102\",TARGET=M255)))"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %100., M51Y102\",TARGET=M255)))"), 1);
     const Spot_map black_out = knockout(8);
     Color_value out;
     Spot_map map;
@@ -259,7 +231,7 @@ TEST(SpotRemapColour, RangeAndKindsComeFromTheSourceMap)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Color_mod_rules rules;
-        ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=" + c.target + u")))"), 1);
+        ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=" + c.target + u")))"), 1);
         Spot_map map;
         ASSERT_EQ(spot_remap_colour(&rules, addr(colour("C255")), &source, nullptr, &map, 0, nullptr), 1);
         EXPECT_EQ(map.flags & spot_map_range_kinds_mask, c.kinds);
@@ -271,7 +243,7 @@ TEST(SpotRemapColour, RangeAndKindsComeFromTheSourceMap)
 TEST(SpotRemapColour, DerivedAndFoldedColours)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT),002=(SOURCE=K255,TARGET=M255)))"),
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT),002=(SOURCE=K255,TARGET=M255)))"),
               1);
 
     // A colour bearing the derived mark is not mapped again: its copy and the source map, result 0.
@@ -307,7 +279,7 @@ TEST(SpotRemapColour, DerivedAndFoldedColours)
 TEST(SpotRemapColour, AnOmittedSpotUnderAModeSourceMap)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read(&rules, u"/SPOT=(001=(NAME=Gold,OMIT))"), 1);
+    ASSERT_EQ(read_rules(&rules, u"/SPOT=(001=(NAME=Gold,OMIT))"), 1);
     // Identities of factor 1 with a mode byte set.
     Spot_map mode_scaled;
     mode_scaled.flags |= spot_map_mode_scaled << spot_map_mode_shift;
@@ -338,13 +310,13 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
     EXPECT_EQ(count, -5);
 
     Color_mod_rules unchanged;
-    ASSERT_EQ(read(&unchanged, u"/MODIFY=(COLOR=(001=(SOURCE=C128,TARGET=M255)))"), 1);
+    ASSERT_EQ(read_rules(&unchanged, u"/MODIFY=(COLOR=(001=(SOURCE=C128,TARGET=M255)))"), 1);
     EXPECT_EQ(spot_build_cmyk_spots_mapping(&unchanged, &count, nullptr), 0) << "no process colour changes";
     EXPECT_EQ(unchanged.separation_holder, nullptr);
 
     // Cyan and magenta both become Gold: it is listed once.
     Color_mod_rules rules;
-    ASSERT_EQ(read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=\"(Gold), %100., M51Y102\"),"
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=\"(Gold), %100., M51Y102\"),"
                            u"002=(SOURCE=M255,TARGET=\"(Gold), %100., M51Y102\")))"),
               1);
     EXPECT_EQ(spot_build_cmyk_spots_mapping(&rules, &count, nullptr), 1);
@@ -360,7 +332,7 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
     // A given list is remapped instead of the process colours.
     const Colorant_list given = colorants({spot("Silver")}, false);
     Color_mod_rules silver;
-    ASSERT_EQ(read(&silver, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M51Y102\")))"),
+    ASSERT_EQ(read_rules(&silver, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M51Y102\")))"),
               1);
     EXPECT_EQ(spot_build_cmyk_spots_mapping(&silver, nullptr, &given), 1);
     ASSERT_NE(silver.separation_holder, nullptr);
@@ -382,7 +354,7 @@ protected:
 
     void name_table(Color_mod_rules* rules, const std::u16string& more = u"")
     {
-        ASSERT_EQ(read(rules, u"/MODIFY=(SPOCOTABLE=\"" + path_ + u"\"" + more + u")"), 1);
+        ASSERT_EQ(read_rules(rules, u"/MODIFY=(SPOCOTABLE=\"" + path_ + u"\"" + more + u")"), 1);
     }
 
     Temp_folder folder_{"lumora_spot_remap"};
