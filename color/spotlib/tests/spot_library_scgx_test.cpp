@@ -16,6 +16,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "rtl/system/tests/scratch_registry.h"
 
 namespace {
 
@@ -24,41 +25,9 @@ using text_test::str_w;
 using text_test::W;
 using text_test::widen;
 
-void set_automatic_test(bool on)
-{
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", 0, win::KEY_ALL_ACCESS, &key,
-                                   nullptr),
-              win::ERROR_SUCCESS);
-    const std::u16string value = on ? u"1" : u"0";
-    EXPECT_EQ(win::RegSetValueExW(key, os_name_automatic_test, win::REG_SZ,
-                                  reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                  static_cast<win::DWORD>(2 * (value.size() + 1))),
-              win::ERROR_SUCCESS);
-    win::RegCloseKey(key);
-}
-
-// One registry for the whole program: the installation key stays open once a translation opened it.
-class Scgx_registry : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<Temp_folder>("scgx_registry");
-        registry_ = std::make_unique<Scoped_env>("LUMORA_REGISTRY_DIR", (folder_->path() + "/registry").c_str());
-        set_automatic_test(true);
-    }
-    void TearDown() override
-    {
-        registry_.reset();
-        folder_.reset();
-    }
-
-private:
-    std::unique_ptr<Temp_folder> folder_;
-    std::unique_ptr<Scoped_env> registry_;
-};
-
-[[maybe_unused]] const auto* const scgx_registry = ::testing::AddGlobalTestEnvironment(new Scgx_registry);
+[[maybe_unused]] const auto* const registry_environment =
+    ::testing::AddGlobalTestEnvironment(
+        new Scratch_registry_environment("scgx_registry", Scratch_registry_environment::Automatic_test::on));
 
 constexpr char header[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 

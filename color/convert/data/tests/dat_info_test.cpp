@@ -15,39 +15,15 @@
 #include "rtl/text/fao_format.h"
 #include "tests/support/scoped_env.h"
 #include "win/registry.h"
+#include "rtl/system/tests/scratch_registry.h"
 
 using namespace dat_test;
 
 namespace {
 
-// One registry for the whole program (every test file of it reads logical names from it): the
-// installation key stays open once a translation opened it.
-class Registry_environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<Temp_folder>("lumora_dat_registry");
-        registry_ = std::make_unique<Scoped_env>("LUMORA_REGISTRY_DIR", (folder_->path() + "/registry").c_str());
-        set_automatic_test(u"0");
-    }
-    void TearDown() override
-    {
-        registry_.reset();
-        folder_.reset();
-    }
-
-    static void set_automatic_test(std::u16string_view text)
-    {
-        ASSERT_TRUE(set_install_value(os_name_automatic_test, text));
-    }
-
-private:
-    std::unique_ptr<Temp_folder> folder_;
-    std::unique_ptr<Scoped_env> registry_;
-};
-
 [[maybe_unused]] const auto* const registry_environment =
-    ::testing::AddGlobalTestEnvironment(new Registry_environment);
+    ::testing::AddGlobalTestEnvironment(
+        new Scratch_registry_environment("lumora_dat_registry", Scratch_registry_environment::Automatic_test::off));
 
 void set(Dat_file_ref& ref, const char* name, const char* date = "", const char* checksum = "")
 {
@@ -269,7 +245,7 @@ TEST(Dat_info, StampingTakesFileTimeAndChecksum)
     EXPECT_EQ(narrow(date), "2001-09-09 01:46:40");
     EXPECT_EQ(text_of(checksum), text_of(expected_sum));
 
-    Registry_environment::set_automatic_test(u"1");
+    set_automatic_test(true);
     dat_info_stamp_file(&path, &date, &checksum);
     EXPECT_EQ(narrow(date), "2013-11-11 11:11:11");
     EXPECT_EQ(text_of(checksum), text_of(expected_sum));
@@ -289,7 +265,7 @@ TEST(Dat_info, StampingTakesFileTimeAndChecksum)
     EXPECT_EQ(written.find("SEP_TIFF"), std::string::npos);
     // The caller's record is not stamped.
     EXPECT_TRUE(dsc_is_empty_w(&info.grad_in.date));
-    Registry_environment::set_automatic_test(u"0");
+    set_automatic_test(false);
 
     const String_desc missing = files.path("missing.grd");
     dat_info_stamp_file(&missing, &date, &checksum);

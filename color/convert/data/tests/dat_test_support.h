@@ -11,6 +11,7 @@
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/support/temp_folder.h"
 #include "win/registry.h"
+#include "rtl/system/tests/scratch_registry.h"
 
 namespace dat_test {
 
@@ -56,26 +57,6 @@ inline dat_fixture::Dat_spec minimal_spec(std::uint8_t version = 3)
     dat_fixture::Dat_spec spec;
     spec.version = version;
     return spec;
-}
-
-// Logical names: values of the installation key in the test program's registry (dat_info_test.cpp
-// points the registry at a temporary folder for the whole program). An empty text removes the name.
-inline bool set_install_value(std::u16string_view name, std::u16string_view text)
-{
-    win::HKEY key = nullptr;
-    if (win::RegCreateKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", 0, win::KEY_ALL_ACCESS, &key,
-                             nullptr) != win::ERROR_SUCCESS) {
-        return false;
-    }
-    const std::u16string value_name(name);
-    const std::u16string value(text);
-    const bool done =
-        value.empty()
-            ? win::RegDeleteValueW(key, value_name.c_str()) == win::ERROR_SUCCESS
-            : win::RegSetValueExW(key, value_name.c_str(), win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                  static_cast<win::DWORD>(2 * (value.size() + 1))) == win::ERROR_SUCCESS;
-    win::RegCloseKey(key);
-    return done;
 }
 
 }  // namespace dat_test

@@ -12,32 +12,14 @@
 
 // Last: it brings in Little CMS.
 #include "color/convert/setup/tests/setup_test_support.h"
+#include "rtl/system/tests/scratch_registry.h"
 
 using namespace setup_test;
 
 namespace {
 
-// One registry for the whole program: the installation key stays open once a translation opened it.
-class Registry_environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<Temp_folder>("lumora_setup_registry");
-        registry_ = std::make_unique<Scoped_env>("LUMORA_REGISTRY_DIR", (folder_->path() + "/registry").c_str());
-    }
-    void TearDown() override
-    {
-        registry_.reset();
-        folder_.reset();
-    }
-
-private:
-    std::unique_ptr<Temp_folder> folder_;
-    std::unique_ptr<Scoped_env> registry_;
-};
-
 [[maybe_unused]] const auto* const registry_environment =
-    ::testing::AddGlobalTestEnvironment(new Registry_environment);
+    ::testing::AddGlobalTestEnvironment(new Scratch_registry_environment("lumora_setup_registry"));
 
 struct Read_result {
     Cc_setup setup;

@@ -17,34 +17,15 @@
 #include "rtl/system/install_key.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "rtl/system/tests/scratch_registry.h"
 
 using namespace writer_test;
 
 namespace {
 
-// One registry for the whole program: logical names are read from it, and the installation key stays
-// open once a translation opened it.
-class Registry_environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<Temp_folder>("lumora_writer_registry");
-        registry_ = std::make_unique<Scoped_env>("LUMORA_REGISTRY_DIR", (folder_->path() + "/registry").c_str());
-        set_automatic_test(true);
-    }
-    void TearDown() override
-    {
-        registry_.reset();
-        folder_.reset();
-    }
-
-private:
-    std::unique_ptr<Temp_folder> folder_;
-    std::unique_ptr<Scoped_env> registry_;
-};
-
 [[maybe_unused]] const auto* const registry_environment =
-    ::testing::AddGlobalTestEnvironment(new Registry_environment);
+    ::testing::AddGlobalTestEnvironment(
+        new Scratch_registry_environment("lumora_writer_registry", Scratch_registry_environment::Automatic_test::on));
 
 Profile_block_ptr serialized(Icc_writer& writer)
 {
@@ -71,24 +52,6 @@ const Icc_tag_entry* entry_of(const Icc_writer& writer, std::uint32_t signature)
 }
 
 }  // namespace
-
-namespace writer_test {
-
-void set_automatic_test(bool on)
-{
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", 0, win::KEY_ALL_ACCESS, &key,
-                                   nullptr),
-              win::ERROR_SUCCESS);
-    const std::u16string value = on ? u"1" : u"0";
-    EXPECT_EQ(win::RegSetValueExW(key, os_name_automatic_test, win::REG_SZ,
-                                  reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                  static_cast<win::DWORD>(2 * (value.size() + 1))),
-              win::ERROR_SUCCESS);
-    win::RegCloseKey(key);
-}
-
-}  // namespace writer_test
 
 TEST(Icc_writer, HeaderReadsAsLittleCmsExpects)
 {

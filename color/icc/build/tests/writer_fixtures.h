@@ -18,10 +18,6 @@
 
 namespace writer_test {
 
-// Switches the fixed creation date of written profiles ("Vrk_AUTOMATIC_TEST") on or off in the
-// program's registry, which the test environment points at a temporary folder.
-void set_automatic_test(bool on);
-
 struct Profile_closer {
     void operator()(void* profile) const noexcept { cmsCloseProfile(profile); }
 };
