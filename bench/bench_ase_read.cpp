@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "color/spotlib/spot_library.h"
+#include "tests/support/desc_literals.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -21,13 +23,7 @@ constexpr int swatches = 10'000;
 
 String_desc wide_path(const std::filesystem::path& path)
 {
-    const std::string narrow = path.string();
-    const std::u16string wide(narrow.begin(), narrow.end());
-    String_desc view(dsc_type_w);
-    dsc_view_buf_w(&view, wide.data(), wide.size());
-    String_desc owned(dsc_type_w);
-    dsc_assign_w(&owned, &view);
-    return owned;
+    return text_test::owned_w(text_test::widen(path.string()));
 }
 
 std::filesystem::path file_path() { return std::filesystem::temp_directory_path() / "lumora_bench_swatches.ase"; }

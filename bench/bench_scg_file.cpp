@@ -8,6 +8,8 @@
 
 #include "color/spotlib/spot_library.h"
 #include "rtl/system/file_stream.h"
+#include "tests/support/desc_literals.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -16,13 +18,7 @@ constexpr int tints_per_ink = 10;
 
 String_desc wide_path(const std::filesystem::path& path)
 {
-    const std::string narrow = path.string();
-    const std::u16string wide(narrow.begin(), narrow.end());
-    String_desc view(dsc_type_w);
-    dsc_view_buf_w(&view, wide.data(), wide.size());
-    String_desc owned(dsc_type_w);
-    dsc_assign_w(&owned, &view);
-    return owned;
+    return text_test::owned_w(text_test::widen(path.string()));
 }
 
 // A library of 10,000 tint entries written once per process.

@@ -12,6 +12,8 @@
 
 #include "bench/bench_xml_support.h"
 #include "color/spotlib/spot_library.h"
+#include "tests/support/desc_literals.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -59,12 +61,7 @@ const std::string& library_file()
 
 String_desc owned_path(const std::string& path)
 {
-    const std::u16string wide(path.begin(), path.end());
-    String_desc view(dsc_type_w);
-    dsc_view_buf_w(&view, wide.data(), wide.size());
-    String_desc owned(dsc_type_w);
-    dsc_assign_w(&owned, &view);
-    return owned;
+    return text_test::owned_w(text_test::widen(path));
 }
 
 std::int64_t file_bytes()

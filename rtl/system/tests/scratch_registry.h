@@ -16,7 +16,8 @@
 #include "tests/support/temp_folder.h"
 #include "win/registry.h"
 
-// Sets a value of the installation key (an empty text removes it); false when the registry refuses.
+// Sets a value of the installation key (an empty text removes it; removing a value that is not there
+// is no failure); false when the registry refuses.
 inline bool set_install_value(std::u16string_view name, std::u16string_view text)
 {
     win::HKEY key = nullptr;
@@ -26,11 +27,15 @@ inline bool set_install_value(std::u16string_view name, std::u16string_view text
     }
     const std::u16string value_name(name);
     const std::u16string value(text);
-    const bool done =
-        value.empty()
-            ? win::RegDeleteValueW(key, value_name.c_str()) == win::ERROR_SUCCESS
-            : win::RegSetValueExW(key, value_name.c_str(), win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                  static_cast<win::DWORD>(2 * (value.size() + 1))) == win::ERROR_SUCCESS;
+    bool done = false;
+    if (value.empty()) {
+        const win::LONG removed = win::RegDeleteValueW(key, value_name.c_str());
+        done = removed == win::ERROR_SUCCESS || removed == win::ERROR_FILE_NOT_FOUND;
+    } else {
+        done = win::RegSetValueExW(key, value_name.c_str(), win::REG_SZ,
+                                   reinterpret_cast<const win::BYTE*>(value.c_str()),
+                                   static_cast<win::DWORD>(2 * (value.size() + 1))) == win::ERROR_SUCCESS;
+    }
     win::RegCloseKey(key);
     return done;
 }

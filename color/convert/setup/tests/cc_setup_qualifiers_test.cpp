@@ -8,11 +8,11 @@
 
 #include "color/convert/setup/tests/qualifier_text_source.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
+#include "rtl/system/tests/scratch_registry.h"
 #include "tests/support/scoped_env.h"
 
 // Last: it brings in Little CMS.
 #include "color/convert/setup/tests/setup_test_support.h"
-#include "rtl/system/tests/scratch_registry.h"
 
 using namespace setup_test;
 
@@ -573,12 +573,12 @@ TEST(Cc_setup_read, TintsOfPictureConversions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(set_logical_name(u"DAT_ONLY_PIC_CONV", c.dat_only_pic_conv));
+        ASSERT_TRUE(set_install_value(u"DAT_ONLY_PIC_CONV", c.dat_only_pic_conv));
         const Read_result r = read(text_test::widen(c.text));
         EXPECT_EQ(r.setup.cctints, c.cctints);
         EXPECT_EQ(r.setup.ccymck, c.ccymck);
     }
-    ASSERT_TRUE(set_logical_name(u"DAT_ONLY_PIC_CONV", u""));
+    ASSERT_TRUE(set_install_value(u"DAT_ONLY_PIC_CONV", u""));
 }
 
 TEST(Cc_setup_read, SpotSettings)

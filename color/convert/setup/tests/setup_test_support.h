@@ -1,5 +1,4 @@
-// Helpers of the set-up tests: 16-bit texts, profiles made with Little CMS and written as files, and
-// the logical names of the registry stand-in.
+// Helpers of the set-up tests: 16-bit texts and profiles made with Little CMS and written as files.
 #ifndef LUMORA_COLOR_CONVERT_SETUP_TESTS_SETUP_TEST_SUPPORT_H
 #define LUMORA_COLOR_CONVERT_SETUP_TESTS_SETUP_TEST_SUPPORT_H
 
@@ -14,7 +13,6 @@
 #include "rtl/text/string_desc.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
-#include "win/registry.h"
 
 // Little CMS defines TRUE and FALSE as macros: its header comes after those that declare them, and
 // test files include this header last.
@@ -101,26 +99,6 @@ public:
 private:
     Temp_folder folder_{"lumora_setup"};
 };
-
-// A logical name of the installation key in the registry stand-in; an empty text removes it.
-inline bool set_logical_name(std::u16string_view name, std::u16string_view text)
-{
-    win::HKEY key = nullptr;
-    if (win::RegCreateKeyExW(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", 0, win::KEY_ALL_ACCESS, &key,
-                             nullptr) != win::ERROR_SUCCESS) {
-        return false;
-    }
-    const std::u16string value_name(name);
-    const std::u16string value(text);
-    // Removing a name that is not there is no failure.
-    const bool done =
-        value.empty()
-            ? (static_cast<void>(win::RegDeleteValueW(key, value_name.c_str())), true)
-            : win::RegSetValueExW(key, value_name.c_str(), win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                  static_cast<win::DWORD>(2 * (value.size() + 1))) == win::ERROR_SUCCESS;
-    win::RegCloseKey(key);
-    return done;
-}
 
 }  // namespace setup_test
 
