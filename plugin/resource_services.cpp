@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/text/fao_format.h"
 #include "win/winsock.h"
 
@@ -59,14 +59,8 @@ bool res_write_text_file(const String_desc* path, const String_desc* text)
         bytes.push_back(static_cast<std::uint8_t>(unit & 0xFFU));
         bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
     }
-    File_handle* file = nullptr;
-    if (!cond_ok(file_open(&file, path, file_flag_create))) {
-        return false;
-    }
     // A short write or a failed close is a file that was not written, not a success.
-    const std::uint32_t written = file_write_bytes(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    const bool closed = cond_ok(file_close(file));
-    return written == bytes.size() && closed;
+    return cond_ok(file_replace_contents(path, bytes.data(), bytes.size()));
 }
 
 int res_compare_nocase(const char* a, const char* b)

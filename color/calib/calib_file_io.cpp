@@ -10,6 +10,7 @@
 #include "color/calib/calib_file.h"
 #include "color/calib/calib_words.h"
 #include "color/calib/grad_file.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_compare.h"
@@ -349,8 +350,14 @@ Cond_value CCalibrationFile::Write(const String_desc* name)
             return made;
         }
     }
+    // The words go to a sibling that replaces the file only when all of them and the close succeeded.
+    File_replacement replacement;
+    Cond_value status = replacement.prepare(name, file_flag_create | file_flag_byte_mode);
+    if (!cond_ok(status)) {
+        return status;
+    }
     File_handle* opened = nullptr;
-    const Cond_value status = file_open(&opened, name, file_flag_create);
+    status = file_open(&opened, replacement.write_path(), file_flag_create);
     Calib_file_ptr file(opened);
     if (!cond_ok(status)) {
         return status;
@@ -390,7 +397,10 @@ Cond_value CCalibrationFile::Write(const String_desc* name)
         }
     }
     const Cond_value closed = file_close(file.release());
-    return cond_ok(out.status()) ? closed : out.status();
+    if (!cond_ok(out.status())) {
+        return out.status();
+    }
+    return cond_ok(closed) ? replacement.commit() : closed;
 }
 
 bool CCalibrationFile::LoadGradation(const String_desc* name)

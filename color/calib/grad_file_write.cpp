@@ -5,6 +5,7 @@
 #include "color/calib/calib_words.h"
 #include "color/calib/grad_file.h"
 #include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/byte_buffer.h"
@@ -71,15 +72,18 @@ int grad_write_binary(const String_desc* name, std::int32_t type, const std::uin
         std::memcpy(bytes, text.text_n(), text_length);
     }
 
+    // The records go to a sibling that replaces the file only when all of them and the close succeeded.
+    File_replacement replacement;
     File_stream* stream = nullptr;
-    if (!cond_ok(file_stream_open_write(&stream, name, file_flag_byte_mode | file_flag_raw))) {
+    if (!cond_ok(replacement.prepare(name, file_flag_byte_mode | file_flag_raw)) ||
+        !cond_ok(file_stream_open_write(&stream, replacement.write_path(), file_flag_byte_mode | file_flag_raw))) {
         return 0;
     }
     bool ok = cond_ok(file_stream_write_record(stream, header.size(), header.data())) &&
               cond_ok(file_stream_write_record(stream, padded, bytes)) &&
               cond_ok(file_stream_write_record(stream, length, data));
     ok = cond_ok(file_stream_close(stream)) && ok;
-    return ok ? 1 : 0;
+    return ok && cond_ok(replacement.commit()) ? 1 : 0;
 }
 
 Cond_value grad_write_xml(const String_desc* name, const Knot_curve* curves, const CDensityLimit* limits,
@@ -192,17 +196,7 @@ Cond_value grad_export_text(const String_desc* name, const Knot_curve* curves, c
         }
         dsc_append_cstr_n(&text, "}\r\n");
 
-        File_handle* opened = nullptr;
-        Cond_value status = file_open(&opened, &file_name, file_flag_create);
-        Calib_file_ptr file(opened);
-        if (!cond_ok(status)) {
-            return status;
-        }
-        status = file_write_at(file.get(), 0, text.text_n(), static_cast<std::uint32_t>(dsc_length_n(&text)));
-        if (!cond_ok(status)) {
-            return status;
-        }
-        status = file_close(file.release());
+        const Cond_value status = file_replace_contents(&file_name, text.text_n(), dsc_length_n(&text));
         if (!cond_ok(status)) {
             return status;
         }

@@ -7,7 +7,7 @@
 
 #include "color/icc/icc_read.h"
 #include "color/icc/icc_reader.h"
-#include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/text/desc_hash.h"
 
 namespace {
@@ -141,14 +141,7 @@ bool Profile_block::equals(const Profile_block& other) const noexcept
 
 Cond_value Profile_block::save_to_file(const String_desc* file_name) const
 {
-    File_handle* file = nullptr;
-    const Cond_value opened = file_open(&file, file_name, file_flag_create);
-    if (!cond_ok(opened)) {
-        return opened;
-    }
-    const Cond_value written = file_write_at(file, 0, image_.get(), size_);
-    (void)file_close(file);
-    return written;
+    return file_replace_contents(file_name, image_.get(), size_);
 }
 
 bool Profile_block::set_name_from_description()

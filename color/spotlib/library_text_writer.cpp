@@ -41,7 +41,9 @@ Library_text_writer::Library_text_writer(CSpotcolorGradFileBase* library, const 
 bool Library_text_writer::open()
 {
     File_stream* raw = nullptr;
-    if (!cond_ok(file_stream_open_write(&raw, &path_, 0))) {
+    if (!cond_ok(replacement_.prepare(&path_, 0)) ||
+        !cond_ok(file_stream_open_write(&raw, replacement_.write_path(), 0))) {
+        replacement_.abandon();
         fao_format_msg_w(&library_->error_text, zazo_cannot_open, &path_);
         return false;
     }
@@ -68,15 +70,19 @@ bool Library_text_writer::finish()
     if (stream_ == nullptr) {
         return false;
     }
-    // A record or the close that fails leaves a truncated file: that is a failed write, not a written one.
+    // A record or the close that fails is a failed save: the new file is dropped, the old one kept.
     Cond_value status = status_;
     const Cond_value closed = file_stream_close(stream_.release());
     if (cond_ok(status)) {
         status = closed;
     }
     if (cond_ok(status)) {
+        status = replacement_.commit();
+    }
+    if (cond_ok(status)) {
         return true;
     }
+    replacement_.abandon();
     String_desc head(dsc_type_w);
     String_desc reason(dsc_type_w);
     fao_format_msg_w(&head, zazo_errwrifil);

@@ -1,6 +1,8 @@
-// The one record writer of the library's text files (.scg and the text exports): opens the path as a
-// text stream, writes one record per line until the first failure and closes, putting the reason of a
-// failed open, write or close into the library's error text.
+// The one record writer of the library's text files (.scg and the text exports): opens a text stream
+// for the path, writes one record per line until the first failure and closes, putting the reason of a
+// failed open, write or close into the library's error text. The records go to a sibling of the file
+// that replaces it only when everything was written (see File_replacement), so a failed save leaves
+// the previous file as it was.
 #ifndef LUMORA_COLOR_SPOTLIB_LIBRARY_TEXT_WRITER_INTERNAL_H
 #define LUMORA_COLOR_SPOTLIB_LIBRARY_TEXT_WRITER_INTERNAL_H
 
@@ -9,6 +11,7 @@
 
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spotlib_text_internal.h"
+#include "rtl/system/file_replace.h"
 
 namespace spotlib_detail {
 
@@ -32,14 +35,17 @@ public:
     // One record (the stream ends it with its newline); nothing once a write has failed.
     void line(const String_desc& text);
     void line(std::string_view text);
-    // Closes the stream. True when every record and the close succeeded; otherwise false with
-    // "errwrifil", the path and the stream's reason in the error text (the file is then truncated).
+    // Closes the stream and, when every record and the close succeeded, puts the new file in place of
+    // the old one: true. Otherwise false with "errwrifil", the path and the reason in the error text;
+    // the previous file stays as it was (a link, device or hook path is written in place, and keeps
+    // what was written). A writer destroyed without finish() likewise leaves the previous file.
     [[nodiscard]] bool finish();
     [[nodiscard]] const String_desc& path() const noexcept { return path_; }
 
 private:
     CSpotcolorGradFileBase* library_;
     String_desc path_{dsc_type_w};
+    File_replacement replacement_;  // declared before the stream: the stream closes before an abandon
     Stream_owner stream_;
     Cond_value status_ = 1;
 };

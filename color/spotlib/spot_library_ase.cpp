@@ -25,6 +25,7 @@
 #include "color/icc/icc_reader.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
 
@@ -404,13 +405,5 @@ bool CSpotcolorGradFileBase::WriteAse(const String_desc* path) const
         put_u16(&bytes, ase_colour_type_spot);
     }
 
-    File_handle* raw = nullptr;
-    if (!cond_ok(file_open(&raw, path, file_flag_create))) {
-        return false;
-    }
-    std::unique_ptr<File_handle, decltype(&file_close)> file(raw, &file_close);
-    if (!cond_ok(file_write_at(file.get(), 0, bytes.data(), static_cast<std::uint32_t>(bytes.size())))) {
-        return false;
-    }
-    return cond_ok(file_close(file.release()));
+    return cond_ok(file_replace_contents(path, bytes.data(), bytes.size()));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/system/fs_ops.h"
 #include "rtl/system/sys_text_internal.h"
 #include "rtl/text/checksum.h"
@@ -333,17 +334,5 @@ Cond_value file_write_text_utf8(const String_desc* path, const String_desc* text
     // Other programs read the file: a character beyond the 16-bit range is one 4-byte sequence.
     String_desc bytes(dsc_type_n);
     dsc_encode_utf8_pairs_n(&bytes, text);
-    File_handle* handle = nullptr;
-    Cond_value status = file_open(&handle, path, file_flag_create);
-    if (!cond_ok(status)) {
-        return status;
-    }
-    const std::size_t length = dsc_length_n(&bytes);
-    if (length > 0xFFFFFFFFu) {
-        status = zazo_errwrifil;
-    } else if (length > 0) {
-        status = file_write_at(handle, 0, bytes.text_n(), static_cast<std::uint32_t>(length));
-    }
-    const Cond_value closed = file_close(handle);
-    return cond_ok(status) ? (cond_ok(closed) ? cond_normal : closed) : status;
+    return file_replace_contents(path, bytes.text_n(), dsc_length_n(&bytes));
 }

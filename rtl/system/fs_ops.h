@@ -109,8 +109,8 @@ void path_true_case_n(const String_desc* path, String_desc* out);
 void path_make_legal_name(String_desc* out, const String_desc* name);
 // 1 and the Adler-32 checksum of the file's bytes, or 0 when it cannot be read whole.
 int file_adler32(const String_desc* path, std::uint32_t* checksum);
-// The text as UTF-8 without a byte-order mark, in a file made anew; a surrogate pair is written as
-// the one 4-byte sequence of its character.
+// The text as UTF-8 without a byte-order mark, as the whole new content of the file (written through
+// file_replace_contents); a surrogate pair is written as the one 4-byte sequence of its character.
 Cond_value file_write_text_utf8(const String_desc* path, const String_desc* text);
 
 #endif  // LUMORA_RTL_SYSTEM_FS_OPS_H

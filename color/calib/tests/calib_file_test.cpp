@@ -8,12 +8,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "color/calib/grad_file.h"
 #include "color/calib/tests/calib_test_files.h"
+#include "tests/support/file_size_limit.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
@@ -601,6 +603,26 @@ TEST(CalibrationConversions, PercentBytesAndAxisPositions)
     EXPECT_EQ(cal_grid_size(), 16);
     std::uint8_t block[5000] = {};
     EXPECT_EQ(CCalibrationFile::Curve3(block, 5), block + 1024 + 2500 + 512);
+}
+
+TEST_F(Cal_files, AWriteThatFailsHalfWayKeepsThePreviousFile)
+{
+    CCalibrationFile cal;
+    const String_desc name = files_.name("kept.cal");
+    ASSERT_EQ(cal.Write(&name), 1U);
+    const std::string saved = files_.read("kept.cal");
+
+    {
+        // A disk that fills inside the grid.
+        const File_size_limit limit(64 * 1024);
+        EXPECT_FALSE(cond_ok(cal.Write(&name)));
+    }
+    EXPECT_EQ(files_.read("kept.cal"), saved);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(files_.folder().path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"kept.cal"});
 }
 
 }  // namespace

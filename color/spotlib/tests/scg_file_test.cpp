@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/library_file_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -254,3 +256,29 @@ TEST_F(ScgFile, FailuresToOpenReadOrWriteAreReportedAndLeaveTheLibrary)
     EXPECT_EQ(str_w(library.file_path), u"before.scg");
     EXPECT_TRUE(library.IsModified());
 }
+
+TEST_F(ScgFile, AFailedSaveKeepsThePreviousFile)
+{
+    CSpotcolorGradFileBase library;
+    library.AppendSpotWithTint("First", 100.0F, nullptr)->SetChannel(slib_lab_l, 50.0F);
+    ASSERT_TRUE(library.WriteScg(&W(path("inks.scg"))));
+    const std::string saved = read("inks.scg");
+    ASSERT_FALSE(saved.empty());
+
+    // A disk that fills in the middle of the records.
+    for (int i = 0; i < 2000; ++i) {
+        library.AppendSpotWithTint(("Ink " + std::to_string(i)).c_str(), 100.0F, nullptr);
+    }
+    {
+        const File_size_limit limit(8192);
+        EXPECT_FALSE(library.WriteScg(&W(path("inks.scg"))));
+    }
+    EXPECT_NE(error_of(library).find(narrow_path("inks.scg")), std::string::npos) << error_of(library);
+    EXPECT_EQ(read("inks.scg"), saved);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1U) << "a sibling was left behind";
+}
+

@@ -533,4 +533,36 @@ UINT GetDriveTypeW(const char16_t* root)
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
 }
 
+Path_kind path_kind(const char16_t* path)
+{
+    Resolved_path resolved;
+    if (!detail::resolve_path(path, resolved)) {
+        return Path_kind::other;
+    }
+    if (!resolved.exists) {
+        return Path_kind::missing;
+    }
+    struct stat link {};
+    if (lstat(resolved.posix.c_str(), &link) != 0) {
+        return errno == ENOENT ? Path_kind::missing : Path_kind::other;
+    }
+    return S_ISREG(link.st_mode) ? Path_kind::plain_file : Path_kind::other;
+}
+
+BOOL copy_permissions(const char16_t* from, const char16_t* to)
+{
+    Resolved_path source;
+    Resolved_path target;
+    struct stat info {};
+    struct stat ignored {};
+    if (!detail::resolve_existing(from, source, ignored) || !detail::resolve_existing(to, target, ignored)) {
+        return FALSE;
+    }
+    if (stat(source.posix.c_str(), &info) != 0 || ::chmod(target.posix.c_str(), info.st_mode & 07777) != 0) {
+        detail::set_error_from_errno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace win

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/system/file_stream.h"
 #include "rtl/system/fs_errors.h"
 #include "rtl/system/fs_ops.h"
@@ -304,6 +305,14 @@ TEST_F(File_hook, ClaimedPathsGoThroughTheHook)
             EXPECT_EQ(c.run(memory_), c.expected);
         }
     }
+}
+
+// A whole-file save of a claimed path is the hook's to make: no sibling on disk, no move.
+TEST_F(File_hook, WholeFileSavesOfClaimedPathsGoToTheHook)
+{
+    EXPECT_EQ(file_replace_contents(&W(u"M:\\saved.bin"), "abc", 3), cond_normal);
+    EXPECT_EQ(memory_.files[u"M:\\saved.bin"], "abc");
+    EXPECT_EQ(memory_.calls, std::vector<std::string>{"write"});
 }
 
 TEST_F(File_hook, UnclaimedPathsAreOfferedOnlyWhenAsked)

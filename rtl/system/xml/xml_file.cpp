@@ -3,6 +3,7 @@
 #include <new>
 
 #include "rtl/system/file_handle.h"
+#include "rtl/system/file_replace.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/system/xml/xml_internal.h"
 
@@ -60,19 +61,6 @@ Cond_value Xml_element::save_file(const String_desc* path) const
     } catch (const std::bad_alloc&) {
         return zazo_vmgeterr;
     }
-    File_handle* opened = nullptr;
-    const Cond_value status = file_open(&opened, path, file_flag_create);
-    Handle_ptr handle(opened);
-    if (!cond_ok(status)) {
-        return status;
-    }
-    const std::size_t length = dsc_length_n(&utf8);
-    if (length > 0) {
-        const Cond_value stored = file_write_at(handle.get(), 0, utf8.text_n(), static_cast<std::uint32_t>(length));
-        if (!cond_ok(stored)) {
-            return stored;
-        }
-    }
-    // Closing writes out what is pending: its failure is the save's.
-    return file_close(handle.release());
+    // A failed write or close is the save's failure, and leaves the previous file as it was.
+    return file_replace_contents(path, utf8.text_n(), dsc_length_n(&utf8));
 }

@@ -270,6 +270,15 @@ std::FILE* _wfopen(const char16_t* path, const char16_t* mode);
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;
 DWORD win32_error_from_errno(int error);
 
+// What the path names, a final link not followed (not a Win32 call): lets a writer that replaces a
+// file whole tell a plain file from a link, a device, a pipe or a folder. A name that cannot be
+// mapped or examined is `other`.
+enum class Path_kind { missing, plain_file, other };
+Path_kind path_kind(const char16_t* path);
+// Gives `to` the POSIX permission bits of `from` (not a Win32 call): a file written anew keeps the
+// permissions of the one it replaces. False with the last error set.
+BOOL copy_permissions(const char16_t* from, const char16_t* to);
+
 // The process id (GetCurrentProcessId).
 DWORD GetCurrentProcessId();
 
