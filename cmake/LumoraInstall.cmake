@@ -14,6 +14,13 @@
 # the system modules are; liblumora_win.so loads its transfer back end from its own folder.
 include(GNUInstallDirs)
 
+# What the installed tree holds, and all the main job runs: `cmake --build <build> --target
+# lumora_deliverables` builds these and what they link, without a test program or benchmark.
+set(LUMORA_DELIVERABLES lumora-host Lumora.api lumora_deu lumora_win lumora_win_transfer
+    lumora_user32 lumora_mscms lumora_logosync)
+add_custom_target(lumora_deliverables)
+add_dependencies(lumora_deliverables ${LUMORA_DELIVERABLES})
+
 set(LUMORA_INSTALL_VIEWER_DIR ${CMAKE_INSTALL_LIBDIR}/lumora)
 set(LUMORA_INSTALL_SYSTEM_DIR ${LUMORA_INSTALL_VIEWER_DIR}/system)
 

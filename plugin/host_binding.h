@@ -30,6 +30,13 @@ decltype(auto) host_call(Args&&... args) {
     return reinterpret_cast<Fn>(host_entry(T, N))(std::forward<Args>(args)...);
 }
 
+// One of our functions as the untyped procedure that callbacks and tool records hold; whoever calls
+// it casts it back to the function's own type.
+template <typename Fn>
+host_abi::Proc as_proc(Fn fn) {
+    return reinterpret_cast<host_abi::Proc>(fn);
+}
+
 // Pushes a host exception frame (Core 2) for its lifetime and pops it (Core 3) on every way out,
 // unwinding included. Catch host_abi::Host_error outside the frame's scope where the failure is
 // to be swallowed.

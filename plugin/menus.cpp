@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::int32_t append_position = 9999;
 
-void* command_data(std::int32_t id) { return const_cast<std::int32_t*>(command_id_word(id)); }
-
 // One command item of the submenu; the numbers are Command_procs entries, 0 for none.
 struct Item_spec {
     win::UINT name_id;

@@ -165,11 +165,6 @@ Callback make_callback(Proc proc) {
     return host_call<Table_id::Core, core_new_callback>(host_binding().extension, proc);
 }
 
-template <typename Fn>
-Proc as_proc(Fn fn) {
-    return reinterpret_cast<Proc>(fn);
-}
-
 constexpr std::array<Notification, 6> handled_notifications{
     notify_doc_opened, notify_doc_closing, notify_doc_activated, notify_doc_deactivated, notify_pref_changed,
     notify_app_ready,

@@ -48,11 +48,6 @@ std::int32_t stamp_tool_adjust_cursor(Tool_record* record, Page_view view, std::
     return 1;
 }
 
-template <typename Fn>
-Proc as_proc(Fn fn) {
-    return reinterpret_cast<Proc>(fn);
-}
-
 }  // namespace
 
 void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents) {

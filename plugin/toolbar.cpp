@@ -19,8 +19,6 @@ namespace {
 // Longest name and title texts handed to the viewer, as its fixed buffers hold them.
 constexpr std::size_t name_limit = 255;
 
-void* command_data(std::int32_t id) { return const_cast<std::int32_t*>(command_id_word(id)); }
-
 std::string limited(std::string text) {
     if (text.size() > name_limit) text.resize(name_limit);
     return text;

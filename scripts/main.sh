@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main job: set up, build, and check the bundled example proof.
+# The main job: set up, build what it runs (the viewer stand-in, the plug-in, its German module, the
+# platform library and the system modules: no test program or benchmark), and check the bundled
+# example proof.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh" release
+"$top/scripts/setup.sh" release lumora_deliverables
 build="$top/build/release"
 # The example proof was written by tests/fixtures/proof_builder (proof-builder --set ValidTime=434753
 # --display-profile examples/display.icc examples/proof.pdf); the display profile stands in for the

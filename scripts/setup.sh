@@ -7,7 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 
 # libgs-common brings the ghostscript CMYK profiles that bench_proof_check starts from.
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
           liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales libgs-common
           colord-data   # the CIE tables the built-in spectra are tested against
@@ -41,7 +41,8 @@ fi
 jobs=${LUMORA_JOBS:-$(nproc)}
 case "$kind" in
   release)  args=(-DCMAKE_BUILD_TYPE=Release -DLUMORA_WERROR=ON) ;;
-  sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF) ;;
+  # The sanitizer build compiles every target, the benchmarks too, so that CI sees each one's warnings.
+  sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=ON) ;;
   tsan)     args=(-DCMAKE_BUILD_TYPE=Debug -DLUMORA_TSAN=ON -DLUMORA_WERROR=ON -DLUMORA_BENCH=OFF) ;;
   fuzz)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_FUZZ=ON -DLUMORA_BENCH=OFF -DLUMORA_TESTS=OFF
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

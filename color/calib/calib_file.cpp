@@ -11,14 +11,14 @@
 #include <new>
 
 #include "color/calib/calib_action.h"
+#include "color/calib/calib_words.h"
 #include "color/calib/grid_ink_total.h"
 #include "rtl/text/desc_compare.h"
 
 namespace {
 
-// Bytes of one output curve, and of all four.
+// Bytes of one output curve.
 constexpr std::size_t curve_bytes = Cmyk_lut_block::curve_bytes;
-constexpr std::size_t curves_bytes = Cmyk_lut_block::curves_bytes;
 // Pixel channel k of a record-order value is record channel record_of_pixel[k], and back.
 constexpr std::array<std::size_t, 4> record_of_pixel = {2, 1, 0, 3};
 // A byte as percent.
@@ -54,14 +54,6 @@ std::uint32_t word_at(const std::uint8_t* at) noexcept
 {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
            static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-void put_word(std::uint8_t* at, std::uint32_t v) noexcept
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-    at[2] = static_cast<std::uint8_t>(v >> 16);
-    at[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
 }  // namespace
@@ -118,10 +110,10 @@ void CCalibrationKnots::ToCurve(Knot_curve& curve) const
 
 void CCalibrationKnots::ToBytes(std::span<std::uint8_t, cal_knot_record_bytes> out) const noexcept
 {
-    put_word(out.data(), static_cast<std::uint32_t>(count));
+    calib_put_word(out.data(), static_cast<std::uint32_t>(count));
     for (std::size_t i = 0; i < x.size(); ++i) {
-        put_word(out.data() + 4 + 4 * i, std::bit_cast<std::uint32_t>(x[i]));
-        put_word(out.data() + 4 + 4 * (cal_max_knots + i), std::bit_cast<std::uint32_t>(y[i]));
+        calib_put_word(out.data() + 4 + 4 * i, std::bit_cast<std::uint32_t>(x[i]));
+        calib_put_word(out.data() + 4 + 4 * (cal_max_knots + i), std::bit_cast<std::uint32_t>(y[i]));
     }
 }
 
@@ -234,7 +226,7 @@ bool CCalibrationFile::IsIdentity() const noexcept
 {
     if (!IsNColor()) {
         const std::uint8_t* curves = block_.bytes().data() + cmyk_lut_output_offset(cal_grid_points);
-        for (std::size_t i = 0; i < curves_bytes; ++i) {
+        for (std::size_t i = 0; i < Cmyk_lut_block::curves_bytes; ++i) {
             if (curves[i] != (i & 0xFFU)) {
                 return false;
             }
@@ -359,7 +351,7 @@ Cond_value CCalibrationFile::SetInkLimit(const float* params, const CNClrInkLimi
         return zazo_paramerr;
     }
     // The lookup reads its table in record order; the output curves are stored in pixel order.
-    const std::unique_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[curves_bytes]);
+    const std::unique_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[Cmyk_lut_block::curves_bytes]);
     if (!table) {
         return zazo_vmgeterr;
     }

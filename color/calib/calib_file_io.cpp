@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::array<char, 4> magic = {'A', 'u', 'C', 'l'};
-constexpr std::size_t curves_bytes = Cmyk_lut_block::curves_bytes;
 // Where the version-6 XML starts: magic, version, grid, length.
 constexpr std::uint64_t xml_text_at = 8 + cal_grid_bytes + 4;
 // The output curve that grad1 .. grad4 of a four-channel XML hold: record order.
@@ -170,7 +169,8 @@ Cond_value CCalibrationFile::Read(const String_desc* name, int apply_ink_limit)
 Cond_value CCalibrationFile::read_curves_and_parameters(File_handle* file, std::int32_t version)
 {
     channel_count_ = 4;
-    Cond_value status = file_read(file, block_.output_curve(0), static_cast<std::uint32_t>(curves_bytes));
+    Cond_value status =
+        file_read(file, block_.output_curve(0), static_cast<std::uint32_t>(Cmyk_lut_block::curves_bytes));
     const std::size_t count = stored_parameters(version);
     if (!cond_ok(status) || count == 0) {
         return status;
@@ -367,7 +367,7 @@ Cond_value CCalibrationFile::Write(const String_desc* name)
     out.word(static_cast<std::uint32_t>(version));
     out.bytes(Grid(), cal_grid_bytes);
     if (version == 5) {
-        out.bytes(block_.output_curve(0), static_cast<std::uint32_t>(curves_bytes));
+        out.bytes(block_.output_curve(0), static_cast<std::uint32_t>(Cmyk_lut_block::curves_bytes));
         for (const float p : params_) {
             out.word(std::bit_cast<std::uint32_t>(p));
         }

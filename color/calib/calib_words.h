@@ -29,6 +29,15 @@ using Calib_file_ptr = std::unique_ptr<File_handle, Calib_file_closer>;
     return calib_append_word(buffer, std::bit_cast<std::uint32_t>(value));
 }
 
+// Stores the word at `at`, least significant byte first (the byte order of the blocks as written).
+inline void calib_put_word(std::uint8_t* at, std::uint32_t word) noexcept
+{
+    at[0] = static_cast<std::uint8_t>(word);
+    at[1] = static_cast<std::uint8_t>(word >> 8);
+    at[2] = static_cast<std::uint8_t>(word >> 16);
+    at[3] = static_cast<std::uint8_t>(word >> 24);
+}
+
 // Reads one word with file_read, byte-reversed when swap is non-zero. The read's status; *out is set
 // only on success.
 [[nodiscard]] Cond_value calib_read_word(File_handle* file, int swap, std::uint32_t* out);

@@ -21,14 +21,6 @@ constexpr bool grad_write_as_xml = false;
 // The exported sampling points: 0, 10, ..., 100 percent.
 constexpr std::uint32_t export_points = 11;
 
-void put_word(std::uint8_t* at, std::uint32_t v) noexcept
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-    at[2] = static_cast<std::uint8_t>(v >> 16);
-    at[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 // The text length of the header: the text's length plus 3, rounded up to a multiple of 4, so that
 // every text ends in at least three zero bytes.
 std::uint32_t padded_length(std::size_t length) noexcept
@@ -54,17 +46,17 @@ int grad_write_binary(const String_desc* name, std::int32_t type, const std::uin
     const std::size_t text_length = dsc_length_n(&text);  // at most the formatter's 32768 units
     const std::uint32_t padded = padded_length(text_length);
     std::array<std::uint8_t, grad_header_bytes> header{};
-    put_word(&header[0], 1);
+    calib_put_word(&header[0], 1);
     header[4] = 1;  // two 16-bit fields of 1
     header[6] = 1;
-    put_word(&header[8], grad_header_bytes);
-    put_word(&header[12], length);
-    put_word(&header[16], static_cast<std::uint32_t>(type));
-    put_word(&header[20], 0);
-    put_word(&header[24], padded);
-    put_word(&header[28], 1);
-    put_word(&header[32], grad_header_bytes);
-    put_word(&header[36], grad_header_bytes + padded);
+    calib_put_word(&header[8], grad_header_bytes);
+    calib_put_word(&header[12], length);
+    calib_put_word(&header[16], static_cast<std::uint32_t>(type));
+    calib_put_word(&header[20], 0);
+    calib_put_word(&header[24], padded);
+    calib_put_word(&header[28], 1);
+    calib_put_word(&header[32], grad_header_bytes);
+    calib_put_word(&header[36], grad_header_bytes + padded);
     String_desc padded_text;
     char* bytes = dsc_alloc_n(&padded_text, padded);
     std::memset(bytes, 0, padded);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int grid_dimensions = 4;
+constexpr int grid_4d_dimensions = 4;
 
 std::size_t node_index(std::int32_t n, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept
 {
@@ -90,7 +90,7 @@ Cond_value walk_nodes(Grid_4d* grid, Visit&& visit)
 
 int Grid_4d::set_size(std::int32_t n)
 {
-    return storage_.resize(n, grid_dimensions, channels);
+    return storage_.resize(n, grid_4d_dimensions, channels);
 }
 
 int Grid_4d::set_axis(const float* values)
@@ -111,7 +111,7 @@ void Grid_4d::get_axis(float* out) const
 
 int Grid_4d::assign(const Grid_4d& other)
 {
-    return storage_.assign(other.storage_, grid_dimensions, channels);
+    return storage_.assign(other.storage_, grid_4d_dimensions, channels);
 }
 
 float* Grid_4d::node_ptr(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept
@@ -134,7 +134,7 @@ void Grid_4d::interpolate(const float* in, float* out) const
     if (storage_.n == 0) {
         return;
     }
-    grid_multilinear<grid_dimensions>(storage_.nodes.get(), storage_.n, channels, in, out);
+    grid_multilinear<grid_4d_dimensions>(storage_.nodes.get(), storage_.n, channels, in, out);
 }
 
 float Grid_4d::locate_axis(float value, std::int32_t* index) const
@@ -217,7 +217,7 @@ void Grid_4d::convert8(std::uint8_t* pixel) const
 
 void Grid_4d::scale_to_percent() noexcept
 {
-    const std::size_t count = storage_.n == 0 ? 0 : grid_value_count(storage_.n, grid_dimensions, channels);
+    const std::size_t count = storage_.n == 0 ? 0 : grid_value_count(storage_.n, grid_4d_dimensions, channels);
     for (std::size_t i = 0; i < count; ++i) {
         storage_.nodes[i] *= 100.0F;
     }
@@ -225,7 +225,7 @@ void Grid_4d::scale_to_percent() noexcept
 
 void Grid_4d::scale_from_percent() noexcept
 {
-    const std::size_t count = storage_.n == 0 ? 0 : grid_value_count(storage_.n, grid_dimensions, channels);
+    const std::size_t count = storage_.n == 0 ? 0 : grid_value_count(storage_.n, grid_4d_dimensions, channels);
     for (std::size_t i = 0; i < count; ++i) {
         storage_.nodes[i] /= 100.0F;
     }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int grid_dimensions = 6;
+constexpr int grid_6d_dimensions = 6;
 
 std::size_t index_of(std::int32_t n, std::initializer_list<std::int32_t> indices) noexcept
 {
@@ -26,7 +26,7 @@ Grid_6d::Grid_6d(std::int32_t n)
 
 int Grid_6d::set_size(std::int32_t n)
 {
-    return storage_.resize(n, grid_dimensions, channels);
+    return storage_.resize(n, grid_6d_dimensions, channels);
 }
 
 int Grid_6d::set_axis(const float* values)
@@ -36,7 +36,7 @@ int Grid_6d::set_axis(const float* values)
 
 int Grid_6d::assign(const Grid_6d& other)
 {
-    return storage_.assign(other.storage_, grid_dimensions, channels);
+    return storage_.assign(other.storage_, grid_6d_dimensions, channels);
 }
 
 float* Grid_6d::node6_ptr(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e,

@@ -41,9 +41,6 @@ constexpr Cxf3_handler_row skipped(Ns parent_ns, const char16_t* parent, Ns chil
     return {parent_ns, parent, child_ns, child, nullptr, nullptr, true};
 }
 
-// The parent of the first level: the root element, whatever its name.
-constexpr const char16_t* root = nullptr;
-
 using Cd = Cxf_document;
 using Ob = Cxf_object;
 using Cs = Cxf_color_spec;
@@ -57,14 +54,14 @@ using Sp = Cxf_spot_percentage;
 using Co = Cxf_colorant;
 using Ct = Cxf_custom_tolerance;
 
-constexpr Cxf3_handler_row rows[] = {
-    core(root, u"FileInformation"),
+constexpr Cxf3_handler_row cxf3_rows[] = {
+    core(any_root, u"FileInformation"),
     core(u"FileInformation", u"Creator", on_document<store_text<&Cd::creator, 0>>),
     core(u"FileInformation", u"CreationDate", on_document<store_text<&Cd::creation_date, 0>>),
     core(u"FileInformation", u"Description", on_document<store_text<&Cd::description, 0>>),
     core(u"FileInformation", u"Comment", on_document<store_text<&Cd::comment, 0>>),
     core(u"FileInformation", u"Tag", on_document<file_tag>),
-    core(root, u"Resources"),
+    core(any_root, u"Resources"),
     core(u"Resources", u"ObjectCollection"),
     core(u"ObjectCollection", u"Object", object_enter, object_leave),
     core(u"Object", u"CreationDate", on_object<store_text<&Ob::creation_date, 0>>),
@@ -143,7 +140,7 @@ constexpr Cxf3_handler_row rows[] = {
     // Substrate is the other name of SubstrateType: both write the one field.
     core(u"PhysicalAttributes", u"Substrate", on_physical<store_text<&Pa::substrate_type, 0>>),
     skipped(Ns::core, u"Resources", Ns::core, u"ProfileCollection"),
-    core(root, u"CustomResources"),
+    core(any_root, u"CustomResources"),
     custom(Ns::sic, u"SpotInkCharacterisation", entry_enter, entry_leave),
     in(Ns::sic, u"SpotInkCharacterisation", u"MeasurementSet", set_enter, set_leave),
     in(Ns::sic, u"MeasurementSet", u"Measurement", measurement_enter, measurement_leave),
@@ -230,7 +227,7 @@ constexpr Cxf3_handler_row rows[] = {
     skipped(Ns::plv1, u"PLColor", Ns::plv1, u"WorkflowRestriction"),
 };
 // The pairs of the CxF3 core and its extensions that the reading knows, one row each.
-static_assert(std::size(rows) == 169);
+static_assert(std::size(cxf3_rows) == 169);
 
 // The registration name of an element: the namespace's URI and ':' (the core prefix for core),
 // then the local name (the root's for a null name).
@@ -281,7 +278,7 @@ const char16_t* cxf_namespace_uri(Cxf_namespace ns) noexcept
 
 std::span<const Cxf3_handler_row> cxf3_handler_rows() noexcept
 {
-    return rows;
+    return cxf3_rows;
 }
 
 void cxf3_register_handlers(Xml_dispatcher* dispatcher, const String_desc* core_prefix,
@@ -289,7 +286,7 @@ void cxf3_register_handlers(Xml_dispatcher* dispatcher, const String_desc* core_
 {
     String_desc parent(dsc_type_w);
     String_desc child(dsc_type_w);
-    for (const Cxf3_handler_row& row : rows) {
+    for (const Cxf3_handler_row& row : cxf3_rows) {
         registration_name(row.parent_ns, row.parent, core_prefix, root_local_name, &parent);
         registration_name(row.child_ns, row.child, core_prefix, root_local_name, &child);
         if (row.skip) {

@@ -22,6 +22,10 @@
 
 namespace cxf3_detail {
 
+// The parent of a row's first level: the root element, whatever its name (the CxF3 table and the
+// rows of the older formats alike).
+inline constexpr const char16_t* any_root = nullptr;
+
 // A descriptor viewing a literal, for the names and texts handlers and readers compare and store.
 inline String_desc view(const char16_t* text)
 {

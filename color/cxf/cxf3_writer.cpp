@@ -16,6 +16,7 @@
 
 using cxf_xml::add;
 using cxf_xml::add_bare;
+using cxf_xml::add_tag;
 using cxf_xml::empty;
 using cxf_xml::set;
 
@@ -81,15 +82,6 @@ void folder_file_name(const String_desc* document_name, String_desc* out)
         }
         leading = leading && dot;
     }
-}
-
-void add_tag(Xml_element* file_information, const char16_t* name, const String_desc* value)
-{
-    Xml_element* tag = add(file_information, u"Tag");
-    String_desc tag_name(dsc_type_w);
-    dsc_view_cstr_w(&tag_name, name);
-    set(tag, u"Name", &tag_name);
-    set(tag, u"Value", value);
 }
 
 void add_number_tag(Xml_element* file_information, const char16_t* name, std::uint32_t value)

@@ -16,6 +16,7 @@
 
 using cxf_xml::add;
 using cxf_xml::add_float;
+using cxf_xml::add_tag;
 using cxf_xml::empty;
 using cxf_xml::set;
 using cxf_xml::set_float;
@@ -103,15 +104,6 @@ void write_recipe(Xml_element* object, const Cxf_recipe& recipe)
             add(child, u"PartNumber", &colorant.part_number);
         }
     }
-}
-
-void add_tag(Xml_element* collection, const char16_t* name, const String_desc* value)
-{
-    Xml_element* tag = add(collection, u"Tag");
-    String_desc tag_name(dsc_type_w);
-    dsc_view_cstr_w(&tag_name, name);
-    set(tag, u"Name", &tag_name);
-    set(tag, u"Value", value);
 }
 
 void write_tool_tags(Xml_element* object, const Cxf_object_fields& fields)

@@ -28,6 +28,8 @@ Xml_element* add_int(Xml_element* parent, const char16_t* local, std::uint32_t v
 // Sets the attribute (replacing an earlier value); a null value writes an empty one.
 void set(Xml_element* element, const char16_t* attribute, const String_desc* value);
 void set_float(Xml_element* element, const char16_t* attribute, float value, int precision);
+// A prefixed Tag child with the Name and Value attributes (a null value writes an empty one).
+void add_tag(Xml_element* parent, const char16_t* name, const String_desc* value);
 
 // true when the text can stand as an element name: an XML name without a colon (letters, digits and
 // "_-." from the ASCII range, not beginning with a digit, "-" or ".").

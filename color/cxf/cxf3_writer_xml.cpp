@@ -83,6 +83,15 @@ void set_float(Xml_element* element, const char16_t* attribute, float value, int
     set(element, attribute, &text);
 }
 
+void add_tag(Xml_element* parent, const char16_t* name, const String_desc* value)
+{
+    Xml_element* tag = add(parent, u"Tag");
+    String_desc tag_name(dsc_type_w);
+    dsc_view_cstr_w(&tag_name, name);
+    set(tag, u"Name", &tag_name);
+    set(tag, u"Value", value);
+}
+
 bool is_plain_name(const String_desc* text) noexcept
 {
     if (empty(text)) {

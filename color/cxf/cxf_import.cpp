@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "color/cxf/cxf3_handlers_internal.h"
 #include "color/cxf/cxf_instrument.h"
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_spot_ink_ops.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+using cxf3_detail::view;
+
 // A document whose description was left at the tool's placeholder has no comment to give.
 constexpr char16_t placeholder_description[] = u"No description supplied";
 
@@ -24,13 +27,6 @@ constexpr std::array<const char16_t*, 2> wrong_lratio_versions{{u"Version 1.0.0.
 // The calibration date some instruments append to their model text as a parameter.
 constexpr char16_t calibration_date_parameter[] = u"DeviceCalibrationDate";
 constexpr char16_t gloss_angle_pattern[] = u"GlossAngle:!UL";
-
-String_desc view(const char16_t* text)
-{
-    String_desc out(dsc_type_w);
-    dsc_view_cstr_w(&out, text);
-    return out;
-}
 
 const Cxf_measurement_set* find_set(const Cxf_ink_entry& entry, const char16_t* background) noexcept
 {

@@ -13,7 +13,8 @@
 
 namespace cxf_legacy {
 
-// One registration. A null parent stands for the root element, whose name is taken as it stands.
+// One registration. A null parent (cxf3_detail::any_root) stands for the root element, whose name is
+// taken as it stands.
 struct Row {
     const char16_t* parent;
     const char16_t* child;
@@ -21,9 +22,6 @@ struct Row {
     Xml_leave_fn leave;  // may be null
     bool skip;           // registered with Xml_dispatcher::add_skip
 };
-
-// The parent of the first level: the root element, whatever its name.
-inline constexpr const char16_t* root = nullptr;
 
 // A pair the walk only descends into.
 constexpr Row pass(const char16_t* parent, const char16_t* child)

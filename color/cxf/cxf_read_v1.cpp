@@ -18,7 +18,6 @@ using namespace cxf3_detail;
 using cxf_legacy::enter;
 using cxf_legacy::fill_nothing;
 using cxf_legacy::pass;
-using cxf_legacy::root;
 using cxf_legacy::Row;
 using cxf_legacy::skip;
 
@@ -114,7 +113,6 @@ void end_conditions(Cxf_document& d, Cxf_color_spec& spec)
 
 using Cd = Cxf_document;
 using Ob = Cxf_object;
-using Sp = Cxf_spectrum;
 using Cs = Cxf_color_spec;
 
 template <auto Body>
@@ -126,15 +124,15 @@ constexpr Xml_enter_fn sample_enter = enter_record<&Cd::current_object, document
 constexpr Xml_leave_fn sample_leave = leave_record<&Cd::current_object, cxf_legacy::end_object>;
 constexpr Xml_enter_fn v1_spectrum_enter = enter_record<&Cd::current_spectrum, object_of, fill_v1_spectrum>;
 
-constexpr Row rows[] = {
-    enter(root, u"Name", on_document<store_text<&Cd::name, 1>>),
-    enter(root, u"Creator", on_document<store_text<&Cd::creator, 0>>),
-    enter(root, u"Created", on_document<store_text<&Cd::creation_date, 0>>),
-    pass(root, u"Modified"),
-    enter(root, u"Description", on_document<store_text<&Cd::description, 0>>),
-    enter(root, u"AdditionalData", on_document<file_tag>),
-    {root, u"Conditions", conditions_enter, conditions_leave, false},
-    pass(root, u"SampleSet"),
+constexpr Row cxf1_rows[] = {
+    enter(any_root, u"Name", on_document<store_text<&Cd::name, 1>>),
+    enter(any_root, u"Creator", on_document<store_text<&Cd::creator, 0>>),
+    enter(any_root, u"Created", on_document<store_text<&Cd::creation_date, 0>>),
+    pass(any_root, u"Modified"),
+    enter(any_root, u"Description", on_document<store_text<&Cd::description, 0>>),
+    enter(any_root, u"AdditionalData", on_document<file_tag>),
+    {any_root, u"Conditions", conditions_enter, conditions_leave, false},
+    pass(any_root, u"SampleSet"),
     pass(u"SampleSet", u"Name"),
     pass(u"SampleSet", u"Creator"),
     pass(u"SampleSet", u"Created"),
@@ -152,7 +150,7 @@ constexpr Row rows[] = {
     {u"SampleAttribute", u"Spectrum", v1_spectrum_enter, spectrum_leave, false},
     enter(u"Spectrum", u"Name", on_spectrum<spectrum_name>),
     pass(u"Spectrum", u"Creator"),
-    enter(u"Spectrum", u"Created", on_spectrum<store_text<&Sp::measure_date, 1>>),
+    enter(u"Spectrum", u"Created", on_spectrum<store_text<&Cxf_spectrum::measure_date, 1>>),
     pass(u"Spectrum", u"Description"),
     pass(u"Spectrum", u"Modified"),
     skip(u"Spectrum", u"AdditionalData"),
@@ -161,14 +159,14 @@ constexpr Row rows[] = {
     enter(u"Conditions", u"Attribute", on_spec<measuring_condition>),
 };
 // The element pairs of CxF 1 that the reader knows.
-static_assert(std::size(rows) == 32);
+static_assert(std::size(cxf1_rows) == 32);
 
 }  // namespace
 
 int cxf_read_v1(Cxf_document& document, Xml_element* root_element)
 {
     const String_desc no_prefix(dsc_type_w);
-    cxf_legacy::walk(document, root_element, rows, &no_prefix);
+    cxf_legacy::walk(document, root_element, cxf1_rows, &no_prefix);
     document.import_mode = cxf_import_cxf1;
     return 1;
 }

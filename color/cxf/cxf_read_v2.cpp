@@ -23,7 +23,6 @@ using namespace cxf3_detail;
 using cxf_legacy::enter;
 using cxf_legacy::fill_nothing;
 using cxf_legacy::pass;
-using cxf_legacy::root;
 using cxf_legacy::Row;
 using cxf_legacy::skip;
 
@@ -215,10 +214,10 @@ constexpr Xml_leave_fn collection_leave = leave_record<&Cd::current_color_spec, 
 constexpr Xml_enter_fn device_filter_enter = on_spec<device_filter>;
 constexpr Xml_enter_fn polarization_enter = on_spec<store_flag<&Cs::device_polarization, 0>>;
 
-constexpr Row rows[] = {
-    pass(root, u"Preamble"),
-    pass(root, u"ColorQualityControl"),
-    pass(root, u"Palette"),
+constexpr Row cxf2_rows[] = {
+    pass(any_root, u"Preamble"),
+    pass(any_root, u"ColorQualityControl"),
+    pass(any_root, u"Palette"),
     skip(u"ColorQualityControl", u"ChangeHistory"),
     skip(u"ColorQualityControl", u"PhysicalSample"),
     pass(u"ColorQualityControl", u"StandardAndMeasurement"),
@@ -285,14 +284,14 @@ constexpr Row rows[] = {
     skip(u"Header", u"Revision"),
 };
 // The element pairs of CxF 2 that the reader knows.
-static_assert(std::size(rows) == 67);
+static_assert(std::size(cxf2_rows) == 67);
 
 }  // namespace
 
 int cxf_read_v2(Cxf_document& document, Xml_element* root_element, const String_desc* prefix)
 {
     document.import_mode = cxf_import_cxf1;
-    cxf_legacy::walk(document, root_element, rows, prefix);
+    cxf_legacy::walk(document, root_element, cxf2_rows, prefix);
     const bool read_any = document.objects.count() > 0;
     document.import_mode = read_any ? cxf_import_cxf2 : cxf_import_none;
     return read_any ? 1 : 0;

@@ -40,4 +40,8 @@ if(LUMORA_TESTS)
     set_tests_properties(${test_name} PROPERTIES ENVIRONMENT
       "TZ=Europe/Berlin;LUMORA_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;LUMORA_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/registry;LUMORA_DISPLAY_DIR=${CMAKE_BINARY_DIR}/test-state/${test_name}/display")
   endforeach()
+  if(TARGET lumora_color_icc_icm_tests)
+    lumora_unity_exclude(${CMAKE_CURRENT_SOURCE_DIR}/tests/icm/mscms_module_test.cpp
+      REASON "calls the stand-in with win::FALSE and win::INTENT_RELATIVE_COLORIMETRIC, which lcms2.h (included by the other back-end tests) defines as macros")
+  endif()
 endif()

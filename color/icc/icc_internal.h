@@ -9,10 +9,18 @@
 
 #include "color/icc/icc_reader.h"
 
+// Offset of the profile file signature in the header (ICC.1 clause 7.2.9).
+inline constexpr std::uint64_t icc_magic_offset = 36;
+
 // Offsets of the tag directory (ICC.1 clause 7.3).
 inline constexpr std::uint64_t icc_tag_count_offset = 128;
 inline constexpr std::uint64_t icc_tag_table_offset = 132;
 inline constexpr std::uint64_t icc_tag_entry_size = 12;
+
+// Samples per unit of a channel value 0..100 at 16 and at 8 bits: the single-precision constants
+// widened exactly, since results depend on their float values.
+inline constexpr double icc_scale_word = static_cast<double>(655.35F);
+inline constexpr double icc_scale_byte = static_cast<double>(2.55F);
 
 // One directory entry as stored.
 struct Icc_dir_entry {

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t space_lab = icc_signature("Lab ");
-constexpr std::uint32_t space_gray = icc_signature("GRAY");
-constexpr std::uint32_t space_rgb = icc_signature("RGB ");
-
 constexpr std::size_t rgb_bytes = 3;
 constexpr std::size_t cmyk_bytes = 4;
 constexpr std::size_t row_table_entries = 256;
@@ -74,13 +70,13 @@ bool H_icc::cmyk_row_to_rgb(std::span<std::uint8_t> pixels, std::span<std::uint8
         return false;
     }
     std::size_t pixel_size = cmyk_bytes;
-    if (source_space == space_gray && in_channels == 1) {
+    if (source_space == icc_space_gray && in_channels == 1) {
         // Packed forwards: pixel i lands at byte i, never past the byte 4i + 3 it comes from.
         for (std::size_t i = 0; i < n; ++i) {
             pixels[i] = pixels[i * cmyk_bytes + 3];
         }
         pixel_size = 1;
-    } else if (source_space == space_gray) {
+    } else if (source_space == icc_space_gray) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t at = i * cmyk_bytes;
             pixels[at] = pixels[at + 3];
@@ -88,7 +84,7 @@ bool H_icc::cmyk_row_to_rgb(std::span<std::uint8_t> pixels, std::span<std::uint8
             pixels[at + 2] = 0;
             pixels[at + 3] = 0;
         }
-    } else if (source_space == space_rgb) {
+    } else if (source_space == icc_space_rgb) {
         // The black as an RGB gray; 3i + 2 stays below the 4i + 3 still to be read.
         for (std::size_t i = 0; i < n; ++i) {
             const auto v = static_cast<std::uint8_t>(255 - pixels[i * cmyk_bytes + 3]);
@@ -141,8 +137,8 @@ Cond_value icc_open_transform(const Profile_ref* source, const Profile_ref* dest
         return selected;
     }
 
-    std::uint32_t in_space = space_lab;
-    std::uint32_t out_space = space_lab;
+    std::uint32_t in_space = icc_space_lab;
+    std::uint32_t out_space = icc_space_lab;
     std::int32_t in_count = 3;
     std::int32_t out_count = 3;
     Profile_block_ptr source_block;
@@ -327,14 +323,14 @@ bool icc_profile_fits_model(const Profile_ref* profile, std::int32_t model)
     const int inks = icc_nclr_channels(space);
     switch (model) {
     case -1:
-        return inks >= 1 || space == space_gray || space == space_rgb || space == icc_signature("CMY ") ||
+        return inks >= 1 || space == icc_space_gray || space == icc_space_rgb || space == icc_signature("CMY ") ||
                space == icc_signature("CMYK");
     case 0:
-        return space == space_rgb || space == icc_signature("3CLR");
+        return space == icc_space_rgb || space == icc_signature("3CLR");
     case 2:
         return inks >= 4 || space == icc_signature("CMY ") || space == icc_signature("CMYK");
     case 5:
-        return space == space_gray || space == icc_signature("1CLR") || space == icc_signature("CMYK");
+        return space == icc_space_gray || space == icc_signature("1CLR") || space == icc_signature("CMYK");
     default:
         return false;
     }

@@ -48,6 +48,18 @@ inline constexpr std::uint32_t icc_type_lut16 = icc_signature("mft2");
 inline constexpr std::uint32_t icc_type_lut_atob = icc_signature("mAB ");
 inline constexpr std::uint32_t icc_type_lut_btoa = icc_signature("mBA ");
 
+// Colour-space signatures (ICC.1 clause 7.2.6; the PCS field takes 'XYZ ' or 'Lab ') and the profile
+// classes (clause 7.2.5) the library tells apart.
+inline constexpr std::uint32_t icc_space_gray = icc_signature("GRAY");
+inline constexpr std::uint32_t icc_space_rgb = icc_signature("RGB ");
+inline constexpr std::uint32_t icc_space_cmy = icc_signature("CMY ");
+inline constexpr std::uint32_t icc_space_cmyk = icc_signature("CMYK");
+inline constexpr std::uint32_t icc_space_lab = icc_signature("Lab ");
+inline constexpr std::uint32_t icc_space_xyz = icc_signature("XYZ ");
+inline constexpr std::uint32_t icc_class_input = icc_signature("scnr");
+inline constexpr std::uint32_t icc_class_output = icc_signature("prtr");
+inline constexpr std::uint32_t icc_class_link = icc_signature("link");
+
 // The profile file signature "acsp" (bytes 36-39) in ICC order, and the word a byte-reversed image holds.
 inline constexpr std::uint32_t icc_magic = icc_signature("acsp");
 inline constexpr std::uint32_t icc_magic_reversed = icc_signature("psca");

@@ -28,15 +28,14 @@ struct Icm_entries {
     win::GetCMMInfo_proc get_cmm_info = nullptr;
 };
 
-Icm_entries entries;
-bool bound = false;
+Icm_entries icm_entries;
+bool icm_bound = false;
 String_desc last_message{dsc_type_w};
 std::uint32_t selected_cmm = 0;
 
-constexpr std::uint32_t space_lab = icc_signature("Lab ");
 constexpr std::int32_t max_chain = 3;
 
-bool bind_entries(win::HMODULE module)
+bool bind_icm_entries(win::HMODULE module)
 {
     Icm_entries found;
     const bool all = icc_bind_entry(module, "OpenColorProfileW", found.open_profile) &&
@@ -49,7 +48,7 @@ bool bind_entries(win::HMODULE module)
                      icc_bind_entry(module, "SelectCMM", found.select_cmm) &&
                      icc_bind_entry(module, "GetCMMInfo", found.get_cmm_info);
     if (all) {
-        entries = found;
+        icm_entries = found;
     }
     return all;
 }
@@ -61,7 +60,7 @@ public:
     ~Open_profiles()
     {
         for (const win::HPROFILE profile : handles_) {
-            entries.close_profile(profile);
+            icm_entries.close_profile(profile);
         }
     }
     Open_profiles(const Open_profiles&) = delete;
@@ -70,14 +69,14 @@ public:
     // Opens the profile for reading and checks it; null when either fails.
     win::HPROFILE open(const win::PROFILE& profile)
     {
-        const win::HPROFILE handle = entries.open_profile(&profile, win::PROFILE_READ, win::FILE_SHARE_READ,
-                                                           win::OPEN_EXISTING);
+        const win::HPROFILE handle =
+            icm_entries.open_profile(&profile, win::PROFILE_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING);
         if (handle == nullptr) {
             return nullptr;
         }
         handles_.push_back(handle);
         win::BOOL valid = win::FALSE;
-        return entries.is_profile_valid(handle, &valid) && valid ? handle : nullptr;
+        return icm_entries.is_profile_valid(handle, &valid) && valid ? handle : nullptr;
     }
 
 private:
@@ -111,7 +110,7 @@ std::int16_t profile_intent(const std::int16_t* intents, std::int32_t i, const w
 
 win::TranslateColors_proc icm_translate_entry() noexcept
 {
-    return entries.translate_colors;
+    return icm_entries.translate_colors;
 }
 
 const String_desc& icm_last_message() noexcept
@@ -121,25 +120,25 @@ const String_desc& icm_last_message() noexcept
 
 void cmm_icm_reset_for_tests()
 {
-    entries = {};
-    bound = false;
+    icm_entries = {};
+    icm_bound = false;
     dsc_clear_w(&last_message);
     selected_cmm = 0;
 }
 
 int cmm_icm_load(std::uint32_t signature, std::uint32_t* selected)
 {
-    if (!bound) {
+    if (!icm_bound) {
         const win::HMODULE module = icc_load_system_module(u"mscms.dll");
         if (module == nullptr) {
             dsc_assign_cstr_w(&last_message, u"Failed to load mscms.dll - no ICC");
             return 0;
         }
-        if (!bind_entries(module)) {
+        if (!bind_icm_entries(module)) {
             dsc_assign_cstr_w(&last_message, u"Failed to retrieve mscms.dll entry points - no ICC");
             return 0;
         }
-        bound = true;
+        icm_bound = true;
     }
     if (selected != nullptr) {
         *selected = signature;
@@ -149,7 +148,7 @@ int cmm_icm_load(std::uint32_t signature, std::uint32_t* selected)
     }
     std::uint32_t chosen = signature;
     // The Adobe CMM serves only when its module is in the process, whatever the system says.
-    if (!entries.select_cmm(signature) ||
+    if (!icm_entries.select_cmm(signature) ||
         (signature == cmm_signature_adobe && win::GetModuleHandleW(u"AdobeCMM.dll") == nullptr)) {
         dsc_assign_cstr_w(&last_message, u"Requested CMM not available - use system default");
         chosen = 0;
@@ -170,7 +169,7 @@ std::uint16_t cmm_icm_create_transform(std::uint32_t input_space, std::uint32_t 
         return cmm_answer_refused;
     }
     *transform = nullptr;
-    if (!bound && cmm_icm_load(signature, nullptr) == 0) {
+    if (!icm_bound && cmm_icm_load(signature, nullptr) == 0) {
         return cmm_answer_refused;
     }
     if (count < 0 || count > max_chain || (count > 0 && (profiles == nullptr || intents == nullptr))) {
@@ -197,14 +196,14 @@ std::uint16_t cmm_icm_create_transform(std::uint32_t input_space, std::uint32_t 
         const auto index = static_cast<std::size_t>(i);
         handles.at(index) = opened.open(system_profile(*profiles[i], name));
         win::PROFILEHEADER header{};
-        if (handles.at(index) == nullptr || !entries.get_profile_header(handles.at(index), &header)) {
+        if (handles.at(index) == nullptr || !icm_entries.get_profile_header(handles.at(index), &header)) {
             return cmm_answer_refused;
         }
         if (i == 0) {
-            source_space = input_space != 0 ? space_lab : header.phDataColorSpace;
+            source_space = input_space != 0 ? icc_space_lab : header.phDataColorSpace;
         }
         if (i == count - 1) {
-            destination_space = output_space != 0 ? space_lab : header.phDataColorSpace;
+            destination_space = output_space != 0 ? icc_space_lab : header.phDataColorSpace;
         }
         const std::int16_t intent = profile_intent(intents, i, header);
         if (intent < 0) {
@@ -216,7 +215,7 @@ std::uint16_t cmm_icm_create_transform(std::uint32_t input_space, std::uint32_t 
     // profile's intent.
     std::vector<win::HPROFILE> chain(handles.begin(), handles.begin() + count);
     std::vector<win::DWORD> chain_intents(profile_intents.begin(), profile_intents.begin() + count);
-    if (count == 1 && source_space != space_lab) {
+    if (count == 1 && source_space != icc_space_lab) {
         chain.push_back(lab);
         chain_intents.push_back(chain_intents.front());
     } else if (lab != nullptr) {
@@ -229,16 +228,16 @@ std::uint16_t cmm_icm_create_transform(std::uint32_t input_space, std::uint32_t 
     if (packer == nullptr || !in_kind || !out_kind || chain.empty()) {
         return cmm_answer_refused;
     }
-    const win::HTRANSFORM made =
-        entries.create_transform(chain.data(), static_cast<win::DWORD>(chain.size()), chain_intents.data(),
-                                 static_cast<win::DWORD>(chain_intents.size()), win::BEST_MODE, win::INDEX_DONT_CARE);
+    const win::HTRANSFORM made = icm_entries.create_transform(
+        chain.data(), static_cast<win::DWORD>(chain.size()), chain_intents.data(),
+        static_cast<win::DWORD>(chain_intents.size()), win::BEST_MODE, win::INDEX_DONT_CARE);
     if (made == nullptr) {
         return cmm_answer_refused;
     }
-    static_cast<void>(entries.get_cmm_info(made, win::CMM_IDENT));
+    static_cast<void>(icm_entries.get_cmm_info(made, win::CMM_IDENT));
     auto* record = new (std::nothrow) Icm_transform;
     if (record == nullptr) {
-        entries.delete_transform(made);
+        icm_entries.delete_transform(made);
         return cmm_answer_refused;
     }
     record->transform = made;
@@ -274,8 +273,8 @@ std::uint16_t cmm_icm_delete_transform(void* transform)
         return cmm_answer_ok;
     }
     auto* record = static_cast<Icm_transform*>(transform);
-    if (record->transform != nullptr && bound) {
-        entries.delete_transform(record->transform);
+    if (record->transform != nullptr && icm_bound) {
+        icm_entries.delete_transform(record->transform);
     }
     delete record;
     return cmm_answer_ok;

@@ -10,33 +10,27 @@
 
 namespace {
 
-constexpr std::uint32_t space_gray = icc_signature("GRAY");
-constexpr std::uint32_t space_rgb = icc_signature("RGB ");
-constexpr std::uint32_t space_lab = icc_signature("Lab ");
-constexpr std::uint32_t space_cmyk = icc_signature("CMYK");
-constexpr std::uint32_t space_cmy = icc_signature("CMY ");
-
 constexpr std::uint16_t answer_ok = 0;
 constexpr std::uint16_t answer_refused = 2001;
 
-enum class Space_class { other, gray, rgb, lab, cmyk, nclr };
+enum class Icm_space_class { other, gray, rgb, lab, cmyk, nclr };
 
-Space_class classify(std::uint32_t space) noexcept
+Icm_space_class icm_space_class_of(std::uint32_t space) noexcept
 {
-    if (space == space_gray) {
-        return Space_class::gray;
+    if (space == icc_space_gray) {
+        return Icm_space_class::gray;
     }
-    if (space == space_rgb) {
-        return Space_class::rgb;
+    if (space == icc_space_rgb) {
+        return Icm_space_class::rgb;
     }
-    if (space == space_lab) {
-        return Space_class::lab;
+    if (space == icc_space_lab) {
+        return Icm_space_class::lab;
     }
-    if (space == space_cmyk || space == space_cmy) {
-        return Space_class::cmyk;
+    if (space == icc_space_cmyk || space == icc_space_cmy) {
+        return Icm_space_class::cmyk;
     }
     const int channels = icc_nclr_channels(space);
-    return channels >= 1 && channels <= 8 ? Space_class::nclr : Space_class::other;
+    return channels >= 1 && channels <= 8 ? Icm_space_class::nclr : Icm_space_class::other;
 }
 
 // '3CLR' and '5CLR' to '8CLR': what Lab, CMYK, RGB and gray may be converted to among the n-colour spaces.
@@ -119,13 +113,13 @@ std::uint16_t take_channel(const win::COLOR& record, std::size_t channel, Record
 // The samples of one packed pixel: a 'CMY ' pixel has four, the fourth is black.
 std::size_t pixel_samples(std::uint32_t space, std::int32_t channels) noexcept
 {
-    return space == space_cmy ? 4 : static_cast<std::size_t>(channels);
+    return space == icc_space_cmy ? 4 : static_cast<std::size_t>(channels);
 }
 
 // The channels of a space the record carries: a 'CMY ' record's black stays 0.
 std::size_t record_channels(std::uint32_t space, std::int32_t channels) noexcept
 {
-    return space == space_cmy ? 3 : static_cast<std::size_t>(channels);
+    return space == icc_space_cmy ? 3 : static_cast<std::size_t>(channels);
 }
 
 std::uint16_t pack_colors(const Icm_transform& transform, std::int32_t count, const void* input, void* output,
@@ -152,7 +146,7 @@ std::uint16_t pack_colors(const Icm_transform& transform, std::int32_t count, co
     const auto out_type = static_cast<win::COLORTYPE>(transform.out_color_type);
     const Record_coding in_coding = coding_of(in_type);
     const Record_coding out_coding = coding_of(out_type);
-    const bool invert = transform.source_space == space_gray;
+    const bool invert = transform.source_space == icc_space_gray;
     const std::size_t in_channels = record_channels(transform.source_space, transform.in_channels);
     const std::size_t out_channels = record_channels(transform.destination_space, transform.out_channels);
 
@@ -201,18 +195,18 @@ std::uint16_t icm_v2_to_lab16(std::uint16_t word) noexcept
 
 std::optional<Icm_record_kind> icm_record_kind(std::uint32_t space) noexcept
 {
-    switch (classify(space)) {
-    case Space_class::gray:
+    switch (icm_space_class_of(space)) {
+    case Icm_space_class::gray:
         return Icm_record_kind{1, win::COLOR_GRAY};
-    case Space_class::rgb:
+    case Icm_space_class::rgb:
         return Icm_record_kind{3, win::COLOR_RGB};
-    case Space_class::lab:
+    case Icm_space_class::lab:
         return Icm_record_kind{3, win::COLOR_Lab};
-    case Space_class::cmyk:
+    case Icm_space_class::cmyk:
         return Icm_record_kind{4, win::COLOR_CMYK};
-    case Space_class::nclr:
+    case Icm_space_class::nclr:
         break;
-    case Space_class::other:
+    case Icm_space_class::other:
         return std::nullopt;
     }
     const int channels = icc_nclr_channels(space);
@@ -231,28 +225,28 @@ std::optional<Icm_record_kind> icm_record_kind(std::uint32_t space) noexcept
 
 Icm_packer icm_choose_packer(std::uint32_t source, std::uint32_t destination, bool sixteen_bit) noexcept
 {
-    const Space_class from = classify(source);
-    const Space_class to = classify(destination);
+    const Icm_space_class from = icm_space_class_of(source);
+    const Icm_space_class to = icm_space_class_of(destination);
     bool supported = false;
     switch (from) {
-    case Space_class::cmyk:
-    case Space_class::rgb:
+    case Icm_space_class::cmyk:
+    case Icm_space_class::rgb:
         // Device to Lab only at 16 bits, as with the other modules.
-        supported = to == Space_class::rgb || to == Space_class::cmyk || to == Space_class::gray ||
-                    (to == Space_class::lab && sixteen_bit) || is_wide_nclr(destination);
+        supported = to == Icm_space_class::rgb || to == Icm_space_class::cmyk || to == Icm_space_class::gray ||
+                    (to == Icm_space_class::lab && sixteen_bit) || is_wide_nclr(destination);
         break;
-    case Space_class::lab:
-        supported = to == Space_class::rgb || to == Space_class::cmyk || is_wide_nclr(destination);
+    case Icm_space_class::lab:
+        supported = to == Icm_space_class::rgb || to == Icm_space_class::cmyk || is_wide_nclr(destination);
         break;
-    case Space_class::gray:
-        supported = to == Space_class::rgb || to == Space_class::cmyk || to == Space_class::gray ||
+    case Icm_space_class::gray:
+        supported = to == Icm_space_class::rgb || to == Icm_space_class::cmyk || to == Icm_space_class::gray ||
                     is_wide_nclr(destination);
         break;
-    case Space_class::nclr:
-        supported = to == Space_class::cmyk || to == Space_class::lab || to == Space_class::rgb ||
-                    to == Space_class::gray || to == Space_class::nclr;
+    case Icm_space_class::nclr:
+        supported = to == Icm_space_class::cmyk || to == Icm_space_class::lab || to == Icm_space_class::rgb ||
+                    to == Icm_space_class::gray || to == Icm_space_class::nclr;
         break;
-    case Space_class::other:
+    case Icm_space_class::other:
         break;
     }
     return supported ? pack_colors : nullptr;

@@ -18,16 +18,10 @@
 
 namespace {
 
-constexpr std::uint32_t space_cmyk = icc_signature("CMYK");
-constexpr std::uint32_t space_cmy = icc_signature("CMY ");
-constexpr std::uint32_t space_rgb = icc_signature("RGB ");
-constexpr std::uint32_t space_lab = icc_signature("Lab ");
-constexpr std::uint32_t space_gray = icc_signature("GRAY");
-
 // Gray input is inverted in chunks of this many pixels on the stack.
 constexpr std::int32_t gray_chunk = 64;
 
-bool bound = false;
+bool lcms_bound = false;
 
 String_desc& last_error_text() noexcept
 {
@@ -84,22 +78,22 @@ Lcms_profile open_profile(const Profile_ref& ref)
     return Lcms_profile(lcms_open_buffer(std::move(buffer), size));
 }
 
-enum class Space_class { cmyk, rgb, lab, gray, ncolor, other };
+enum class Lcms_space_class { cmyk, rgb, lab, gray, ncolor, other };
 
-Space_class classify(std::uint32_t space) noexcept
+Lcms_space_class lcms_space_class_of(std::uint32_t space) noexcept
 {
     switch (space) {
-    case space_cmyk:
-    case space_cmy:
-        return Space_class::cmyk;
-    case space_rgb:
-        return Space_class::rgb;
-    case space_lab:
-        return Space_class::lab;
-    case space_gray:
-        return Space_class::gray;
+    case icc_space_cmyk:
+    case icc_space_cmy:
+        return Lcms_space_class::cmyk;
+    case icc_space_rgb:
+        return Lcms_space_class::rgb;
+    case icc_space_lab:
+        return Lcms_space_class::lab;
+    case icc_space_gray:
+        return Lcms_space_class::gray;
     default:
-        return icc_nclr_channels(space) > 0 ? Space_class::ncolor : Space_class::other;
+        return icc_nclr_channels(space) > 0 ? Lcms_space_class::ncolor : Lcms_space_class::other;
     }
 }
 
@@ -161,15 +155,15 @@ void run_gray_inverted(const Lcms_transform& t, std::int32_t count, const void* 
 std::uint32_t lcms_space_format(std::uint32_t space) noexcept
 {
     switch (space) {
-    case space_cmyk:
+    case icc_space_cmyk:
         return COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4);
-    case space_cmy:
+    case icc_space_cmy:
         return COLORSPACE_SH(PT_CMY) | CHANNELS_SH(3);
-    case space_rgb:
+    case icc_space_rgb:
         return COLORSPACE_SH(PT_RGB) | CHANNELS_SH(3);
-    case space_lab:
+    case icc_space_lab:
         return COLORSPACE_SH(PT_Lab) | CHANNELS_SH(3);
-    case space_gray:
+    case icc_space_gray:
         return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1);
     default:
         break;
@@ -190,7 +184,7 @@ std::uint32_t lcms_pixel_format(std::uint32_t space, bool sixteen_bit, bool extr
         return 0;
     }
     format |= BYTES_SH(sixteen_bit ? 2U : 1U);
-    if (extra_channel || space == space_cmy) {
+    if (extra_channel || space == icc_space_cmy) {
         format |= EXTRA_SH(1U);
     }
     return format;
@@ -214,27 +208,27 @@ cmsUInt32Number lcms_profile_intent(const std::int16_t* intents, std::int32_t i,
 
 Lcms_pixel_routine lcms_choose_routine(std::uint32_t source, std::uint32_t destination, bool sixteen_bit) noexcept
 {
-    const Space_class to = classify(destination);
+    const Lcms_space_class to = lcms_space_class_of(destination);
     const auto plain_if = [](bool supported) {
         return supported ? Lcms_pixel_routine::plain : Lcms_pixel_routine::none;
     };
     // Device colour to Lab only in 16 bits: 8-bit Lab is too coarse to measure with.
-    const bool to_lab_ok = to == Space_class::lab && sixteen_bit;
-    switch (classify(source)) {
-    case Space_class::cmyk:
-    case Space_class::rgb:
-        return plain_if(to == Space_class::rgb || to == Space_class::cmyk || to == Space_class::gray ||
-                        to == Space_class::ncolor || to_lab_ok);
-    case Space_class::ncolor:
-        return plain_if(to == Space_class::cmyk || to == Space_class::ncolor || to_lab_ok);
-    case Space_class::lab:
-        return plain_if(to == Space_class::lab || to == Space_class::rgb || to == Space_class::cmyk ||
-                        to == Space_class::ncolor);
-    case Space_class::gray:
-        return to == Space_class::cmyk || to == Space_class::rgb || to == Space_class::gray
+    const bool to_lab_ok = to == Lcms_space_class::lab && sixteen_bit;
+    switch (lcms_space_class_of(source)) {
+    case Lcms_space_class::cmyk:
+    case Lcms_space_class::rgb:
+        return plain_if(to == Lcms_space_class::rgb || to == Lcms_space_class::cmyk || to == Lcms_space_class::gray ||
+                        to == Lcms_space_class::ncolor || to_lab_ok);
+    case Lcms_space_class::ncolor:
+        return plain_if(to == Lcms_space_class::cmyk || to == Lcms_space_class::ncolor || to_lab_ok);
+    case Lcms_space_class::lab:
+        return plain_if(to == Lcms_space_class::lab || to == Lcms_space_class::rgb || to == Lcms_space_class::cmyk ||
+                        to == Lcms_space_class::ncolor);
+    case Lcms_space_class::gray:
+        return to == Lcms_space_class::cmyk || to == Lcms_space_class::rgb || to == Lcms_space_class::gray
                    ? Lcms_pixel_routine::gray_inverted
                    : Lcms_pixel_routine::none;
-    case Space_class::other:
+    case Lcms_space_class::other:
         break;
     }
     return Lcms_pixel_routine::none;
@@ -244,10 +238,10 @@ Lcms_pixel_routine lcms_choose_routine(std::uint32_t source, std::uint32_t desti
 
 int cmm_lcms_init()
 {
-    if (bound) {
+    if (lcms_bound) {
         return 1;
     }
-    bound = true;
+    lcms_bound = true;
     cmsSetLogErrorHandler(cmm_lcms_error_handler);
     return cmsPlugin(&icc_interp_plugin) != 0 ? 1 : 0;
 }
@@ -256,7 +250,7 @@ void cmm_lcms_shutdown()
 {
     cmsUnregisterPlugins();
     cmsSetLogErrorHandler(nullptr);
-    bound = false;
+    lcms_bound = false;
 }
 
 const String_desc& lcms_last_error() noexcept
@@ -310,11 +304,11 @@ std::uint16_t cmm_lcms_create_transform(std::uint32_t input_space, std::uint32_t
             return cmm_answer_refused;
         }
         if (i == 0) {
-            source_space = input_space != 0 ? space_lab : static_cast<std::uint32_t>(cmsGetColorSpace(handle));
+            source_space = input_space != 0 ? icc_space_lab : static_cast<std::uint32_t>(cmsGetColorSpace(handle));
         }
         if (i == count - 1) {
             if (output_space != 0) {
-                destination_space = space_lab;
+                destination_space = icc_space_lab;
             } else if (device_link && i == 0) {
                 destination_space = static_cast<std::uint32_t>(cmsGetPCS(handle));  // the link's output space
             } else {
@@ -329,7 +323,7 @@ std::uint16_t cmm_lcms_create_transform(std::uint32_t input_space, std::uint32_t
     std::array<cmsUInt32Number, 3> chain_intent = intent;
     std::size_t length = static_cast<std::size_t>(count);
     if (lab && count == 1) {
-        const bool lab_first = source_space == space_lab;
+        const bool lab_first = source_space == icc_space_lab;
         chain[lab_first ? 0 : 1] = std::move(lab);
         chain[lab_first ? 1 : 0] = std::move(opened[0]);
         chain_intent = {intent[0], intent[0], 0};

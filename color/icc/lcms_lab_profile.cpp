@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::string_view copyright_text = "No copyright. Built-in Lab space.";
-constexpr std::string_view description_text = "TemporaryProfile";
+constexpr std::string_view lab_copyright_text = "No copyright. Built-in Lab space.";
+constexpr std::string_view lab_description_text = "TemporaryProfile";
 
 // D50 in s15Fixed16Number, the header's illuminant and the media white point.
 constexpr std::array<std::uint32_t, 3> d50_fixed = {0x0000F6D4, 0x00010000, 0x0000D32B};
@@ -21,10 +21,10 @@ constexpr std::size_t pad4(std::size_t n) { return (n + 3) / 4 * 4; }
 constexpr std::size_t header_size = 128;
 constexpr std::size_t tag_count = 5;
 constexpr std::size_t table_size = 4 + 12 * tag_count;
-constexpr std::size_t text_size = 8 + copyright_text.size() + 1;
+constexpr std::size_t text_size = 8 + lab_copyright_text.size() + 1;
 // Signature, reserved, ASCII count and text, Unicode language and count, ScriptCode code, count and
 // its 67 bytes.
-constexpr std::size_t desc_size = 8 + 4 + description_text.size() + 1 + 4 + 4 + 2 + 1 + 67;
+constexpr std::size_t desc_size = 8 + 4 + lab_description_text.size() + 1 + 4 + 4 + 2 + 1 + 67;
 constexpr std::size_t xyz_size = 8 + 12;
 // 3 inputs, 3 outputs, 2 grid points, 2-entry curves: header 52, input curves 12, grid 48, output 12.
 constexpr std::size_t lut_size = 52 + 3 * 2 * 2 + 8 * 3 * 2 + 3 * 2 * 2;
@@ -123,11 +123,11 @@ constexpr Image make_image()
     }
 
     put32(image, text_offset, sig("text"));
-    put_text(image, text_offset + 8, copyright_text);
+    put_text(image, text_offset + 8, lab_copyright_text);
 
     put32(image, desc_offset, sig("desc"));
-    put32(image, desc_offset + 8, static_cast<std::uint32_t>(description_text.size() + 1));
-    put_text(image, desc_offset + 12, description_text);
+    put32(image, desc_offset + 8, static_cast<std::uint32_t>(lab_description_text.size() + 1));
+    put_text(image, desc_offset + 12, lab_description_text);
 
     put32(image, xyz_offset, sig("XYZ "));
     for (std::size_t i = 0; i < 3; ++i) {

@@ -25,10 +25,10 @@ struct Lgo_entries {
     LgoProfiles2DVL_proc profiles_to_device_link = nullptr;
 };
 
-Lgo_entries entries;
-bool bound = false;
+Lgo_entries lgo_entries;
+bool logosync_bound = false;
 
-bool bind_entries(win::HMODULE module)
+bool bind_logosync_entries(win::HMODULE module)
 {
     Lgo_entries found;
     const bool all = icc_bind_entry(module, "LgoMakeMemFile", found.make_mem_file) &&
@@ -41,7 +41,7 @@ bool bind_entries(win::HMODULE module)
                      icc_bind_entry(module, "LgoDisposeProfLink", found.dispose_link) &&
                      icc_bind_entry(module, "LgoProfiles2DVL", found.profiles_to_device_link);
     if (all) {
-        entries = found;
+        lgo_entries = found;
     }
     return all;
 }
@@ -61,7 +61,7 @@ bool make_places(std::int32_t count, const Profile_ref* const* profiles, std::ve
         }
         char* place = places.data() + static_cast<std::size_t>(i) * lgo_place_bytes;
         if (const auto& block = profiles[i]->block()) {
-            entries.make_mem_file(place, block->data(), block->size());
+            lgo_entries.make_mem_file(place, block->data(), block->size());
             continue;
         }
         String_desc name;
@@ -88,8 +88,8 @@ void put(Lgo_link_options& bytes, std::size_t offset, T value) noexcept
 
 void cmm_logosync_reset_for_tests()
 {
-    entries = {};
-    bound = false;
+    lgo_entries = {};
+    logosync_bound = false;
 }
 
 Lgo_link_options lgo_make_link_options(const Cmm_link_context& context) noexcept
@@ -110,14 +110,14 @@ Lgo_link_options lgo_make_link_options(const Cmm_link_context& context) noexcept
 
 int cmm_logosync_load()
 {
-    if (bound) {
+    if (logosync_bound) {
         return 1;
     }
     const win::HMODULE module = icc_load_system_module(u"LOGOSYNC.DLL");
-    if (module == nullptr || !bind_entries(module)) {
+    if (module == nullptr || !bind_logosync_entries(module)) {
         return 0;
     }
-    bound = true;
+    logosync_bound = true;
     return 1;
 }
 
@@ -136,9 +136,9 @@ std::uint16_t cmm_logosync_create_transform(std::uint32_t input_space, std::uint
     }
     if (context != nullptr && count == 2 && input_space == 0 && output_space == 0) {
         const auto link_options = lgo_make_link_options(*static_cast<const Cmm_link_context*>(context));
-        return entries.profiles_to_device_link(0, 0, 2, places.data(), intents, options, link_options.data(), link);
+        return lgo_entries.profiles_to_device_link(0, 0, 2, places.data(), intents, options, link_options.data(), link);
     }
-    return entries.profiles_to_link(input_space, output_space, count, places.data(), intents, options, link);
+    return lgo_entries.profiles_to_link(input_space, output_space, count, places.data(), intents, options, link);
 }
 
 std::uint16_t cmm_logosync_create_match(void* match, std::uint32_t input_space, std::uint32_t output_space,
@@ -146,15 +146,15 @@ std::uint16_t cmm_logosync_create_match(void* match, std::uint32_t input_space, 
                                         const std::int16_t* intents)
 {
     std::vector<char> places;
-    if (!bound || !make_places(count, profiles, places)) {
+    if (!logosync_bound || !make_places(count, profiles, places)) {
         return cmm_answer_refused;
     }
-    return entries.concat_profiles(match, input_space, output_space, count, places.data(), intents);
+    return lgo_entries.concat_profiles(match, input_space, output_space, count, places.data(), intents);
 }
 
 void* cmm_logosync_new_transform_ptr()
 {
-    return bound ? entries.new_transform_ptr() : nullptr;
+    return logosync_bound ? lgo_entries.new_transform_ptr() : nullptr;
 }
 
 std::uint16_t cmm_logosync_match_colors(void* match, std::uint32_t options, const void* input, void* output,
@@ -162,34 +162,34 @@ std::uint16_t cmm_logosync_match_colors(void* match, std::uint32_t options, cons
                                         std::int16_t input_gap, std::int16_t output_gap, std::int16_t sample_size,
                                         std::int16_t param)
 {
-    if (!bound) {
+    if (!logosync_bound) {
         return cmm_answer_refused;
     }
-    return entries.match_colors(match, options, input, output, count, in_channels, out_channels, input_gap,
-                                output_gap, sample_size, param);
+    return lgo_entries.match_colors(match, options, input, output, count, in_channels, out_channels, input_gap,
+                                    output_gap, sample_size, param);
 }
 
 std::uint16_t cmm_logosync_translate(void* link, std::int32_t count, const void* input, void* output,
                                      std::int16_t input_gap, std::int16_t output_gap, std::int16_t param,
                                      std::int32_t reserved)
 {
-    if (!bound) {
+    if (!logosync_bound) {
         return cmm_answer_refused;
     }
-    return entries.link_match_colors(link, count, input, output, input_gap, output_gap, param, reserved);
+    return lgo_entries.link_match_colors(link, count, input, output, input_gap, output_gap, param, reserved);
 }
 
 void cmm_logosync_dispose_match(void* match)
 {
-    if (bound) {
-        entries.dispose_match(match);
+    if (logosync_bound) {
+        lgo_entries.dispose_match(match);
     }
 }
 
 std::uint16_t cmm_logosync_delete_transform(void* link)
 {
-    if (bound) {
-        entries.dispose_link(link);
+    if (logosync_bound) {
+        lgo_entries.dispose_link(link);
     }
     return cmm_answer_ok;
 }

@@ -2,11 +2,9 @@
 
 #include <cstddef>
 
-namespace {
+#include "color/icc/icc_internal.h"
 
-// The single-precision scale constants, widened exactly: the results depend on their float values.
-constexpr double scale_lab16 = static_cast<double>(655.35F);
-constexpr double scale_byte = static_cast<double>(2.55F);
+namespace {
 
 // The 32-bit integer toward zero; out of range or NaN gives 0x80000000, as the conversion
 // instruction does, so that the low 8 or 16 bits kept by the encoders are 0.
@@ -56,56 +54,56 @@ constexpr std::size_t ymck_source[4] = {2, 1, 0, 3};
 
 void icc_lab16_to_lab(std::span<const std::uint16_t, 3> in, std::span<float, 3> out) noexcept
 {
-    out[0] = static_cast<float>(in[0] / scale_lab16);
+    out[0] = static_cast<float>(in[0] / icc_scale_word);
     out[1] = static_cast<float>(in[1] / 257.0 - 128.0);
     out[2] = static_cast<float>(in[2] / 257.0 - 128.0);
 }
 
 void icc_lab16_to_lab_i(std::span<const std::uint16_t, 3> in, std::span<std::int32_t, 3> out) noexcept
 {
-    out[0] = truncate(in[0] / scale_lab16);
+    out[0] = truncate(in[0] / icc_scale_word);
     out[1] = truncate(in[1] / 257.0 - 128.0);
     out[2] = truncate(in[2] / 257.0 - 128.0);
 }
 
 void icc_lab8_to_lab(std::span<const std::uint8_t, 3> in, std::span<float, 3> out) noexcept
 {
-    out[0] = static_cast<float>(in[0] / scale_byte);
+    out[0] = static_cast<float>(in[0] / icc_scale_byte);
     out[1] = static_cast<float>(in[1] - 128);
     out[2] = static_cast<float>(in[2] - 128);
 }
 
 void icc_lab8_to_lab_i(std::span<const std::uint8_t, 3> in, std::span<std::int32_t, 3> out) noexcept
 {
-    out[0] = truncate(in[0] / scale_byte);
+    out[0] = truncate(in[0] / icc_scale_byte);
     out[1] = in[1] - 128;
     out[2] = in[2] - 128;
 }
 
 void icc_lab_to_lab16(std::span<const float, 3> in, std::span<std::uint16_t, 3> out) noexcept
 {
-    out[0] = low16(clamp_single(in[0] * scale_lab16 + 0.5, 65535));
+    out[0] = low16(clamp_single(in[0] * icc_scale_word + 0.5, 65535));
     out[1] = low16(clamp_single((in[1] + 128.0) * 257.0 + 0.5, 65535));
     out[2] = low16(clamp_single((in[2] + 128.0) * 257.0 + 0.5, 65535));
 }
 
 void icc_lab_to_lab8(std::span<const float, 3> in, std::span<std::uint8_t, 3> out) noexcept
 {
-    out[0] = low8(clamp_single(in[0] * scale_byte + 0.5, 255));
+    out[0] = low8(clamp_single(in[0] * icc_scale_byte + 0.5, 255));
     out[1] = low8(clamp_single(in[1] + 128.5, 255));
     out[2] = low8(clamp_single(in[2] + 128.5, 255));
 }
 
 void icc_lab_i_to_lab16(std::span<const std::int32_t, 3> in, std::span<std::uint16_t, 3> out) noexcept
 {
-    out[0] = low16(clamp_single(in[0] * scale_lab16 + 0.5, 65535));
+    out[0] = low16(clamp_single(in[0] * icc_scale_word + 0.5, 65535));
     out[1] = low16(clamp_exact(std::int64_t{in[1]} * 257 + 32896, 65535));
     out[2] = low16(clamp_exact(std::int64_t{in[2]} * 257 + 32896, 65535));
 }
 
 void icc_lab_i_to_lab8(std::span<const std::int32_t, 3> in, std::span<std::uint8_t, 3> out) noexcept
 {
-    out[0] = low8(clamp_single(in[0] * scale_byte + 0.5, 255));
+    out[0] = low8(clamp_single(in[0] * icc_scale_byte + 0.5, 255));
     out[1] = low8(clamp_exact(std::int64_t{in[1]} + 128, 255));
     out[2] = low8(clamp_exact(std::int64_t{in[2]} + 128, 255));
 }
@@ -116,7 +114,7 @@ void icc_cmyk16_to_ymck(std::span<const std::uint16_t, 4> in, Ymck_record& out) 
 {
     float* const slots[4] = {&out.y, &out.m, &out.c, &out.k};
     for (std::size_t i = 0; i < 4; ++i) {
-        *slots[i] = static_cast<float>(in[ymck_source[i]] / scale_lab16);
+        *slots[i] = static_cast<float>(in[ymck_source[i]] / icc_scale_word);
     }
 }
 
@@ -138,7 +136,7 @@ void icc_cmyk8_to_ymck(std::span<const std::uint8_t, 4> in, Ymck_record& out) no
 {
     float* const slots[4] = {&out.y, &out.m, &out.c, &out.k};
     for (std::size_t i = 0; i < 4; ++i) {
-        *slots[i] = static_cast<float>(in[ymck_source[i]] / scale_byte);
+        *slots[i] = static_cast<float>(in[ymck_source[i]] / icc_scale_byte);
     }
 }
 
@@ -153,7 +151,7 @@ void icc_ymck_to_cmyk8(const Ymck_record& in, std::span<std::uint8_t, 4> out) no
 {
     const float cmyk[4] = {in.c, in.m, in.y, in.k};
     for (std::size_t i = 0; i < 4; ++i) {
-        out[i] = low8(round_away(cmyk[i] * scale_byte));
+        out[i] = low8(round_away(cmyk[i] * icc_scale_byte));
     }
 }
 
@@ -161,7 +159,7 @@ void icc_ymck_to_cmyk16(const Ymck_record& in, std::span<std::uint16_t, 4> out) 
 {
     const float cmyk[4] = {in.c, in.m, in.y, in.k};
     for (std::size_t i = 0; i < 4; ++i) {
-        out[i] = low16(round_away(cmyk[i] * scale_lab16));
+        out[i] = low16(round_away(cmyk[i] * icc_scale_word));
     }
 }
 

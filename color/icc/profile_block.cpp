@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "color/icc/icc_internal.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/icc_reader.h"
 #include "rtl/system/file_replace.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint64_t magic_offset = 36;
 constexpr std::uint64_t intent_offset = 64;
 
 }  // namespace
@@ -82,7 +82,7 @@ bool Profile_block::is_valid_image(std::span<const std::uint8_t> image) noexcept
 {
     const Icc_reader reader(image);
     std::uint32_t magic = 0;
-    return image.data() != nullptr && image.size() >= header_size && reader.u32(magic_offset, magic) &&
+    return image.data() != nullptr && image.size() >= header_size && reader.u32(icc_magic_offset, magic) &&
            (magic == icc_magic || magic == icc_magic_reversed);
 }
 

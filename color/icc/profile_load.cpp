@@ -15,7 +15,6 @@ namespace {
 // Some tools write profiles behind a 128-byte header of their own; the loader looks for the ICC
 // header there when the file does not start with one.
 constexpr std::uint64_t foreign_prefix = 128;
-constexpr std::uint64_t magic_offset = 36;
 
 bool cache_enabled = false;
 
@@ -34,7 +33,7 @@ bool read_header(File_handle* file, std::uint64_t offset, std::array<std::uint8_
 {
     std::uint32_t magic = 0;
     return cond_ok(file_read_at(file, offset, header.data(), Profile_block::header_size)) &&
-           Icc_reader(header).u32(magic_offset, magic) && magic == icc_magic;
+           Icc_reader(header).u32(icc_magic_offset, magic) && magic == icc_magic;
 }
 
 // The outcome of reading a profile file: `read` is false when the file could not be opened or read

@@ -5,18 +5,14 @@
 #include <new>
 
 #include "color/icc/icc_colorimetry.h"
+#include "color/icc/icc_internal.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/xyz_grid.h"
 
 namespace {
 
-constexpr double scale_word = static_cast<double>(655.35F);
-constexpr double scale_byte = static_cast<double>(2.55F);
-constexpr std::uint32_t space_cmy = icc_signature("CMY ");
-constexpr std::uint32_t space_gray = icc_signature("GRAY");
-
 // Room for 16 channels and the extra output channel a handle may add, at either sample size.
-constexpr std::size_t pixel_samples = 20;
+constexpr std::size_t pixel_sample_room = 20;
 
 // One working pixel on the stack, in the handle's sample size; zeros until written.
 class Pixel {
@@ -26,15 +22,15 @@ public:
     void* data() noexcept { return wide ? static_cast<void*>(words.data()) : static_cast<void*>(bytes.data()); }
     std::size_t capacity() const noexcept { return wide ? sizeof(words) : sizeof(bytes); }
 
-    std::span<std::uint16_t, 3> w3() noexcept { return std::span<std::uint16_t, pixel_samples>(words).first<3>(); }
-    std::span<std::uint16_t, 4> w4() noexcept { return std::span<std::uint16_t, pixel_samples>(words).first<4>(); }
-    std::span<std::uint8_t, 3> b3() noexcept { return std::span<std::uint8_t, pixel_samples>(bytes).first<3>(); }
-    std::span<std::uint8_t, 4> b4() noexcept { return std::span<std::uint8_t, pixel_samples>(bytes).first<4>(); }
+    std::span<std::uint16_t, 3> w3() noexcept { return std::span<std::uint16_t, pixel_sample_room>(words).first<3>(); }
+    std::span<std::uint16_t, 4> w4() noexcept { return std::span<std::uint16_t, pixel_sample_room>(words).first<4>(); }
+    std::span<std::uint8_t, 3> b3() noexcept { return std::span<std::uint8_t, pixel_sample_room>(bytes).first<3>(); }
+    std::span<std::uint8_t, 4> b4() noexcept { return std::span<std::uint8_t, pixel_sample_room>(bytes).first<4>(); }
 
-    // Sample i (below pixel_samples) as a channel value 0..100.
+    // Sample i (below pixel_sample_room) as a channel value 0..100.
     float channel(std::size_t i) const noexcept
     {
-        return wide ? static_cast<float>(words[i] / scale_word) : static_cast<float>(bytes[i] / scale_byte);
+        return wide ? static_cast<float>(words[i] / icc_scale_word) : static_cast<float>(bytes[i] / icc_scale_byte);
     }
     // Sample i from a channel value 0..100: scaled, rounded, not clamped (as a CMYK sample is).
     void set_channel(std::size_t i, float value) noexcept
@@ -57,8 +53,8 @@ public:
     }
 
     bool wide;
-    std::array<std::uint16_t, pixel_samples> words{};
-    std::array<std::uint8_t, pixel_samples> bytes{};
+    std::array<std::uint16_t, pixel_sample_room> words{};
+    std::array<std::uint8_t, pixel_sample_room> bytes{};
 };
 
 // One pixel through the handle; `in` and `out` may be the same pixel. A handle whose pixels would not
@@ -77,7 +73,7 @@ bool run(H_icc_s& handle, Pixel& in, Pixel& out)
 
 std::size_t channel_count(std::int32_t channels, std::size_t room) noexcept
 {
-    return std::min({static_cast<std::size_t>(std::max(channels, 0)), room, pixel_samples});
+    return std::min({static_cast<std::size_t>(std::max(channels, 0)), room, pixel_sample_room});
 }
 
 // ---- Encoders.
@@ -124,7 +120,7 @@ void get_lab(Pixel& p, std::span<std::int32_t, 3> lab) noexcept
 void get_cmyk(const H_icc_s& handle, Pixel& p, Ymck_record& cmyk) noexcept
 {
     p.wide ? icc_cmyk16_to_ymck(p.w4(), cmyk) : icc_cmyk8_to_ymck(p.b4(), cmyk);
-    if (handle.destination_space == space_cmy) {
+    if (handle.destination_space == icc_space_cmy) {
         cmyk.k = 0;
     }
 }
@@ -278,7 +274,7 @@ bool icc_cmyk_to_rgb_i(H_icc_s& handle, const Ymck_record& cmyk, std::span<std::
 {
     const auto encode = [&](Pixel& p) {
         // A gray source reads one sample: the colour's black.
-        if (handle.source_space == space_gray) {
+        if (handle.source_space == icc_space_gray) {
             p.set_channel(0, cmyk.k);
         } else {
             put_cmyk(p, cmyk);
@@ -318,7 +314,7 @@ bool icc_rgb_b_to_cmyk_b(H_icc_s& handle, std::span<const std::uint8_t, 3> rgb, 
         for (std::size_t i = 0; i < cmyk.size(); ++i) {
             cmyk[i] = p.byte(i);
         }
-        if (handle.destination_space == space_cmy) {
+        if (handle.destination_space == icc_space_cmy) {
             cmyk[3] = 0;
         }
     };
@@ -329,7 +325,7 @@ bool icc_rgb_i_to_cmyk_i(H_icc_s& handle, std::span<const std::int32_t, 3> rgb, 
 {
     const auto decode = [&](Pixel& p) {
         p.wide ? icc_cmyk16_to_ymck_i(p.w4(), ymck) : icc_cmyk8_to_ymck_i(p.b4(), ymck);
-        if (handle.destination_space == space_cmy) {
+        if (handle.destination_space == icc_space_cmy) {
             ymck[3] = 0;
         }
     };

@@ -8,12 +8,12 @@
 #include <limits>
 #include <new>
 
+#include "color/spotlib/spot_curve_internal.h"
 #include "color/spotlib/spot_library.h"
 
 namespace {
 
 constexpr int corner_count = 16;  // corners of one 4-D grid cell
-constexpr float percent_to_16 = 655.35F;
 constexpr float full_scale = 100.0F;
 
 // Grid indices and the two weights of one coordinate: the cell i..i + 1 holding the value, w[0] = 1 − f
@@ -63,7 +63,7 @@ std::uint16_t percent_word(float sum) noexcept
 {
     const float clamped = std::clamp(sum, 0.0F, full_scale);
     // Ties to even, as the default rounding mode rounds.
-    return static_cast<std::uint16_t>(std::nearbyint(clamped * percent_to_16));
+    return static_cast<std::uint16_t>(std::nearbyint(clamped * slib_percent_to_16));
 }
 
 bool all_zero(const std::uint16_t* v) noexcept
@@ -224,6 +224,6 @@ void slib_unmerge_background(float* out, Pixel_action* action, const std::uint16
         }
     }
     for (int k = 0; k < n; ++k) {
-        out[k] = static_cast<float>(best_guess[k]) / percent_to_16;
+        out[k] = static_cast<float>(best_guess[k]) / slib_percent_to_16;
     }
 }

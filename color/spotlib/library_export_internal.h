@@ -7,6 +7,9 @@
 
 namespace spotlib_detail {
 
+// The .xkn and .oce scale: percent to 0..255, computed in single precision as the lists' readers expect.
+inline constexpr float percent_to_byte = 2.55F;
+
 // A solid entry: an entry of the first ramp whose tint is exactly 100 %. An ink may hold several.
 [[nodiscard]] inline bool is_solid(const CSpotTint& entry) noexcept
 {

@@ -9,6 +9,9 @@
 
 class Knot_curve;
 
+// Percent to a 16-bit word (65535 / 100).
+inline constexpr float slib_percent_to_16 = 655.35F;
+
 // A real as a 16-bit word: rounded half away from zero, held within 0..65535, NaN 0.
 [[nodiscard]] std::uint16_t slib_round16(float value) noexcept;
 // A caller's channel count: 0 (or less) means 4, at most 8.

@@ -22,8 +22,6 @@ namespace {
 
 // The solid's slot of a characterisation.
 constexpr std::int32_t solid_slot = cxf_slot_count - 1;
-// Where the lookup and the ORDER of the colour names place every new ink.
-constexpr float full_tint = 100.0F;
 // The process inks BuildFromCxf leaves out of the ORDER count.
 constexpr const char* process_names[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
@@ -71,7 +69,7 @@ void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
     if (found >= 0) {
         spot = library.spots.element(found);
     } else {
-        static_cast<void>(library.AppendSpotWithTint(&record.name, full_tint, &spot));
+        static_cast<void>(library.AppendSpotWithTint(&record.name, slib_full_tint, &spot));
     }
 
     if (record.selection_mode >= 1 && record.selected == 0) {
@@ -152,7 +150,7 @@ Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document
         cxf_document_object_name(document, i, &object_name);
         CSpotInk* spot = FindSpotNoCase(&object_name);
         if (spot == nullptr) {
-            static_cast<void>(AppendSpotWithTint(&object_name, full_tint, &spot));
+            static_cast<void>(AppendSpotWithTint(&object_name, slib_full_tint, &spot));
         }
         spot->live = 1;
         dsc_assign_cstr_n(&spot->palette_id, palette_id == nullptr ? "" : palette_id);
@@ -240,7 +238,7 @@ void CSpotcolorGradFileBase::order_from_colour_names(std::span<const String_desc
         }
         if (spot != nullptr) {
             const auto order = static_cast<float>(static_cast<std::int32_t>(j) - process_seen - first);
-            spot->GetOrAddTint(full_tint)->SetOrder(order);
+            spot->GetOrAddTint(slib_full_tint)->SetOrder(order);
         }
     }
 }

@@ -13,6 +13,7 @@
 
 using spotlib_detail::for_each_solid;
 using spotlib_detail::Library_text_writer;
+using spotlib_detail::percent_to_byte;
 using spotlib_detail::view_of;
 
 namespace spotlib_detail {
@@ -36,9 +37,6 @@ String_desc file_name_part(const String_desc* path)
 }  // namespace spotlib_detail
 
 namespace {
-
-// The .xkn and .oce scale: percent to 0..255, computed in single precision as the lists' readers expect.
-constexpr float percent_to_byte = 2.55F;
 
 // C, M, Y, K of the entry as integer percent, or scaled to 0..255.
 std::array<std::int32_t, 4> process_integers(const CSpotTint& entry, float scale)

@@ -10,6 +10,7 @@
 #include "rtl/text/fao_format.h"
 
 using spotlib_detail::add_child;
+using spotlib_detail::percent_to_byte;
 using spotlib_detail::put_real;
 using spotlib_detail::put_text;
 
@@ -17,7 +18,6 @@ namespace {
 
 // The title the .oce root carries.
 constexpr char16_t oce_library_title[] = u"Kelm Lumora Spot Colors";
-constexpr float percent_to_byte = 2.55F;
 
 // A percentage as a byte 0..255: x 2.55 in single precision, rounded half away from zero and kept to
 // the two hex digits the format holds.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr float percent_to_16 = 655.35F;
-
 // The input of the curves for every 16-bit tint: the ink's own dot gain, else the caller's table, else
 // t / 65535.
 std::vector<float> curve_inputs(CSpotInk& ink, const float* input_table)
@@ -40,7 +38,7 @@ void fold_in_background(CSpotInk& ink, const std::uint16_t back[slib_max_process
         float values[slib_max_process_channels] = {};
         entry.GetChannels(values, slib_max_process_channels);
         for (int i = 0; i < slib_max_process_channels; ++i) {
-            values[i] = std::min(values[i] + w * (static_cast<float>(back[i]) / percent_to_16), 100.0F);
+            values[i] = std::min(values[i] + w * (static_cast<float>(back[i]) / slib_percent_to_16), 100.0F);
         }
         entry.SetChannels(values, slib_max_process_channels);
     }
@@ -91,7 +89,7 @@ bool CSpotInk::CalcLut(Spot_library_ptr library, Spot_lut* lut, const float* inp
         float values[slib_max_process_channels] = {};
         ink.FindTint(0.0F)->GetChannels(values, n);
         for (int i = 0; i < n; ++i) {
-            back[i] = slib_round16(values[i] * percent_to_16);
+            back[i] = slib_round16(values[i] * slib_percent_to_16);
         }
     } else if (background_action != nullptr) {
         slib_background_of(background_action, back);

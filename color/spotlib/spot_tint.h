@@ -64,6 +64,8 @@ inline constexpr int slib_device_color_skipped = 11;
 
 // Tints are matched within this many percent.
 inline constexpr float slib_tint_tolerance = 0.0001F;
+// The tint of an ink's full tone (its solid entry), in percent.
+inline constexpr float slib_full_tint = 100.0F;
 
 // One entry of the channel table.
 struct Slib_channel {

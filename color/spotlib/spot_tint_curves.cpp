@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr float full_tint = 100.0F;
 // The caps the XYZ model's splines are prepared with: XYZ values, and the factors and offsets.
 constexpr float xyz_model_max = 120.0F;
 constexpr float coefficient_max = 10.0F;
@@ -28,7 +27,7 @@ constexpr int xyz_spline_count = 9;
 void channel_curve(CSpotInk& ink, Slib_channel_getter get, bool opacity_mode, Knot_curve* curve)
 {
     if (opacity_mode) {
-        const CSpotTint* solid = ink.FindTint(full_tint);
+        const CSpotTint* solid = ink.FindTint(slib_full_tint);
         const float v = solid != nullptr ? (solid->*get)() * 0.01F : 0.0F;
         if (v == 0.0F) {
             curve->remove_all();
@@ -260,7 +259,7 @@ void slib_remove_background8(CSpotInk& ink, float* table, Pixel_action* backgrou
     if (std::all_of(background, background + 4, [](std::uint16_t v) { return v == 0; })) {
         return;
     }
-    const CSpotTint* solid = ink.FindTint(full_tint);
+    const CSpotTint* solid = ink.FindTint(slib_full_tint);
     const float opacity = solid != nullptr ? solid->GetOpacity() * 0.01F : 0.0F;
     for (std::int32_t i = 0; i < slib_lut8_entries; ++i) {
         const float w = 1.0F - opacity * static_cast<float>(i) / 255.0F;

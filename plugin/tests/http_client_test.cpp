@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/http_client_internal.h"
+#include "plugin/tests/wide_desc.h"
 #include "rtl/text/byte_buffer.h"
 #include "tests/support/http_test_server.h"
 
@@ -15,20 +16,10 @@ using lumora_test::Http_reply;
 using lumora_test::Http_request;
 using lumora_test::Http_test_server;
 
-String_desc w(const std::u16string& text) {
-    String_desc d(dsc_type_w);
-    if (!text.empty()) dsc_assign_buf_w(text.data(), text.size(), &d);
-    return d;
-}
-
 std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::string bytes(const String_desc& d) {
     return std::string(d.text_n() == nullptr ? "" : d.text_n(), dsc_length_n(&d));
-}
-
-std::u16string units(const String_desc& d) {
-    return d.text_w() == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
 }
 
 struct Posted {

@@ -10,7 +10,8 @@ namespace jmf_fake {
 
 using namespace host_abi;
 
-namespace {
+// The fake's state and what it holds live outside the anonymous namespace: Fake_host::Saved, a
+// member of a class every test file sees, holds the state by value.
 
 // A Cos object handed out: an annotation's dictionary or a copy of a value.
 struct Object {
@@ -37,6 +38,8 @@ struct State {
     char page_view_tag = 0;
     char cos_doc_tag = 0;
 };
+
+namespace {
 
 State* state = nullptr;
 

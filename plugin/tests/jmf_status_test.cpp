@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "plugin/jmf_text.h"
 #include "plugin/tests/jmf_fake_host.h"
+#include "plugin/tests/wide_desc.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/text_shape.h"
 
 namespace {
 
@@ -21,20 +22,10 @@ using lumora_test::Http_reply;
 using lumora_test::Http_request;
 using lumora_test::Http_test_server;
 
-String_desc w(const std::u16string& text) {
-    String_desc d(dsc_type_w);
-    if (!text.empty()) dsc_assign_buf_w(text.data(), text.size(), &d);
-    return d;
-}
-
 String_desc n(const std::string& bytes) {
     String_desc d;
     if (!bytes.empty()) dsc_make_long_n(&d, bytes.data(), bytes.size());
     return d;
-}
-
-std::u16string units(const String_desc& d) {
-    return d.text_w() == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
 }
 
 std::string ascii(const std::u16string& text) {
@@ -123,12 +114,12 @@ TEST(JmfBuild, OneMilestonePerPageWithThePageCountsAndTheStatusOfEachPage) {
 
     const Xml_element& jmf = built.document.root;
     EXPECT_EQ(units(jmf.name), u"JMF");
-    EXPECT_TRUE(std::regex_match(ascii(attribute(jmf, u"SenderID")), std::regex(R"(Lumora Workstation \(.+\))")));
-    EXPECT_TRUE(std::regex_match(ascii(attribute(jmf, u"TimeStamp")), std::regex(R"(\d{4}-\d\d-\d\dT.*)")));
+    EXPECT_TRUE(test_support::is_enclosed_line(ascii(attribute(jmf, u"SenderID")), "Lumora Workstation (", ")"));
+    EXPECT_TRUE(test_support::starts_with_shape(ascii(attribute(jmf, u"TimeStamp")), "9999-99-99T"));
     EXPECT_EQ(attribute(jmf, u"Version"), u"1.1");
     EXPECT_EQ(attribute(jmf, u"xmlns:Vrk"), u"VrkJobticketSchemaURI");
     const Xml_element& signal = *children(jmf, u"Signal")[0];
-    EXPECT_TRUE(std::regex_match(ascii(attribute(signal, u"ID")), std::regex("S[0-9A-F]+")));
+    EXPECT_TRUE(test_support::is_upper_hex_after(ascii(attribute(signal, u"ID")), "S"));
     EXPECT_EQ(attribute(signal, u"Type"), u"Notification");
     EXPECT_EQ(attribute(*built.notification, u"Class"), u"Event");
     EXPECT_EQ(attribute(*built.notification, u"Type"), u"Milestone");

@@ -6,18 +6,9 @@
 #include <string>
 
 #include "plugin/tests/jmf_fake_host.h"
+#include "plugin/tests/wide_desc.h"
 
 namespace {
-
-String_desc w(const std::u16string& text) {
-    String_desc d(dsc_type_w);
-    if (!text.empty()) dsc_assign_buf_w(text.data(), text.size(), &d);
-    return d;
-}
-
-std::u16string units(const String_desc& d) {
-    return d.text_w() == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));
-}
 
 TEST(JmfPercentEncode, KeepsUnreservedBytesAndWritesTwoDigitsForEveryOther) {
     struct Case {

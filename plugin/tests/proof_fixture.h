@@ -11,6 +11,12 @@
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/scoped_env.h"
 
+// The print profile of the status and report tests' proofs, made once.
+inline const proof_fixture::Bytes& print_profile() {
+    static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
+    return bytes;
+}
+
 class Proof_test : public Bound_viewer {
 protected:
     // The display folder of the colour system stand-in, kept apart from the user's.

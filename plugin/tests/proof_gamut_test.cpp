@@ -10,14 +10,13 @@
 #include "color/spot/values/spot_services.h"
 #include "plugin/proof_gamut.h"
 #include "plugin/proof_statistics.h"
+#include "plugin/tests/profile_fixture.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using proof_fixture::Bytes;
-
-Profile_block_ptr block_of(const Bytes& bytes) { return Profile_block::from_memory(bytes, nullptr); }
 
 // The profile with the grid byte of its 'A2B1' table (a lut16, byte 10) replaced.
 Bytes with_a2b1_grid_byte(Bytes profile, std::uint8_t grid) {
@@ -103,14 +102,6 @@ TEST(Gamut_grid, OdometerVisitsEveryPointFirstChannelFastest) {
     }
     EXPECT_GE(high.values[0], 65534);
 }
-
-// What proof_match_profiles answered.
-struct Match {
-    Cond_value status = 0;
-    double ratio = -1.0;
-    float largest = -1.0F;
-    int grid = proof_grid_request;
-};
 
 Match match(const Bytes& print, const String_desc& monitor, std::int32_t intent = proof_match_intent) {
     Match m;

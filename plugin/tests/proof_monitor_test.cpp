@@ -9,6 +9,7 @@
 #include "color/icc/profile_block.h"
 #include "plugin/proof_monitor.h"
 #include "plugin/proof_status.h"
+#include "plugin/tests/profile_fixture.h"
 #include "plugin/tests/proof_fixture.h"
 #include "tests/support/scoped_env.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 constexpr std::int64_t day = 86400;
 
-std::u16string text_of(String_desc* text) { return dsc_cstr_w(text); }
-
-Profile_block_ptr block_of(const proof_fixture::Bytes& bytes) { return Profile_block::from_memory(bytes, nullptr); }
+std::u16string terminated_text(String_desc* text) { return dsc_cstr_w(text); }
 
 TEST(Profile_age, ValidityPeriodInDays) {
     // 2024-03-31 02:30 in Berlin lies in a daylight-saving change: ages count in real seconds.
@@ -52,7 +51,7 @@ TEST(Profile_age, CreationDateIsLocalTime) {
     EXPECT_EQ(proof_profile_creation_time(*block_of(profile)), when);
     String_desc text(dsc_type_w);
     proof_monitor_time_text(when, &text);
-    EXPECT_EQ(text_of(&text), u"Tue Nov 14 23:13:20 2023\n");
+    EXPECT_EQ(terminated_text(&text), u"Tue Nov 14 23:13:20 2023\n");
 }
 
 TEST(Profile_age, DamagedCreationDatesAreUnknown) {
@@ -67,7 +66,7 @@ TEST(Profile_age, DamagedCreationDatesAreUnknown) {
     }
     String_desc text(dsc_type_w);
     proof_monitor_time_text(-1, &text);
-    EXPECT_EQ(text_of(&text), u"?\n");
+    EXPECT_EQ(terminated_text(&text), u"?\n");
 }
 
 TEST(Profile_description, CopyrightLikeTextsAreSkipped) {
@@ -86,7 +85,7 @@ TEST(Profile_description, CopyrightLikeTextsAreSkipped) {
     for (const auto& c : cases) {
         String_desc out(dsc_type_w);
         proof_profile_description(*block_of(proof_fixture::display_profile(c.description, c.copyright)), &out);
-        EXPECT_EQ(text_of(&out), c.shown) << c.description;
+        EXPECT_EQ(terminated_text(&out), c.shown) << c.description;
     }
 }
 
@@ -120,7 +119,7 @@ TEST_F(Monitor, StateFollowsTheDisplaysProfile) {
         EXPECT_EQ(status.monitor_state, c.state) << c.name;
         EXPECT_EQ(dsc_is_empty_w(&status.monitor_path), c.profile.empty()) << c.name;
         if (c.state >= monitor_state_outdated) {
-            EXPECT_EQ(text_of(&status.monitor_description), u"Fixture display") << c.name;
+            EXPECT_EQ(terminated_text(&status.monitor_description), u"Fixture display") << c.name;
         }
     }
     // A FIFO named as the profile does not hold the start-up: it is no readable profile.
@@ -153,14 +152,16 @@ TEST_F(Monitor, StateLineNamesColourManagementAndTheMonitor) {
     Proof_status status;
     String_desc line(dsc_type_w);
     EXPECT_EQ(report_monitor_state_line(&status, &line), monitor_state_none);
-    EXPECT_EQ(text_of(&line), u"Paperwhite simulation cannot be determined in this version of Acrobat DC.\r\n"
-                              u"Unable to find the monitor's profile from Windows.");
+    EXPECT_EQ(terminated_text(&line),
+              u"Paperwhite simulation cannot be determined in this version of Acrobat DC.\r\n"
+              u"Unable to find the monitor's profile from Windows.");
     status.color_management = 0;
     status.monitor_state = monitor_state_usable;
     report_monitor_state_line(&status, &line);
-    EXPECT_EQ(text_of(&line), u"Acrobat has color management disabled.   "
-                              u"Paperwhite simulation cannot be determined in this version of Acrobat DC.\r\n"
-                              u"The monitor's profile is OK.");
+    EXPECT_EQ(terminated_text(&line),
+              u"Acrobat has color management disabled.   "
+              u"Paperwhite simulation cannot be determined in this version of Acrobat DC.\r\n"
+              u"The monitor's profile is OK.");
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 using proof_fixture::Proof;
 using proof_fixture::Signature;
 
-const proof_fixture::Bytes& print_profile() {
-    static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
-    return bytes;
-}
-
 // A display profile made now: usable with any validity.
 proof_fixture::Bytes fresh_display() {
     return proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));

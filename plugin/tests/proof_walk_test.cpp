@@ -12,21 +12,13 @@
 #include "color/icc/profile_ref.h"
 #include "color/icc/transform_handle.h"
 #include "plugin/proof_gamut.h"
+#include "plugin/tests/profile_fixture.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using proof_fixture::Bytes;
-
-Profile_block_ptr block_of(const Bytes& bytes) { return Profile_block::from_memory(bytes, nullptr); }
-
-struct Match {
-    Cond_value status = 0;
-    double ratio = -1.0;
-    float largest = -1.0F;
-    int grid = proof_grid_request;
-};
 
 class Gamut_walk : public ::testing::Test {
 protected:

@@ -18,11 +18,6 @@ std::u16string text_of(const String_desc& d) {
     return std::u16string(d.text_w() != nullptr ? d.text_w() : u"", dsc_length_w(&d));
 }
 
-const proof_fixture::Bytes& print_profile() {
-    static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
-    return bytes;
-}
-
 class Report : public Proof_test {
 protected:
     void SetUp() override {

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "plugin/string_ids.h"
 #include "rtl/text/string_desc.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/text_shape.h"
 #include "win/modules.h"
 
 namespace {
@@ -500,7 +500,7 @@ TEST(ResourceServices, LocalAddressIsDottedOrLocalhost)
     res_local_host_address(&address);
     const std::u16string value = text16(address);
     const std::string narrow(value.begin(), value.end());
-    EXPECT_TRUE(std::regex_match(narrow, std::regex(R"(\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}|localhost)"))) << narrow;
+    EXPECT_TRUE(narrow == "localhost" || test_support::is_dotted_quad(narrow)) << narrow;
 }
 
 TEST(ResourceServices, TextFileIsUtf16WithByteOrderMark)

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,6 +85,39 @@ struct Placed {
     std::string name;
 };
 
+// Every "q a 0 0 d e f cm /LumoraTileN Do Q" in the content, left to right: operands are runs of
+// characters other than white space, each one blank from the next, as the plug-in writes them.
+std::vector<Placed> tile_draws(const std::string& content) {
+    const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<Placed> draws;
+    std::size_t start = content.find("q ");
+    while (start != std::string::npos) {
+        std::size_t at = start + 2;
+        // The run from `at` of characters that pass `keep`, and `at` past it.
+        const auto run = [&](auto keep) {
+            const std::size_t begin = at;
+            while (at < content.size() && keep(content[at])) ++at;
+            return content.substr(begin, at - begin);
+        };
+        const auto operand = [&] { return run([&](char c) { return !is_space(c); }); };
+        const auto literal = [&](std::string_view text) {
+            if (content.compare(at, text.size(), text) != 0) return false;
+            at += text.size();
+            return true;
+        };
+        std::string a, d, e, f, number;
+        const bool drawn = !(a = operand()).empty() && literal(" 0 0 ") && !(d = operand()).empty() && literal(" ") &&
+                           !(e = operand()).empty() && literal(" ") && !(f = operand()).empty() &&
+                           literal(" cm /LumoraTile") && !(number = run(is_digit)).empty() && literal(" Do Q");
+        if (drawn) {
+            draws.push_back(Placed{std::stod(a), std::stod(d), std::stod(e), std::stod(f), "/LumoraTile" + number});
+        }
+        start = content.find("q ", drawn ? at : start + 1);
+    }
+    return draws;
+}
+
 class Tiles : public Proof_test {
 protected:
     void SetUp() override {
@@ -134,7 +167,6 @@ protected:
 
     // The images drawn by the page's content, by XObject name.
     std::vector<Placed> placed_images() {
-        std::vector<Placed> images;
         auto page = view().doc->pages.at(0);
         QPDFPageObjectHelper helper(page);
         const std::string content = [&] {
@@ -146,12 +178,7 @@ protected:
             }
             return all;
         }();
-        const std::regex draw(R"(q (\S+) 0 0 (\S+) (\S+) (\S+) cm (/LumoraTile\d+) Do Q)");
-        for (auto it = std::sregex_iterator(content.begin(), content.end(), draw); it != std::sregex_iterator(); ++it) {
-            images.push_back(Placed{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                                 (*it)[5]});
-        }
-        return images;
+        return tile_draws(content);
     }
 
     // The cells the placed images sit in (corner / 245.76 points).

@@ -20,8 +20,7 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 using sys_detail::Reg_key_holder;
-
-constexpr win::REGSAM write_access = win::KEY_READ | win::KEY_CREATE_SUB_KEY | win::KEY_SET_VALUE;
+using sys_detail::write_access;
 
 // The list's key below the user path: folder, then name.
 win::HKEY open_list_key(const Reg_record_list* list, win::REGSAM access)

@@ -15,6 +15,7 @@ namespace {
 using sys_detail::Reg_key_holder;
 using sys_detail::terminated_w;
 using sys_detail::view_w;
+using sys_detail::write_access;
 using Path_buffer = std::array<char16_t, reg_key_path_units>;
 
 struct Reg_key_paths {
@@ -25,9 +26,6 @@ struct Reg_key_paths {
 
 Reg_key_paths current_paths;
 Reg_key_paths saved_paths;
-
-// The access that writers open their keys with.
-constexpr win::REGSAM write_access = win::KEY_READ | win::KEY_CREATE_SUB_KEY | win::KEY_SET_VALUE;
 
 bool fits(const String_desc* text)
 {

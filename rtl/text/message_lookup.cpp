@@ -15,7 +15,7 @@ namespace {
 constexpr char16_t fallback_format[] = u"Message number !XL";
 
 // The lookup without prefix: hook, else catalogue, else the fallback. Capacity above 0.
-void find_text(Cond_value value, std::uint16_t* length, char16_t* buffer, std::int32_t capacity, bool* found)
+void find_message_text(Cond_value value, std::uint16_t* length, char16_t* buffer, std::int32_t capacity, bool* found)
 {
     Cond_value status = 0;
     if (const Msg_lookup_hook hook = msg_current_hook()) {
@@ -57,7 +57,7 @@ Cond_value msg_lookup_text(Cond_value value, std::uint16_t* length, char16_t* bu
     }
     capacity = std::min(capacity, fao_capacity_max);
     bool found = false;
-    find_text(value, n, buffer, capacity, &found);
+    find_message_text(value, n, buffer, capacity, &found);
     if (found && flags > 1) {
         msg_add_prefix(value, n, buffer, capacity, flags);
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "rtl/text/text_ops_internal.h"
+
 // Both twins share one implementation over the unit type; the exported `_n` / `_w` entries only pick
 // the unit. Storage is raw allocator memory: a class-6 buffer is the text and its 0 unit, a class-7
 // block is a signed 32-bit count, the text and its 0 unit, with the descriptor pointing past the count.
@@ -20,17 +22,6 @@ using Long_count = std::int32_t;
 
 constexpr std::size_t max_long_count = static_cast<std::size_t>(std::numeric_limits<Long_count>::max());
 
-template <typename Unit>
-struct Twin;
-template <>
-struct Twin<char> {
-    static constexpr std::uint8_t type = dsc_type_n;
-};
-template <>
-struct Twin<char16_t> {
-    static constexpr std::uint8_t type = dsc_type_w;
-};
-
 // What an empty descriptor hands to interfaces that want a terminated text. A static, not the
 // descriptor's own zero length field: descriptors are moved by byte copy and the field's bytes are
 // not a text of either width on every layout.
@@ -40,7 +31,7 @@ constexpr Unit empty_text[1] = {};
 template <typename Unit>
 void check_twin([[maybe_unused]] const String_desc* d) noexcept
 {
-    assert(d == nullptr || d->type == Twin<Unit>::type);
+    assert(d == nullptr || d->type == text_ops::Twin<Unit>::type);
 }
 
 bool is_owned(const String_desc* d) noexcept
@@ -177,7 +168,7 @@ String_desc* make_long(String_desc* target, const Unit* text, std::size_t n)
     Unit* copy = new_long_text<Unit>(n);
     copy_units(std::span<const Unit>(text, n), copy);
     target->length = 1;
-    target->type = Twin<Unit>::type;
+    target->type = text_ops::Twin<Unit>::type;
     target->klass = dsc_class_long;
     target->pointer = copy;
     return target;
@@ -192,7 +183,7 @@ String_desc* take_view(String_desc* target, const Unit* text, std::size_t n, std
         return make_long(target, text, n);
     }
     target->length = static_cast<std::uint16_t>(n);
-    target->type = Twin<Unit>::type;
+    target->type = text_ops::Twin<Unit>::type;
     target->klass = view_class;
     target->pointer = const_cast<Unit*>(text);
     return target;
@@ -208,7 +199,7 @@ String_desc* view_cstr(String_desc* target, const Unit* text)
 template <typename Unit>
 String_desc* init_empty(String_desc* target) noexcept
 {
-    return ::new (static_cast<void*>(target)) String_desc(Twin<Unit>::type);
+    return ::new (static_cast<void*>(target)) String_desc(text_ops::Twin<Unit>::type);
 }
 
 template <typename Unit>
@@ -253,7 +244,7 @@ int concat(String_desc* target, const String_desc* a, const String_desc* b)
         clear(target);
         return 1;
     }
-    String_desc fresh(Twin<Unit>::type);
+    String_desc fresh(text_ops::Twin<Unit>::type);
     const std::span<Unit> room(alloc<Unit>(&fresh, total), total);
     const std::span<const Unit> head = first.first(std::min(first.size(), room.size()));
     copy_units(head, room.data());
@@ -295,7 +286,7 @@ String_desc* assign_cstr(String_desc* target, const Unit* text)
         clear(target);
         return target;
     }
-    String_desc view(Twin<Unit>::type);
+    String_desc view(text_ops::Twin<Unit>::type);
     view_cstr(&view, text);
     return assign<Unit>(target, &view);
 }
@@ -312,7 +303,7 @@ public:
     const String_desc* desc() const noexcept { return desc_; }
 
 private:
-    String_desc view_{Twin<Unit>::type};
+    String_desc view_{text_ops::Twin<Unit>::type};
     const String_desc* desc_;
 };
 

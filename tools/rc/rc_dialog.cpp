@@ -9,8 +9,6 @@ namespace rc {
 
 namespace {
 
-constexpr std::uint32_t ds_setfont = 0x40;
-
 void write_sz_or_ord(Byte_writer& out, const Sz_or_ord& value)
 {
     if (value.is_ordinal) {

@@ -104,6 +104,10 @@ struct Dialog_control {
     Sz_or_ord title;
 };
 
+// The dialog style bit (DS_SETFONT) that puts the font after the caption; the parser sets it when a
+// script names a font, the writer reads it.
+inline constexpr std::uint32_t ds_setfont = 0x40;
+
 struct Dialog {
     std::uint32_t help_id = 0;
     std::uint32_t ex_style = 0;

@@ -70,7 +70,6 @@ constexpr std::uint32_t ws_border = 0x00800000;
 constexpr std::uint32_t ws_sysmenu = 0x00080000;
 constexpr std::uint32_t ws_group = 0x00020000;
 constexpr std::uint32_t ws_tabstop = 0x00010000;
-constexpr std::uint32_t ds_setfont = 0x40;
 constexpr std::uint16_t default_language = 0x0409;
 
 // Memory options of old scripts; they mean nothing to a 32-bit module and are skipped.

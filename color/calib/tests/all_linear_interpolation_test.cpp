@@ -19,7 +19,7 @@
 
 namespace {
 
-using Pixel = std::array<std::uint16_t, 4>;
+using Cmyk_pixel = std::array<std::uint16_t, 4>;
 
 // Record channel k of a pixel (pixels are C, M, Y, K; the record order is Y, M, C, K).
 constexpr std::array<std::size_t, 4> pixel_of_record = {2, 1, 0, 3};
@@ -31,14 +31,14 @@ void identity_nodes(const double* x, std::uint8_t* node)
     }
 }
 
-Pixel random_pixel(std::mt19937& random)
+Cmyk_pixel random_pixel(std::mt19937& random)
 {
     std::uniform_int_distribution<int> word(0, 65535);
     return {static_cast<std::uint16_t>(word(random)), static_cast<std::uint16_t>(word(random)),
             static_cast<std::uint16_t>(word(random)), static_cast<std::uint16_t>(word(random))};
 }
 
-int largest_difference(const Pixel& a, const Pixel& b)
+int largest_difference(const Cmyk_pixel& a, const Cmyk_pixel& b)
 {
     int d = 0;
     for (std::size_t c = 0; c < 4; ++c) {
@@ -77,8 +77,8 @@ TEST(AllLinearInterpolation, RefusedBuildsLeaveNothingBuilt)
         EXPECT_EQ(ali.build(c.bytes, c.n, c.axes), 0) << c.what;
         EXPECT_EQ(ali.build_shapers(c.bytes, c.n, c.axes), 0) << c.what;
         EXPECT_FALSE(ali.built()) << c.what;
-        const Pixel in{1, 30000, 65535, 7};
-        Pixel out{};
+        const Cmyk_pixel in{1, 30000, 65535, 7};
+        Cmyk_pixel out{};
         ali.interpolate(in.data(), out.data());
         EXPECT_EQ(out, in) << c.what;
     }
@@ -87,8 +87,8 @@ TEST(AllLinearInterpolation, RefusedBuildsLeaveNothingBuilt)
 TEST(AllLinearInterpolation, NeverBuiltCopiesThePixel)
 {
     All_linear_interpolation ali;
-    const Pixel in{1, 2, 3, 65535};
-    Pixel out{};
+    const Cmyk_pixel in{1, 2, 3, 65535};
+    Cmyk_pixel out{};
     ali.convert_pixel(in.data(), out.data());
     EXPECT_EQ(out, in);
     ali.interpolate_scalar(in.data(), out.data());
@@ -115,14 +115,14 @@ TEST(AllLinearInterpolation, IdentityBlocksReturnEveryPixelWithinOneUnit)
         All_linear_interpolation ali;
         ASSERT_EQ(ali.build(c.block->bytes(), c.block->points(), c.axes), 1);
         std::mt19937 random(11);
-        std::vector<Pixel> pixels = {{0, 0, 0, 0}, {65535, 65535, 65535, 65535}, {7710, 16448, 51400, 1}};
+        std::vector<Cmyk_pixel> pixels = {{0, 0, 0, 0}, {65535, 65535, 65535, 65535}, {7710, 16448, 51400, 1}};
         for (int i = 0; i < 20000; ++i) {
             pixels.push_back(random_pixel(random));
         }
         for (const bool vector : {false, true}) {
             ali.use_vector_path(vector);
-            for (const Pixel& in : pixels) {
-                Pixel out{};
+            for (const Cmyk_pixel& in : pixels) {
+                Cmyk_pixel out{};
                 ali.interpolate(in.data(), out.data());
                 ASSERT_LE(largest_difference(in, out), 1) << in[0] << " " << in[1] << " " << in[2] << " " << in[3];
             }
@@ -158,20 +158,21 @@ TEST(AllLinearInterpolation, SimplexWalkAgreesWithTheGeneralSimplexGrid)
     std::mt19937 random(5);
     // Besides random pixels, pixels with equal fractions on two or three axes, where the walk order
     // among them is free.
-    std::vector<Pixel> pixels = {{20000, 20000, 5000, 60000}, {1000, 40000, 40000, 40000}, {13107, 13107, 13107, 13107}};
+    std::vector<Cmyk_pixel> pixels = {
+        {20000, 20000, 5000, 60000}, {1000, 40000, 40000, 40000}, {13107, 13107, 13107, 13107}};
     for (int i = 0; i < 20000; ++i) {
         pixels.push_back(random_pixel(random));
     }
     for (const bool vector : {false, true}) {
         ali.use_vector_path(vector);
-        for (const Pixel& in : pixels) {
+        for (const Cmyk_pixel& in : pixels) {
             float x[4];
             for (int i = 0; i < 4; ++i) {
                 x[i] = in[pixel_of_record[static_cast<std::size_t>(3 - i)]];
             }
             float expected[4];
             ASSERT_EQ(reference.interpolate(x, expected), 4);
-            Pixel out{};
+            Cmyk_pixel out{};
             ali.interpolate(in.data(), out.data());
             for (std::size_t k = 0; k < 4; ++k) {
                 // The output stage truncates; the reference is a float sum.
@@ -193,9 +194,9 @@ TEST(AllLinearInterpolation, VectorAndScalarPathsAgreeWithinOneUnit)
     std::mt19937 random(1);
     int largest = 0;
     for (int i = 0; i < 1000000; ++i) {
-        const Pixel in = random_pixel(random);
-        Pixel scalar{};
-        Pixel vector{};
+        const Cmyk_pixel in = random_pixel(random);
+        Cmyk_pixel scalar{};
+        Cmyk_pixel vector{};
         ali.interpolate_scalar(in.data(), scalar.data());
         ali.interpolate_sse2(in.data(), vector.data());
         largest = std::max(largest, largest_difference(scalar, vector));
@@ -218,8 +219,8 @@ TEST(AllLinearInterpolation, StaysWithinTheCellOfALittleCmsDeviceLinkOfTheSameGr
     std::mt19937 random(9);
     std::array<int, 2> largest{};
     for (int i = 0; i < 100000; ++i) {
-        const Pixel in = random_pixel(random);
-        Pixel theirs{};
+        const Cmyk_pixel in = random_pixel(random);
+        Cmyk_pixel theirs{};
         cmsDoTransform(link.get(), in.data(), theirs.data(), 1);
         std::array<std::int32_t, 4> cell{};
         for (std::size_t k = 0; k < 4; ++k) {
@@ -227,7 +228,7 @@ TEST(AllLinearInterpolation, StaysWithinTheCellOfALittleCmsDeviceLinkOfTheSameGr
         }
         for (const bool vector : {false, true}) {
             ali.use_vector_path(vector);
-            Pixel ours{};
+            Cmyk_pixel ours{};
             ali.interpolate(in.data(), ours.data());
             for (std::size_t k = 0; k < 4; ++k) {
                 int low = 255;
@@ -264,8 +265,8 @@ TEST(AllLinearInterpolation, TheLastCornerGoesThroughTheOutputCurves)
     const std::uint8_t* last = block.node(4, 4, 4, 4);
     for (const bool vector : {false, true}) {
         ali.use_vector_path(vector);
-        const Pixel in{65535, 65535, 65535, 65535};
-        Pixel out{};
+        const Cmyk_pixel in{65535, 65535, 65535, 65535};
+        Cmyk_pixel out{};
         ali.interpolate(in.data(), out.data());
         for (std::size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(out[pixel_of_record[k]], (255 - last[k]) * 257) << k;
@@ -279,22 +280,22 @@ TEST(AllLinearInterpolation, TheCacheAnswersARepeatedPixel)
     ASSERT_TRUE(lut_test::fill_block(block, 5, lut_test::smooth_correction));
     All_linear_interpolation ali;
     ASSERT_EQ(ali.build(block.bytes(), 5, nullptr), 1);
-    const Pixel in{100, 20000, 40000, 65000};
-    Pixel first{};
+    const Cmyk_pixel in{100, 20000, 40000, 65000};
+    Cmyk_pixel first{};
     ali.convert_pixel(in.data(), first.data());
-    Pixel direct{};
+    Cmyk_pixel direct{};
     ali.interpolate(in.data(), direct.data());
     EXPECT_EQ(first, direct);
     // Without tables a conversion copies its pixel, so a different answer can only come from the cache.
     ali.release();
-    Pixel second = in;
+    Cmyk_pixel second = in;
     ali.convert_pixel(second.data(), second.data());
     EXPECT_EQ(second, first);
     // The build primed the cache with the pixel 0; a rebuild of another size works from fresh tables.
     ASSERT_TRUE(lut_test::fill_block(block, 3, identity_nodes));
     ASSERT_EQ(ali.build(block.bytes(), 3, nullptr), 1);
-    const Pixel zero{};
-    Pixel out{1, 1, 1, 1};
+    const Cmyk_pixel zero{};
+    Cmyk_pixel out{1, 1, 1, 1};
     ali.convert_pixel(zero.data(), out.data());
     EXPECT_EQ(out, zero);
 }
@@ -325,13 +326,13 @@ TEST(GridLookupCmy64K, CornersAndInteriorAgreeWithTrilinearInterpolation)
     for (auto& b : k) {
         b = static_cast<std::uint8_t>(byte(random));
     }
-    Pixel out{};
-    const Pixel zero{};
+    Cmyk_pixel out{};
+    const Cmyk_pixel zero{};
     grid_lookup_cmy64_k(cmy.data(), k.data(), zero.data(), out.data());
-    EXPECT_EQ(out, (Pixel{static_cast<std::uint16_t>(cmy[2] * 257), static_cast<std::uint16_t>(cmy[1] * 257),
+    EXPECT_EQ(out, (Cmyk_pixel{static_cast<std::uint16_t>(cmy[2] * 257), static_cast<std::uint16_t>(cmy[1] * 257),
                           static_cast<std::uint16_t>(cmy[0] * 257), static_cast<std::uint16_t>(cmy[3] * 257)}));
 
-    const Pixel full{65535, 65535, 65535, 65535};
+    const Cmyk_pixel full{65535, 65535, 65535, 65535};
     grid_lookup_cmy64_k(cmy.data(), k.data(), full.data(), out.data());
     const std::size_t last = 4 * (63 + 64 * 63 + 4096 * 63);
     EXPECT_EQ(out[0], cmy[last + 2] * 257);
@@ -341,7 +342,7 @@ TEST(GridLookupCmy64K, CornersAndInteriorAgreeWithTrilinearInterpolation)
 
     // Inside the tables the fixed-point result stays within a few units of the exact blend.
     for (int i = 0; i < 20000; ++i) {
-        const Pixel in = random_pixel(random);
+        const Cmyk_pixel in = random_pixel(random);
         grid_lookup_cmy64_k(cmy.data(), k.data(), in.data(), out.data());
         std::array<double, 4> q{};
         std::array<int, 4> e{};

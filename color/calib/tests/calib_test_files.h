@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "color/calib/density_limit.h"
 #include "color/calib/knot_curve.h"
 #include "rtl/system/file_handle.h"
 #include "rtl/system/xml/xml_element.h"
@@ -128,6 +129,14 @@ inline Knot_curve curve_of(std::initializer_list<std::pair<float, float>> knots)
         curve.add_knot(x, y);
     }
     return curve;
+}
+
+// A density limit of this method and range, through Set (which clamps rather than refuses).
+inline CDensityLimit limit_of(std::int32_t method, float min, float max)
+{
+    CDensityLimit limit;
+    limit.Set(method, min, max);
+    return limit;
 }
 
 inline Knot_curve identity()

@@ -15,15 +15,9 @@
 namespace {
 
 using calib_test::Byte_file;
+using calib_test::limit_of;
 using calib_test::Parsed_xml;
 using calib_test::words;
-
-CDensityLimit limit_of(std::int32_t method, float min, float max)
-{
-    CDensityLimit limit;
-    limit.Set(method, min, max);
-    return limit;
-}
 
 TEST(DensityLimit, TheConstructedLimitIsTheIdentityHeldWithinZeroToOne)
 {

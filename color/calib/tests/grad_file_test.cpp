@@ -19,6 +19,7 @@ namespace {
 using calib_test::curve_of;
 using calib_test::identity;
 using calib_test::knots_near;
+using calib_test::limit_of;
 using calib_test::knots_of;
 using calib_test::Named_files;
 using calib_test::words;
@@ -29,13 +30,6 @@ std::uint32_t word_at(const std::string& bytes, std::size_t at)
     std::uint32_t v = 0;
     std::memcpy(&v, bytes.data() + at, 4);
     return v;
-}
-
-CDensityLimit limit_of(std::int32_t method, float min, float max)
-{
-    CDensityLimit limit;
-    limit.Set(method, min, max);
-    return limit;
 }
 
 // Four curves and limits as a gradation carries them.

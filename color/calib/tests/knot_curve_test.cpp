@@ -17,6 +17,7 @@ namespace {
 
 using Knot = std::pair<float, float>;
 
+using calib_test::curve_of;
 using calib_test::knots_of;
 
 // Rounded x values are the nearest floats to multiples of the single-precision 0.01, which need not be
@@ -29,15 +30,6 @@ void expect_knots(const Knot_curve& curve, const std::vector<Knot>& expected)
         EXPECT_NEAR(knots[i].first, expected[i].first, 1e-6) << "knot " << i;
         EXPECT_NEAR(knots[i].second, expected[i].second, 1e-6) << "knot " << i;
     }
-}
-
-Knot_curve curve_of(std::initializer_list<Knot> knots)
-{
-    Knot_curve curve;
-    for (const auto& [x, y] : knots) {
-        curve.add_knot(x, y);
-    }
-    return curve;
 }
 
 TEST(KnotCurve, ResetGivesTheIdentityAndOnlyItIsOne)

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float quiet_nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
-struct Knots {
+struct Spline_knots {
     std::vector<float> x;
     std::vector<float> y;
     std::int32_t n() const { return static_cast<std::int32_t>(x.size()); }
@@ -24,7 +24,7 @@ struct Knots {
 
 // A spline prepared from the knots.
 struct Prepared : Knot_spline {
-    explicit Prepared(const Knots& k, float max_value = 1.0F)
+    explicit Prepared(const Spline_knots& k, float max_value = 1.0F)
     {
         EXPECT_EQ(prepare(k.n(), k.x.data(), k.y.data(), max_value), 1);
     }
@@ -71,7 +71,7 @@ TEST(KnotSpline, GuardValuesStayOnTheSideOfAnEndAtZeroOrAtTheMaximum)
 {
     struct Case {
         const char* name;
-        Knots knots;
+        Spline_knots knots;
         int index;
         float guard;
     };
@@ -126,15 +126,15 @@ TEST(KnotSpline, RefusedPreparationsLeaveTheSplineEmpty)
 {
     struct Case {
         const char* name;
-        Knots knots;
+        Spline_knots knots;
         float max_value;
     };
     const Case cases[] = {
         {"no knots", {{}, {}}, 1.0F},
         {"negative maximum", {{0, 1}, {0, 1}}, -1.0F},
-        {"NaN x", {{0, nan, 1}, {0, 0.5F, 1}}, 1.0F},
-        {"infinite y", {{0, 0.5F, 1}, {0, inf, 1}}, 1.0F},
-        {"NaN maximum", {{0, 1}, {0, 1}}, nan},
+        {"NaN x", {{0, quiet_nan, 1}, {0, 0.5F, 1}}, 1.0F},
+        {"infinite y", {{0, 0.5F, 1}, {0, infinity, 1}}, 1.0F},
+        {"NaN maximum", {{0, 1}, {0, 1}}, quiet_nan},
     };
     for (const Case& c : cases) {
         Prepared spline({{0, 1}, {0, 1}});
@@ -164,12 +164,12 @@ TEST(GradSampleSplineFloat, EntriesLeftOfTheFirstKnotHoldItsValue)
 TEST(GradSampleSplineFloat, KnotsOutsideZeroToOneWriteOnlyTheTable)
 {
     // Positions far outside 0..1 once made the fills start before the table or end past it.
-    const Knots cases[] = {
+    const Spline_knots cases[] = {
         {{-0.5F, 1.5F}, {0.2F, 0.8F}},
         {{-3e30F, -1e30F}, {0.2F, 0.8F}},
         {{2.0F, 3e30F}, {0.2F, 0.8F}},
     };
-    for (const Knots& k : cases) {
+    for (const Spline_knots& k : cases) {
         std::vector<float> guarded(258, -7.0F);
         ASSERT_EQ(grad_sample_spline_float(k.n(), k.x.data(), k.y.data(), 256, guarded.data() + 1, 1.0F), 1);
         EXPECT_EQ(guarded.front(), -7.0F);
@@ -190,7 +190,7 @@ TEST(GradSampleSplineByte, IntegerKnotsGiveByteTablesWithinTheTable)
         EXPECT_EQ(table[i], i);
     }
 
-    // Knots outside 0..255 and values past a byte: only the 256 entries are written (ASan watches
+    // Spline_knots outside 0..255 and values past a byte: only the 256 entries are written (ASan watches
     // the vector's ends), each clamped to a byte.
     const std::int32_t xs[] = {-40, 128, 300};
     const std::int32_t ys[] = {-20, 128, 400};
@@ -299,11 +299,11 @@ TEST(GradSamplePoints, NonFinitePointsLeaveTheTableUntouched)
 {
     std::vector<std::uint8_t> bytes(256, 7);
     std::vector<std::uint16_t> words(65536, 7);
-    for (const auto& list : {points({0.5F, nan}, {0, 1}), points({0.5F, 1}, {inf, 1})}) {
+    for (const auto& list : {points({0.5F, quiet_nan}, {0, 1}), points({0.5F, 1}, {infinity, 1})}) {
         EXPECT_EQ(grad_sample_points_8bit(list, bytes.data(), 255.0F, 0, 0), 0);
         EXPECT_EQ(grad_sample_points_16bit(list, words.data(), 65535.0F, 0), 0);
     }
-    EXPECT_EQ(grad_sample_points_8bit(points({}, {}), bytes.data(), nan, 0, 0), 0);
+    EXPECT_EQ(grad_sample_points_8bit(points({}, {}), bytes.data(), quiet_nan, 0, 0), 0);
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(256, 7));
     EXPECT_EQ(words, std::vector<std::uint16_t>(65536, 7));
 }

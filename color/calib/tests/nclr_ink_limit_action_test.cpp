@@ -36,7 +36,7 @@ private:
     int* deleted_;
 };
 
-CNClrInkLimit limit_of(std::vector<float> simple, std::int32_t method)
+CNClrInkLimit nclr_limit_of(std::vector<float> simple, std::int32_t method)
 {
     CNClrInkLimit limit;
     EXPECT_EQ(limit.FillFromSimple(static_cast<int>(simple.size()), simple.data()), 1U);
@@ -62,7 +62,7 @@ std::uint16_t word(double fraction)
 
 TEST(NClrInkLimitAction, TwoInksWithSimpleOneAndPointEight)
 {
-    const CNClrInkLimit limit = limit_of({1.0F, 0.8F}, 1);
+    const CNClrInkLimit limit = nclr_limit_of({1.0F, 0.8F}, 1);
     struct Case {
         double in0, in1;
         double simplex0, simplex1;
@@ -98,8 +98,8 @@ TEST(NClrInkLimitAction, EveryMethodReturnsTheCornerRowsAndKeepsUnitLimits)
     std::uniform_real_distribution<float> fraction(0.0F, 1.0F);
     for (int n = 1; n <= nclr_simplex_max_channels; ++n) {
         // A table of random exception rows: every method passes through each corner's row.
-        CNClrInkLimit limit = limit_of(std::vector<float>(static_cast<std::size_t>(n), 1.0F), 1);
-        const CNClrInkLimit unit = limit_of(std::vector<float>(static_cast<std::size_t>(n), 1.0F), 1);
+        CNClrInkLimit limit = nclr_limit_of(std::vector<float>(static_cast<std::size_t>(n), 1.0F), 1);
+        const CNClrInkLimit unit = nclr_limit_of(std::vector<float>(static_cast<std::size_t>(n), 1.0F), 1);
         for (std::uint32_t c = 1; c < limit.CombinationCount(); ++c) {
             std::vector<float> row(static_cast<std::size_t>(n), 0.0F);
             for (int i = 0; i < n; ++i) {
@@ -152,7 +152,7 @@ TEST(NClrInkLimitAction, Sse2AndPlainSimplexGiveTheSameWords)
         for (float& s : simple) {
             s = fraction(random);
         }
-        CNClrInkLimit limit = limit_of(simple, 1);
+        CNClrInkLimit limit = nclr_limit_of(simple, 1);
         for (std::uint32_t c = 1; c < limit.CombinationCount(); c += 3) {
             std::vector<float> row(static_cast<std::size_t>(n), 0.0F);
             for (int i = 0; i < n; ++i) {
@@ -184,7 +184,7 @@ TEST(NClrInkLimitAction, Sse2AndPlainSimplexGiveTheSameWords)
 
 TEST(NClrInkLimitAction, FurtherChannelsAreCopiedAndTheResultGoesThroughNext)
 {
-    const CNClrInkLimit limit = limit_of({1.0F, 0.8F}, 1);
+    const CNClrInkLimit limit = nclr_limit_of({1.0F, 0.8F}, 1);
     for (const Variant& v : variants) {
         int deleted = 0;
         {
@@ -209,7 +209,7 @@ TEST(NClrInkLimitAction, SetupRefusesWhatTheWorkingPixelCannotHold)
 {
     CNClrInkLimit nine;
     ASSERT_EQ(nine.FillFromSimple(9, nullptr), 1U);
-    const CNClrInkLimit three = limit_of({1.0F, 0.9F, 0.8F}, 1);
+    const CNClrInkLimit three = nclr_limit_of({1.0F, 0.9F, 0.8F}, 1);
     struct Case {
         const char* what;
         const CNClrInkLimit* limit;
@@ -246,7 +246,7 @@ TEST(NClrInkLimitAction, CreateChoosesByMethodAndLeavesNextWithTheCallerOnFailur
     };
     const Case cases[] = {{0, "legacy"}, {2, "legacy"}, {1, "simplex SSE2"}, {3, "simplex plain"}};
     for (const Case& c : cases) {
-        const CNClrInkLimit limit = limit_of({1.0F, 0.9F}, c.method);
+        const CNClrInkLimit limit = nclr_limit_of({1.0F, 0.9F}, c.method);
         int deleted = 0;
         auto* next = new Recording_action(&deleted);
         Pixel_action* out = nullptr;
@@ -271,7 +271,7 @@ TEST(NClrInkLimitAction, CreateChoosesByMethodAndLeavesNextWithTheCallerOnFailur
 
 TEST(NClrInkLimitAction, ATableThatIsNotFiniteGivesNoInk)
 {
-    CNClrInkLimit limit = limit_of({1.0F, 1.0F}, 1);
+    CNClrInkLimit limit = nclr_limit_of({1.0F, 1.0F}, 1);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float bad[2] = {nan, inf};

@@ -17,12 +17,10 @@
 #include <memory>
 
 #include "color/convert/action/pixel_action.h"
+#include "color/icc/icc_read.h"
 #include "color/icc/profile_ref.h"
 
 class H_icc_s;
-
-// The ICC colour-space signature of gray (ICC.1 clause 7.2.6).
-inline constexpr std::uint32_t icc_space_gray = 0x47524159;
 
 // What both widths share: the transform, the two device models, the two colour spaces and the
 // follow-up. Not used on its own.

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "color/convert/data/device_model_internal.h"
 #include "color/measure/dense_matrix.h"
-#include "rtl/text/table_interp.h"
 
 namespace {
 
@@ -13,16 +13,6 @@ namespace {
 float clamp_unit(float v) noexcept
 {
     return v >= 0.0F ? (v <= 1.0F ? v : 1.0F) : 0.0F;
-}
-
-float forward(const Point_list& curve, float x) noexcept
-{
-    return util_interpolate_linear(x, curve.count, curve.x.get(), curve.y.get());
-}
-
-float inverse(const Point_list& curve, float y) noexcept
-{
-    return util_interpolate_linear(y, curve.count, curve.y.get(), curve.x.get());
 }
 
 // The byte of a table entry: rounded half away from zero and held to 0..255, so that a curve that
@@ -112,7 +102,7 @@ void Device_model::build_rgb_tables() noexcept
 {
     for (std::size_t c = 0; c < rgb_tables_.size(); ++c) {
         for (std::size_t v = 0; v < 256; ++v) {
-            rgb_tables_[c][v] = table_byte(forward(out_curves_[c], static_cast<float>(v) / 255.0F));
+            rgb_tables_[c][v] = table_byte(device_curve_forward(out_curves_[c], static_cast<float>(v) / 255.0F));
         }
     }
 }
@@ -151,13 +141,13 @@ void Device_model::cmyk_to_rgb(std::span<const float, 4> ymck, std::span<float, 
     for (std::size_t i = 0; i < v.size(); ++i) {
         v[i] = ymck[i] * 0.01F;
         if (type_ != 5) {
-            v[i] = inverse(in_curves_[i], v[i]);
+            v[i] = device_curve_inverse(in_curves_[i], v[i]);
         }
     }
     std::array<float, 3> linear{};
     evaluate(v, linear);
     for (std::size_t c = 0; c < linear.size(); ++c) {
-        rgb[c] = inverse(out_curves_[c], clamp_unit(linear[c])) * 255.0F;
+        rgb[c] = device_curve_inverse(out_curves_[c], clamp_unit(linear[c])) * 255.0F;
     }
 }
 
@@ -212,10 +202,10 @@ int Device_model::xyz_to_rgb(std::span<const float, 3> xyz, std::span<float, 3> 
 
 float Device_model::out_curve_forward(float x) const noexcept
 {
-    return forward(out_curves_[0], x);
+    return device_curve_forward(out_curves_[0], x);
 }
 
 float Device_model::out_curve_inverse(float y) const noexcept
 {
-    return inverse(out_curves_[0], y);
+    return device_curve_inverse(out_curves_[0], y);
 }

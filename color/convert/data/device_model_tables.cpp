@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "color/convert/data/device_model_internal.h"
 #include "rtl/text/table_interp.h"
 
 namespace {
@@ -16,11 +17,6 @@ std::uint16_t held_round(double v, double high) noexcept
         return 0;
     }
     return static_cast<std::uint16_t>(r < high ? r : high);
-}
-
-float inverse(const Point_list& curve, float y) noexcept
-{
-    return util_interpolate_linear(y, curve.count, curve.y.get(), curve.x.get());
 }
 
 float byte_fraction(std::size_t i) noexcept
@@ -54,7 +50,7 @@ Cond_value Device_model::input_curve_table(std::int32_t channel, float scale, Dm
     }
     const Point_list& curve = in_curves_[static_cast<std::size_t>(channel)];
     for (std::size_t i = 0; i < table->size(); ++i) {
-        (*table)[i] = held_round(static_cast<double>(inverse(curve, byte_fraction(i))) * scale, 65535.0);
+        (*table)[i] = held_round(static_cast<double>(device_curve_inverse(curve, byte_fraction(i))) * scale, 65535.0);
     }
     return 1;
 }

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "color/convert/data/default_conversions.h"
+#include "color/convert/data/preview_table_internal.h"
 #include "color/spot/values/colorant_names.h"
 #include "rtl/text/desc_compare.h"
 
 namespace {
-
-std::int16_t fixed12(double v) noexcept
-{
-    const double r = std::round(v * 4096.0);
-    return r == r ? static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0)) : std::int16_t{0};
-}
 
 // The black colorant: the last entry named as black, else the first "Hexachrome Black" (any case).
 std::int32_t find_black(const Colorant_list& colorants)
@@ -155,7 +150,7 @@ Cond_value Ncolor_preview::build(const Colorant_list& colorants)
         }
         for (std::size_t u = 0; u < subsets; ++u) {
             for (std::size_t c = 0; c < 3; ++c) {
-                coefficients_[u][c] = fixed12(mix[u][c]);
+                coefficients_[u][c] = preview_fixed12(mix[u][c]);
             }
         }
     } catch (const std::bad_alloc&) {

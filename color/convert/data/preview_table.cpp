@@ -21,16 +21,6 @@ Corner_override& corner_override() noexcept
     return value;
 }
 
-// x 4096 rounded half away from zero into a signed 16-bit value (held to its range; NaN gives 0).
-std::int16_t fixed12(double v) noexcept
-{
-    const double r = std::round(v * preview_unit);
-    if (!(r == r)) {
-        return 0;
-    }
-    return static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0));
-}
-
 std::uint32_t low16(std::int32_t v) noexcept
 {
     return static_cast<std::uint32_t>(v) & 0xFFFFU;
@@ -75,7 +65,7 @@ void dm_corner_coefficients(std::span<const float, device_model_corner_reals> co
         q[6] = p(1) - p(7) - q[2] - q[3];
         q[7] = p(0) - p(7) - q[1] - q[2] - q[3] - q[4] - q[5] - q[6];
         for (std::size_t i = 0; i < q.size(); ++i) {
-            (*out)[k][i] = fixed12(q[i]);
+            (*out)[k][i] = preview_fixed12(q[i]);
         }
     }
 }

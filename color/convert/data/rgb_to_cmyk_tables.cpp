@@ -154,7 +154,7 @@ constexpr Rgb_to_cmyk_tables make_tables()
     return t;
 }
 
-constexpr Rgb_to_cmyk_tables made = make_tables();
+constexpr Rgb_to_cmyk_tables built_tables = make_tables();
 
 template <class T, std::size_t N>
 constexpr bool rising(const std::array<T, N>& table)
@@ -195,19 +195,24 @@ constexpr int w_y_start[] = {1526, 1495, 1465, 1437};
 constexpr int k_y_start[] = {0, 2, 3, 4, 6};
 constexpr int r_y_start[] = {0, 0, 1, 2, 3};
 
-static_assert(starts_with(made.density, density_start) && made.density[255] == 0 && falling(made.density));
-static_assert(starts_with(made.w_c, w_c_start) && made.w_c[252] == 6 && made.w_c[253] == 4 && made.w_c[254] == 2 &&
-              made.w_c[255] == 0 && falling(made.w_c));
-static_assert(starts_with(made.w_y, w_y_start) && made.w_y[255] == 0 && falling(made.w_y));
-static_assert(made.w_m[255] == 0 && falling(made.w_m));
-static_assert(made.q_y[0] == 1 && made.q_y[rgb_cmyk_ink_max] == 16 && rising(made.q_y));
-static_assert(starts_with(made.k_y, k_y_start) && made.k_y[rgb_cmyk_black_max] == 1193 && rising(made.k_y));
-static_assert(made.k_m[0] == 0 && made.k_c[0] == 0 && rising(made.k_m) && rising(made.k_c));
-static_assert(starts_with(made.r_y, r_y_start) && made.r_y[rgb_cmyk_black_max] == 914 && rising(made.r_y));
-static_assert(made.r_m[0] == 0 && made.r_c[0] == 0 && rising(made.r_m) && rising(made.r_c));
-static_assert(made.o_y[0] == 0 && made.o_y[rgb_cmyk_ink_max] == 255 && rising(made.o_y));
-static_assert(made.o_k[0] == 0 && made.o_k[rgb_cmyk_black_max] == 255 && rising(made.o_k));
+static_assert(starts_with(built_tables.density, density_start) && built_tables.density[255] == 0 &&
+              falling(built_tables.density));
+static_assert(starts_with(built_tables.w_c, w_c_start) && built_tables.w_c[252] == 6 && built_tables.w_c[253] == 4 &&
+              built_tables.w_c[254] == 2 && built_tables.w_c[255] == 0 && falling(built_tables.w_c));
+static_assert(starts_with(built_tables.w_y, w_y_start) && built_tables.w_y[255] == 0 && falling(built_tables.w_y));
+static_assert(built_tables.w_m[255] == 0 && falling(built_tables.w_m));
+static_assert(built_tables.q_y[0] == 1 && built_tables.q_y[rgb_cmyk_ink_max] == 16 && rising(built_tables.q_y));
+static_assert(starts_with(built_tables.k_y, k_y_start) && built_tables.k_y[rgb_cmyk_black_max] == 1193 &&
+              rising(built_tables.k_y));
+static_assert(built_tables.k_m[0] == 0 && built_tables.k_c[0] == 0 && rising(built_tables.k_m) &&
+              rising(built_tables.k_c));
+static_assert(starts_with(built_tables.r_y, r_y_start) && built_tables.r_y[rgb_cmyk_black_max] == 914 &&
+              rising(built_tables.r_y));
+static_assert(built_tables.r_m[0] == 0 && built_tables.r_c[0] == 0 && rising(built_tables.r_m) &&
+              rising(built_tables.r_c));
+static_assert(built_tables.o_y[0] == 0 && built_tables.o_y[rgb_cmyk_ink_max] == 255 && rising(built_tables.o_y));
+static_assert(built_tables.o_k[0] == 0 && built_tables.o_k[rgb_cmyk_black_max] == 255 && rising(built_tables.o_k));
 
 }  // namespace
 
-constinit const Rgb_to_cmyk_tables rgb_to_cmyk_tables = made;
+constinit const Rgb_to_cmyk_tables rgb_to_cmyk_tables = built_tables;

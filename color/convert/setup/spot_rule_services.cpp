@@ -4,7 +4,7 @@
 
 namespace {
 
-std::atomic<const Cc_spot_rule_services*>& registered() noexcept
+std::atomic<const Cc_spot_rule_services*>& registered_spot_rule_services() noexcept
 {
     static std::atomic<const Cc_spot_rule_services*> record{nullptr};
     return record;
@@ -12,7 +12,7 @@ std::atomic<const Cc_spot_rule_services*>& registered() noexcept
 
 const Cc_spot_rule_services* services() noexcept
 {
-    return registered().load();
+    return registered_spot_rule_services().load();
 }
 
 // The lookup passes of the rule set's colour mapping.
@@ -30,7 +30,7 @@ bool cc_register_spot_rule_services(const Cc_spot_rule_services* record) noexcep
          record->map_color == nullptr || record->count_library_spots == nullptr)) {
         return false;
     }
-    registered().store(record);
+    registered_spot_rule_services().store(record);
     return true;
 }
 

@@ -15,13 +15,8 @@
 namespace {
 
 using cxf_test::cxf3;
+using cxf_test::read_buffer;
 using cxf_test::s;
-
-Cond_value read(Cxf_document& document, const std::string& xml)
-{
-    const String_desc bytes = text_test::view_n(xml);
-    return cxf_document_read_buffer(document, &bytes);
-}
 
 // The tints and object references of an entry's "Substrate" set.
 std::vector<std::pair<float, std::string>> substrate_measurements(const Cxf_ink_entry& entry)
@@ -109,7 +104,7 @@ TEST(CxfEntryCompletion, TakesTheSubstrateFromTheObjectOrItsSpecification)
             "<ColorSpecificationCollection><ColorSpecification Id=\"cs\"><PhysicalAttributes>" +
             c.spec_attributes + "</PhysicalAttributes></ColorSpecification></ColorSpecificationCollection>";
         Cxf_document document;
-        ASSERT_EQ(read(document, cxf3(resources)), 1U);
+        ASSERT_EQ(read_buffer(document, cxf3(resources)), 1U);
         ASSERT_EQ(document.ink_entries.size(), 1);
         const Cxf_ink_entry& entry = document.ink_entries[0];
         EXPECT_EQ(s(entry.substrate_name), c.substrate_name);
@@ -129,7 +124,7 @@ TEST(CxfEntryCompletion, AddsToAnEntryOfTheSameName)
         "<Object ObjectType=\"Standard\" Id=\"nameless\"/>"
         "</ObjectCollection>";
     Cxf_document document;
-    ASSERT_EQ(read(document, cxf3(objects)), 1U);
+    ASSERT_EQ(read_buffer(document, cxf3(objects)), 1U);
     ASSERT_EQ(document.ink_entries.size(), 2);
     EXPECT_EQ(s(document.ink_entries[1].spot_ink_name), "nameless");
 
@@ -177,7 +172,7 @@ TEST(CxfEntryCompletion, GroupsTargetsByTheirSpot)
                                 chart_object("Standard", "m1", 1, patch_spectrum) +
                                 chart_object("Standard", "m2", 2, patch_spectrum) + "</ObjectCollection>";
     Cxf_document document;
-    ASSERT_EQ(read(document, cxf3(objects)), 1U);
+    ASSERT_EQ(read_buffer(document, cxf3(objects)), 1U);
     EXPECT_EQ(document.import_mode, cxf_import_targets);
     ASSERT_EQ(document.ink_entries.size(), 1);
     const Cxf_ink_entry& entry = document.ink_entries[0];
@@ -193,7 +188,7 @@ TEST(CxfEntryCompletion, GroupsTargetsByTheirSpot)
     const std::string no_paper = "<ObjectCollection>" + chart_object("Target", "t2", 2, spot_target("Ink", "60")) +
                                  chart_object("Standard", "m2", 2, patch_spectrum) + "</ObjectCollection>";
     Cxf_document patch_only;
-    ASSERT_EQ(read(patch_only, cxf3(no_paper)), 1U);
+    ASSERT_EQ(read_buffer(patch_only, cxf3(no_paper)), 1U);
     ASSERT_EQ(patch_only.ink_entries.size(), 1);
     EXPECT_EQ(substrate_measurements(patch_only.ink_entries[0]),
               (std::vector<std::pair<float, std::string>>{{60.0F, "m2"}}));
@@ -205,7 +200,7 @@ TEST(CxfEntryCompletion, GroupsTargetsByTheirSpot)
     const std::string none = "<ObjectCollection>" + chart_object("Target", "t3", 3, mixed) +
                              chart_object("Standard", "m3", 3, patch_spectrum) + "</ObjectCollection>";
     Cxf_document nothing;
-    ASSERT_EQ(read(nothing, cxf3(none)), 1U);
+    ASSERT_EQ(read_buffer(nothing, cxf3(none)), 1U);
     EXPECT_EQ(nothing.ink_entries.size(), 0);
     EXPECT_EQ(nothing.import_mode, cxf_import_targets);
 }

@@ -129,7 +129,7 @@ std::string custom_tolerance(const std::string& label, const std::string& max)
     return "<qc:Tol Label=\"" + label + "\"><qc:min>0</qc:min><qc:max>" + max + "</qc:max></qc:Tol>";
 }
 
-void read(Cxf_document& document, const std::string& xml)
+void read_expecting_success(Cxf_document& document, const std::string& xml)
 {
     const String_desc bytes = text_test::owned_n(xml);
     ASSERT_TRUE(cond_ok(cxf_document_read_buffer(document, &bytes)));
@@ -143,7 +143,7 @@ struct Imported {
 Imported import(const Ink_document& source, bool strict = true, bool lab_fallback = false)
 {
     Cxf_document document;
-    read(document, source.render());
+    read_expecting_success(document, source.render());
     Imported out;
     out.status = cxf_document_import_spot_ink(document, 0, 7, out.ink, strict, lab_fallback);
     return out;
@@ -193,7 +193,7 @@ TEST(CxfImport, ShippedSpotInkDocumentFillsTheRecord)
 TEST(CxfImport, EntryIndexOutsideTheListLeavesTheRecord)
 {
     Cxf_document document;
-    read(document, Ink_document{}.render());
+    read_expecting_success(document, Ink_document{}.render());
     for (const std::int32_t index : {-1, 1}) {
         Cxf_spot_ink ink;
         EXPECT_EQ(cxf_document_import_spot_ink(document, index, 1, ink, false, false), zazo_cxf_err_no_color_present);
@@ -480,7 +480,7 @@ TEST(CxfImport, CompletedDocumentsImportPerEntry)
                              "<MeasurementSpec><WavelengthRange StartWL=\"400\" Increment=\"10\"/></MeasurementSpec>"
                              "</ColorSpecification></ColorSpecificationCollection>";
     Cxf_document document;
-    read(document, cxf_test::cxf3("<ObjectCollection>" + two_spectra + "</ObjectCollection>" + spec));
+    read_expecting_success(document, cxf_test::cxf3("<ObjectCollection>" + two_spectra + "</ObjectCollection>" + spec));
     ASSERT_EQ(cxf_document_ink_entry_count(document), 2);
     Cxf_spot_ink first;
     Cxf_spot_ink second;
@@ -514,7 +514,8 @@ TEST(CxfImport, CompletedDocumentsImportPerEntry)
                      "</SpotColor></ColorCMYKPlusN></DeviceColorValues>") +
         chart_object("Standard", "m1", 1, measured(0.0F)) + chart_object("Standard", "m2", 2, measured(0.4F));
     Cxf_document targets;
-    read(targets, cxf_test::cxf3("<ObjectCollection>" + target_objects + "</ObjectCollection>" + spec));
+    read_expecting_success(targets,
+                           cxf_test::cxf3("<ObjectCollection>" + target_objects + "</ObjectCollection>" + spec));
     ASSERT_EQ(cxf_document_ink_entry_count(targets), 1);
     String_desc spot(dsc_type_w);
     ASSERT_EQ(cxf_document_object_spot_name(targets, 1, 0, &spot), 1);

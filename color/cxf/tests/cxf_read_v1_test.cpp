@@ -36,7 +36,7 @@ std::string values(const std::vector<std::string>& texts)
     return out;
 }
 
-void read(Cxf_document& document, const std::string& xml)
+void read_cxf1(Cxf_document& document, const std::string& xml)
 {
     const String_desc bytes = text_test::view_n(xml);
     ASSERT_EQ(cxf_document_read_buffer(document, &bytes), 1U);
@@ -115,13 +115,13 @@ TEST(CxfReadV1, NamesReflectanceSpectraAndDropsEmptyOnes)
     for (const auto& [name, element_name] : cases) {
         SCOPED_TRACE(name);
         Cxf_document document;
-        read(document, cxf1(sample("A", std::string(name) + values({"0.5"}))));
+        read_cxf1(document, cxf1(sample("A", std::string(name) + values({"0.5"}))));
         ASSERT_EQ(document.objects.objects[0].color_values.spectra.size(), 1);
         EXPECT_EQ(s(document.objects.objects[0].color_values.spectra[0].element_name), element_name);
     }
 
     Cxf_document empty;
-    read(empty, cxf1(sample("A", "<Name>Spectrum</Name>")));
+    read_cxf1(empty, cxf1(sample("A", "<Name>Spectrum</Name>")));
     EXPECT_EQ(empty.objects.objects[0].color_values.spectra.size(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST(CxfReadV1, CollectsValuesUpToTheSpectrumsCapacity)
     // values are passed over.
     std::vector<std::string> texts = {"0.25", "", "0.75"};
     Cxf_document document;
-    read(document, cxf1(sample("A", values(texts))));
+    read_cxf1(document, cxf1(sample("A", values(texts))));
     const Cxf_spectrum& spectrum = document.objects.objects[0].color_values.spectra[0];
     EXPECT_EQ(spectrum.start_wl, 400.0F);
     ASSERT_EQ(spectrum.count, 3);
@@ -144,7 +144,7 @@ TEST(CxfReadV1, CollectsValuesUpToTheSpectrumsCapacity)
         long_texts.push_back(std::to_string(j));
     }
     Cxf_document long_document;
-    read(long_document, cxf1(sample("A", values(long_texts))));
+    read_cxf1(long_document, cxf1(sample("A", values(long_texts))));
     const Cxf_spectrum& kept = long_document.objects.objects[0].color_values.spectra[0];
     EXPECT_EQ(kept.count, cxf_spectrum_capacity);
     EXPECT_EQ(kept.values[cxf_spectrum_capacity - 1], static_cast<float>(cxf_spectrum_capacity - 1));
@@ -182,7 +182,7 @@ TEST(CxfReadV1, CompletesTheSamplingOfMeasuringConditions)
             attributes += attribute("Physical.NumberOfDataPointsSpectrum", c.count);
         }
         Cxf_document document;
-        read(document, cxf1(conditions(attributes)));
+        read_cxf1(document, cxf1(conditions(attributes)));
         const Cxf_color_spec& spec = only_spec(document);
         EXPECT_EQ(spec.start_wl, c.start_wl);
         EXPECT_EQ(spec.increment, c.increment);
@@ -211,7 +211,7 @@ TEST(CxfReadV1, ReadsTheGeometry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
         Cxf_document document;
-        read(document, cxf1(conditions(c.attributes)));
+        read_cxf1(document, cxf1(conditions(c.attributes)));
         const Cxf_color_spec& spec = only_spec(document);
         EXPECT_EQ(spec.illumination_angle, c.illumination);
         EXPECT_EQ(spec.measurement_angle, c.measurement);
@@ -224,7 +224,7 @@ TEST(CxfReadV1, KeepsTheFirstSampleOfAName)
         "<SampleSet><Sample><Name>Same</Name><Description>first</Description></Sample>"
         "<Sample><Name>Same</Name><Description>second</Description></Sample></SampleSet>";
     Cxf_document document;
-    read(document, cxf1(samples));
+    read_cxf1(document, cxf1(samples));
     ASSERT_EQ(document.objects.count(), 1);
     EXPECT_EQ(s(document.objects.objects[0].comment), "first");
     ASSERT_EQ(document.ink_entries.size(), 1);
@@ -238,7 +238,7 @@ TEST(CxfReadV1, PassesOverAdditionalDataOfSamplesAndSpectra)
         "<SampleAttribute><Spectrum><AdditionalData><Value Name=\"400\">0.9</Value></AdditionalData>"
         "<Value Name=\"410\">0.5</Value></Spectrum></SampleAttribute></Sample></SampleSet>";
     Cxf_document document;
-    read(document, cxf1(body));
+    read_cxf1(document, cxf1(body));
     EXPECT_EQ(document.tag_names.size(), 0);
     const Cxf_object& object = document.objects.objects[0];
     EXPECT_EQ(s(object.name), "A");
@@ -250,7 +250,7 @@ TEST(CxfReadV1, PassesOverAdditionalDataOfSamplesAndSpectra)
 TEST(CxfReadV1, AnEmptyDocumentReadsAsCxf1)
 {
     Cxf_document document;
-    read(document, cxf1(""));
+    read_cxf1(document, cxf1(""));
     EXPECT_EQ(document.objects.count(), 0);
     EXPECT_EQ(document.ink_entries.size(), 0);
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
+using cxf_test::cxf2_ns;
+using cxf_test::read_buffer;
 using cxf_test::s;
-
-const std::string cxf2_ns = "http://colorexchangeformat.com/v2";
 
 // A CxF 2 document with the namespace bound to cc, as the published form writes it.
 std::string cxf2(const std::string& body)
@@ -46,12 +46,6 @@ std::string points(const std::vector<std::string>& texts, int first = 400)
                texts[j] + "</cc:ReflectancePoint>";
     }
     return out;
-}
-
-Cond_value read(Cxf_document& document, const std::string& xml)
-{
-    const String_desc bytes = text_test::view_n(xml);
-    return cxf_document_read_buffer(document, &bytes);
 }
 
 std::vector<std::string> spec_ids(const Cxf_document& document)
@@ -128,8 +122,8 @@ TEST(CxfReadV2, JoinsCreatorAndVersion)
         SCOPED_TRACE(header);
         Cxf_document document;
         // A header alone makes no colour: result 0, the texts stored all the same.
-        EXPECT_EQ(read(document, cxf2("<cc:Preamble><cc:Header>" + std::string(header) +
-                                      "<cc:Name>skipped</cc:Name></cc:Header></cc:Preamble>")),
+        EXPECT_EQ(read_buffer(document, cxf2("<cc:Preamble><cc:Header>" + std::string(header) +
+                                             "<cc:Name>skipped</cc:Name></cc:Header></cc:Preamble>")),
                   0U);
         EXPECT_EQ(document.import_mode, cxf_import_none);
         EXPECT_EQ(s(document.creator), creator);
@@ -151,7 +145,7 @@ TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
         points({"0.3"}) + "</cc:ColorSpaceSpectral></cc:Color>" +
         "</cc:Measurement></cc:StandardAndMeasurement></cc:ColorQualityControl>";
     Cxf_document document;
-    EXPECT_EQ(read(document, cxf2(standards)), 1U);
+    EXPECT_EQ(read_buffer(document, cxf2(standards)), 1U);
     EXPECT_EQ(spec_ids(document), (std::vector<std::string>{"csId1", "csId2", "csId3"}));
     for (const Cxf_color_spec& spec : document.color_specs) {
         EXPECT_EQ(s(spec.measurement_type), "Spectrum_Reflectance");
@@ -172,7 +166,7 @@ TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
                              color("Late", points({"0.2"})) + "</cc:ColorSet><cc:ColorSet>" +
                              color("Next", points({"0.3"})) + "</cc:ColorSet>";
     Cxf_document sets_document;
-    EXPECT_EQ(read(sets_document, cxf2(palette(sets))), 1U);
+    EXPECT_EQ(read_buffer(sets_document, cxf2(palette(sets))), 1U);
     // Early: two defaults (spectral, CIELab); the collection is the third; Next: two defaults.
     EXPECT_EQ(spec_ids(sets_document), (std::vector<std::string>{"csId1", "csId2", "csId3", "csId4", "csId5"}));
     const Cxf_list<Cxf_object>& objects = sets_document.objects.objects;
@@ -226,7 +220,7 @@ TEST(CxfReadV2, ReadsCollectionSpecifications)
                                        "</cc:ColorSpaceSpecificationSpectrumTristimulus>"
                                        "</cc:CollectionColorSpaceSpecification>";
         Cxf_document document;
-        EXPECT_EQ(read(document, cxf2(palette("<cc:ColorSet>" + collection + "</cc:ColorSet>"))), 0U);
+        EXPECT_EQ(read_buffer(document, cxf2(palette("<cc:ColorSet>" + collection + "</cc:ColorSet>"))), 0U);
         ASSERT_EQ(document.color_specs.size(), 1);
         const Cxf_color_spec& spec = document.color_specs[0];
         EXPECT_EQ(s(spec.id), "csId1");
@@ -249,8 +243,8 @@ TEST(CxfReadV2, CollectsReflectancePoints)
         "<cc:ColorSpaceSRGB><cc:R>255</cc:R></cc:ColorSpaceSRGB><cc:ColorSpaceGeneric/></cc:Color>"
         "<cc:Tolerance><cc:Color ColorName=\"hidden\"/></cc:Tolerance>";
     Cxf_document document;
-    EXPECT_EQ(read(document, cxf2("<cc:ColorQualityControl><cc:StandardAndMeasurement><cc:Standard>" + content +
-                                  "</cc:Standard></cc:StandardAndMeasurement></cc:ColorQualityControl>")),
+    EXPECT_EQ(read_buffer(document, cxf2("<cc:ColorQualityControl><cc:StandardAndMeasurement><cc:Standard>" + content +
+                                         "</cc:Standard></cc:StandardAndMeasurement></cc:ColorQualityControl>")),
               1U);
     ASSERT_EQ(document.objects.count(), 1);
     const Cxf_object& object = document.objects.objects[0];
@@ -270,8 +264,9 @@ TEST(CxfReadV2, CollectsReflectancePoints)
         many.push_back(std::to_string(j));
     }
     Cxf_document long_document;
-    EXPECT_EQ(read(long_document, cxf2(palette("<cc:ColorSet>" + color("L", points(many, 300)) + "</cc:ColorSet>"))),
-              1U);
+    EXPECT_EQ(
+        read_buffer(long_document, cxf2(palette("<cc:ColorSet>" + color("L", points(many, 300)) + "</cc:ColorSet>"))),
+        1U);
     const Cxf_spectrum& kept = long_document.objects.objects[0].color_values.spectra[0];
     EXPECT_EQ(kept.count, cxf_spectrum_capacity);
     EXPECT_EQ(kept.start_wl, 300.0F);
@@ -285,19 +280,19 @@ TEST(CxfReadV2, ReadsTheNamesUnderTheDeclaredPrefix)
                             "</Color></ColorSet>";
     // The namespace as default: unprefixed names, and spectra without element name.
     Cxf_document plain;
-    EXPECT_EQ(read(plain, "<CxF xmlns=\"" + cxf2_ns + "\"><Palette>" + set + "</Palette></CxF>"), 1U);
+    EXPECT_EQ(read_buffer(plain, "<CxF xmlns=\"" + cxf2_ns + "\"><Palette>" + set + "</Palette></CxF>"), 1U);
     ASSERT_EQ(plain.objects.count(), 1);
     EXPECT_EQ(s(plain.objects.objects[0].color_values.spectra[0].element_name), "");
 
     // Without any declaration: unprefixed names as well.
     Cxf_document undeclared;
-    EXPECT_EQ(read(undeclared, "<CxF><Palette>" + set + "</Palette></CxF>"), 1U);
+    EXPECT_EQ(read_buffer(undeclared, "<CxF><Palette>" + set + "</Palette></CxF>"), 1U);
     EXPECT_EQ(undeclared.objects.count(), 1);
 
     // A prefix other than the declared one is passed over.
     Cxf_document other;
-    EXPECT_EQ(read(other, "<cc:CxF xmlns:cc=\"" + cxf2_ns + "\" xmlns:x=\"" + cxf2_ns + "\"><x:Palette>" + set +
-                              "</x:Palette></cc:CxF>"),
+    EXPECT_EQ(read_buffer(other, "<cc:CxF xmlns:cc=\"" + cxf2_ns + "\" xmlns:x=\"" + cxf2_ns + "\"><x:Palette>" + set +
+                                     "</x:Palette></cc:CxF>"),
               0U);
     EXPECT_EQ(other.objects.count(), 0);
 }

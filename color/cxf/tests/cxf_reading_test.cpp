@@ -15,11 +15,11 @@
 namespace {
 
 using cxf_test::core_ns;
+using cxf_test::cxf2_ns;
 using cxf_test::cxf3;
+using cxf_test::read_buffer;
 using cxf_test::s;
 using text_test::W;
-
-const std::string cxf2_ns = "http://colorexchangeformat.com/v2";
 
 // Parses the text into the tree; the test fails on a parse error.
 void parse(Xml_document& tree, const std::string& xml)
@@ -27,12 +27,6 @@ void parse(Xml_document& tree, const std::string& xml)
     const String_desc bytes = text_test::view_n(xml);
     String_desc error(dsc_type_w);
     ASSERT_EQ(tree.parse_utf8(&bytes, &error), 1) << s(error);
-}
-
-Cond_value read_buffer(Cxf_document& document, const std::string& xml, const Cxf_read_options& options = {})
-{
-    const String_desc bytes = text_test::view_n(xml);
-    return cxf_document_read_buffer(document, &bytes, options);
 }
 
 std::vector<std::string> entry_names(const Cxf_document& document)

@@ -10,6 +10,7 @@
 
 #include "color/cxf/cxf3_handlers.h"
 #include "color/cxf/cxf_document.h"
+#include "color/cxf/cxf_reading.h"
 #include "color/measure/data/spectral_table.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
@@ -26,6 +27,8 @@ inline const std::string sic3_ns = "http://colorexchangeformat.com/CxF3-SpotInkC
 inline const std::string qc_ns = "http://colorexchangeformat.com/CxF3-qualitycontrol";
 inline const std::string cp_ns = "http://colorexchangeformat.com/CxF3-colorpage";
 inline const std::string plv1_ns = "http://colorexchangeformat.com/CxF3-PantoneLive_V1";
+// The namespace of CxF 2 documents.
+inline const std::string cxf2_ns = "http://colorexchangeformat.com/v2";
 
 // The path of a CxF document kept in the fixtures folder beside the tests.
 inline String_desc fixture_path(const std::string& name)
@@ -37,6 +40,13 @@ inline String_desc fixture_path(const std::string& name)
 inline std::string s(const String_desc& d)
 {
     return text_test::narrow(text_test::str_w(d));
+}
+
+// The UTF-8 text read as a CxF document of any generation (cxf_document_read_buffer).
+inline Cond_value read_buffer(Cxf_document& document, std::string_view xml, const Cxf_read_options& options = {})
+{
+    const String_desc bytes = text_test::view_n(xml);
+    return cxf_document_read_buffer(document, &bytes, options);
 }
 
 // Parses the UTF-8 text and walks its root with every registered handler: the root's prefix is

@@ -4,6 +4,7 @@
 #ifndef LUMORA_COLOR_ICC_BUILD_ICC_BUILD_INTERNAL_H
 #define LUMORA_COLOR_ICC_BUILD_ICC_BUILD_INTERNAL_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -83,6 +84,18 @@ inline std::uint16_t icc_word_at(std::span<const std::uint8_t> words, std::uint6
     std::uint16_t value = 0;
     (void)Icc_reader(words).u16(2 * index, value);
     return value;
+}
+
+// Entries of a byte curve: a lut8 table, and the library's 256-byte curves.
+inline constexpr int icc_byte_curve_entries = 256;
+
+// Table bytes per unit of a channel value 0..100.
+inline constexpr float icc_percent_to_byte = 2.55F;
+
+// A channel value 0..100 as a table byte, rounded and clamped.
+inline std::uint8_t icc_percent_byte(float percent) noexcept
+{
+    return static_cast<std::uint8_t>(std::clamp(percent * icc_percent_to_byte + 0.5F, 0.0F, 255.0F));
 }
 
 #endif  // LUMORA_COLOR_ICC_BUILD_ICC_BUILD_INTERNAL_H

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t class_link = icc_signature("link");
-constexpr std::uint32_t space_cmyk = icc_signature("CMYK");
 constexpr std::uint32_t tag_pseq = icc_signature("pseq");
 // A 'pseq' entry (ICC.1 clause 10.16): manufacturer and model signatures, attributes, technology,
 // then the two description elements.
@@ -67,7 +65,8 @@ void read_sequence_names(const Profile_block& profile, String_desc* first_name_o
     }
 }
 
-std::vector<std::uint16_t> machine_words(std::span<const std::uint8_t> tag, std::uint64_t offset, std::uint64_t count)
+std::vector<std::uint16_t> table_machine_words(std::span<const std::uint8_t> tag, std::uint64_t offset,
+                                               std::uint64_t count)
 {
     std::vector<std::uint16_t> words(static_cast<std::size_t>(count));
     const Icc_reader reader(tag);
@@ -160,7 +159,8 @@ int read_lut_atob(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts,
                 }
             }
         }
-        const std::vector<std::uint16_t> clut = machine_words(tag, parts.clut_values, parts.nodes * link_channels);
+        const std::vector<std::uint16_t> clut =
+            table_machine_words(tag, parts.clut_values, parts.nodes * link_channels);
         return fill_from_words(out, in_tables ? in_tables.get() : identity.data(), i, n, clut,
                                out_tables ? out_tables.get() : identity.data(), o);
     }
@@ -200,9 +200,10 @@ int read_link_table(const Profile_block& profile, const Link_outputs& out)
     if (parts.type == icc_type_lut16) {
         const auto i = static_cast<std::uint64_t>(parts.in_entries);
         const auto o = static_cast<std::uint64_t>(parts.out_entries);
-        const std::vector<std::uint16_t> in_tables = machine_words(data, parts.in_tables, link_channels * i);
-        const std::vector<std::uint16_t> clut = machine_words(data, parts.clut_values, parts.nodes * link_channels);
-        const std::vector<std::uint16_t> out_tables = machine_words(data, parts.out_tables, link_channels * o);
+        const std::vector<std::uint16_t> in_tables = table_machine_words(data, parts.in_tables, link_channels * i);
+        const std::vector<std::uint16_t> clut =
+            table_machine_words(data, parts.clut_values, parts.nodes * link_channels);
+        const std::vector<std::uint16_t> out_tables = table_machine_words(data, parts.out_tables, link_channels * o);
         return fill_from_words(out, in_tables.data(), parts.in_entries, parts.grid_points, clut, out_tables.data(),
                                parts.out_entries);
     }
@@ -223,8 +224,8 @@ int icc_read_cmyk_link(Profile_block_ptr profile, Cmyk_lut_block* block, bool ke
                        std::uint8_t* input_curves_out, std::uint8_t* output_curves_out, String_desc* first_name_out,
                        String_desc* last_name_out, std::int32_t* intent_out)
 {
-    if (!profile || profile->device_class() != class_link || profile->color_space() != space_cmyk ||
-        profile->pcs() != space_cmyk) {
+    if (!profile || profile->device_class() != icc_class_link || profile->color_space() != icc_space_cmyk ||
+        profile->pcs() != icc_space_cmyk) {
         return 0;
     }
     read_sequence_names(*profile, first_name_out, last_name_out);
@@ -250,7 +251,7 @@ int icc_read_cmyk_link_file(const String_desc* name, Cmyk_lut_block* block, bool
 bool icc_is_cmyk_link_file(const String_desc* name, std::uint32_t color_space, std::uint32_t pcs)
 {
     const Profile_block_ptr profile = prof_load(name);
-    return profile && profile->device_class() == class_link &&
-           profile->color_space() == (color_space == 0 ? space_cmyk : color_space) &&
-           profile->pcs() == (pcs == 0 ? space_cmyk : pcs);
+    return profile && profile->device_class() == icc_class_link &&
+           profile->color_space() == (color_space == 0 ? icc_space_cmyk : color_space) &&
+           profile->pcs() == (pcs == 0 ? icc_space_cmyk : pcs);
 }

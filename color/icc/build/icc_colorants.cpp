@@ -20,12 +20,6 @@ constexpr std::uint32_t tag_clrt = icc_signature("clrt");
 constexpr std::uint32_t tag_clot = icc_signature("clot");
 constexpr std::uint32_t tag_ncl2 = icc_signature("ncl2");
 constexpr std::uint32_t tag_ncol = icc_signature("ncol");
-constexpr std::uint32_t class_link = icc_signature("link");
-constexpr std::uint32_t pcs_lab = icc_signature("Lab ");
-constexpr std::uint32_t space_cmy = icc_signature("CMY ");
-constexpr std::uint32_t space_cmyk = icc_signature("CMYK");
-constexpr std::uint32_t space_gray = icc_signature("GRAY");
-constexpr std::uint32_t space_rgb = icc_signature("RGB ");
 
 // colorantTableType (ICC.1 clause 10.4): 38-byte entries from byte 12.
 constexpr std::uint64_t colorant_first = 12;
@@ -138,7 +132,7 @@ bool read_colorant_table(const Profile_block& profile, std::uint32_t signature, 
         return false;
     }
     names->set_size(0);
-    const bool lab_encoding = profile.device_class() == class_link || profile.pcs() == pcs_lab;
+    const bool lab_encoding = profile.device_class() == icc_class_link || profile.pcs() == icc_space_lab;
     const std::int32_t first_lab = lab_values != nullptr ? lab_values->size() : 0;
     std::array<Float3, icc_max_colorants> little{};
     bool little_endian = false;
@@ -326,20 +320,20 @@ bool Profile_block::colorant_list(Colorant_list* list, Float3_array* lab_values)
     }
     const Cval_static_colors& statics = cval_static_colors();
     const std::uint32_t space = color_space();
-    if (space == space_cmy || space == space_cmyk) {
+    if (space == icc_space_cmy || space == icc_space_cmyk) {
         list->add(&statics.cyan);
         list->add(&statics.magenta);
         list->add(&statics.yellow);
-        if (space == space_cmyk) {
+        if (space == icc_space_cmyk) {
             list->add(&statics.black);
         }
         return true;
     }
-    if (space == space_gray) {
+    if (space == icc_space_gray) {
         list->add(&statics.black);
         return true;
     }
-    if (space == space_rgb) {
+    if (space == icc_space_rgb) {
         list->add_rgb_red();
         list->add_rgb_green();
         list->add_rgb_blue();

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t class_link = icc_signature("link");
-constexpr std::uint32_t class_output = icc_signature("prtr");
 constexpr std::size_t expanded_entries = 65536;
 constexpr std::uint32_t directory_entry_bytes = 12;
 
@@ -107,7 +105,7 @@ bool input_tables_reach_end(std::span<const std::uint8_t> tag, const Icc_lut_par
     return true;
 }
 
-bool identity_matrix(std::span<const std::uint8_t> tag) noexcept
+bool lut_matrix_is_identity(std::span<const std::uint8_t> tag) noexcept
 {
     const Icc_reader reader(tag);
     for (int i = 0; i < 9; ++i) {
@@ -150,7 +148,8 @@ float tag_total(std::span<const std::uint8_t> tag, bool link, bool& out_of_memor
         return largest_node_total(parts.nodes, parts.out_channels, curves, read);
     }
     if (parts.type == icc_type_lut8) {
-        if (parts.in_channels != 3 || !identity_matrix(tag) || !input_tables_reach_end(tag, parts) || !allocate()) {
+        if (parts.in_channels != 3 || !lut_matrix_is_identity(tag) || !input_tables_reach_end(tag, parts) ||
+            !allocate()) {
             return -1.0F;
         }
         // Byte node values read as words (x 257), so each byte curve is spread over 65536 positions.
@@ -194,10 +193,10 @@ float tag_total(std::span<const std::uint8_t> tag, bool link, bool& out_of_memor
 Cond_value icc_analyse_lut_tags(const Profile_block& profile, float* max_total)
 {
     const std::uint32_t device_class = profile.device_class();
-    if (device_class != class_link && device_class != class_output) {
+    if (device_class != icc_class_link && device_class != icc_class_output) {
         return 0;
     }
-    const bool link = device_class == class_link;
+    const bool link = device_class == icc_class_link;
     // A directory that runs past the image has no tags; entries whose data runs past it are not
     // handed out and are passed over.
     std::uint32_t count = 0;

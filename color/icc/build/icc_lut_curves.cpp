@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int byte_entries = 256;
 constexpr int default_word_entries = 256;
 
 // The 'curv' elements of a curve set, one after the other; false at one that is not 'curv' or does
@@ -30,7 +29,7 @@ bool curv_elements(std::span<const std::uint8_t> first_curve, int channels, std:
     return true;
 }
 
-std::vector<std::uint16_t> machine_words(const Icc_curve_element& element)
+std::vector<std::uint16_t> curve_machine_words(const Icc_curve_element& element)
 {
     std::vector<std::uint16_t> words(element.count);
     for (std::uint32_t j = 0; j < element.count; ++j) {
@@ -71,8 +70,8 @@ int icc_curve16_to_points(Point_list& points, const std::uint16_t* words, int co
 
 Cond_value icc_curve16_to_bytes(int count, const std::uint16_t* words, std::uint8_t* out256)
 {
-    if (count == byte_entries) {
-        for (int j = 0; j < byte_entries; ++j) {
+    if (count == icc_byte_curve_entries) {
+        for (int j = 0; j < icc_byte_curve_entries; ++j) {
             out256[j] = static_cast<std::uint8_t>(words[j] >> 8);
         }
         return 1;
@@ -90,27 +89,28 @@ std::unique_ptr<std::uint8_t[]> icc_curv_tags_to_bytes(std::span<const std::uint
     if (channels < 1 || !curv_elements(first_curve, channels, elements)) {
         return nullptr;
     }
-    std::unique_ptr<std::uint8_t[]> curves(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(channels) * byte_entries]);
+    std::unique_ptr<std::uint8_t[]> curves(
+        new (std::nothrow) std::uint8_t[static_cast<std::size_t>(channels) * icc_byte_curve_entries]);
     if (!curves) {
         return nullptr;
     }
     for (int k = 0; k < channels; ++k) {
         const Icc_curve_element& element = elements[static_cast<std::size_t>(k)];
-        std::uint8_t* curve = curves.get() + static_cast<std::ptrdiff_t>(k) * byte_entries;
+        std::uint8_t* curve = curves.get() + static_cast<std::ptrdiff_t>(k) * icc_byte_curve_entries;
         if (element.count == 0) {
-            for (int j = 0; j < byte_entries; ++j) {
+            for (int j = 0; j < icc_byte_curve_entries; ++j) {
                 curve[j] = static_cast<std::uint8_t>(j);
             }
         } else if (element.count == 1) {
             const float gamma = icc_u8f8_to_float(icc_word_at(element.entries, 0));
-            for (int j = 0; j < byte_entries; ++j) {
+            for (int j = 0; j < icc_byte_curve_entries; ++j) {
                 const float v = std::pow(static_cast<float>(j) / 255.0F, gamma) * 255.0F;
                 curve[j] = static_cast<std::uint8_t>(std::clamp(v, 0.0F, 255.0F));
             }
         } else {
-            const std::vector<std::uint16_t> words = machine_words(element);
+            const std::vector<std::uint16_t> words = curve_machine_words(element);
             if (!cond_ok(icc_curve16_to_bytes(static_cast<int>(element.count), words.data(), curve))) {
-                for (int j = 0; j < byte_entries; ++j) {
+                for (int j = 0; j < icc_byte_curve_entries; ++j) {
                     curve[j] = static_cast<std::uint8_t>(j);
                 }
             }

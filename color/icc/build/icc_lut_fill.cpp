@@ -4,25 +4,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "color/icc/build/icc_build_internal.h"
 #include "color/icc/build/icc_lut_decode.h"
 
 namespace {
 
 // Library channel k takes profile channel table_channel[k]: the first three reversed.
 constexpr int table_channel[4] = {2, 1, 0, 3};
-constexpr int byte_entries = 256;
 constexpr float block_step = 17.0F;  // block grid position k stands for input byte 17 k
-
-std::uint8_t percent_byte(float percent) noexcept
-{
-    return static_cast<std::uint8_t>(std::clamp(percent * 2.55F + 0.5F, 0.0F, 255.0F));
-}
 
 void identity_curves(std::uint8_t* curves) noexcept
 {
     for (int k = 0; k < 4; ++k) {
-        for (int j = 0; j < byte_entries; ++j) {
-            curves[k * byte_entries + j] = static_cast<std::uint8_t>(j);
+        for (int j = 0; j < icc_byte_curve_entries; ++j) {
+            curves[k * icc_byte_curve_entries + j] = static_cast<std::uint8_t>(j);
         }
     }
 }
@@ -31,7 +26,8 @@ void identity_curves(std::uint8_t* curves) noexcept
 void copy_byte_curves(const std::uint8_t* tables, std::uint8_t* out) noexcept
 {
     for (int k = 0; k < 4; ++k) {
-        std::copy_n(tables + table_channel[k] * byte_entries, byte_entries, out + k * byte_entries);
+        std::copy_n(tables + table_channel[k] * icc_byte_curve_entries, icc_byte_curve_entries,
+                    out + k * icc_byte_curve_entries);
     }
 }
 
@@ -40,9 +36,9 @@ void copy_byte_curves(const std::uint8_t* tables, std::uint8_t* out) noexcept
 void convert_word_curves(const std::uint16_t* tables, int entries, std::uint8_t* out)
 {
     for (int k = 0; k < 4; ++k) {
-        std::uint8_t* curve = out + k * byte_entries;
+        std::uint8_t* curve = out + k * icc_byte_curve_entries;
         if (!cond_ok(icc_curve16_to_bytes(entries, tables + static_cast<std::ptrdiff_t>(table_channel[k]) * entries, curve))) {
-            for (int j = 0; j < byte_entries; ++j) {
+            for (int j = 0; j < icc_byte_curve_entries; ++j) {
                 curve[j] = static_cast<std::uint8_t>(j);
             }
         }
@@ -68,7 +64,7 @@ void fill_block_nodes(Cmyk_lut_block& block, Eval&& eval)
                     eval(c, b, a, d, out);
                     std::uint8_t* node = block.node(a, b, c, d);
                     for (int k = 0; k < 4; ++k) {
-                        node[k] = percent_byte(out[table_channel[k]]);
+                        node[k] = icc_percent_byte(out[table_channel[k]]);
                     }
                 }
             }

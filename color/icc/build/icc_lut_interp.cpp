@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "color/icc/build/icc_build_internal.h"
+
 namespace {
 
-constexpr float percent_to_byte = 2.55F;
 constexpr float percent_to_word = 655.35F;
 
 struct Axis_cell {
@@ -100,23 +101,17 @@ void interpolate(const float* in, int n, std::span<const T> clut, float full, fl
     std::copy_n(sums, 4, out);
 }
 
-std::uint8_t percent_byte(float percent) noexcept
-{
-    const float v = percent * percent_to_byte + 0.5F;
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0F, 255.0F));
-}
-
 }  // namespace
 
 void icc_interp4_u8(const float* in, int n, std::span<const std::uint8_t> clut8, float* out) noexcept
 {
     float scaled[4];
     for (int k = 0; k < 4; ++k) {
-        scaled[k] = in[k] * percent_to_byte;
+        scaled[k] = in[k] * icc_percent_to_byte;
     }
     interpolate(scaled, n, clut8, 255.0F, out);
     for (int c = 0; c < 4; ++c) {
-        out[c] /= percent_to_byte;
+        out[c] /= icc_percent_to_byte;
     }
 }
 
@@ -126,11 +121,11 @@ void icc_interp4_u8_bytes(int n, std::span<const std::uint8_t> clut8, const std:
     float in[4];
     float out[4];
     for (int k = 0; k < 4; ++k) {
-        in[k] = static_cast<float>(in_bytes[k]) / percent_to_byte;
+        in[k] = static_cast<float>(in_bytes[k]) / icc_percent_to_byte;
     }
     icc_interp4_u8(in, n, clut8, out);
     for (int c = 0; c < 4; ++c) {
-        out_bytes[c] = percent_byte(out[c]);
+        out_bytes[c] = icc_percent_byte(out[c]);
     }
 }
 
@@ -140,7 +135,7 @@ void icc_interp4_u8_curves(int n, const float* in, const std::uint8_t* input_cur
 {
     float scaled[4];
     for (int k = 0; k < 4; ++k) {
-        scaled[k] = in[k] * percent_to_byte;
+        scaled[k] = in[k] * icc_percent_to_byte;
         if (input_curves8 != nullptr) {
             scaled[k] = table_at(input_curves8 + 256 * k, 256, scaled[k], 255.0F);
         }
@@ -157,7 +152,7 @@ void icc_interp4_u8_curves(int n, const float* in, const std::uint8_t* input_cur
             const float low = curve[entry];
             v = entry >= 255 ? low : low + fraction * (static_cast<float>(curve[entry + 1]) - low);
         }
-        out[c] = v / percent_to_byte;
+        out[c] = v / icc_percent_to_byte;
     }
 }
 

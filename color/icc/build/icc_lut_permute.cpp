@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t class_link = icc_signature("link");
 constexpr int order_nibbles = 8;
 
 // The colour table of one tag of the source, permuted into the same place of the copy. Reads come
@@ -63,7 +62,7 @@ Profile_block_ptr Profile_block::permute_lut_outputs(std::uint32_t order) const
     }
     std::memcpy(image.get(), data(), size());
     const std::span<std::uint8_t> copy(image.get(), size());
-    if (device_class() == class_link) {
+    if (device_class() == icc_class_link) {
         permute_tag(icc_find_tag(*this, icc_sig_a2b0), bytes(), copy, order);
     } else {
         for (const std::uint32_t signature : {icc_sig_b2a0, icc_sig_b2a1, icc_sig_b2a2}) {

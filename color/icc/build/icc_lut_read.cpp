@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t pcs_xyz = icc_signature("XYZ ");
-constexpr std::uint32_t pcs_lab = icc_signature("Lab ");
 // lut16 output tables of a Lab PCS hold the version 2 encoding, whose L* 100 is 0xFF00: 257/256
 // brings it to the full scale.
 constexpr float lab_v2_factor = 257.0F / 256.0F;
@@ -271,8 +269,8 @@ int read_lut_8_16(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts,
     float matrix[12];
     icc_matrix_identity(matrix);
     (void)icc_read_s15f16_array(matrix, tag, parts.matrix, 9);
-    const bool fold_matrix = is_b2a(signature) && pcs == pcs_xyz && in == 3;
-    const bool lab_outputs = !is_b2a(signature) && pcs == pcs_lab;
+    const bool fold_matrix = is_b2a(signature) && pcs == icc_space_xyz && in == 3;
+    const bool lab_outputs = !is_b2a(signature) && pcs == icc_space_lab;
 
     Lut_reader cursor(tag, parts);
     cursor.seek(parts.in_tables);

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t space_rgb = icc_signature("RGB ");
-constexpr std::uint32_t space_cmy = icc_signature("CMY ");
-constexpr std::uint32_t space_cmyk = icc_signature("CMYK");
-constexpr std::uint32_t space_gray = icc_signature("GRAY");
 constexpr int min_multi_channels = 5;
 
 Cond_value role_status(std::int32_t role) noexcept
@@ -63,18 +59,18 @@ Cond_value icc_validate_for_role(const String_desc* name, std::int32_t role,
     if (allowed_spaces != nullptr) {
         return std::find(allowed_spaces->begin(), allowed_spaces->end(), space) != allowed_spaces->end() ? 0 : refused;
     }
-    const bool cmyk = space == space_cmy || space == space_cmyk;
+    const bool cmyk = space == icc_space_cmy || space == icc_space_cmyk;
     switch (role) {
     case icc_role_monitor:
     case icc_role_input_rgb:
-        return space == space_rgb ? 0 : zazo_erriccprof_norgb;
+        return space == icc_space_rgb ? 0 : zazo_erriccprof_norgb;
     case icc_role_proof:
         return 0;
     case icc_role_output:
     case icc_role_input_cmyk:
         return cmyk ? 0 : zazo_erriccprof_nocmyk;
     case icc_role_input_gray:
-        return cmyk || space == space_gray ? 0 : zazo_erriccprof_nogray;
+        return cmyk || space == icc_space_gray ? 0 : zazo_erriccprof_nogray;
     case icc_role_input_multi:
         return icc_nclr_channels(space) > 0 ? 0 : refused;
     case icc_role_input_cmyk_multi:

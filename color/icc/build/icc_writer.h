@@ -54,11 +54,6 @@ inline constexpr std::uint32_t icc_sig_clot = icc_signature("clot");
 inline constexpr std::uint32_t icc_sig_tech = icc_signature("tech");
 inline constexpr std::uint32_t icc_sig_dmnd = icc_signature("dmnd");
 inline constexpr std::uint32_t icc_sig_dmdd = icc_signature("dmdd");
-inline constexpr std::uint32_t icc_class_link = icc_signature("link");
-inline constexpr std::uint32_t icc_class_input = icc_signature("scnr");
-inline constexpr std::uint32_t icc_space_cmyk = icc_signature("CMYK");
-inline constexpr std::uint32_t icc_space_rgb = icc_signature("RGB ");
-inline constexpr std::uint32_t icc_space_lab = icc_signature("Lab ");
 
 // One tag: its signature, its data element in file order (type signature first; the block may hold
 // zero bytes past the recorded size) and the size the tag table records (not rounded up).

@@ -19,11 +19,6 @@
 #include "color/icc/profile_ref.h"
 #include "color/icc/tests/transform_test_support.h"
 
-inline constexpr std::uint32_t space_lab = icc_signature("Lab ");
-inline constexpr std::uint32_t space_cmyk = icc_signature("CMYK");
-inline constexpr std::uint32_t space_rgb = icc_signature("RGB ");
-inline constexpr std::uint32_t space_gray = icc_signature("GRAY");
-
 inline constexpr std::uint32_t options_8bit = cmm_option_standard;
 inline constexpr std::uint32_t options_16bit = cmm_option_standard | cmm_option_16bit;
 
@@ -241,7 +236,8 @@ inline void expect_soft_proofs_like_little_cms(const Soft_proof_module& module)
             profiles = {&proof, &srgb};
             intents = {c.final_intent, -1, -1};
         }
-        const Module_transform transform(module.entries, c.lab_input ? space_lab : 0, 0, profiles, options, intents);
+        const Module_transform transform(module.entries, c.lab_input ? icc_space_lab : 0, 0, profiles, options,
+                                         intents);
         ASSERT_EQ(transform.answer, cmm_answer_ok);
         const std::vector<std::uint16_t> samples = proof_chain_samples(c);
         const auto ours = transform.run(samples, 3, 3, c.sixteen_bit);

@@ -4,37 +4,17 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 
 #include "color/icc/icc_read.h"
+#include "color/icc/tests/lcms_fixture_support.h"
 
 namespace {
 
-struct Profile_closer {
-    void operator()(void* profile) const noexcept { cmsCloseProfile(profile); }
-};
-using Lcms_profile = std::unique_ptr<void, Profile_closer>;
-
-struct Mlu_freer {
-    void operator()(cmsMLU* mlu) const noexcept { cmsMLUfree(mlu); }
-};
-
-struct Pipeline_freer {
-    void operator()(cmsPipeline* pipeline) const noexcept { cmsPipelineFree(pipeline); }
-};
-
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        throw std::runtime_error(what);
-    }
-}
-
 void set_text(cmsHPROFILE profile, cmsTagSignature tag, const char* text)
 {
-    const std::unique_ptr<cmsMLU, Mlu_freer> mlu(cmsMLUalloc(nullptr, 1));
-    check(mlu && cmsMLUsetASCII(mlu.get(), "en", "US", text), "mlu");
-    check(cmsWriteTag(profile, tag, mlu.get()) != 0, "text tag");
+    const std::unique_ptr<cmsMLU, Fixture_mlu_freer> mlu(cmsMLUalloc(nullptr, 1));
+    fixture_check(mlu && cmsMLUsetASCII(mlu.get(), "en", "US", text), "mlu");
+    fixture_check(cmsWriteTag(profile, tag, mlu.get()) != 0, "text tag");
 }
 
 // A pipeline of identity input curves, a CLUT and identity output curves (the form both the lut16 and
@@ -50,17 +30,17 @@ void set_clut(cmsHPROFILE profile, cmsTagSignature tag, cmsUInt32Number points, 
     for (std::size_t i = 0; i < table.size(); ++i) {
         table[i] = static_cast<cmsUInt16Number>((i * 7919U) % 65536U);
     }
-    const std::unique_ptr<cmsPipeline, Pipeline_freer> pipeline(cmsPipelineAlloc(nullptr, in, out));
-    check(pipeline != nullptr, "pipeline");
+    const Fixture_pipeline pipeline(cmsPipelineAlloc(nullptr, in, out));
+    fixture_check(pipeline != nullptr, "pipeline");
     cmsStage* const stages[] = {
         cmsStageAllocToneCurves(nullptr, in, nullptr),
         cmsStageAllocCLut16bit(nullptr, points, in, out, table.data()),
         cmsStageAllocToneCurves(nullptr, out, nullptr),
     };
     for (cmsStage* stage : stages) {
-        check(stage != nullptr && cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage), "stage");
+        fixture_check(stage != nullptr && cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage), "stage");
     }
-    check(cmsWriteTag(profile, tag, pipeline.get()) != 0, "lut tag");
+    fixture_check(cmsWriteTag(profile, tag, pipeline.get()) != 0, "lut tag");
 }
 
 // The creation date fixed, so that the bytes are the same on every run.
@@ -72,29 +52,25 @@ void fix_date(Bytes& image)
     }
 }
 
-Bytes save(cmsHPROFILE profile)
+Bytes save_with_fixed_date(cmsHPROFILE profile)
 {
-    cmsUInt32Number size = 0;
-    check(cmsSaveProfileToMem(profile, nullptr, &size) != 0, "size");
-    Bytes image(size);
-    check(cmsSaveProfileToMem(profile, image.data(), &size) != 0, "save");
-    image.resize(size);
+    Bytes image = fixture_profile_bytes(profile);
     fix_date(image);
     return image;
 }
 
 // An output profile of the colour space to Lab, with a description and a D50 white point.
-Lcms_profile output_profile(double version, cmsColorSpaceSignature space, const char* description)
+Fixture_profile output_profile(double version, cmsColorSpaceSignature space, const char* description)
 {
-    Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
-    check(profile != nullptr, "placeholder");
+    Fixture_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    fixture_check(profile != nullptr, "placeholder");
     cmsHPROFILE p = profile.get();
     cmsSetProfileVersion(p, version);
     cmsSetDeviceClass(p, cmsSigOutputClass);
     cmsSetColorSpace(p, space);
     cmsSetPCS(p, cmsSigLabData);
     set_text(p, cmsSigProfileDescriptionTag, description);
-    check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
+    fixture_check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
     return profile;
 }
 
@@ -142,35 +118,35 @@ std::u16string lcms_description(const Bytes& image)
 
 Bytes fixture_srgb(double version)
 {
-    const Lcms_profile profile(cmsCreate_sRGBProfile());
-    check(profile != nullptr, "sRGB");
+    const Fixture_profile profile(cmsCreate_sRGBProfile());
+    fixture_check(profile != nullptr, "sRGB");
     cmsSetProfileVersion(profile.get(), version);
-    return save(profile.get());
+    return save_with_fixed_date(profile.get());
 }
 
 Bytes fixture_gray()
 {
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    const Lcms_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+    const Fixture_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
     cmsFreeToneCurve(gamma);
-    check(profile != nullptr, "gray");
-    return save(profile.get());
+    fixture_check(profile != nullptr, "gray");
+    return save_with_fixed_date(profile.get());
 }
 
 Bytes fixture_cmyk_lut16()
 {
-    const Lcms_profile profile = output_profile(2.1, cmsSigCmykData, "Synthetic CMYK");
+    const Fixture_profile profile = output_profile(2.1, cmsSigCmykData, "Synthetic CMYK");
     set_text(profile.get(), cmsSigCopyrightTag, "Kelm test data");
     set_clut(profile.get(), cmsSigAToB0Tag, 9, 4, 3);
     set_clut(profile.get(), cmsSigBToA0Tag, 9, 3, 4);
-    return save(profile.get());
+    return save_with_fixed_date(profile.get());
 }
 
 Bytes fixture_six_channel()
 {
-    const Lcms_profile profile = output_profile(4.3, cmsSig6colorData, "Six inks");
+    const Fixture_profile profile = output_profile(4.3, cmsSig6colorData, "Six inks");
     set_clut(profile.get(), cmsSigAToB0Tag, 5, 6, 3);
-    return save(profile.get());
+    return save_with_fixed_date(profile.get());
 }
 
 Bytes raw_profile(const std::vector<std::pair<std::uint32_t, Bytes>>& tags)

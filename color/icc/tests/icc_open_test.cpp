@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t lab = icc_signature("Lab ");
-constexpr std::uint32_t rgb = icc_signature("RGB ");
-
 // The signature of four characters.
 std::uint32_t signature_of(const char* text)
 {
@@ -24,6 +21,8 @@ std::uint32_t signature_of(const char* text)
     }
     return value;
 }
+
+}  // namespace
 
 class Open_fake_test : public Transform_test {
 protected:
@@ -35,8 +34,6 @@ protected:
 };
 
 class Open_lcms_test : public Transform_test {};
-
-}  // namespace
 
 TEST_F(Open_fake_test, FlagsMakeTheOptionWordAndSampleSize)
 {
@@ -58,7 +55,7 @@ TEST_F(Open_fake_test, FlagsMakeTheOptionWordAndSampleSize)
         EXPECT_EQ(fake_cmm.creates.back().options, c.options);
         EXPECT_EQ(h->sample_size, c.sample_size);
         EXPECT_EQ(h->proof_relative, c.proof_relative);
-        EXPECT_EQ(icc_source_space(*h), rgb);
+        EXPECT_EQ(icc_source_space(*h), icc_space_rgb);
         EXPECT_EQ(icc_destination_space(*h), icc_signature("CMYK"));
         EXPECT_EQ(h->input_channels(), 3);
         EXPECT_EQ(h->output_channels(), 4);
@@ -83,7 +80,7 @@ TEST_F(Open_fake_test, ProfilesAreLoadedUpFront)
     const String_desc none = wide(u"");
     ASSERT_EQ(icc_open_transform_by_names(&name, &none, &h, nullptr, 1, 0, -1, nullptr), 1U);
     EXPECT_EQ(h->source_space, icc_signature("CMYK"));
-    EXPECT_EQ(h->destination_space, lab);
+    EXPECT_EQ(h->destination_space, icc_space_lab);
     icc_drop_transform(&h);
 }
 
@@ -118,13 +115,13 @@ TEST_F(Open_fake_test, LabPairOpensTheSidesAsked)
     H_icc* from_lab = nullptr;
     ASSERT_EQ(icc_open_lab_pair(&name, nullptr, &from_lab, 1), 1U);
     ASSERT_EQ(fake_cmm.creates.size(), 1U);
-    EXPECT_EQ(from_lab->source_space, lab);
+    EXPECT_EQ(from_lab->source_space, icc_space_lab);
     EXPECT_EQ(from_lab->sample_size, 2);
 
     H_icc* to_lab = nullptr;
     ASSERT_EQ(icc_open_lab_pair(&name, &to_lab, &from_lab, 1), 1U);
-    EXPECT_EQ(to_lab->destination_space, lab);
-    EXPECT_EQ(from_lab->source_space, lab);
+    EXPECT_EQ(to_lab->destination_space, icc_space_lab);
+    EXPECT_EQ(from_lab->source_space, icc_space_lab);
     const String_desc missing = wide(u"T:\\missing.icc");
     EXPECT_EQ(icc_open_lab_pair(&missing, &to_lab, &from_lab, 1), zazo_erropiccprof);
     EXPECT_EQ(to_lab, nullptr);
@@ -192,7 +189,7 @@ TEST_F(Open_lcms_test, WithoutDestinationToLabOrTheLinksPcs)
     ASSERT_EQ(icc_open_transform(&link, nullptr, &h, nullptr, 0, icc_open_16bit | icc_open_device_link, -1, 0,
                                  nullptr),
               1U);
-    EXPECT_EQ(h->destination_space, rgb);
+    EXPECT_EQ(h->destination_space, icc_space_rgb);
     EXPECT_EQ(h->output_channels(), 3);
     EXPECT_EQ(h->options & cmm_option_device_link, cmm_option_device_link);
     std::array<std::int32_t, 3> out{};

@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t lab = icc_signature("Lab ");
-constexpr std::uint32_t cmyk = icc_signature("CMYK");
-constexpr std::uint32_t cmy = icc_signature("CMY ");
-constexpr std::uint32_t rgb = icc_signature("RGB ");
-constexpr std::uint32_t gray = icc_signature("GRAY");
-constexpr std::uint32_t xyz = icc_signature("XYZ ");
 constexpr std::uint32_t six = icc_signature("6CLR");
 
 constexpr std::uint32_t eight_bit = cmm_option_standard;
@@ -56,8 +50,8 @@ TEST(Lcms_lab_profile, IsAnAbstractLabProfileOfItsOwnSize)
     const Profile_block_ptr block = Profile_block::from_memory(image, nullptr);
     ASSERT_TRUE(block);
     EXPECT_EQ(block->device_class(), icc_signature("spac"));
-    EXPECT_EQ(block->color_space(), lab);
-    EXPECT_EQ(block->pcs(), lab);
+    EXPECT_EQ(block->color_space(), icc_space_lab);
+    EXPECT_EQ(block->pcs(), icc_space_lab);
     EXPECT_EQ(block->version_major(), 2);
     EXPECT_EQ(block->rendering_intent(), 0U);
     String_desc description{dsc_type_w};
@@ -90,20 +84,20 @@ TEST(Lcms_formats, WordsBySpaceDepthAndExtraChannel)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {lab, true, false, 0xA001A},
-        {lab, false, false, 0xA0019},
-        {cmyk, true, false, 0x60022},
-        {cmyk, false, true, 0x600A1},
-        {cmy, false, false, 0x50099},  // 'CMY ' always carries a fourth sample
-        {cmy, true, true, 0x5009A},    // one extra channel, not two
-        {rgb, false, false, 0x40019},
-        {gray, true, false, 0x3000A},
+        {icc_space_lab, true, false, 0xA001A},
+        {icc_space_lab, false, false, 0xA0019},
+        {icc_space_cmyk, true, false, 0x60022},
+        {icc_space_cmyk, false, true, 0x600A1},
+        {icc_space_cmy, false, false, 0x50099},  // 'CMY ' always carries a fourth sample
+        {icc_space_cmy, true, true, 0x5009A},    // one extra channel, not two
+        {icc_space_rgb, false, false, 0x40019},
+        {icc_space_gray, true, false, 0x3000A},
         {icc_signature("1CLR"), false, false, 0x9},
         {six, true, false, 0x32},
         {icc_signature("FCLR"), false, false, 0x79},
         // Little CMS's channel field has four bits: sixteen channels would read as none.
         {icc_signature("GCLR"), false, false, 0},
-        {xyz, true, false, 0},
+        {icc_space_xyz, true, false, 0},
         {icc_signature("HSV "), true, false, 0},
     };
     for (const Case& c : cases) {
@@ -121,14 +115,26 @@ TEST(Lcms_formats, RoutineByColourSpacePair)
         R expected;
     };
     const Case cases[] = {
-        {cmyk, rgb, false, R::plain},     {cmy, cmyk, false, R::plain},    {rgb, cmy, false, R::plain},
-        {rgb, lab, true, R::plain},       {rgb, lab, false, R::none},      {six, lab, true, R::plain},
-        {six, lab, false, R::none},       {lab, lab, false, R::plain},     {lab, six, false, R::plain},
-        {lab, gray, true, R::none},       {gray, lab, true, R::none},      {cmyk, gray, false, R::plain},
-        {six, cmyk, false, R::plain},     {six, rgb, true, R::none},       {six, gray, true, R::none},
-        {rgb, six, false, R::plain},      {gray, cmyk, false, R::gray_inverted},
-        {gray, gray, true, R::gray_inverted},
-        {xyz, lab, true, R::none},        {lab, xyz, true, R::none},
+        {icc_space_cmyk, icc_space_rgb, false, R::plain},
+        {icc_space_cmy, icc_space_cmyk, false, R::plain},
+        {icc_space_rgb, icc_space_cmy, false, R::plain},
+        {icc_space_rgb, icc_space_lab, true, R::plain},
+        {icc_space_rgb, icc_space_lab, false, R::none},
+        {six, icc_space_lab, true, R::plain},
+        {six, icc_space_lab, false, R::none},
+        {icc_space_lab, icc_space_lab, false, R::plain},
+        {icc_space_lab, six, false, R::plain},
+        {icc_space_lab, icc_space_gray, true, R::none},
+        {icc_space_gray, icc_space_lab, true, R::none},
+        {icc_space_cmyk, icc_space_gray, false, R::plain},
+        {six, icc_space_cmyk, false, R::plain},
+        {six, icc_space_rgb, true, R::none},
+        {six, icc_space_gray, true, R::none},
+        {icc_space_rgb, six, false, R::plain},
+        {icc_space_gray, icc_space_cmyk, false, R::gray_inverted},
+        {icc_space_gray, icc_space_gray, true, R::gray_inverted},
+        {icc_space_xyz, icc_space_lab, true, R::none},
+        {icc_space_lab, icc_space_xyz, true, R::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lcms_choose_routine(c.source, c.destination, c.sixteen), c.expected)
@@ -153,13 +159,13 @@ TEST_F(Lcms_backend_test, LabToCmykChainsTheBuiltInLabProfile)
 {
     const Profile_ref printer = block_ref(fixture_cmyk_model());
     Made made;
-    make(made, lab, 0, {&printer}, sixteen_bit | 1U, {1, -1, -1});
+    make(made, icc_space_lab, 0, {&printer}, sixteen_bit | 1U, {1, -1, -1});
     ASSERT_EQ(made.answer, cmm_answer_ok);
     const Lcms_transform& t = *made.record();
     EXPECT_EQ(cmsGetTransformInputFormat(t.transform), 0xA001AU);
     EXPECT_EQ(cmsGetTransformOutputFormat(t.transform), 0x60022U);
-    EXPECT_EQ(t.source_space, lab);
-    EXPECT_EQ(t.destination_space, cmyk);
+    EXPECT_EQ(t.source_space, icc_space_lab);
+    EXPECT_EQ(t.destination_space, icc_space_cmyk);
     EXPECT_EQ(t.sample_bytes, 2);
     ASSERT_NE(t.profiles[0], nullptr);
     EXPECT_EQ(cmsGetDeviceClass(t.profiles[0]), cmsSigColorSpaceClass);
@@ -179,12 +185,12 @@ TEST_F(Lcms_backend_test, DeviceToLabOnlyInSixteenBits)
 {
     const Profile_ref srgb = block_ref(fixture_srgb());
     Made eight;
-    make(eight, 0, lab, {&srgb}, eight_bit);
+    make(eight, 0, icc_space_lab, {&srgb}, eight_bit);
     EXPECT_EQ(eight.answer, cmm_answer_refused);
     EXPECT_EQ(eight.transform, nullptr);
 
     Made sixteen;
-    make(sixteen, 0, lab, {&srgb}, sixteen_bit);
+    make(sixteen, 0, icc_space_lab, {&srgb}, sixteen_bit);
     ASSERT_EQ(sixteen.answer, cmm_answer_ok);
     const std::uint16_t red[3] = {0xFFFF, 0, 0};
     std::array<std::uint16_t, 3> out{};
@@ -224,7 +230,7 @@ TEST_F(Lcms_backend_test, PlainRoutineHonoursGaps)
 {
     const Profile_ref printer = block_ref(fixture_cmyk_model());
     Made made;
-    make(made, 0, lab, {&printer}, sixteen_bit | 1U);
+    make(made, 0, icc_space_lab, {&printer}, sixteen_bit | 1U);
     ASSERT_EQ(made.answer, cmm_answer_ok);
 
     const std::vector<std::uint16_t> packed_in = {0, 0, 0, 0, 65535, 0, 0, 0, 20000, 30000, 40000, 10000};
@@ -307,7 +313,7 @@ TEST_F(Lcms_backend_test, DeviceLinkTakesItsOutputSpaceFromThePcs)
     Made made;
     make(made, 0, 0, {&link}, eight_bit | cmm_option_device_link);
     ASSERT_EQ(made.answer, cmm_answer_ok);
-    EXPECT_EQ(made.record()->destination_space, rgb);
+    EXPECT_EQ(made.record()->destination_space, icc_space_rgb);
     const std::uint8_t in[3] = {10, 120, 230};
     std::uint8_t out[3] = {};
     ASSERT_EQ(cmm_lcms_translate(made.transform, 1, in, out, 0, 0, 0, 0), cmm_answer_ok);
@@ -337,13 +343,13 @@ TEST_F(Lcms_backend_test, RefusalsAnswer2001AndKeepNoRecord)
         std::vector<const Profile_ref*> list;
     };
     const std::vector<Case> cases = {
-        {"Lab to Lab: no profile", lab, lab, {}},
+        {"Lab to Lab: no profile", icc_space_lab, icc_space_lab, {}},
         {"four profiles", 0, 0, {&srgb, &printer, &printer, &srgb}},
         {"empty reference", 0, 0, {&empty, &srgb}},
         {"file missing", 0, 0, {&missing, &srgb}},
-        {"table tag larger than its data", 0, lab, {&oversized}},
-        {"Lab to gray", lab, 0, {&g}},
-        {"gray to Lab", 0, lab, {&g}},
+        {"table tag larger than its data", 0, icc_space_lab, {&oversized}},
+        {"Lab to icc_space_gray", icc_space_lab, 0, {&g}},
+        {"icc_space_gray to Lab", 0, icc_space_lab, {&g}},
     };
     for (const Case& c : cases) {
         Made made;
@@ -359,7 +365,7 @@ TEST_F(Lcms_backend_test, LittleCmsErrorTextIsKept)
     const Profile_ref printer = block_ref(fixture_cmyk_model());
     Made made;
     // sRGB to the printer with a Lab output format: the formats do not fit the profiles.
-    make(made, 0, lab, {&srgb, &printer}, sixteen_bit);
+    make(made, 0, icc_space_lab, {&srgb, &printer}, sixteen_bit);
     EXPECT_EQ(made.answer, cmm_answer_refused);
     EXPECT_FALSE(dsc_is_empty_w(&lcms_last_error()));
 }
@@ -368,7 +374,7 @@ TEST_F(Lcms_backend_test, TranslateRefusesWhatItCannotConvert)
 {
     const Profile_ref srgb = block_ref(fixture_srgb());
     Made made;
-    make(made, 0, lab, {&srgb}, sixteen_bit);
+    make(made, 0, icc_space_lab, {&srgb}, sixteen_bit);
     ASSERT_EQ(made.answer, cmm_answer_ok);
     std::uint16_t in[6] = {};
     std::uint16_t out[6] = {};
@@ -404,10 +410,10 @@ TEST_F(Lcms_backend_test, NamedProfilesAreReadWhole)
     const Profile_ref by_name = named_ref(u"T:\\printer.icc");
     const Profile_ref not_icc = named_ref(u"T:\\notes.txt");
     Made made;
-    make(made, 0, lab, {&by_name}, sixteen_bit);
+    make(made, 0, icc_space_lab, {&by_name}, sixteen_bit);
     EXPECT_EQ(made.answer, cmm_answer_ok);
     Made refused;
-    make(refused, 0, lab, {&not_icc}, sixteen_bit);
+    make(refused, 0, icc_space_lab, {&not_icc}, sixteen_bit);
     EXPECT_EQ(refused.answer, cmm_answer_refused);
 }
 

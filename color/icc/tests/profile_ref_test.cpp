@@ -25,7 +25,10 @@ Profile_ref in_memory(const Profile_block_ptr& block)
     return ref;
 }
 
-Profile_block_ptr block_of(const Bytes& image) { return Profile_block::from_memory(image, nullptr); }
+Profile_block_ptr block_from_memory(const Bytes& image)
+{
+    return Profile_block::from_memory(image, nullptr);
+}
 
 using ProfileRefs = Icc_file_test;
 
@@ -58,7 +61,7 @@ TEST(ProfileRef, BlocksNamesAndCopies)
     EXPECT_TRUE(named(u"").is_empty());
     EXPECT_TRUE(Profile_ref(nullptr).is_empty());
 
-    const Profile_block_ptr block = block_of(fixture_srgb());
+    const Profile_block_ptr block = block_from_memory(fixture_srgb());
     Profile_ref ref = named(u"C:\\x.icc");
     ref.set_block(block);
     EXPECT_TRUE(dsc_is_empty_w(&ref.name()));
@@ -83,14 +86,14 @@ TEST(ProfileRef, BlocksNamesAndCopies)
 TEST(ProfileRef, SameProfile)
 {
     const Bytes srgb = fixture_srgb();
-    const Profile_block_ptr a = block_of(srgb);
-    const Profile_block_ptr a_copy = block_of(srgb);
+    const Profile_block_ptr a = block_from_memory(srgb);
+    const Profile_block_ptr a_copy = block_from_memory(srgb);
     // Same description, other bytes: another rendering intent, another version.
     const Profile_block_ptr a_other_intent = a->clone_with_intent(2);
-    const Profile_block_ptr a_v2 = block_of(fixture_srgb(2.1));
-    const Profile_block_ptr undescribed = block_of(raw_profile({}));
-    const Profile_block_ptr undescribed_copy = block_of(raw_profile({}));
-    const Profile_block_ptr gray = block_of(fixture_gray());
+    const Profile_block_ptr a_v2 = block_from_memory(fixture_srgb(2.1));
+    const Profile_block_ptr undescribed = block_from_memory(raw_profile({}));
+    const Profile_block_ptr undescribed_copy = block_from_memory(raw_profile({}));
+    const Profile_block_ptr gray = block_from_memory(fixture_gray());
     struct Case {
         const char* what;
         Profile_ref first;
@@ -135,12 +138,12 @@ TEST(ProfileRef, DisplayText)
     EXPECT_EQ(text_of(named(u"C:\\Profiles\\x.icc").display_text()), u"C:\\Profiles\\x.icc");
     EXPECT_EQ(text_of(Profile_ref().display_text()), u"");
 
-    const Profile_ref ref = in_memory(block_of(fixture_cmyk_lut16()));
+    const Profile_ref ref = in_memory(block_from_memory(fixture_cmyk_lut16()));
     // Without message files the message is its number.
     EXPECT_EQ(text_of(ref.display_text()), u"Message number 08018123");
     msg_set_lookup_hook(message_hook);
     EXPECT_EQ(text_of(ref.display_text()), u"Profile \"Synthetic CMYK\"");
-    EXPECT_EQ(text_of(in_memory(block_of(raw_profile({}))).display_text()), u"Profile \"\"");
+    EXPECT_EQ(text_of(in_memory(block_from_memory(raw_profile({}))).display_text()), u"Profile \"\"");
     msg_set_lookup_hook(nullptr);
 }
 

@@ -69,6 +69,8 @@ std::uint16_t word(double value_0_100)
     return static_cast<std::uint16_t>(std::lround(value_0_100 * static_cast<double>(655.35F)));
 }
 
+}  // namespace
+
 class Single_color_fake_test : public Transform_test {
 protected:
     void SetUp() override
@@ -79,8 +81,6 @@ protected:
 };
 
 class Single_color_lcms_test : public Transform_test {};
-
-}  // namespace
 
 // The recording module copies the input pixel to the output, so what a slot reads back shows the
 // samples it sent.

@@ -6,48 +6,28 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "color/icc/tests/lcms_fixture_support.h"
 
 namespace {
 
-struct Profile_closer {
-    void operator()(void* profile) const noexcept { cmsCloseProfile(profile); }
-};
-using Lcms_profile = std::unique_ptr<void, Profile_closer>;
+constexpr std::array<double, 3> d50_white = {0.9642, 1.0, 0.8249};
 
-struct Pipeline_freer {
-    void operator()(cmsPipeline* pipeline) const noexcept { cmsPipelineFree(pipeline); }
-};
-using Pipeline = std::unique_ptr<cmsPipeline, Pipeline_freer>;
-
-struct Mlu_freer {
-    void operator()(cmsMLU* mlu) const noexcept { cmsMLUfree(mlu); }
-};
-
-void check(bool ok, const char* what)
+Fixture_profile new_output_profile(cmsColorSpaceSignature space, const char* description, std::uint32_t intent)
 {
-    if (!ok) {
-        throw std::runtime_error(what);
-    }
-}
-
-constexpr std::array<double, 3> white = {0.9642, 1.0, 0.8249};
-
-Lcms_profile new_output_profile(cmsColorSpaceSignature space, const char* description, std::uint32_t intent)
-{
-    Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
-    check(profile != nullptr, "placeholder");
+    Fixture_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    fixture_check(profile != nullptr, "placeholder");
     cmsHPROFILE p = profile.get();
     cmsSetProfileVersion(p, 4.3);
     cmsSetDeviceClass(p, cmsSigOutputClass);
     cmsSetColorSpace(p, space);
     cmsSetPCS(p, cmsSigLabData);
     cmsSetHeaderRenderingIntent(p, intent);
-    const std::unique_ptr<cmsMLU, Mlu_freer> mlu(cmsMLUalloc(nullptr, 1));
-    check(mlu && cmsMLUsetASCII(mlu.get(), "en", "US", description), "mlu");
-    check(cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu.get()) != 0, "desc");
-    check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
+    const std::unique_ptr<cmsMLU, Fixture_mlu_freer> mlu(cmsMLUalloc(nullptr, 1));
+    fixture_check(mlu && cmsMLUsetASCII(mlu.get(), "en", "US", description), "mlu");
+    fixture_check(cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu.get()) != 0, "desc");
+    fixture_check(cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) != 0, "white");
     return profile;
 }
 
@@ -77,7 +57,7 @@ int cmyk_forward(const cmsUInt16Number in[], cmsUInt16Number out[], void* /*carg
         const double ink = in[i] / 65535.0;
         const double reflectance =
             fixture_black_reflectance + (1.0 - fixture_black_reflectance) * (1.0 - ink) * (1.0 - k);
-        xyz[i] = white[i] * reflectance;
+        xyz[i] = d50_white[i] * reflectance;
     }
     encode_lab(xyz, out);
     return 1;
@@ -88,7 +68,7 @@ int cmyk_backward(const cmsUInt16Number in[], cmsUInt16Number out[], void* /*car
     const std::array<double, 3> xyz = decode_lab(in);
     std::array<double, 3> ink{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const double reflectance = std::clamp(xyz[i] / white[i], fixture_black_reflectance, 1.0);
+        const double reflectance = std::clamp(xyz[i] / d50_white[i], fixture_black_reflectance, 1.0);
         ink[i] = 1.0 - (reflectance - fixture_black_reflectance) / (1.0 - fixture_black_reflectance);
     }
     const double k = std::min({ink[0], ink[1], ink[2]});
@@ -108,7 +88,7 @@ struct Ncolor_cargo {
 // grid is not linear and interpolation methods differ inside a cell.
 std::array<double, 3> ncolor_xyz(std::span<const std::uint16_t> inks)
 {
-    std::array<double, 3> xyz = white;
+    std::array<double, 3> xyz = d50_white;
     for (std::size_t i = 0; i < inks.size(); ++i) {
         const double ink = std::pow(inks[i] / 65535.0, 1.3);
         for (std::size_t c = 0; c < 3; ++c) {
@@ -127,43 +107,33 @@ int ncolor_forward(const cmsUInt16Number in[], cmsUInt16Number out[], void* carg
     return 1;
 }
 
-Pipeline sampled_pipeline(cmsUInt32Number inputs, cmsUInt32Number outputs, cmsUInt32Number points,
-                          cmsSAMPLER16 sampler, void* cargo)
+Fixture_pipeline sampled_pipeline(cmsUInt32Number inputs, cmsUInt32Number outputs, cmsUInt32Number points,
+                                  cmsSAMPLER16 sampler, void* cargo)
 {
-    Pipeline pipeline(cmsPipelineAlloc(nullptr, inputs, outputs));
-    check(pipeline != nullptr, "pipeline");
+    Fixture_pipeline pipeline(cmsPipelineAlloc(nullptr, inputs, outputs));
+    fixture_check(pipeline != nullptr, "pipeline");
     cmsStage* clut = cmsStageAllocCLut16bit(nullptr, points, inputs, outputs, nullptr);
-    check(clut != nullptr && cmsStageSampleCLut16bit(clut, sampler, cargo, 0), "clut");
+    fixture_check(clut != nullptr && cmsStageSampleCLut16bit(clut, sampler, cargo, 0), "clut");
     cmsStage* const stages[] = {
         cmsStageAllocToneCurves(nullptr, inputs, nullptr),
         clut,
         cmsStageAllocToneCurves(nullptr, outputs, nullptr),
     };
     for (cmsStage* stage : stages) {
-        check(stage != nullptr && cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage), "stage");
+        fixture_check(stage != nullptr && cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage), "stage");
     }
     return pipeline;
 }
 
-Bytes save(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    check(cmsSaveProfileToMem(profile, nullptr, &size) != 0, "size");
-    Bytes image(size);
-    check(cmsSaveProfileToMem(profile, image.data(), &size) != 0, "save");
-    image.resize(size);
-    return image;
-}
-
 Bytes cmyk_model(std::uint32_t header_intent, const cmsCIEXYZ& media_white)
 {
-    const Lcms_profile profile = new_output_profile(cmsSigCmykData, "Model CMYK", header_intent);
-    check(cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, &media_white) != 0, "white");
-    const Pipeline forward = sampled_pipeline(4, 3, 9, cmyk_forward, nullptr);
-    const Pipeline backward = sampled_pipeline(3, 4, 17, cmyk_backward, nullptr);
-    check(cmsWriteTag(profile.get(), cmsSigAToB0Tag, forward.get()) != 0, "A2B0");
-    check(cmsWriteTag(profile.get(), cmsSigBToA0Tag, backward.get()) != 0, "B2A0");
-    return save(profile.get());
+    const Fixture_profile profile = new_output_profile(cmsSigCmykData, "Model CMYK", header_intent);
+    fixture_check(cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, &media_white) != 0, "white");
+    const Fixture_pipeline forward = sampled_pipeline(4, 3, 9, cmyk_forward, nullptr);
+    const Fixture_pipeline backward = sampled_pipeline(3, 4, 17, cmyk_backward, nullptr);
+    fixture_check(cmsWriteTag(profile.get(), cmsSigAToB0Tag, forward.get()) != 0, "A2B0");
+    fixture_check(cmsWriteTag(profile.get(), cmsSigBToA0Tag, backward.get()) != 0, "B2A0");
+    return fixture_profile_bytes(profile.get());
 }
 
 }  // namespace
@@ -180,15 +150,15 @@ Bytes fixture_cmyk_on_paper()
 
 Bytes fixture_ncolor(int inks, int points)
 {
-    check(inks >= 2 && inks <= 15, "ink count");
+    fixture_check(inks >= 2 && inks <= 15, "ink count");
     const char digit = inks < 10 ? static_cast<char>('0' + inks) : static_cast<char>('A' + inks - 10);
     const auto space = static_cast<cmsColorSpaceSignature>((static_cast<std::uint32_t>(digit) << 24) | 0x00434C52U);
     Ncolor_cargo cargo{inks};
-    const Lcms_profile profile = new_output_profile(space, ("Model " + std::to_string(inks) + " inks").c_str(), 0);
-    const Pipeline forward = sampled_pipeline(static_cast<cmsUInt32Number>(inks), 3,
-                                              static_cast<cmsUInt32Number>(points), ncolor_forward, &cargo);
-    check(cmsWriteTag(profile.get(), cmsSigAToB0Tag, forward.get()) != 0, "A2B0");
-    return save(profile.get());
+    const Fixture_profile profile = new_output_profile(space, ("Model " + std::to_string(inks) + " inks").c_str(), 0);
+    const Fixture_pipeline forward = sampled_pipeline(static_cast<cmsUInt32Number>(inks), 3,
+                                                      static_cast<cmsUInt32Number>(points), ncolor_forward, &cargo);
+    fixture_check(cmsWriteTag(profile.get(), cmsSigAToB0Tag, forward.get()) != 0, "A2B0");
+    return fixture_profile_bytes(profile.get());
 }
 
 std::array<double, 3> fixture_ncolor_lab(std::span<const std::uint16_t> inks)
@@ -202,10 +172,10 @@ std::array<double, 3> fixture_ncolor_lab(std::span<const std::uint16_t> inks)
 
 Bytes fixture_rgb_link()
 {
-    const Lcms_profile srgb(cmsCreate_sRGBProfile());
-    check(srgb != nullptr, "sRGB");
+    const Fixture_profile srgb(cmsCreate_sRGBProfile());
+    fixture_check(srgb != nullptr, "sRGB");
     // Built as a sampled link: every node of the RGB grid holds the channels rotated.
-    const Lcms_profile link(cmsCreateProfilePlaceholder(nullptr));
+    const Fixture_profile link(cmsCreateProfilePlaceholder(nullptr));
     cmsHPROFILE p = link.get();
     cmsSetProfileVersion(p, 4.3);
     cmsSetDeviceClass(p, cmsSigLinkClass);
@@ -217,7 +187,7 @@ Bytes fixture_rgb_link()
         out[2] = in[0];
         return 1;
     };
-    const Pipeline pipeline = sampled_pipeline(3, 3, 9, rotate, nullptr);
-    check(cmsWriteTag(p, cmsSigAToB0Tag, pipeline.get()) != 0, "link");
-    return save(p);
+    const Fixture_pipeline pipeline = sampled_pipeline(3, 3, 9, rotate, nullptr);
+    fixture_check(cmsWriteTag(p, cmsSigAToB0Tag, pipeline.get()) != 0, "link");
+    return fixture_profile_bytes(p);
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t lab = icc_signature("Lab ");
-constexpr std::uint32_t rgb = icc_signature("RGB ");
-constexpr std::uint32_t cmyk = icc_signature("CMYK");
-
 // A profile whose colour space no channel table knows.
 Bytes unknown_space_profile()
 {
@@ -57,8 +53,8 @@ TEST_F(Handle_request_test, NeitherSideIsLabToLab)
     std::uint32_t out_space = 0;
     const Handle h(icc_get_transform(nullptr, nullptr, 1, nullptr, 3, 1, 2, &in_space, &out_space));
     ASSERT_NE(h.get(), nullptr);
-    EXPECT_EQ(in_space, lab);
-    EXPECT_EQ(out_space, lab);
+    EXPECT_EQ(in_space, icc_space_lab);
+    EXPECT_EQ(out_space, icc_space_lab);
     EXPECT_EQ(h->input_channels(), 3);
     EXPECT_EQ(h->output_channels(), 3);
     EXPECT_EQ(h->reserved_query(), 0);
@@ -66,8 +62,8 @@ TEST_F(Handle_request_test, NeitherSideIsLabToLab)
     EXPECT_EQ(h->kind, icc_kind_transform);
     ASSERT_EQ(fake_cmm.creates.size(), 1U);
     EXPECT_EQ(last_create().count, 0);
-    EXPECT_EQ(last_create().input_space, lab);
-    EXPECT_EQ(last_create().output_space, lab);
+    EXPECT_EQ(last_create().input_space, icc_space_lab);
+    EXPECT_EQ(last_create().output_space, icc_space_lab);
     EXPECT_EQ(last_create().options, 0x1E9U);
     EXPECT_EQ(last_create().signature, cmm_signature_win);
 }
@@ -90,17 +86,17 @@ TEST_F(Handle_request_test, ChannelsAndSpacesOfEachSide)
     // An empty source is Lab input.
     const Handle b(icc_get_transform(&empty, &printer, 0, nullptr, 3, 1, 2, &in_space, &out_space));
     ASSERT_NE(b.get(), nullptr);
-    EXPECT_EQ(in_space, lab);
-    EXPECT_EQ(out_space, cmyk);
+    EXPECT_EQ(in_space, icc_space_lab);
+    EXPECT_EQ(out_space, icc_space_cmyk);
     EXPECT_EQ(b->out_channels, 4);
     EXPECT_EQ(b->out_pixel_bytes, 8);
     EXPECT_EQ(last_create().count, 1);
-    EXPECT_EQ(last_create().input_space, lab);
+    EXPECT_EQ(last_create().input_space, icc_space_lab);
 
     // An empty destination cannot be read: no handle, but the source's space is reported.
     in_space = out_space = 77;
     EXPECT_EQ(icc_get_transform(&printer, &empty, 0, nullptr, 3, 1, 2, &in_space, &out_space), nullptr);
-    EXPECT_EQ(in_space, cmyk);
+    EXPECT_EQ(in_space, icc_space_cmyk);
     EXPECT_EQ(out_space, 0U);
 }
 
@@ -149,8 +145,8 @@ TEST_F(Handle_request_test, BlackPointBitMeasuresTheLabSide)
     // The measurement went through the module: two single-profile transforms before the handle's.
     ASSERT_EQ(fake_cmm.creates.size(), 3U);
     EXPECT_EQ(fake_cmm.creates[0].options, 0x1EBU);
-    EXPECT_EQ(fake_cmm.creates[0].output_space, lab);
-    EXPECT_EQ(fake_cmm.creates[1].input_space, lab);
+    EXPECT_EQ(fake_cmm.creates[0].output_space, icc_space_lab);
+    EXPECT_EQ(fake_cmm.creates[1].input_space, icc_space_lab);
     EXPECT_EQ(fake_cmm.live, 1);  // both measuring transforms deleted again
 
     const Handle output_side(icc_get_transform(&printer, nullptr, 0x11, nullptr, 3, 1, 2, nullptr, nullptr));
@@ -257,7 +253,7 @@ TEST_F(Handle_request_test, MatchTransformsOfTheOutsideModule)
         EXPECT_EQ(h->kind, icc_kind_match);
         EXPECT_NE(h->match_transform, nullptr);
         EXPECT_EQ(h->cmm_transform, nullptr);
-        EXPECT_EQ(last_create().input_space, lab);
+        EXPECT_EQ(last_create().input_space, icc_space_lab);
         EXPECT_EQ(last_create().intents, (std::array<std::int16_t, 3>{1, -1, -1}));
         std::vector<std::uint16_t> in(12);
         std::vector<std::uint16_t> out(16);
@@ -325,7 +321,7 @@ TEST_F(Handle_request_test, NamesShareWithoutRegardToCase)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->ref_count, 2);
-    EXPECT_EQ(a->destination_space, lab);
+    EXPECT_EQ(a->destination_space, icc_space_lab);
 
     // Clearing the cache destroys whatever it holds, references or not.
     icc_clear_transform_cache();
@@ -536,10 +532,10 @@ TEST(Icc_channels, CountsBySpace)
         EXPECT_EQ(found, c.found) << c.space;
     }
     EXPECT_EQ(icc_ncolor_signature(3), icc_signature("CMY "));
-    EXPECT_EQ(icc_ncolor_signature(4), cmyk);
+    EXPECT_EQ(icc_ncolor_signature(4), icc_space_cmyk);
     EXPECT_EQ(icc_ncolor_signature(16), icc_signature("GCLR"));
-    EXPECT_EQ(icc_ncolor_signature(0), cmyk);
-    EXPECT_EQ(icc_ncolor_signature(17), cmyk);
+    EXPECT_EQ(icc_ncolor_signature(0), icc_space_cmyk);
+    EXPECT_EQ(icc_ncolor_signature(17), icc_space_cmyk);
 }
 
 TEST(Icc_channels, OfAReference)
@@ -550,7 +546,7 @@ TEST(Icc_channels, OfAReference)
     EXPECT_EQ(space, 1U);
     const Profile_ref srgb = block_ref(fixture_srgb());
     EXPECT_EQ(icc_ref_space_channels(&srgb, &space, &channels), cond_normal);
-    EXPECT_EQ(space, rgb);
+    EXPECT_EQ(space, icc_space_rgb);
     EXPECT_EQ(channels, 3);
     const Profile_ref unknown = block_ref(unknown_space_profile());
     EXPECT_EQ(icc_ref_space_channels(&unknown, &space, &channels), cond_normal);

@@ -9,10 +9,6 @@
 #include "color/icc/tests/fake_cmm.h"
 #include "color/icc/tests/transform_test_support.h"
 
-namespace {
-
-constexpr std::uint32_t lab = icc_signature("Lab ");
-
 // Sets and the process's settings, put back as they were after each test.
 class Set_test : public Transform_test {
 protected:
@@ -37,8 +33,6 @@ protected:
         use_fake_cmm(cmm_module_icm);
     }
 };
-
-}  // namespace
 
 TEST_F(Set_fake_test, DefaultsWithoutNamesFailAndLeaveNoHandle)
 {
@@ -65,7 +59,7 @@ TEST_F(Set_fake_test, SharedHandlesCountTheirHolders)
     auto* set = new Icc_transform_set(icc_set_lab);
     ASSERT_EQ(set->build_main(&srgb, 1, nullptr, -1, 0), 1U);
     EXPECT_EQ(Icc_transform_set::main_of(set), set->main_handle);
-    EXPECT_EQ(set->main_handle->source_space, lab);
+    EXPECT_EQ(set->main_handle->source_space, icc_space_lab);
     ASSERT_EQ(set->build_lab_to_rgb(3), 1U);
     EXPECT_EQ(set->lab_to_rgb_handle, set->main_handle);
     EXPECT_EQ(set->main_handle->ref_count, 2);

@@ -109,7 +109,7 @@ void write_defaults(std::span<float, ink_limit_param_count> block) noexcept
 }
 
 template <class Row, std::size_t N>
-const Row* find_name(const Row (&rows)[N], std::string_view name) noexcept
+const Row* find_limit_row(const Row (&rows)[N], std::string_view name) noexcept
 {
     for (const Row& row : rows) {
         if (name == row.name) {
@@ -129,7 +129,7 @@ int parse_entries(std::string_view text, std::string_view name_chars, const Row 
     Ink_text_cursor cursor(text);
     while (!cursor.at_end()) {
         const std::string name(cursor.take_run(name_chars));
-        const Row* row = find_name(rows, name);
+        const Row* row = find_limit_row(rows, name);
         if (row == nullptr) {
             set_error(error, " Unknowen literal: " + name);
             return 0;
@@ -230,7 +230,7 @@ void ink_limit_derive_from_corners(std::span<float, ink_limit_param_count> block
     // in corner-name order.
     for (const Ink_corner_name& corner : corner_names) {
         const std::string_view name(corner.name);
-        const Ink_limit_name* limit = find_name(limit_names, name.substr(0, name.find('_')));
+        const Ink_limit_name* limit = find_limit_row(limit_names, name.substr(0, name.find('_')));
         if (limit != nullptr) {
             block[static_cast<std::size_t>(limit->block_value)] +=
                 block[static_cast<std::size_t>(ink_limit_corner_first + corner.corner)];

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string_view view_of(const char* text) noexcept
-{
-    return text == nullptr ? std::string_view{} : std::string_view(text);
-}
-
 // A field of the broken-down time from a number read in the file, with the C library's offset taken
 // off; false when the result does not fit the field.
 bool set_field(int* field, std::int32_t value, std::int32_t offset) noexcept
@@ -74,7 +69,7 @@ bool meas_parse_month_date(std::tm* out, const char* text)
 {
     static constexpr std::array<std::string_view, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::string_view s = view_of(text);
+    const std::string_view s = meas_cstr_view(text);
     if (s.size() < 4 || (s[3] != ' ' && s[3] != '\t')) {
         return false;
     }
@@ -114,7 +109,7 @@ std::int64_t meas_parse_date(const char* date, const char* time, String_desc* cr
     }
     std::tm tm{};
     std::int64_t result = 0;
-    if (numeric_date(view_of(date), view_of(time), &tm) || meas_parse_month_date(&tm, date)) {
+    if (numeric_date(meas_cstr_view(date), meas_cstr_view(time), &tm) || meas_parse_month_date(&tm, date)) {
         result = meas_make_time(tm);
         if (result == -1) {
             result = 0;

@@ -33,12 +33,7 @@ constexpr std::array<Named_number, 6> filters{{
     {"None", 1}, {"No", 1}, {"Pol", 2}, {"D65", 3}, {"UVCut", 4}, {"D50", 5},
 }};
 
-std::string_view view_of(const char* text) noexcept
-{
-    return text == nullptr ? std::string_view{} : std::string_view(text);
-}
-
-const Named_number* find_name(std::span<const Named_number> table, std::string_view name)
+const Named_number* find_keyword_row(std::span<const Named_number> table, std::string_view name)
 {
     for (const Named_number& row : table) {
         if (meas_same_word(name, row.name)) {
@@ -69,16 +64,11 @@ bool text_w(std::span<const Named_number> table, std::int32_t number, String_des
     return true;
 }
 
-bool is_blank(char c) noexcept
-{
-    return c == ' ' || c == '\t';
-}
-
 std::int32_t illuminant_of(std::string_view name)
 {
     // Each round of the parenthesis fall-back removes at least the closing parenthesis.
     for (;;) {
-        if (const Named_number* row = find_name(illuminants, name)) {
+        if (const Named_number* row = find_keyword_row(illuminants, name)) {
             return row->number;
         }
         std::string_view before;
@@ -92,7 +82,7 @@ std::int32_t illuminant_of(std::string_view name)
 std::int32_t condition_of(std::string_view name)
 {
     for (;;) {
-        if (const Named_number* row = find_name(conditions, name)) {
+        if (const Named_number* row = find_keyword_row(conditions, name)) {
             return row->number;
         }
         std::string_view inner;
@@ -120,7 +110,7 @@ bool meas_same_word(std::string_view token, std::string_view word)
 
 std::int32_t meas_illuminant_from_name(const char* name)
 {
-    return illuminant_of(view_of(name));
+    return illuminant_of(meas_cstr_view(name));
 }
 
 const char* meas_illuminant_name(std::int32_t number) noexcept
@@ -135,7 +125,7 @@ bool meas_illuminant_text_w(std::int32_t number, String_desc* out)
 
 std::int32_t meas_condition_from_name(const char* name)
 {
-    return condition_of(view_of(name));
+    return condition_of(meas_cstr_view(name));
 }
 
 const char* meas_condition_name(std::int32_t number) noexcept
@@ -145,7 +135,7 @@ const char* meas_condition_name(std::int32_t number) noexcept
 
 std::int32_t meas_specular_from_name(const char* name)
 {
-    const Named_number* row = find_name(speculars, view_of(name));
+    const Named_number* row = find_keyword_row(speculars, meas_cstr_view(name));
     return row != nullptr ? row->number : meas_default_specular;
 }
 
@@ -156,7 +146,7 @@ const char* meas_specular_name(std::int32_t number) noexcept
 
 std::int32_t meas_filter_from_name(const char* name)
 {
-    const Named_number* row = find_name(filters, view_of(name));
+    const Named_number* row = find_keyword_row(filters, meas_cstr_view(name));
     return row != nullptr ? row->number : meas_default_filter;
 }
 
@@ -174,7 +164,7 @@ std::int32_t meas_observer_from_text(const char* text)
 {
     std::int32_t value = 0;
     const Meas_scan_target targets[] = {&value};
-    return meas_scan_format(view_of(text), "%d", targets) == 1 && value == 10 ? 10 : meas_default_observer;
+    return meas_scan_format(meas_cstr_view(text), "%d", targets) == 1 && value == 10 ? 10 : meas_default_observer;
 }
 
 bool meas_observer_text_w(std::int32_t observer, String_desc* out)
@@ -210,7 +200,7 @@ int meas_parse_source(char* text, std::int32_t* illuminant, std::int32_t* observ
     }
     char* at = text;
     for (;;) {
-        while (is_blank(*at)) {
+        while (meas_is_blank(*at)) {
             ++at;
         }
         if (*at == '\0') {
@@ -224,7 +214,7 @@ int meas_parse_source(char* text, std::int32_t* illuminant, std::int32_t* observ
         const char* key = at;
         char* value = equals + 1;
         char* end = value;
-        while (*end != '\0' && !is_blank(*end)) {
+        while (*end != '\0' && !meas_is_blank(*end)) {
             ++end;
         }
         at = end;

@@ -34,6 +34,16 @@ std::string_view meas_text_view(const String_desc* text) noexcept;
 // An 8-bit view of the text (cut to what a short descriptor holds; no key, value or word of a record
 // comes near that), borrowed from it.
 String_desc meas_view_of(std::string_view text) noexcept;
+// The C text as a view (null: an empty view), borrowed from it.
+inline std::string_view meas_cstr_view(const char* text) noexcept
+{
+    return text == nullptr ? std::string_view{} : std::string_view(text);
+}
+// A blank of a record line: a space or a tab.
+inline bool meas_is_blank(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
 // The 8-bit target becomes an owned copy of the text.
 void meas_set_text(String_desc* target, std::string_view text);
 // The text without the blanks and tabs around it.

@@ -17,11 +17,6 @@ bool is_line_end(char c) noexcept
     return c == '\r' || c == '\n' || c == '\0';
 }
 
-bool is_blank(char c) noexcept
-{
-    return c == ' ' || c == '\t';
-}
-
 // Closes the file on every path.
 struct File_closer {
     File_handle* handle = nullptr;
@@ -138,7 +133,7 @@ int Meas_text_scanner::next_line()
         };
         bool line_done = false;
         while (!line_done) {
-            while (is_blank(*p)) {
+            while (meas_is_blank(*p)) {
                 ++p;
             }
             if (is_line_end(*p)) {

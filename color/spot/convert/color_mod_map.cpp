@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr float full_tone = 100.0F;
 constexpr float rgb_full = 255.0F;
 constexpr float rgb_per_percent = 2.55F;
 constexpr std::uint32_t kind_bits = cmod_map_colour_rules | cmod_map_separation_rules;
@@ -111,7 +110,7 @@ bool route_process_inks(Mapping& m, const Color_value& part, Color_value* candid
         if (to_process) {
             const auto target = static_cast<std::size_t>(entry.index);
             float& sum = out[record_channel[target]];
-            sum = std::min(sum + v, full_tone);
+            sum = std::min(sum + v, cmod_full_tone);
             routed = true;
             // The first routed ink sets the overprint result; a different one later makes it mixed.
             if (!any_overprint) {
@@ -128,10 +127,10 @@ bool route_process_inks(Mapping& m, const Color_value& part, Color_value* candid
             continue;
         }
         Color_value scaled(entry.value);
-        cval_scale_chain(&scaled, v / full_tone);
+        cval_scale_chain(&scaled, v / cmod_full_tone);
         if (is_kind(scaled, cval_kind_cmyk)) {
             for (std::size_t c = 0; c < out.size(); ++c) {
-                out[c] = std::min(out[c] + scaled.channels[c], full_tone);
+                out[c] = std::min(out[c] + scaled.channels[c], cmod_full_tone);
             }
             routed = true;
         } else if (!collected) {
@@ -186,7 +185,7 @@ bool apply_rules(Mapping& m, const Color_value& part, bool more_parts, bool h_em
         if (cval_is_registration(&part) && cval_is_registration(&rule.source)) {
             matched = true;
             if (rule.has_target != 0) {
-                cval_scale_chain(candidate, part.tint / full_tone);
+                cval_scale_chain(candidate, part.tint / cmod_full_tone);
             }
             m.overprint = rule.overprint;
         } else if (rule.kind == cmod_kind_colour) {
@@ -213,8 +212,8 @@ bool apply_rules(Mapping& m, const Color_value& part, bool more_parts, bool h_em
                         m.changed = true;
                     }
                 }
-                if (rule.has_target != 0 && part.tint != full_tone) {
-                    cval_scale_chain(candidate, part.tint / full_tone);
+                if (rule.has_target != 0 && part.tint != cmod_full_tone) {
+                    cval_scale_chain(candidate, part.tint / cmod_full_tone);
                 }
             }
         } else if (is_kind(part, cval_kind_cmyk) || is_kind(part, cval_kind_single)) {
@@ -332,7 +331,7 @@ void join(Color_value* h, bool* h_empty, Color_value&& p)
     if (!is_kind(p, cval_kind_spot)) {
         if (!is_kind(*h, cval_kind_spot)) {
             for (std::size_t c = 0; c < h->channels.size(); ++c) {
-                h->channels[c] = std::clamp(h->channels[c] + p.channels[c], 0.0F, full_tone);
+                h->channels[c] = std::clamp(h->channels[c] + p.channels[c], 0.0F, cmod_full_tone);
             }
             if (p.next != nullptr) {
                 Color_value rest(*p.next);
@@ -462,7 +461,7 @@ void cmod_build_process_table(Color_mod_rules* rules)
         entry.overprint = 0;
         entry.value = Color_value();
         Color_value ink;
-        cval_set_named_cmyk(&ink, ink_name[i], full_tone, cmyk.item(static_cast<std::int32_t>(i))->channels);
+        cval_set_named_cmyk(&ink, ink_name[i], cmod_full_tone, cmyk.item(static_cast<std::int32_t>(i))->channels);
         Color_value mapped;
         Cmod_map_report report;
         if (cmod_map_color(rules, ink, 0, &mapped, cmod_map_separation_rules, &report)) {

@@ -15,6 +15,9 @@
 #include "color/spot/values/spot_lut.h"
 #include "color/spotlib/spot_library.h"
 
+// A full tone in percent: a spot's solid tint, a process channel at its most.
+inline constexpr float cmod_full_tone = 100.0F;
+
 // The lookup-table plane of a channel kind (CSpotcolorGradFileBase::ChannelKindOf); -1 for a kind that
 // has no plane of its own.
 [[nodiscard]] int cmod_plane_of_channel_kind(int kind) noexcept;

@@ -16,8 +16,7 @@ namespace {
 // Percent <-> the 16-bit index and sample of a lookup table or gradation (65535 / 100).
 constexpr float sixteen_bit_per_percent = 655.35F;
 constexpr float full_16 = 65535.0F;
-constexpr float full_tone = 100.0F;
-constexpr std::int32_t process_count = 4;
+constexpr std::int32_t process_ink_count = 4;
 
 // Pixel order C, M, Y, K <-> record order Y, M, C, K: channels 0 and 2 change places.
 constexpr std::array<int, 4> pixel_of_record{2, 1, 0, 3};
@@ -27,7 +26,7 @@ std::size_t index_of_tint(float tint) noexcept
     if (!(tint > 0.0F)) {  // NaN too
         return 0;
     }
-    const float clamped = std::min(tint, full_tone);
+    const float clamped = std::min(tint, cmod_full_tone);
     return static_cast<std::size_t>(clamped * sixteen_bit_per_percent + 0.5F);
 }
 
@@ -59,7 +58,7 @@ bool is_special_ink(const Color_value* colorant) noexcept
 // that value was not read or its colorant is no special ink.
 const Color_value* special_ink_at(const Cmod_spot_reading& reading, std::size_t i, Cval_four* definition)
 {
-    const Color_value* colorant = reading.colorants.item(static_cast<std::int32_t>(i) + process_count);
+    const Color_value* colorant = reading.colorants.item(static_cast<std::int32_t>(i) + process_ink_count);
     if (!reading.has_plane[i] || !is_special_ink(colorant)) {
         return nullptr;
     }
@@ -94,7 +93,7 @@ void cmod_read_spot_lut(const Spot_lut& lut, CSpotcolorGradFileBase* library, st
 {
     const std::size_t at = index_of_tint(tint);
     const float factor = scale / sixteen_bit_per_percent;
-    for (std::int32_t i = 0; i < process_count; ++i) {
+    for (std::int32_t i = 0; i < process_ink_count; ++i) {
         out->cmyk[static_cast<std::size_t>(i)] = static_cast<float>(lut.planes[i][at]) * factor;
     }
     out->colorants.entries.remove_all();
@@ -110,7 +109,7 @@ void cmod_read_spot_lut(const Spot_lut& lut, CSpotcolorGradFileBase* library, st
     library->GetColorants(flags, &count, nullptr, nullptr, &out->colorants);
     // White and Silver come after the library's own colorants.
     const std::int32_t first_extra = count;
-    for (std::int32_t i = process_count; i < out->colorants.count(); ++i) {
+    for (std::int32_t i = process_ink_count; i < out->colorants.count(); ++i) {
         int plane = -1;
         if (out->colorants.is_named_spot(i, false, false)) {
             plane = cmod_plane_of_channel_kind(library->ChannelKindOf(out->colorants, i, first_extra, white, silver));
@@ -214,16 +213,16 @@ std::int32_t cmod_convert_spot_part(Color_mod_rules* rules, std::uint32_t flags,
     }
 
     // A gradation of 0 at full tone would divide by zero: the table is then read unscaled.
-    const float full = cmod_spot_gradation(name.c_str(), full_tone);
-    const float full_scale = full > 0.0F ? full_tone / full : 1.0F;
+    const float full = cmod_spot_gradation(name.c_str(), cmod_full_tone);
+    const float full_scale = full > 0.0F ? cmod_full_tone / full : 1.0F;
     Cmod_spot_reading reading;
     float target_tint = tint;
     switch (mode) {
     case cmod_grad_none:
-        cmod_read_spot_lut(*lut, rules->library.get(), ink_bits, full_tone, full_scale, &reading);
+        cmod_read_spot_lut(*lut, rules->library.get(), ink_bits, cmod_full_tone, full_scale, &reading);
         break;
     case cmod_grad_dot_gain:
-        cmod_read_spot_lut(*lut, rules->library.get(), ink_bits, full_tone, full_scale, &reading);
+        cmod_read_spot_lut(*lut, rules->library.get(), ink_bits, cmod_full_tone, full_scale, &reading);
         target_tint = cmod_spot_gradation(name.c_str(), tint);
         break;
     case cmod_grad_cmyk:
@@ -245,7 +244,7 @@ float cmod_spot_gradation(const char* name, float tint)
     if (gradation == nullptr) {
         return tint;
     }
-    return gradation[index_of_tint(tint)] * full_tone;
+    return gradation[index_of_tint(tint)] * cmod_full_tone;
 }
 
 bool cmod_spot_has_lut(const char* name)

@@ -51,7 +51,7 @@ std::optional<std::int32_t> knockouts_of(const Spot_map& map, const Color_value*
     return mask;
 }
 
-bool is_process(const Color_value* v)
+bool is_cmyk_kind(const Color_value* v)
 {
     return cval_kind(v) == cval_kind_cmyk;
 }
@@ -90,7 +90,7 @@ Spot_map map_with_source(const Spot_map& source, const Color_value& old_colour, 
     map.range_low = source.range_low;
     map.range_high = source.range_high;
     std::uint32_t taken = spot_map_range_kind_a_mask;
-    if (!(is_process(&old_colour) && is_process(&new_colour))) {
+    if (!(is_cmyk_kind(&old_colour) && is_cmyk_kind(&new_colour))) {
         taken |= spot_map_range_kind_b_mask;
     }
     map.flags = (map.flags & ~taken) | (source.flags & taken);

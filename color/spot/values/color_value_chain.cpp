@@ -4,8 +4,11 @@
 #include <new>
 
 #include "color/spot/values/color_value.h"
+#include "color/spot/values/color_value_internal.h"
 
 namespace {
+
+using cval_detail::is_spot;
 
 bool tints_equal(float a, float b) noexcept
 {
@@ -17,11 +20,6 @@ bool triples_equal(const Color_value* a, const Color_value* b) noexcept
     const auto ta = cval_triple(a);
     const auto tb = cval_triple(b);
     return std::equal(ta.begin(), ta.end(), tb.begin());
-}
-
-bool is_spot(const Color_value* v) noexcept
-{
-    return cval_kind(v) == cval_kind_spot;
 }
 
 template <class Pred>

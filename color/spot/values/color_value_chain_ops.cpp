@@ -19,13 +19,9 @@ namespace {
 using cval_detail::clamp_to;
 using cval_detail::ink_channel;
 using cval_detail::ink_mask_bit;
+using cval_detail::is_spot;
 
 constexpr std::uint32_t low_ink_bits = 15;
-
-bool is_spot(const Color_value* v) noexcept
-{
-    return cval_kind(v) == cval_kind_spot;
-}
 
 // A chain of single-part copies of the parts, in order (empty head when there are none).
 bool chain_of(const std::vector<const Color_value*>& parts, Color_value* head) noexcept

@@ -10,7 +10,6 @@
 namespace {
 
 // Absolute colorimetric: a spot's definition is a measured colour.
-constexpr std::int32_t intent_absolute = 3;
 
 enum class Source { cmyk, lab, hsb, rgb, none };
 
@@ -50,7 +49,8 @@ Cval_four from_record(const Ymck_record& r) noexcept
 bool lab_to_channels(std::span<const float, 3> lab, Icc_transform_set* set, Cval_four& ymck) noexcept
 {
     Ymck_record record;
-    if (set != nullptr && (set->build_lab_to_cmyk(intent_absolute) & 1U) != 0 && set->lab_to_cmyk(lab, record)) {
+    if (set != nullptr && (set->build_lab_to_cmyk(cval_detail::intent_absolute) & 1U) != 0 &&
+        set->lab_to_cmyk(lab, record)) {
         ymck = from_record(record);
         return true;
     }

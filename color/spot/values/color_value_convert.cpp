@@ -11,8 +11,6 @@ namespace {
 
 using cval_detail::round_half_away;
 
-constexpr std::int32_t intent_absolute = 3;
-
 Ymck_record record_of(const Cval_four& ymck) noexcept
 {
     return Ymck_record{ymck[0], ymck[1], ymck[2], ymck[3]};
@@ -25,7 +23,8 @@ void round_into(std::span<const float, 3> from, std::span<std::int32_t, 3> to) n
 
 bool lab_to_rgb(std::span<const float, 3> lab, std::span<std::int32_t, 3> rgb, Icc_transform_set* set) noexcept
 {
-    if (set != nullptr && (set->build_lab_to_rgb(intent_absolute) & 1U) != 0 && set->lab_to_rgb(lab, rgb)) {
+    if (set != nullptr && (set->build_lab_to_rgb(cval_detail::intent_absolute) & 1U) != 0 &&
+        set->lab_to_rgb(lab, rgb)) {
         return true;
     }
     std::array<float, 3> f{};
@@ -72,7 +71,8 @@ bool rgb_route_to_lab(const Color_value* v, std::span<float, 3> lab, Icc_transfo
 // The channels' Lab made neutral and back to RGB: 255 minus its green.
 bool darkness_through_set(const Cval_four& ymck, Icc_transform_set* set, std::int32_t* darkness) noexcept
 {
-    if (set == nullptr || (set->build_cmyk_to_lab() & 1U) == 0 || (set->build_lab_to_rgb(intent_absolute) & 1U) == 0) {
+    if (set == nullptr || (set->build_cmyk_to_lab() & 1U) == 0 ||
+        (set->build_lab_to_rgb(cval_detail::intent_absolute) & 1U) == 0) {
         return false;
     }
     std::array<float, 3> lab{};

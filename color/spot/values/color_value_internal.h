@@ -26,6 +26,22 @@ inline float clamp_to(float v, float low, float high) noexcept
     return v >= low ? (v <= high ? v : high) : low;
 }
 
+// A space or a tab, the blanks between the parts of a colour text.
+inline constexpr bool is_blank(std::uint32_t c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether the part is a spot colour.
+inline bool is_spot(const Color_value* v) noexcept
+{
+    return cval_kind(v) == cval_kind_spot;
+}
+
+// The rendering intent of the colour values' Lab conversions through a transform set: absolute
+// colorimetric.
+inline constexpr std::int32_t intent_absolute = 3;
+
 // The process ink a name stands for (exact: "Cyan", "Spektacolor Cyan", "Spektacolor_Cyan" and the
 // like): 0 cyan, 1 magenta, 2 yellow, 3 black; -1 for any other name.
 int process_ink_of_name(std::string_view name) noexcept;

@@ -19,17 +19,13 @@ namespace {
 
 using Units = std::span<const char16_t>;
 using cval_detail::clamp_to;
+using cval_detail::is_blank;
 using cval_detail::scan_letters_units;
 
 // Text values on the 0..255 scale become percent: x 100 / 255, as the float the library has always
 // used for it.
 constexpr float percent_per_step = 0.3921568691730499F;
 constexpr std::size_t register_word_length = 8;  // "register"
-
-bool is_blank(char16_t c) noexcept
-{
-    return c == u' ' || c == u'\t';
-}
 
 std::size_t skip_blanks(Units text, std::size_t pos) noexcept
 {

@@ -42,11 +42,6 @@ struct Letters_width<char16_t> {
     }
 };
 
-constexpr bool is_blank(std::uint32_t c) noexcept
-{
-    return c == ' ' || c == '\t';
-}
-
 // The number being read into one slot.
 struct Slot {
     double value = 0.0;
@@ -104,7 +99,7 @@ int scan_units(std::string_view keys, std::span<const Unit> units, std::span<flo
     std::size_t stop = 0;
     for (; stop < units.size(); ++stop) {
         const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(units[stop]));
-        if (c == '+' || is_blank(c)) {
+        if (c == '+' || cval_detail::is_blank(c)) {
             break;
         }
         if (c == '*' || c == 'T' || c == 't') {

@@ -16,14 +16,6 @@ using text_test::W;
 
 using Strings = std::vector<std::string>;
 
-class LabListRead : public library_file_test::LibraryFiles {
-protected:
-    std::string message_at(const std::string& name, int line, const std::string& text) const
-    {
-        return "file " + narrow_path(name) + "; line " + std::to_string(line) + "; " + text;
-    }
-};
-
 const std::string lcp_head =
     "DeviceProfile = \"Press 'A'.icc\"\n"
     "CIEColors = {\n"
@@ -35,6 +27,14 @@ const std::string lcp_head =
     "}\n";
 
 }  // namespace
+
+class LabListRead : public library_file_test::LibraryFiles {
+protected:
+    std::string message_at(const std::string& name, int line, const std::string& text) const
+    {
+        return "file " + narrow_path(name) + "; line " + std::to_string(line) + "; " + text;
+    }
+};
 
 TEST_F(LabListRead, LabFileAddsInksToWhatTheLibraryHolds)
 {

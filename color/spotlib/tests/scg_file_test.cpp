@@ -29,6 +29,8 @@ const std::string two_columns =
     "END_DATA_FORMAT\n"
     "BEGIN_DATA\n";
 
+}  // namespace
+
 class ScgFile : public library_file_test::LibraryFiles {
 protected:
     // "file PATH; line N; " and the message, as the reader reports it for inks.scg.
@@ -37,8 +39,6 @@ protected:
         return "file " + narrow_path("inks.scg") + "; line " + std::to_string(line) + "; " + text;
     }
 };
-
-}  // namespace
 
 TEST_F(ScgFile, WritesTheDocumentedLinesAndReadsThemBack)
 {

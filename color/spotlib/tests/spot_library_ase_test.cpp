@@ -79,6 +79,8 @@ std::array<float, 4> cmyk_of(const CSpotTint& entry)
     return {channels[0], channels[1], channels[2], channels[3]};
 }
 
+}  // namespace
+
 class SpotLibraryAse : public library_file_test::LibraryFiles {
 protected:
     // Reads the bytes from a file into the library; the reader's answer.
@@ -99,8 +101,6 @@ protected:
 
     CSpotcolorGradFileBase library_;
 };
-
-}  // namespace
 
 // Lab swatches in and out of a group: L scaled from 0..1, the group's name before the colour's, the
 // same name twice going into the same ink's one 100 % entry.

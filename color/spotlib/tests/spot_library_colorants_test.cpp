@@ -19,11 +19,6 @@ using text_test::widen;
 
 namespace {
 
-class SpotLibraryColorants : public ::testing::Test {
-protected:
-    void SetUp() override { cc_register_services(); }
-};
-
 void add_tint(CSpotcolorGradFileBase& library, const char* spot, float tint, int code, float value)
 {
     library.GetTint(spot, tint)->SetChannel(code, value);
@@ -60,6 +55,11 @@ void write_six_colour_profile(const std::string& path)
 }
 
 }  // namespace
+
+class SpotLibraryColorants : public ::testing::Test {
+protected:
+    void SetUp() override { cc_register_services(); }
+};
 
 TEST_F(SpotLibraryColorants, FallbackCountFollowsTheHighestExtraInk)
 {

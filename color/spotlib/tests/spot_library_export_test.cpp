@@ -49,9 +49,9 @@ void fill_sample(CSpotcolorGradFileBase* library)
     empty->tints.set_size(0);
 }
 
-class LibraryExports : public library_file_test::LibraryFiles {};
-
 }  // namespace
+
+class LibraryExports : public library_file_test::LibraryFiles {};
 
 TEST_F(LibraryExports, CmykListsHoldOneRowPerSolidRoundedHalfAwayFromZero)
 {
@@ -274,11 +274,6 @@ TEST_F(LibraryExports, TextWritersReportFilesThatCannotBeOpenedOrWritten)
 
 namespace {
 
-class SeparationsReport : public library_file_test::LibraryFiles {
-protected:
-    Scoped_message_texts texts_{{prlm_gamut_in, u"in"}, {prlm_gamut_out, u"out"}};
-};
-
 // The actual Lab of the test callback: the target's for "Red", none for any other ink.
 int actual_of_red(void* context, const CSpotInk* ink, const CSpotTint* entry, float* lab)
 {
@@ -295,6 +290,11 @@ int actual_of_red(void* context, const CSpotInk* ink, const CSpotTint* entry, fl
 }
 
 }  // namespace
+
+class SeparationsReport : public library_file_test::LibraryFiles {
+protected:
+    Scoped_message_texts texts_{{prlm_gamut_in, u"in"}, {prlm_gamut_out, u"out"}};
+};
 
 TEST_F(SeparationsReport, WithoutTransformOrCallbackTheEstimateIsBlack)
 {

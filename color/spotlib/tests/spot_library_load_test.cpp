@@ -16,6 +16,8 @@ namespace {
 using library_file_test::error_of;
 using library_file_test::ink_summary;
 
+}  // namespace
+
 class SpotLibraryLoad : public library_file_test::LibraryFiles {
 protected:
     // A library of one ink "Gold" at 50 and 100 %, written to the file in the given form.
@@ -28,8 +30,6 @@ protected:
         ASSERT_TRUE((source.*writer)(&text_test::W(path(name))));
     }
 };
-
-}  // namespace
 
 TEST_F(SpotLibraryLoad, EachFileKindReachesItsReader)
 {

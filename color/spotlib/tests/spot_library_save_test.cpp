@@ -19,11 +19,6 @@ void fill(CSpotcolorGradFileBase* library)
     library->AppendSpotWithTint("Red", 100.0F, nullptr)->SetCmyk(0.0F, 100.0F, 100.0F, 0.0F);
 }
 
-class LibrarySave : public library_file_test::LibraryFiles {
-protected:
-    bool exists(const std::string& name) const { return std::filesystem::exists(narrow_path(name)); }
-};
-
 int no_actual(void* context, const CSpotInk*, const CSpotTint*, float*)
 {
     ++*static_cast<int*>(context);
@@ -31,6 +26,11 @@ int no_actual(void* context, const CSpotInk*, const CSpotTint*, float*)
 }
 
 }  // namespace
+
+class LibrarySave : public library_file_test::LibraryFiles {
+protected:
+    bool exists(const std::string& name) const { return std::filesystem::exists(narrow_path(name)); }
+};
 
 TEST_F(LibrarySave, KindPicksTheWriterIgnoringCase)
 {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_shape.h"
 #include "tests/support/wide_text.h"
 #include "rtl/system/tests/scratch_registry.h"
 
@@ -218,7 +218,7 @@ TEST_F(Scgx, AutomaticTestWritesIdenticalFilesWithFixedTexts)
     const std::string live = folder_.read("live.scgx");
     EXPECT_EQ(live.find("2017-11-11"), std::string::npos);
     EXPECT_NE(live.find(", CP "), std::string::npos);
-    EXPECT_TRUE(std::regex_search(live, std::regex("Created=\"\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\"")));
+    EXPECT_TRUE(test_support::contains_shape(live, "Created=\"9999-99-99 99:99:99\""));
 }
 
 TEST_F(Scgx, RefusedDocumentsLeaveOnlyThePath)

@@ -194,9 +194,9 @@ TEST(TintCurves, ActionRunnerPassesFractionsThroughSixteenBitWords)
 }
 
 // Answers a fixed background for the zero pixel.
-class Background_action : public Pixel_action {
+class Fixed_background_action : public Pixel_action {
 public:
-    explicit Background_action(std::array<std::uint16_t, 8> words) : words_(words) {}
+    explicit Fixed_background_action(std::array<std::uint16_t, 8> words) : words_(words) {}
     void convert16(const std::uint16_t*, std::uint16_t* out) override
     {
         std::copy(words_.begin(), words_.end(), out);
@@ -265,7 +265,7 @@ TEST(TintCurves, EightBitBackgroundRemoval)
         for (int i = 0; i < slib_lut8_entries; ++i) {
             dotgain[static_cast<std::size_t>(i)] = i == 128 ? 0.5F : static_cast<float>(i) / 255.0F;
         }
-        Background_action background({c.cyan, 0, 0, 0, 0, 0, 0, 0});
+        Fixed_background_action background({c.cyan, 0, 0, 0, 0, 0, 0, 0});
         Lut8 table{};
         ASSERT_TRUE(ink.CalcLut8(table.data(), 4, false, 1, false, 1, dotgain.data(), nullptr, &background, c.mode));
         EXPECT_NEAR(plane8(table, 0, 255), c.solid, 1e-5F) << c.what;
@@ -313,7 +313,7 @@ TEST(TintCurves, EightBitTableThroughACornerModel)
             model.set(8, 8, 1.0F);
             model.set(8, 9, 1.0F);
         }
-        Background_action background({c.cyan, 0, 0, 0, 0, 0, 0, 0});
+        Fixed_background_action background({c.cyan, 0, 0, 0, 0, 0, 0, 0});
         Lut8 table{};
         table.fill(3.0F);
         ASSERT_TRUE(ink.CalcLut8Model(table.data(), false, 1, true, 1, nullptr, nullptr,

@@ -20,6 +20,8 @@ using device_profile_test::Device_transform;
 using device_profile_test::model_lab;
 using device_profile_test::printer_profile;
 
+}  // namespace
+
 class SpotTintDevice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,8 +31,6 @@ protected:
     }
     void TearDown() override { icc_clear_transform_cache(); }
 };
-
-}  // namespace
 
 // The reader hands 32 values; the transform's input channel count decides how many become channels.
 // Anything the record held before (tint, white, silver, RGB, name) is reset.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_call.h"
 #include "host/viewer.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
@@ -16,11 +17,6 @@
 namespace {
 
 using namespace host_abi;
-
-template <Table_id T, int N, typename... Args>
-decltype(auto) call(Args&&... args) {
-    return reinterpret_cast<typename Entry<T, N>::Fn>(host::current_entry(T, N))(std::forward<Args>(args)...);
-}
 
 // The entries under test, as plain functions (template arguments do not pass through test macros).
 const char* subtype(Annot annot) { return call<Table_id::Core, 7>(call<Table_id::PDModel, 16>(annot)); }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "entry_call.h"
 #include "host/viewer.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
@@ -19,11 +20,6 @@
 namespace {
 
 using namespace host_abi;
-
-template <Table_id T, int N, typename... Args>
-decltype(auto) call(Args&&... args) {
-    return reinterpret_cast<typename Entry<T, N>::Fn>(host::current_entry(T, N))(std::forward<Args>(args)...);
-}
 
 // The entries under test, as plain functions (template arguments do not pass through test macros).
 Read_stream open_stream(Cos_obj stream) { return call<Table_id::Cos, 32>(stream, 2); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar.h"
+#include "last_error_internal.h"
 #include "nls_internal.h"
 
 namespace win {
@@ -132,11 +133,6 @@ std::u16string render_time(const std::vector<Piece>& pieces, const SYSTEMTIME& t
     return out;
 }
 
-int fail(DWORD code) {
-    SetLastError(code);
-    return 0;
-}
-
 SYSTEMTIME value_or_now(const SYSTEMTIME* value) {
     if (value != nullptr) return *value;
     SYSTEMTIME now{};
@@ -149,23 +145,25 @@ SYSTEMTIME value_or_now(const SYSTEMTIME* value) {
 int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, const char16_t* format,
                    char16_t* data, int size) {
     const nls::Locale_record* record = nls::find_locale(locale);
-    if (record == nullptr) return fail(ERROR_INVALID_PARAMETER);
-    if ((flags & ~DATE_SHORTDATE) != 0 || (format != nullptr && flags != 0)) return fail(ERROR_INVALID_FLAGS);
+    if (record == nullptr) return detail::fail_with(ERROR_INVALID_PARAMETER);
+    if ((flags & ~DATE_SHORTDATE) != 0 || (format != nullptr && flags != 0)) {
+        return detail::fail_with(ERROR_INVALID_FLAGS);
+    }
     const SYSTEMTIME value = value_or_now(date);
-    if (!calendar::is_valid_date(value)) return fail(ERROR_INVALID_PARAMETER);
+    if (!calendar::is_valid_date(value)) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const std::u16string_view picture = format != nullptr ? std::u16string_view(format) : record->short_date;
     const auto text = render_date(split_picture(picture, u"dMyg"), value);
-    if (!text) return fail(ERROR_INVALID_PARAMETER);
+    if (!text) return detail::fail_with(ERROR_INVALID_PARAMETER);
     return nls::copy_out(std::u16string_view(*text), data, size);
 }
 
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, const char16_t* format,
                    char16_t* data, int size) {
     const nls::Locale_record* record = nls::find_locale(locale);
-    if (record == nullptr) return fail(ERROR_INVALID_PARAMETER);
-    if ((flags & ~TIME_NOSECONDS) != 0) return fail(ERROR_INVALID_FLAGS);
+    if (record == nullptr) return detail::fail_with(ERROR_INVALID_PARAMETER);
+    if ((flags & ~TIME_NOSECONDS) != 0) return detail::fail_with(ERROR_INVALID_FLAGS);
     const SYSTEMTIME value = value_or_now(time);
-    if (!calendar::is_valid_time_of_day(value)) return fail(ERROR_INVALID_PARAMETER);
+    if (!calendar::is_valid_time_of_day(value)) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const std::u16string_view picture = format != nullptr ? std::u16string_view(format) : record->time_format;
     std::vector<Piece> pieces = split_picture(picture, u"hHmst");
     if ((flags & TIME_NOSECONDS) != 0) drop_seconds(pieces);

@@ -5,6 +5,7 @@
 
 #include "display_internal.h"
 #include "files_internal.h"
+#include "last_error_internal.h"
 #include "state_files.h"
 #include "win/mscms.h"
 
@@ -44,12 +45,6 @@ bool same_folder(const std::string& a, const std::string& b)
     return same;
 }
 
-BOOL fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
 // The name in the colour folder of an installed profile given by name or by a path into the folder.
 DWORD installed_name(const char16_t* profile, std::u16string& out)
 {
@@ -77,17 +72,17 @@ DWORD installed_name(const char16_t* profile, std::u16string& out)
 BOOL GetColorDirectoryW(const char16_t* machine, char16_t* buffer, DWORD* size)
 {
     if (machine != nullptr) {
-        return fail(ERROR_NOT_SUPPORTED);
+        return detail::fail_with(ERROR_NOT_SUPPORTED);
     }
     const auto folder = detail::display_folder();
     if (size == nullptr || !folder) {
-        return fail(size == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+        return detail::fail_with(size == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     }
     const std::u16string path = detail::windows_from_posix(detail::colour_folder(*folder));
     const DWORD needed = static_cast<DWORD>((path.size() + 1) * sizeof(char16_t));
     if (buffer == nullptr || *size < needed) {
         *size = needed;
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return detail::fail_with(ERROR_INSUFFICIENT_BUFFER);
     }
     path.copy(buffer, path.size());
     buffer[path.size()] = u'\0';
@@ -98,43 +93,43 @@ BOOL GetColorDirectoryW(const char16_t* machine, char16_t* buffer, DWORD* size)
 BOOL InstallColorProfileW(const char16_t* machine, const char16_t* profile)
 {
     if (machine != nullptr) {
-        return fail(ERROR_NOT_SUPPORTED);
+        return detail::fail_with(ERROR_NOT_SUPPORTED);
     }
     detail::Resolved_path source;
     if (profile == nullptr || !detail::resolve_path(profile, source)) {
-        return fail(profile == nullptr ? ERROR_INVALID_PARAMETER : GetLastError());
+        return detail::fail_with(profile == nullptr ? ERROR_INVALID_PARAMETER : GetLastError());
     }
     if (!source.exists) {
-        return fail(detail::missing_error(source));
+        return detail::fail_with(detail::missing_error(source));
     }
     std::string bytes;
     const DWORD read = detail::read_state_file(source.posix, install_max_profile_bytes, bytes);
     if (read != ERROR_SUCCESS || !is_profile_image(bytes)) {
-        return fail(read == ERROR_SUCCESS || read == ERROR_INVALID_DATA ? ERROR_INVALID_PROFILE : read);
+        return detail::fail_with(read == ERROR_SUCCESS || read == ERROR_INVALID_DATA ? ERROR_INVALID_PROFILE : read);
     }
     const auto folder = detail::display_folder();
     if (!folder) {
-        return fail(ERROR_PATH_NOT_FOUND);
+        return detail::fail_with(ERROR_PATH_NOT_FOUND);
     }
     const std::string colour = detail::colour_folder(*folder);
     DWORD result = detail::make_folders(colour);
     if (result == ERROR_SUCCESS) {
         result = detail::replace_state_file(colour + "/" + file_name_of(source.posix), bytes);
     }
-    return result == ERROR_SUCCESS ? TRUE : fail(result);
+    return result == ERROR_SUCCESS ? TRUE : detail::fail_with(result);
 }
 
 BOOL AssociateColorProfileWithDeviceW(const char16_t* machine, const char16_t* profile, const char16_t* device_id)
 {
     if (machine != nullptr) {
-        return fail(ERROR_NOT_SUPPORTED);
+        return detail::fail_with(ERROR_NOT_SUPPORTED);
     }
     if (profile == nullptr || device_id == nullptr || profile[0] == u'\0') {
-        return fail(ERROR_INVALID_PARAMETER);
+        return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
     std::u16string name;
     if (const DWORD found = installed_name(profile, name); found != ERROR_SUCCESS) {
-        return fail(found);
+        return detail::fail_with(found);
     }
     const DWORD result = detail::change_display_settings([&](detail::Display_settings& settings) -> DWORD {
         for (auto& adapter : settings.adapters) {
@@ -150,7 +145,7 @@ BOOL AssociateColorProfileWithDeviceW(const char16_t* machine, const char16_t* p
         }
         return ERROR_INVALID_PARAMETER;
     });
-    return result == ERROR_SUCCESS ? TRUE : fail(result);
+    return result == ERROR_SUCCESS ? TRUE : detail::fail_with(result);
 }
 
 }  // namespace win

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "last_error_internal.h"
 #include "nls_internal.h"
 
 namespace win {
@@ -215,11 +216,6 @@ std::optional<DWORD> locale_number(const Locale_record& r, DWORD type) {
     return value;
 }
 
-int fail(DWORD code) {
-    SetLastError(code);
-    return 0;
-}
-
 // The lookup both forms share: the value as UTF-16 text, or as a number in `number`.
 struct Locale_value {
     std::u16string text;
@@ -229,26 +225,26 @@ struct Locale_value {
 std::optional<Locale_value> locale_value(LCID locale, DWORD type) {
     const DWORD flags = type & ~0xFFFFu;
     if ((flags & ~LOCALE_RETURN_NUMBER) != 0) {
-        fail(ERROR_INVALID_FLAGS);
+        detail::fail_with(ERROR_INVALID_FLAGS);
         return std::nullopt;
     }
     const Locale_record* record = find_locale(locale);
     if (record == nullptr) {
-        fail(ERROR_INVALID_PARAMETER);
+        detail::fail_with(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
     const DWORD base_type = type & 0xFFFFu;
     if (flags != 0) {
         const auto number = locale_number(*record, base_type);
         if (!number) {
-            fail(ERROR_INVALID_FLAGS);
+            detail::fail_with(ERROR_INVALID_FLAGS);
             return std::nullopt;
         }
         return Locale_value{{}, number};
     }
     auto text = locale_text(*record, base_type);
     if (!text) {
-        fail(ERROR_INVALID_FLAGS);
+        detail::fail_with(ERROR_INVALID_FLAGS);
         return std::nullopt;
     }
     return Locale_value{std::move(*text), std::nullopt};
@@ -258,9 +254,9 @@ std::optional<Locale_value> locale_value(LCID locale, DWORD type) {
 template <typename Unit>
 int number_out(DWORD number, Unit* data, int size) {
     constexpr int kUnits = static_cast<int>(sizeof(DWORD) / sizeof(Unit));
-    if (size < 0 || (data == nullptr && size > 0)) return fail(ERROR_INVALID_PARAMETER);
+    if (size < 0 || (data == nullptr && size > 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if (size == 0) return kUnits;
-    if (size < kUnits) return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (size < kUnits) return detail::fail_with(ERROR_INSUFFICIENT_BUFFER);
     const std::span<Unit> out(data, kUnits);
     constexpr unsigned kBits = sizeof(Unit) * 8;
     for (std::size_t i = 0; i < out.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "last_error_internal.h"
 #include "nls_internal.h"
 
 namespace win {
@@ -35,11 +36,6 @@ private:
     std::size_t count_ = 0;
 };
 
-int fail(DWORD code) {
-    SetLastError(code);
-    return 0;
-}
-
 enum class Code_page { cp1252, utf8 };
 
 std::optional<Code_page> code_page_of(UINT code_page) {
@@ -63,14 +59,14 @@ std::optional<std::span<const Char>> source_span(const Char* source, int length)
 template <typename Out, typename Convert>
 int convert_twice(Out* destination, int destination_size, Convert convert) {
     if (destination_size < 0 || (destination == nullptr && destination_size > 0)) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
     Sink<Out> counter{std::span<Out>{}};
     if (!convert(counter)) return 0;
-    if (counter.count() > static_cast<std::size_t>(INT_MAX)) return fail(ERROR_INVALID_PARAMETER);
+    if (counter.count() > static_cast<std::size_t>(INT_MAX)) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const int needed = static_cast<int>(counter.count());
     if (destination_size == 0) return needed;
-    if (needed > destination_size) return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (needed > destination_size) return detail::fail_with(ERROR_INSUFFICIENT_BUFFER);
     Sink<Out> writer{std::span<Out>(destination, static_cast<std::size_t>(destination_size))};
     convert(writer);
     return needed;
@@ -221,10 +217,10 @@ UINT GetACP() { return CP_1252; }
 int MultiByteToWideChar(UINT code_page, DWORD flags, const char* source, int source_length,
                         char16_t* destination, int destination_size) {
     const auto page = code_page_of(code_page);
-    if (!page) return fail(ERROR_INVALID_PARAMETER);
-    if ((flags & ~MB_ERR_INVALID_CHARS) != 0) return fail(ERROR_INVALID_FLAGS);
+    if (!page) return detail::fail_with(ERROR_INVALID_PARAMETER);
+    if ((flags & ~MB_ERR_INVALID_CHARS) != 0) return detail::fail_with(ERROR_INVALID_FLAGS);
     const auto in = source_span(source, source_length);
-    if (!in) return fail(ERROR_INVALID_PARAMETER);
+    if (!in) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     return convert_twice(destination, destination_size, [&](Sink<char16_t>& out) {
         if (*page == Code_page::utf8) return decode_utf8(*in, strict, out);
@@ -237,15 +233,15 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* source, int
                         char* destination, int destination_size, const char* default_char,
                         BOOL* used_default_char) {
     const auto page = code_page_of(code_page);
-    if (!page) return fail(ERROR_INVALID_PARAMETER);
+    if (!page) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const DWORD allowed = *page == Code_page::utf8 ? WC_ERR_INVALID_CHARS : 0;
-    if ((flags & ~allowed) != 0) return fail(ERROR_INVALID_FLAGS);
+    if ((flags & ~allowed) != 0) return detail::fail_with(ERROR_INVALID_FLAGS);
     // UTF-8 can hold every character, so Windows refuses a default character for it.
     if (*page == Code_page::utf8 && (default_char != nullptr || used_default_char != nullptr)) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
     const auto in = source_span(source, source_length);
-    if (!in) return fail(ERROR_INVALID_PARAMETER);
+    if (!in) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const char default_byte = default_char != nullptr ? *default_char : static_cast<char>(kDefaultByte);
     bool used_default = false;
     const int result = convert_twice(destination, destination_size, [&](Sink<char>& out) {

@@ -146,7 +146,7 @@ LONG copy_data(const Reg_value& value, DWORD* type, BYTE* data, DWORD* size)
 }
 
 // A name into the caller's buffer of `*size` units; *size becomes its length without the NUL.
-LONG copy_name(const std::u16string& text, char16_t* name, DWORD* size)
+LONG copy_registry_name(const std::u16string& text, char16_t* name, DWORD* size)
 {
     if (text.size() >= *size) {
         return ERROR_MORE_DATA;
@@ -379,7 +379,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* name_size, DWOR
             return ERROR_NO_MORE_ITEMS;
         }
         const Reg_value& value = found->values[index];
-        if (const LONG status = copy_name(value.name, name, name_size); status != ERROR_SUCCESS) {
+        if (const LONG status = copy_registry_name(value.name, name, name_size); status != ERROR_SUCCESS) {
             return status;
         }
         return copy_data(value, type, data, data_size);
@@ -407,7 +407,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* name_size)
             return ERROR_NO_MORE_ITEMS;
         }
         const auto entry = std::next(found->subkeys.begin(), static_cast<std::ptrdiff_t>(index));
-        return copy_name(entry->second->name, name, name_size);
+        return copy_registry_name(entry->second->name, name, name_size);
     });
 }
 

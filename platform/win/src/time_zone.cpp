@@ -191,7 +191,7 @@ std::vector<Zone_change> zone_changes(std::int64_t from, std::int64_t to) {
     return changes;
 }
 
-void copy_name(std::int64_t unix_seconds, WCHAR (&name)[32]) {
+void copy_zone_abbreviation(std::int64_t unix_seconds, WCHAR (&name)[32]) {
     std::tm tm{};
     std::string_view text;
     if (local_tm(unix_seconds, tm) && tm.tm_zone != nullptr) text = tm.tm_zone;
@@ -279,8 +279,8 @@ DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* zone) {
     }
     if (begins == nullptr && ends == nullptr && !current.daylight) {
         zone->Bias = -minutes(current.offset_seconds);
-        copy_name(now, zone->StandardName);
-        copy_name(now, zone->DaylightName);
+        copy_zone_abbreviation(now, zone->StandardName);
+        copy_zone_abbreviation(now, zone->DaylightName);
         return TIME_ZONE_ID_UNKNOWN;
     }
     // Daylight saving this year: the offsets on either side of a change, or, for a year in which only
@@ -294,10 +294,10 @@ DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* zone) {
     if (begins != nullptr && ends != nullptr && changes.size() == 2) {
         zone->DaylightDate = day_in_month(begins->at, standard.offset_seconds);
         zone->StandardDate = day_in_month(ends->at, daylight.offset_seconds);
-        copy_name(ends->at, zone->StandardName);
-        copy_name(begins->at, zone->DaylightName);
+        copy_zone_abbreviation(ends->at, zone->StandardName);
+        copy_zone_abbreviation(begins->at, zone->DaylightName);
     } else {
-        copy_name(now, current.daylight ? zone->DaylightName : zone->StandardName);
+        copy_zone_abbreviation(now, current.daylight ? zone->DaylightName : zone->StandardName);
     }
     return current.daylight ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "win/wininet.h"
+#include "last_error_internal.h"
 #include "wininet_internal.h"
 
 namespace win {
@@ -21,12 +22,7 @@ std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state 
     return request;
 }
 
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-bool equals_nocase(std::string_view a, std::string_view b) {
+bool header_names_equal(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
@@ -45,7 +41,7 @@ std::optional<std::string> answer_value(const Answer& answer, DWORD level) {
             return answer.status_text;
         case HTTP_QUERY_LOCATION:
             for (const auto& [name, value] : answer.headers) {
-                if (equals_nocase(name, "Location")) return value;
+                if (header_names_equal(name, "Location")) return value;
             }
             return std::nullopt;
         default:
@@ -64,7 +60,7 @@ BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, 
          (buffers_in->dwStructSize != sizeof(INTERNET_BUFFERSW) || buffers_in->Next != nullptr ||
           (buffers_in->lpvBuffer == nullptr && buffers_in->dwBufferLength != 0) ||
           buffers_in->dwBufferLength > buffers_in->dwBufferTotal))) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
     if (buffers_in != nullptr && buffers_in->lpcszHeader != nullptr &&
         !HttpAddRequestHeadersW(request, buffers_in->lpcszHeader,
@@ -85,7 +81,7 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD
     auto object = request_in(request, inet::Request_state::sending);
     if (object == nullptr) return FALSE;
     if (written == nullptr || (buffer == nullptr && count != 0) || count > object->body_total - object->body.size()) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
     object->body.append(static_cast<const char*>(buffer), count);
     *written = count;
@@ -97,9 +93,9 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
     if (object == nullptr) return FALSE;
     object->state = inet::Request_state::ended;
     if (buffers_out != nullptr || flags != 0 || object->body.size() != object->body_total) {
-        return fail(ERROR_INVALID_PARAMETER);
+        return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
-    if (DWORD error = inet::perform(*object); error != ERROR_SUCCESS) return fail(error);
+    if (DWORD error = inet::perform(*object); error != ERROR_SUCCESS) return detail::fail_with(error);
     object->answered = true;
     object->read_position = 0;
     return TRUE;
@@ -108,19 +104,19 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
 BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index) {
     auto object = inet::lookup_as<inet::Request>(request, inet::Kind::request);
     if (object == nullptr) return FALSE;
-    if (length == nullptr || (index != nullptr && *index != 0)) return fail(ERROR_INVALID_PARAMETER);
-    if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (length == nullptr || (index != nullptr && *index != 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);
+    if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const DWORD level = info_level & ~HTTP_QUERY_FLAG_NUMBER;
     const std::optional<std::string> value = inet::answer_value(object->answer, level);
-    if (!value) return fail(ERROR_HTTP_HEADER_NOT_FOUND);
+    if (!value) return detail::fail_with(ERROR_HTTP_HEADER_NOT_FOUND);
     if ((info_level & HTTP_QUERY_FLAG_NUMBER) != 0) {
         if (value->empty() || value->size() > 9 ||
             !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return fail(ERROR_HTTP_INVALID_HEADER);
+            return detail::fail_with(ERROR_HTTP_INVALID_HEADER);
         }
         if (buffer == nullptr || *length < sizeof(DWORD)) {
             *length = sizeof(DWORD);
-            return fail(ERROR_INSUFFICIENT_BUFFER);
+            return detail::fail_with(ERROR_INSUFFICIENT_BUFFER);
         }
         const DWORD number = static_cast<DWORD>(std::stoul(*value));
         std::memcpy(buffer, &number, sizeof number);
@@ -128,11 +124,11 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
         return TRUE;
     }
     const std::u16string text = inet::from_1252(*value);
-    if (text.size() >= 0x7FFFFFFF / sizeof(char16_t)) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (text.size() >= 0x7FFFFFFF / sizeof(char16_t)) return detail::fail_with(ERROR_NOT_ENOUGH_MEMORY);
     const DWORD needed = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
     if (buffer == nullptr || *length < needed) {
         *length = needed;
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return detail::fail_with(ERROR_INSUFFICIENT_BUFFER);
     }
     std::memcpy(buffer, text.c_str(), needed);
     *length = needed - static_cast<DWORD>(sizeof(char16_t));
@@ -142,8 +138,8 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
 BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context) {
     auto object = request_in(request, inet::Request_state::ended);
     if (object == nullptr) return FALSE;
-    if (available == nullptr || flags != 0 || context != 0) return fail(ERROR_INVALID_PARAMETER);
-    if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (available == nullptr || flags != 0 || context != 0) return detail::fail_with(ERROR_INVALID_PARAMETER);
+    if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const std::size_t left = object->answer.body.size() - object->read_position;
     *available = static_cast<DWORD>(std::min<std::size_t>(left, internet_read_chunk));
     return TRUE;
@@ -152,8 +148,8 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read) {
     auto object = request_in(request, inet::Request_state::ended);
     if (object == nullptr) return FALSE;
-    if (read == nullptr || (buffer == nullptr && count != 0)) return fail(ERROR_INVALID_PARAMETER);
-    if (!object->answered) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (read == nullptr || (buffer == nullptr && count != 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);
+    if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const std::size_t left = object->answer.body.size() - object->read_position;
     const std::size_t taken = std::min<std::size_t>(left, count);
     if (taken != 0) std::memcpy(buffer, object->answer.body.data() + object->read_position, taken);

@@ -11,7 +11,7 @@ namespace {
 bool is_alpha(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool equals_nocase(std::u16string_view text, std::u16string_view lower) {
+bool matches_lower_case_name(std::u16string_view text, std::u16string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
@@ -69,7 +69,7 @@ DWORD crack(std::u16string_view url, Cracked& out) {
     out.scheme = part(0, colon);
     bool needs_authority = false;
     for (const auto& entry : known_schemes) {
-        if (equals_nocase(url.substr(0, colon), entry.name)) {
+        if (matches_lower_case_name(url.substr(0, colon), entry.name)) {
             out.number = entry.scheme;
             out.port = entry.port;
             needs_authority = entry.needs_authority;

@@ -22,7 +22,7 @@ constexpr std::size_t host_name_capacity = 256;
 
 std::mutex startup_lock;
 int startup_count = 0;
-thread_local int last_error = 0;
+thread_local int wsa_last_error = 0;
 
 bool started()
 {
@@ -30,9 +30,9 @@ bool started()
     return startup_count > 0;
 }
 
-int fail(int error)
+int fail_with_wsa_error(int error)
 {
-    last_error = error;
+    wsa_last_error = error;
     return SOCKET_ERROR;
 }
 
@@ -73,7 +73,7 @@ int WSACleanup()
 {
     std::lock_guard guard(startup_lock);
     if (startup_count == 0) {
-        return fail(WSANOTINITIALISED);
+        return fail_with_wsa_error(WSANOTINITIALISED);
     }
     --startup_count;
     return 0;
@@ -81,21 +81,21 @@ int WSACleanup()
 
 int WSAGetLastError()
 {
-    return last_error;
+    return wsa_last_error;
 }
 
 int gethostname(char* name, int size)
 {
     if (!started()) {
-        return fail(WSANOTINITIALISED);
+        return fail_with_wsa_error(WSANOTINITIALISED);
     }
     char own[host_name_capacity] = {};
     if (name == nullptr || size <= 0 || ::gethostname(own, sizeof own - 1) != 0) {
-        return fail(WSAEFAULT);
+        return fail_with_wsa_error(WSAEFAULT);
     }
     const std::size_t length = std::strlen(own);
     if (length >= static_cast<std::size_t>(size)) {
-        return fail(WSAEFAULT);
+        return fail_with_wsa_error(WSAEFAULT);
     }
     std::memcpy(name, own, length + 1);
     return 0;
@@ -104,14 +104,14 @@ int gethostname(char* name, int size)
 const HOSTENT* gethostbyname(const char* name)
 {
     if (!started()) {
-        fail(WSANOTINITIALISED);
+        fail_with_wsa_error(WSANOTINITIALISED);
         return nullptr;
     }
     std::string wanted = name != nullptr ? name : "";
     if (wanted.empty()) {
         char own[host_name_capacity] = {};
         if (::gethostname(own, sizeof own - 1) != 0) {
-            fail(WSAHOST_NOT_FOUND);
+            fail_with_wsa_error(WSAHOST_NOT_FOUND);
             return nullptr;
         }
         wanted = own;
@@ -122,7 +122,7 @@ const HOSTENT* gethostbyname(const char* name)
     hints.ai_flags = AI_CANONNAME;
     addrinfo* found = nullptr;
     if (getaddrinfo(wanted.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-        fail(WSAHOST_NOT_FOUND);
+        fail_with_wsa_error(WSAHOST_NOT_FOUND);
         return nullptr;
     }
     Host_record& record = host_record;
@@ -142,7 +142,7 @@ const HOSTENT* gethostbyname(const char* name)
     }
     freeaddrinfo(found);
     if (record.addresses.empty()) {
-        fail(WSAHOST_NOT_FOUND);
+        fail_with_wsa_error(WSAHOST_NOT_FOUND);
         return nullptr;
     }
     record.address_list.clear();

@@ -6,6 +6,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "win/nls.h"
+#include "system_time_fixture.h"
 
 namespace {
 
@@ -198,17 +199,6 @@ TEST(LocaleInfo, AnsiFormGivesBytesIn1252) {
     EXPECT_EQ(win::GetLocaleInfoA(1041, win::LOCALE_SNATIVELANGNAME, buffer.data(), 16), 4);
     EXPECT_EQ(std::string(buffer.data()), "???");
     EXPECT_EQ(win::GetLocaleInfoA(1031, win::LOCALE_IMEASURE | win::LOCALE_RETURN_NUMBER, nullptr, 0), 4);
-}
-
-win::SYSTEMTIME at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    win::SYSTEMTIME t{};
-    t.wYear = static_cast<win::WORD>(year);
-    t.wMonth = static_cast<win::WORD>(month);
-    t.wDay = static_cast<win::WORD>(day);
-    t.wHour = static_cast<win::WORD>(hour);
-    t.wMinute = static_cast<win::WORD>(minute);
-    t.wSecond = static_cast<win::WORD>(second);
-    return t;
 }
 
 std::u16string date_text(LCID locale, DWORD flags, const win::SYSTEMTIME& t, const char16_t* format = nullptr) {

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/text_shape.h"
 #include "tests/support/wide_text.h"
 #include "win/rpc.h"
 #include "win/security.h"
@@ -170,7 +170,6 @@ TEST(System, InternetErrorsHaveTextsInEnglishAndGerman)
 
 TEST(System, UuidsAreRandomVersion4InTheStandardForm)
 {
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::string previous;
     for (int i = 0; i < 8; ++i) {
         UUID uuid{};
@@ -178,7 +177,7 @@ TEST(System, UuidsAreRandomVersion4InTheStandardForm)
         char16_t* text = nullptr;
         ASSERT_EQ(UuidToStringW(&uuid, &text), RPC_S_OK);
         const std::string ascii = narrow(text);
-        EXPECT_TRUE(std::regex_match(ascii, form)) << ascii;
+        EXPECT_TRUE(test_support::is_random_uuid(ascii));
         EXPECT_NE(ascii, previous);
         previous = ascii;
         EXPECT_EQ(RpcStringFreeW(&text), RPC_S_OK);

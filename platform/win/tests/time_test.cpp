@@ -7,6 +7,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "win/kernel.h"
+#include "system_time_fixture.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ FILETIME file_time(std::uint64_t value) {
 }
 
 std::uint64_t value_of(const FILETIME& f) { return (std::uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime; }
-
-SYSTEMTIME at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
-    SYSTEMTIME t{};
-    t.wYear = static_cast<WORD>(year);
-    t.wMonth = static_cast<WORD>(month);
-    t.wDay = static_cast<WORD>(day);
-    t.wHour = static_cast<WORD>(hour);
-    t.wMinute = static_cast<WORD>(minute);
-    t.wSecond = static_cast<WORD>(second);
-    t.wMilliseconds = static_cast<WORD>(ms);
-    return t;
-}
 
 std::uint64_t ticks(const SYSTEMTIME& t) {
     FILETIME f{};

@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/wide_text.h"
 #include "win/modules.h"
 
 namespace {
 
 using namespace win;
 using Bytes = std::vector<std::uint8_t>;
-
-std::u16string wide(const std::string& ascii)
-{
-    return {ascii.begin(), ascii.end()};
-}
 
 std::u16string program_path()
 {
@@ -129,7 +125,7 @@ TEST(FileVersionInfo, FilesWithoutAUsableBlock)
     const Temp_folder folder;
     const Bytes program = read_file(LUMORA_GERMAN_MODULE);
     ASSERT_GT(program.size(), 4096U);
-    EXPECT_GT(GetFileVersionInfoSizeW(wide(folder.write("intact", program)).c_str(), nullptr), 0U);
+    EXPECT_GT(GetFileVersionInfoSizeW(text_test::widen(folder.write("intact", program)).c_str(), nullptr), 0U);
 
     Bytes table_past_end(program.begin(), program.begin() + 4096);
     Bytes huge_count = program;
@@ -152,14 +148,14 @@ TEST(FileVersionInfo, FilesWithoutAUsableBlock)
         std::u16string file;
         DWORD error;
     } cases[] = {
-        {wide(folder.write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'})), ERROR_BAD_FORMAT},
-        {wide(folder.write("short", Bytes(program.begin(), program.begin() + 10))), ERROR_BAD_FORMAT},
-        {wide(folder.write("header_only", Bytes(program.begin(), program.begin() + 64))), ERROR_BAD_FORMAT},
-        {wide(folder.write("table_past_end", table_past_end)), ERROR_BAD_FORMAT},
-        {wide(folder.write("huge_count", huge_count)), ERROR_BAD_FORMAT},
-        {wide(folder.write("bad_names", bad_names)), ERROR_BAD_FORMAT},
+        {text_test::widen(folder.write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'})), ERROR_BAD_FORMAT},
+        {text_test::widen(folder.write("short", Bytes(program.begin(), program.begin() + 10))), ERROR_BAD_FORMAT},
+        {text_test::widen(folder.write("header_only", Bytes(program.begin(), program.begin() + 64))), ERROR_BAD_FORMAT},
+        {text_test::widen(folder.write("table_past_end", table_past_end)), ERROR_BAD_FORMAT},
+        {text_test::widen(folder.write("huge_count", huge_count)), ERROR_BAD_FORMAT},
+        {text_test::widen(folder.write("bad_names", bad_names)), ERROR_BAD_FORMAT},
         {library_path, ERROR_RESOURCE_TYPE_NOT_FOUND},  // an ELF object without a block
-        {wide(folder.write("missing_dir_sibling", {})) + u"-not-there", ERROR_FILE_NOT_FOUND},
+        {text_test::widen(folder.write("missing_dir_sibling", {})) + u"-not-there", ERROR_FILE_NOT_FOUND},
     };
     for (const auto& c : cases) {
         SetLastError(0);

@@ -108,7 +108,7 @@ TEST(WininetCrack, ExtraInformationSplitsOffWhenAskedForAndLengthBoundsTheUrl) {
 struct Closer {
     void operator()(void* handle) const { InternetCloseHandle(handle); }
 };
-using Handle = std::unique_ptr<void, Closer>;
+using Internet_handle = std::unique_ptr<void, Closer>;
 
 struct Exchange {
     std::u16string verb = u"POST";
@@ -134,16 +134,16 @@ struct Outcome {
 // read.
 Outcome run(const Exchange& e) {
     Outcome out;
-    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     EXPECT_TRUE(session);
-    Handle connection(
+    Internet_handle connection(
         InternetConnectW(session.get(), u"127.0.0.1", e.port, e.user, e.password, INTERNET_SERVICE_HTTP, 0, 0));
     EXPECT_TRUE(connection);
     if (e.receive_timeout) {
         EXPECT_TRUE(InternetSetOptionW(connection.get(), INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &*e.receive_timeout,
                                        sizeof(DWORD)));
     }
-    Handle request(
+    Internet_handle request(
         HttpOpenRequestW(connection.get(), e.verb.c_str(), e.path.c_str(), u"HTTP/1.0", nullptr, nullptr, e.flags, 0));
     EXPECT_TRUE(request);
     if (!e.headers.empty()) {
@@ -206,10 +206,10 @@ TEST(WininetBackEnd, LibcurlIsMappedOnlyOnceARequestIsSent) {
         {
             Http_test_server server([](const Http_request&) { return Http_reply{}; });
             bool ok = !curl_mapped();
-            Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-            Handle connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
-                                               INTERNET_SERVICE_HTTP, 0, 0));
-            Handle request(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
+            Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+            Internet_handle connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
+                                                        INTERNET_SERVICE_HTTP, 0, 0));
+            Internet_handle request(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
             INTERNET_BUFFERSW buffers{};
             buffers.dwStructSize = sizeof buffers;
             ok = ok && request && HttpSendRequestExW(request.get(), &buffers, nullptr, HSR_INITIATE, 0) &&
@@ -279,11 +279,11 @@ TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes) {
         reply.headers = {{"Location", "http://127.0.0.1:9/other"}};
         return reply;
     });
-    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    Handle connection(
+    Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Internet_handle connection(
         InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    Handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", u"HTTP/1.0", nullptr, nullptr,
-                                    INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+    Internet_handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", u"HTTP/1.0", nullptr, nullptr,
+                                             INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
     DWORD size = 0;
     EXPECT_FALSE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_TEXT, nullptr, &size, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);  // nothing sent yet
@@ -423,8 +423,8 @@ TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait) {
         reply.delay_ms = 60000;   // ends when the server stops
         return reply;
     });
-    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    Handle connection(
+    Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Internet_handle connection(
         InternetConnectW(session.get(), u"127.0.0.1", silent.port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     HINTERNET request = HttpOpenRequestW(connection.get(), u"GET", u"/tile.jpg", u"HTTP/1.0", nullptr, nullptr, 0, 0);
     ASSERT_NE(request, nullptr);
@@ -443,7 +443,7 @@ TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait) {
     EXPECT_FALSE(InternetCloseHandle(request));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     // The values of closed handles are not handed out again.
-    Handle next(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
+    Internet_handle next(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0, 0));
     EXPECT_NE(next.get(), request);
 }
 
@@ -482,13 +482,14 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors) {
     parts.dwUrlPathLength = 1;
     EXPECT_FALSE(InternetCrackUrlW(long_url.c_str(), 0, 0, &parts));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
-    Handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    Handle connection(InternetConnectW(session.get(), u"127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Internet_handle connection(
+        InternetConnectW(session.get(), u"127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     EXPECT_EQ(HttpOpenRequestW(connection.get(), u"GET", long_path.c_str(), nullptr, nullptr, nullptr, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
     // At the limit a path is still taken.
-    Handle request(HttpOpenRequestW(connection.get(), u"GET", long_path.substr(1).c_str(), nullptr, nullptr, nullptr,
-                                    0, 0));
+    Internet_handle request(
+        HttpOpenRequestW(connection.get(), u"GET", long_path.substr(1).c_str(), nullptr, nullptr, nullptr, 0, 0));
     EXPECT_TRUE(request);
 
     struct Case {
@@ -545,7 +546,7 @@ TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection) {
 }
 
 TEST(WininetHandles, WrongHandlesOrderAndArgumentsAreRefused) {
-    Handle session(InternetOpenW(u"a", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Internet_handle session(InternetOpenW(u"a", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     ASSERT_TRUE(session);
     EXPECT_EQ(InternetOpenW(u"a", 3, nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -557,14 +558,15 @@ TEST(WininetHandles, WrongHandlesOrderAndArgumentsAreRefused) {
     EXPECT_EQ(InternetConnectW(session.get(), u"h", 80, nullptr, nullptr, 1, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
-    Handle connection(InternetConnectW(session.get(), u"h", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    Internet_handle connection(
+        InternetConnectW(session.get(), u"h", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     DWORD value = 5;
     EXPECT_FALSE(InternetSetOptionW(connection.get(), 99, &value, sizeof value));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_OPTION);
     EXPECT_EQ(HttpOpenRequestW(connection.get(), u"GET", u"/", u"HTTP/2", nullptr, nullptr, 0, 0), nullptr);
     EXPECT_EQ(HttpOpenRequestW(connection.get(), u"G T", u"/", nullptr, nullptr, nullptr, 0, 0), nullptr);
 
-    Handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", nullptr, nullptr, nullptr, 0, 0));
+    Internet_handle request(HttpOpenRequestW(connection.get(), u"POST", u"/", nullptr, nullptr, nullptr, 0, 0));
     ASSERT_TRUE(request);
     // A header line must be one: no injected request line, no line without a name.
     for (const char16_t* bad : {u"NoColon", u": value", u"Bad Name: v", u"X: a\u0001b"}) {

@@ -19,8 +19,6 @@ namespace {
 using namespace reg_test;
 namespace fs = std::filesystem;
 
-constexpr const char16_t* install_path = u"SOFTWARE\\Vrk\\K.E.L.M.";
-
 class Data_folders_test : public Registry_fixture {
 protected:
     void SetUp() override

@@ -16,8 +16,6 @@ namespace {
 
 using namespace reg_test;
 
-constexpr const char16_t* install_path = u"SOFTWARE\\Vrk\\K.E.L.M.";
-
 class Install_key_test : public Registry_fixture {};
 
 TEST_F(Install_key_test, TranslationsCountOnlyShortNonEmptyTexts)

@@ -9,14 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rtl/text/number_text.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_shape.h"
 #include "win/files.h"
 #include "win/modules.h"
 
@@ -110,11 +111,11 @@ TEST(Os_time, LocalTextsInTheUsersFormats)
 
     // No time, or one that cannot be converted: now, and for the latter 0.
     EXPECT_EQ(os_format_date_time(&text, nullptr), 1);
-    EXPECT_TRUE(std::regex_match(narrow(str_w(text.d)), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(test_support::has_shape(narrow(str_w(text.d)), "99.99.9999 99:99:99"));
     const win::FILETIME beyond{0, 0x80000000};
     W now;
     EXPECT_EQ(os_format_date_time(&now, &beyond), 0);
-    EXPECT_TRUE(std::regex_match(narrow(str_w(now.d)), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(test_support::has_shape(narrow(str_w(now.d)), "99.99.9999 99:99:99"));
 
     const std::int64_t may = 1556883729;  // 2019-05-03 11:42:09 UTC, 13:42:09 in summer time
     const struct {
@@ -166,15 +167,14 @@ TEST(Os_time, NowInEveryForm)
     String_desc bytes;
     EXPECT_EQ(os_timestamp_text_w(&wide), 1);
     EXPECT_EQ(os_timestamp_text_n(&bytes), 1);
-    const std::regex stamp(R"(\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d-\d{3})");
-    EXPECT_TRUE(std::regex_match(narrow(str_w(wide.d)), stamp)) << narrow(str_w(wide.d));
-    EXPECT_TRUE(std::regex_match(str_n(bytes), stamp)) << str_n(bytes);
+    constexpr std::string_view stamp = "9999-99-99-99-99-99-999";
+    EXPECT_TRUE(test_support::has_shape(narrow(str_w(wide.d)), stamp));
+    EXPECT_TRUE(test_support::has_shape(str_n(bytes), stamp));
 
     EXPECT_EQ(os_ctime_text_n(&bytes), 1);
     EXPECT_EQ(os_ctime_text_w(&wide), 1);
-    const std::regex ctime_form(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d{4})");
-    EXPECT_TRUE(std::regex_match(str_n(bytes), ctime_form)) << str_n(bytes);
-    EXPECT_TRUE(std::regex_match(narrow(str_w(wide.d)), ctime_form));
+    EXPECT_TRUE(test_support::is_ctime_text(str_n(bytes)));
+    EXPECT_TRUE(test_support::is_ctime_text(narrow(str_w(wide.d))));
 
     std::int64_t stored = 0;
     const std::int64_t now = os_time(&stored);
@@ -503,8 +503,7 @@ TEST(Os_services, SystemMessagesUuidsAndCounters)
     W second;
     ASSERT_EQ(os_make_uuid_text(&first), 1);
     ASSERT_EQ(os_make_uuid_text(&second), 1);
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-    EXPECT_TRUE(std::regex_match(narrow(str_w(first.d)), form));
+    EXPECT_TRUE(test_support::is_uuid(narrow(str_w(first.d))));
     EXPECT_NE(str_w(first.d), str_w(second.d));
 
     std::atomic<win::LONG> counter{41};

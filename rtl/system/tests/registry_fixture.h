@@ -84,6 +84,9 @@ protected:
 // Test shorthand for descriptors.
 namespace reg_test {
 
+// The installation key, below HKEY_LOCAL_MACHINE.
+inline constexpr const char16_t* install_path = u"SOFTWARE\\Vrk\\K.E.L.M.";
+
 inline std::u16string text_of(const String_desc& d)
 {
     return d.pointer == nullptr ? std::u16string() : std::u16string(d.text_w(), dsc_length_w(&d));

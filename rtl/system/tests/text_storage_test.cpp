@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/text_shape.h"
 #include "registry_fixture.h"
 #include "rtl/system/link_queue.h"
 #include "rtl/system/local_time_text.h"
@@ -76,18 +76,17 @@ TEST(Text_storage, Latin1AndAnsi)
 TEST(Local_time_text, IsoTimeCarriesTheZonesOffset)
 {
     const std::pair<const char*, const char*> zones[] = {
-        {"XYZ-2", "\\+02:00"},
+        {"XYZ-2", "+02:00"},
         {"ABC+3:30", "-03:30"},
-        {"UTC0", "\\+00:00"},
+        {"UTC0", "+00:00"},
     };
     for (const auto& [zone, offset] : zones) {
         Scoped_env tz("TZ", zone);
         W out;
         os_iso_time_with_offset(&out);
         const std::u16string text = text_of(out.d);
-        EXPECT_TRUE(std::regex_match(std::string(text.begin(), text.end()),
-                                     std::regex(std::string("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d") + offset)))
-            << std::string(text.begin(), text.end());
+        EXPECT_TRUE(test_support::has_shape(std::string(text.begin(), text.end()),
+                                            std::string("9999-99-99T99:99:99") + offset));
     }
 }
 

@@ -50,7 +50,7 @@ const String_desc* lookup_name(const Xml_dispatcher& d, const Xml_element& eleme
 }
 
 // A view of some units of a descriptor's text (a copy above the longest view).
-String_desc view_of(std::span<const char16_t> units)
+String_desc desc_view_of(std::span<const char16_t> units)
 {
     String_desc view(dsc_type_w);
     dsc_view_buf_w(&view, units.data(), units.size());
@@ -115,7 +115,7 @@ void Xml_namespace_map::intern_name(const String_desc* name, String_desc* out)
         --colon;
     }
     // colon is one past the last ':' (0 when there is none).
-    const String_desc uri = view_of(units.first(colon > 0 ? colon - 1 : 0));
+    const String_desc uri = desc_view_of(units.first(colon > 0 ? colon - 1 : 0));
     const std::uint32_t index = intern_uri(&uri);
     if (out != nullptr) {
         write_canonical(index, units.subspan(colon), out);
@@ -124,7 +124,7 @@ void Xml_namespace_map::intern_name(const String_desc* name, String_desc* out)
 
 void Xml_namespace_map::declare(const String_desc* prefix, const String_desc* uri)
 {
-    const String_desc bare = view_of(without_trailing_colon(xml_units(uri)));
+    const String_desc bare = desc_view_of(without_trailing_colon(xml_units(uri)));
     const std::uint32_t index = intern_uri(&bare);
     if (scope_flags.empty()) {
         const std::uint8_t closed = 0;
@@ -153,7 +153,7 @@ void Xml_namespace_map::push_scope(const Xml_element& element)
             }
             prefix = prefix.subspan(1);
         }
-        const String_desc uri = view_of(without_trailing_colon(xml_units(&element.attribute_values[i])));
+        const String_desc uri = desc_view_of(without_trailing_colon(xml_units(&element.attribute_values[i])));
         const std::int32_t index = desc_array_find_w(known_uris, &uri);
         if (index < 0) {
             continue;  // a URI the reader does not know binds nothing
@@ -167,7 +167,7 @@ void Xml_namespace_map::push_scope(const Xml_element& element)
                 scopes[enclosing].assign(scopes[enclosing - 1]);
             }
         }
-        const String_desc prefix_text = view_of(prefix);
+        const String_desc prefix_text = desc_view_of(prefix);
         scopes[scopes.size() - 1].bind(&prefix_text, static_cast<std::uint32_t>(index));
     }
 }
@@ -193,7 +193,7 @@ int Xml_namespace_map::canonical_name(const String_desc* name, String_desc* out)
     }
     const bool has_prefix = colon < units.size();
     const std::span<const char16_t> local = has_prefix ? units.subspan(colon + 1) : units;
-    const String_desc prefix = view_of(units.first(has_prefix ? colon : 0));
+    const String_desc prefix = desc_view_of(units.first(has_prefix ? colon : 0));
 
     const Xml_namespace_binding* binding = scopes.empty() ? nullptr : scopes[scopes.size() - 1].find(&prefix);
     if (binding != nullptr) {

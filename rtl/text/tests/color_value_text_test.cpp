@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <limits>
 #include <string>
 
-namespace {
+#include "float_specials.h"
 
-constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+namespace {
 
 using Triple = std::array<float, 3>;
 using Ymck = std::array<float, 4>;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "tests/support/desc_literals.h"
+#include "desc_array_texts.h"
 
 namespace {
 
-using text_test::str_w;
 using text_test::view_w;
 
 Desc_array texts(std::initializer_list<std::u16string_view> items)
@@ -20,15 +20,6 @@ Desc_array texts(std::initializer_list<std::u16string_view> items)
         array.add(view);
     }
     return array;
-}
-
-std::vector<std::u16string> contents(const Desc_array& array)
-{
-    std::vector<std::u16string> out;
-    for (const String_desc& d : array) {
-        out.push_back(str_w(d));
-    }
-    return out;
 }
 
 TEST(DescArrayOps, RemoveAtMovesLaterElementsDown)
@@ -53,7 +44,7 @@ TEST(DescArrayOps, RemoveAtMovesLaterElementsDown)
         Desc_array array = texts({u"a", u"b", u"c", u"d", u"e"});
         const std::int32_t capacity = array.capacity();
         dyn_array_remove_at(array, c.index, c.count);
-        EXPECT_EQ(contents(array), c.left) << c.index << "+" << c.count;
+        EXPECT_EQ(texts_of(array), c.left) << c.index << "+" << c.count;
         // Storage is kept, unless nothing is left: an empty array holds none.
         EXPECT_EQ(array.capacity(), c.left.empty() ? 0 : capacity);
         // The array stays usable: growing again gives empty elements.

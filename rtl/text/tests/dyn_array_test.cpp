@@ -8,6 +8,7 @@
 
 #include "rtl/text/string_desc.h"
 #include "tests/support/desc_literals.h"
+#include "desc_array_texts.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ void fill(Desc_array& a, std::initializer_list<const char16_t*> texts) {
         const String_desc v = view_w(t);
         a.add(v);
     }
-}
-
-std::vector<std::u16string> texts_of(const Desc_array& a) {
-    std::vector<std::u16string> out;
-    for (const String_desc& d : a) {
-        out.push_back(text_test::str_w(d));
-    }
-    return out;
 }
 
 struct Growth_case {

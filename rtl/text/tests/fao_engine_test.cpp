@@ -16,7 +16,7 @@ using text_test::view_w;
 
 constexpr Cond_value not_run = 0xFFFFFFFF;
 
-struct Result {
+struct Engine_result {
     Cond_value status = not_run;
     std::string text;
     int length = -1;  // -1: the engine left the count alone
@@ -24,12 +24,12 @@ struct Result {
 
 enum class Engine { argv, va };
 
-Result run_n(std::string_view format, Fao_arg_list args, std::int32_t capacity = 256, Engine kind = Engine::argv)
+Engine_result run_n(std::string_view format, Fao_arg_list args, std::int32_t capacity = 256, Engine kind = Engine::argv)
 {
     const String_desc f = view_n(format);
     std::vector<char> buffer(static_cast<std::size_t>(std::max(capacity, 1)), '#');
     std::uint16_t length = 0xBEEF;
-    Result r;
+    Engine_result r;
     r.status = kind == Engine::argv ? fao_engine_argv(&f, &length, buffer.data(), capacity, args)
                                     : fao_engine_va(&f, &length, buffer.data(), capacity, args);
     if (length != 0xBEEF) {
@@ -55,16 +55,16 @@ Result_w run_w(std::u16string_view format, Fao_arg_list args, std::int32_t capac
     return r;
 }
 
-struct Case {
+struct Format_case {
     const char* format;
     std::vector<Fao_slot> args;
     const char* expected;
 };
 
-void expect_cases(const std::vector<Case>& cases)
+void expect_cases(const std::vector<Format_case>& cases)
 {
-    for (const Case& c : cases) {
-        const Result r = run_n(c.format, c.args);
+    for (const Format_case& c : cases) {
+        const Engine_result r = run_n(c.format, c.args);
         EXPECT_EQ(r.status, cond_normal) << c.format;
         EXPECT_EQ(r.text, c.expected) << c.format;
     }
@@ -256,7 +256,7 @@ TEST(FaoEngine, MalformedDirectives)
 {
     for (const char* format : {"abc!12", "!5", "!%", "!(", "!5(UL", "!(4UL", "!Q", "!A", "!.5", "!*-", "!<",
                                "!<x!>", "bad!(", "!=", "!3(4UL]"}) {
-        const Result r = run_n(format, fao_slots(1, 2, 3));
+        const Engine_result r = run_n(format, fao_slots(1, 2, 3));
         EXPECT_EQ(r.status, cond_bad_param) << format;
         EXPECT_EQ(r.length, -1) << format;
     }
@@ -265,7 +265,7 @@ TEST(FaoEngine, MalformedDirectives)
 TEST(FaoEngine, FullOutput)
 {
     // What fitted stays written and is counted.
-    Result r = run_n("abcdefgh", {}, 5);
+    Engine_result r = run_n("abcdefgh", {}, 5);
     EXPECT_EQ(r.status, cond_buffer_full);
     EXPECT_EQ(r.text, "abcde");
     // A width beyond the room fails before anything of the directive is written.
@@ -294,7 +294,7 @@ TEST(FaoEngine, FullOutput)
 TEST(FaoEngine, HugeCountsWidthsAndPrecisionsStayInBounds)
 {
     // Counts saturate instead of overflowing and then fail the room test.
-    Result r = run_n("!99999999999999999999UL", fao_slots(1), 100);
+    Engine_result r = run_n("!99999999999999999999UL", fao_slots(1), 100);
     EXPECT_EQ(r.status, cond_buffer_full);
     // Wide real fields are right-aligned beyond the 1024-unit work buffer.
     r = run_n("!5000.3G", fao_slots(1.5f), 6000);
@@ -373,7 +373,7 @@ TEST(FaoEngine, RunsOnSeveralThreadsAtOnce)
             const String_desc name = view_n("tile");
             for (int i = 0; i < 2000; ++i) {
                 const float real = 0.5f * static_cast<float>(t);
-                const Result r = run_n("!AS_!UL_!UL!1%C one!%F !.2F", fao_slots(&name, t, i, real));
+                const Engine_result r = run_n("!AS_!UL_!UL!1%C one!%F !.2F", fao_slots(&name, t, i, real));
                 const char* real_text = t == 0 ? "0" : t == 1 ? "0.5" : t == 2 ? "1" : "1.5";
                 const std::string expected = "tile_" + std::to_string(t) + "_" + std::to_string(i) +
                                              (i == 1 ? " one " : " ") + real_text;

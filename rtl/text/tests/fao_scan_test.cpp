@@ -54,12 +54,12 @@ Scanned scan_both(std::string_view pattern, std::string_view text, std::vector<F
     return {status, values_of(record)};
 }
 
-constexpr std::uint32_t fill = 0x12345678;
+constexpr std::uint32_t slot_fill = 0x12345678;
 
 struct Int_case {
     const char* pattern;
     const char* text;
-    std::size_t slots;  // record size; every slot starts as `fill`
+    std::size_t slots;  // record size; every slot starts as `slot_fill`
     Cond_value status;
     std::vector<std::uint32_t> expected;
 };
@@ -69,8 +69,8 @@ TEST(FaoScan, IntegersLiteralsAndBlanks)
     constexpr const char* date = "!4ZL-!2ZL-!2ZL !2ZL:!2ZL:!2ZL";
     const std::vector<Int_case> cases = {
         {date, "2019-03-05 09:04:07", 6, 13, {2019, 3, 5, 9, 4, 7}},
-        {date, "2019-03-05", 6, zazo_illcnf, {2019, 3, 5, fill, fill, fill}},
-        {"!4ZL-!2ZL-!2ZL !?2ZL:!2ZL:!2ZL", "2019-03-05", 6, 7, {2019, 3, 5, fill, fill, fill}},
+        {date, "2019-03-05", 6, zazo_illcnf, {2019, 3, 5, slot_fill, slot_fill, slot_fill}},
+        {"!4ZL-!2ZL-!2ZL !?2ZL:!2ZL:!2ZL", "2019-03-05", 6, 7, {2019, 3, 5, slot_fill, slot_fill, slot_fill}},
         // A width limits nothing.
         {"!2ZL", "123456", 1, 3, {123456}},
         // Radixes and prefixes.
@@ -82,16 +82,16 @@ TEST(FaoScan, IntegersLiteralsAndBlanks)
         {"!OL", "17", 1, 3, {15}},
         {"!OL", "18", 1, zazo_illcnf, {1}},
         {"!SL", "-12", 1, 3, {0xFFFFFFF4}},
-        {"!UL", "%Q1", 1, zazo_illcnf, {fill}},
-        {"!UL", "%C", 1, zazo_illcnf, {fill}},
-        {"!UL", "", 1, zazo_illcnf, {fill}},
-        {"!UL", " 5", 1, zazo_illcnf, {fill}},
+        {"!UL", "%Q1", 1, zazo_illcnf, {slot_fill}},
+        {"!UL", "%C", 1, zazo_illcnf, {slot_fill}},
+        {"!UL", "", 1, zazo_illcnf, {slot_fill}},
+        {"!UL", " 5", 1, zazo_illcnf, {slot_fill}},
         // Size letters: the other bits of the slot stay; an unknown letter uses the slot, stores nothing.
         {"!UB", "255", 1, 3, {0x123456FF}},
         {"!SW", "-1", 1, 3, {0x1234FFFF}},
-        {"!UQ,!UL", "7,8", 2, 5, {fill, 8}},
+        {"!UQ,!UL", "7,8", 2, 5, {slot_fill, 8}},
         // A pattern that ends right after the radix letter reads the number and uses no slot.
-        {"!U", "42", 1, 3, {fill}},
+        {"!U", "42", 1, 3, {slot_fill}},
         // Blanks: one or more blanks or tabs, or the end of the text.
         {"a b", "a \t  b", 0, 1, {}},
         {"a b", "ab", 0, zazo_illcnf, {}},
@@ -108,23 +108,23 @@ TEST(FaoScan, IntegersLiteralsAndBlanks)
         {"abc!", "abc!", 0, 1, {}},
         {"abc!", "abc", 0, zazo_illcnf, {}},
         // Record cursor moves; both count.
-        {"!UL !+!UL", "1 2", 3, 7, {1, fill, 2}},
-        {"!-!UL,!-!UL", "1,2", 2, 9, {2, fill}},
+        {"!UL !+!UL", "1 2", 3, 7, {1, slot_fill, 2}},
+        {"!-!UL,!-!UL", "1,2", 2, 9, {2, slot_fill}},
         // An optional rest ends the scan at the end of the text, but "!!" still needs its "!".
-        {"!UL !?UL", "5", 2, 3, {5, fill}},
+        {"!UL !?UL", "5", 2, 3, {5, slot_fill}},
         {"!UL!?!!", "5", 1, zazo_illcnf, {5}},
         // A literal after the text's end still fails, "!?" or not.
-        {"!?UL:!UL", "5", 2, zazo_illcnf, {5, fill}},
+        {"!?UL:!UL", "5", 2, zazo_illcnf, {5, slot_fill}},
         // Malformed directives.
-        {"!Q", "x", 1, zazo_illcnf, {fill}},
-        {"!12", "x", 1, zazo_illcnf, {fill}},
-        {"!uL", "5", 1, zazo_illcnf, {fill}},
+        {"!Q", "x", 1, zazo_illcnf, {slot_fill}},
+        {"!12", "x", 1, zazo_illcnf, {slot_fill}},
+        {"!uL", "5", 1, zazo_illcnf, {slot_fill}},
         // A record too small: what was filled before stays.
         {"!UL,!UL", "1,2", 1, zazo_illcnf, {1}},
-        {"!UL !+!UL", "1 2", 2, zazo_illcnf, {1, fill}},
+        {"!UL !+!UL", "1 2", 2, zazo_illcnf, {1, slot_fill}},
     };
     for (const Int_case& c : cases) {
-        const Scanned r = scan_both(c.pattern, c.text, std::vector<Fao_slot>(c.slots, Fao_slot(fill)));
+        const Scanned r = scan_both(c.pattern, c.text, std::vector<Fao_slot>(c.slots, Fao_slot(slot_fill)));
         EXPECT_EQ(r.status, c.status) << c.pattern << " / " << c.text;
         EXPECT_EQ(r.slots, c.expected) << c.pattern << " / " << c.text;
     }

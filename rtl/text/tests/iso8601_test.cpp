@@ -13,14 +13,14 @@ namespace {
 using text_test::str_w;
 using text_test::view_w;
 
-std::u16string text_of(Date_time time)
+std::u16string iso8601_text(Date_time time)
 {
     String_desc out(dsc_type_w);
     date_to_iso8601_w(time, &out);
     return str_w(out);
 }
 
-Date_time parse(std::u16string_view text, bool fraction_may_end = false)
+Date_time parse_iso8601(std::u16string_view text, bool fraction_may_end = false)
 {
     const String_desc view = view_w(text);
     return date_parse_iso8601_w(&view, fraction_may_end);
@@ -43,7 +43,7 @@ TEST(Iso8601, WritesUtcWithExplicitOffset)
         {253'402'300'799, u"9999-12-31T23:59:59+00:00"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text_of(c.time), c.text) << c.time;
+        EXPECT_EQ(iso8601_text(c.time), c.text) << c.time;
     }
 }
 
@@ -82,12 +82,12 @@ TEST(Iso8601, ParsesZonesFractionsAndBlanks)
     };
     for (const Case& c : cases) {
         const std::string shown = text_test::hex_w(c.text);
-        EXPECT_EQ(parse(c.text, false), c.without_flag) << shown;
-        EXPECT_EQ(parse(c.text, true), c.with_flag) << shown;
+        EXPECT_EQ(parse_iso8601(c.text, false), c.without_flag) << shown;
+        EXPECT_EQ(parse_iso8601(c.text, true), c.with_flag) << shown;
     }
     // The day runs on past the month's end.
-    EXPECT_EQ(parse(u"2023-02-31T00:00:00Z"), parse(u"2023-03-03T00:00:00Z"));
-    EXPECT_NE(parse(u"2023-03-03T00:00:00Z"), 0);
+    EXPECT_EQ(parse_iso8601(u"2023-02-31T00:00:00Z"), parse_iso8601(u"2023-03-03T00:00:00Z"));
+    EXPECT_NE(parse_iso8601(u"2023-03-03T00:00:00Z"), 0);
 }
 
 TEST(Iso8601, RefusedTextsGiveZero)
@@ -113,7 +113,7 @@ TEST(Iso8601, RefusedTextsGiveZero)
         u"99999999999-01-01T00:00:00Z",  // wraps in the number reader; still out of range
     };
     for (const std::u16string& text : refused) {
-        EXPECT_EQ(parse(text, true), 0) << text_test::hex_w(text);
+        EXPECT_EQ(parse_iso8601(text, true), 0) << text_test::hex_w(text);
     }
 }
 
@@ -121,7 +121,7 @@ TEST(Iso8601, WrittenTextsReadBack)
 {
     for (const Date_time time : {Date_time{0}, Date_time{1}, Date_time{951'868'799}, Date_time{4'107'542'400},
                                  Date_time{253'402'300'799}}) {
-        const std::u16string written = text_of(time);
+        const std::u16string written = iso8601_text(time);
         const String_desc text = view_w(written);
         EXPECT_EQ(date_parse_iso8601_w(&text, false), time);
     }

@@ -13,9 +13,12 @@
 namespace {
 
 // A descriptor viewing a text that it keeps alive.
-class Text {
+class Held_text {
 public:
-    explicit Text(std::string text) : text_(std::move(text)) { dsc_view_buf_n(&desc_, text_.data(), text_.size()); }
+    explicit Held_text(std::string text) : text_(std::move(text))
+    {
+        dsc_view_buf_n(&desc_, text_.data(), text_.size());
+    }
     const String_desc* get() const { return &desc_; }
 
 private:
@@ -143,7 +146,7 @@ TEST(NumberParse, IntegerInDescriptor)
     for (const Row& row : rows) {
         std::int32_t value = 7;
         std::size_t index = 99;
-        EXPECT_EQ(num_parse_int(Text(row.text).get(), &value, &index), row.result) << row.text;
+        EXPECT_EQ(num_parse_int(Held_text(row.text).get(), &value, &index), row.result) << row.text;
         EXPECT_EQ(value, row.value) << row.text;
         EXPECT_EQ(index, row.index) << row.text;
 
@@ -157,7 +160,7 @@ TEST(NumberParse, IntegerInDescriptor)
 
         // The whole-text test stores what begins the text even when the answer is false.
         std::int32_t whole = 7;
-        EXPECT_EQ(num_parse_int_whole(Text(row.text).get(), &whole), row.whole) << row.text;
+        EXPECT_EQ(num_parse_int_whole(Held_text(row.text).get(), &whole), row.whole) << row.text;
         EXPECT_EQ(whole, row.value) << row.text;
         std::int32_t whole_w = 7;
         EXPECT_EQ(num_parse_int_whole_w(wide.get(), &whole_w), row.whole);
@@ -165,7 +168,7 @@ TEST(NumberParse, IntegerInDescriptor)
     }
     std::int32_t value = 7;
     EXPECT_EQ(num_parse_int(nullptr, &value, nullptr), 0);
-    EXPECT_EQ(num_parse_int(Text("12").get(), &value, nullptr), 1);
+    EXPECT_EQ(num_parse_int(Held_text("12").get(), &value, nullptr), 1);
     EXPECT_EQ(value, 12);
 }
 
@@ -187,7 +190,7 @@ TEST(NumberParse, IntegerWithRadixAndPlus)
     };
     for (const Row& row : rows) {
         std::size_t used = 99;
-        EXPECT_EQ(num_parse_int_radix(Text(row.text).get(), &used, row.radix), row.value) << row.text;
+        EXPECT_EQ(num_parse_int_radix(Held_text(row.text).get(), &used, row.radix), row.value) << row.text;
         EXPECT_EQ(used, row.used) << row.text;
         const std::string narrow = row.text;
         const Text_w wide(std::u16string(narrow.begin(), narrow.end()));
@@ -195,12 +198,12 @@ TEST(NumberParse, IntegerWithRadixAndPlus)
         EXPECT_EQ(num_parse_int_radix_w(wide.get(), &used, row.radix), row.value);
         EXPECT_EQ(used, row.used);
         used = 99;
-        EXPECT_EQ(num_parse_int64(Text(row.text).get(), &used, row.radix), row.value);
+        EXPECT_EQ(num_parse_int64(Held_text(row.text).get(), &used, row.radix), row.value);
         EXPECT_EQ(used, row.used);
         EXPECT_EQ(num_parse_int64_w(wide.get(), nullptr, row.radix), row.value);
     }
     std::size_t used = 0;
-    EXPECT_EQ(num_parse_int64(Text(" 9223372036854775807 ").get(), &used, 10),
+    EXPECT_EQ(num_parse_int64(Held_text(" 9223372036854775807 ").get(), &used, 10),
               std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(used, 20U);
 }
@@ -209,10 +212,10 @@ TEST(NumberParse, IntegerAndRest)
 {
     std::int32_t value = 0;
     String_desc rest;
-    ASSERT_EQ(num_parse_int_rest(Text(" 12  rest of it").get(), &value, &rest), 1);
+    ASSERT_EQ(num_parse_int_rest(Held_text(" 12  rest of it").get(), &value, &rest), 1);
     EXPECT_EQ(value, 12);
     EXPECT_STREQ(dsc_cstr_n(&rest), "rest of it");
-    EXPECT_EQ(num_parse_int_rest(Text("x").get(), &value, &rest), 0);
+    EXPECT_EQ(num_parse_int_rest(Held_text("x").get(), &value, &rest), 0);
     EXPECT_STREQ(dsc_cstr_n(&rest), "rest of it");  // unchanged on failure
 
     // The rest may be the parsed descriptor itself: the usual way to walk a list of numbers.
@@ -248,7 +251,7 @@ TEST(NumberParse, Double)
     };
     for (const Row& row : rows) {
         std::size_t used = 99;
-        EXPECT_EQ(num_parse_double(Text(row.text).get(), &used, row.comma), row.value) << row.text;
+        EXPECT_EQ(num_parse_double(Held_text(row.text).get(), &used, row.comma), row.value) << row.text;
         EXPECT_EQ(used, row.used) << row.text;
         const std::string narrow = row.text;
         const Text_w wide(std::u16string(narrow.begin(), narrow.end()));
@@ -257,14 +260,14 @@ TEST(NumberParse, Double)
         EXPECT_EQ(used, row.used);
     }
     std::size_t used = 0;
-    EXPECT_TRUE(std::isinf(num_parse_double(Text("1e999").get(), &used)));
+    EXPECT_TRUE(std::isinf(num_parse_double(Held_text("1e999").get(), &used)));
     EXPECT_EQ(used, 5U);
     // A unit of 256 or above ends the number.
     EXPECT_EQ(num_parse_double_w(Text_w(u" 1\u01002").get(), &used), 1.0);
     EXPECT_EQ(used, 2U);
     // Texts longer than the stack copy read the same.
     const std::string long_text = "  " + std::string(100, '0') + "3.75" + std::string(100, ' ');
-    EXPECT_EQ(num_parse_double(Text(long_text).get(), &used), 3.75);
+    EXPECT_EQ(num_parse_double(Held_text(long_text).get(), &used), 3.75);
     EXPECT_EQ(used, 106U);
 }
 
@@ -290,7 +293,7 @@ TEST(NumberParse, FloatInDescriptor)
     for (const Row& row : rows) {
         float value = untouched;
         std::size_t index = 99;
-        EXPECT_EQ(num_parse_float(Text(row.text).get(), &value, &index), row.result) << row.text;
+        EXPECT_EQ(num_parse_float(Held_text(row.text).get(), &value, &index), row.result) << row.text;
         EXPECT_EQ(value, row.value) << row.text;
         EXPECT_EQ(index, row.index) << row.text;
         const std::string narrow = row.text;
@@ -300,7 +303,7 @@ TEST(NumberParse, FloatInDescriptor)
         EXPECT_EQ(value_w, row.value);
 
         float whole = untouched;
-        EXPECT_EQ(num_parse_float_whole(Text(row.text).get(), &whole), row.whole) << row.text;
+        EXPECT_EQ(num_parse_float_whole(Held_text(row.text).get(), &whole), row.whole) << row.text;
         EXPECT_EQ(whole, row.value) << row.text;
         float whole_w = untouched;
         EXPECT_EQ(num_parse_float_whole_w(wide.get(), &whole_w), row.whole);
@@ -308,11 +311,11 @@ TEST(NumberParse, FloatInDescriptor)
     }
     // Beyond the float range the value saturates to infinity instead of an undefined conversion.
     float value = 0.0F;
-    EXPECT_EQ(num_parse_float(Text("1e39").get(), &value, nullptr), 1);
+    EXPECT_EQ(num_parse_float(Held_text("1e39").get(), &value, nullptr), 1);
     EXPECT_EQ(value, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(num_parse_float(Text("-1e300").get(), &value, nullptr), 1);
+    EXPECT_EQ(num_parse_float(Held_text("-1e300").get(), &value, nullptr), 1);
     EXPECT_EQ(value, -std::numeric_limits<float>::infinity());
-    EXPECT_EQ(num_parse_float(Text("nan").get(), &value, nullptr), 1);
+    EXPECT_EQ(num_parse_float(Held_text("nan").get(), &value, nullptr), 1);
     EXPECT_TRUE(std::isnan(value));
 }
 
@@ -328,11 +331,11 @@ TEST(NumberParse, FloatRestAndPair)
 
     std::array<float, 2> pair{7.0F, 7.0F};
     std::size_t index = 0;
-    ASSERT_EQ(num_parse_float_pair(Text(" 1.5  -2 x").get(), pair, &index), 1);
+    ASSERT_EQ(num_parse_float_pair(Held_text(" 1.5  -2 x").get(), pair, &index), 1);
     EXPECT_EQ(pair, (std::array<float, 2>{1.5F, -2.0F}));
     EXPECT_EQ(index, 9U);
     pair = {7.0F, 7.0F};
-    EXPECT_EQ(num_parse_float_pair(Text("1.5 x").get(), pair, &index), 0);
+    EXPECT_EQ(num_parse_float_pair(Held_text("1.5 x").get(), pair, &index), 0);
     EXPECT_EQ(pair, (std::array<float, 2>{7.0F, 7.0F}));
 }
 
@@ -413,7 +416,7 @@ TEST(NumberParse, ParsingIgnoresTheProcessLocale)
         GTEST_SKIP() << "no German locale installed";
     }
     std::size_t used = 0;
-    const double value = num_parse_double(Text("1.5").get(), &used);
+    const double value = num_parse_double(Held_text("1.5").get(), &used);
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(value, 1.5);
     EXPECT_EQ(used, 3U);

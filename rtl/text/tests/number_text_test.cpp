@@ -13,12 +13,12 @@
 #include <random>
 #include <string>
 
+#include "float_specials.h"
 #include "tests/support/wide_text.h"
 
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 
 // Runs a chars routine on a buffer and returns what it wrote up to the end it reports.
 template <typename Unit, typename Write>

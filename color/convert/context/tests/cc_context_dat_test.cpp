@@ -96,8 +96,6 @@ protected:
     Temp_folder folder_{"lumora_context_files"};
 };
 
-}  // namespace
-
 TEST_F(Context_files_test, FactoryRowsOfALoadedFile)
 {
     Cc_setup setup;
@@ -266,3 +264,5 @@ TEST_F(Context_files_test, SourceActionsTakeTheOutputCalibrationUnlessAProofDoes
                   context.source_action(cc_source_cmyk, 1, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr)),
               nullptr);
 }
+
+}  // namespace

@@ -51,8 +51,6 @@ void expect_near(const std::array<std::uint8_t, N>& got, const std::array<std::u
     }
 }
 
-}  // namespace
-
 TEST_F(Context_icc_test, GraySourceThroughACmykProfileIsBlack)
 {
     Cc_context context;
@@ -194,3 +192,5 @@ TEST_F(Context_icc_test, ConversionDataNameAddsTheCmykFollowUp)
     ASSERT_NE(overridden, nullptr);
     EXPECT_EQ(dynamic_cast<Icc_pixel_action_base&>(*overridden).next(), nullptr);
 }
+
+}  // namespace

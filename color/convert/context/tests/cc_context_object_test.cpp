@@ -59,8 +59,6 @@ constexpr int kind_image_mask = 5;
 constexpr int kind_input_profile = 7;
 constexpr int kind_skipped = 9;
 
-}  // namespace
-
 TEST_F(Context_object_test, SourceProfileOfEachType)
 {
     // The set-up's checks open the source profiles: an RGB one and a six-colour one as files.
@@ -390,3 +388,5 @@ TEST_F(Context_object_test, FailedIccConversionIsNotWrapped)
     std::unique_ptr<Pixel_action> owned(action);
     EXPECT_NE(dynamic_cast<Cc_cmyk_ex*>(action), nullptr);
 }
+
+}  // namespace

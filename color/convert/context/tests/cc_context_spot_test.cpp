@@ -130,8 +130,6 @@ protected:
 
 using Calls = std::vector<std::string>;
 
-}  // namespace
-
 TEST_F(Context_spot_test, MergerIsSetUpOncePerSeparationList)
 {
     Cc_setup setup;
@@ -209,3 +207,5 @@ TEST_F(Context_spot_test, CxfCallbackGetsBothLibraries)
     }
     EXPECT_EQ(log.context_library.references, 1);
 }
+
+}  // namespace

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* press_profile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
 using Rgb = std::array<float, 3>;
-using Cmyk = std::array<float, 4>;  // C, M, Y, K percent
+using Cmyk_percent = std::array<float, 4>;  // C, M, Y, K percent
 
 struct Profile_closer {
     void operator()(void* p) const { cmsCloseProfile(p); }
@@ -49,25 +49,25 @@ protected:
         ASSERT_EQ(preview_.load_internal(), 1U);
     }
 
-    Cmyk icc_cmyk(int r, int g, int b) const
+    Cmyk_percent icc_cmyk(int r, int g, int b) const
     {
         const float in[3] = {static_cast<float>(r) / 255, static_cast<float>(g) / 255, static_cast<float>(b) / 255};
-        Cmyk out{};
+        Cmyk_percent out{};
         cmsDoTransform(to_cmyk_.get(), in, out.data(), 1);
         return out;
     }
-    static Cmyk builtin_cmyk(int r, int g, int b)
+    static Cmyk_percent builtin_cmyk(int r, int g, int b)
     {
         std::array<std::uint16_t, 4> words{};
         cc_builtin_rgb_to_cmyk16(std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(r * 257),
                                                               static_cast<std::uint16_t>(g * 257),
                                                               static_cast<std::uint16_t>(b * 257)},
                                  words);
-        Cmyk out{};
+        Cmyk_percent out{};
         std::transform(words.begin(), words.end(), out.begin(), [](std::uint16_t w) { return w / 655.35F; });
         return out;
     }
-    Rgb icc_rgb(const Cmyk& cmyk) const
+    Rgb icc_rgb(const Cmyk_percent& cmyk) const
     {
         Rgb out{};
         cmsDoTransform(to_rgb_.get(), cmyk.data(), out.data(), 1);
@@ -75,13 +75,13 @@ protected:
         return out;
     }
     // The colour values' channel order is Y, M, C, K.
-    static Rgb formula_rgb(const Cmyk& cmyk)
+    static Rgb formula_rgb(const Cmyk_percent& cmyk)
     {
         Rgb out{};
         cc_builtin_cmyk_to_rgb(std::array<float, 4>{cmyk[2], cmyk[1], cmyk[0], cmyk[3]}, out);
         return out;
     }
-    Rgb preview_rgb(const Cmyk& cmyk) const
+    Rgb preview_rgb(const Cmyk_percent& cmyk) const
     {
         Rgb out{};
         preview_.cmyk_to_rgb(std::array<float, 4>{cmyk[2], cmyk[1], cmyk[0], cmyk[3]}, out);
@@ -116,8 +116,6 @@ float hue_distance(float a, float b)
     return std::min(d, 360 - d);
 }
 
-}  // namespace
-
 // Measured: greys within 1.5 % of the engine's separation on every ink (the tables were made from
 // it), except the darkest (C 82 against 75); primaries differ where the engine holds back the solid
 // (sRGB cyan: C 100 here, 53 there; blue: C 100 M 100 against 92 and 80); inks it leaves out stay
@@ -126,8 +124,8 @@ float hue_distance(float a, float b)
 TEST_F(Builtin_vs_little_cms, GreysSeparateAlikeAndSolidsUseTheSameInks)
 {
     for (int v = 0; v <= 255; v += 15) {
-        const Cmyk icc = icc_cmyk(v, v, v);
-        const Cmyk ours = builtin_cmyk(v, v, v);
+        const Cmyk_percent icc = icc_cmyk(v, v, v);
+        const Cmyk_percent ours = builtin_cmyk(v, v, v);
         for (std::size_t ink = 0; ink < 4; ++ink) {
             EXPECT_NEAR(ours[ink], icc[ink], v == 0 ? 10.0F : 1.5F) << "grey " << v << " ink " << ink;
         }
@@ -137,8 +135,8 @@ TEST_F(Builtin_vs_little_cms, GreysSeparateAlikeAndSolidsUseTheSameInks)
         {50, 100, 200}, {128, 200, 64},
     }};
     for (const auto& c : colours) {
-        const Cmyk icc = icc_cmyk(c[0], c[1], c[2]);
-        const Cmyk ours = builtin_cmyk(c[0], c[1], c[2]);
+        const Cmyk_percent icc = icc_cmyk(c[0], c[1], c[2]);
+        const Cmyk_percent ours = builtin_cmyk(c[0], c[1], c[2]);
         for (std::size_t ink = 0; ink < 3; ++ink) {
             if (icc[ink] > 50) {
                 EXPECT_GT(ours[ink], 40.0F) << c[0] << "," << c[1] << "," << c[2] << " ink " << ink;
@@ -161,10 +159,10 @@ TEST_F(Builtin_vs_little_cms, PreviewsShowWhitePaperSolidsInTheirHueAndSteadyRam
             EXPECT_GT(v, 240.0F);
         }
     }
-    const std::array<Cmyk, 6> solids = {{
+    const std::array<Cmyk_percent, 6> solids = {{
         {100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 100, 100, 0}, {100, 0, 100, 0}, {100, 100, 0, 0},
     }};
-    for (const Cmyk& solid : solids) {
+    for (const Cmyk_percent& solid : solids) {
         const float icc = hue_of(icc_rgb(solid));
         EXPECT_LT(hue_distance(hue_of(formula_rgb(solid)), icc), 40.0F) << solid[0] << solid[1] << solid[2];
         EXPECT_LT(hue_distance(hue_of(preview_rgb(solid)), icc), 25.0F) << solid[0] << solid[1] << solid[2];
@@ -174,7 +172,7 @@ TEST_F(Builtin_vs_little_cms, PreviewsShowWhitePaperSolidsInTheirHueAndSteadyRam
         Rgb formula_before = formula_rgb({});
         Rgb preview_before = preview_rgb({});
         for (int p = 10; p <= 100; p += 10) {
-            Cmyk cmyk{};
+            Cmyk_percent cmyk{};
             cmyk[ink] = static_cast<float>(p);
             const Rgb formula = formula_rgb(cmyk);
             const Rgb preview = preview_rgb(cmyk);
@@ -191,3 +189,5 @@ TEST_F(Builtin_vs_little_cms, PreviewsShowWhitePaperSolidsInTheirHueAndSteadyRam
         }
     }
 }
+
+}  // namespace

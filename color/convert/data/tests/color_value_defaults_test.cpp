@@ -7,6 +7,7 @@
 
 #include "color/convert/data/convert_data_services.h"
 #include "color/convert/data/default_conversions.h"
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/icc/transform_set.h"
 #include "color/spot/values/color_value.h"
 #include "color/spot/values/color_value_convert.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using cval_test::addr;
+using cval_test::process;
 using Ints3 = std::array<std::int32_t, 3>;
 using Floats3 = std::array<float, 3>;
 
@@ -34,18 +37,6 @@ protected:
     }
 };
 
-Color_value process(const Cval_four& ymck)
-{
-    Color_value v;
-    cval_set_cmyk(&v, ymck);
-    return v;
-}
-
-const Color_value* addr(const Color_value& v)
-{
-    return &v;
-}
-
 // The channels the default RGB-to-CMYK conversion gives, as percent of its bytes.
 Cval_four default_channels(const Ints3& rgb)
 {
@@ -57,8 +48,6 @@ Cval_four default_channels(const Ints3& rgb)
     }
     return percent;
 }
-
-}  // namespace
 
 TEST_F(Color_value_defaults, UpdateCmykOfRgbHsbAndLabUsesTheDefaults)
 {
@@ -221,3 +210,5 @@ TEST_F(Color_value_defaults, HsbLabIntegersAndPreviewsFollowTheSameDefaults)
     ASSERT_TRUE(cval_to_rgb_int(&yellow, rgb, nullptr));
     EXPECT_EQ(as_process, rgb);
 }
+
+}  // namespace

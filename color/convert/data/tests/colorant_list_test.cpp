@@ -10,33 +10,17 @@
 #include <vector>
 
 #include "color/convert/data/convert_data_services.h"
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/spot/values/color_value_services.h"
 #include "color/spot/values/static_colors.h"
 #include "tests/support/desc_literals.h"
 
 namespace {
 
+using cval_test::addr;
+using cval_test::process;
+using cval_test::spot;
 using text_test::str_n;
-
-// The address of a temporary, for the length of the full expression.
-const Color_value* addr(const Color_value& v)
-{
-    return &v;
-}
-
-Color_value spot(std::string_view name, float tint = 100.0F, Cval_four ymck = {})
-{
-    Color_value v;
-    cval_set_named_cmyk(&v, name, tint, ymck);
-    return v;
-}
-
-Color_value process(Cval_four ymck)
-{
-    Color_value v;
-    cval_set_cmyk(&v, ymck);
-    return v;
-}
 
 const Color_value& cyan() { return cval_static_colors().cyan; }
 const Color_value& magenta() { return cval_static_colors().magenta; }

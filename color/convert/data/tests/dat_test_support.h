@@ -2,11 +2,15 @@
 #ifndef LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
 #define LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "color/calib/grad_sampling.h"
 #include "rtl/text/string_desc.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/support/temp_folder.h"
@@ -57,6 +61,16 @@ inline dat_fixture::Dat_spec minimal_spec(std::uint8_t version = 3)
     dat_fixture::Dat_spec spec;
     spec.version = version;
     return spec;
+}
+
+// Fills a knot list (a record's curve, a model's input or output curve) with these knots.
+inline void set_curve(Point_list* curve, std::initializer_list<float> xs, std::initializer_list<float> ys)
+{
+    curve->count = static_cast<std::int32_t>(xs.size());
+    curve->x = std::make_unique<float[]>(xs.size());
+    curve->y = std::make_unique<float[]>(ys.size());
+    std::copy(xs.begin(), xs.end(), curve->x.get());
+    std::copy(ys.begin(), ys.end(), curve->y.get());
 }
 
 }  // namespace dat_test

@@ -76,8 +76,6 @@ std::u16string cc_folder()
     return text_of(folder);
 }
 
-}  // namespace
-
 TEST(Default_formulas, NaiveCmykToRgbAndDarkness)
 {
     using Cmyk16 = std::array<std::uint16_t, 4>;
@@ -365,3 +363,5 @@ TEST_F(Default_conversions, LabAndXyzGoThroughThePreviewColorimetry)
     EXPECT_GT(pixels[2], 245);
     EXPECT_EQ((std::vector<std::uint8_t>(pixels.begin() + 3, pixels.end())), (std::vector<std::uint8_t>{0, 0, 0, 7, 7}));
 }
+
+}  // namespace

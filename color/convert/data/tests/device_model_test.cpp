@@ -21,15 +21,6 @@ using Triple = std::array<float, 3>;
 using Inputs = std::array<float, 4>;
 using List = std::array<float, dat_color_list_reals>;
 
-void set_curve(Point_list* curve, std::initializer_list<float> xs, std::initializer_list<float> ys)
-{
-    curve->count = static_cast<std::int32_t>(xs.size());
-    curve->x = std::make_unique<float[]>(xs.size());
-    curve->y = std::make_unique<float[]>(ys.size());
-    std::copy(xs.begin(), xs.end(), curve->x.get());
-    std::copy(ys.begin(), ys.end(), curve->y.get());
-}
-
 constexpr std::array<float, dat_matrix_reals> identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // A record of the type with empty (identity) curves and identity matrices.

@@ -4,19 +4,14 @@
 
 #include <string>
 
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/spot/values/static_colors.h"
 #include "tests/support/desc_literals.h"
 
 namespace {
 
+using cval_test::spot;
 using text_test::W;
-
-Color_value spot(const std::string& name)
-{
-    Color_value v;
-    cval_set_named_cmyk(&v, name, 100.0F, {});
-    return v;
-}
 
 Named_color_list labelled_spots(int count)
 {

@@ -11,19 +11,15 @@
 #include <vector>
 
 #include "color/convert/data/default_conversions.h"
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/spot/values/static_colors.h"
 
 namespace {
 
-Color_value spot(std::string_view name, Cval_four ymck = {})
-{
-    Color_value v;
-    cval_set_named_cmyk(&v, name, 100.0F, ymck);
-    return v;
-}
+using cval_test::spot;
 
 // Process inks by their names ("C", "M", "Y", "K"), anything else a spot of that name.
-Colorant_list list_of(const std::vector<std::string>& names)
+Colorant_list colorants_named(const std::vector<std::string>& names)
 {
     Colorant_list list;
     list.unlimited = 1;
@@ -33,7 +29,7 @@ Colorant_list list_of(const std::vector<std::string>& names)
                               : name == "M" ? s.magenta
                               : name == "Y" ? s.yellow
                               : name == "K" ? s.black
-                                            : spot(name, {10, 20, 30, 0});
+                                            : spot(name, 100.0F, {10, 20, 30, 0});
         EXPECT_EQ(list.add(&v), 1);
     }
     return list;
@@ -48,8 +44,6 @@ class Ncolor_preview_test : public ::testing::Test {
 protected:
     void SetUp() override { static_cast<void>(cc_default_preview_model()); }
 };
-
-}  // namespace
 
 TEST_F(Ncolor_preview_test, BlackAndSlots)
 {
@@ -66,7 +60,7 @@ TEST_F(Ncolor_preview_test, BlackAndSlots)
         {{"C", "Orange"}, -1, {0, 1}},
     };
     for (const Case& c : cases) {
-        const Colorant_list list = list_of(c.names);
+        const Colorant_list list = colorants_named(c.names);
         Ncolor_preview preview;
         ASSERT_EQ(preview.build(list), 1U) << c.names[0];
         EXPECT_EQ(preview.black_index(), c.black) << c.names.size();
@@ -76,7 +70,7 @@ TEST_F(Ncolor_preview_test, BlackAndSlots)
             EXPECT_EQ(preview.slot_colorant(static_cast<std::int32_t>(s)), c.slots[s]);
         }
     }
-    const Colorant_list spots = list_of({"C", "Orange"});
+    const Colorant_list spots = colorants_named({"C", "Orange"});
     Ncolor_preview preview;
     ASSERT_EQ(preview.build(spots), 1U);
     EXPECT_EQ(preview.colorant_channels(1), (std::array<std::int32_t, 4>{77, 51, 26, 0}));  // 30, 20, 10 x 2.56
@@ -85,7 +79,7 @@ TEST_F(Ncolor_preview_test, BlackAndSlots)
 // Every combination of colorants at full coverage gives the model's overprint of that combination.
 TEST_F(Ncolor_preview_test, FullCoverageGivesTheOverprintColours)
 {
-    const Colorant_list list = list_of({"C", "Y", "Orange", "Violet"});
+    const Colorant_list list = colorants_named({"C", "Y", "Orange", "Violet"});
     Ncolor_preview preview;
     ASSERT_EQ(preview.build(list), 1U);
     for (std::uint32_t u = 0; u < 16; ++u) {
@@ -109,7 +103,7 @@ TEST_F(Ncolor_preview_test, FullCoverageGivesTheOverprintColours)
 TEST_F(Ncolor_preview_test, AllZeroIsPaper)
 {
     Ncolor_preview preview;
-    ASSERT_EQ(preview.build(list_of({"C", "M", "Y", "Orange", "Green"})), 1U);
+    ASSERT_EQ(preview.build(colorants_named({"C", "M", "Y", "Orange", "Green"})), 1U);
     std::array<float, 3> paper{};
     cc_preview_model().cmyk_to_rgb(std::array<float, 4>{}, paper);
     const auto got = channels_of(preview.evaluate(std::array<std::uint8_t, 5>{}));
@@ -122,7 +116,7 @@ TEST_F(Ncolor_preview_test, AllZeroIsPaper)
 
 TEST_F(Ncolor_preview_test, SumsAreCappedAt100)
 {
-    const Colorant_list list = list_of({"C", "Green"});
+    const Colorant_list list = colorants_named({"C", "Green"});
     const std::int32_t both[2] = {0, 1};
     const std::int32_t green[1] = {1};
     std::array<float, 3> mixed{};
@@ -144,19 +138,21 @@ TEST_F(Ncolor_preview_test, RefusedLists)
     }
     names.push_back("K");
     Ncolor_preview preview;
-    ASSERT_EQ(preview.build(list_of(names)), 1U) << "16 chromatic colorants and black";
+    ASSERT_EQ(preview.build(colorants_named(names)), 1U) << "16 chromatic colorants and black";
     EXPECT_EQ(preview.slot_count(), 16);
 
     names.push_back("Spot 16");
-    EXPECT_EQ(preview.build(list_of(names)), zazo_dtblimout) << "17 chromatic colorants";
+    EXPECT_EQ(preview.build(colorants_named(names)), zazo_dtblimout) << "17 chromatic colorants";
     EXPECT_FALSE(preview.is_built());
     EXPECT_EQ(preview.evaluate(std::array<std::uint8_t, 2>{1, 2}), 0U);
 
     std::vector<std::string> blacks(33, "K");
-    EXPECT_EQ(preview.build(list_of(blacks)), zazo_dtblimout) << "33 entries";
+    EXPECT_EQ(preview.build(colorants_named(blacks)), zazo_dtblimout) << "33 entries";
     EXPECT_EQ(preview.build(Colorant_list{}), zazo_paramerr);
 
     cc_preview_model().reset();
-    EXPECT_EQ(preview.build(list_of({"C"})), zazo_noymckrgb);
+    EXPECT_EQ(preview.build(colorants_named({"C"})), zazo_noymckrgb);
     EXPECT_FALSE(preview.is_built());
 }
+
+}  // namespace

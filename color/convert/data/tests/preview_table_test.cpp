@@ -15,19 +15,12 @@
 #include "color/convert/data/dat_record.h"
 #include "color/convert/data/default_conversions.h"
 #include "color/convert/data/preview_table_internal.h"
+#include "color/convert/data/tests/dat_test_support.h"
 
 namespace {
 
+using dat_test::set_curve;
 using Corners = std::array<float, device_model_corner_reals>;
-
-void set_curve(Point_list* curve, std::initializer_list<float> xs, std::initializer_list<float> ys)
-{
-    curve->count = static_cast<std::int32_t>(xs.size());
-    curve->x = std::make_unique<float[]>(xs.size());
-    curve->y = std::make_unique<float[]>(ys.size());
-    std::copy(xs.begin(), xs.end(), curve->x.get());
-    std::copy(ys.begin(), ys.end(), curve->y.get());
-}
 
 // Printed corners in the order CMY, CM, CY, C, MY, M, Y, paper; the CMY overprint has a channel of 0,
 // so that black darkens the preview as the model's (1 - K) does.
@@ -64,8 +57,6 @@ protected:
     void SetUp() override { preview_corners_forget(); }
     void TearDown() override { preview_corners_forget(); }
 };
-
-}  // namespace
 
 TEST_F(Preview_table_test, BuildStatusesEmptyTheSlotOnFailure)
 {
@@ -269,3 +260,5 @@ TEST_F(Preview_table_test, CornerOverride)
     ASSERT_EQ(preview_table_build(*model, &table, nullptr, false), 1U);
     EXPECT_EQ(table->planes[2][0x1234], 4096U << 16);
 }
+
+}  // namespace

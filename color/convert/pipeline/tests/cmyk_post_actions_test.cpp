@@ -56,7 +56,7 @@ private:
     bool* deleted_;
 };
 
-Words run16(Pixel_action& action, Words in, std::size_t out_count)
+Words run16_padded(Pixel_action& action, Words in, std::size_t out_count)
 {
     in.resize(std::max(in.size(), std::size_t{pixel_max_channels}), 0);
     Words out(pixel_max_channels, 0xABCD);
@@ -117,8 +117,6 @@ protected:
     void TearDown() override { ASSERT_TRUE(cc_register_spot_channel_kinds(nullptr)); }
 };
 
-}  // namespace
-
 TEST(Cc_cmyk_ex, BlackProtectionClippingAndInversion)
 {
     struct Case {
@@ -145,7 +143,7 @@ TEST(Cc_cmyk_ex, BlackProtectionClippingAndInversion)
     for (const Case& c : cases) {
         Spy spy(6);
         Cc_cmyk_ex action(c.wrapped ? &spy : nullptr, c.pure, c.k100, c.threshold, c.invert, 0, 6, 4);
-        EXPECT_EQ(run16(action, c.in, 6), c.out) << c.what;
+        EXPECT_EQ(run16_padded(action, c.in, 6), c.out) << c.what;
         EXPECT_EQ(spy.calls, c.seen.empty() ? 0 : 1) << c.what;
         if (!c.seen.empty()) {
             EXPECT_EQ(spy.seen, c.seen) << c.what;
@@ -186,7 +184,7 @@ TEST(Cmyk_plus_OrGr_cc, CopiesExtraChannelsAndZeroFills)
 {
     Cmyk_plus_OrGr_cc action;
     action.init(6, 8);
-    EXPECT_EQ(run16(action, {1, 2, 3, 4, 5, 6, 7, 8}, 8), (Words{1, 2, 3, 4, 5, 6, 0, 0}));
+    EXPECT_EQ(run16_padded(action, {1, 2, 3, 4, 5, 6, 7, 8}, 8), (Words{1, 2, 3, 4, 5, 6, 0, 0}));
     const std::array<std::uint8_t, 8> in{1, 2, 3, 4, 5, 6, 7, 8};
     std::array<std::uint8_t, 8> out{};
     out.fill(9);
@@ -209,7 +207,7 @@ TEST_F(Mapper_test, BlackAndOrangeOnProcessPositions)
     EXPECT_EQ(mapper.output_count(), 4);
     EXPECT_EQ(mapper.position(0), 3);
     EXPECT_EQ(mapper.position(1), 4);
-    EXPECT_EQ(run16(mapper, {1000, 2000}, 4), (Words{65535, 65535, 65535, 1000}));
+    EXPECT_EQ(run16_padded(mapper, {1000, 2000}, 4), (Words{65535, 65535, 65535, 1000}));
     Words buffer(pixel_max_channels, 65535);
     buffer[3] = 1000;
     buffer[4] = 2000;
@@ -221,7 +219,7 @@ TEST_F(Mapper_test, BlackAndOrangeOnProcessPositions)
     mapper.convert8(in.data(), out.data());
     EXPECT_EQ(out, (std::array<std::uint8_t, 4>{255, 255, 255, 10}));
     DeviceN_to_cmyk_mapper dark(&list, 0, 7, 4, nullptr, nullptr, nullptr, 0, 0, 0);
-    EXPECT_EQ(run16(dark, {1000, 2000}, 4), (Words{0, 0, 0, 1000}));
+    EXPECT_EQ(run16_padded(dark, {1000, 2000}, 4), (Words{0, 0, 0, 1000}));
 }
 
 TEST_F(Mapper_test, PlacementAndInputOrder)
@@ -230,7 +228,7 @@ TEST_F(Mapper_test, PlacementAndInputOrder)
     DeviceN_to_cmyk_mapper cmyk(&process, 0, 0, 2, nullptr, nullptr, nullptr, 0, 0, 0);
     EXPECT_EQ(cmyk.process_count(), 4);
     EXPECT_EQ(cmyk.output_count(), 4);
-    EXPECT_EQ(run16(cmyk, {1, 2, 3, 4}, 4), (Words{1, 2, 3, 4}));
+    EXPECT_EQ(run16_padded(cmyk, {1, 2, 3, 4}, 4), (Words{1, 2, 3, 4}));
 
     // Orange has no process position below 4, nor has an unknown spot: both go after the output.
     // With process count 0 the output comes back in input order.
@@ -242,7 +240,7 @@ TEST_F(Mapper_test, PlacementAndInputOrder)
     EXPECT_EQ(mapper.position(2), 3);
     EXPECT_EQ(mapper.position(3), 0);
     EXPECT_EQ(mapper.output_count(), 6);
-    EXPECT_EQ(run16(mapper, {100, 200, 300, 400}, 4), (Words{105, 205, 305, 405}));
+    EXPECT_EQ(run16_padded(mapper, {100, 200, 300, 400}, 4), (Words{105, 205, 305, 405}));
     EXPECT_EQ(post->seen[0], 400);
     EXPECT_EQ(post->seen[4], 100);
 
@@ -252,7 +250,7 @@ TEST_F(Mapper_test, PlacementAndInputOrder)
     for (std::int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(unknown.position(i), 4 + i);
     }
-    EXPECT_EQ(run16(unknown, {100, 200, 300, 400}, 4), (Words{100, 200, 300, 400}));
+    EXPECT_EQ(run16_padded(unknown, {100, 200, 300, 400}, 4), (Words{100, 200, 300, 400}));
 }
 
 TEST_F(Mapper_test, ActionsAndKeepBlack)
@@ -267,13 +265,13 @@ TEST_F(Mapper_test, ActionsAndKeepBlack)
                                       DeviceN_to_cmyk_mapper::owns_pre | DeviceN_to_cmyk_mapper::owns_post);
         EXPECT_EQ(mapper.position(2), 5);  // Green's position in 0, 1, 2, 3, 8, 9, 10
         // The pre action adds 10; K full over cyan converts with K 0 and gets it back.
-        EXPECT_EQ(run16(mapper, {100, 65525, 7}, 6), (Words{110, 0, 0, 65535, 0, 17}));
+        EXPECT_EQ(run16_padded(mapper, {100, 65525, 7}, 6), (Words{110, 0, 0, 65535, 0, 17}));
         EXPECT_EQ(pre->seen, (Words{100, 65525, 7}));
         EXPECT_EQ(borrowed_cmyk.seen, (Words{110, 0, 0, 0}));
         // C, M, Y all full: K stays full for the conversion.
         const Colorant_list full = list_of({"C", "M", "Y", "K"});
         DeviceN_to_cmyk_mapper plain(&full, 0, 0, 4, nullptr, cmyk, nullptr, 1, 0, DeviceN_to_cmyk_mapper::owns_cmyk);
-        static_cast<void>(run16(plain, {65535, 65535, 65535, 65535}, 4));
+        static_cast<void>(run16_padded(plain, {65535, 65535, 65535, 65535}, 4));
         EXPECT_EQ(cmyk->seen, (Words{65535, 65535, 65535, 65535}));
     }
     EXPECT_FALSE(cmyk_deleted);
@@ -296,7 +294,7 @@ TEST_F(Mapper_test, CountsHeldToAPixel)
     for (std::size_t i = 0; i < in.size(); ++i) {
         in[i] = static_cast<std::uint16_t>(i + 1);
     }
-    const Words out = run16(mapper, in, pixel_max_channels);
+    const Words out = run16_padded(mapper, in, pixel_max_channels);
     EXPECT_EQ(out[29], 30);
     EXPECT_EQ(out[30], 65535) << "a dropped channel reads back as the fill value";
 
@@ -304,3 +302,5 @@ TEST_F(Mapper_test, CountsHeldToAPixel)
     EXPECT_EQ(counted.input_count(), pixel_max_channels);
     EXPECT_EQ(counted.output_count(), pixel_max_channels);
 }
+
+}  // namespace

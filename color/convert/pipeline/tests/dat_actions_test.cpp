@@ -15,7 +15,7 @@
 
 namespace {
 
-using Words = std::array<std::uint16_t, 4>;
+using Four_words = std::array<std::uint16_t, 4>;
 
 // The D65 sRGB matrix (XYZ 0..1 to linear RGB).
 const std::vector<float> srgb_matrix{3.2406F, -1.5372F, -0.4986F, -0.9689F, 1.8758F, 0.0415F, 0.0557F, -0.2040F, 1.0570F};
@@ -93,14 +93,12 @@ protected:
     Temp_folder folder_{"lumora_pipeline_dat"};
 };
 
-Words run16(Pixel_action& action, std::array<std::uint16_t, 4> in)
+Four_words run16_four(Pixel_action& action, std::array<std::uint16_t, 4> in)
 {
-    Words out{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
+    Four_words out{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
     action.convert16(in.data(), out.data());
     return out;
 }
-
-}  // namespace
 
 TEST_F(Dat_actions_test, LabThroughTheFileMatrix)
 {
@@ -125,26 +123,26 @@ TEST_F(Dat_actions_test, LabThroughTheFileMatrix)
         {"saturated red", {32768, 65535, 65535}, {65535, 0, 0}},
     };
     for (const Case& c : cases) {
-        const Words rgb = run16(to_rgb, {c.lab[0], c.lab[1], c.lab[2], 0});
+        const Four_words rgb = run16_four(to_rgb, {c.lab[0], c.lab[1], c.lab[2], 0});
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_NEAR(rgb[i], c.rgb[i], c.rgb[i] == 65535 && c.lab[1] == 32896 ? 10 : 0) << c.what << " " << i;
         }
         EXPECT_EQ(rgb[3], 0xAAAA) << "three channels out";
         // The CMYK action is the converter applied to those RGB words.
-        Words expected{};
+        Four_words expected{};
         converter.convert16(rgb.data(), expected.data());
-        EXPECT_EQ(run16(to_cmyk, {c.lab[0], c.lab[1], c.lab[2], 0}), expected) << c.what;
+        EXPECT_EQ(run16_four(to_cmyk, {c.lab[0], c.lab[1], c.lab[2], 0}), expected) << c.what;
     }
 
     // Mid grey: L* 50 gives Y = 18.42, linear 0.1842, its square root 0.4292.
-    const Words grey = run16(to_rgb, {32768, 32896, 32896, 0});
+    const Four_words grey = run16_four(to_rgb, {32768, 32896, 32896, 0});
     EXPECT_NEAR(grey[0], 0.4292 * 65535, 40);
 
     // The 8-bit path widens L* x 2.55, a* + 128 and b* + 128.
     std::array<std::uint8_t, 3> lab8{128, 128, 128};
     std::array<std::uint8_t, 4> rgb8{};
     to_rgb.convert8(lab8.data(), rgb8.data());
-    const Words wide = run16(to_rgb, {128 * 257, 128 * 257, 128 * 257, 0});
+    const Four_words wide = run16_four(to_rgb, {128 * 257, 128 * 257, 128 * 257, 0});
     EXPECT_EQ(rgb8[0], pixel_narrow16(wide[0]));
 
     // Floats: Lab encoded with rounding and clamping, four channels written as v / 65535.
@@ -152,7 +150,7 @@ TEST_F(Dat_actions_test, LabThroughTheFileMatrix)
     out.fill(-1.0F);
     const float lab_float[3] = {150.0F, 0.0F, 0.0F};  // L* held at 100
     EXPECT_EQ(to_cmyk.convert_float(3, 4, lab_float, out.data()), 4);
-    const Words white_cmyk = run16(to_cmyk, {65535, 32896, 32896, 0});
+    const Four_words white_cmyk = run16_four(to_cmyk, {65535, 32896, 32896, 0});
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(out[i], white_cmyk[i] / 65535.0F) << i;
     }
@@ -168,10 +166,10 @@ TEST_F(Dat_actions_test, RgbAndTheCmy64Correction)
 
     V4_rgb_to_cmyk rgb;
     rgb.set_converter(&converter);
-    Words expected{};
+    Four_words expected{};
     const std::array<std::uint16_t, 3> red{65535, 0, 0};
     converter.convert16(red.data(), expected.data());
-    EXPECT_EQ(run16(rgb, {65535, 0, 0, 0}), expected);
+    EXPECT_EQ(run16_four(rgb, {65535, 0, 0, 0}), expected);
     std::array<std::uint8_t, 4> bytes{};
     const std::array<std::uint8_t, 3> red8{255, 0, 0};
     rgb.convert8(red8.data(), bytes.data());
@@ -181,11 +179,12 @@ TEST_F(Dat_actions_test, RgbAndTheCmy64Correction)
 
     Int_ymck_interpol cmy64;
     cmy64.set_converter(&converter);
-    for (const Words& pixel : {Words{0, 0, 0, 0}, Words{12345, 40000, 65535, 30000}, Words{65535, 65535, 65535, 65535}}) {
-        Words direct{};
+    for (const Four_words& pixel :
+         {Four_words{0, 0, 0, 0}, Four_words{12345, 40000, 65535, 30000}, Four_words{65535, 65535, 65535, 65535}}) {
+        Four_words direct{};
         grid_lookup_cmy64_k(converter.cmy64_table(), converter.k_table(), pixel.data(), direct.data());
-        EXPECT_EQ(run16(cmy64, pixel), direct);
-        Words in_place = pixel;
+        EXPECT_EQ(run16_four(cmy64, pixel), direct);
+        Four_words in_place = pixel;
         cmy64.convert16(in_place.data(), in_place.data());
         EXPECT_EQ(in_place, direct);
     }
@@ -194,10 +193,10 @@ TEST_F(Dat_actions_test, RgbAndTheCmy64Correction)
     V4_bw_to_ymck bw;
     bw.set_converter(&converter);
     const std::uint16_t gray = 50000;
-    Words corrected{};
-    const Words k_only{0, 0, 0, gray};
+    Four_words corrected{};
+    const Four_words k_only{0, 0, 0, gray};
     grid_lookup_cmy64_k(converter.cmy64_table(), converter.k_table(), k_only.data(), corrected.data());
-    Words out{};
+    Four_words out{};
     bw.convert16(&gray, out.data());
     EXPECT_EQ(out, corrected);
     EXPECT_NE(out, k_only);
@@ -224,19 +223,20 @@ TEST_F(Dat_actions_test, FourDimensionalCorrection)
     action.set_converter(converter.interpolator());
     V4_bw_to_ymck bw;
     bw.set_converter(&converter);
-    for (const Words& pixel : {Words{0, 0, 0, 0}, Words{65535, 0, 32768, 1000}, Words{65535, 65535, 65535, 65535}}) {
-        Words direct{};
+    for (const Four_words& pixel :
+         {Four_words{0, 0, 0, 0}, Four_words{65535, 0, 32768, 1000}, Four_words{65535, 65535, 65535, 65535}}) {
+        Four_words direct{};
         converter.interpolator()->interpolate(pixel.data(), direct.data());
-        EXPECT_EQ(run16(action, pixel), direct);
+        EXPECT_EQ(run16_four(action, pixel), direct);
         // Nodes at 0.9 of their position.
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_NEAR(direct[i], pixel[i] * (230.0 / 255.0), 300.0) << i;
         }
     }
-    Words corrected{};
-    const Words k_only{0, 0, 0, 40000};
+    Four_words corrected{};
+    const Four_words k_only{0, 0, 0, 40000};
     converter.interpolator()->interpolate(k_only.data(), corrected.data());
-    Words out{};
+    Four_words out{};
     const std::uint16_t gray = 40000;
     bw.convert16(&gray, out.data());
     EXPECT_EQ(out, corrected);
@@ -253,7 +253,7 @@ TEST_F(Dat_actions_test, ExtraChannelsAroundTheCorrection)
     std::array<std::uint16_t, 8> out{};
     out.fill(0xAAAA);
     action.convert16(in.data(), out.data());
-    Words corrected{};
+    Four_words corrected{};
     grid_lookup_cmy64_k(converter.cmy64_table(), converter.k_table(), in.data(), corrected.data());
     EXPECT_EQ(out, (std::array<std::uint16_t, 8>{corrected[0], corrected[1], corrected[2], corrected[3], 7, 8, 0, 0}));
 
@@ -269,3 +269,5 @@ TEST_F(Dat_actions_test, ExtraChannelsAroundTheCorrection)
     action.convert8(bytes.data(), out8.data());
     EXPECT_EQ(out8, (std::array<std::uint8_t, 8>{1, 128, 254, 255, 5, 6, 0, 0}));
 }
+
+}  // namespace

@@ -15,14 +15,14 @@ namespace {
 using Words = std::vector<std::uint16_t>;
 using Bytes = std::vector<std::uint8_t>;
 
-Words run16(Pixel_action& action, Words in, std::size_t out_count)
+Words run16_sized(Pixel_action& action, Words in, std::size_t out_count)
 {
     Words out(out_count, 0xABCD);
     action.convert16(in.data(), out.data());
     return out;
 }
 
-Bytes run8(Pixel_action& action, Bytes in, std::size_t out_count)
+Bytes run8_sized(Pixel_action& action, Bytes in, std::size_t out_count)
 {
     Bytes out(out_count, 0xAB);
     action.convert8(in.data(), out.data());
@@ -68,7 +68,7 @@ TEST(Device_actions, Formulas)
     };
     for (const Case& c : cases) {
         const auto action = c.make();
-        EXPECT_EQ(run16(*action, c.in, c.out.size()), c.out) << c.what;
+        EXPECT_EQ(run16_sized(*action, c.in, c.out.size()), c.out) << c.what;
         // In place: the output over the input.
         Words buffer = c.in;
         buffer.resize(std::max(c.in.size(), c.out.size()));
@@ -81,21 +81,21 @@ TEST(Device_actions, Formulas)
 TEST(Device_actions, EightBit)
 {
     Bw_to_rgb_cc bw;
-    EXPECT_EQ(run8(bw, {128}, 3), (Bytes{127, 127, 127}));
+    EXPECT_EQ(run8_sized(bw, {128}, 3), (Bytes{127, 127, 127}));
     Rgb_to_k rgb_k;
-    EXPECT_EQ(run8(rgb_k, {128, 128, 128}, 1), (Bytes{124}));
+    EXPECT_EQ(run8_sized(rgb_k, {128, 128, 128}, 1), (Bytes{124}));
     Cmyk_to_rgb_cc cmyk;
-    EXPECT_EQ(run8(cmyk, {255, 0, 128, 0}, 3), (Bytes{0, 255, 127}));
+    EXPECT_EQ(run8_sized(cmyk, {255, 0, 128, 0}, 3), (Bytes{0, 255, 127}));
     Simple_bw_to_cmyk bw_cmyk;
-    EXPECT_EQ(run8(bw_cmyk, {77}, 4), (Bytes{0, 0, 0, 77}));
+    EXPECT_EQ(run8_sized(bw_cmyk, {77}, 4), (Bytes{0, 0, 0, 77}));
     V1_rgb_to_cmyk rgb_cmyk;
-    EXPECT_EQ(run8(rgb_cmyk, {0, 255, 10}, 4), (Bytes{255, 0, 245, 0}));
+    EXPECT_EQ(run8_sized(rgb_cmyk, {0, 255, 10}, 4), (Bytes{255, 0, 245, 0}));
 
     // Ymck_to_k on bytes, and the stand-alone byte form over a pixel stored Y, M, C, K.
     Ymck_to_k k;
     for (const Bytes& cmyk_bytes : {Bytes{0, 255, 0, 0}, Bytes{10, 200, 30, 40}, Bytes{255, 255, 255, 0}}) {
         const std::uint8_t ymck[4] = {cmyk_bytes[2], cmyk_bytes[1], cmyk_bytes[0], cmyk_bytes[3]};
-        EXPECT_EQ(run8(k, cmyk_bytes, 1)[0], ymck8_to_k8(ymck));
+        EXPECT_EQ(run8_sized(k, cmyk_bytes, 1)[0], ymck8_to_k8(ymck));
     }
     const float magenta[4] = {0, 100, 0, 0};
     EXPECT_FLOAT_EQ(ymck_percent_to_k_percent(magenta), static_cast<float>(32768 / 655.35));
@@ -115,8 +115,8 @@ TEST(Device_actions, LabThroughTheDefaultDisplayConversion)
         std::array<float, 3>{static_cast<float>(42000 / 655.35), static_cast<float>(40000 / 257.0 - 128),
                              static_cast<float>(20000 / 257.0 - 128)},
         expected));
-    const Words rgb = run16(to_rgb, lab, 3);
-    const Words cmyk = run16(to_cmyk, lab, 4);
+    const Words rgb = run16_sized(to_rgb, lab, 3);
+    const Words cmyk = run16_sized(to_cmyk, lab, 4);
     for (std::size_t c = 0; c < 3; ++c) {
         EXPECT_EQ(rgb[c], static_cast<std::uint16_t>(expected[c] * 257.0F + 0.5F)) << c;
         EXPECT_EQ(cmyk[c], 65535 - rgb[c]) << c;
@@ -124,8 +124,8 @@ TEST(Device_actions, LabThroughTheDefaultDisplayConversion)
     EXPECT_EQ(cmyk[3], 0);
 
     const Bytes lab8{163, 156, 78};  // L* 63.9, a* 28, b* -50
-    const Bytes rgb8 = run8(to_rgb, lab8, 3);
-    const Bytes cmyk8 = run8(to_cmyk, lab8, 4);
+    const Bytes rgb8 = run8_sized(to_rgb, lab8, 3);
+    const Bytes cmyk8 = run8_sized(to_cmyk, lab8, 4);
     static_cast<void>(cc_default_lab_to_display_rgb(std::array<float, 3>{static_cast<float>(163 / 2.55), 28, -50}, expected));
     for (std::size_t c = 0; c < 3; ++c) {
         EXPECT_EQ(rgb8[c], static_cast<std::uint8_t>(expected[c] + 0.5F)) << c;
@@ -146,19 +146,19 @@ TEST(Device_actions, PreviewTablePath)
     const Words pixel{0x3456, 0x9ABC, 0x1200, 0x4400};
     Words expected(3);
     preview_lookup(*table, pixel.data(), expected.data());
-    EXPECT_EQ(run16(cmyk, pixel, 3), expected);
-    EXPECT_EQ(run16(cmyk, {0x34FF, 0x9A00, 0x1277, 0x4401}, 3), expected) << "only high bytes count";
+    EXPECT_EQ(run16_sized(cmyk, pixel, 3), expected);
+    EXPECT_EQ(run16_sized(cmyk, {0x34FF, 0x9A00, 0x1277, 0x4401}, 3), expected) << "only high bytes count";
     for (std::uint16_t v : expected) {
         EXPECT_EQ(v % 257, 0) << "8-bit precision";
     }
 
     preview_lookup(*table, Words{0, 0, 0, 0x8000}.data(), expected.data());
-    EXPECT_EQ(run16(bw, {0x8000}, 3), expected);
-    EXPECT_EQ(run8(bw, {0x80}, 3), (Bytes{static_cast<std::uint8_t>(expected[0] / 257),
+    EXPECT_EQ(run16_sized(bw, {0x8000}, 3), expected);
+    EXPECT_EQ(run8_sized(bw, {0x80}, 3), (Bytes{static_cast<std::uint8_t>(expected[0] / 257),
                                          static_cast<std::uint8_t>(expected[1] / 257),
                                          static_cast<std::uint8_t>(expected[2] / 257)}));
 
     // Back to the formula when the table is taken away.
     cmyk.set_converter(nullptr);
-    EXPECT_EQ(run16(cmyk, {0, 0, 0, 0}, 3), (Words{65535, 65535, 65535}));
+    EXPECT_EQ(run16_sized(cmyk, {0, 0, 0, 0}, 3), (Words{65535, 65535, 65535}));
 }

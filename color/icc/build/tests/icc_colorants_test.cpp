@@ -84,12 +84,12 @@ std::vector<std::string> names_of(const Desc_array_n& names)
     return out;
 }
 
+}  // namespace
+
 class IccColorants : public ::testing::Test {
 protected:
     void SetUp() override { cc_register_services(); }
 };
-
-}  // namespace
 
 TEST_F(IccColorants, SixColourListRecognisesInksByName)
 {

@@ -12,11 +12,6 @@ using namespace lut_test;
 
 namespace {
 
-Profile_block_ptr block_of(const Bytes& image)
-{
-    return Profile_block::from_memory(image, nullptr);
-}
-
 // A CMYK node function whose every output tells the node apart: out_k = 1000 (k + 1) + index sum
 // weighted by position.
 void cmyk_node(const std::vector<int>& idx, std::uint16_t* out)

@@ -14,11 +14,6 @@ using namespace lut_test;
 
 namespace {
 
-Profile_block_ptr block_of(const Bytes& image)
-{
-    return Profile_block::from_memory(image, nullptr);
-}
-
 // A smooth CMYK correction in profile order, as links look.
 void link_node(const std::vector<int>& idx, std::uint16_t* out, int n)
 {

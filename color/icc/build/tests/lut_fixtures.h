@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "color/icc/profile_block.h"
+
 namespace lut_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -214,6 +216,12 @@ struct Lcms_profile_closer {
     void operator()(void* p) const noexcept { cmsCloseProfile(p); }
 };
 using Lcms_profile = std::unique_ptr<void, Lcms_profile_closer>;
+
+// The image as a profile block (null when it is not one).
+inline Profile_block_ptr block_of(const Bytes& image)
+{
+    return Profile_block::from_memory(image, nullptr);
+}
 
 // A profile of the class, space and PCS holding the raw tags, made by Little CMS. `decorate` may add
 // tags Little CMS writes itself.

@@ -12,16 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "color/icc/build/tests/lut_fixtures.h"
 #include "color/icc/icc_reader.h"
 #include "color/icc/profile_block.h"
 #include "rtl/text/string_desc.h"
 
 namespace writer_test {
 
-struct Profile_closer {
-    void operator()(void* profile) const noexcept { cmsCloseProfile(profile); }
-};
-using Lcms_profile = std::unique_ptr<void, Profile_closer>;
+// The owner of a Little CMS profile is the table fixtures' own.
+using lut_test::Lcms_profile;
 
 // The block opened by Little CMS (null when it refuses it).
 inline Lcms_profile open_lcms(const Profile_block& block)

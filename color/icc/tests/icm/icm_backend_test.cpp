@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t space_cmy = icc_signature("CMY ");
-constexpr std::uint32_t space_xyz = icc_signature("XYZ ");
 constexpr std::uint32_t space_3clr = icc_signature("3CLR");
 constexpr std::uint32_t space_4clr = icc_signature("4CLR");
 constexpr std::uint32_t space_6clr = icc_signature("6CLR");
@@ -87,17 +85,17 @@ TEST(Icm_packers, ByColourSpacePairAndDepth)
         bool sixteen_bit;
     };
     const Case cases[] = {
-        {space_cmyk, space_rgb, true, true},    {space_rgb, space_rgb, true, true},
-        {space_rgb, space_cmyk, true, true},    {space_cmy, space_cmyk, true, true},
-        {space_rgb, space_lab, false, true},    {space_cmyk, space_lab, false, true},
-        {space_lab, space_rgb, true, true},     {space_lab, space_cmy, true, true},
-        {space_gray, space_gray, true, true},   {space_gray, space_rgb, true, true},
-        {space_rgb, space_gray, true, true},    {space_6clr, space_lab, true, true},
-        {space_2clr, space_6clr, true, true},   {space_lab, space_3clr, true, true},
-        {space_gray, space_6clr, true, true},   {space_rgb, space_4clr, false, false},
-        {space_lab, space_lab, false, false},   {space_lab, space_gray, false, false},
-        {space_gray, space_lab, false, false},  {space_xyz, space_rgb, false, false},
-        {space_rgb, space_9clr, false, false},  {space_9clr, space_cmyk, false, false},
+        {icc_space_cmyk, icc_space_rgb, true, true},   {icc_space_rgb, icc_space_rgb, true, true},
+        {icc_space_rgb, icc_space_cmyk, true, true},   {icc_space_cmy, icc_space_cmyk, true, true},
+        {icc_space_rgb, icc_space_lab, false, true},   {icc_space_cmyk, icc_space_lab, false, true},
+        {icc_space_lab, icc_space_rgb, true, true},    {icc_space_lab, icc_space_cmy, true, true},
+        {icc_space_gray, icc_space_gray, true, true},  {icc_space_gray, icc_space_rgb, true, true},
+        {icc_space_rgb, icc_space_gray, true, true},   {space_6clr, icc_space_lab, true, true},
+        {space_2clr, space_6clr, true, true},          {icc_space_lab, space_3clr, true, true},
+        {icc_space_gray, space_6clr, true, true},      {icc_space_rgb, space_4clr, false, false},
+        {icc_space_lab, icc_space_lab, false, false},  {icc_space_lab, icc_space_gray, false, false},
+        {icc_space_gray, icc_space_lab, false, false}, {icc_space_xyz, icc_space_rgb, false, false},
+        {icc_space_rgb, space_9clr, false, false},     {space_9clr, icc_space_cmyk, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.source) + " -> " + std::to_string(c.destination));
@@ -114,11 +112,16 @@ TEST(Icm_records, KindsBySpace)
         win::COLORTYPE type;
     };
     const Case cases[] = {
-        {space_gray, 1, win::COLOR_GRAY},        {space_rgb, 3, win::COLOR_RGB},
-        {space_lab, 3, win::COLOR_Lab},          {space_cmyk, 4, win::COLOR_CMYK},
-        {space_cmy, 4, win::COLOR_CMYK},         {icc_signature("1CLR"), 1, win::COLOR_GRAY},
-        {space_2clr, 2, win::COLOR_GRAY},        {space_3clr, 3, win::COLOR_3_CHANNEL},
-        {space_4clr, 4, win::COLOR_CMYK},        {icc_signature("5CLR"), 5, win::COLOR_5_CHANNEL},
+        {icc_space_gray, 1, win::COLOR_GRAY},
+        {icc_space_rgb, 3, win::COLOR_RGB},
+        {icc_space_lab, 3, win::COLOR_Lab},
+        {icc_space_cmyk, 4, win::COLOR_CMYK},
+        {icc_space_cmy, 4, win::COLOR_CMYK},
+        {icc_signature("1CLR"), 1, win::COLOR_GRAY},
+        {space_2clr, 2, win::COLOR_GRAY},
+        {space_3clr, 3, win::COLOR_3_CHANNEL},
+        {space_4clr, 4, win::COLOR_CMYK},
+        {icc_signature("5CLR"), 5, win::COLOR_5_CHANNEL},
         {icc_signature("8CLR"), 8, win::COLOR_8_CHANNEL},
     };
     for (const auto& c : cases) {
@@ -128,7 +131,7 @@ TEST(Icm_records, KindsBySpace)
         EXPECT_EQ(kind->type, c.type) << c.space;
     }
     EXPECT_FALSE(icm_record_kind(space_9clr).has_value());
-    EXPECT_FALSE(icm_record_kind(space_xyz).has_value());
+    EXPECT_FALSE(icm_record_kind(icc_space_xyz).has_value());
 }
 
 TEST_F(Icm_backend_test, BindingFailuresKeepTheirMessageAndAreTriedAgain)
@@ -151,7 +154,7 @@ TEST_F(Icm_backend_test, BindingFailuresKeepTheirMessageAndAreTriedAgain)
         EXPECT_EQ(text_of(icm_last_message()), u"Failed to retrieve mscms.dll entry points - no ICC");
         // Unbound, a creation answers 2001.
         const Profile_ref srgb = block_ref(fixture_srgb());
-        const Module_transform refused(icm, 0, space_lab, {&srgb}, options_16bit);
+        const Module_transform refused(icm, 0, icc_space_lab, {&srgb}, options_16bit);
         EXPECT_EQ(refused.answer, cmm_answer_refused);
     }
     EXPECT_EQ(cmm_icm_load(0, &selected), 1);
@@ -238,16 +241,16 @@ TEST_F(Icm_backend_test, SameResultsAsLittleCmsWithinTheVersionTwoLabRounding)
         int tolerance;  // the version 2 Lab round trip may cost a unit; 8-bit words are truncated
     };
     const Case cases[] = {
-        {"CMYK to Lab", 0, space_lab, {&cmyk}, true, &cmyk16, 4, 3, 1},
-        {"Lab to RGB", space_lab, 0, {&srgb}, true, &lab16, 3, 3, 2},
-        {"Lab to CMYK", space_lab, 0, {&cmyk}, true, &lab16, 3, 4, 2},
+        {"CMYK to Lab", 0, icc_space_lab, {&cmyk}, true, &cmyk16, 4, 3, 1},
+        {"Lab to RGB", icc_space_lab, 0, {&srgb}, true, &lab16, 3, 3, 2},
+        {"Lab to CMYK", icc_space_lab, 0, {&cmyk}, true, &lab16, 3, 4, 2},
         {"RGB to CMYK", 0, 0, {&srgb, &cmyk}, true, &rgb16, 3, 4, 1},
         {"RGB to CMYK, 8-bit", 0, 0, {&srgb, &cmyk}, false, &rgb8, 3, 4, 1},
-        {"RGB to Lab", 0, space_lab, {&srgb}, true, &rgb16, 3, 3, 1},
+        {"RGB to Lab", 0, icc_space_lab, {&srgb}, true, &rgb16, 3, 3, 1},
         {"gray to RGB, 8-bit", 0, 0, {&gray, &srgb}, false, &gray8, 1, 3, 1},
         {"gray to RGB", 0, 0, {&gray, &srgb}, true, &gray16, 1, 3, 1},
         {"RGB to gray", 0, 0, {&srgb, &gray}, true, &rgb16, 3, 1, 1},
-        {"six inks to Lab", 0, space_lab, {&six}, true, &six16, 6, 3, 2},
+        {"six inks to Lab", 0, icc_space_lab, {&six}, true, &six16, 6, 3, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,11 +292,11 @@ TEST_F(Icm_backend_test, RefusalsAnswer2001)
         std::uint32_t options;
     };
     const Case cases[] = {
-        {"RGB to Lab at 8 bits", 0, space_lab, {&srgb}, options_8bit},
-        {"Lab to Lab", space_lab, space_lab, {}, options_16bit},
-        {"an empty reference", 0, space_lab, {&empty}, options_16bit},
-        {"a file that is no profile", 0, space_lab, {&not_a_profile}, options_16bit},
-        {"a file that is missing", 0, space_lab, {&missing}, options_16bit},
+        {"RGB to Lab at 8 bits", 0, icc_space_lab, {&srgb}, options_8bit},
+        {"Lab to Lab", icc_space_lab, icc_space_lab, {}, options_16bit},
+        {"an empty reference", 0, icc_space_lab, {&empty}, options_16bit},
+        {"a file that is no profile", 0, icc_space_lab, {&not_a_profile}, options_16bit},
+        {"a file that is missing", 0, icc_space_lab, {&missing}, options_16bit},
         {"four profiles", 0, 0, {&srgb, &srgb, &srgb, &srgb}, options_16bit},
     };
     for (const auto& c : cases) {
@@ -333,8 +336,8 @@ TEST_F(Icm_backend_test, ProfilesByFileNameAndGapsBetweenPixels)
 TEST_F(Icm_backend_test, ManyPixelsGoInChunks)
 {
     const Profile_ref srgb = block_ref(fixture_srgb());
-    const Module_transform through_icm(icm, 0, space_lab, {&srgb}, options_16bit);
-    const Module_transform through_lcms(lcms, 0, space_lab, {&srgb}, options_16bit);
+    const Module_transform through_icm(icm, 0, icc_space_lab, {&srgb}, options_16bit);
+    const Module_transform through_lcms(lcms, 0, icc_space_lab, {&srgb}, options_16bit);
     std::vector<std::uint16_t> rgb;
     for (std::uint32_t i = 0; i < 3 * 200; ++i) {
         rgb.push_back(static_cast<std::uint16_t>(i * 109));

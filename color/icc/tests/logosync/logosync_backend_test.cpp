@@ -127,7 +127,7 @@ TEST_F(Logosync_test, BindingNeedsTheLibraryAndAllItsEntries)
         Scoped_env system("LUMORA_SYSTEM_DIR", (std::string(LUMORA_TEST_SYSTEM_DIR) + "/variants/missing_entry").c_str());
         EXPECT_EQ(cmm_logosync_load(), 0);
         const Profile_ref srgb = block_ref(fixture_srgb());
-        const Module_transform refused(outside, 0, space_lab, {&srgb}, options_16bit);
+        const Module_transform refused(outside, 0, icc_space_lab, {&srgb}, options_16bit);
         EXPECT_EQ(refused.answer, cmm_answer_refused);
     }
     EXPECT_EQ(cmm_logosync_load(), 1);
@@ -161,9 +161,9 @@ TEST_F(Logosync_test, DeviceToDeviceWithAContextTakesTheLinkOptionsRoad)
         std::vector<const Profile_ref*> profiles;
     };
     const Case other_roads[] = {
-        {"a Lab side", space_lab, 0, {&srgb, &cmyk}},
+        {"a Lab side", icc_space_lab, 0, {&srgb, &cmyk}},
         {"three profiles", 0, 0, {&srgb, &cmyk, &srgb}},
-        {"one profile to Lab", 0, space_lab, {&srgb}},
+        {"one profile to Lab", 0, icc_space_lab, {&srgb}},
     };
     for (const auto& c : other_roads) {
         SCOPED_TRACE(c.name);
@@ -217,8 +217,8 @@ TEST_F(Logosync_test, LinksConvertLikeLittleCmsAndHonourGaps)
 {
     ASSERT_EQ(cmm_logosync_load(), 1);
     const Profile_ref srgb = block_ref(fixture_srgb());
-    const Module_transform link(outside, 0, space_lab, {&srgb}, options_16bit | 1, {1, -1, -1});
-    const Module_transform reference(lcms, 0, space_lab, {&srgb}, options_16bit | 1, {1, -1, -1});
+    const Module_transform link(outside, 0, icc_space_lab, {&srgb}, options_16bit | 1, {1, -1, -1});
+    const Module_transform reference(lcms, 0, icc_space_lab, {&srgb}, options_16bit | 1, {1, -1, -1});
     ASSERT_EQ(link.answer, cmm_answer_ok);
     const std::vector<std::uint16_t> rgb = {0, 0, 0, 65535, 65535, 65535, 65535, 0, 0, 1000, 30000, 50000};
     const auto lab = link.run(rgb, 3, 3, true);
@@ -281,7 +281,7 @@ TEST_F(Logosync_test, HandlesOfModuleOneLoadTheProfilesWhenTheLibraryAsks)
     put("Профиль.icc", fixture_srgb());
     const Profile_ref named = named_ref(u"T:\\Профиль.icc");
     {
-        const Module_transform asked(outside, 0, space_lab, {&named}, options_16bit);
+        const Module_transform asked(outside, 0, icc_space_lab, {&named}, options_16bit);
         EXPECT_EQ(asked.answer, lgo_answer_load_profiles);
     }
     H_icc_s* handle = icc_get_transform(&named, nullptr, 1, nullptr, 0, 0, 2, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "color/measure/data/meas_dates.h"
+#include "color/measure/data/tests/meas_date_fixtures.h"
 #include "color/measure/data/meas_file.h"
 #include "color/measure/data/print_settings.h"
 #include "tests/support/desc_literals.h"
@@ -34,18 +35,6 @@ std::string block(const std::string& format, const std::string& rows)
     return "BEGIN_DATA_FORMAT\n" + format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
 }
 
-std::int64_t local(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return meas_make_time(tm);
-}
-
 const std::string cmyk_chart = "IT8.7/4\n"
                                "ORIGINATOR \"Proof lab\"\n"
                                "DESCRIPTOR \"Control strip\"  # a remark\n"
@@ -67,7 +56,7 @@ TEST(Meas_cgats_reader, ChartModeReadsPatchesAndHeader)
     EXPECT_EQ(str_w(file.originator), u"Proof lab");
     EXPECT_EQ(str_w(file.descriptor), u"Control strip");
     EXPECT_EQ(str_n(file.created_text), "3/4/2012 10:20:30");
-    EXPECT_EQ(file.created_time, local(2012, 4, 3, 10, 20, 30));
+    EXPECT_EQ(file.created_time, local_time_of(2012, 4, 3, 10, 20, 30));
     EXPECT_EQ(chart.color_type, meas_color_cmyk);
     EXPECT_EQ(chart.row_length, 2);
     ASSERT_EQ(chart.patch_count(), 3);
@@ -498,7 +487,7 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
     Meas_file file;
     dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/strip.CSV").c_str());
     ASSERT_EQ(file.read_text(1, nullptr, nullptr, nullptr, 1), ok);
-    EXPECT_EQ(file.created_time, local(2012, 4, 3, 10, 20, 30));
+    EXPECT_EQ(file.created_time, local_time_of(2012, 4, 3, 10, 20, 30));
     EXPECT_EQ(str_n(file.created_text), "");
     EXPECT_EQ(str_n(file.device), "Spectro 2 ; Serial number SN,123");
     EXPECT_EQ(file.illuminant, 7);

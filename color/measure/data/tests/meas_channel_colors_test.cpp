@@ -20,16 +20,16 @@ namespace {
 
 using text_test::str_n;
 
-constexpr std::int32_t channels = 12;
+constexpr std::int32_t chart_channels = 12;
 
 // Channels: 0-3 unnamed process inks, 4 "Orange", 5 "orange", 6 "Pink" (CMYK equivalent set), 7
 // "Blue" (never printed alone), 8 "Green" (its solid printed at 97 only), 9-11 unnamed.
 void ink_chart(Meas_file& file)
 {
     ASSERT_EQ(file.reserve(0), 1);
-    ASSERT_TRUE(file.chart->set_channel_count(channels));
-    const char* names[channels] = {"", "", "", "", "Orange", "orange", "Pink", "Blue", "Green", "", "", ""};
-    for (std::int32_t t = 0; t < channels; ++t) {
+    ASSERT_TRUE(file.chart->set_channel_count(chart_channels));
+    const char* names[chart_channels] = {"", "", "", "", "Orange", "orange", "Pink", "Blue", "Green", "", "", ""};
+    for (std::int32_t t = 0; t < chart_channels; ++t) {
         file.chart->set_channel_name(t, names[t]);
     }
     file.chart->channel_cmyk[6] = {0, 60, 0, 0};
@@ -51,7 +51,7 @@ void ink_chart(Meas_file& file)
         {{{8, 97.0F}}, {70, -60, 30}},
     };
     for (const Patch& p : patches) {
-        std::array<float, channels> values{};
+        std::array<float, chart_channels> values{};
         for (const auto& [ink, value] : p.inks) {
             values[static_cast<std::size_t>(ink)] = value;
         }
@@ -77,7 +77,7 @@ TEST(MeasChannelColors, NamesAndLabsPerChannel)
     for (std::int32_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(str_n(names[i]), expected[static_cast<std::size_t>(i)]);
     }
-    ASSERT_EQ(labs.size(), channels);
+    ASSERT_EQ(labs.size(), chart_channels);
     Float3 model{};
     cie_cmyk_to_lab_model(0, 60, 0, 0, &model);
     struct Case {
@@ -92,7 +92,7 @@ TEST(MeasChannelColors, NamesAndLabsPerChannel)
     }
     // Either output may be left out.
     file.get_channel_colors(nullptr, &labs);
-    EXPECT_EQ(labs.size(), 2 * channels);
+    EXPECT_EQ(labs.size(), 2 * chart_channels);
 }
 
 TEST(MeasChannelColors, ColorantListOfAnInkChart)

@@ -17,7 +17,7 @@ using text_test::str_n;
 using text_test::str_w;
 
 // A record with `n` CMYK patches i, 0, 0, 0 named P<i> and measured L* = i.
-void fill(Meas_file& file, std::int32_t n)
+void add_numbered_patches(Meas_file& file, std::int32_t n)
 {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::string name = "P" + std::to_string(i);
@@ -46,7 +46,7 @@ TEST(Meas_file, ResetGivesTheDefaultsAndKeepsFiveTexts)
     EXPECT_EQ(file.spectra.capacity(), 2048);
     EXPECT_EQ(file.printer_info.enabled, 1);
 
-    fill(file, 2);
+    add_numbered_patches(file, 2);
     file.illuminant = 7;
     file.density = {1, 2};
     dsc_assign_cstr_w(&file.originator, u"Lab");
@@ -79,7 +79,7 @@ TEST(Meas_file, ResetGivesTheDefaultsAndKeepsFiveTexts)
 TEST(Meas_file, AddingPatchesGrowsByFiveHundredTwelveThenByATenth)
 {
     Meas_file file;
-    fill(file, 1);
+    add_numbered_patches(file, 1);
     ASSERT_NE(file.chart, nullptr);
     ASSERT_NE(file.values, nullptr);
     EXPECT_EQ(file.chart->capacity(), 512);
@@ -88,7 +88,7 @@ TEST(Meas_file, AddingPatchesGrowsByFiveHundredTwelveThenByATenth)
     EXPECT_EQ(str_n(file.values->record_at(0)->name), "P0");
 
     ASSERT_EQ(file.reserve(1000), 1);
-    fill(file, 999);
+    add_numbered_patches(file, 999);
     EXPECT_EQ(file.chart->patch_count(), 1000);
     EXPECT_EQ(file.chart->capacity(), 1000);
     const Float3 lab{50, 0, 0};
@@ -131,7 +131,7 @@ TEST(Meas_file, CmykRecordsArePatchesInChannelOrder)
 TEST(Meas_file, AssignCopiesAllButTheInstrumentAndPrinterFields)
 {
     Meas_file source;
-    fill(source, 3);
+    add_numbered_patches(source, 3);
     source.illuminant = 7;
     source.set_count = 4;
     source.density = {1, 2, 3};
@@ -174,7 +174,7 @@ TEST(Meas_file, AssignCopiesAllButTheInstrumentAndPrinterFields)
 TEST(Meas_file, ChartCopiesAndChannels)
 {
     Meas_file source;
-    fill(source, 2);
+    add_numbered_patches(source, 2);
     ASSERT_TRUE(source.chart->set_channel_count(6));
     source.chart->set_channel_name(5, "Green");
     dsc_assign_cstr_w(&source.chart_file_name, u"chart.txt");
@@ -201,7 +201,7 @@ TEST(Meas_file, ChartCopiesAndChannels)
 TEST(Meas_file, RemovingPatchesKeepsEveryPerPatchPartInStep)
 {
     Meas_file file;
-    fill(file, 4);
+    add_numbered_patches(file, 4);
     for (std::int32_t i = 0; i < 4; ++i) {
         file.spectra.set_value(i, 0, static_cast<float>(i));
     }

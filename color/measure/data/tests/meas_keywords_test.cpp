@@ -7,6 +7,7 @@
 #include <string>
 
 #include "color/measure/data/meas_dates.h"
+#include "color/measure/data/tests/meas_date_fixtures.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
 
@@ -130,19 +131,6 @@ TEST(Meas_keywords, NumberRule)
     EXPECT_FLOAT_EQ(meas_text_float(std::string(78, '0') + "12"), 1.0F);
 }
 
-// The local time of a date, as the C library makes it.
-std::int64_t local(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return meas_make_time(tm);
-}
-
 TEST(Meas_keywords, DateForms)
 {
     Scoped_time_zone zone("Europe/Berlin");
@@ -152,13 +140,13 @@ TEST(Meas_keywords, DateForms)
         std::int64_t expected;
     };
     const Case cases[] = {
-        {"3/4/2012", "10:20:30", local(2012, 4, 3, 10, 20, 30)},
-        {"3/4/2012", "", local(2012, 3, 4, 0, 0, 0)},
-        {"3/4/2012", "10:20", local(2012, 3, 4, 10, 20, 0)},  // a partial time keeps what it read
-        {"03.04.2012", "", local(2012, 4, 3, 0, 0, 0)},
-        {"2012-04-03", "", local(2012, 4, 3, 0, 0, 0)},
-        {"Apr 3 2012 10:20:30", "", local(2012, 4, 3, 10, 20, 30)},
-        {"apr 2012", "", local(2012, 4, 1, 0, 0, 0)},
+        {"3/4/2012", "10:20:30", local_time_of(2012, 4, 3, 10, 20, 30)},
+        {"3/4/2012", "", local_time_of(2012, 3, 4, 0, 0, 0)},
+        {"3/4/2012", "10:20", local_time_of(2012, 3, 4, 10, 20, 0)},  // a partial time keeps what it read
+        {"03.04.2012", "", local_time_of(2012, 4, 3, 0, 0, 0)},
+        {"2012-04-03", "", local_time_of(2012, 4, 3, 0, 0, 0)},
+        {"Apr 3 2012 10:20:30", "", local_time_of(2012, 4, 3, 10, 20, 30)},
+        {"apr 2012", "", local_time_of(2012, 4, 1, 0, 0, 0)},
         {"2012-04-03T10:20:30Z", "", 1333448430},
     };
     for (const Case& c : cases) {
@@ -167,7 +155,7 @@ TEST(Meas_keywords, DateForms)
         EXPECT_EQ(str_n(creation), "kept") << c.date;
     }
     // 3 April 2012 10:20:30 in Berlin is summer time, two hours ahead of UTC.
-    EXPECT_EQ(local(2012, 4, 3, 10, 20, 30), 1333441230);
+    EXPECT_EQ(local_time_of(2012, 4, 3, 10, 20, 30), 1333441230);
 }
 
 TEST(Meas_keywords, UnreadableDatesGiveZeroAndTheCreationText)

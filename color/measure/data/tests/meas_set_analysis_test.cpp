@@ -22,7 +22,7 @@ struct Patch {
 };
 
 // A CMYK record holding the patches, record i measured as given.
-void fill(Meas_file& file, std::initializer_list<Patch> patches)
+void add_measured_patches(Meas_file& file, std::initializer_list<Patch> patches)
 {
     for (const Patch& p : patches) {
         ASSERT_EQ(file.add_patch(p.cmyk, &p.lab, nullptr, 0, nullptr, -1, nullptr), 1U);
@@ -56,7 +56,8 @@ void fill_spectral(Meas_file& file, const std::vector<std::vector<float>>& rows)
 TEST(MeasSetAnalysis, FindPatchAndLabWithinTolerance)
 {
     Meas_file file;
-    fill(file, {{{0, 0, 0, 0}, {95, 0, 0}}, {{0.004F, 0, 0, 0}, {50, 1, 2}}, {{100, 0, 0, 0}, {55, -37, -50}}});
+    add_measured_patches(
+        file, {{{0, 0, 0, 0}, {95, 0, 0}}, {{0.004F, 0, 0, 0}, {50, 1, 2}}, {{100, 0, 0, 0}, {55, -37, -50}}});
     struct Case {
         float cyan;
         std::int32_t from;
@@ -78,7 +79,8 @@ TEST(MeasSetAnalysis, FindPatchAndLabWithinTolerance)
 TEST(MeasSetAnalysis, AverageLabOfExactDeviceValues)
 {
     Meas_file file;
-    fill(file, {{{0, 0, 0, 100}, {20, 1, 0}}, {{0, 0, 0, 99.999F}, {90, 0, 0}}, {{0, 0, 0, 100}, {22, 3, -2}}});
+    add_measured_patches(
+        file, {{{0, 0, 0, 100}, {20, 1, 0}}, {{0, 0, 0, 99.999F}, {90, 0, 0}}, {{0, 0, 0, 100}, {22, 3, -2}}});
     Float3 lab{-7, -7, -7};
     ASSERT_EQ(file.average_lab_of(std::array<float, 4>{0, 0, 0, 100}, &lab), 1U);
     EXPECT_FLOAT_EQ(lab.x, 21.0F);
@@ -100,12 +102,12 @@ TEST(MeasSetAnalysis, PaperAndDarkest)
     Meas_file file;
     // Two records at L* 95.2: the first is the paper, and every record whose patch lies within 0.1 of
     // its patch (not the second 95.2, which is another patch) joins the mean.
-    fill(file, {{{0, 0, 0, 0}, {95.2F, 0, -2}},
-                {{0, 0, 0, 0.05F}, {94.0F, 1, -1}},
-                {{0, 0, 5, 0}, {95.2F, 8, 8}},
-                {{100, 100, 100, 100}, {3, 0, 0}},
-                {{100, 100, 100, 99.95F}, {5, 1, 1}},
-                {{0, 0, 0, 0.2F}, {90, 0, 0}}});
+    add_measured_patches(file, {{{0, 0, 0, 0}, {95.2F, 0, -2}},
+                                {{0, 0, 0, 0.05F}, {94.0F, 1, -1}},
+                                {{0, 0, 5, 0}, {95.2F, 8, 8}},
+                                {{100, 100, 100, 100}, {3, 0, 0}},
+                                {{100, 100, 100, 99.95F}, {5, 1, 1}},
+                                {{0, 0, 0, 0.2F}, {90, 0, 0}}});
     Float3 paper{};
     Float3 dark{};
     file.paper_and_darkest(&paper, &dark);
@@ -134,7 +136,7 @@ TEST(MeasSetAnalysis, MaxCoverage)
 {
     Meas_file file;
     EXPECT_EQ(file.max_coverage(), 0.0F);
-    fill(file, {{{10, 20, 30, 40}, {}}, {{100, 90, 90, 100}, {}}, {{0, 0, 0, 0}, {}}});
+    add_measured_patches(file, {{{10, 20, 30, 40}, {}}, {{100, 90, 90, 100}, {}}, {{0, 0, 0, 0}, {}}});
     EXPECT_FLOAT_EQ(file.max_coverage(), 380.0F);
 }
 
@@ -231,7 +233,7 @@ TEST(MeasSetAnalysis, MergeDuplicatesAveragesAndRemoves)
 
     // A value table out of step with the chart is emptied and nothing is averaged.
     Meas_file mismatched;
-    fill(mismatched, {{twice, {60, 0, 0}}, {twice, {70, 0, 0}}});
+    add_measured_patches(mismatched, {{twice, {60, 0, 0}}, {twice, {70, 0, 0}}});
     mismatched.values->set_count(1);
     mismatched.merge_duplicates();
     EXPECT_EQ(mismatched.chart->patch_count(), 1);

@@ -17,6 +17,7 @@
 #include "color/spot/convert/tests/spot_test_library.h"
 #include "color/spot/values/color_value_format.h"
 #include "color/spot/values/color_value_parse.h"
+#include "color/spot/values/tests/color_value_builders.h"
 #include "color/spotlib/color_catalogue.h"
 #include "rtl/system/data_folders.h"
 #include "tests/support/desc_literals.h"
@@ -31,13 +32,6 @@ using cmod_test::text_of;
 void read(Color_mod_rules* rules, const std::u16string& command)
 {
     ASSERT_EQ(read_rules(rules, command), 1);
-}
-
-Color_value spot(std::string_view name, float tint, const Cval_four& ymck)
-{
-    Color_value v;
-    cval_set_named_cmyk(&v, name, tint, ymck);
-    return v;
 }
 
 void expect_channels(const Color_value& v, const Cval_four& ymck, float tolerance = 0.01F)
@@ -66,18 +60,18 @@ TEST(ColorModMap, OmittedSpotAloneBecomesNoInkAndInAChainIsDropped)
     Color_mod_rules rules;
     Color_value none;
     cval_init_named_cmyk(&none, "None", Cval_four{});
-    cmod_append_rule(&rules, cmod_rule_new(spot("Gold", 100, {}), &none, cmod_kind_separation, 0, 0, 0));
+    cmod_append_rule(&rules, cmod_rule_new(cval_test::spot("Gold", 100, {}), &none, cmod_kind_separation, 0, 0, 0));
 
     Color_value output;
     Cmod_map_report report;
-    EXPECT_TRUE(cmod_map_color(&rules, spot("Gold", 50, {40, 20, 0, 0}), 0, &output, 0, &report));
+    EXPECT_TRUE(cmod_map_color(&rules, cval_test::spot("Gold", 50, {40, 20, 0, 0}), 0, &output, 0, &report));
     EXPECT_EQ(cval_kind(&output), cval_kind_cmyk);
     EXPECT_EQ(output.next, nullptr);
     expect_channels(output, {0, 0, 0, 0});
     EXPECT_EQ(report.omitted_whole, 1);
 
     Color_value chain = colour("C102");
-    const Color_value gold = spot("Gold", 50, {40, 20, 0, 0});
+    const Color_value gold = cval_test::spot("Gold", 50, {40, 20, 0, 0});
     ASSERT_TRUE(cval_add_alternate(&chain, &gold, true));
     EXPECT_TRUE(cmod_map_color(&rules, chain, 0, &output, 0, &report));
     EXPECT_EQ(report.omitted_whole, 0);
@@ -85,7 +79,7 @@ TEST(ColorModMap, OmittedSpotAloneBecomesNoInkAndInAChainIsDropped)
     EXPECT_EQ(text_of(output), "C102");
 
     // Another spot in the chain stays.
-    Color_value two = spot("Silver Ink", 30, {0, 0, 0, 20});
+    Color_value two = cval_test::spot("Silver Ink", 30, {0, 0, 0, 20});
     ASSERT_TRUE(cval_add_alternate(&two, &gold, true));
     EXPECT_TRUE(cmod_map_color(&rules, two, 0, &output, 0, &report));
     EXPECT_EQ(cval_name(&output), "Silver Ink");
@@ -96,11 +90,12 @@ TEST(ColorModMap, OmittedSpotAloneBecomesNoInkAndInAChainIsDropped)
 TEST(ColorModMap, SpotsMappedOntoOneInkAddTheirTints)
 {
     Color_mod_rules rules;
-    const Color_value gold = spot("Gold", 100, {40, 20, 0, 0});
-    cmod_append_rule(&rules, cmod_rule_new(spot("Silver Ink", 100, {}), &gold, cmod_kind_separation, 0, 0, 0));
+    const Color_value gold = cval_test::spot("Gold", 100, {40, 20, 0, 0});
+    cmod_append_rule(&rules,
+                     cmod_rule_new(cval_test::spot("Silver Ink", 100, {}), &gold, cmod_kind_separation, 0, 0, 0));
 
-    Color_value chain = spot("Silver Ink", 30, {0, 0, 0, 20});
-    const Color_value gold_40 = spot("Gold", 40, {40, 20, 0, 0});
+    Color_value chain = cval_test::spot("Silver Ink", 30, {0, 0, 0, 20});
+    const Color_value gold_40 = cval_test::spot("Gold", 40, {40, 20, 0, 0});
     ASSERT_TRUE(cval_add_alternate(&chain, &gold_40, true));
     Color_value output;
     Cmod_map_report report;
@@ -115,7 +110,8 @@ TEST(ColorModMap, SeparationRuleRoutesProcessInksThroughTheTable)
     Color_mod_rules rules;
     Color_value magenta;
     cval_set_cmyk(&magenta, {0, 100, 0, 0});
-    cmod_append_rule(&rules, cmod_rule_new(spot("Cyan", 100, {0, 0, 100, 0}), &magenta, cmod_kind_separation, 0, 0, 0));
+    cmod_append_rule(
+        &rules, cmod_rule_new(cval_test::spot("Cyan", 100, {0, 0, 100, 0}), &magenta, cmod_kind_separation, 0, 0, 0));
 
     Color_value output;
     Cmod_map_report report;
@@ -131,7 +127,7 @@ TEST(ColorModMap, SeparationRuleRoutesProcessInksThroughTheTable)
     EXPECT_EQ(text_of(output), "C102");
 
     // The spot itself under a channel mask: its new ink is cleared from the mask, the overprint mixed.
-    EXPECT_TRUE(cmod_map_color(&rules, spot("Cyan", 100, {0, 0, 100, 0}), 15, &output, 0, &report));
+    EXPECT_TRUE(cmod_map_color(&rules, cval_test::spot("Cyan", 100, {0, 0, 100, 0}), 15, &output, 0, &report));
     expect_channels(output, {0, 100, 0, 0});
     EXPECT_EQ(report.overprint, cmod_overprint_mixed);
     EXPECT_EQ(report.mask, 13);
@@ -228,7 +224,7 @@ TEST_F(ColorModMapBooks, BookNamesAreRewrittenWithTheSuffixAndLookedUp)
     read(&rules, u"/MODIFY=(COLOR=(ALL=(NAMES,PANTONE=\"C glossy\")))");
     Color_value output;
     Cmod_map_report report;
-    EXPECT_TRUE(cmod_map_color(&rules, spot("Pantone 185", 50, {0, 50, 0, 0}), 0, &output, 0, &report));
+    EXPECT_TRUE(cmod_map_color(&rules, cval_test::spot("Pantone 185", 50, {0, 50, 0, 0}), 0, &output, 0, &report));
     EXPECT_EQ(cval_name(&output), "PANTONE 185 C");
     EXPECT_FLOAT_EQ(output.tint, 50.0F);
     expect_channels(output, {40, 45, 0, 0});
@@ -236,7 +232,7 @@ TEST_F(ColorModMapBooks, BookNamesAreRewrittenWithTheSuffixAndLookedUp)
     // Not a book name, or the rewritten name not in the catalogue: the spot stays.
     for (const char* name : {"Gold", "PANTONE 186"}) {
         SCOPED_TRACE(name);
-        const Color_value input = spot(name, 50, {0, 50, 0, 0});
+        const Color_value input = cval_test::spot(name, 50, {0, 50, 0, 0});
         EXPECT_FALSE(cmod_map_color(&rules, input, 0, &output, 0, &report));
         EXPECT_TRUE(cval_equal(&output, &input));
     }
@@ -244,7 +240,7 @@ TEST_F(ColorModMapBooks, BookNamesAreRewrittenWithTheSuffixAndLookedUp)
     // The book colour goes through the rules again.
     Color_mod_rules again;
     read(&again, u"/MODIFY=(COLOR=(ALL=(PANTONE=C),001=(SOURCE=\"(PANTONE 185 C), %100., M230Y204\",CMYK)))");
-    EXPECT_TRUE(cmod_map_color(&again, spot("PANTONE 185", 100, {0, 50, 0, 0}), 0, &output, 0, &report));
+    EXPECT_TRUE(cmod_map_color(&again, cval_test::spot("PANTONE 185", 100, {0, 50, 0, 0}), 0, &output, 0, &report));
     EXPECT_EQ(cval_kind(&output), cval_kind_cmyk) << text_of(output);
     expect_channels(output, {80, 90, 0, 0});
 }
@@ -279,7 +275,7 @@ TEST_F(ColorModMapSpotTable, CmykGradationModeWithAndWithoutItsFlag)
     Cmod_map_report report;
 
     // Without bit 5 the table is read at the spot's tint and becomes the named spot's definition.
-    const Color_value named = map(spot("Gold", 50, {80, 40, 0, 0}), cmod_map_separation_rules, &report);
+    const Color_value named = map(cval_test::spot("Gold", 50, {80, 40, 0, 0}), cmod_map_separation_rules, &report);
     EXPECT_EQ(report.spot_outcome, cmod_spot_outcome_lut);
     EXPECT_EQ(cval_kind(&named), cval_kind_spot);
     EXPECT_EQ(cval_name(&named), "Gold");
@@ -290,13 +286,13 @@ TEST_F(ColorModMapSpotTable, CmykGradationModeWithAndWithoutItsFlag)
 
     // With bit 5 it becomes process CMYK.
     const Color_value process =
-        map(spot("Gold", 50, {80, 40, 0, 0}), cmod_map_separation_rules | cmod_map_grad_cmyk, &report);
+        map(cval_test::spot("Gold", 50, {80, 40, 0, 0}), cmod_map_separation_rules | cmod_map_grad_cmyk, &report);
     EXPECT_EQ(report.spot_outcome, cmod_spot_outcome_lut);
     EXPECT_EQ(cval_kind(&process), cval_kind_cmyk);
     expect_channels(process, {40, 20, 0, 0}, 0.05F);
 
     // A spot with a special ink gets it as a derived alternate at its read value.
-    const Color_value glow = map(spot("Glow", 100, {0, 0, 0, 0}), cmod_map_grad_cmyk, &report);
+    const Color_value glow = map(cval_test::spot("Glow", 100, {0, 0, 0, 0}), cmod_map_grad_cmyk, &report);
     EXPECT_EQ(cval_kind(&glow), cval_kind_cmyk) << text_of(glow);
     ASSERT_NE(glow.next, nullptr) << text_of(glow);
     EXPECT_EQ(cval_name(glow.next), "Orange");
@@ -304,7 +300,7 @@ TEST_F(ColorModMapSpotTable, CmykGradationModeWithAndWithoutItsFlag)
     EXPECT_TRUE(cval_is_derived(glow.next));
 
     // Without bit 5 the special ink is laid over the CMYK of the named spot instead.
-    const Color_value merged = map(spot("Glow", 100, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
+    const Color_value merged = map(cval_test::spot("Glow", 100, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
     EXPECT_EQ(cval_name(&merged), "Glow");
     EXPECT_EQ(merged.next, nullptr);
     EXPECT_NEAR(merged.definition[0], 0.6F * 85.0F, 0.1F) << "Orange is Y 85, M 50";
@@ -323,14 +319,14 @@ TEST_F(ColorModMapSpotTable, DotGainModesReadTheFullToneScaledByTheGradation)
 
     Cmod_map_report report;
     cmod_set_grad_modes(&rules_, cmod_grad_none);
-    const Color_value none = map(spot("Gold", 50, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
+    const Color_value none = map(cval_test::spot("Gold", 50, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
     EXPECT_FLOAT_EQ(none.tint, 50.0F);
     // The table's full tone is laid down at the gradation's 80 %: scaled back it is the ink's full tone.
     EXPECT_NEAR(none.definition[0], 80.0F, 0.1F);
     EXPECT_NEAR(none.definition[1], 40.0F, 0.1F);
 
     cmod_set_grad_modes(&rules_, cmod_grad_dot_gain);
-    const Color_value dot_gain = map(spot("Gold", 50, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
+    const Color_value dot_gain = map(cval_test::spot("Gold", 50, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
     EXPECT_NEAR(dot_gain.tint, 70.0F, 0.05F);
     EXPECT_NEAR(dot_gain.definition[0], 80.0F, 0.1F);
 }
@@ -346,7 +342,7 @@ TEST_F(ColorModMapSpotTable, ZeroGradationAtFullToneReadsTheTableUnscaled)
 
     cmod_set_grad_modes(&rules_, cmod_grad_none);
     Cmod_map_report report;
-    const Color_value output = map(spot("Gold", 100, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
+    const Color_value output = map(cval_test::spot("Gold", 100, {0, 0, 0, 0}), cmod_map_separation_rules, &report);
     EXPECT_EQ(report.spot_outcome, cmod_spot_outcome_lut);
     // The table holds no ink at a gradation of 0; read unscaled it stays 0 (scaled by 100 / 0 it was NaN).
     for (const float v : output.definition) {
@@ -372,15 +368,15 @@ TEST_F(ColorModMapSpotTable, CalibrationRunsOverTheReadValuesWhenSwitchedOn)
     cmod_set_grad_modes(&rules_, cmod_grad_cmyk);
     Cmod_map_report report;
     const std::uint32_t flags = cmod_map_separation_rules | cmod_map_grad_cmyk;
-    expect_channels(map(spot("Gold", 100, {0, 0, 0, 0}), flags, &report), {80, 40, 0, 0}, 0.05F);
+    expect_channels(map(cval_test::spot("Gold", 100, {0, 0, 0, 0}), flags, &report), {80, 40, 0, 0}, 0.05F);
     rules_.calibrate = 1;
-    expect_channels(map(spot("Gold", 100, {0, 0, 0, 0}), flags, &report), {40, 20, 0, 0}, 0.05F);
+    expect_channels(map(cval_test::spot("Gold", 100, {0, 0, 0, 0}), flags, &report), {40, 20, 0, 0}, 0.05F);
 }
 
 TEST_F(ColorModMapSpotTable, SpotsWithoutATableAndTheStageSwitches)
 {
     Cmod_map_report report;
-    const Color_value unknown = spot("Unknown", 50, {80, 0, 0, 0});
+    const Color_value unknown = cval_test::spot("Unknown", 50, {80, 0, 0, 0});
 
     cmod_set_grad_modes(&rules_, cmod_grad_cmyk);
     expect_channels(map(unknown, cmod_map_separation_rules | cmod_map_grad_cmyk, &report), {40, 0, 0, 0});
@@ -404,7 +400,7 @@ TEST(ColorModMapServices, TheSetUpAsksTheMapping)
     Color_value output;
     EXPECT_EQ(cmod_has_rule_for(rules, nullptr, colour("C255"), 0, &output), 1);
     EXPECT_EQ(text_of(output), "M255");
-    EXPECT_EQ(cmod_has_rule_for(rules, nullptr, spot("Silver Ink", 100, {0, 0, 0, 0}), 0, &output), 0);
+    EXPECT_EQ(cmod_has_rule_for(rules, nullptr, cval_test::spot("Silver Ink", 100, {0, 0, 0, 0}), 0, &output), 0);
     EXPECT_EQ(cmod_merge_mode(rules), 1);
 }
 

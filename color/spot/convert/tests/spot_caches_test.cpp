@@ -17,8 +17,7 @@ namespace {
 
 using spot_test::add_ink;
 using spot_test::empty_library;
-
-constexpr std::array<float, 4> no_ink{0, 0, 0, 0};
+using spot_test::no_ink;
 
 std::string spot_name(int i)
 {
@@ -175,11 +174,11 @@ Cond_value named_everything(std::string_view name, Color_value* out)
     cval_init_named_cmyk(out, name, Cval_four{100.0F, 50.0F, 0.0F, 0.0F});
     return 1;
 }
-constexpr Cval_catalogue catalogue{&named_everything};
+constexpr Cval_catalogue named_everything_catalogue{&named_everything};
 
 TEST(SpotLutCache, ColorantModeMakesTheExtraColorantsRamp)
 {
-    ASSERT_TRUE(cval_register_catalogue(&catalogue));
+    ASSERT_TRUE(cval_register_catalogue(&named_everything_catalogue));
     Spot_library_ptr library = empty_library();
     Colorant_list colorants;
     colorants.set_cmyk();

@@ -16,9 +16,8 @@ namespace {
 
 using spot_test::add_ink;
 using spot_test::empty_library;
+using spot_test::no_ink;
 using spot_test::Offset_action;
-
-constexpr std::array<float, 4> no_ink{0, 0, 0, 0};
 
 TEST(SpotConverter, StartsEmptyAndResetForgetsSpotsButKeepsTolerances)
 {

@@ -10,24 +10,19 @@
 #include <vector>
 
 #include "color/spot/values/color_value.h"
+#include "color/spot/convert/tests/spot_test_library.h"
 #include "color/spot/values/tests/color_value_builders.h"
 
 namespace {
 
 using cval_test::chain;
 using cval_test::process;
+using spot_test::registration;
 
 // A named spot with a cyan definition unless one is given.
-Color_value spot(std::string_view name, float tint = 100.0F, Cval_four ymck = {0.0F, 0.0F, 50.0F, 0.0F})
+Color_value named_spot(std::string_view name, float tint = 100.0F, Cval_four ymck = {0.0F, 0.0F, 50.0F, 0.0F})
 {
     return cval_test::spot(name, tint, ymck);
-}
-
-Color_value registration()
-{
-    Color_value v;
-    cval_set_registration(&v, 100.0F);
-    return v;
 }
 
 // The channels (storage order) whose diagonal pair is (0, 1); fails the test on any other pair that is
@@ -155,9 +150,9 @@ TEST(SpotMapReset, ResetClearsRangeAndKindsWhileKnockoutResetKeepsThem)
 TEST(SpotMapReset, ForColourAndDerived)
 {
     const Color_value half_magenta_black = process({0.0F, 50.0F, 0.0F, 20.0F});
-    const Color_value pantone = spot("Pantone 300 C");
-    const Color_value cyan_ink = spot("Cyan", 50.0F);
-    const Color_value cyan_with_other = chain({spot("Cyan", 50.0F), spot("Pantone 300 C")});
+    const Color_value pantone = named_spot("Pantone 300 C");
+    const Color_value cyan_ink = named_spot("Cyan", 50.0F);
+    const Color_value cyan_with_other = chain({named_spot("Cyan", 50.0F), named_spot("Pantone 300 C")});
     const Color_value process_with_spot = chain({half_magenta_black, pantone});
     const Color_value reg = registration();
 
@@ -325,8 +320,8 @@ TEST(SpotMapQueries, MappedKnockoutsKeepsColourAndAffects)
 {
     const Color_value empty = process({0.0F, 0.0F, 0.0F, 0.0F});
     const Color_value magenta_black = process({0.0F, 50.0F, 0.0F, 20.0F});  // zero: cyan, yellow
-    const Color_value pantone = spot("Pantone 300 C");
-    const Color_value none_spot = spot("None");
+    const Color_value pantone = named_spot("Pantone 300 C");
+    const Color_value none_spot = named_spot("None");
     const Color_value with_spot = chain({magenta_black, pantone});
     const Color_value reg = registration();
 
@@ -446,10 +441,10 @@ TEST(SpotMapApply, ProcessColoursWithAndWithoutSpots)
 {
     const Color_value colour = process({10.0F, 20.0F, 30.0F, 40.0F});
     const Color_value under = process({1.0F, 2.0F, 3.0F, 4.0F});
-    const Color_value colour_gold = chain({colour, spot("Gold")});
-    const Color_value under_silver = chain({under, spot("Silver")});
-    const Color_value pantone = spot("Pantone 300 C");
-    const Color_value under_pantone = spot("Pantone 300 C");
+    const Color_value colour_gold = chain({colour, named_spot("Gold")});
+    const Color_value under_silver = chain({under, named_spot("Silver")});
+    const Color_value pantone = named_spot("Pantone 300 C");
+    const Color_value under_pantone = named_spot("Pantone 300 C");
 
     Spot_map derived_cyan = knockout_map(cyan_bit);
     derived_cyan.flags |= spot_map_flag_derived;
@@ -489,7 +484,7 @@ TEST(SpotMapApply, ProcessColoursWithAndWithoutSpots)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Color_value out = spot("Leftover");
+        Color_value out = named_spot("Leftover");
         EXPECT_EQ(c.map.apply(c.reference, *c.colour, &out), c.ok);
         EXPECT_EQ(describe(out), c.expected);
     }
@@ -595,7 +590,7 @@ TEST(SpotMapOther, AffectedChannelsAndRowMaps)
     std::uint32_t mask = 99;
     EXPECT_FALSE(Spot_map{}.affected_channels(cyan_only, &mask));
     EXPECT_EQ(mask, 0U);
-    EXPECT_FALSE(knockout_map(cyan_bit).affected_channels(spot("Pantone 300 C"), &mask));
+    EXPECT_FALSE(knockout_map(cyan_bit).affected_channels(named_spot("Pantone 300 C"), &mask));
 
     Spot_map m = knockout_map(black_bit);  // rows Y, M, C read their own channel; K from the reference
     ASSERT_TRUE(m.affected_channels(cyan_only, &mask));
@@ -605,7 +600,7 @@ TEST(SpotMapOther, AffectedChannelsAndRowMaps)
     EXPECT_EQ(mask, cyan_bit | yellow_bit);
 
     const Color_value colour =
-        chain({process({10.0F, 0.0F, 80.0F, 0.0F}), spot("Pantone 300 C", 100.0F, {0.0F, 0.0F, 40.0F, 50.0F})});
+        chain({process({10.0F, 0.0F, 80.0F, 0.0F}), named_spot("Pantone 300 C", 100.0F, {0.0F, 0.0F, 40.0F, 50.0F})});
     Spot_map row;
     row.flags |= mode_bits(15);
     ASSERT_TRUE(row.from_colour_row(colour, false, 3));

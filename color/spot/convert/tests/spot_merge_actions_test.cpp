@@ -224,8 +224,8 @@ TEST(SpotMergeActions, TransparentStepLetsTheBackgroundThroughByTheOpacity)
     EXPECT_EQ(shown[0], 33896);  // 20000 + round((40000 - 12207) x f)
     EXPECT_EQ(shown[1], 26948);  // 10000 + round((40000 - 6103) x f)
     EXPECT_EQ(shown[2], 0);
-    const Pixel no_ink = run(transparent, pixel({0}), pixel({40000, 0, 0, 0}));
-    EXPECT_EQ(no_ink[0], 20695);  // 1000 + round((40000 - 610) x f)
+    const Pixel without_spot = run(transparent, pixel({0}), pixel({40000, 0, 0, 0}));
+    EXPECT_EQ(without_spot[0], 20695);  // 1000 + round((40000 - 610) x f)
 
     // With an overprint table the background is dimmed, then the table combines.
     Marker_overprint table;

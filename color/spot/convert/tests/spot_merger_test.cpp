@@ -24,18 +24,10 @@ namespace {
 
 using spot_test::add_ink;
 using spot_test::empty_library;
+using spot_test::no_ink;
+using spot_test::spot;
 using text_test::str_w;
 using text_test::W;
-
-constexpr std::array<float, 4> no_ink{0, 0, 0, 0};
-
-// A named spot with its own recipe (C, M, Y, K in percent).
-Color_value spot(std::string_view name, std::array<float, 4> cmyk = {0, 0, 0, 0})
-{
-    Color_value v;
-    cval_init_named_cmyk(&v, name, Cval_four{cmyk[2], cmyk[1], cmyk[0], cmyk[3]});
-    return v;
-}
 
 Colorant_list separations(std::initializer_list<Color_value> colours)
 {

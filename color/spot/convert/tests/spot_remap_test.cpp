@@ -31,25 +31,12 @@ using cmod_test::text_of;
 using cmod_test::widen;
 using text_test::W;
 using cmod_test::read_rules;
-
-constexpr std::array<float, 4> no_ink{0, 0, 0, 0};
-
-Color_value spot(std::string_view name)
-{
-    Color_value v;
-    cval_init_named_cmyk(&v, name, Cval_four{});
-    return v;
-}
-
-Color_value registration()
-{
-    Color_value v;
-    cval_set_registration(&v, 100.0F);
-    return v;
-}
+using spot_test::no_ink;
+using spot_test::registration;
+using spot_test::spot;
 
 // Output lists start with the process colours unless told otherwise.
-Colorant_list colorants(std::initializer_list<Color_value> colours, bool process = true)
+Colorant_list output_colorants(std::initializer_list<Color_value> colours, bool process = true)
 {
     return cmod_test::colorants(colours, process);
 }
@@ -79,9 +66,9 @@ Spot_map knockout(std::uint32_t mask_cmyk)
     return m;
 }
 
-constexpr int yellow_ch = 1;
-constexpr int cyan_ch = 4;
-constexpr int black_ch = 8;
+constexpr int yellow_knocked = 1;
+constexpr int cyan_knocked = 4;
+constexpr int black_knocked = 8;
 
 TEST(SpotRemapColour, NothingHappensWithoutActiveRules)
 {
@@ -123,7 +110,7 @@ TEST(SpotRemapColour, OverprintResultsWithoutASourceMap)
     const Case cases[] = {
         {"unchanged overprint keeps the identity", u"", "C255", 1, "M255", 0},
         {"overprint knocks out the new colour's empty channels", u",OVERPRINT", "C255", 1, "M255",
-         yellow_ch | cyan_ch | black_ch},
+         yellow_knocked | cyan_knocked | black_knocked},
         {"opaque keeps the identity", u",OPAQUE", "C255", 1, "M255", 0},
         {"a colour no rule names", u",OVERPRINT", "Y255", 0, "Y255", 0},
     };
@@ -156,9 +143,9 @@ TEST(SpotRemapColour, OverprintResultsWithASourceMap)
     const Case cases[] = {
         {"identity source, unchanged", u"", Spot_map{}, 1, "M255", 0, 1.0F, 0},
         {"a source that affects the colour, overprint", u",OVERPRINT", knockout(14), 1, "M255",
-         yellow_ch | cyan_ch | black_ch, 1.0F, 0},
-        {"a source that affects the colour, unchanged", u"", knockout(14), 1, "M255", yellow_ch | cyan_ch | black_ch,
-         1.0F, 0},
+         yellow_knocked | cyan_knocked | black_knocked, 1.0F, 0},
+        {"a source that affects the colour, unchanged", u"", knockout(14), 1, "M255",
+         yellow_knocked | cyan_knocked | black_knocked, 1.0F, 0},
         {"a source that affects the colour, opaque: the colour is kept", u",OPAQUE", knockout(14), 1, "M255", 0, 1.0F,
          0},
         {"a source that leaves the colour alone: no mapping", u",OVERPRINT", knockout(2), 0, "C255", 2, 1.0F, 0},
@@ -204,7 +191,7 @@ TEST(SpotRemapColour, MixedResultKnocksOutTheReportedChannels)
     Spot_map map;
     ASSERT_EQ(spot_remap_colour(&rules, addr(spot("Gold")), &black_out, &out, &map, 0, nullptr), 1);
     EXPECT_EQ(text_of(out), "M255");
-    EXPECT_EQ(knocked(map), black_ch);
+    EXPECT_EQ(knocked(map), black_knocked);
     EXPECT_EQ(map.flags & spot_map_flag_derived, 0U);
 
     // Without a source map there is no mask to report: the identity.
@@ -272,7 +259,7 @@ TEST(SpotRemapColour, DerivedAndFoldedColours)
     // Folding covers the knocked-out cyan of the source map: a fresh map knocks out only yellow.
     const Spot_map cyan_and_yellow = knockout(1 | 4);
     EXPECT_EQ(spot_remap_colour(&rules, &chained, &cyan_and_yellow, &out, &map, 0, nullptr), 1);
-    EXPECT_EQ(knocked(map), yellow_ch);
+    EXPECT_EQ(knocked(map), yellow_knocked);
     EXPECT_EQ(out.next, nullptr);
 }
 
@@ -330,7 +317,7 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
     EXPECT_EQ(cval_name(list.item(4)), "Gold");
 
     // A given list is remapped instead of the process colours.
-    const Colorant_list given = colorants({spot("Silver")}, false);
+    const Colorant_list given = output_colorants({spot("Silver")}, false);
     Color_mod_rules silver;
     ASSERT_EQ(read_rules(&silver, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M51Y102\")))"),
               1);
@@ -367,7 +354,7 @@ TEST_F(SpotRemapWithTable, ClassifiesTheSpotsForMerging)
     name_table(&rules, u",COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M102Y255\"))");
     // The library prints with a fifth colorant, Orange: an Orange separation is merged as one of its inks.
     {
-        Colorant_list inks = colorants({spot("Orange")});
+        Colorant_list inks = output_colorants({spot("Orange")});
         Float3_array lab;
         for (int i = 0; i < inks.count(); ++i) {
             lab.add(Float3{50.0F, 0.0F, 0.0F});
@@ -375,14 +362,14 @@ TEST_F(SpotRemapWithTable, ClassifiesTheSpotsForMerging)
         cmod_library(rules)->SetColorants(inks, lab);
     }
 
-    const Colorant_list process_only = colorants({});
-    const Colorant_list black_only = colorants({cval_static_colors().black}, false);
-    const Colorant_list gold = colorants({spot("Gold")});
-    const Colorant_list violet = colorants({spot("Violet")});
-    const Colorant_list orange = colorants({spot("Orange")});
-    const Colorant_list gold_and_violet = colorants({spot("Gold"), spot("Violet")});
-    const Colorant_list ignored = colorants({spot("None"), registration()});
-    const Colorant_list silver = colorants({spot("Silver")});
+    const Colorant_list process_only = output_colorants({});
+    const Colorant_list black_only = output_colorants({cval_static_colors().black}, false);
+    const Colorant_list gold = output_colorants({spot("Gold")});
+    const Colorant_list violet = output_colorants({spot("Violet")});
+    const Colorant_list orange = output_colorants({spot("Orange")});
+    const Colorant_list gold_and_violet = output_colorants({spot("Gold"), spot("Violet")});
+    const Colorant_list ignored = output_colorants({spot("None"), registration()});
+    const Colorant_list silver = output_colorants({spot("Silver")});
     struct Case {
         const char* what;
         const Colorant_list* separations;
@@ -413,17 +400,17 @@ TEST_F(SpotRemapWithTable, RemapActionWrapsTheChainsAction)
 {
     Color_mod_rules rules;
     name_table(&rules);
-    const Colorant_list separations = colorants({spot("Gold")});
-    const Colorant_list process_only = colorants({});
+    const Colorant_list separations = output_colorants({spot("Gold")});
+    const Colorant_list process_only = output_colorants({});
 
     // Spots already among the output colorants: nothing to merge, the action stays.
-    const Colorant_list violet = colorants({spot("Violet")});
+    const Colorant_list violet = output_colorants({spot("Violet")});
     std::unique_ptr<Pixel_action> action;
     EXPECT_EQ(spot_new_remap_action(&violet, &violet, &rules, &action), 1);
     EXPECT_EQ(action, nullptr);
 
     // Without an action a dummy becomes the inner one; the channel count is the output list's.
-    const Colorant_list six = colorants({spot("Violet"), spot("Blue")});
+    const Colorant_list six = output_colorants({spot("Violet"), spot("Blue")});
     ASSERT_EQ(spot_new_remap_action(&separations, &six, &rules, &action), 1);
     auto* remap = dynamic_cast<Remap_and_cmyk_spot_cc*>(action.get());
     ASSERT_NE(remap, nullptr);
@@ -457,8 +444,8 @@ TEST_F(SpotRemapWithTable, RemapActionRefusesMoreOutputsThanAPixelHolds)
 {
     Color_mod_rules rules;
     name_table(&rules);
-    const Colorant_list separations = colorants({spot("Gold")});
-    Colorant_list wide = colorants({});
+    const Colorant_list separations = output_colorants({spot("Gold")});
+    Colorant_list wide = output_colorants({});
     while (wide.count() <= pixel_max_channels) {
         const Color_value extra = spot("Extra " + std::to_string(wide.count()));
         ASSERT_EQ(wide.add(&extra), 1);

@@ -1,4 +1,5 @@
-// In-memory spot-colour libraries for the converter, action and cache tests.
+// In-memory spot-colour libraries for the converter, action and cache tests, and the spot colours they
+// are tried with.
 #ifndef LUMORA_COLOR_SPOT_CONVERT_TESTS_SPOT_TEST_LIBRARY_H
 #define LUMORA_COLOR_SPOT_CONVERT_TESTS_SPOT_TEST_LIBRARY_H
 
@@ -6,13 +7,34 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "color/convert/action/pixel_action.h"
+#include "color/spot/values/color_value.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_tint.h"
 
 namespace spot_test {
+
+// C, M, Y, K of a tint that holds no ink.
+inline constexpr std::array<float, 4> no_ink{0, 0, 0, 0};
+
+// A named spot with its own recipe (C, M, Y, K in percent).
+inline Color_value spot(std::string_view name, std::array<float, 4> cmyk = no_ink)
+{
+    Color_value v;
+    cval_init_named_cmyk(&v, name, Cval_four{cmyk[2], cmyk[1], cmyk[0], cmyk[3]});
+    return v;
+}
+
+// The registration colour at 100 %.
+inline Color_value registration()
+{
+    Color_value v;
+    cval_set_registration(&v, 100.0F);
+    return v;
+}
 
 // One tint of a fixture ink: C, M, Y, K in percent and optional other channels by code.
 struct Tint {

@@ -56,7 +56,7 @@ Letters scan(std::string_view keys, std::string_view text, bool want_rest)
     return r;
 }
 
-struct Case {
+struct Scanner_case {
     const char* keys;
     const char* text;
     bool want_rest;
@@ -69,7 +69,7 @@ struct Case {
 
 TEST(ColorValueTextParse, LetterNumberScanner)
 {
-    const std::vector<Case> cases = {
+    const std::vector<Scanner_case> cases = {
         // Values as written, any order, either case; channels without a number are 0.
         {"YMCK", "C255M0Y0K0", false, 1, {0, 0, 255, 0}},
         {"YMCK", "k100", false, 1, {0, 0, 0, 100}},
@@ -113,7 +113,7 @@ TEST(ColorValueTextParse, LetterNumberScanner)
         // The Lab key reads what RGB wrote when red and green were 0.
         {"LAB", "B50", false, 1, {0, 0, 50}},
     };
-    for (const Case& c : cases) {
+    for (const Scanner_case& c : cases) {
         const Letters r = scan(c.keys, c.text, c.want_rest);
         EXPECT_EQ(r.result, c.result) << c.keys << " " << c.text;
         EXPECT_EQ(r.values, c.values) << c.keys << " " << c.text;

@@ -28,7 +28,8 @@ int get(const Hash_map<V>& map, std::string_view key, V& value) {
 }
 
 // Every entry in iteration order.
-std::vector<std::pair<std::string, std::int32_t>> entries(const Hash_map<std::int32_t>& map) {
+std::vector<std::pair<std::string, std::int32_t>> map_entries(const Hash_map<std::int32_t>& map)
+{
     std::vector<std::pair<std::string, std::int32_t>> out;
     String_desc key(dsc_type_n);
     auto position = map.start_position();
@@ -114,7 +115,7 @@ TEST(HashMap, IterationVisitsBucketsInOrderAndTheNewestOfABucketFirst) {
     put(map, "r", 3);
     put(map, "", 4);
     const std::vector<std::pair<std::string, std::int32_t>> expected = {{"", 4}, {"r", 3}, {"a", 1}, {"b", 2}};
-    EXPECT_EQ(entries(map), expected);
+    EXPECT_EQ(map_entries(map), expected);
 
     // Past the end nothing is given and the key is left alone.
     const String_desc kept = view_n("kept");
@@ -156,7 +157,7 @@ TEST(HashMap, RemoveAllThenReinsertStartsAFreshBucketArrayOfTheSameCount) {
     EXPECT_EQ(map.bucket_count(), 257U);
     std::int32_t value = 0;
     EXPECT_EQ(get(map, "key3", value), 0);
-    EXPECT_EQ(entries(map), (std::vector<std::pair<std::string, std::int32_t>>{{"again", 9}}));
+    EXPECT_EQ(map_entries(map), (std::vector<std::pair<std::string, std::int32_t>>{{"again", 9}}));
 }
 
 TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce) {
@@ -172,7 +173,7 @@ TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce) {
 
     std::set<std::int32_t> seen;
     std::uint32_t last_bucket = 0;
-    for (const auto& [key, value] : entries(map)) {
+    for (const auto& [key, value] : map_entries(map)) {
         std::uint32_t bucket = 0;
         map.find_node(view_n(key), nullptr, &bucket);
         EXPECT_GE(bucket, last_bucket) << key;

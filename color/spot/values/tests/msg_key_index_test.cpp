@@ -24,7 +24,7 @@ using text_test::view_w;
 using text_test::W;
 
 // Every entry, as the iteration hands it out.
-std::map<std::string, std::uintptr_t> entries(const Msg_key_map_ops& ops, const Msg_key_map* map)
+std::map<std::string, std::uintptr_t> index_entries(const Msg_key_map_ops& ops, const Msg_key_map* map)
 {
     std::map<std::string, std::uintptr_t> seen;
     ops.iterate(
@@ -62,7 +62,7 @@ TEST(MsgKeyIndex, MapsOfEitherKeyWidth)
         EXPECT_EQ(ops.lookup(map, &other, &value), 0);
         ops.set(map, &other, 1);
 
-        const auto seen = entries(ops, map);
+        const auto seen = index_entries(ops, map);
         EXPECT_EQ(seen.size(), 25U);
         EXPECT_EQ(seen.at("key3"), 300U);
         EXPECT_EQ(seen.at("key24"), 24U);

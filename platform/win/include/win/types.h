@@ -17,8 +17,16 @@ using LCID = std::uint32_t;
 using LANGID = std::uint16_t;
 using WCHAR = char16_t;
 
+// Little CMS's header defines TRUE and FALSE as macros of the same values; where a source includes it
+// first, the constants are still declared under their names.
+#pragma push_macro("TRUE")
+#pragma push_macro("FALSE")
+#undef TRUE
+#undef FALSE
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
+#pragma pop_macro("FALSE")
+#pragma pop_macro("TRUE")
 
 }  // namespace win
 
