@@ -16,15 +16,17 @@
 #include <vector>
 
 #include "color/calib/knot_curve.h"
+#include "fuzz/fuzz_scratch.h"
 #include "rtl/system/file_handle.h"
 #include "rtl/system/file_stream.h"
 
 namespace calib_fuzz {
 
-// Writes the bytes to a file of this process and returns its path; empty when that fails.
+// Writes the bytes to a file of this process (on the memory file system where there is one) and
+// returns its path; empty when that fails.
 inline std::string write_input(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/lumora_fuzz_calib_" + std::to_string(getpid()) + ".bin";
+    static const std::string path = fuzz_scratch::base() + "/lumora_fuzz_calib_" + std::to_string(getpid()) + ".bin";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return {};
@@ -68,7 +70,7 @@ inline const std::string& scratch_folder()
 {
     struct Folder {
         std::string path;
-        Folder() : path("/tmp/lumora_fuzz_calib_" + std::to_string(getpid()) + ".d/")
+        Folder() : path(fuzz_scratch::base() + "/lumora_fuzz_calib_" + std::to_string(getpid()) + ".d/")
         {
             std::filesystem::create_directories(path);
         }

@@ -1,6 +1,6 @@
 // Swatch exchange files: the first byte chooses whether the library holds a device transform (a CMYK
 // printer profile made with Little CMS), the rest is the file. The swatches read are written back
-// and read again, and the first inks' lookup tables are computed.
+// and read again, and the first inks' tint tables are computed.
 #include <cstddef>
 #include <cstdint>
 #include <string>

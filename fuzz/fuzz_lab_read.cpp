@@ -1,5 +1,5 @@
-// The .lab Lab list: the read into a library that already holds an ink, then the lookup tables of the
-// first inks.
+// The .lab Lab list: the read into a library that already holds an ink, then the tint tables of the first
+// inks.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The .lcp colour list: the read (Lab colours appended, CMYK colours found by the best-match lookup),
-// then the lookup tables of the first inks.
+// then the tint tables of the first inks.
 #include <cstddef>
 #include <cstdint>
 

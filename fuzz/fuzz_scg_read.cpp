@@ -1,4 +1,4 @@
-// The .scg library text: the read, the lookup tables of the first inks, and the written form read back,
+// The .scg library text: the read, the tint tables of the first inks, and the written form read back,
 // which must hold the same inks and tints.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Spot-colour library XML form: the read, the lookup tables of the first spots read (values from the
+// Spot-colour library XML form: the read, the tint tables of the first spots read (values from the
 // file reach the table computation), and the written form read back, which must hold as many inks.
 #include <cstddef>
 #include <cstdint>

@@ -15,12 +15,18 @@
 
 namespace fuzz_scratch {
 
+// Where scratch files go: the memory file system, else the temporary folder.
+inline const std::string& base()
+{
+    static const std::string found = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    return found;
+}
+
 // The process's folder, with a trailing "/", made on first use.
 inline const std::string& folder(const char* name)
 {
     static const std::string made = [name] {
-        const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string path = base + "/lumora_fuzz_" + name + "_" + std::to_string(getpid()) + "/";
+        std::string path = base() + "/lumora_fuzz_" + name + "_" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(path);
         return path;
     }();

@@ -1,6 +1,6 @@
 // The tables computed from a spot ink's tints, with tint values as a library file may hold them (NaN,
-// infinities, values far outside 0..100): the spot lookup record in every removal mode, with and
-// without an overprint table, the 8-bit tint table and the XYZ model. Nothing here may trap or read
+// infinities, values far outside 0..100): the spot lookup record in one removal mode per input (the
+// last byte chooses), with and without an overprint table, the 8-bit tint table and the XYZ model. Nothing here may trap or read
 // outside its tables; the sanitizers watch the float-to-integer conversions.
 #include <algorithm>
 #include <array>
@@ -19,7 +19,9 @@
 namespace {
 
 constexpr std::size_t floats_per_tint = 18;  // tint, 8 channels, white, silver, opacity, Lab, Lab over black
-constexpr std::size_t max_tints = 24;
+// Every ramp path (sorting, equal tints, one tint, a zero tint added) shows within a few tints, while
+// each tint more lengthens every one of the 65536 curve evaluations per plane.
+constexpr std::size_t max_tints = 8;
 
 // A fixed background for the zero pixel.
 class Background_action : public Pixel_action {
@@ -91,14 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int n = switches & 0x07;
     Pixel_action* action = (switches & 0x80) != 0 ? &background : nullptr;
-    Spot_lut_ptr lut(new Spot_lut());
-    for (int mode = 0; mode <= slib_removal_xyz; ++mode) {
-        static_cast<void>(ink.CalcLut(library, lut.get(), nullptr, 0.0F, action, n, true, true, mode));
-    }
-    std::vector<float> table(static_cast<std::size_t>(slib_lut8_planes) * slib_lut8_entries);
-    for (int mode = 0; mode <= 1; ++mode) {
-        CSpotInk copy(ink);
-        static_cast<void>(copy.CalcLut8(table.data(), n, true, 1.0F, true, 2.0F, nullptr, nullptr, &background, mode));
-    }
+    // One removal mode per input, chosen by the input's last byte, so that each run costs one lookup
+    // record rather than four; the record (1.5 MB of planes and 0.75 MB of XYZ) is made once and each
+    // run overwrites what it computes.
+    static Spot_lut* const lut = [] {
+        auto* made = new Spot_lut();
+        made->add_ref();
+        return made;
+    }();
+    const int mode = data[size - 1] % (slib_removal_xyz + 1);
+    lut->xyz_present = 0;
+    static_cast<void>(ink.CalcLut(library, lut, nullptr, 0.0F, action, n, true, true, mode));
+    static std::vector<float> table(static_cast<std::size_t>(slib_lut8_planes) * slib_lut8_entries);
+    CSpotInk copy(ink);
+    static_cast<void>(copy.CalcLut8(table.data(), n, true, 1.0F, true, 2.0F, nullptr, nullptr, &background, mode & 1));
     return 0;
 }

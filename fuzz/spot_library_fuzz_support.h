@@ -1,14 +1,17 @@
 // Shared by the fuzz targets of the spot-colour library files: the path of a scratch file as 16-bit
-// text, and the lookup tables of the first inks a reader produced, so that values from files reach the
-// table code.
+// text, and the tint tables of the first inks a reader produced, so that values from files reach the
+// ramp curves. The readers' targets build the 256-entry tables: the 65536-entry lookup record takes
+// the same curves through a loop that costs far more than a read and explores nothing a file adds,
+// and fuzz_spot_tint_tables feeds that record any tint values directly.
 #ifndef LUMORA_FUZZ_SPOT_LIBRARY_FUZZ_SUPPORT_H
 #define LUMORA_FUZZ_SPOT_LIBRARY_FUZZ_SUPPORT_H
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "color/spot/values/spot_lut.h"
+#include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"
 
 namespace spot_library_fuzz {
@@ -26,14 +29,16 @@ inline String_desc path_of(const std::string& path)
     return owned;
 }
 
-// The lookup table of each of the first inks, with the library's own settings.
+// The 8-bit tint table (four channels, white and silver) of each of the first inks; one table for the
+// process, rewritten by each input.
 inline void compute_tables(const Spot_library_ptr& library)
 {
+    static std::vector<float> table(static_cast<std::size_t>(slib_lut8_planes) * slib_lut8_entries);
     const std::int32_t n = std::min(library->spots.size(), inks_computed);
     for (std::int32_t i = 0; i < n; ++i) {
-        Spot_lut_ptr lut(new Spot_lut());
-        static_cast<void>(library->spots[i].CalcLut(library, lut.get(), nullptr, 0.0F, nullptr, 4, true, true,
-                                                     slib_removal_subtractive));
+        // A one-tint ramp gains a zero tint: the library's ink stays as read.
+        CSpotInk ink(library->spots[i]);
+        static_cast<void>(ink.CalcLut8(table.data(), 4, true, 1.0F, true, 1.0F, nullptr, nullptr, nullptr, 0));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "color/spotlib/color_catalogue_internal.h"
 #include "color/spotlib/color_table.h"
+#include "color/spotlib/library_text_writer_internal.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/system/file_stream.h"
@@ -449,38 +450,30 @@ Cond_value book_write_cmyk_table(const String_desc* path)
     if (c.entries.empty()) {
         return 0;
     }
-    File_stream* raw = nullptr;
-    const Cond_value opened = file_stream_open_write(&raw, path, 0);
+    // A failed save keeps the previous table whole.
+    spotlib_detail::Replacing_text_file out;
+    const Cond_value opened = out.open(path);
     if (!cond_ok(opened)) {
         return opened;
     }
-    spotlib_detail::Stream_owner stream(raw);
-    const auto write = [raw](std::string_view text) { return file_stream_write_record(raw, text.size(), text.data()); };
     for (const String_desc& comment : c.comments) {
-        (void)write(";" + std::string(view_of(comment)));
+        out.line(";" + std::string(view_of(comment)));
     }
-    (void)write(view_of(c.title));
-    (void)write("Copyright: " + std::string(view_of(c.copyright)));
-    (void)write("BEGIN_DATA_FORMAT");
-    (void)write("Sample_ID\t:\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K");
-    (void)write("END_DATA_FORMAT");
-    (void)write("BEGIN_DATA");
-    Cond_value status = 1;
+    out.line(view_of(c.title));
+    out.line("Copyright: " + std::string(view_of(c.copyright)));
+    out.line("BEGIN_DATA_FORMAT");
+    out.line("Sample_ID\t:\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K");
+    out.line("END_DATA_FORMAT");
+    out.line("BEGIN_DATA");
     String_desc quoted;
     for (const auto& entry : c.entries) {
         const Color_value& v = entry->color;
         const Cval_four& ymck = cval_kind(&v) == cval_kind_cmyk ? v.definition : v.channels;
         ctab_quote_name(cval_name(&v), ":", &quoted);
-        const std::string row = std::string(view_of(quoted)) + "\t:\t" + std::to_string(truncate_percent(ymck[2])) +
-                                ' ' + std::to_string(truncate_percent(ymck[1])) + ' ' +
-                                std::to_string(truncate_percent(ymck[0])) + ' ' +
-                                std::to_string(truncate_percent(ymck[3]));
-        status = write(row);
-        if (!cond_ok(status)) {
-            break;
-        }
+        out.line(std::string(view_of(quoted)) + "\t:\t" + std::to_string(truncate_percent(ymck[2])) + ' ' +
+                 std::to_string(truncate_percent(ymck[1])) + ' ' + std::to_string(truncate_percent(ymck[0])) + ' ' +
+                 std::to_string(truncate_percent(ymck[3])));
     }
-    (void)write("END_DATA");
-    (void)file_stream_close(stream.release());
-    return status;
+    out.line("END_DATA");
+    return out.finish();
 }

@@ -42,8 +42,10 @@ inline constexpr std::size_t catalogue_line_max = 255;
 [[nodiscard]] Cond_value book_read_scgx(const String_desc* path);
 
 // Writes the catalogue as a colour table with the columns CMYK_C, CMYK_M, CMYK_Y and CMYK_K in whole
-// percent (truncated): a process colour's definition values, any other entry's channels. 0 for an
-// empty catalogue (nothing written); the open's failure; else the status of the last row written.
+// percent (truncated): a process colour's definition values, any other entry's channels. The new
+// file replaces the old one only when it was written whole: a failed save leaves the previous file as
+// it was. 0 for an empty catalogue (nothing written); 1; else the status of the open, of the first
+// failed line, of the close or of the replacement.
 [[nodiscard]] Cond_value book_write_cmyk_table(const String_desc* path);
 
 #endif  // LUMORA_COLOR_SPOTLIB_CATALOGUE_READERS_H

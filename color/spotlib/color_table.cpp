@@ -4,12 +4,12 @@
 #include <array>
 #include <string>
 
+#include "color/spotlib/library_text_writer_internal.h"
 #include "color/spotlib/spotlib_text_internal.h"
-#include "rtl/system/file_stream.h"
 #include "rtl/text/fao_format.h"
 
 using spotlib_detail::assign;
-using spotlib_detail::Stream_owner;
+using spotlib_detail::Replacing_text_file;
 using spotlib_detail::view_of;
 
 namespace {
@@ -22,23 +22,6 @@ std::unique_ptr<Ctab_row> copy_row(const Ctab_row& row)
     std::copy(row.values.begin(), row.values.end(), copy->values.begin());
     return copy;
 }
-
-// Writes lines while every write so far succeeded; the first failure is kept.
-class Line_writer {
-public:
-    explicit Line_writer(File_stream* stream) noexcept : stream_(stream) {}
-    void line(std::string_view text) noexcept
-    {
-        if (cond_ok(status_)) {
-            status_ = file_stream_write_record(stream_, text.size(), text.data());
-        }
-    }
-    [[nodiscard]] Cond_value status() const noexcept { return status_; }
-
-private:
-    File_stream* stream_;
-    Cond_value status_ = 1;
-};
 
 }  // namespace
 
@@ -82,13 +65,12 @@ void ctab_quote_name(std::string_view name, std::string_view specials, String_de
 
 Cond_value ctab_write(const Color_table* table)
 {
-    File_stream* raw = nullptr;
-    const Cond_value opened = file_stream_open_write(&raw, &table->path, 0);
+    // A failed save keeps the previous table whole.
+    Replacing_text_file out;
+    const Cond_value opened = out.open(&table->path);
     if (!cond_ok(opened)) {
         return opened;
     }
-    Stream_owner stream(raw);
-    Line_writer out(raw);
     out.line(dsc_is_empty_n(&table->title) ? ctab_untitled : view_of(table->title));
     out.line("Copyright: " + std::string(view_of(table->copyright)));
     for (const String_desc& comment : table->comments) {
@@ -128,8 +110,7 @@ Cond_value ctab_write(const Color_table* table)
         }
         out.line("END_DATA");
     }
-    const Cond_value closed = file_stream_close(stream.release());
-    return cond_ok(out.status()) ? closed : out.status();
+    return out.finish();
 }
 
 Ctab_row* ctab_get_row(Color_table* table, std::int32_t i) noexcept

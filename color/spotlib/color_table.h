@@ -74,8 +74,9 @@ using Ctab_ref = std::unique_ptr<Color_table, Ctab_releaser>;
 // line was in error (the messages say which; good rows stay); the open's failure status, the table then
 // unchanged; zazo_vmgeterr when the line buffer cannot be had.
 [[nodiscard]] Cond_value ctab_read(Color_table* table);
-// Writes the table to its path (see the header comment for the form). The open's failure status, else
-// the status of the first failed write, else the close's.
+// Writes the table to its path (see the header comment for the form), as a new file that replaces the
+// old one only when it was written whole: a failed save leaves the previous file as it was. 1; else the
+// open's failure status, the status of the first failed write, the close's or the replacement's.
 [[nodiscard]] Cond_value ctab_write(const Color_table* table);
 
 // The name as a file writes it: between double quotes when it is empty, begins or ends with white space

@@ -10,11 +10,24 @@ namespace spotlib_detail {
 Cond_value Record_lines::next(std::string_view* line)
 {
     std::size_t length = 0;
-    const Cond_value status = file_stream_read_record(stream_, buffer_.size(), buffer_.data(), &length);
+    Cond_value status = file_stream_read_record(stream_, buffer_.size(), buffer_.data(), &length);
     if (!cond_ok(status)) {
         return status;
     }
     ++number_;
+    // A full buffer holds no line end: the line goes on, unless the next piece is only its line end
+    // (a line of exactly the longest length) or the file ends there.
+    if (length == buffer_.size() - 1) {
+        std::array<char, 2> rest{};
+        std::size_t more = 0;
+        status = file_stream_read_record(stream_, rest.size(), rest.data(), &more);
+        if (cond_ok(status) && more > 0) {
+            return rms_rtb;
+        }
+        if (!cond_ok(status) && status != rms_eof) {
+            return status;
+        }
+    }
     *line = trim(std::string_view(buffer_.data(), length));
     return 1;
 }

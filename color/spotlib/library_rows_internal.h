@@ -15,7 +15,7 @@
 
 namespace spotlib_detail {
 
-// A record is read into a buffer of this size, so a line arrives in pieces of at most 1023 bytes.
+// A record is read into a buffer of this size, so a line holds at most 1023 bytes.
 inline constexpr std::size_t slib_line_buffer = 1024;
 
 inline constexpr const char16_t* msg_expected_sample_id =
@@ -27,15 +27,18 @@ inline constexpr const char16_t* msg_more_than_one_format =
 inline constexpr const char16_t* msg_expected_begin_format = u"file !AS; line !UL; expected \"BEGIN_DATA_FORMAT\"";
 inline constexpr const char16_t* msg_expected_data_colon = u"file !AS; line !UL; expected \":\" in DATA-definition";
 inline constexpr const char16_t* msg_tint_range = u"file !AS; line !UL; tint out of range";
+inline constexpr const char16_t* msg_line_too_long = u"file !AS; line !UL; line longer than 1023 bytes";
 inline constexpr const char16_t* msg_component_count =
     u"file !AS; line !UL; expected !UL components but found !UL in DATA-definition";
 
-// The records of a text stream opened for reading, one piece of at most 1023 bytes at a time.
+// The records of a text stream opened for reading, one line of at most 1023 bytes at a time.
 class Record_lines {
 public:
     explicit Record_lines(File_stream* stream) noexcept : stream_(stream) {}
     // 1 with the next record trimmed of white space at both ends (it may be empty) and the line number
-    // counted; rms_eof at the end; any other failure of the stream as it comes.
+    // counted; rms_rtb, the line counted, for a line longer than 1023 bytes (the rest of it is not
+    // read: a file that holds one is refused, never read piece by piece as several lines); rms_eof at
+    // the end; any other failure of the stream as it comes.
     [[nodiscard]] Cond_value next(std::string_view* line);
     [[nodiscard]] std::uint32_t number() const noexcept { return number_; }
 
@@ -89,7 +92,8 @@ void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, st
 
 // The record loop of the text readers: every non-empty record of the stream goes to
 // `line(text, number)` until the end of the file. True at the end; false when `line` refuses a record,
-// or when a record cannot be read (the error text then says why: only the end completes a file).
+// when a line is longer than 1023 bytes, or when a record cannot be read (the error text then says why:
+// only the end completes a file).
 // *lines_read, when given, is the number of records read.
 template <class Line>
 bool feed_record_lines(CSpotcolorGradFileBase* library, const String_desc& path, File_stream* stream, Line&& line,
@@ -104,6 +108,10 @@ bool feed_record_lines(CSpotcolorGradFileBase* library, const String_desc& path,
         }
         if (status == rms_eof) {
             return true;
+        }
+        if (status == rms_rtb) {
+            set_line_error(library, path, msg_line_too_long, lines.number());
+            return false;
         }
         if (!cond_ok(status)) {
             set_read_error(library, path, lines.number() + 1, status);

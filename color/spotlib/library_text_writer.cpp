@@ -32,43 +32,41 @@ std::string remark_record(const String_desc& remarks)
     return ";" + utf8_of(wide);
 }
 
-Library_text_writer::Library_text_writer(CSpotcolorGradFileBase* library, const String_desc* path)
-    : library_(library)
+Cond_value Replacing_text_file::open(const String_desc* path)
 {
-    dsc_assign_w(&path_, path);
-}
-
-bool Library_text_writer::open()
-{
+    // The flags the stream's open below is given, so that a hook is asked about the same open.
+    Cond_value status = replacement_.prepare(path, 0);
     File_stream* raw = nullptr;
-    if (!cond_ok(replacement_.prepare(&path_, 0)) ||
-        !cond_ok(file_stream_open_write(&raw, replacement_.write_path(), 0))) {
+    if (cond_ok(status)) {
+        status = file_stream_open_write(&raw, replacement_.write_path(), 0);
+    }
+    if (!cond_ok(status)) {
         replacement_.abandon();
-        fao_format_msg_w(&library_->error_text, zazo_cannot_open, &path_);
-        return false;
+        status_ = status;
+        return status;
     }
     stream_.reset(raw);
-    return true;
+    return status;
 }
 
-void Library_text_writer::line(const String_desc& text)
+void Replacing_text_file::line(const String_desc& text)
 {
     if (stream_ != nullptr && cond_ok(status_)) {
         status_ = slib_write_line(stream_.get(), &text);
     }
 }
 
-void Library_text_writer::line(std::string_view text)
+void Replacing_text_file::line(std::string_view text)
 {
     String_desc view;
     dsc_view_buf_n(&view, text.data(), text.size());
     line(view);
 }
 
-bool Library_text_writer::finish()
+Cond_value Replacing_text_file::finish()
 {
     if (stream_ == nullptr) {
-        return false;
+        return cond_ok(status_) ? 0 : status_;
     }
     // A record or the close that fails is a failed save: the new file is dropped, the old one kept.
     Cond_value status = status_;
@@ -79,10 +77,48 @@ bool Library_text_writer::finish()
     if (cond_ok(status)) {
         status = replacement_.commit();
     }
+    if (!cond_ok(status)) {
+        replacement_.abandon();
+    }
+    status_ = status;
+    return status;
+}
+
+Library_text_writer::Library_text_writer(CSpotcolorGradFileBase* library, const String_desc* path)
+    : library_(library)
+{
+    dsc_assign_w(&path_, path);
+}
+
+bool Library_text_writer::open()
+{
+    if (!cond_ok(file_.open(&path_))) {
+        fao_format_msg_w(&library_->error_text, zazo_cannot_open, &path_);
+        return false;
+    }
+    opened_ = true;
+    return true;
+}
+
+void Library_text_writer::line(const String_desc& text)
+{
+    file_.line(text);
+}
+
+void Library_text_writer::line(std::string_view text)
+{
+    file_.line(text);
+}
+
+bool Library_text_writer::finish()
+{
+    if (!opened_) {
+        return false;
+    }
+    const Cond_value status = file_.finish();
     if (cond_ok(status)) {
         return true;
     }
-    replacement_.abandon();
     String_desc head(dsc_type_w);
     String_desc reason(dsc_type_w);
     fao_format_msg_w(&head, zazo_errwrifil);

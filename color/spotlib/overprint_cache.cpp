@@ -3,16 +3,13 @@
 #include <limits>
 #include <string>
 
+#include "color/spotlib/library_text_writer_internal.h"
 #include "color/spotlib/spotlib_text_internal.h"
-#include "color/spotlib/text_tokenizer.h"
-#include "rtl/system/file_stream.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
-
-using spotlib_detail::Stream_owner;
 
 void copy_results(const Overprint_entry& from, Overprint_entry& to) noexcept
 {
@@ -55,30 +52,26 @@ float tint_percent(const Overprint_entry& entry) noexcept
 }
 
 // One dump file: the header line, then one line per entry made by format_line. Writing stops at the
-// first line that fails. The status of the last operation.
+// first line that fails, and the previous file of that name then stays whole. 1, or the status of the
+// open, of the first failed line, of the close or of the move.
 template <class Format_line>
 Cond_value write_dump_file(const String_desc& file_name, const Overprint_entry_array& entries, std::uint32_t high,
                            std::uint32_t low, Format_line format_line)
 {
-    File_stream* raw = nullptr;
-    Cond_value status = file_stream_open_write(&raw, &file_name, 0);
-    if (!cond_ok(status)) {
-        return status;
+    spotlib_detail::Replacing_text_file out;
+    const Cond_value opened = out.open(&file_name);
+    if (!cond_ok(opened)) {
+        return opened;
     }
-    Stream_owner stream(raw);
     String_desc line(dsc_type_n);
     fao_format(&line, "Spotcolor Overprint Cache: !AS, !UL entries, Add count: !UL/!UL", &file_name,
                static_cast<std::uint32_t>(entries.size()), high, low);
-    status = slib_write_line(raw, &line);
+    out.line(line);
     for (const Overprint_entry& entry : entries) {
-        if (!cond_ok(status)) {
-            break;
-        }
         format_line(&line, entry);
-        status = slib_write_line(raw, &line);
+        out.line(line);
     }
-    const Cond_value closed = file_stream_close(stream.release());
-    return cond_ok(status) ? closed : status;
+    return out.finish();
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // The XYZ merge step looks a combination up before computing it and stores what it computed.
 //
 // The ring fills up to its limit and then overwrites its oldest entry; lookups search from the newest
-// entry backwards. The cache does not lock: it belongs to the thread that runs the merge steps.
+// entry backwards.
+//
+// Threads: the cache takes no lock. instance() is the one cache of the process, and every call on it
+// (add, the lookups, dump) must come from one thread at a time, the thread that sets up and runs the
+// conversions. Two threads that use it at once without a lock of their own race on the ring and can
+// crash; a caller that merges on several threads guards every call with one lock.
 #ifndef LUMORA_COLOR_SPOTLIB_OVERPRINT_CACHE_H
 #define LUMORA_COLOR_SPOTLIB_OVERPRINT_CACHE_H
 
@@ -42,7 +47,7 @@ class Overprint_cache {
 public:
     static constexpr std::int32_t ring_limit = 200;
 
-    // The one cache of the process.
+    // The one cache of the process: one thread at a time (see the top of this header).
     static Overprint_cache& instance();
 
     // Stores a copy of the entry as the newest; past the limit it replaces the oldest. True when the
@@ -54,8 +59,9 @@ public:
     // The same, keyed by the spot XYZ and the background XYZ.
     bool lookup_by_xyz(Overprint_entry& query) const;
     // Writes the entries as text to the path (null or empty: named after the first entry's spot) and
-    // the overprint Lab values to the same name followed by "_2". The status of the last operation on
-    // the second file; 0 when the ring is empty.
+    // the overprint Lab values to the same name followed by "_2". Each file replaces a previous one of
+    // its name only when it was written whole; a failed write leaves the previous file as it was. 1, or
+    // the failure status of the second file (open, line, close or replacement); 0 when the ring is empty.
     Cond_value dump(const String_desc* path) const;
 
     [[nodiscard]] std::int32_t count() const noexcept { return entries_.size(); }

@@ -36,12 +36,14 @@ void write_data_rows(const CSpotcolorGradFileBase& library, Library_text_writer*
 {
     for (std::int32_t s = 0; s < library.spots.size(); ++s) {
         const CSpotInk& ink = library.spots[s];
-        String_desc ansi_name;
-        (void)dsc_init_encode_ansi_n(&ansi_name, &ink.name);
+        // ANSI as far as it holds the name, else UTF-8: never question marks.
+        const std::string name_bytes = spotlib_detail::encode_name(ink.name);
+        String_desc name;
+        dsc_view_buf_n(&name, name_bytes.data(), name_bytes.size());
         for (std::int32_t t = 0; t < ink.tints.size(); ++t) {
             const CSpotTint& entry = ink.tints[t];
             String_desc row;
-            fao_format(&row, "!AS_!.5F\t:", &ansi_name, entry.GetTint());
+            fao_format(&row, "!AS_!.5F\t:", &name, entry.GetTint());
             for (const int code : scg_columns) {
                 String_desc longer;
                 fao_format(&longer, "!AS\t!.5F", &row, entry.GetChannel(code));

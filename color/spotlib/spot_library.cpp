@@ -166,8 +166,9 @@ CSpotInk* CSpotcolorGradFileBase::FindOrAppendSpot(const char* spot_name)
     if (found >= 0) {
         return spots.element(found);
     }
+    // Decoded as the lookup above decodes it, so that the name found next time is the name appended.
     CSpotInk fresh;
-    fresh.name = slib_decode_ansi(spot_name);
+    fresh.name = slib_decode_name(spot_name);
     return spots.element(spots.add(fresh));
 }
 

@@ -146,8 +146,8 @@ public:
     // ---- Swatch exchange files (.ase, spot_library_ase.cpp): big-endian blocks of named swatches.
 
     // Merges the file's colour swatches into the inks as their 100 % entries (the library is not
-    // cleared; the path becomes file_path). A swatch goes into the ink FindOrAppendSpot gives its ANSI
-    // name, prefixed "group: " inside a named group; Lab is taken as it stands (L scaled from 0..1),
+    // cleared; the path becomes file_path). A swatch goes into the ink FindOrAppendSpot gives its name
+    // (in ANSI where ANSI holds it, else in UTF-8), prefixed "group: " inside a named group; Lab is taken as it stands (L scaled from 0..1),
     // CMYK through the device transform, RGB through the default RGB-to-CMYK conversion and then as
     // CMYK, and a gray level g (0 black, 1 white) as black (1 - g) x 100 % with no other ink, then as
     // CMYK. A device swatch met without a device transform, or with a value that is not a finite
@@ -246,7 +246,7 @@ public:
     // ---- Spot editing. Returned pointers are borrowed (see above).
 
     // The spot FindSpotIndex matches (the name read as UTF-8 when valid, else ANSI), else a new spot
-    // appended under the name read as ANSI.
+    // appended under the name read the same way.
     CSpotInk* FindOrAppendSpot(const char* spot_name);
     // Appends a new spot (*spot_out when given) and returns its NewTint(tint). The 8-bit name is read as
     // UTF-8 when valid, else ANSI.
@@ -275,7 +275,9 @@ public:
     // then cleared. The path field is not changed and no message is set.
     [[nodiscard]] bool WriteScgx(const String_desc* path);
     // Empties the library (ProportionalMerge stays unless the file sets it), takes the path and reads
-    // the file. False, with only the path set, when the file cannot be parsed or its root is not the
+    // the file. False, with only the path and the error text set, when the file cannot be read, the
+    // parser refuses it (a syntax error, entity expansion beyond the parser's bound, elements nested too
+    // deeply: the text gives the parser's message with line and column) or its root is not the
     // library's; problems inside an accepted document are appended to the error text and reading goes
     // on.
     [[nodiscard]] bool ReadScgx(const String_desc* path);

@@ -261,10 +261,9 @@ private:
             message(msg_no_transform, &ink_name_w, &label);
             return true;
         }
-        String_desc ansi_name;
-        (void)dsc_init_encode_ansi_n(&ansi_name, &ink_name_w);
         // The name reaches the lookup as terminated text; it holds no NUL, which ends a name above.
-        const std::string name_n(spotlib_detail::view_of(ansi_name));
+        // ANSI where it holds the name, else UTF-8, so that the lookup decodes the name read.
+        const std::string name_n = spotlib_detail::encode_name(ink_name_w);
         CSpotInk* ink = library_->FindOrAppendSpot(name_n.c_str());
         bool created = false;
         CSpotTint* entry = ink->FindOrInsertTint(tint_solid, &created);

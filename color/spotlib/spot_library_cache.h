@@ -6,7 +6,11 @@
 // removed before process exit, when the cache releases them all. A failed load or build is not
 // remembered: the next request tries again.
 //
-// The cache does not lock: it belongs to the thread that sets up conversions.
+// Threads: the cache takes no lock. instance() and the slib_cache_ calls below share one cache, and
+// every call must come from one thread at a time, the thread that sets up conversions. Two threads that
+// use it at once without a lock of their own race on the map and the reference counts and can crash;
+// a caller that opens libraries on several threads guards every call with one lock. The libraries it
+// hands out are no more thread-safe than the cache.
 #ifndef LUMORA_COLOR_SPOTLIB_SPOT_LIBRARY_CACHE_H
 #define LUMORA_COLOR_SPOTLIB_SPOT_LIBRARY_CACHE_H
 
@@ -28,7 +32,7 @@ public:
     Spot_library_cache(const Spot_library_cache&) = delete;
     Spot_library_cache& operator=(const Spot_library_cache&) = delete;
 
-    // The one cache of the process.
+    // The one cache of the process: one thread at a time (see the top of this header).
     static Spot_library_cache& instance();
 
     // The library stored under the key, with a reference for the caller; empty when there is none.

@@ -503,7 +503,21 @@ bool CSpotcolorGradFileBase::ReadScgx(const String_desc* path)
     ClearContents();
     dsc_assign_w(&file_path, path);
     Xml_document document;
-    if (!cond_ok(document.load_file(path, nullptr)) || !named(&document.root, root_name)) {
+    String_desc reason(dsc_type_w);
+    const Cond_value loaded = document.load_file(path, &reason);
+    if (!cond_ok(loaded)) {
+        // The parser says why it refused the text (with line and column); the file layer's status says
+        // why there was no text to parse.
+        if (dsc_is_empty_w(&reason)) {
+            fao_format_msg_w(&reason, loaded != 0 ? loaded : zazo_vmgeterr);
+        }
+        fao_format_w(&error_text, u"file !AS: !AS", path, &reason);
+        return false;
+    }
+    if (!named(&document.root, root_name)) {
+        String_desc expected(dsc_type_w);
+        dsc_view_cstr_w(&expected, root_name);
+        fao_format_w(&error_text, u"file !AS: the document element is not \"!AS\"", path, &expected);
         return false;
     }
     Scgx_reader reader(this);

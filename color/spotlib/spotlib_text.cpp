@@ -54,6 +54,16 @@ std::u16string decode_name(std::string_view name)
     return std::u16string(view_of_w(wide));
 }
 
+std::string encode_name(const String_desc& wide)
+{
+    String_desc bytes;
+    (void)dsc_init_encode_ansi_n(&bytes, &wide);
+    if (decode_name(view_of(bytes)) != view_of_w(wide)) {
+        (void)dsc_encode_utf8_n(&bytes, &wide);
+    }
+    return std::string(view_of(bytes));
+}
+
 std::u16string fold_name(std::string_view name)
 {
     String_desc source;

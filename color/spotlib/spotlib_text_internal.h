@@ -36,6 +36,10 @@ void assign_w(String_desc* target, std::u16string_view text);
 
 // An 8-bit name as 16-bit text: UTF-8 when well-formed, else Windows-1252.
 [[nodiscard]] std::u16string decode_name(std::string_view name);
+// A 16-bit name as 8-bit bytes that decode_name gives back unchanged: the ANSI bytes where they do
+// (files and lookups keep the ANSI form other tools expect), else UTF-8 (a name ANSI cannot hold, or
+// whose ANSI bytes happen to be valid UTF-8). Never question marks for what ANSI lacks.
+[[nodiscard]] std::string encode_name(const String_desc& wide);
 // The decoded name in lower case (the run-time's case tables).
 [[nodiscard]] std::u16string fold_name(std::string_view name);
 // Equal ignoring case, by the run-time's comparison.

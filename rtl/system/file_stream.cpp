@@ -146,7 +146,9 @@ Cond_value File_stream::close()
     if (file != nullptr) {
         // Standard input belongs to the process, not to this record.
         if (standard_input == 0) {
-            status = std::fclose(file) == 0 ? cond_normal : 0;
+            // Buffered bytes that the close could not write are a failed write: say why (a full disk,
+            // a file too large), not a bare 0.
+            status = std::fclose(file) == 0 ? cond_normal : file_status_from_errno(errno, zazo_errwrifil);
         }
         file = nullptr;
     }

@@ -336,14 +336,12 @@ int dsc_is_valid_utf8(const String_desc* source) noexcept
         if (lead < 0xC0) {
             return 0;
         }
-        // Each further byte the lead wants must be a continuation byte; the end of the text before the
-        // sequence is complete passes.
+        // Each further byte the lead wants must be a continuation byte. A sequence cut short by the end
+        // of the text fails too: ANSI text ending in a letter such as "é" (E9) or "ß" (DF) is such a
+        // lead byte, and is far more likely than UTF-8 cut in the middle of a character.
         const std::size_t wanted = lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : 4;
         for (std::size_t k = 1; k < wanted; ++k) {
-            if (s.size() - at == k) {
-                return 1;
-            }
-            if (!is_continuation(s[at + k])) {
+            if (s.size() - at == k || !is_continuation(s[at + k])) {
                 return 0;
             }
         }

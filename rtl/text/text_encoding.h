@@ -59,11 +59,13 @@ std::size_t dsc_decode_utf8_into(std::span<const char> bytes, std::span<char16_t
 String_desc* dsc_init_decode_utf8_w(String_desc* target, const String_desc* source, int* status = nullptr);
 
 // 1 when the bytes pass the library's UTF-8 test, else 0: no continuation byte where a sequence
-// should begin, continuation bytes where a sequence needs them, a 4-byte lead of 0xF0..0xF7. A
-// sequence cut short by the end passes; overlong forms and encoded surrogates are not rejected.
+// should begin, continuation bytes where a sequence needs them (a sequence cut short by the end of the
+// text fails), a 4-byte lead of 0xF0..0xF7. Overlong forms and encoded surrogates are not rejected.
 int dsc_is_valid_utf8(const String_desc* source) noexcept;
 
-// UTF-8 when the bytes pass the test, else ANSI.
+// UTF-8 when the bytes pass the test, else ANSI: so ANSI text ending in a byte that would lead a
+// UTF-8 sequence ("Rosé", "Weiß") reads as ANSI. Text meant as UTF-8 is decoded by dsc_decode_utf8_w,
+// which still reads such a last byte as described there.
 int dsc_decode_utf8_or_ansi_w(String_desc* target, const String_desc* source);
 
 // ---- UTF-16 bytes.

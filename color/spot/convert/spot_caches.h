@@ -5,8 +5,13 @@
 //   - Spot_lut_cache keeps up to 32 spot lookup records, computed on demand and reused least recently
 //     used first, and the names found missing.
 // Both are single static objects (spot_grad_cache_instance, spot_lut_cache_instance) that live until the
-// process ends. They hold no lock: one thread at a time uses them (the one setting up and running a
-// conversion).
+// process ends.
+//
+// Threads: neither takes a lock. Every call on them, and every use of a record or table they hand out,
+// must come from one thread at a time (the one setting up and running a conversion). Two threads that
+// use them at once without a lock of their own race on the maps and the record block and can crash
+// (a record may be reused for another spot under a reader's hands); a caller that converts on several
+// threads guards every use with one lock.
 #ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_CACHES_H
 #define LUMORA_COLOR_SPOT_CONVERT_SPOT_CACHES_H
 
@@ -123,7 +128,7 @@ private:
     std::unique_ptr<Spot_lut[]> block_;
 };
 
-// The two static caches.
+// The two static caches: one thread at a time (see the top of this header).
 [[nodiscard]] Spot_grad_cache& spot_grad_cache_instance();
 [[nodiscard]] Spot_lut_cache& spot_lut_cache_instance();
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/catalogue_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -225,6 +227,25 @@ TEST_F(CatalogueReaders, WritesTheCatalogueAsACmykTable)
               "Grey\t:\t0 0 0 0\r\n"
               "\"\"\t:\t1 2 3 4\r\n"
               "END_DATA\r\n");
+
+    // A disk that fills in the middle of the rows: the caller hears why, and the old table stays whole.
+    const std::string saved = folder_.read("out.vkr");
+    for (int i = 0; i < 2000; ++i) {
+        (void)book_add_cmyk("Ink " + std::to_string(i), Cval_four{1, 2, 3, 4});
+    }
+    Cond_value status = 1;
+    {
+        const File_size_limit limit(1024);
+        status = book_write_cmyk_table(&out_path);
+    }
+    EXPECT_FALSE(cond_ok(status));
+    EXPECT_NE(status, 0U) << "a failed save names its reason";
+    EXPECT_EQ(folder_.read("out.vkr"), saved);
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder_.path())) {
+        names.push_back(file.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"out.vkr"}) << "a sibling was left";
 }
 
 }  // namespace

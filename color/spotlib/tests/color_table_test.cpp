@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/desc_literals.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
 
@@ -208,6 +210,35 @@ TEST_F(ColorTable, WritesWhatItReadsBack)
     EXPECT_EQ(rows_of(*back)[3], (Row{"Plain", {12.35F, 0, 0, 0, 53}}));
     EXPECT_NE(str_n(back->messages).find("(line 15):expected 5 components but found 7"), std::string::npos)
         << str_n(back->messages);
+}
+
+TEST_F(ColorTable, AFailedSaveKeepsThePreviousFile)
+{
+    const Ctab_ref table(ctab_new(&text_test::W(path("out.vkr"))));
+    ctab_add_cmyk_columns(table.get());
+    const auto add_row = [&table](const std::string& name) {
+        auto row = ctab_new_row(table.get());
+        dsc_assign_cstr_n(&row->name, name.c_str());
+        row->values[0] = 10.0F;
+        (void)ctab_insert_row(table.get(), -1, *row);
+    };
+    add_row("First");
+    ASSERT_EQ(ctab_write(table.get()), 1U);
+    const std::string saved = folder_.read("out.vkr");
+
+    // A disk that fills in the middle of the rows: the caller hears why, and the old table stays whole.
+    for (int i = 0; i < 2000; ++i) {
+        add_row("Ink " + std::to_string(i));
+    }
+    Cond_value status = 1;
+    {
+        const File_size_limit limit(1024);
+        status = ctab_write(table.get());
+    }
+    EXPECT_FALSE(cond_ok(status));
+    EXPECT_NE(status, 0U) << "a failed save names its reason";
+    EXPECT_EQ(folder_.read("out.vkr"), saved);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1) << "a sibling was left";
 }
 
 TEST_F(ColorTable, ColumnAndRowOperations)

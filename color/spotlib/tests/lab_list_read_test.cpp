@@ -152,6 +152,9 @@ TEST_F(LabListRead, LcpFileFaults)
         {"Lab type in the device block", lcp_head + "DevColors = {\nDataType = 1281450528\n", 10,
          "DevColorspace must be CMYK"},
         {"ends after the Lab block", lcp_head + "\n", 9, "unexpected end of file"},
+        {"a line longer than the longest is one bad line",
+         "DeviceProfile = x\nCIEColors = {\nColors = {\n" + std::string(1024, 'n') + "\n}\n", 4,
+         "line longer than 1023 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,4 +174,53 @@ TEST_F(LabListRead, LcpFileFaults)
 
     EXPECT_FALSE(library.ReadLcp(&W(path("missing.lcp"))));
     EXPECT_EQ(error_of(library), library_file_test::cannot_open_text(path("missing.lcp")));
+}
+
+TEST_F(LabListRead, AnLcpLineWithoutALineEndIsRefusedWithoutMakingInks)
+{
+    // Colour lines of 4 MB without a line end: read piece by piece, each piece would be an ink.
+    std::string line = "\"Gold\" = 80 2 -3 ";
+    std::string bytes = "DeviceProfile = x\nCIEColors = {\nColors = {\n";
+    while (bytes.size() < 4 * 1024 * 1024) {
+        bytes += line;
+    }
+    const std::u16string file = file_with(bytes, "huge.lcp");
+    CSpotcolorGradFileBase library;
+    EXPECT_FALSE(library.ReadLcp(&W(file)));
+    EXPECT_EQ(library.spots.size(), 0);
+    EXPECT_EQ(error_of(library), message_at("huge.lcp", 4, "line longer than 1023 bytes"));
+}
+
+TEST_F(LabListRead, NamesInAnsiOrUtf8ReadBackAsWritten)
+{
+    // Names in the ANSI code page (the .lab form) and in UTF-8, each ending in a letter beyond ASCII.
+    const std::vector<std::pair<std::string, std::u16string>> names{
+        {"Ros\xE9", u"Ros\u00E9"},       {"Wei\xDF", u"Wei\u00DF"},
+        {"Ros\xC3\xA9", u"Ros\u00E9"}, {"\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
+        {"\xC4", u"\u00C4"},
+    };
+    std::string lab = "Name\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    std::string lcp = "DeviceProfile = x\nCIEColors = {\nColors = {\n";
+    for (const auto& [bytes, name] : names) {
+        lab += bytes + "_100 : 50\n";
+        lcp += "\"" + bytes + "\" = 50 0 0\n";
+    }
+    // CMYK colours join the Lab colour of their name, or make an ink of their own under that name.
+    lcp += "}\n}\nDevColors = {\nColors = {\n\"\xE6\x97\xA5\xE6\x9C\xAC\" = 1 2 3 4\n\"Gr\xC3\xBCn\" = 5 6 7 8\n}\n}\n";
+    for (const auto& [kind, text] : {std::pair{"x.lab", lab}, std::pair{"x.lcp", lcp}}) {
+        SCOPED_TRACE(kind);
+        const std::u16string file = file_with(text, kind);
+        CSpotcolorGradFileBase library;
+        ASSERT_TRUE(std::string(kind) == "x.lab" ? library.ReadLab(&W(file)) : library.ReadLcp(&W(file)))
+            << error_of(library);
+        const bool lcp_file = std::string(kind) == "x.lcp";
+        ASSERT_EQ(library.spots.size(), static_cast<std::int32_t>(names.size() + (lcp_file ? 1 : 0)));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(str_w(library.spots[static_cast<std::int32_t>(i)].name), names[i].second) << i;
+        }
+        if (lcp_file) {
+            EXPECT_EQ(library.spots[3].tints[0].GetChannel(slib_cmyk_k), 4.0F);
+            EXPECT_EQ(str_w(library.spots[5].name), u"Gr\u00FCn");
+        }
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "color/spotlib/overprint_cache.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
 
@@ -162,6 +163,33 @@ TEST(OverprintCache, DumpWritesTwoFilesNamedAfterTheSpot)
     EXPECT_TRUE(cond_ok(cache.dump(&text_test::W(text_test::widen(given)))));
     EXPECT_TRUE(std::filesystem::exists(folder / "cache.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder / "cache.txt_2"));
+}
+
+TEST(OverprintCache, AFailedDumpKeepsThePreviousFiles)
+{
+    Temp_folder folder("overprint_dump");
+    Overprint_cache cache;
+    ASSERT_TRUE(cache.add(entry(u"Warm Red", 32768, 25.0F, 40.5F)));
+    const std::string given = (folder / "cache.txt").string();
+    const String_desc path = text_test::owned_w(text_test::widen(given));
+    ASSERT_TRUE(cond_ok(cache.dump(&path)));
+    const std::string first = read_file(folder / "cache.txt");
+    const std::string second = read_file(folder / "cache.txt_2");
+
+    // A full ring does not fit under the limit: neither file is left cut short.
+    for (int i = 0; i < Overprint_cache::ring_limit; ++i) {
+        ASSERT_TRUE(cache.add(entry(u"A spot with a long name", static_cast<std::uint16_t>(i), 1.0F, 2.0F)));
+    }
+    Cond_value status = 1;
+    {
+        const File_size_limit limit(1024);
+        status = cache.dump(&path);
+    }
+    EXPECT_FALSE(cond_ok(status));
+    EXPECT_NE(status, 0U) << "a failed dump names its reason";
+    EXPECT_EQ(read_file(folder / "cache.txt"), first);
+    EXPECT_EQ(read_file(folder / "cache.txt_2"), second);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "a sibling was left";
 }
 
 TEST(OverprintCache, DumpNameOfADottedSpotStaysInTheFolder)

@@ -135,8 +135,9 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
         {"name and profile only", "Lib\nIccProfile:\n", {}},
         {"byte-order mark, blank lines, no copyright", "\xEF\xBB\xBFLib\n\n  \nIccProfile: p\n", {}},
         {"neither copyright nor profile", "Lib\n\nCopyright: c\nOops\n", {}, 4, "expected \"IccProfile:\""},
-        {"a piece after 1023 bytes is a line of its own", long_name + "\nIccProfile:\n", {}, 2,
-         "expected \"IccProfile:\""},
+        {"a line of the longest length is one line", std::string(1023, 'n') + "\r\nIccProfile:\n", {}},
+        {"a longer line is refused as one line, not read as pieces", long_name + "\nIccProfile:\n", {}, 1,
+         "line longer than 1023 bytes"},
         {"ink names with blanks and underscores",
          two_columns + "Deep Blue_1_50.00000 : 1 2\nSpot_Red : 1 2\nGreen_ 7 : 1 2\n",
          // Trailing white space of an identifier without a tint stays in the name.
@@ -255,6 +256,37 @@ TEST_F(ScgFile, FailuresToOpenReadOrWriteAreReportedAndLeaveTheLibrary)
     EXPECT_NE(error_of(library).find("/dev/full"), std::string::npos) << error_of(library);
     EXPECT_EQ(str_w(library.file_path), u"before.scg");
     EXPECT_TRUE(library.IsModified());
+}
+
+TEST_F(ScgFile, InkNamesBeyondAsciiReadBackAsWritten)
+{
+    // Names ANSI holds (written in ANSI), names it cannot hold (written in UTF-8), a name whose ANSI
+    // bytes would read as UTF-8, and names ending in a letter whose ANSI byte leads a UTF-8 sequence.
+    const std::vector<std::u16string> samples{
+        u"Ros\u00E9", u"Wei\u00DF", u"\u00C4", u"Caf\u00E9 cr\u00E8me", u"\u65E5\u672C", u"Rot \u0420\u043E",
+        u"\u00C3\u00A9", u"Euro \u20AC", u"\xD83D\xDE00 smile", u"Plain",
+    };
+    CSpotcolorGradFileBase library;
+    std::vector<std::u16string> names;
+    for (std::size_t i = 0; i < 10000; ++i) {
+        // Each sample alone, then with a number after it (the letter beyond ASCII inside the name) and
+        // before it (the letter at the end of the name).
+        const std::u16string& sample = samples[i % samples.size()];
+        const std::u16string number = text_test::widen(std::to_string(i));
+        names.push_back(i < samples.size() ? sample : i % 2 == 0 ? sample + u" " + number : number + u" " + sample);
+        library.AppendSpotWithTint(&W(names.back()), 100.0F, nullptr)->SetChannel(slib_lab_l, 50.0F);
+    }
+    ASSERT_TRUE(library.WriteScg(&W(path("names.scg")))) << error_of(library);
+    EXPECT_EQ(read("names.scg").find('?'), std::string::npos) << "a name was written as question marks";
+    // Names ANSI holds stay in ANSI, for tools that read the file so.
+    EXPECT_NE(read("names.scg").find("\nRos\xE9_100\t:"), std::string::npos);
+
+    CSpotcolorGradFileBase back;
+    ASSERT_TRUE(back.ReadScg(&W(path("names.scg")))) << error_of(back);
+    ASSERT_EQ(back.spots.size(), static_cast<std::int32_t>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(str_w(back.spots[static_cast<std::int32_t>(i)].name), names[i]) << i;
+    }
 }
 
 TEST_F(ScgFile, AFailedSaveKeepsThePreviousFile)

@@ -295,3 +295,26 @@ TEST_F(SpotLibraryAse, WrittenFilesReadBack)
 
     EXPECT_FALSE(source.WriteAse(&text_test::W(path("no_such_folder/out.ase"))));
 }
+
+TEST_F(SpotLibraryAse, NamesBeyondAsciiReadBackAsWritten)
+{
+    // Names ANSI holds, names it cannot hold, one whose ANSI bytes would read as UTF-8, and names
+    // ending in a letter whose ANSI byte leads a UTF-8 sequence; 10,000 of them.
+    const std::vector<std::u16string> samples{u"Ros\u00E9", u"Wei\u00DF", u"\u65E5\u672C", u"\u00C3\u00A9",
+                                              u"Rot \u0420\u043E", u"\xD83D\xDE00", u"Gold"};
+    CSpotcolorGradFileBase source;
+    std::vector<std::u16string> names;
+    for (std::size_t i = 0; i < 10000; ++i) {
+        const std::u16string& sample = samples[i % samples.size()];
+        names.push_back(i < samples.size() ? sample : text_test::widen(std::to_string(i)) + u" " + sample);
+        source.AppendSpotWithTint(&text_test::W(names.back()), 100.0F, nullptr)
+            ->SetLab(std::array<float, 3>{50.0F, 0.0F, 0.0F});
+    }
+    const std::u16string file = path("names.ase");
+    ASSERT_TRUE(source.WriteAse(&text_test::W(file)));
+    ASSERT_TRUE(library_.ReadAse(&text_test::W(file)));
+    ASSERT_EQ(library_.spots.size(), static_cast<std::int32_t>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(text_test::str_w(library_.spots[static_cast<std::int32_t>(i)].name), names[i]) << i;
+    }
+}

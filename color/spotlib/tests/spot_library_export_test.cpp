@@ -2,6 +2,8 @@
 // libraries and the separations report.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/library_file_support.h"
 #include "color/spotlib/tests/device_profile_support.h"
+#include "rtl/system/fs_errors.h"
 #include "tests/support/scoped_message_texts.h"
 
 namespace {
@@ -257,6 +260,9 @@ TEST_F(LibraryExports, TextWritersReportFilesThatCannotBeOpenedOrWritten)
         {"xkn", &CSpotcolorGradFileBase::WriteXkn},
         {"csv", &CSpotcolorGradFileBase::WriteCsv},
     }};
+    String_desc reason(dsc_type_w);
+    fao_format_msg_w(&reason, file_status_from_errno(ENOSPC, 0));
+    const std::string no_space = text_test::narrow(str_w(reason));
     for (const auto& [kind, writer] : writers) {
         SCOPED_TRACE(kind);
         CSpotcolorGradFileBase library;
@@ -265,10 +271,12 @@ TEST_F(LibraryExports, TextWritersReportFilesThatCannotBeOpenedOrWritten)
         EXPECT_FALSE((library.*writer)(&W(missing)));
         EXPECT_EQ(error_of(library), library_file_test::cannot_open_text(missing));
 
-        // A device that takes no bytes: a record or the close fails, and the export must say so.
+        // A device that takes no bytes: a record or the close fails, and the export must say so, with
+        // the reason the system gave rather than a bare status.
         dsc_clear_w(&library.error_text);
         EXPECT_FALSE((library.*writer)(&W(u"/dev/full")));
         EXPECT_NE(error_of(library).find("/dev/full"), std::string::npos) << error_of(library);
+        EXPECT_NE(error_of(library).find(no_space), std::string::npos) << error_of(library);
     }
 }
 

@@ -221,16 +221,37 @@ TEST_F(Scgx, AutomaticTestWritesIdenticalFilesWithFixedTexts)
     EXPECT_TRUE(test_support::contains_shape(live, "Created=\"9999-99-99 99:99:99\""));
 }
 
-TEST_F(Scgx, RefusedDocumentsLeaveOnlyThePath)
+TEST_F(Scgx, RefusedDocumentsLeaveThePathAndSayWhy)
 {
+    std::string deep;
+    for (int i = 0; i < 300; ++i) {
+        deep += "<SpotcolorSCG>";
+    }
+    const std::string laughs =
+        std::string(header) +
+        "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+        "<Kelm_spotcolor_color_correction Name=\"&e;&e;&e;&e;&e;&e;&e;&e;\" IccProfile=\"x\"/>";
+    const std::string external = std::string(header) +
+                                 "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>"
+                                 "<Kelm_spotcolor_color_correction Name=\"&ext;\" IccProfile=\"x\"/>";
     const struct {
         const char* name;
         std::string bytes;
+        std::string reason;  // a part of the error text after the path
     } cases[] = {
-        {"other root", std::string(header) + "<Kelm_spotcolor IccProfile=\"x\"/>"},
-        {"root differs in case", std::string(header) + "<kelm_spotcolor_color_correction IccProfile=\"x\"/>"},
-        {"not XML", "Name\tLab\r\n"},
-        {"truncated", document("<SpotcolorSCG><Color ColorName=\"A\">").substr(0, 90)},
+        {"other root", std::string(header) + "<Kelm_spotcolor IccProfile=\"x\"/>",
+         "the document element is not \"Kelm_spotcolor_color_correction\""},
+        {"root differs in case", std::string(header) + "<kelm_spotcolor_color_correction IccProfile=\"x\"/>",
+         "the document element is not"},
+        {"not XML", "Name\tLab\r\n", "Error detected by XML parser"},
+        {"truncated", document("<SpotcolorSCG><Color ColorName=\"A\">").substr(0, 90), "line 2, column"},
+        {"entity expansion", laughs, "Error detected by XML parser"},
+        {"external entity", external, "Error detected by XML parser"},
+        {"deep nesting", document(deep), "elements nested too deeply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,12 +260,15 @@ TEST_F(Scgx, RefusedDocumentsLeaveOnlyThePath)
         (void)library.AppendSpotWithTint("Old", 100.0F, nullptr);
         EXPECT_FALSE(read(library, c.bytes));
         EXPECT_EQ(library.spots.size(), 0);
-        EXPECT_EQ(error_text(library), "");
+        const std::string head = "file " + text_test::narrow(path("lib.scgx")) + ": ";
+        EXPECT_EQ(error_text(library).substr(0, head.size()), head) << error_text(library);
+        EXPECT_NE(error_text(library).find(c.reason), std::string::npos) << error_text(library);
         EXPECT_EQ(str_w(library.file_path), path("lib.scgx"));
         EXPECT_EQ(library.proportional_merge, 0);
     }
     CSpotcolorGradFileBase library;
     EXPECT_FALSE(library.ReadScgx(&W(path("absent.scgx"))));
+    EXPECT_NE(error_text(library).find("absent.scgx: "), std::string::npos) << error_text(library);
 }
 
 TEST_F(Scgx, RootAttributes)

@@ -152,17 +152,19 @@ TEST(Utf8Encode, EmptySourceClearsTheTargetAndInitReportsStatus)
     made->~String_desc();
 }
 
-TEST(Utf8Valid, AcceptsWhatTheDecoderReadsAsUtf8)
+TEST(Utf8Valid, AcceptsWholeSequencesOnly)
 {
     const std::pair<std::string, int> rows[] = {
         {"", 1},
         {"plain", 1},
         {"\xC3\xA9", 1},
         {"\xF0\x9F\x98\x80", 1},
-        // Sequences cut short by the end pass.
-        {"\xE9", 1},
-        {"\xE2\x82", 1},
-        {"\xF0\x9F\x98", 1},
+        // Sequences cut short by the end fail: they are what ANSI text ending in a letter looks like.
+        {"\xE9", 0},
+        {"Ros\xE9", 0},
+        {"Wei\xDF", 0},
+        {"\xE2\x82", 0},
+        {"\xF0\x9F\x98", 0},
         // Overlong forms and encoded surrogates are not rejected.
         {"\xC0\x80", 1},
         {"\xED\xA0\xBD", 1},
@@ -185,8 +187,10 @@ TEST(Utf8OrAnsi, ChoosesByTheTest)
         EXPECT_EQ(dsc_decode_utf8_or_ansi_w(&target, &source), 1);
         return str_w(target);
     };
-    // A lone lead byte passes the test, so it is read as (cut-short) UTF-8.
-    EXPECT_EQ(decode("\xE9"), u"\xFFE9");
+    // A name ending in an accented ANSI letter ends in a lead byte with nothing after it: ANSI.
+    EXPECT_EQ(decode("Ros\xE9"), u"Ros\u00E9");
+    EXPECT_EQ(decode("Wei\xDF"), u"Wei\u00DF");
+    EXPECT_EQ(decode("\xE2\x82"), u"\u00E2\u201A");
     EXPECT_EQ(decode("caf\xC3\xA9"), u"caf\u00E9");
     // A stray continuation byte fails it: Windows-1252, where 0x80 is the euro sign.
     EXPECT_EQ(decode("A\x80" "B"), u"A\u20AC" "B");

@@ -124,7 +124,8 @@ TEST(Meas_text_scanner, TellsWellFormedUtf8)
         {"plain ASCII", 1},
         {"K\xC3\xA4se", 1},          // ä
         {"\xE2\x82\xAC", 1},         // €
-        {"cut off \xE2\x82", 1},     // a sequence cut by the end still counts
+        {"cut off \xE2\x82", 0},     // a sequence cut by the end is not UTF-8
+        {"Ros\xE9", 0},              // Windows-1252 text ending in an accented letter
         {"K\xE4se", 0},              // Windows-1252 ä
         {"stray \x80 byte", 0},
         {"\xC3(", 0},                // wrong continuation
