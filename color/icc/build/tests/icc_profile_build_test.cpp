@@ -15,6 +15,7 @@
 #include "color/icc/build/icc_link_tables.h"
 #include "color/icc/build/icc_writer.h"
 #include "color/icc/build/tests/writer_fixtures.h"
+#include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_load.h"
 #include "color/icc/transform_handle.h"
@@ -357,7 +358,7 @@ TEST(Icc_profile_build, CmykToSixColoursWithTheDefaultModel)
     EXPECT_EQ(lut.in, 4);
     EXPECT_EQ(lut.out, 6);
     EXPECT_EQ(lut.in_entries, 256);
-    EXPECT_EQ(lut.out_entries, 65336);
+    EXPECT_EQ(lut.out_entries, icc_default_output_entries);
     for (std::uint64_t node = 0; node < 625; ++node) {
         for (int k = 0; k < 4; ++k) {
             const std::uint64_t coordinate = node / static_cast<std::uint64_t>(std::pow(5, 3 - k)) % 5;
@@ -367,7 +368,7 @@ TEST(Icc_profile_build, CmykToSixColoursWithTheDefaultModel)
         EXPECT_EQ(clut_value(lut, node, 5), 0U);
     }
     // The fifth and sixth output tables are the identity.
-    EXPECT_EQ(be16(lut.out_tables, 2 * (5 * 65336 + 65335)), 65535);
+    EXPECT_EQ(be16(lut.out_tables, 2 * (5 * icc_default_output_entries + icc_default_output_entries - 1)), 65535);
 
     Cmyk_corner_model five;
     ASSERT_EQ(five.set_channels(5), 1U);
@@ -407,7 +408,7 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
         EXPECT_EQ(block->color_space(), icc_ncolor_signature(c.channels));
         const Lut_view lut = lut_of(*block);
         EXPECT_EQ(lut.points, c.written) << c.name;
-        EXPECT_EQ(lut.out_entries, 65336);
+        EXPECT_EQ(lut.out_entries, icc_default_output_entries);
         // Identity: the last node holds 65535 everywhere, node 1 the step on the last channel.
         const std::uint64_t last = static_cast<std::uint64_t>(std::pow(c.written, c.channels)) - 1;
         EXPECT_EQ(clut_value(lut, last, c.channels - 1), 65535U);
@@ -422,6 +423,121 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
     names.path = &path;
     EXPECT_EQ(icc_write_ncolor_link(names, 7, nullptr, 0, &grid, 2, nullptr, 0), zazo_paramerr);
     EXPECT_FALSE(std::filesystem::exists(folder / "refused.icc"));
+}
+
+TEST(Icc_profile_build, LinksWithDefaultTablesOpenInLittleCms)
+{
+    // What the builders write with their defaults must serve Little CMS as a device link: it opens,
+    // its table reads and a transform through it runs. A lut16 table of more than 32767 entries
+    // would fail the table read.
+    const Temp_folder folder("lumora_build_lcms_open");
+    Cmyk_corner_model five;
+    Cmyk_corner_model six;
+    ASSERT_EQ(five.set_channels(5), 1U);
+    ASSERT_EQ(six.set_channels(6), 1U);
+    Fixed_converter converter;
+    const auto written = [&](const char* name, const std::function<Cond_value(const Icc_link_names&)>& write) {
+        const String_desc path = wide((folder / name).string());
+        Icc_link_names names;
+        names.path = &path;
+        Profile_block_ptr block;
+        if (write(names) == 1) {
+            block = load(folder, name);
+        }
+        return block;
+    };
+    const auto built = [](const std::function<Cond_value(Profile_block_ptr*)>& build) {
+        Profile_block_ptr block;
+        return build(&block) == 1 ? block : Profile_block_ptr{};
+    };
+    struct Case {
+        const char* what;
+        Profile_block_ptr block;
+        int inputs;
+        int outputs;
+        std::uint16_t first_of_full;  // output 0 of an input at 65535 on every channel
+    };
+    const Case cases[] = {
+        {"CMYK to six colours", built([&](Profile_block_ptr* out) {
+             return icc_build_cmyk_ncolor_link(out, {}, 6, nullptr, 0, nullptr, 5, nullptr, 0, &six);
+         }),
+         4, 6, 65535},
+        {"CMYK to five colours without conversion data", built([&](Profile_block_ptr* out) {
+             return icc_build_link_from_dat(out, nullptr, nullptr, nullptr, nullptr, 0, 5, &five);
+         }),
+         4, 5, 65535},
+        {"five-colour identity", written("identity5.icc", [](const Icc_link_names& names) {
+             return icc_write_identity_link(names, 5, 0, 16, 0);
+         }),
+         5, 5, 65535},
+        {"six-colour link without grid", written("ncolor6.icc", [](const Icc_link_names& names) {
+             return icc_write_ncolor_link(names, 6, nullptr, 0, nullptr, 16, nullptr, 0);
+         }),
+         6, 6, 65535},
+        {"five-colour link from no actions", written("actions5.icc", [&](const Icc_link_names& names) {
+             return icc_write_ncolor_link_from_actions(names.path, nullptr, nullptr, 5);
+         }),
+         5, 5, 65535},
+        {"CMYK lut8", written("cmyk8.icc", [](const Icc_link_names& names) {
+             return icc_build_cmyk_link(names, nullptr, nullptr, nullptr);
+         }),
+         4, 4, 65535},
+        {"CMYK lut16 without conversion data", built([](Profile_block_ptr* out) {
+             return icc_build_link_from_dat(out, nullptr, nullptr, nullptr, nullptr, 0, 4, nullptr);
+         }),
+         4, 4, 65535},
+        {"RGB to CMYK", built([&](Profile_block_ptr* out) {
+             return icc_build_rgb_cmyk_link(out, &converter, nullptr, 9, {}, nullptr);
+         }),
+         3, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.block);
+        const Lcms_profile link = open_lcms(*c.block);
+        ASSERT_TRUE(link);
+        EXPECT_NE(cmsReadTag(link.get(), cmsSigAToB0Tag), nullptr);
+        const Lcms_transform transform =
+            link_transform(*c.block, CHANNELS_SH(static_cast<cmsUInt32Number>(c.inputs)) | BYTES_SH(2),
+                           CHANNELS_SH(static_cast<cmsUInt32Number>(c.outputs)) | BYTES_SH(2));
+        ASSERT_TRUE(transform);
+        const std::vector<std::uint16_t> full(static_cast<std::size_t>(c.inputs), 65535);
+        std::vector<std::uint16_t> out(static_cast<std::size_t>(c.outputs), 1);
+        cmsDoTransform(transform.get(), full.data(), out.data(), 1);
+        EXPECT_NEAR(out[0], c.first_of_full, 2);
+    }
+}
+
+TEST(Icc_profile_build, Lut16TablesKeepToTheEntriesTheIccAllows)
+{
+    // lut16 tables hold 2 to 4096 entries: every builder refuses other counts and writes nothing.
+    const Temp_folder folder("lumora_build_entries");
+    Cmyk_corner_model six;
+    ASSERT_EQ(six.set_channels(6), 1U);
+    for (const std::int32_t entries : {1, 4097, 65336}) {
+        SCOPED_TRACE(entries);
+        Profile_block_ptr block;
+        EXPECT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, entries, nullptr, 5, nullptr, 256), 0U);
+        EXPECT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, 256, nullptr, 5, nullptr, entries), 0U);
+        EXPECT_EQ(icc_build_cmyk_ncolor_link(&block, {}, 6, nullptr, 256, nullptr, 5, nullptr, entries, &six), 0U);
+        EXPECT_FALSE(block);
+        const String_desc path = wide((folder / "refused.icc").string());
+        Icc_link_names names;
+        names.path = &path;
+        EXPECT_EQ(icc_write_identity_link(names, 5, entries, 3, 0), 0U);
+        EXPECT_EQ(icc_write_ncolor_link(names, 5, nullptr, 0, nullptr, 3, nullptr, entries), 0U);
+        EXPECT_FALSE(std::filesystem::exists(folder / "refused.icc"));
+        Icc_writer writer;
+        writer.init_lists();
+        const std::vector<std::uint16_t> words(65536, 0);
+        EXPECT_FALSE(writer.add_lut16(1, entries, 2, 1, 2, nullptr, words.data(), words.data(), words.data(),
+                                      icc_sig_a2b0));
+    }
+    Profile_block_ptr block;
+    ASSERT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, 2, nullptr, 3, nullptr,
+                                    static_cast<std::int32_t>(icc_lut16_max_entries)),
+              1U);
+    EXPECT_EQ(lut_of(*block).out_entries, 4096);
 }
 
 TEST(Icc_profile_build, NcolorLinkFollowsItsGridAndActions)
