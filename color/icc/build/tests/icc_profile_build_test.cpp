@@ -136,6 +136,72 @@ std::string cmy64_dat(const std::string& info, std::uint8_t cmy, std::uint8_t k)
     return dat_fixture::build(spec);
 }
 
+// A version 2 CMYK output profile of two-point tables, as Little CMS writes it, named by its device
+// model and manufacturer descriptions (ICC.1 'dmdd' and 'dmnd').
+std::vector<std::uint8_t> named_cmyk_profile(const char* model, const char* manufacturer)
+{
+    const Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 2.1);
+    cmsSetDeviceClass(profile.get(), cmsSigOutputClass);
+    cmsSetColorSpace(profile.get(), cmsSigCmykData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    std::array<cmsUInt16Number, 16 * 3> to_lab{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        to_lab[3 * i] = (i & 8) != 0 ? 20000 : 60000;
+        to_lab[3 * i + 1] = 32768;
+        to_lab[3 * i + 2] = 32768;
+    }
+    std::array<cmsUInt16Number, 8 * 4> to_cmyk{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        to_cmyk[4 * i] = (i & 4) != 0 ? 0 : 60000;
+        to_cmyk[4 * i + 3] = (i & 4) != 0 ? 0 : 30000;
+    }
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(a2b, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, to_lab.data()));
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, a2b);
+    cmsPipelineFree(a2b);
+    cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, to_cmyk.data()));
+    cmsWriteTag(profile.get(), cmsSigBToA0Tag, b2a);
+    cmsPipelineFree(b2a);
+    for (const auto& [signature, text] : {std::pair{cmsSigDeviceModelDescTag, model},
+                                          std::pair{cmsSigDeviceMfgDescTag, manufacturer},
+                                          std::pair{cmsSigProfileDescriptionTag, model}}) {
+        cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(mlu, "en", "US", text);
+        cmsWriteTag(profile.get(), signature, mlu);
+        cmsMLUfree(mlu);
+    }
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile.get(), nullptr, &size);
+    std::vector<std::uint8_t> image(size);
+    cmsSaveProfileToMem(profile.get(), image.data(), &size);
+    return image;
+}
+
+// The device link Little CMS makes of the two profiles, keeping their sequence, in the version given.
+std::vector<std::uint8_t> lcms_device_link(const std::vector<std::uint8_t>& first,
+                                           const std::vector<std::uint8_t>& second, double version)
+{
+    const Lcms_profile a(cmsOpenProfileFromMem(first.data(), static_cast<cmsUInt32Number>(first.size())));
+    const Lcms_profile b(cmsOpenProfileFromMem(second.data(), static_cast<cmsUInt32Number>(second.size())));
+    std::array<cmsHPROFILE, 2> profiles = {a.get(), b.get()};
+    const Lcms_transform transform(cmsCreateMultiprofileTransform(profiles.data(), 2, TYPE_CMYK_16, TYPE_CMYK_16,
+                                                                  INTENT_PERCEPTUAL, cmsFLAGS_KEEP_SEQUENCE));
+    if (!transform) {
+        return {};
+    }
+    const Lcms_profile link(cmsTransform2DeviceLink(transform.get(), version, 0));
+    cmsUInt32Number size = 0;
+    if (!link || !cmsSaveProfileToMem(link.get(), nullptr, &size)) {
+        return {};
+    }
+    std::vector<std::uint8_t> image(size);
+    cmsSaveProfileToMem(link.get(), image.data(), &size);
+    return image;
+}
+
 }  // namespace
 
 TEST(Icc_profile_build, Lut8CmykLinkWithoutGridIsTheIdentity)
@@ -538,6 +604,43 @@ TEST(Icc_profile_build, Lut16TablesKeepToTheEntriesTheIccAllows)
                                     static_cast<std::int32_t>(icc_lut16_max_entries)),
               1U);
     EXPECT_EQ(lut_of(*block).out_entries, 4096);
+}
+
+TEST(Icc_profile_build, LinksNameTheProfilesTheyJoin)
+{
+    // Names of every length, so that the description elements of a 'pseq' entry end off a 4-byte
+    // boundary: Little CMS pads them in version 2 links, this library's writer does not.
+    const Temp_folder folder("lumora_build_sequence");
+    const std::vector<std::uint8_t> press = named_cmyk_profile("Press A", "Kel");
+    const std::vector<std::uint8_t> proofer = named_cmyk_profile("Proofer of the Bee", "Kelm Systems");
+    folder.write("press.icc", std::string_view(reinterpret_cast<const char*>(press.data()), press.size()));
+    folder.write("proofer.icc", std::string_view(reinterpret_cast<const char*>(proofer.data()), proofer.size()));
+    const String_desc press_path = wide((folder / "press.icc").string());
+    const String_desc proofer_path = wide((folder / "proofer.icc").string());
+    Icc_link_names names;
+    names.first_profile = &press_path;
+    names.second_profile = &proofer_path;
+
+    struct Case {
+        const char* what;
+        Profile_block_ptr link;
+    };
+    Profile_block_ptr own;
+    ASSERT_EQ(icc_build_cmyk_link16(&own, names, nullptr, 2, nullptr, 3, nullptr, 2), 1U);
+    const Case cases[] = {
+        {"Little CMS, version 2", lut_test::block_of(lcms_device_link(press, proofer, 2.1))},
+        {"Little CMS, version 4", lut_test::block_of(lcms_device_link(press, proofer, 4.3))},
+        {"this library", own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.link);
+        String_desc first;
+        String_desc last;
+        (void)icc_read_cmyk_link(c.link, nullptr, false, nullptr, nullptr, nullptr, &first, &last, nullptr);
+        EXPECT_EQ(std::string_view(first.text_n(), dsc_length_n(&first)), "Press A");
+        EXPECT_EQ(std::string_view(last.text_n(), dsc_length_n(&last)), "Proofer of the Bee");
+    }
 }
 
 TEST(Icc_profile_build, NcolorLinkFollowsItsGridAndActions)
