@@ -83,9 +83,6 @@ void read_all(const Profile_block& block)
     (void)block.copyright(&text);
 }
 
-// Grid mode fills n^4 nodes whatever the tag's size: keep a run's grids small.
-constexpr int max_fuzzed_grid_points = 17;
-
 void read_tables(const Profile_block_ptr& block)
 {
     for (const std::uint32_t signature : {icc_sig_a2b0, icc_sig_a2b1, icc_sig_b2a0, icc_sig_b2a1}) {
@@ -95,11 +92,10 @@ void read_tables(const Profile_block_ptr& block)
         int out = 0;
         Float_array values;
         (void)block->read_lut(signature, &in, &out, in_curves, nullptr, out_curves, icc_lut_min_capacity, &values);
+        // Grid mode bounds its grid by the tag's own nodes (or a small repeat limit) by itself.
+        Grid_4d grid;
+        (void)block->read_lut(signature, &in, &out, in_curves, &grid, out_curves, icc_lut_min_capacity, nullptr);
         int points = 0;
-        if (block->lut_grid_points(signature, &points) && points <= max_fuzzed_grid_points) {
-            Grid_4d grid;
-            (void)block->read_lut(signature, &in, &out, in_curves, &grid, out_curves, icc_lut_min_capacity, nullptr);
-        }
         std::span<const std::uint8_t> parts[5];
         (void)block->lut_layout(signature, &in, &out, nullptr, &points, nullptr, nullptr, &parts[0], &parts[1],
                                 &parts[2], &parts[3], &parts[4]);
@@ -120,10 +116,8 @@ void read_tables(const Profile_block_ptr& block)
     String_desc first;
     String_desc last;
     std::int32_t intent = 0;
-    int points = 0;
-    const bool small_grid = !block->lut_grid_points(icc_sig_a2b0, &points) || points <= max_fuzzed_grid_points;
-    (void)icc_read_cmyk_link(block, &lut, true, small_grid ? &grid : nullptr, curves_in, curves_out, &first, &last,
-                             &intent);
+    // A link's grid has the tag's own four-input nodes.
+    (void)icc_read_cmyk_link(block, &lut, true, &grid, curves_in, curves_out, &first, &last, &intent);
     (void)icc_read_cmyk_link(block, &lut, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     Desc_array_n names;
     Float3_array lab;

@@ -20,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (limit.ReadXmlText(&text) != 1) {
         return 0;
     }
+    // 0 is the empty record, which is written and read like any other.
     const int n = limit.GetChannelCount();
-    if (n < 1 || n > nclr_max_channels) {
-        calib_fuzz::fail("a channel count outside 1..16 was read");
+    if (n < 0 || n > nclr_max_channels) {
+        calib_fuzz::fail("a channel count outside 0..16 was read");
     }
     String_desc written;
     if (limit.WriteXmlText(&written, 1) != 1) {

@@ -244,9 +244,10 @@ Cond_value CNClrInkLimit::ReadXml(const Xml_element* element)
         return rms_rer;
     }
     // A missing, unreadable or out-of-range channel count would size the table by an undefined or
-    // huge power of two.
+    // huge power of two. Channels 0 is the empty record as WriteXml writes it: both texts must then
+    // be free of numbers.
     std::int32_t n = 0;
-    if (element->get_attribute_int(&names.channels, &n) == 0 || n < 1 || n > nclr_max_channels) {
+    if (element->get_attribute_int(&names.channels, &n) == 0 || n < 0 || n > nclr_max_channels) {
         return rms_rer;
     }
     std::int32_t method = 0;

@@ -13,7 +13,7 @@
 // set keeps the simplex method off the SSE2 variant.
 //
 // Statuses: 1 success, zazo_vmgeterr when storage runs out, rms_rer (0x0001C0F4) for XML that lacks an
-// element, has wrong value counts, a channel count outside 1..nclr_max_channels or a value that is
+// element, has wrong value counts, a channel count outside 0..nclr_max_channels or a value that is
 // not a finite number.
 #ifndef LUMORA_COLOR_CALIB_NCLR_INK_LIMIT_H
 #define LUMORA_COLOR_CALIB_NCLR_INK_LIMIT_H
@@ -83,7 +83,8 @@ public:
     [[nodiscard]] Cond_value WriteXml(Xml_element* parent) const;
     // Reads the element's "nClrInkLimit" child, or the element itself when it has none. The record is
     // emptied first; after a failure it is empty or holds unspecified values. A missing "method"
-    // means 0 (legacy).
+    // means 0 (legacy). "channels" 0 with empty "simple" and "complex" texts, what WriteXml makes of
+    // an empty record, reads back as the empty record (with its method).
     [[nodiscard]] Cond_value ReadXml(const Xml_element* element);
     // The record as XML text with its declaration, under a root element "nClrInkLimit", in the system
     // code page. Compact: one line, the line ends and the indentation after them removed.

@@ -26,12 +26,10 @@ constexpr std::uint64_t lut_grid = 10;
 // 'mft1': the tables follow the 3 x 3 matrix; each curve has 256 one-byte entries.
 constexpr std::uint64_t lut8_tables = 48;
 constexpr std::uint64_t lut8_curve_entries = 256;
-// 'mft2': entry counts of the input and output curves, then the tables; 2 to 4096 entries each.
+// 'mft2': entry counts of the input and output curves, then the tables.
 constexpr std::uint64_t lut16_input_entries = 48;
 constexpr std::uint64_t lut16_output_entries = 50;
 constexpr std::uint64_t lut16_tables = 52;
-constexpr std::uint16_t lut16_min_entries = 2;
-constexpr std::uint16_t lut16_max_entries = 4096;
 // 'mAB ' / 'mBA ': offsets of the B curves, matrix, M curves, CLUT and A curves from the tag start.
 constexpr std::uint64_t ab_offset_b = 12;
 constexpr std::uint64_t ab_offset_matrix = 16;
@@ -157,8 +155,8 @@ bool lut16_fits(const Icc_reader& r, std::uint32_t inputs, std::uint32_t outputs
     std::uint16_t in_entries = 0;
     std::uint16_t out_entries = 0;
     if (!r.u16(lut16_input_entries, in_entries) || !r.u16(lut16_output_entries, out_entries) ||
-        in_entries < lut16_min_entries || in_entries > lut16_max_entries || out_entries < lut16_min_entries ||
-        out_entries > lut16_max_entries) {
+        in_entries < icc_lut16_min_entries || in_entries > icc_lut16_max_entries ||
+        out_entries < icc_lut16_min_entries || out_entries > icc_lut16_max_entries) {
         return false;
     }
     const auto table = shared_grid_bytes(r, inputs, outputs, 2);

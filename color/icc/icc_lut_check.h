@@ -20,6 +20,10 @@
 
 // The most input or output channels a table tag may declare (the most Little CMS interpolates).
 inline constexpr std::uint32_t icc_max_lut_channels = 15;
+// The entries of each input and output table of a lut16Type tag (ICC.1 clause 10.10): 2 to 4096.
+// Little CMS refuses tables above 32767 entries, so the library neither reads nor writes more.
+inline constexpr std::uint32_t icc_lut16_min_entries = 2;
+inline constexpr std::uint32_t icc_lut16_max_entries = 4096;
 
 // True when every table tag of the image declares only tables that its data holds; false for the
 // first one that does not. An image without a readable directory has no such tags and passes.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,32 @@ TEST_F(Cal_files, NColorsWrittenAsVersion6AndReadBack)
     EXPECT_TRUE(knots_near(*back.GetExtraCurve(cal_extra_curve2), {{0.0F, 0.2F}, {1.0F, 0.8F}}));
     EXPECT_EQ(std::memcmp(back.Grid(), cal.Grid(), cal_grid_bytes), 0);
     EXPECT_EQ(back.IsInkLimitApplied(), 0);  // n colours keep their grid
+}
+
+TEST_F(Cal_files, NColorsWithoutAnInkLimitReadBack)
+{
+    // A new n-colour calibration has an empty ink limit; its file must read back all the same.
+    CCalibrationFile cal;
+    cal.SetChannelCount(5);
+    const String_desc name = files_.name("five.cal");
+    ASSERT_EQ(cal.Write(&name), 1U);
+    EXPECT_NE(files_.read("five.cal").find("<nClrInkLimit channels=\"0\""), std::string::npos);
+
+    CCalibrationFile back;
+    ASSERT_EQ(back.Read(&name, 1), 1U);
+    EXPECT_EQ(back.GetChannelCount(), 5);
+    CNClrInkLimit read;
+    ASSERT_EQ(read.FillFromSimple(2, nullptr), 1U);
+    ASSERT_EQ(back.GetNClrInkLimit(&read), 1U);
+    EXPECT_EQ(read.GetChannelCount(), 0);
+    // Its action passes the pixel through the identity curves and the empty limit.
+    Pixel_action* raw = nullptr;
+    ASSERT_EQ(back.CreatePixelAction(5, 0, 0, 0, &raw), 1U);
+    const std::unique_ptr<Pixel_action> action(raw);
+    const std::array<std::uint16_t, 5> pixel = {100, 20000, 40000, 65535, 777};
+    std::array<std::uint16_t, 5> out{};
+    action->convert16(pixel.data(), out.data());
+    EXPECT_EQ(out, pixel);
 }
 
 TEST_F(Cal_files, HandMadeFilesOfVersions1To4)

@@ -118,6 +118,20 @@ TEST(NClrInkLimit, XmlTextRoundTripsOnOneLine)
     EXPECT_EQ(row_of(read, 3), (std::vector<float>{0.75F, 0.5F}));
 }
 
+TEST(NClrInkLimit, AnEmptyLimitReadsBackEmpty)
+{
+    CNClrInkLimit empty;
+    empty.SetMethod(0);
+    String_desc text;
+    ASSERT_EQ(empty.WriteXmlText(&text, 1), 1U);
+    EXPECT_NE(str_n(text).find("<nClrInkLimit channels=\"0\" method=\"0\">"), std::string::npos) << str_n(text);
+    CNClrInkLimit read = filled({1.0F, 0.8F});
+    ASSERT_EQ(read.ReadXmlText(&text), 1U);
+    EXPECT_EQ(read.GetChannelCount(), 0);
+    EXPECT_EQ(read.GetCombinationTable(), nullptr);
+    EXPECT_EQ(read.GetMethod(), 0);
+}
+
 TEST(NClrInkLimit, ReadXmlRefusesWhatItCannotSize)
 {
     const std::string two_rows = "<simple>1 0.8</simple><complex>0 0 1 0 0 1 0.8 0.8</complex>";
@@ -145,7 +159,8 @@ TEST(NClrInkLimit, ReadXmlRefusesWhatItCannotSize)
          rms_rer, -1},
         {"channels missing", "<nClrInkLimit>" + two_rows + "</nClrInkLimit>", rms_rer, -1},
         {"channels not a number", "<nClrInkLimit channels=\"two\">" + two_rows + "</nClrInkLimit>", rms_rer, -1},
-        {"channels 0", "<nClrInkLimit channels=\"0\"><simple/><complex>0</complex></nClrInkLimit>", rms_rer, -1},
+        {"channels 0 with a value", "<nClrInkLimit channels=\"0\"><simple/><complex>0</complex></nClrInkLimit>",
+         rms_rer, -1},
         {"channels negative", "<nClrInkLimit channels=\"-3\">" + two_rows + "</nClrInkLimit>", rms_rer, -1},
         {"channels 17", "<nClrInkLimit channels=\"17\">" + two_rows + "</nClrInkLimit>", rms_rer, -1},
         {"channels huge", "<nClrInkLimit channels=\"2000000000\">" + two_rows + "</nClrInkLimit>", rms_rer, -1},

@@ -1,10 +1,12 @@
 #include "color/icc/build/icc_cmyk_link.h"
 
+#include <optional>
 #include <vector>
 
 #include "color/icc/build/icc_build_internal.h"
 #include "color/icc/build/icc_lut_tables.h"
 #include "color/icc/icc_read.h"
+#include "color/icc/icc_tag_edit.h"
 #include "color/icc/icc_text_tags.h"
 #include "color/icc/profile_load.h"
 #include "rtl/text/text_encoding.h"
@@ -20,6 +22,38 @@ constexpr int link_channels = 4;
 constexpr int curve_bytes = 256;
 constexpr int default_curve_entries = 256;
 
+bool is_text_type_at(std::span<const std::uint8_t> tag, std::uint64_t offset) noexcept
+{
+    std::uint32_t type = 0;
+    return Icc_reader(tag).u32(offset, type) &&
+           (type == icc_type_desc || type == icc_type_mluc || type == icc_type_text);
+}
+
+// Where the next piece of a 'pseq' entry starts after an element ending at `end`: a description
+// element (`head` 0) or a whole entry, whose description follows its `head` bytes. Little CMS pads
+// each description element with zero bytes to a 4-byte boundary of the tag, the library's own
+// writer puts them back to back. A description starts with its type signature, never with a zero
+// byte, so the boundary is taken when only zero bytes lead to it and a description lies there;
+// otherwise the element follows directly. Nothing when neither place holds a description.
+std::optional<std::uint64_t> next_sequence_part(std::span<const std::uint8_t> tag, std::uint64_t end,
+                                                std::uint64_t head) noexcept
+{
+    const Icc_reader reader(tag);
+    const std::uint64_t boundary = end + icc_pad4(end);
+    bool padded = boundary != end;
+    for (std::uint64_t at = end; padded && at < boundary; ++at) {
+        std::uint8_t byte = 1;
+        padded = reader.u8(at, byte) && byte == 0;
+    }
+    if (padded && is_text_type_at(tag, boundary + head)) {
+        return boundary;
+    }
+    if (is_text_type_at(tag, end + head)) {
+        return end;
+    }
+    return std::nullopt;
+}
+
 // The model descriptions of the first and last 'pseq' entries, as ANSI text.
 void read_sequence_names(const Profile_block& profile, String_desc* first_name_out, String_desc* last_name_out)
 {
@@ -28,23 +62,22 @@ void read_sequence_names(const Profile_block& profile, String_desc* first_name_o
     if (!tag.found() || !Icc_reader(tag.data).u32(8, count)) {
         return;
     }
-    std::uint64_t offset = pseq_first_entry;
-    for (std::uint32_t index = 0; index < count; ++index) {
-        const auto manufacturer = Icc_reader(tag.data).tail(offset + pseq_entry_head);
+    std::optional<std::uint64_t> entry = pseq_first_entry;
+    for (std::uint32_t index = 0; index < count && entry; ++index) {
+        const std::uint64_t manufacturer_at = *entry + pseq_entry_head;
+        const auto manufacturer = Icc_reader(tag.data).tail(manufacturer_at);
         if (!manufacturer) {
             return;
         }
         std::uint64_t consumed = 0;
         (void)icc_tag_text(*manufacturer, &consumed);
-        if (consumed == 0) {
-            return;
-        }
-        const auto model_element = Icc_reader(*manufacturer).tail(consumed);
-        if (!model_element) {
+        const std::optional<std::uint64_t> model_at =
+            consumed == 0 ? std::nullopt : next_sequence_part(tag.data, manufacturer_at + consumed, 0);
+        if (!model_at) {
             return;
         }
         std::uint64_t model_consumed = 0;
-        const String_desc model = icc_tag_text(*model_element, &model_consumed);
+        const String_desc model = icc_tag_text(*Icc_reader(tag.data).tail(*model_at), &model_consumed);
         if (dsc_length_w(&model) != 0) {
             String_desc* target = nullptr;
             if (index == 0 && first_name_out != nullptr) {
@@ -61,7 +94,7 @@ void read_sequence_names(const Profile_block& profile, String_desc* first_name_o
         if (model_consumed == 0) {
             return;
         }
-        offset += pseq_entry_head + consumed + model_consumed;
+        entry = next_sequence_part(tag.data, *model_at + model_consumed, pseq_entry_head);
     }
 }
 

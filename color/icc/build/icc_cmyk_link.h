@@ -19,7 +19,8 @@ Profile_block_ptr prof_load(const String_desc* name);
 //   grid, input_curves_out, output_curves_out (4 x 256 bytes each): icc_lut8_to_grid /
 //     icc_lut16_to_grid, the grid at the tag's grid points;
 //   first_name_out, last_name_out (8-bit): the model descriptions of the first and the last entry of
-//     the 'pseq' tag, when not empty;
+//     the 'pseq' tag, when not empty; its description elements may lie back to back or each padded
+//     with zero bytes to a 4-byte boundary, as Little CMS writes them;
 //   intent_out: the header's rendering intent.
 // The table may be lut8 or lut16 (4 in, 4 out) or lutAtoB (4 in, 4 out; its A curves are the input
 // curves and its B curves the output curves when their first element is 'curv', else the identity;

@@ -7,6 +7,7 @@
 #include "color/calib/all_linear_interpolation.h"
 #include "color/calib/cmyk_lut_block.h"
 #include "color/icc/build/icc_build_internal.h"
+#include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_reader.h"
 #include "color/icc/profile_block.h"
 
@@ -14,12 +15,13 @@ namespace {
 
 // Profile channel k of a four-channel table comes from table channel profile_from_table[k].
 constexpr std::array<std::int32_t, 4> profile_from_table = {2, 1, 0, 3};
-// The channels, grid points and entries of a lut16 this library writes (and reads back).
+// The channels, grid points and entries of a lut16 this library writes (and reads back); table
+// entries as the ICC allows them, so that Little CMS opens the links.
 constexpr std::int32_t max_channels = icc_lut_max_channels;
 constexpr std::int32_t min_points = icc_lut_min_points;
 constexpr std::int32_t max_points = 255;
-constexpr std::int32_t min_entries = icc_lut_min_entries;
-constexpr std::int32_t max_entries = 65535;
+constexpr std::int32_t min_entries = static_cast<std::int32_t>(icc_lut16_min_entries);
+constexpr std::int32_t max_entries = static_cast<std::int32_t>(icc_lut16_max_entries);
 // x 255 / 65535 as the double the 8-bit curve sampling uses.
 constexpr double to_curve = 0.0038910505827516317;
 

@@ -32,8 +32,9 @@ struct Icc_lut16_tables {
     std::unique_ptr<std::uint16_t[]> output_tables;  // outputs x output_entries
 
     // Sizes and allocates the three tables (contents undefined). False, nothing allocated, for
-    // channels outside 1..15, grid points outside 2..255, entries outside 2..65535, tables whose tag
-    // would not fit a 32-bit size word, or without memory.
+    // channels outside 1..15, grid points outside 2..255, entries outside icc_lut16_min_entries ..
+    // icc_lut16_max_entries (2..4096), tables whose tag would not fit a 32-bit size word, or without
+    // memory.
     [[nodiscard]] bool allocate(std::int32_t input_count, std::int32_t output_count, std::int32_t points,
                                 std::int32_t in_entries, std::int32_t out_entries);
     // grid_points^inputs.

@@ -14,8 +14,9 @@
 //   entries from bytes 48 and 50, tables from byte 52. M curves are empty for 'mft1'/'mft2'.
 // read_lut(signature, in, out, in_curves, grid, out_curves, capacity, values): 1 decoded, 0 refused (a
 //   missing tag, another type, a colour table whose dimensions differ, a table that does not fit its
-//   tag, fewer than 2 grid points, a grid above icc_lut_grid_max_points in grid mode, or capacity
-//   below icc_lut_min_capacity). Both curve arrays hold `capacity` curves. Grid mode (values null)
+//   tag, fewer than 2 grid points, capacity below icc_lut_min_capacity, or in grid mode a grid above
+//   icc_lut_grid_max_points or one that would hold more nodes than both the tag and
+//   icc_lut_grid_max_repeated_nodes; the grid is then left as it was). Both curve arrays hold `capacity` curves. Grid mode (values null)
 //   fills the grid with output percent in table order; values mode appends output channels x
 //   nodes floats 0..1 in the tag's order. Curves beyond the capacity are stepped over.
 // permute_lut_outputs(order): a copy (empty name; null without memory) whose colour-table output j is
@@ -35,6 +36,12 @@
 inline constexpr int icc_lut_min_capacity = 4;
 // Most grid points per axis read_lut fills a Grid_4d with (n^4 nodes of 16 bytes each).
 inline constexpr int icc_lut_grid_max_points = 64;
+// Grid mode repeats the nodes of a table with fewer than four inputs along the missing axes, so the
+// grid holds more nodes than the tag: a one-input table of 64 points in a profile of a few hundred
+// bytes would fill 64^4 nodes (268 MB). Such a table is read into a grid of at most this many nodes,
+// 33 points on four axes (19 MB), which the largest three-input tables of real profiles need; a table
+// whose grid holds no more nodes than the tag itself is bounded by its own size instead.
+inline constexpr std::uint64_t icc_lut_grid_max_repeated_nodes = 33ULL * 33 * 33 * 33;
 // Knots of a curve made from a gamma or a parametric function: x = i / 20.
 inline constexpr int icc_function_knots = 21;
 

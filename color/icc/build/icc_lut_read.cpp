@@ -36,6 +36,20 @@ bool is_b2a(std::uint32_t signature) noexcept
     return signature == icc_sig_b2a0 || signature == icc_sig_b2a1 || signature == icc_sig_b2a2;
 }
 
+// Grid mode fills n^4 nodes whatever the tag's input count: refused when that passes the grid's
+// point limit, or holds more nodes than the tag and more than a repeated table may
+// (icc_lut_grid_max_repeated_nodes). Checked before anything is allocated.
+bool lut_grid_mode_refused(const Icc_lut_parts& parts) noexcept
+{
+    const int n = parts.grid_points;
+    if (n > icc_lut_grid_max_points) {
+        return true;
+    }
+    const std::uint64_t grid_nodes = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) *
+                                     static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    return grid_nodes > parts.nodes && grid_nodes > icc_lut_grid_max_repeated_nodes;
+}
+
 void swap_curves(Knot_curve& a, Knot_curve& b)
 {
     const Knot_curve held(a);
@@ -174,8 +188,8 @@ int read_lut_ab(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts, K
     const bool atob = parts.type == icc_type_lut_atob;
     const std::uint64_t input_side = atob ? parts.out_tables : parts.in_tables;
     const std::uint64_t output_side = atob ? parts.in_tables : parts.out_tables;
-    if (parts.has_clut() && (!parts.equal_grid || (values == nullptr && grid != nullptr &&
-                                                   parts.grid_points > icc_lut_grid_max_points))) {
+    if (parts.has_clut() &&
+        (!parts.equal_grid || (values == nullptr && grid != nullptr && lut_grid_mode_refused(parts)))) {
         return 0;
     }
     (void)icc_read_curve_set_or_identity(input_side, tag, std::min(parts.in_channels, capacity), in_curves);
@@ -263,7 +277,7 @@ int read_lut_8_16(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts,
     const int in = parts.in_channels;
     const int out = parts.out_channels;
     const int n = parts.grid_points;
-    if (values == nullptr && grid != nullptr && n > icc_lut_grid_max_points) {
+    if (values == nullptr && grid != nullptr && lut_grid_mode_refused(parts)) {
         return 0;
     }
     float matrix[12];

@@ -7,9 +7,9 @@
 // text of zazo_copyright), 'wtpt' (the default white), 'pseq' and 'psid' (the two profiles of the
 // sequence that load), 'A2B0' (identity matrix).
 //
-// Results: 1; a status of Icc_writer::serialize; 0 when the tables cannot be allocated or would not
-// fit a 32-bit tag (nothing is written then); zazo_paramerr for arguments outside what the builder
-// makes. The file-writing builders answer the status of Profile_block::save_to_file after a good build.
+// Results: 1; a status of Icc_writer::serialize; 0 when the tables cannot be allocated, would not fit
+// a 32-bit tag or ask for lut16 table entries outside 2..4096 (nothing is written then);
+// zazo_paramerr for arguments outside what the builder makes. The file-writing builders answer the status of Profile_block::save_to_file after a good build.
 // Every input is borrowed for the call.
 #ifndef LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_BUILD_H
 #define LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_BUILD_H
@@ -36,11 +36,11 @@ struct Icc_link_names {
     std::int32_t intent = 0;
 };
 
-// Table entries and grid points the builders fall back on.
+// Table entries and grid points the builders fall back on. The output tables of the n-colour links
+// take the most entries a lut16 table may have (ICC.1 clause 10.10), so that Little CMS, which
+// refuses more than 32767, opens them.
 inline constexpr std::int32_t icc_default_input_entries = 256;
-// The output-table default of the n-colour links is 65336 entries (not 65536): kept as existing
-// profiles were written with it.
-inline constexpr std::int32_t icc_default_output_entries = 65336;
+inline constexpr std::int32_t icc_default_output_entries = 4096;
 inline constexpr std::int32_t icc_lut8_link_points = 16;
 inline constexpr std::int32_t icc_rgb_link_entries = 101;
 inline constexpr std::int32_t icc_csa_points = 16;
@@ -53,7 +53,7 @@ std::int32_t icc_ncolor_grid_cap(std::int32_t channels, bool identity) noexcept;
 
 // ---- Builders that hand the profile back in *out (its previous block released).
 
-// CMYK to CMYK, lut16 of the given entries (2..65535) and grid points (2..255).
+// CMYK to CMYK, lut16 of the given entries (2..4096) and grid points (2..255).
 [[nodiscard]] Cond_value icc_build_cmyk_link16(Profile_block_ptr* out, const Icc_link_names& names,
                                                const std::uint8_t* input_curves, std::int32_t input_entries,
                                                const Grid_4d* grid4, std::int32_t grid_points,
@@ -63,7 +63,7 @@ std::int32_t icc_ncolor_grid_cap(std::int32_t channels, bool identity) noexcept;
 [[nodiscard]] Cond_value icc_build_rgb_cmyk_link(Profile_block_ptr* out, Color_converter* converter,
                                                  Kelm_dat_converter* dat, std::int32_t grid_points,
                                                  const Icc_link_names& names, Pixel_action* action);
-// CMYK to the corner model's n colorants ('nCLR' PCS), lut16; entries 0 take 256 (input) and 65336
+// CMYK to the corner model's n colorants ('nCLR' PCS), lut16; entries 0 take 256 (input) and 4096
 // (output). zazo_paramerr unless the model has `channels` outputs.
 [[nodiscard]] Cond_value icc_build_cmyk_ncolor_link(Profile_block_ptr* out, const Icc_link_names& names,
                                                     std::int32_t channels, const std::uint8_t* input_curves,
@@ -94,12 +94,12 @@ std::int32_t icc_ncolor_grid_cap(std::int32_t channels, bool identity) noexcept;
 [[nodiscard]] Cond_value icc_write_rgb_cmyk_link(const Icc_link_names& names, Color_converter* converter,
                                                  Kelm_dat_converter* dat, std::int32_t grid_points,
                                                  const String_desc* description_path, Pixel_action* action);
-// n colorants (1 to 15) to the same n, identity tables and CLUT; entries 0 take 256 and 65336.
+// n colorants (1 to 15) to the same n, identity tables and CLUT; entries 0 take 256 and 4096.
 [[nodiscard]] Cond_value icc_write_identity_link(const Icc_link_names& names, std::int32_t channels,
                                                  std::int32_t input_entries, std::int32_t grid_points,
                                                  std::int32_t output_entries);
 // n colorants (5 to 8) to the same n, lut16: CLUT through the 5- or 6-channel grid, or the identity
-// without one; entries 0 take 256 and 65336. A 6-D grid cannot hold a 7- or 8-channel table, so
+// without one; entries 0 take 256 and 4096. A 6-D grid cannot hold a 7- or 8-channel table, so
 // those channel counts with a grid answer zazo_paramerr.
 [[nodiscard]] Cond_value icc_write_ncolor_link(const Icc_link_names& names, std::int32_t channels,
                                                const std::uint8_t* input_curves, std::int32_t input_entries,

@@ -11,6 +11,7 @@
 
 #include "color/icc/build/icc_build_internal.h"
 #include "color/icc/icc_fixed.h"
+#include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_reader.h"
 #include "color/icc/icc_tag_edit.h"
 #include "color/icc/icc_text_tags.h"
@@ -316,9 +317,13 @@ bool Icc_writer::add_lut16(std::int32_t input_channels, std::int32_t input_entri
                            const std::uint16_t* input_tables, const std::uint16_t* clut,
                            const std::uint16_t* output_tables, std::uint32_t signature)
 {
+    const auto entries_ok = [](std::int32_t entries) {
+        return entries >= static_cast<std::int32_t>(icc_lut16_min_entries) &&
+               entries <= static_cast<std::int32_t>(icc_lut16_max_entries);
+    };
     if (input_channels < 1 || input_channels > 255 || output_channels < 1 || output_channels > 255 ||
-        grid_points < 1 || grid_points > 255 || input_entries < 0 || input_entries > 0xFFFF || output_entries < 0 ||
-        output_entries > 0xFFFF || input_tables == nullptr || clut == nullptr || output_tables == nullptr) {
+        grid_points < 1 || grid_points > 255 || !entries_ok(input_entries) || !entries_ok(output_entries) ||
+        input_tables == nullptr || clut == nullptr || output_tables == nullptr) {
         return false;
     }
     const auto n = static_cast<std::uint64_t>(input_channels);

@@ -118,7 +118,9 @@ public:
     bool set_video_gamma(std::span<const std::uint16_t, icc_vcgt_values> values);
     // A lut16Type ('mft2', ICC.1:2001 clause 6.5.8) under the signature: n inputs with input_entries
     // words each, grid_points^n nodes of m words, m outputs with output_entries words each; the matrix
-    // (nine floats, row by row) or the identity. Values in host order.
+    // (nine floats, row by row) or the identity. Values in host order. False, nothing added, for
+    // entries outside icc_lut16_min_entries .. icc_lut16_max_entries (2..4096) or a tag that would
+    // not fit a 32-bit size.
     bool add_lut16(std::int32_t input_channels, std::int32_t input_entries, std::int32_t grid_points,
                    std::int32_t output_channels, std::int32_t output_entries, const float* matrix,
                    const std::uint16_t* input_tables, const std::uint16_t* clut, const std::uint16_t* output_tables,

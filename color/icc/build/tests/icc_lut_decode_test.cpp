@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "color/calib/grid_4d.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/build/tests/lut_fixtures.h"
+#include "tests/support/source_tree.h"
 
 using namespace lut_test;
 
@@ -167,6 +170,76 @@ TEST(IccReadLut, RefusesTablesThatCannotBeRead)
     EXPECT_EQ(read("A2B0", lut_tag(true, 4, 4, 5, 2, 2, cmyk_node), 3), 0);
     EXPECT_EQ(read("A2B1", lut_tag(true, 4, 4, 5, 2, 2, cmyk_node)), 1);
     EXPECT_EQ(read("A2B0", lut_tag(true, 4, 4, 5, 2, 2, cmyk_node)), 1);
+}
+
+TEST(IccReadLut, GridModeHoldsNoMoreNodesThanTheTagOrTheRepeatLimit)
+{
+    // A grid has four axes whatever the tag's inputs: a table with fewer inputs repeats its nodes
+    // along the missing ones. The fixture is a 628-byte profile whose one-input lutAtoB of 64 points
+    // would make a 268 MB grid of 64^4 nodes.
+    std::ifstream file(test_support::source_path("fuzz/corpus/fuzz_icc_profile/one_input_atob_grid_of_64_points.icc"),
+                       std::ios::binary);
+    const Bytes hostile{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_LT(hostile.size(), 1000U);
+    const auto ramp = [](const std::vector<int>& idx, std::uint16_t* out) {
+        for (int k = 0; k < 4; ++k) {
+            out[k] = static_cast<std::uint16_t>(idx[0] * 1000 + k);
+        }
+    };
+    const auto ab_tag = [&](int inputs, int points) {
+        Ab_parts parts;
+        parts.grid.assign(static_cast<std::size_t>(inputs), points);
+        return lut_ab_tag(true, inputs, 4, parts, ramp);
+    };
+    struct Case {
+        const char* what;
+        Bytes image;
+        int read;      // read_lut's answer in grid mode
+        int points;    // the grid's points afterwards (5: left as it was)
+    };
+    const auto profile_of = [](const Bytes& tag) {
+        return make_profile(cmsSigInputClass, cmsSigCmykData, cmsSigLabData, {{"A2B0", tag}});
+    };
+    const std::vector<Case> cases = {
+        {"the hostile fixture", hostile, 0, 5},
+        {"lut16, one input of 64 points", profile_of(lut_tag(true, 1, 4, 64, 2, 2, ramp)), 0, 5},
+        {"lutAtoB, two inputs of 34 points", profile_of(ab_tag(2, 34)), 0, 5},
+        {"lut16, three inputs of 33 points", profile_of(lut_tag(true, 3, 4, 33, 2, 2, ramp)), 1, 33},
+        {"lutAtoB, one input of 17 points", profile_of(ab_tag(1, 17)), 1, 17},
+        // Four inputs fill only the tag's own nodes, however many.
+        {"lut8, four inputs of 34 points",
+         profile_of(lut_tag(false, 4, 1, 34, 256, 256, [](const std::vector<int>& idx, std::uint16_t* out) {
+             out[0] = static_cast<std::uint16_t>(idx[0] * 1000);
+         })),
+         1, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Profile_block_ptr profile = block_of(c.image);
+        ASSERT_TRUE(profile);
+        Knot_curve in_curves[4];
+        Knot_curve out_curves[4];
+        Grid_4d grid;
+        ASSERT_EQ(grid.set_size(5), 1);
+        const float* before = grid.nodes();
+        int in = 0;
+        int out = 0;
+        EXPECT_EQ(profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), c.read);
+        EXPECT_EQ(grid.n(), c.points);
+        if (c.read == 0) {
+            // Nothing allocated: the grid keeps its own nodes.
+            EXPECT_EQ(grid.nodes(), before);
+            // Values mode holds only the tag's own nodes and still reads the table.
+            Float_array values;
+            EXPECT_EQ(profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
+            continue;
+        }
+        // A table with fewer inputs repeats its node along the missing axes (the first axis is its own).
+        const int last = c.points - 1;
+        if (in < 4) {
+            EXPECT_EQ(grid.node_ptr(last, last, last, last)[2], grid.node_ptr(last, 0, 0, 0)[2]);
+        }
+    }
 }
 
 TEST(IccReadLut, StepsOverInputTablesBeyondTheCurveSlots)

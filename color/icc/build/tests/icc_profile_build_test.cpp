@@ -15,6 +15,7 @@
 #include "color/icc/build/icc_link_tables.h"
 #include "color/icc/build/icc_writer.h"
 #include "color/icc/build/tests/writer_fixtures.h"
+#include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_load.h"
 #include "color/icc/transform_handle.h"
@@ -133,6 +134,72 @@ std::string cmy64_dat(const std::string& info, std::uint8_t cmy, std::uint8_t k)
     spec.cmyk_table.assign(0x100000, cmy);
     spec.k_or_4d_table.assign(256, k);
     return dat_fixture::build(spec);
+}
+
+// A version 2 CMYK output profile of two-point tables, as Little CMS writes it, named by its device
+// model and manufacturer descriptions (ICC.1 'dmdd' and 'dmnd').
+std::vector<std::uint8_t> named_cmyk_profile(const char* model, const char* manufacturer)
+{
+    const Lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 2.1);
+    cmsSetDeviceClass(profile.get(), cmsSigOutputClass);
+    cmsSetColorSpace(profile.get(), cmsSigCmykData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    std::array<cmsUInt16Number, 16 * 3> to_lab{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        to_lab[3 * i] = (i & 8) != 0 ? 20000 : 60000;
+        to_lab[3 * i + 1] = 32768;
+        to_lab[3 * i + 2] = 32768;
+    }
+    std::array<cmsUInt16Number, 8 * 4> to_cmyk{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        to_cmyk[4 * i] = (i & 4) != 0 ? 0 : 60000;
+        to_cmyk[4 * i + 3] = (i & 4) != 0 ? 0 : 30000;
+    }
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(a2b, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, to_lab.data()));
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, a2b);
+    cmsPipelineFree(a2b);
+    cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, to_cmyk.data()));
+    cmsWriteTag(profile.get(), cmsSigBToA0Tag, b2a);
+    cmsPipelineFree(b2a);
+    for (const auto& [signature, text] : {std::pair{cmsSigDeviceModelDescTag, model},
+                                          std::pair{cmsSigDeviceMfgDescTag, manufacturer},
+                                          std::pair{cmsSigProfileDescriptionTag, model}}) {
+        cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(mlu, "en", "US", text);
+        cmsWriteTag(profile.get(), signature, mlu);
+        cmsMLUfree(mlu);
+    }
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile.get(), nullptr, &size);
+    std::vector<std::uint8_t> image(size);
+    cmsSaveProfileToMem(profile.get(), image.data(), &size);
+    return image;
+}
+
+// The device link Little CMS makes of the two profiles, keeping their sequence, in the version given.
+std::vector<std::uint8_t> lcms_device_link(const std::vector<std::uint8_t>& first,
+                                           const std::vector<std::uint8_t>& second, double version)
+{
+    const Lcms_profile a(cmsOpenProfileFromMem(first.data(), static_cast<cmsUInt32Number>(first.size())));
+    const Lcms_profile b(cmsOpenProfileFromMem(second.data(), static_cast<cmsUInt32Number>(second.size())));
+    std::array<cmsHPROFILE, 2> profiles = {a.get(), b.get()};
+    const Lcms_transform transform(cmsCreateMultiprofileTransform(profiles.data(), 2, TYPE_CMYK_16, TYPE_CMYK_16,
+                                                                  INTENT_PERCEPTUAL, cmsFLAGS_KEEP_SEQUENCE));
+    if (!transform) {
+        return {};
+    }
+    const Lcms_profile link(cmsTransform2DeviceLink(transform.get(), version, 0));
+    cmsUInt32Number size = 0;
+    if (!link || !cmsSaveProfileToMem(link.get(), nullptr, &size)) {
+        return {};
+    }
+    std::vector<std::uint8_t> image(size);
+    cmsSaveProfileToMem(link.get(), image.data(), &size);
+    return image;
 }
 
 }  // namespace
@@ -357,7 +424,7 @@ TEST(Icc_profile_build, CmykToSixColoursWithTheDefaultModel)
     EXPECT_EQ(lut.in, 4);
     EXPECT_EQ(lut.out, 6);
     EXPECT_EQ(lut.in_entries, 256);
-    EXPECT_EQ(lut.out_entries, 65336);
+    EXPECT_EQ(lut.out_entries, icc_default_output_entries);
     for (std::uint64_t node = 0; node < 625; ++node) {
         for (int k = 0; k < 4; ++k) {
             const std::uint64_t coordinate = node / static_cast<std::uint64_t>(std::pow(5, 3 - k)) % 5;
@@ -367,7 +434,7 @@ TEST(Icc_profile_build, CmykToSixColoursWithTheDefaultModel)
         EXPECT_EQ(clut_value(lut, node, 5), 0U);
     }
     // The fifth and sixth output tables are the identity.
-    EXPECT_EQ(be16(lut.out_tables, 2 * (5 * 65336 + 65335)), 65535);
+    EXPECT_EQ(be16(lut.out_tables, 2 * (5 * icc_default_output_entries + icc_default_output_entries - 1)), 65535);
 
     Cmyk_corner_model five;
     ASSERT_EQ(five.set_channels(5), 1U);
@@ -407,7 +474,7 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
         EXPECT_EQ(block->color_space(), icc_ncolor_signature(c.channels));
         const Lut_view lut = lut_of(*block);
         EXPECT_EQ(lut.points, c.written) << c.name;
-        EXPECT_EQ(lut.out_entries, 65336);
+        EXPECT_EQ(lut.out_entries, icc_default_output_entries);
         // Identity: the last node holds 65535 everywhere, node 1 the step on the last channel.
         const std::uint64_t last = static_cast<std::uint64_t>(std::pow(c.written, c.channels)) - 1;
         EXPECT_EQ(clut_value(lut, last, c.channels - 1), 65535U);
@@ -422,6 +489,158 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
     names.path = &path;
     EXPECT_EQ(icc_write_ncolor_link(names, 7, nullptr, 0, &grid, 2, nullptr, 0), zazo_paramerr);
     EXPECT_FALSE(std::filesystem::exists(folder / "refused.icc"));
+}
+
+TEST(Icc_profile_build, LinksWithDefaultTablesOpenInLittleCms)
+{
+    // What the builders write with their defaults must serve Little CMS as a device link: it opens,
+    // its table reads and a transform through it runs. A lut16 table of more than 32767 entries
+    // would fail the table read.
+    const Temp_folder folder("lumora_build_lcms_open");
+    Cmyk_corner_model five;
+    Cmyk_corner_model six;
+    ASSERT_EQ(five.set_channels(5), 1U);
+    ASSERT_EQ(six.set_channels(6), 1U);
+    Fixed_converter converter;
+    const auto written = [&](const char* name, const std::function<Cond_value(const Icc_link_names&)>& write) {
+        const String_desc path = wide((folder / name).string());
+        Icc_link_names names;
+        names.path = &path;
+        Profile_block_ptr block;
+        if (write(names) == 1) {
+            block = load(folder, name);
+        }
+        return block;
+    };
+    const auto built = [](const std::function<Cond_value(Profile_block_ptr*)>& build) {
+        Profile_block_ptr block;
+        return build(&block) == 1 ? block : Profile_block_ptr{};
+    };
+    struct Case {
+        const char* what;
+        Profile_block_ptr block;
+        int inputs;
+        int outputs;
+        std::uint16_t first_of_full;  // output 0 of an input at 65535 on every channel
+    };
+    const Case cases[] = {
+        {"CMYK to six colours", built([&](Profile_block_ptr* out) {
+             return icc_build_cmyk_ncolor_link(out, {}, 6, nullptr, 0, nullptr, 5, nullptr, 0, &six);
+         }),
+         4, 6, 65535},
+        {"CMYK to five colours without conversion data", built([&](Profile_block_ptr* out) {
+             return icc_build_link_from_dat(out, nullptr, nullptr, nullptr, nullptr, 0, 5, &five);
+         }),
+         4, 5, 65535},
+        {"five-colour identity", written("identity5.icc", [](const Icc_link_names& names) {
+             return icc_write_identity_link(names, 5, 0, 16, 0);
+         }),
+         5, 5, 65535},
+        {"six-colour link without grid", written("ncolor6.icc", [](const Icc_link_names& names) {
+             return icc_write_ncolor_link(names, 6, nullptr, 0, nullptr, 16, nullptr, 0);
+         }),
+         6, 6, 65535},
+        {"five-colour link from no actions", written("actions5.icc", [&](const Icc_link_names& names) {
+             return icc_write_ncolor_link_from_actions(names.path, nullptr, nullptr, 5);
+         }),
+         5, 5, 65535},
+        {"CMYK lut8", written("cmyk8.icc", [](const Icc_link_names& names) {
+             return icc_build_cmyk_link(names, nullptr, nullptr, nullptr);
+         }),
+         4, 4, 65535},
+        {"CMYK lut16 without conversion data", built([](Profile_block_ptr* out) {
+             return icc_build_link_from_dat(out, nullptr, nullptr, nullptr, nullptr, 0, 4, nullptr);
+         }),
+         4, 4, 65535},
+        {"RGB to CMYK", built([&](Profile_block_ptr* out) {
+             return icc_build_rgb_cmyk_link(out, &converter, nullptr, 9, {}, nullptr);
+         }),
+         3, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.block);
+        const Lcms_profile link = open_lcms(*c.block);
+        ASSERT_TRUE(link);
+        EXPECT_NE(cmsReadTag(link.get(), cmsSigAToB0Tag), nullptr);
+        const Lcms_transform transform =
+            link_transform(*c.block, CHANNELS_SH(static_cast<cmsUInt32Number>(c.inputs)) | BYTES_SH(2),
+                           CHANNELS_SH(static_cast<cmsUInt32Number>(c.outputs)) | BYTES_SH(2));
+        ASSERT_TRUE(transform);
+        const std::vector<std::uint16_t> full(static_cast<std::size_t>(c.inputs), 65535);
+        std::vector<std::uint16_t> out(static_cast<std::size_t>(c.outputs), 1);
+        cmsDoTransform(transform.get(), full.data(), out.data(), 1);
+        EXPECT_NEAR(out[0], c.first_of_full, 2);
+    }
+}
+
+TEST(Icc_profile_build, Lut16TablesKeepToTheEntriesTheIccAllows)
+{
+    // lut16 tables hold 2 to 4096 entries: every builder refuses other counts and writes nothing.
+    const Temp_folder folder("lumora_build_entries");
+    Cmyk_corner_model six;
+    ASSERT_EQ(six.set_channels(6), 1U);
+    for (const std::int32_t entries : {1, 4097, 65336}) {
+        SCOPED_TRACE(entries);
+        Profile_block_ptr block;
+        EXPECT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, entries, nullptr, 5, nullptr, 256), 0U);
+        EXPECT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, 256, nullptr, 5, nullptr, entries), 0U);
+        EXPECT_EQ(icc_build_cmyk_ncolor_link(&block, {}, 6, nullptr, 256, nullptr, 5, nullptr, entries, &six), 0U);
+        EXPECT_FALSE(block);
+        const String_desc path = wide((folder / "refused.icc").string());
+        Icc_link_names names;
+        names.path = &path;
+        EXPECT_EQ(icc_write_identity_link(names, 5, entries, 3, 0), 0U);
+        EXPECT_EQ(icc_write_ncolor_link(names, 5, nullptr, 0, nullptr, 3, nullptr, entries), 0U);
+        EXPECT_FALSE(std::filesystem::exists(folder / "refused.icc"));
+        Icc_writer writer;
+        writer.init_lists();
+        const std::vector<std::uint16_t> words(65536, 0);
+        EXPECT_FALSE(writer.add_lut16(1, entries, 2, 1, 2, nullptr, words.data(), words.data(), words.data(),
+                                      icc_sig_a2b0));
+    }
+    Profile_block_ptr block;
+    ASSERT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, 2, nullptr, 3, nullptr,
+                                    static_cast<std::int32_t>(icc_lut16_max_entries)),
+              1U);
+    EXPECT_EQ(lut_of(*block).out_entries, 4096);
+}
+
+TEST(Icc_profile_build, LinksNameTheProfilesTheyJoin)
+{
+    // Names of every length, so that the description elements of a 'pseq' entry end off a 4-byte
+    // boundary: Little CMS pads them in version 2 links, this library's writer does not.
+    const Temp_folder folder("lumora_build_sequence");
+    const std::vector<std::uint8_t> press = named_cmyk_profile("Press A", "Kel");
+    const std::vector<std::uint8_t> proofer = named_cmyk_profile("Proofer of the Bee", "Kelm Systems");
+    folder.write("press.icc", std::string_view(reinterpret_cast<const char*>(press.data()), press.size()));
+    folder.write("proofer.icc", std::string_view(reinterpret_cast<const char*>(proofer.data()), proofer.size()));
+    const String_desc press_path = wide((folder / "press.icc").string());
+    const String_desc proofer_path = wide((folder / "proofer.icc").string());
+    Icc_link_names names;
+    names.first_profile = &press_path;
+    names.second_profile = &proofer_path;
+
+    struct Case {
+        const char* what;
+        Profile_block_ptr link;
+    };
+    Profile_block_ptr own;
+    ASSERT_EQ(icc_build_cmyk_link16(&own, names, nullptr, 2, nullptr, 3, nullptr, 2), 1U);
+    const Case cases[] = {
+        {"Little CMS, version 2", lut_test::block_of(lcms_device_link(press, proofer, 2.1))},
+        {"Little CMS, version 4", lut_test::block_of(lcms_device_link(press, proofer, 4.3))},
+        {"this library", own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.link);
+        String_desc first;
+        String_desc last;
+        (void)icc_read_cmyk_link(c.link, nullptr, false, nullptr, nullptr, nullptr, &first, &last, nullptr);
+        EXPECT_EQ(std::string_view(first.text_n(), dsc_length_n(&first)), "Press A");
+        EXPECT_EQ(std::string_view(last.text_n(), dsc_length_n(&last)), "Proofer of the Bee");
+    }
 }
 
 TEST(Icc_profile_build, NcolorLinkFollowsItsGridAndActions)
