@@ -181,11 +181,12 @@ TEST(Cc_context, AlternatingIntentsKeepTheirActions)
     // Another source type has entries of its own.
     ASSERT_NE(context.icc_action(cc_source_gray, 2, 1, &gray_ref, &gray_ref, 0, 0), nullptr);
     EXPECT_EQ(context.icc_actions_opened(), opened + 1);
-    // Intents 0 to 4 are five requests for four places: intent 0, the least recently used, is dropped
-    // by the fifth and opened again when asked for; the others stay.
-    for (std::int32_t intent = 2; intent < 5; ++intent) {
+    // Intents 0 to 3 and a gray destination are five requests for four places: intent 0, the least
+    // recently used, is dropped by the fifth and opened again when asked for; the others stay.
+    for (std::int32_t intent = 2; intent < 4; ++intent) {
         ASSERT_NE(context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, intent, 0), nullptr);
     }
+    ASSERT_NE(context.icc_action(cc_source_rgb, 5, 1, &rgb_ref, &gray_ref, 0, 0), nullptr);
     EXPECT_EQ(context.icc_actions_opened(), opened + 4);
     EXPECT_EQ(context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, 1, 0), first[1]);
     EXPECT_EQ(context.icc_actions_opened(), opened + 4);
