@@ -134,7 +134,7 @@ int All_linear_interpolation::build_shapers(std::span<const std::uint8_t> block,
     if (n != n_) {
         release();
     }
-    positions_.fill(0);
+    positions_.fill(65536);
     for (std::int32_t i = 0; i < n; ++i) {
         positions_[static_cast<std::size_t>(i)] =
             axis_positions != nullptr
@@ -179,17 +179,18 @@ int All_linear_interpolation::build(std::span<const std::uint8_t> block, std::in
     return 1;
 }
 
-All_linear_interpolation::Segment All_linear_interpolation::segment_of(std::uint16_t value) const noexcept
+// Without branches: a value's segment is its bucket's or the next, and the sentinel 65536 after the
+// last node gives 65535 the width 1 (offset 0) on the last node.
+[[gnu::always_inline]] inline All_linear_interpolation::Segment
+All_linear_interpolation::segment_of(std::uint16_t value) const noexcept
 {
     std::uint32_t j = bucket_segment_[value >> 8U];
-    if (j + 1 < static_cast<std::uint32_t>(n_) && value >= positions_[j + 1]) {
-        ++j;
-    }
-    const std::uint32_t width = value == 65535 ? 1U : positions_[j + 1] - positions_[j];
-    return {j, width, value - positions_[j]};
+    j += value >= positions_[j + 1] ? 1U : 0U;
+    return {j, positions_[j + 1] - positions_[j], value - positions_[j]};
 }
 
-void All_linear_interpolation::simplex_of(const std::uint16_t* src, Simplex& simplex) const noexcept
+[[gnu::always_inline]] inline void All_linear_interpolation::simplex_of(const std::uint16_t* src,
+                                                                        Simplex& simplex) const noexcept
 {
     // Axis k is record channel k: pixel channels 2, 1, 0, 3.
     const std::array<std::uint16_t, 4> value = {src[2], src[1], src[0], src[3]};
@@ -209,7 +210,8 @@ void All_linear_interpolation::simplex_of(const std::uint16_t* src, Simplex& sim
     simplex.corner = nodes_.get() + base;
 }
 
-void All_linear_interpolation::output_stage(const double* value, std::uint16_t* dst) const noexcept
+[[gnu::always_inline]] inline void All_linear_interpolation::output_stage(const double* value,
+                                                                          std::uint16_t* dst) const noexcept
 {
     std::array<std::uint16_t, 4> record{};
     for (std::size_t c = 0; c < 4; ++c) {

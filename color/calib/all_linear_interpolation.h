@@ -104,8 +104,8 @@ private:
     // The block's input and output curves, indexed by record channel.
     std::array<std::array<std::uint8_t, 256>, 4> input_curves_{};
     std::array<std::array<std::uint8_t, 256>, 4> output_curves_{};
-    // The 16-bit position of each node on an axis (the same on all four).
-    std::array<std::uint32_t, max_points> positions_{};
+    // The 16-bit position of each node on an axis (the same on all four), then 65536 up to the end.
+    std::array<std::uint32_t, max_points + 1> positions_{};
     // The segment of value b × 256, for each b: no segment is narrower than 256, so a value's segment
     // is its bucket's or the next.
     std::array<std::uint8_t, 256> bucket_segment_{};

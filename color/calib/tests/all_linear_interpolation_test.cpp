@@ -204,7 +204,8 @@ TEST(AllLinearInterpolation, VectorPathGivesTheScalarPathsWordsExactly)
         ASSERT_EQ(ali.build(block.bytes(), c.n, c.axes), 1);
         std::vector<std::uint16_t> edges;
         for (std::int32_t i = 0; i < c.n; ++i) {
-            const int at = c.axes != nullptr ? c.axes[i] * 257 : static_cast<int>(std::floor(i * 65535.0 / (c.n - 1) + 0.5));
+            const int at =
+                c.axes != nullptr ? c.axes[i] * 257 : static_cast<int>(std::floor(i * 65535.0 / (c.n - 1) + 0.5));
             for (const int v : {at - 1, at, at + 1}) {
                 if (v >= 0 && v <= 65535) {
                     edges.push_back(static_cast<std::uint16_t>(v));
@@ -222,7 +223,8 @@ TEST(AllLinearInterpolation, VectorPathGivesTheScalarPathsWordsExactly)
         for (std::size_t channel = 0; channel < 4; ++channel) {
             for (const std::uint16_t v : edges) {
                 for (int repeat = 0; repeat < 64; ++repeat) {
-                    Cmyk_pixel in = {edges[pick(random)], edges[pick(random)], edges[pick(random)], edges[pick(random)]};
+                    Cmyk_pixel in = {edges[pick(random)], edges[pick(random)], edges[pick(random)],
+                                     edges[pick(random)]};
                     in[channel] = v;
                     pixels.push_back(in);
                 }

@@ -18,19 +18,27 @@ std::int32_t held_count(std::int32_t count) noexcept
 using Chunk16 = std::array<std::uint16_t, static_cast<std::size_t>(pixel_max_channels) * pixel_row_chunk>;
 using Chunk8 = std::array<std::uint8_t, static_cast<std::size_t>(pixel_max_channels) * pixel_row_chunk>;
 
-// Two actions in series over a row: each chunk goes through first into zero-filled pixel buffers (as
-// the pixel entries' temporary) and from there through second.
+// Two actions in series over a row, as the link and the merger chain them: without second nothing,
+// without first second alone; otherwise each chunk goes through first into zero-filled pixel buffers
+// (as the pixel entries' temporary) and from there through second.
 template <class T, class Chunk>
-void chain_rows(Pixel_action& first, Pixel_action& second, const T* in, std::ptrdiff_t in_stride, T* out,
+void chain_rows(Pixel_action* first, Pixel_action* second, const T* in, std::ptrdiff_t in_stride, T* out,
                 std::ptrdiff_t out_stride, std::int32_t count,
                 void (Pixel_action::*row)(const T*, std::ptrdiff_t, T*, std::ptrdiff_t, std::int32_t))
 {
+    if (second == nullptr) {
+        return;
+    }
+    if (first == nullptr) {
+        (second->*row)(in, in_stride, out, out_stride, count);
+        return;
+    }
     Chunk between;
     for (std::int32_t done = 0; done < count;) {
         const std::int32_t n = std::min(count - done, pixel_row_chunk);
         std::fill_n(between.begin(), static_cast<std::size_t>(n) * pixel_max_channels, T{0});
-        (first.*row)(in + done * in_stride, in_stride, between.data(), pixel_max_channels, n);
-        (second.*row)(between.data(), pixel_max_channels, out + done * out_stride, out_stride, n);
+        (first->*row)(in + done * in_stride, in_stride, between.data(), pixel_max_channels, n);
+        (second->*row)(between.data(), pixel_max_channels, out + done * out_stride, out_stride, n);
         done += n;
     }
 }
@@ -200,14 +208,7 @@ void Link_pixel_action::convert16(const std::uint16_t* in, std::uint16_t* out)
 void Link_pixel_action::convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
                                       std::ptrdiff_t out_stride, std::int32_t count)
 {
-    if (second_ == nullptr) {
-        return;
-    }
-    if (first_ == nullptr) {
-        second_->convert_row16(in, in_stride, out, out_stride, count);
-        return;
-    }
-    chain_rows<std::uint16_t, Chunk16>(*first_, *second_, in, in_stride, out, out_stride, count,
+    chain_rows<std::uint16_t, Chunk16>(first_, second_, in, in_stride, out, out_stride, count,
                                        &Pixel_action::convert_row16);
 }
 
@@ -271,27 +272,13 @@ void Pixel_action_merger::convert16(const std::uint16_t* in, std::uint16_t* out)
 void Pixel_action_merger::convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,
                                        std::ptrdiff_t out_stride, std::int32_t count)
 {
-    if (second_ == nullptr) {
-        return;
-    }
-    if (first_ == nullptr) {
-        second_->convert_row8(in, in_stride, out, out_stride, count);
-        return;
-    }
-    chain_rows<std::uint8_t, Chunk8>(*first_, *second_, in, in_stride, out, out_stride, count,
+    chain_rows<std::uint8_t, Chunk8>(first_, second_, in, in_stride, out, out_stride, count,
                                      &Pixel_action::convert_row8);
 }
 
 void Pixel_action_merger::convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
                                         std::ptrdiff_t out_stride, std::int32_t count)
 {
-    if (second_ == nullptr) {
-        return;
-    }
-    if (first_ == nullptr) {
-        second_->convert_row16(in, in_stride, out, out_stride, count);
-        return;
-    }
-    chain_rows<std::uint16_t, Chunk16>(*first_, *second_, in, in_stride, out, out_stride, count,
+    chain_rows<std::uint16_t, Chunk16>(first_, second_, in, in_stride, out, out_stride, count,
                                        &Pixel_action::convert_row16);
 }

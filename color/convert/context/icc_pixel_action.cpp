@@ -86,8 +86,8 @@ bool translate_row(H_icc_s& transform, bool gray_as_black, bool gray_destination
             }
             done += n;
         }
-    } else if (!transform.translate(in, out, static_cast<std::int32_t>(in_stride * static_cast<std::ptrdiff_t>(sizeof(T))),
-                                    out_bytes, count)) {
+    } else if (const auto in_bytes = static_cast<std::int32_t>(in_stride * static_cast<std::ptrdiff_t>(sizeof(T)));
+               !transform.translate(in, out, in_bytes, out_bytes, count)) {
         return false;
     }
     if (gray_destination) {

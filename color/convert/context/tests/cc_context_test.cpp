@@ -164,8 +164,9 @@ TEST(Cc_context, AlternatingIntentsKeepTheirActions)
     const std::uint8_t px[3] = {200, 40, 90};
     std::array<Pixel_action*, 2> first{};
     for (std::int32_t intent = 0; intent < 2; ++intent) {
-        first[static_cast<std::size_t>(intent)] = context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, intent, 0);
-        ASSERT_NE(first[static_cast<std::size_t>(intent)], nullptr);
+        Pixel_action*& slot = first[static_cast<std::size_t>(intent)];
+        slot = context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, intent, 0);
+        ASSERT_NE(slot, nullptr);
     }
     EXPECT_NE(first[0], first[1]);
     const std::uint64_t opened = context.icc_actions_opened();

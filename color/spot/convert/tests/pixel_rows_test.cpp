@@ -97,7 +97,8 @@ void expect_rows_match_pixels(const Row_case& c)
                 pixel_entry(*by_pixel, &in[p * in_stride], &want[p * out_stride]);
             }
             row_entry(*by_row, in.data(), in_stride, got.data(), out_stride, count);
-            EXPECT_EQ(got, want) << c.what << ", " << count << " pixels, strides " << in_stride << " and " << out_stride;
+            EXPECT_EQ(got, want) << c.what << ", " << count << " pixels, strides " << in_stride << " and "
+                                 << out_stride;
 
             const std::ptrdiff_t stride = std::max(c.in_channels, c.out_channels) + pad;
             std::vector<T> in_place_want = random_samples<T>(random, pixels * stride + pixel_max_channels);
@@ -197,8 +198,8 @@ TEST_F(Pixel_rows_test, EveryRowEntryGivesWhatItsPixelEntryGives)
         {"CMYK copy", plain<Cmyk_dummy_cc>(), 4, 4, true},
         {"RGB to K", plain<Rgb_to_k>(), 3, 1, true},
         {"CMYK to K", plain<Ymck_to_k>(), 4, 1, true},
-        {"calibration curves", [table] { return std::unique_ptr<Pixel_action>(std::make_unique<Calib_by_lut>(table, 6)); },
-         6, 6, true},
+        {"calibration curves", [table] { return std::unique_ptr<Pixel_action>(new Calib_by_lut(table, 6)); }, 6, 6,
+         true},
         {"calibration with K at 100 %",
          [table] {
              return std::unique_ptr<Pixel_action>(
@@ -230,7 +231,8 @@ TEST_F(Pixel_rows_test, EveryRowEntryGivesWhatItsPixelEntryGives)
          true},
         {"link: calibration then CMYK to RGB",
          [table] {
-             return std::unique_ptr<Pixel_action>(new Link_pixel_action(new Calib_by_lut(table, 4), new Cmyk_to_rgb_cc()));
+             return std::unique_ptr<Pixel_action>(
+                 new Link_pixel_action(new Calib_by_lut(table, 4), new Cmyk_to_rgb_cc()));
          },
          4, 3, false},
     };
