@@ -1,7 +1,8 @@
-// 16-bit CMYK to CMYK through a 16-point table: the 4-D simplex interpolation on its scalar and SSE2
-// paths, each with and without the last-pixel cache, beside Little CMS running a device link built
-// from the same 16⁴ grid without optimisation (with and without its own one-pixel cache). Two images
-// of 65536 pixels: every pixel different, and runs of 32 equal pixels as flat page areas give.
+// 16-bit CMYK to CMYK through a 16-point table: the 4-D simplex interpolation on its scalar and vector
+// paths (AVX where the processor has it, else SSE2), each with and without the last-pixel cache, and
+// its row entry, beside Little CMS running a device link built from the same 16⁴ grid without
+// optimisation (with and without its own one-pixel cache). Two images of 65536 pixels: every pixel
+// different, and runs of 32 equal pixels as flat page areas give.
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
@@ -55,8 +56,11 @@ void run_interpolation(benchmark::State& state, bool vector, bool cache)
         return;
     }
     if (vector && ali.sse2() == 0) {
-        state.SkipWithError("no SSE2 on this processor");
+        state.SkipWithError("no vector path on this processor");
         return;
+    }
+    if (vector) {
+        state.SetLabel(ali.avx() != 0 ? "AVX" : "SSE2");
     }
     ali.use_vector_path(vector);
     const std::vector<std::uint16_t> in = image(state.range(0));
@@ -76,12 +80,30 @@ void run_interpolation(benchmark::State& state, bool vector, bool cache)
 
 void BM_simplex_scalar(benchmark::State& state) { run_interpolation(state, false, false); }
 void BM_simplex_scalar_cached(benchmark::State& state) { run_interpolation(state, false, true); }
-void BM_simplex_sse2(benchmark::State& state) { run_interpolation(state, true, false); }
-void BM_simplex_sse2_cached(benchmark::State& state) { run_interpolation(state, true, true); }
+void BM_simplex_vector(benchmark::State& state) { run_interpolation(state, true, false); }
+void BM_simplex_vector_cached(benchmark::State& state) { run_interpolation(state, true, true); }
 BENCHMARK(BM_simplex_scalar)->Arg(0)->Arg(1);
 BENCHMARK(BM_simplex_scalar_cached)->Arg(0)->Arg(1);
-BENCHMARK(BM_simplex_sse2)->Arg(0)->Arg(1);
-BENCHMARK(BM_simplex_sse2_cached)->Arg(0)->Arg(1);
+BENCHMARK(BM_simplex_vector)->Arg(0)->Arg(1);
+BENCHMARK(BM_simplex_vector_cached)->Arg(0)->Arg(1);
+
+// The row entry over the whole image, as the conversion-data actions drive it.
+void BM_simplex_row(benchmark::State& state)
+{
+    All_linear_interpolation ali;
+    if (ali.build(shared_block().bytes(), grid_points, nullptr) != 1) {
+        state.SkipWithError("the tables cannot be built");
+        return;
+    }
+    const std::vector<std::uint16_t> in = image(state.range(0));
+    std::vector<std::uint16_t> out(in.size());
+    for (auto _ : state) {
+        ali.convert_row(in.data(), 4, out.data(), 4, static_cast<std::int32_t>(pixels));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+}
+BENCHMARK(BM_simplex_row)->Arg(0)->Arg(1);
 
 void run_little_cms(benchmark::State& state, cmsUInt32Number flags)
 {

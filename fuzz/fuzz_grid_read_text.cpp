@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ali.interpolate_scalar(pixel, scalar);
             ali.interpolate_sse2(pixel, vector);
             for (int k = 0; k < 4; ++k) {
-                if (std::abs(scalar[k] - vector[k]) > 1) {
+                if (scalar[k] != vector[k]) {
                     calib_fuzz::fail("the two interpolation paths disagree");
                 }
             }

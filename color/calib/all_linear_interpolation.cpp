@@ -8,14 +8,12 @@
 #include <new>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "rtl/system/os_services.h"
 
 namespace {
-
-constexpr std::size_t entries = All_linear_interpolation::table_entries;
 
 // Positions given must rise strictly from 0 to 255: anything else leaves values without a segment.
 bool valid_positions(const std::uint8_t* positions, std::int32_t n) noexcept
@@ -54,15 +52,6 @@ std::size_t spare_nodes(std::int32_t n) noexcept
     return un * un * un + un * un + un + 1;
 }
 
-template <class T>
-bool allocate_table(std::unique_ptr<T[]>& table, std::size_t count)
-{
-    if (!table) {
-        table.reset(new (std::nothrow) T[count]);
-    }
-    return table != nullptr;
-}
-
 // The axes ordered by falling fraction (a sorting network over the four).
 template <class F>
 void order_axes(F* fraction, int* axis) noexcept
@@ -80,34 +69,47 @@ void order_axes(F* fraction, int* axis) noexcept
     exchange(1, 2);
 }
 
-}  // namespace
-
-All_linear_interpolation::All_linear_interpolation()
+// A node's channel c as the 16-bit value the block's byte stands for.
+inline double node_value(const std::uint8_t* node, std::size_t c) noexcept
 {
+    return static_cast<double>(node[c] * 257U);
+}
+
+// The best vector path of the processor: 2 AVX, 1 SSE2, 0 none.
+std::int32_t vector_path_available() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx") != 0) {
+        return 2;
+    }
+#endif
     Cpu_info info;
     os_get_cpu_info(&info);
 #if defined(__SSE2__)
-    sse2_available_ = info.sse2 != 0 ? 1 : 0;
+    return info.sse2 != 0 ? 1 : 0;
+#else
+    return 0;
 #endif
-    sse2_ = sse2_available_;
+}
+
+}  // namespace
+
+All_linear_interpolation::All_linear_interpolation() : vector_available_(vector_path_available())
+{
+    vector_ = vector_available_;
 }
 
 All_linear_interpolation::~All_linear_interpolation() = default;
 
 void All_linear_interpolation::use_vector_path(bool on) noexcept
 {
-    sse2_ = on ? sse2_available_ : 0;
+    vector_ = on ? vector_available_ : 0;
 }
 
 void All_linear_interpolation::release() noexcept
 {
-    for (auto& table : shapers_) {
-        table.reset();
-    }
     nodes_.reset();
-    for (auto& table : outputs_) {
-        table.reset();
-    }
     n_ = 0;
 }
 
@@ -116,146 +118,114 @@ bool All_linear_interpolation::allocate(std::int32_t n)
     if (n != n_) {
         release();
     }
-    for (auto& table : shapers_) {
-        if (!allocate_table(table, entries)) {
-            return false;
-        }
+    if (!nodes_) {
+        nodes_.reset(new (std::nothrow) std::uint8_t[4 * (grid_nodes(n) + spare_nodes(n))]);
     }
-    n_ = n;
-    return true;
+    return nodes_ != nullptr;
 }
 
 int All_linear_interpolation::build_shapers(std::span<const std::uint8_t> block, std::int32_t n,
                                             const std::uint8_t* axis_positions)
 {
-    if (!valid_block(block, n, axis_positions) || !allocate(n)) {
+    if (!valid_block(block, n, axis_positions)) {
         release();
         return 0;
     }
-    std::array<std::uint32_t, max_points> pos{};
+    if (n != n_) {
+        release();
+    }
+    positions_.fill(65536);
     for (std::int32_t i = 0; i < n; ++i) {
-        pos[static_cast<std::size_t>(i)] =
+        positions_[static_cast<std::size_t>(i)] =
             axis_positions != nullptr
                 ? axis_positions[i] * 257U
                 : static_cast<std::uint32_t>(std::floor(static_cast<double>(i) * 65535.0 / (n - 1) + 0.5));
     }
-    // The segment of every 16-bit value, shared by the four axes.
-    std::unique_ptr<Shaper_entry[]> segment(new (std::nothrow) Shaper_entry[entries]);
-    if (!segment) {
-        release();
-        return 0;
-    }
+    // Segments are at least 257 wide (positions in bytes × 257, or 65535 / 31 apart), so each bucket
+    // of 256 values holds at most one segment start.
     std::size_t j = 0;
-    for (std::uint32_t v = 0; v < entries; ++v) {
-        if (j + 1 < static_cast<std::size_t>(n) && v == pos[j + 1]) {
+    for (std::size_t b = 0; b < bucket_segment_.size(); ++b) {
+        while (j + 1 < static_cast<std::size_t>(n) && positions_[j + 1] <= b * 256) {
             ++j;
         }
-        const std::uint32_t width = v == 65535 ? 1U : pos[j + 1] - pos[j];
-        segment[v] = {width << 8 | static_cast<std::uint32_t>(j), v - pos[j]};
+        bucket_segment_[b] = static_cast<std::uint8_t>(j);
     }
     for (std::size_t k = 0; k < 4; ++k) {
-        const std::uint8_t* curve = block.data() + k * Cmyk_lut_block::curve_bytes;
-        Shaper_entry* shaper = shapers_[k].get();
-        for (std::uint32_t v = 0; v < entries; ++v) {
-            shaper[v] = segment[cal_lut16_lookup(curve, static_cast<std::uint16_t>(v))];
-        }
+        std::copy_n(block.data() + k * Cmyk_lut_block::curve_bytes, 256, input_curves_[k].begin());
     }
+    n_ = n;
     return 1;
 }
 
 int All_linear_interpolation::build(std::span<const std::uint8_t> block, std::int32_t n,
                                     const std::uint8_t* axis_positions)
 {
-    if (build_shapers(block, n, axis_positions) != 1) {
-        return 0;
-    }
-    const std::size_t grid = grid_nodes(n);
-    const std::size_t values = 4 * (grid + spare_nodes(n));
-    bool ok = allocate_table(nodes_, values);
-    for (auto& table : outputs_) {
-        ok = ok && allocate_table(table, entries);
-    }
-    if (!ok) {
+    if (build_shapers(block, n, axis_positions) != 1 || !allocate(n)) {
         release();
         return 0;
     }
+    const std::size_t grid = 4 * grid_nodes(n);
     const std::uint8_t* node_bytes = block.data() + cmyk_lut_nodes_offset();
-    for (std::size_t i = 0; i < 4 * grid; ++i) {
-        nodes_[i] = static_cast<std::uint16_t>(node_bytes[i] * 257U);
-    }
+    std::copy_n(node_bytes, grid, nodes_.get());
     // The walk from a node on the last point of an axis steps past the grid with weight 0; the
     // spare nodes it lands on must hold defined values.
-    std::fill(nodes_.get() + 4 * grid, nodes_.get() + values, std::uint16_t{0});
+    std::fill_n(nodes_.get() + grid, 4 * spare_nodes(n), std::uint8_t{0});
     const std::uint8_t* output_curves = block.data() + cmyk_lut_output_offset(n);
     for (std::size_t k = 0; k < 4; ++k) {
-        const std::uint8_t* curve = output_curves + k * Cmyk_lut_block::curve_bytes;
-        std::uint32_t* table = outputs_[k].get();
-        for (std::uint32_t v = 0; v < entries; ++v) {
-            table[v] = cal_lut16_lookup(curve, static_cast<std::uint16_t>(v));
-        }
+        std::copy_n(output_curves + k * Cmyk_lut_block::curve_bytes, 256, output_curves_[k].begin());
     }
     last_input = {0, 0, 0, 0};
     interpolate(last_input.data(), last_output.data());
     return 1;
 }
 
-template <class Sum>
-void All_linear_interpolation::interpolate_with(const std::uint16_t* src, std::uint16_t* dst, Sum&& sum) const
+// Without branches: a value's segment is its bucket's or the next, and the sentinel 65536 after the
+// last node gives 65535 the width 1 (offset 0) on the last node.
+[[gnu::always_inline]] inline All_linear_interpolation::Segment
+All_linear_interpolation::segment_of(std::uint16_t value) const noexcept
 {
-    if (!nodes_) {
-        std::copy_n(src, 4, dst);
-        return;
-    }
+    std::uint32_t j = bucket_segment_[value >> 8U];
+    j += value >= positions_[j + 1] ? 1U : 0U;
+    return {j, positions_[j + 1] - positions_[j], value - positions_[j]};
+}
+
+[[gnu::always_inline]] inline void All_linear_interpolation::simplex_of(const std::uint16_t* src,
+                                                                        Simplex& simplex) const noexcept
+{
     // Axis k is record channel k: pixel channels 2, 1, 0, 3.
     const std::array<std::uint16_t, 4> value = {src[2], src[1], src[0], src[3]};
     const auto n = static_cast<std::size_t>(n_);
     const std::array<std::size_t, 4> stride = {4 * n * n * n, 4 * n * n, 4 * n, 4};
     std::size_t base = 0;
-    std::array<std::uint32_t, 4> offset{};
-    std::array<std::uint32_t, 4> width{};
+    std::array<int, 4> axis = {0, 1, 2, 3};
     for (std::size_t k = 0; k < 4; ++k) {
-        const Shaper_entry entry = shapers_[k][value[k]];
-        base += (entry.packed & 0xFFU) * stride[k];
-        width[k] = entry.packed >> 8;
-        offset[k] = entry.offset;
+        const Segment s = segment_of(cal_lut16_lookup(input_curves_[k].data(), value[k]));
+        base += s.index * stride[k];
+        simplex.fraction[k] = static_cast<double>(s.offset) / s.width;
     }
-    sum(nodes_.get() + base, stride, offset, width, dst);
+    order_axes(simplex.fraction.data(), axis.data());
+    for (std::size_t j = 0; j < 4; ++j) {
+        simplex.step[j] = stride[static_cast<std::size_t>(axis[j])];
+    }
+    simplex.corner = nodes_.get() + base;
 }
 
-void All_linear_interpolation::output_stage(const double* value, std::uint16_t* dst) const noexcept
+[[gnu::always_inline]] inline void All_linear_interpolation::output_stage(const double* value,
+                                                                          std::uint16_t* dst) const noexcept
 {
     std::array<std::uint16_t, 4> record{};
     for (std::size_t c = 0; c < 4; ++c) {
         const double v = std::clamp(value[c], 0.0, 65535.0);
         const auto i = static_cast<std::uint32_t>(v);
-        const std::uint32_t* table = outputs_[c].get();
+        const std::uint8_t* curve = output_curves_[c].data();
         if (i >= 65535) {
-            record[c] = static_cast<std::uint16_t>(table[65535] & 0xFFFFU);
+            record[c] = cal_lut16_lookup(curve, 65535);
             continue;
         }
         const double f = v - i;
-        record[c] = static_cast<std::uint16_t>(table[i] * (1.0 - f) + table[i + 1] * f);
-    }
-    dst[0] = record[2];
-    dst[1] = record[1];
-    dst[2] = record[0];
-    dst[3] = record[3];
-}
-
-void All_linear_interpolation::output_stage(const float* value, std::uint16_t* dst) const noexcept
-{
-    std::array<std::uint16_t, 4> record{};
-    for (std::size_t c = 0; c < 4; ++c) {
-        const float v = std::clamp(value[c], 0.0F, 65535.0F);
-        const auto i = static_cast<std::uint32_t>(v);
-        const std::uint32_t* table = outputs_[c].get();
-        if (i >= 65535) {
-            record[c] = static_cast<std::uint16_t>(table[65535] & 0xFFFFU);
-            continue;
-        }
-        const float f = v - static_cast<float>(i);
-        record[c] = static_cast<std::uint16_t>(static_cast<float>(table[i]) * (1.0F - f) +
-                                               static_cast<float>(table[i + 1]) * f);
+        const double low = cal_lut16_lookup(curve, static_cast<std::uint16_t>(i));
+        const double high = cal_lut16_lookup(curve, static_cast<std::uint16_t>(i + 1));
+        record[c] = static_cast<std::uint16_t>(low * (1.0 - f) + high * f);
     }
     dst[0] = record[2];
     dst[1] = record[1];
@@ -265,72 +235,107 @@ void All_linear_interpolation::output_stage(const float* value, std::uint16_t* d
 
 void All_linear_interpolation::interpolate_scalar(const std::uint16_t* src, std::uint16_t* dst) const
 {
-    interpolate_with(src, dst,
-                     [this](const std::uint16_t* cur, const std::array<std::size_t, 4>& stride,
-                            const std::array<std::uint32_t, 4>& offset, const std::array<std::uint32_t, 4>& width,
-                            std::uint16_t* out) {
-                         std::array<double, 4> fraction{};
-                         std::array<int, 4> axis = {0, 1, 2, 3};
-                         for (std::size_t k = 0; k < 4; ++k) {
-                             fraction[k] = static_cast<double>(offset[k]) / width[k];
-                         }
-                         order_axes(fraction.data(), axis.data());
-                         std::array<double, 4> sum = {double(cur[0]), double(cur[1]), double(cur[2]), double(cur[3])};
-                         for (std::size_t j = 0; j < 4; ++j) {
-                             const std::uint16_t* next = cur + stride[static_cast<std::size_t>(axis[j])];
-                             for (std::size_t c = 0; c < 4; ++c) {
-                                 sum[c] += fraction[j] * (static_cast<double>(next[c]) - static_cast<double>(cur[c]));
-                             }
-                             cur = next;
-                         }
-                         output_stage(sum.data(), out);
-                     });
+    if (!nodes_) {
+        std::copy_n(src, 4, dst);
+        return;
+    }
+    Simplex simplex;
+    simplex_of(src, simplex);
+    const std::uint8_t* cur = simplex.corner;
+    std::array<double, 4> sum = {node_value(cur, 0), node_value(cur, 1), node_value(cur, 2), node_value(cur, 3)};
+    for (std::size_t j = 0; j < 4; ++j) {
+        const std::uint8_t* next = cur + simplex.step[j];
+        for (std::size_t c = 0; c < 4; ++c) {
+            sum[c] += simplex.fraction[j] * (node_value(next, c) - node_value(cur, c));
+        }
+        cur = next;
+    }
+    output_stage(sum.data(), dst);
 }
+
+// The vector walks make the scalar walk's operations lane by lane: the node values are exact in
+// double, and each step is one multiplication and one addition, never fused (the functions are
+// compiled without FMA), so the sums are the scalar sums bit for bit.
+#if defined(__SSE2__)
+void All_linear_interpolation::walk_sse2(const Simplex& simplex, double* sum) const noexcept
+{
+    const __m128d scale = _mm_set1_pd(257.0);
+    auto load = [&scale](const std::uint8_t* node, __m128d& low, __m128d& high) {
+        std::int32_t word = 0;
+        std::memcpy(&word, node, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+        low = _mm_mul_pd(_mm_cvtepi32_pd(lanes), scale);
+        high = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lanes, 0x4E)), scale);
+    };
+    const std::uint8_t* cur = simplex.corner;
+    __m128d cur_low;
+    __m128d cur_high;
+    load(cur, cur_low, cur_high);
+    __m128d sum_low = cur_low;
+    __m128d sum_high = cur_high;
+    for (std::size_t j = 0; j < 4; ++j) {
+        cur += simplex.step[j];
+        __m128d next_low;
+        __m128d next_high;
+        load(cur, next_low, next_high);
+        const __m128d f = _mm_set1_pd(simplex.fraction[j]);
+        sum_low = _mm_add_pd(sum_low, _mm_mul_pd(f, _mm_sub_pd(next_low, cur_low)));
+        sum_high = _mm_add_pd(sum_high, _mm_mul_pd(f, _mm_sub_pd(next_high, cur_high)));
+        cur_low = next_low;
+        cur_high = next_high;
+    }
+    _mm_storeu_pd(sum, sum_low);
+    _mm_storeu_pd(sum + 2, sum_high);
+}
+
+__attribute__((target("avx"))) void All_linear_interpolation::walk_avx(const Simplex& simplex,
+                                                                       double* sum) const noexcept
+{
+    const __m256d scale = _mm256_set1_pd(257.0);
+    auto load = [&scale](const std::uint8_t* node) __attribute__((target("avx"))) {
+        std::int32_t word = 0;
+        std::memcpy(&word, node, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+        return _mm256_mul_pd(_mm256_cvtepi32_pd(lanes), scale);
+    };
+    const std::uint8_t* cur = simplex.corner;
+    __m256d current = load(cur);
+    __m256d total = current;
+    for (std::size_t j = 0; j < 4; ++j) {
+        cur += simplex.step[j];
+        const __m256d next = load(cur);
+        total = _mm256_add_pd(total, _mm256_mul_pd(_mm256_set1_pd(simplex.fraction[j]), _mm256_sub_pd(next, current)));
+        current = next;
+    }
+    _mm256_storeu_pd(sum, total);
+}
+#else
+void All_linear_interpolation::walk_sse2(const Simplex&, double*) const noexcept {}
+void All_linear_interpolation::walk_avx(const Simplex&, double*) const noexcept {}
+#endif
 
 void All_linear_interpolation::interpolate_sse2(const std::uint16_t* src, std::uint16_t* dst) const
 {
-#if defined(__SSE2__)
-    if (sse2_available_ == 0) {
+    if (vector_available_ == 0 || !nodes_) {
         interpolate_scalar(src, dst);
         return;
     }
-    interpolate_with(src, dst,
-                     [this](const std::uint16_t* cur, const std::array<std::size_t, 4>& stride,
-                            const std::array<std::uint32_t, 4>& offset, const std::array<std::uint32_t, 4>& width,
-                            std::uint16_t* out) {
-                         std::array<float, 4> fraction{};
-                         std::array<int, 4> axis = {0, 1, 2, 3};
-                         for (std::size_t k = 0; k < 4; ++k) {
-                             fraction[k] = static_cast<float>(offset[k]) / static_cast<float>(width[k]);
-                         }
-                         order_axes(fraction.data(), axis.data());
-                         // One lane per output channel: the node's four 16-bit values widened to floats.
-                         const __m128i zero = _mm_setzero_si128();
-                         auto load = [&zero](const std::uint16_t* node) {
-                             __m128i words;
-                             std::memcpy(&words, node, 8);
-                             return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-                         };
-                         __m128 current = load(cur);
-                         __m128 sum = current;
-                         for (std::size_t j = 0; j < 4; ++j) {
-                             cur += stride[static_cast<std::size_t>(axis[j])];
-                             const __m128 next = load(cur);
-                             sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(fraction[j]), _mm_sub_ps(next, current)));
-                             current = next;
-                         }
-                         alignas(16) std::array<float, 4> value{};
-                         _mm_store_ps(value.data(), sum);
-                         output_stage(value.data(), out);
-                     });
-#else
-    interpolate_scalar(src, dst);
-#endif
+    Simplex simplex;
+    simplex_of(src, simplex);
+    std::array<double, 4> sum{};
+    if (vector_available_ == 2) {
+        walk_avx(simplex, sum.data());
+    } else {
+        walk_sse2(simplex, sum.data());
+    }
+    output_stage(sum.data(), dst);
 }
 
 void All_linear_interpolation::interpolate(const std::uint16_t* src, std::uint16_t* dst) const
 {
-    if (sse2_ != 0) {
+    if (vector_ != 0) {
         interpolate_sse2(src, dst);
     } else {
         interpolate_scalar(src, dst);
@@ -346,6 +351,14 @@ void All_linear_interpolation::convert_pixel(const std::uint16_t* src, std::uint
     std::copy_n(src, 4, last_input.data());
     interpolate(last_input.data(), dst);
     std::copy_n(dst, 4, last_output.data());
+}
+
+void All_linear_interpolation::convert_row(const std::uint16_t* src, std::ptrdiff_t src_stride, std::uint16_t* dst,
+                                           std::ptrdiff_t dst_stride, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i, src += src_stride, dst += dst_stride) {
+        convert_pixel(src, dst);
+    }
 }
 
 void All_linear_interpolation::convert_percent(float* values)

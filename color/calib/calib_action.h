@@ -32,6 +32,7 @@ inline constexpr std::int32_t cal_grad_max_tables = pixel_max_channels;
 // borrowed (its owner keeps it until the action is gone) or shared, kept alive by the action.
 class Calib_by_lut final : public Eight_bit_fallback_pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     Calib_by_lut(const std::uint8_t* table, std::int32_t channels) noexcept;
     Calib_by_lut(std::shared_ptr<const std::uint8_t[]> table, std::int32_t channels) noexcept;
     ~Calib_by_lut() override;
@@ -47,6 +48,7 @@ private:
 // pixel is copied.
 class Calib_4d_pixel_action final : public Eight_bit_fallback_pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     explicit Calib_4d_pixel_action(std::int32_t channels) noexcept;
     ~Calib_4d_pixel_action() override;
     // The interpolation of the file's block with its axis positions. 1 or 0.
@@ -61,6 +63,7 @@ private:
 // are the inner action's. Owns its tables and its inner action.
 class Nclr_grad_pixel_action final : public Eight_bit_fallback_pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     explicit Nclr_grad_pixel_action(std::int32_t channels) noexcept;
     ~Nclr_grad_pixel_action() override;
     // Takes inner over (deleting a former one), then samples curves 0..m - 1, m = min(n, channel
@@ -82,6 +85,7 @@ private:
 // Pure black passes as it is; everything else goes through the wrapped action, which it owns.
 class Ex_k100 final : public Eight_bit_fallback_pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     // The black channel's threshold.
     static constexpr std::uint16_t black_threshold = 0xFF00;
 

@@ -65,6 +65,7 @@ std::uint16_t nclr_limit_word(float value) noexcept;
 template <int Sse2>
 class NClr_inklimit_pixel_action final : public NClr_inklimit_pixel_action_base {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     NClr_inklimit_pixel_action() noexcept = default;
     ~NClr_inklimit_pixel_action() override;
 
@@ -90,6 +91,7 @@ extern template class NClr_inklimit_pixel_action<1>;
 
 class NClr_inklimit_legacy_pixel_action final : public NClr_inklimit_pixel_action_base {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     NClr_inklimit_legacy_pixel_action() noexcept = default;
     ~NClr_inklimit_legacy_pixel_action() override;
 

@@ -32,6 +32,7 @@ inline constexpr std::size_t cmyk_merge_table_alignment = 16;
 
 class Cmyk_merge_action : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     // Over a table laid out as above (not owned: it must outlive the action). Only grid 5 is the
     // layout of the table; any other grid, no table or one not 16-byte aligned makes an action that
     // leaves every background as it is (valid() false), since it would read outside the table or

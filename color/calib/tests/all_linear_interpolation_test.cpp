@@ -182,26 +182,62 @@ TEST(AllLinearInterpolation, SimplexWalkAgreesWithTheGeneralSimplexGrid)
     }
 }
 
-TEST(AllLinearInterpolation, VectorAndScalarPathsAgreeWithinOneUnit)
+// The vector path must give the scalar path's words bit for bit: on random pixels, and on every grid
+// edge (each channel on a node position or one step either side of it; the blocks' input curves are
+// the identity, so pixel values are axis positions), for uniform and stored axes of several sizes.
+TEST(AllLinearInterpolation, VectorPathGivesTheScalarPathsWordsExactly)
 {
-    All_linear_interpolation ali;
-    if (ali.sse2() == 0) {
-        GTEST_SKIP() << "no SSE2 on this processor";
+    All_linear_interpolation probe;
+    if (probe.sse2() == 0) {
+        GTEST_SKIP() << "no vector path on this processor";
     }
-    Cmyk_lut_block block;
-    ASSERT_TRUE(lut_test::fill_block(block, 17, lut_test::smooth_correction));
-    ASSERT_EQ(ali.build(block.bytes(), 17, nullptr), 1);
-    std::mt19937 random(1);
-    int largest = 0;
-    for (int i = 0; i < 1000000; ++i) {
-        const Cmyk_pixel in = random_pixel(random);
-        Cmyk_pixel scalar{};
-        Cmyk_pixel vector{};
-        ali.interpolate_scalar(in.data(), scalar.data());
-        ali.interpolate_sse2(in.data(), vector.data());
-        largest = std::max(largest, largest_difference(scalar, vector));
+    const std::uint8_t stored_axes[6] = {0, 1, 90, 91, 200, 255};
+    struct Case {
+        std::int32_t n;
+        const std::uint8_t* axes;
+    };
+    for (const Case& c : {Case{16, nullptr}, Case{17, nullptr}, Case{32, nullptr}, Case{2, nullptr},
+                          Case{6, stored_axes}}) {
+        Cmyk_lut_block block;
+        ASSERT_TRUE(lut_test::fill_block(block, c.n, lut_test::smooth_correction));
+        All_linear_interpolation ali;
+        ASSERT_EQ(ali.build(block.bytes(), c.n, c.axes), 1);
+        std::vector<std::uint16_t> edges;
+        for (std::int32_t i = 0; i < c.n; ++i) {
+            const int at =
+                c.axes != nullptr ? c.axes[i] * 257 : static_cast<int>(std::floor(i * 65535.0 / (c.n - 1) + 0.5));
+            for (const int v : {at - 1, at, at + 1}) {
+                if (v >= 0 && v <= 65535) {
+                    edges.push_back(static_cast<std::uint16_t>(v));
+                }
+            }
+        }
+        std::vector<Cmyk_pixel> pixels;
+        std::mt19937 random(static_cast<unsigned>(c.n));
+        for (int i = 0; i < 200000; ++i) {
+            pixels.push_back(random_pixel(random));
+        }
+        // Every combination of edges would be (3n)⁴ pixels: each channel runs over all edges while the
+        // others take random edges.
+        std::uniform_int_distribution<std::size_t> pick(0, edges.size() - 1);
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            for (const std::uint16_t v : edges) {
+                for (int repeat = 0; repeat < 64; ++repeat) {
+                    Cmyk_pixel in = {edges[pick(random)], edges[pick(random)], edges[pick(random)],
+                                     edges[pick(random)]};
+                    in[channel] = v;
+                    pixels.push_back(in);
+                }
+            }
+        }
+        for (const Cmyk_pixel& in : pixels) {
+            Cmyk_pixel scalar{};
+            Cmyk_pixel vector{};
+            ali.interpolate_scalar(in.data(), scalar.data());
+            ali.interpolate_sse2(in.data(), vector.data());
+            ASSERT_EQ(vector, scalar) << "n " << c.n << ": " << in[0] << " " << in[1] << " " << in[2] << " " << in[3];
+        }
     }
-    EXPECT_LE(largest, 1);
 }
 
 TEST(AllLinearInterpolation, StaysWithinTheCellOfALittleCmsDeviceLinkOfTheSameGrid)

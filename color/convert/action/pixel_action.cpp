@@ -15,6 +15,34 @@ std::int32_t held_count(std::int32_t count) noexcept
     return std::clamp(count, std::int32_t{0}, std::int32_t{pixel_max_channels});
 }
 
+using Chunk16 = std::array<std::uint16_t, static_cast<std::size_t>(pixel_max_channels) * pixel_row_chunk>;
+using Chunk8 = std::array<std::uint8_t, static_cast<std::size_t>(pixel_max_channels) * pixel_row_chunk>;
+
+// Two actions in series over a row, as the link and the merger chain them: without second nothing,
+// without first second alone; otherwise each chunk goes through first into zero-filled pixel buffers
+// (as the pixel entries' temporary) and from there through second.
+template <class T, class Chunk>
+void chain_rows(Pixel_action* first, Pixel_action* second, const T* in, std::ptrdiff_t in_stride, T* out,
+                std::ptrdiff_t out_stride, std::int32_t count,
+                void (Pixel_action::*row)(const T*, std::ptrdiff_t, T*, std::ptrdiff_t, std::int32_t))
+{
+    if (second == nullptr) {
+        return;
+    }
+    if (first == nullptr) {
+        (second->*row)(in, in_stride, out, out_stride, count);
+        return;
+    }
+    Chunk between;
+    for (std::int32_t done = 0; done < count;) {
+        const std::int32_t n = std::min(count - done, pixel_row_chunk);
+        std::fill_n(between.begin(), static_cast<std::size_t>(n) * pixel_max_channels, T{0});
+        (first->*row)(in + done * in_stride, in_stride, between.data(), pixel_max_channels, n);
+        (second->*row)(between.data(), pixel_max_channels, out + done * out_stride, out_stride, n);
+        done += n;
+    }
+}
+
 void write_unit_floats(const std::uint16_t* pixel, std::int32_t count, float* out) noexcept
 {
     for (std::int32_t i = 0; i < count; ++i) {
@@ -88,6 +116,18 @@ std::int32_t Pixel_action::convert_lab_float(std::int32_t out_count, float l, fl
     return outputs;
 }
 
+void Pixel_action::convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,
+                                std::ptrdiff_t out_stride, std::int32_t count)
+{
+    pixel_row_loop8(*this, in, in_stride, out, out_stride, count);
+}
+
+void Pixel_action::convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                                 std::ptrdiff_t out_stride, std::int32_t count)
+{
+    pixel_row_loop16(*this, in, in_stride, out, out_stride, count);
+}
+
 // ---- Eight_bit_fallback_pixel_action
 
 Eight_bit_fallback_pixel_action::Eight_bit_fallback_pixel_action(std::int32_t channels) noexcept
@@ -106,6 +146,33 @@ void Eight_bit_fallback_pixel_action::convert8(const std::uint8_t* in, std::uint
     convert16(pixel.data(), pixel.data());
     for (std::int32_t i = 0; i < channel_count_; ++i) {
         out[i] = pixel_narrow16(pixel[static_cast<std::size_t>(i)]);
+    }
+}
+
+void Eight_bit_fallback_pixel_action::convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride,
+                                                   std::uint8_t* out, std::ptrdiff_t out_stride, std::int32_t count)
+{
+    Chunk16 pixels;
+    const auto channels = static_cast<std::size_t>(channel_count_);
+    for (std::int32_t done = 0; done < count;) {
+        const std::int32_t n = std::min(count - done, pixel_row_chunk);
+        std::fill_n(pixels.begin(), static_cast<std::size_t>(n) * pixel_max_channels, std::uint16_t{0});
+        for (std::int32_t p = 0; p < n; ++p) {
+            const std::uint8_t* from = in + (done + p) * in_stride;
+            std::uint16_t* to = pixels.data() + static_cast<std::size_t>(p) * pixel_max_channels;
+            for (std::size_t c = 0; c < channels; ++c) {
+                to[c] = pixel_widen8(from[c]);
+            }
+        }
+        convert_row16(pixels.data(), pixel_max_channels, pixels.data(), pixel_max_channels, n);
+        for (std::int32_t p = 0; p < n; ++p) {
+            const std::uint16_t* from = pixels.data() + static_cast<std::size_t>(p) * pixel_max_channels;
+            std::uint8_t* to = out + (done + p) * out_stride;
+            for (std::size_t c = 0; c < channels; ++c) {
+                to[c] = pixel_narrow16(from[c]);
+            }
+        }
+        done += n;
     }
 }
 
@@ -136,6 +203,13 @@ void Link_pixel_action::convert16(const std::uint16_t* in, std::uint16_t* out)
     Pixel16 between{};
     first_->convert16(in, between.data());
     second_->convert16(between.data(), out);
+}
+
+void Link_pixel_action::convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                                      std::ptrdiff_t out_stride, std::int32_t count)
+{
+    chain_rows<std::uint16_t, Chunk16>(first_, second_, in, in_stride, out, out_stride, count,
+                                       &Pixel_action::convert_row16);
 }
 
 // ---- Pixel_action_merger
@@ -193,4 +267,18 @@ void Pixel_action_merger::convert16(const std::uint16_t* in, std::uint16_t* out)
     Pixel16 between{};
     first_->convert16(in, between.data());
     second_->convert16(between.data(), out);
+}
+
+void Pixel_action_merger::convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,
+                                       std::ptrdiff_t out_stride, std::int32_t count)
+{
+    chain_rows<std::uint8_t, Chunk8>(first_, second_, in, in_stride, out, out_stride, count,
+                                     &Pixel_action::convert_row8);
+}
+
+void Pixel_action_merger::convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                                        std::ptrdiff_t out_stride, std::int32_t count)
+{
+    chain_rows<std::uint16_t, Chunk16>(first_, second_, in, in_stride, out, out_stride, count,
+                                       &Pixel_action::convert_row16);
 }

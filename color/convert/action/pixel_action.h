@@ -1,8 +1,13 @@
 // Pixel_action: the interface of every colour operation that works pixel by pixel (device models, ICC
 // transforms, conversion data, calibrations, ink limits, separation mappings, spot-colour merges).
-// An action converts exactly one pixel per call, 8-bit or 16-bit channels, and knows its own input
-// and output layouts; the creator of a chain guarantees that each action's output pixel is the next
-// one's input pixel.
+// An action converts one pixel per call of its pixel entries, or a row of pixels per call of its row
+// entries, 8-bit or 16-bit channels, and knows its own input and output layouts; the creator of a
+// chain guarantees that each action's output pixel is the next one's input pixel.
+//
+// Rows exist because images are converted a row at a time: one virtual call per pixel (and, for an
+// ICC transform, one back-end call per pixel) costs more than the conversion of a simple action. A
+// row entry gives exactly what its pixel entry gives pixel by pixel, in order; the base's row entries
+// are that loop, and actions override them to do the row's work at once.
 //
 // Pixel conventions every action follows:
 //   - a pixel has at most pixel_max_channels channels; 16-bit channels are in native byte order;
@@ -14,15 +19,20 @@
 //     (a + 128) × 257, (b + 128) × 257.
 //
 // The pixel operations cannot fail and allocate nothing: every temporary is a pixel_max_channels
-// buffer on the stack. convert16 must accept the output being the input (in-place conversion).
+// buffer on the stack (rows: a chunk of pixel_row_chunk such buffers). convert16 and the row entries
+// must accept the output being the input (in-place conversion, rows with equal strides).
 // An action is used by one thread at a time.
 #ifndef LUMORA_COLOR_CONVERT_ACTION_PIXEL_ACTION_H
 #define LUMORA_COLOR_CONVERT_ACTION_PIXEL_ACTION_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 inline constexpr int pixel_max_channels = 34;
+// The pixels a row entry converts per step where it needs temporaries (chains, narrowing, padding).
+inline constexpr int pixel_row_chunk = 64;
 
 // ---- Bit-depth rules shared by every action.
 
@@ -105,7 +115,63 @@ public:
     // zero-filled buffer, and the first out_count channels written as v / 65535. Returns out_count,
     // or 0 when it is zero or negative.
     std::int32_t convert_lab_float(std::int32_t out_count, float l, float a, float b, float* out);
+
+    // A row of count pixels: pixel i is read at in + i × in_stride and written at out + i × out_stride
+    // (strides in channels, not bytes). out may be in when the strides are equal; otherwise an output
+    // pixel must not overlap an input pixel still to be read. The results are exactly those of
+    // convert8 (convert16) called pixel by pixel in order; a count of 0 or less converts nothing.
+    // The base makes those calls.
+    virtual void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,
+                              std::ptrdiff_t out_stride, std::int32_t count);
+    virtual void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                               std::ptrdiff_t out_stride, std::int32_t count);
 };
+
+// The loop of the base's row entries over an action's own pixel entry. For a final class the call
+// needs no virtual dispatch, so the compiler inlines the pixel work into the loop: the row entries of
+// actions that need nothing per row are this loop. A class that is not final is called virtually, so
+// that a subclass's pixel entry still runs.
+template <class Action>
+void pixel_row_loop8(Action& action, const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,
+                     std::ptrdiff_t out_stride, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i, in += in_stride, out += out_stride) {
+        if constexpr (std::is_final_v<Action>) {
+            action.Action::convert8(in, out);
+        } else {
+            action.convert8(in, out);
+        }
+    }
+}
+
+template <class Action>
+void pixel_row_loop16(Action& action, const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                      std::ptrdiff_t out_stride, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i, in += in_stride, out += out_stride) {
+        if constexpr (std::is_final_v<Action>) {
+            action.Action::convert16(in, out);
+        } else {
+            action.convert16(in, out);
+        }
+    }
+}
+
+// Declare a row entry of a (final) action class as that loop over its own pixel entry; the last
+// declares both.
+#define LUMORA_PIXEL_ROW8_BY_PIXEL()                                                                       \
+    void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,                 \
+                      std::ptrdiff_t out_stride, std::int32_t count) override                              \
+    {                                                                                                      \
+        pixel_row_loop8(*this, in, in_stride, out, out_stride, count);                                     \
+    }
+#define LUMORA_PIXEL_ROW16_BY_PIXEL()                                                                      \
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,              \
+                       std::ptrdiff_t out_stride, std::int32_t count) override                             \
+    {                                                                                                      \
+        pixel_row_loop16(*this, in, in_stride, out, out_stride, count);                                    \
+    }
+#define LUMORA_PIXEL_ROWS_BY_PIXEL() LUMORA_PIXEL_ROW8_BY_PIXEL() LUMORA_PIXEL_ROW16_BY_PIXEL()
 
 // Gives 8-bit support to an action that implements only convert16: the channel_count bytes are widened
 // into a 16-bit buffer, convert16 runs in place on it, and the results are narrowed back. Input and
@@ -117,6 +183,9 @@ public:
     ~Eight_bit_fallback_pixel_action() override;
 
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
+    // Widens a chunk of pixels, runs the row's convert_row16 in place on it and narrows it back.
+    void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride,
+                      std::int32_t count) override;
 
     std::int32_t channel_count() const noexcept { return channel_count_; }
 
@@ -136,6 +205,10 @@ public:
     ~Link_pixel_action() override;
 
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
+    // A chunk through first into zero-filled temporaries, then through second: one call of each per
+    // chunk.
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                       std::ptrdiff_t out_stride, std::int32_t count) override;
 
     Pixel_action* first() const noexcept { return first_; }
     Pixel_action* second() const noexcept { return second_; }
@@ -162,6 +235,11 @@ public:
 
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
+    // As the link's: a chunk through first into zero-filled temporaries, then through second.
+    void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride,
+                      std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                       std::ptrdiff_t out_stride, std::int32_t count) override;
 
     // Deletes the held actions the flags mark as owned (first, then second) and stores the new
     // pair; the flags stay.

@@ -44,8 +44,10 @@ Cc_context::~Cc_context()
     proof_converter_.reset();
     preview_.reset();
     for (Cc_icc_cache_entry& entry : icc_cache_) {
-        entry.action8.reset();
-        entry.action16.reset();
+        for (Cc_icc_cache_slot& slot : entry.slots) {
+            slot.action8.reset();
+            slot.action16.reset();
+        }
     }
     rgb_chain_.replace(nullptr, nullptr);
     calibration_merger_.replace(nullptr, nullptr);
@@ -113,12 +115,11 @@ void Cc_context::reset()
     icc_active_ = 0;
     last_status_ = cond_normal;
     for (Cc_icc_cache_entry& entry : icc_cache_) {
-        entry.source.init_empty();
-        retire(std::move(entry.action8));
-        retire(std::move(entry.action16));
-    }
-    for (Profile_ref& key : destination_keys_) {
-        key.init_empty();
+        for (Cc_icc_cache_slot& slot : entry.slots) {
+            retire(std::move(slot.action8));
+            retire(std::move(slot.action16));
+            slot = Cc_icc_cache_slot{};
+        }
     }
     retire(std::move(proof_action8_));
     retire(std::move(proof_action16_));

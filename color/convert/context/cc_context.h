@@ -50,12 +50,25 @@ inline constexpr std::uint32_t cc_option_16bit = 2;       // ICC: 16-bit samples
 inline constexpr std::uint32_t cc_option_gray_as_cmyk = 4;  // device path: a gray source taken as CMYK
 inline constexpr std::uint32_t cc_option_black_only = 8;  // ICC: gray output as black only
 
-// One source type's cached ICC actions: one width at a time.
-struct Cc_icc_cache_entry {
+// The ICC actions a context keeps per source type: one per request (profiles, intent, destination
+// model), so that pages whose objects alternate between intents find each one's transform as it was.
+// Bounded: past this many, the least recently asked for is dropped.
+inline constexpr std::size_t cc_icc_actions_kept = 4;
+
+// One cached ICC action of a source type, of one width at a time, with what it was asked for.
+struct Cc_icc_cache_slot {
     std::unique_ptr<Int_icc_pixel_action> action8;
     std::unique_ptr<Int_icc_pixel_action_16> action16;
     Profile_ref source;
+    Profile_ref destination;
     std::int32_t intent = cc_intent_unset;
+    std::int32_t destination_model = -1;
+    std::uint64_t last_use = 0;  // the request count when it was last handed out; 0 empty
+};
+
+// One source type's cached ICC actions.
+struct Cc_icc_cache_entry {
+    std::array<Cc_icc_cache_slot, cc_icc_actions_kept> slots;
 };
 
 class Cc_context {
@@ -176,6 +189,9 @@ public:
     [[nodiscard]] SpocoMerger* spot_merger() const noexcept { return merger_; }
     [[nodiscard]] CSpotcolorGradFileBase* spot_library() const noexcept { return library_; }
     [[nodiscard]] H_icc_s* kept_transform() const noexcept { return kept_transform_; }
+    // How many ICC actions the context has opened, each asking the transform cache for a transform
+    // (and building one when no equal transform is alive).
+    [[nodiscard]] std::uint64_t icc_actions_opened() const noexcept { return icc_opens_; }
 
 private:
     // The shared-or-new instance of the class: a new object with cc_option_new, else the context's.
@@ -208,7 +224,8 @@ private:
     Cc_setup setup_;
     Colorant_list colorants_;
     std::array<Cc_icc_cache_entry, 4> icc_cache_;  // CMYK (and other types), RGB, gray, Lab
-    std::array<Profile_ref, 4> destination_keys_;  // RGB, Lab, gray, CMYK
+    std::uint64_t icc_requests_ = 0;               // the use stamp of the cache's slots
+    std::uint64_t icc_opens_ = 0;                  // ICC actions opened (transforms asked for)
     Kelm_dat_converter converter_;
     std::unique_ptr<Preview_table> preview_;
     std::int32_t preview_attempted_ = 0;

@@ -23,21 +23,6 @@ std::size_t entry_of(std::int32_t source_type) noexcept
     }
 }
 
-// The destination key of a device model: RGB, Lab, gray, CMYK.
-std::size_t destination_key_of(std::int32_t model) noexcept
-{
-    switch (model) {
-    case cc_model_rgb:
-        return 0;
-    case 1:
-        return 1;
-    case cc_model_gray:
-        return 2;
-    default:
-        return 3;
-    }
-}
-
 bool has_profile(const Profile_ref& ref) noexcept
 {
     return !ref.is_empty();
@@ -52,6 +37,7 @@ Icc_pixel_action_base* Cc_context::new_icc_action(bool wide, std::int32_t source
 {
     int opened = 0;
     Icc_pixel_action_base* made = nullptr;
+    ++icc_opens_;
     if (wide) {
         auto* action = new (std::nothrow) Int_icc_pixel_action_16(source_type, destination_model);
         if (action != nullptr) {
@@ -120,20 +106,48 @@ Pixel_action* Cc_context::icc_action(std::int32_t source_type, std::int32_t dest
     }
     Cc_icc_cache_entry& entry = icc_cache_[entry_of(source_type)];
     const bool lab = entry_of(source_type) == 3;
-    Pixel_action* held = wide ? static_cast<Pixel_action*>(entry.action16.get()) : entry.action8.get();
+    const std::uint64_t now = ++icc_requests_;
+    // Without a source profile: the action of the requested width handed out last, or null.
     if (source == nullptr) {
-        return held;
+        Pixel_action* last = nullptr;
+        std::uint64_t last_use = 0;
+        for (Cc_icc_cache_slot& slot : entry.slots) {
+            Pixel_action* held = wide ? static_cast<Pixel_action*>(slot.action16.get()) : slot.action8.get();
+            if (held != nullptr && slot.last_use > last_use) {
+                last = held;
+                last_use = slot.last_use;
+            }
+        }
+        return last;
     }
-    Profile_ref& destination_key = destination_keys_[destination_key_of(destination_model)];
-    if (held != nullptr && (lab || entry.source.same_profile(*source)) && destination != nullptr &&
-        destination_key.same_profile(*destination) && entry.intent == intent) {
-        return held;
+    // The slot asked for alike (of either width), else an empty one, else the least recently used.
+    Cc_icc_cache_slot* found = nullptr;
+    for (Cc_icc_cache_slot& slot : entry.slots) {
+        if (slot.last_use != 0 && slot.intent == intent && slot.destination_model == destination_model &&
+            (lab || slot.source.same_profile(*source)) && destination != nullptr &&
+            slot.destination.same_profile(*destination)) {
+            found = &slot;
+            break;
+        }
     }
-    if (wide) {
-        retire(std::move(entry.action16));
+    if (found != nullptr) {
+        Pixel_action* held = wide ? static_cast<Pixel_action*>(found->action16.get()) : found->action8.get();
+        if (held != nullptr) {
+            found->last_use = now;
+            return held;
+        }
     } else {
-        retire(std::move(entry.action8));
+        found = &entry.slots[0];
+        for (Cc_icc_cache_slot& slot : entry.slots) {
+            if (slot.last_use < found->last_use) {
+                found = &slot;
+            }
+        }
     }
+    // Handed-out actions stay alive until the context is reset or destroyed.
+    retire(std::move(found->action8));
+    retire(std::move(found->action16));
+    *found = Cc_icc_cache_slot{};
     Icc_pixel_action_base* action = new_icc_action(wide, source_type, destination_model, source, destination, intent,
                                                    screen, setup_.ri_screen_proof);
     if (action == nullptr) {
@@ -143,19 +157,19 @@ Pixel_action* Cc_context::icc_action(std::int32_t source_type, std::int32_t dest
         action->set_next(create_action(cc_source_cmyk, convert, n, options | cc_option_new));
     }
     if (wide) {
-        entry.action16.reset(static_cast<Int_icc_pixel_action_16*>(action));
-        retire(std::move(entry.action8));
+        found->action16.reset(static_cast<Int_icc_pixel_action_16*>(action));
     } else {
-        entry.action8.reset(static_cast<Int_icc_pixel_action*>(action));
-        retire(std::move(entry.action16));
+        found->action8.reset(static_cast<Int_icc_pixel_action*>(action));
     }
     if (!lab) {
-        entry.source.assign(*source);
+        found->source.assign(*source);
     }
-    entry.intent = intent;
     if (destination != nullptr) {
-        destination_key.assign(*destination);
+        found->destination.assign(*destination);
     }
+    found->intent = intent;
+    found->destination_model = destination_model;
+    found->last_use = now;
     return action;
 }
 

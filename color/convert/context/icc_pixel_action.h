@@ -1,5 +1,5 @@
-// Pixel actions over an ICC colour transform (color/icc/transform_handle.h): one pixel per call
-// through H_icc_s::translate, with the gray conventions of the pipeline and an optional follow-up
+// Pixel actions over an ICC colour transform (color/icc/transform_handle.h): one pixel, or one row,
+// per call of H_icc_s::translate, with the gray conventions of the pipeline and an optional follow-up
 // action that runs in place on the result (how an ICC conversion into CMYK is followed by the CMYK
 // correction of a conversion data file).
 //
@@ -77,6 +77,12 @@ public:
     // Without a transform the output is left as it is.
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
+    // One back-end call for the row (strides the transform cannot take: pixel by pixel), then the
+    // gray conventions and the follow-up's row. The 16-bit row narrows a chunk at a time.
+    void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride,
+                      std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                       std::ptrdiff_t out_stride, std::int32_t count) override;
 };
 
 // 16-bit transforms; convert8 is the base's (does nothing).
@@ -92,6 +98,8 @@ public:
                            const Profile_ref* proof, std::int32_t proof_intent);
 
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                       std::ptrdiff_t out_stride, std::int32_t count) override;
 };
 
 #endif  // LUMORA_COLOR_CONVERT_CONTEXT_ICC_PIXEL_ACTION_H

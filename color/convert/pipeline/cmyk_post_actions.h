@@ -26,8 +26,9 @@
 // (cc_cmyk_correction; the factory sets a converter only when it has one), channels 4 up to n - 1
 // copied, channels n up to m - 1 set to 0. Without a converter channels 0 up to n - 1 are copied.
 // The converter is borrowed.
-class Cmyk_plus_OrGr_cc : public Pixel_action {
+class Cmyk_plus_OrGr_cc final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     Cmyk_plus_OrGr_cc() = default;
     ~Cmyk_plus_OrGr_cc() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
@@ -57,8 +58,9 @@ private:
 //      pixel with K = 0 and sets the output K full;
 //   5. anything else goes through the wrapped action.
 // The wrapped action is owned (deleted by the destructor) when owns_wrapped is set, else borrowed.
-class Cc_cmyk_ex : public Pixel_action {
+class Cc_cmyk_ex final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     // The input count is raised to 4; both counts are held to pixel_max_channels.
     Cc_cmyk_ex(Pixel_action* wrapped, std::uint32_t keep_pure_black, std::uint32_t keep_black_convert_colour,
                std::int32_t clip_threshold, std::uint32_t invert_input, std::uint32_t owns_wrapped,
@@ -102,8 +104,9 @@ private:
 // find no free position below pixel_max_channels are dropped (they read back as the fill value).
 // The ownership bits say which actions the mapper deletes: bit 0 the pre action, bit 1 the CMYK
 // action, bit 2 the post action; the others are borrowed.
-class DeviceN_to_cmyk_mapper : public Pixel_action {
+class DeviceN_to_cmyk_mapper final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     static constexpr std::uint32_t owns_pre = 1;
     static constexpr std::uint32_t owns_cmyk = 2;
     static constexpr std::uint32_t owns_post = 4;

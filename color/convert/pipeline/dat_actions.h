@@ -26,8 +26,9 @@
 bool cc_cmyk_correction(const Kelm_dat_converter& converter, const std::uint16_t* in, std::uint16_t* out) noexcept;
 
 // RGB (3) to CMYK (4): the converter's convert16.
-class V4_rgb_to_cmyk : public Pixel_action {
+class V4_rgb_to_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V4_rgb_to_cmyk() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -40,8 +41,9 @@ private:
 // Lab (3) to RGB (3): L* = L / 655.35, a* = a / 257 - 128, b* = b / 257 - 128; Lab to XYZ with the
 // D65 white (95.047, 100, 108.883); the file's XYZ-to-RGB matrix, each channel clipped to 0..1
 // (Kelm_dat_converter::xyz_to_rgb); each channel c to trunc(sqrt(c) x 65535).
-class V4_lab_to_rgb : public Pixel_action {
+class V4_lab_to_rgb final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V4_lab_to_rgb() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -52,8 +54,9 @@ private:
 };
 
 // Lab (3) to CMYK (4): V4_lab_to_rgb's RGB through the converter's convert16.
-class V4_lab_to_cmyk : public Pixel_action {
+class V4_lab_to_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V4_lab_to_cmyk() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -69,8 +72,9 @@ private:
 
 // Gray (1) to CMYK (4): (0, 0, 0, gray), then through the converter's CMYK correction when the
 // converter holds a record.
-class V4_bw_to_ymck : public Pixel_action {
+class V4_bw_to_ymck final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V4_bw_to_ymck() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -81,8 +85,9 @@ private:
 };
 
 // CMYK (4) to CMYK (4): the CMY-64 lookup with the converter's tables (a copy when it has none).
-class Int_ymck_interpol : public Pixel_action {
+class Int_ymck_interpol final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~Int_ymck_interpol() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -94,8 +99,9 @@ private:
 
 // CMYK (4) to CMYK (4): the 4-D interpolation with the last-pixel cache
 // (All_linear_interpolation::convert_pixel).
-class Int_ymck_4d_interpol : public Pixel_action {
+class Int_ymck_4d_interpol final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~Int_ymck_4d_interpol() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;

@@ -25,8 +25,9 @@
 
 // Gray (1) to RGB (3): the CMYK pixel (0, 0, 0, gray) through the preview table; without one
 // R = G = B = 65535 - gray.
-class Bw_to_rgb_cc : public Pixel_action {
+class Bw_to_rgb_cc final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     Bw_to_rgb_cc() = default;
     ~Bw_to_rgb_cc() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
@@ -40,8 +41,9 @@ private:
 
 // CMYK (4) to RGB (3): preview_lookup through the table; without one R = (65535 - C) x (65535 - K) /
 // 65535, G from M, B from Y.
-class Cmyk_to_rgb_cc : public Pixel_action {
+class Cmyk_to_rgb_cc final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     Cmyk_to_rgb_cc() = default;
     ~Cmyk_to_rgb_cc() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
@@ -53,16 +55,18 @@ private:
 };
 
 // Gray (1) to CMYK (4): (0, 0, 0, gray).
-class Simple_bw_to_cmyk : public Pixel_action {
+class Simple_bw_to_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~Simple_bw_to_cmyk() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
 };
 
 // RGB (3) to CMYK (4): the inverted channels, K = 0.
-class V1_rgb_to_cmyk : public Pixel_action {
+class V1_rgb_to_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V1_rgb_to_cmyk() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -70,8 +74,9 @@ public:
 
 // Lab (3) to CMYK (4): the default Lab-to-display RGB (cc_default_lab_to_display_rgb, floats 0..255)
 // inverted, K = 0. 16-bit C = 65535 - trunc(r x 257 + 0.5); 8-bit C = 255 - trunc(r + 0.5).
-class V1_lab_to_cmyk : public Pixel_action {
+class V1_lab_to_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V1_lab_to_cmyk() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -79,24 +84,27 @@ public:
 
 // Lab (3) to RGB (3): the default Lab-to-display RGB; 16-bit trunc(r x 257 + 0.5), 8-bit
 // trunc(r + 0.5).
-class V1_lab_to_rgb : public Pixel_action {
+class V1_lab_to_rgb final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~V1_lab_to_rgb() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
 };
 
 // CMYK (4) to CMYK (4): a copy.
-class Cmyk_dummy_cc : public Pixel_action {
+class Cmyk_dummy_cc final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~Cmyk_dummy_cc() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
 };
 
 // RGB (3) to K (1): rgb16_to_k.
-class Rgb_to_k : public Pixel_action {
+class Rgb_to_k final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~Rgb_to_k() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -104,8 +112,9 @@ public:
 
 // CMYK (4) to K (1): the darkness K + (65535 - K) x d / 65535 with
 // d = min(65535, (420 C + 512 M + 184 Y + 512) >> 10) (cc_cmyk16_to_gray).
-class Ymck_to_k : public Pixel_action {
+class Ymck_to_k final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     ~Ymck_to_k() override;
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;

@@ -231,6 +231,14 @@ void Separation_mapper_action::convert16(const std::uint16_t* in, std::uint16_t*
     map_pixel(in, out);
 }
 
+void Separation_mapper_action::convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                                             std::ptrdiff_t out_stride, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i, in += in_stride, out += out_stride) {
+        map_pixel(in, out);
+    }
+}
+
 void Separation_mapper_action::map_channel_flags(const std::uint8_t* in_attributes, std::uint8_t* out_attributes,
                                                  std::uint32_t* mask)
 {

@@ -76,6 +76,10 @@ public:
     // One pixel: input_count() channels in, output_count() out.
     void convert8(const std::uint8_t* in, std::uint8_t* out) override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
+    // The 16-bit mapping pixel by pixel without a virtual call per pixel (the reordering subclass
+    // keeps this class's 16-bit mapping).
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
+                       std::ptrdiff_t out_stride, std::int32_t count) override;
     // For output channel i: the attribute byte and mask bit of the input mapped directly onto it
     // (output_source), or 0 and a clear bit when none is; spread and dropped inputs leave no trace.
     // Mask bits exist for channels below 32 only.
@@ -121,8 +125,9 @@ private:
 // share of that ink. The output pixel has pixel_channels() channels: the caller's buffer holds that
 // many, and the order list's count is the channel count of the result. map_channel_flags is the
 // base's, in the output list's order.
-class Separation_mapper_action_CMYKSpotsMapping : public Separation_mapper_action {
+class Separation_mapper_action_CMYKSpotsMapping final : public Separation_mapper_action {
 public:
+    LUMORA_PIXEL_ROW8_BY_PIXEL()
     Separation_mapper_action_CMYKSpotsMapping() noexcept;
     ~Separation_mapper_action_CMYKSpotsMapping() override;
 
@@ -155,8 +160,9 @@ private:
 
 // Adds each input channel onto its position (sums saturate); inputs without a match in the output
 // list get channels of their own after it. map_channel_flags is not overridden.
-class Separation_mapper_action_simple : public Pixel_action {
+class Separation_mapper_action_simple final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     Separation_mapper_action_simple() noexcept;
     ~Separation_mapper_action_simple() override;
 

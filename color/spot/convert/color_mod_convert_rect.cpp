@@ -78,15 +78,29 @@ void convert_row(Pixel_action& action, const Rect_layout& l, std::int64_t row, s
     const std::int64_t width = l.x1 - l.x0 + 1;
     const std::uint8_t* source = image + row * l.in_row + l.x0 * l.in_pixel;
     std::memcpy(row_buffer, source, static_cast<std::size_t>(width * l.in_pixel));
-    std::array<std::uint8_t, pixel_max_channels> in{};
-    std::array<std::uint8_t, pixel_max_channels> out{};
-    // Last pixel first, as the rows: with the row buffered the order is free, but this order also
-    // keeps a wider output from running over input that is still to be read.
-    for (std::int64_t x = l.x1; x >= l.x0; --x) {
-        std::memcpy(in.data(), row_buffer + (x - l.x0) * l.in_pixel, static_cast<std::size_t>(l.in_pixel));
-        out.fill(0);
-        action.convert8(in.data(), out.data());
-        std::memcpy(image + row * l.out_row + x * l.out_pixel, out.data(), static_cast<std::size_t>(l.out_pixel));
+    // Each pixel reaches the action in a zero-padded pixel buffer and leaves it from a zero-filled
+    // one, a chunk of them per call of its row entry. The chunks go from the row's end, as the output
+    // is written: with the row buffered the order is free, but this order also keeps a wider output
+    // from running over input that is still to be read.
+    constexpr auto stride = static_cast<std::size_t>(pixel_max_channels);
+    std::array<std::uint8_t, stride * pixel_row_chunk> in{};
+    std::array<std::uint8_t, stride * pixel_row_chunk> out{};
+    const auto in_pixel = static_cast<std::size_t>(l.in_pixel);
+    const auto out_pixel = static_cast<std::size_t>(l.out_pixel);
+    for (std::int64_t end = width; end > 0;) {
+        const std::int64_t first = std::max<std::int64_t>(0, end - pixel_row_chunk);
+        const auto n = static_cast<std::size_t>(end - first);
+        for (std::size_t p = 0; p < n; ++p) {
+            std::memcpy(&in[p * stride], row_buffer + (static_cast<std::size_t>(first) + p) * in_pixel, in_pixel);
+        }
+        std::fill_n(out.begin(), n * stride, std::uint8_t{0});
+        action.convert_row8(in.data(), pixel_max_channels, out.data(), pixel_max_channels,
+                            static_cast<std::int32_t>(n));
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::int64_t x = l.x0 + first + static_cast<std::int64_t>(p);
+            std::memcpy(image + row * l.out_row + x * l.out_pixel, &out[p * stride], out_pixel);
+        }
+        end = first;
     }
 }
 

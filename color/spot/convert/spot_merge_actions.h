@@ -27,8 +27,9 @@ class Cmyk_merge_action;
 class H_icc_s;
 
 // out[i] = min(out[i] + in[i], 65535) for i < n.
-class Merge_normal_cmyk : public Pixel_action {
+class Merge_normal_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     explicit Merge_normal_cmyk(std::int32_t n) noexcept : n_(n) {}
     ~Merge_normal_cmyk() override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -40,8 +41,9 @@ private:
 // Overprint of the process colours: through the inner action first when one is set; with an overprint
 // action the library's measured table combines in over out (an empty out takes in), else per channel
 // in + out - in x out / 65536.
-class Merge_neugebauer_cmyk : public Pixel_action {
+class Merge_neugebauer_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     // Both actions borrowed, either may be null.
     Merge_neugebauer_cmyk(Pixel_action* inner, Cmyk_merge_action* overprint, std::int32_t n) noexcept
         : inner_(inner), overprint_(overprint), n_(n)
@@ -57,8 +59,9 @@ private:
 };
 
 // out[i] = max(out[i] - in[i], 0) for i < n.
-class Remove_normal_cmyk : public Pixel_action {
+class Remove_normal_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     explicit Remove_normal_cmyk(std::int32_t n) noexcept : n_(n) {}
     ~Remove_normal_cmyk() override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -68,8 +71,9 @@ private:
 };
 
 // The inverse of the overprint formula: out[i] = max(out[i] - in[i], 0) x 65536 / (65536 - in[i]).
-class Remove_neugebauer_cmyk : public Pixel_action {
+class Remove_neugebauer_cmyk final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     explicit Remove_neugebauer_cmyk(std::int32_t n) noexcept : n_(n) {}
     ~Remove_neugebauer_cmyk() override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -79,8 +83,9 @@ private:
 };
 
 // A special-ink channel (white, varnish, silver, cold foil): v = in[0] XOR mask raises out[target] to v.
-class Merge_white_spot : public Pixel_action {
+class Merge_white_spot final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     // A target outside the pixel (-1: none) leaves every pixel as it is.
     Merge_white_spot(std::int32_t spot, std::int32_t target, std::uint16_t mask) noexcept
         : spot_(spot), target_(target), mask_(mask)
@@ -109,8 +114,9 @@ struct Spot_step_setup {
 };
 
 // Adds the spot's ink planes at tint t (after calibration) to the process channels.
-class Merge_normal_spot : public Pixel_action {
+class Merge_normal_spot final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     explicit Merge_normal_spot(Spot_step_setup setup) noexcept : setup_(std::move(setup)) {}
     ~Merge_normal_spot() override;
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
@@ -120,8 +126,9 @@ private:
 };
 
 // Overprints the spot's ink planes as Merge_neugebauer_cmyk does.
-class Merge_neugebauer_spot : public Pixel_action {
+class Merge_neugebauer_spot final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     Merge_neugebauer_spot(Spot_step_setup setup, Cmyk_merge_action* overprint) noexcept
         : setup_(std::move(setup)), overprint_(overprint)
     {
@@ -136,8 +143,9 @@ private:
 
 // An opaque spot: the background shows through by 1 - opacity(t) before the spot overprints it. Tint 0
 // is processed too (an opaque ink at no tint still leaves the background as it is).
-class Merge_neugebauer_transp_spot : public Pixel_action {
+class Merge_neugebauer_transp_spot final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     Merge_neugebauer_transp_spot(Spot_step_setup setup, Cmyk_merge_action* overprint) noexcept
         : setup_(std::move(setup)), overprint_(overprint)
     {
@@ -155,8 +163,9 @@ private:
 // offset per tint, back to device values through the Lab-to-CMYK converter. Results are kept in the
 // process-wide overprint cache, which is asked first. Without a Lab-to-CMYK converter, or with it alone,
 // a background that is not empty is left as it is.
-class Merge_XYZ_spot : public Pixel_action {
+class Merge_XYZ_spot final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROW16_BY_PIXEL()
     // Converters borrowed, either may be null; the overprint action is held but not used.
     Merge_XYZ_spot(Spot_step_setup setup, Cmyk_merge_action* overprint, H_icc_s* cmyk_to_lab,
                    H_icc_s* lab_to_cmyk) noexcept

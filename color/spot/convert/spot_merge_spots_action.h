@@ -47,8 +47,9 @@ struct Spot_special_presence {
     bool cold_foil = false;
 };
 
-class Merge_spots_with_scg : public Pixel_action {
+class Merge_spots_with_scg final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     static constexpr std::int32_t max_actions = 32;
     // Separations the input pixel may carry.
     static constexpr std::int32_t max_separations = 32;

@@ -703,10 +703,9 @@ Cond_value SpocoMerger::MergeBlock8(const std::uint8_t* source, std::int32_t sou
     for (std::int32_t y = 0; y < rows; ++y) {
         const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * source_row;
         std::uint8_t* out = destination + static_cast<std::ptrdiff_t>(y) * destination_row;
+        action->convert_row8(in, source_step, out, destination_size, width);
         for (std::int32_t x = 0; x < width; ++x) {
-            action->convert8(in, out);
             merge_pixel_rest(out, destination_size);
-            in += source_step;
             out += destination_size;
         }
     }
@@ -723,18 +722,24 @@ Cond_value SpocoMerger::MergeBlock8To16(const std::uint8_t* source, std::int32_t
     if (!cond_ok(status)) {
         return status;
     }
-    const std::int32_t inputs = std::min(action->input_count(), pixel_max_channels);
+    const std::int32_t inputs = std::clamp(action->input_count(), 0, pixel_max_channels);
+    // Each pixel widened into a zero-padded pixel buffer, a chunk of them per call of the row entry.
+    std::array<std::uint16_t, static_cast<std::size_t>(pixel_max_channels) * pixel_row_chunk> wide{};
     for (std::int32_t y = 0; y < rows; ++y) {
         const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * source_row;
         std::uint16_t* out = destination + static_cast<std::ptrdiff_t>(y) * destination_row;
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::array<std::uint16_t, pixel_max_channels> wide{};
-            for (std::int32_t c = 0; c < inputs; ++c) {
-                wide.at(static_cast<std::size_t>(c)) = static_cast<std::uint16_t>(in[c] * 257);
+        for (std::int32_t done = 0; done < width;) {
+            const std::int32_t n = std::min(width - done, pixel_row_chunk);
+            std::fill_n(wide.begin(), static_cast<std::size_t>(n) * pixel_max_channels, std::uint16_t{0});
+            for (std::int32_t p = 0; p < n; ++p, in += source_step) {
+                std::uint16_t* to = wide.data() + static_cast<std::size_t>(p) * pixel_max_channels;
+                for (std::int32_t c = 0; c < inputs; ++c) {
+                    to[c] = pixel_widen8(in[c]);
+                }
             }
-            action->convert16(wide.data(), out);
-            in += source_step;
-            out += destination_step;
+            action->convert_row16(wide.data(), pixel_max_channels, out, destination_step, n);
+            out += static_cast<std::ptrdiff_t>(n) * destination_step;
+            done += n;
         }
     }
     return cond_normal;

@@ -15,8 +15,9 @@
 #include "rtl/text/cond_value.h"
 
 // Copies the first four input channels (the process channels) to the output.
-class Dummy_remap_action : public Pixel_action {
+class Dummy_remap_action final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     Dummy_remap_action() noexcept = default;
     ~Dummy_remap_action() override;
 
@@ -28,8 +29,9 @@ public:
 // channels 4 to count - 1 are cleared, and the merge action lays the input's spots down on the output.
 // Owns both actions and deletes them, the inner one first. Converting in place (out == in) works: the
 // merge action then reads a copy of the input taken before the inner action ran.
-class Remap_and_cmyk_spot_cc : public Pixel_action {
+class Remap_and_cmyk_spot_cc final : public Pixel_action {
 public:
+    LUMORA_PIXEL_ROWS_BY_PIXEL()
     // The channel count is held within 0..pixel_max_channels, so a pixel is never cleared past its end.
     Remap_and_cmyk_spot_cc(std::unique_ptr<Pixel_action> inner, std::unique_ptr<Merge_spots_with_scg> merge,
                            std::int32_t channel_count) noexcept;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,52 @@ TEST(Cc_context, IccActionsAgainstLittleCms)
     const Profile_ref broken(&broken_name);
     EXPECT_EQ(context.icc_action(cc_source_rgb, 1, 1, &broken, &gray_ref, 0, cc_option_new), nullptr);
     EXPECT_EQ(context.last_status(), zazo_erropiccprof);
+}
+
+// Requests that alternate between intents (objects of one page) find each intent's action as it was:
+// no transform is asked for again, and the actions keep converting. Beyond the bound, the least
+// recently asked for is dropped and opened anew when asked for again.
+TEST(Cc_context, AlternatingIntentsKeepTheirActions)
+{
+    ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
+    Cc_context context;
+    const Profile_ref rgb_ref = ref_of(srgb().get());
+    const Profile_ref gray_ref = ref_of(gray().get());
+    const std::uint8_t px[3] = {200, 40, 90};
+    std::array<Pixel_action*, 2> first{};
+    for (std::int32_t intent = 0; intent < 2; ++intent) {
+        Pixel_action*& slot = first[static_cast<std::size_t>(intent)];
+        slot = context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, intent, 0);
+        ASSERT_NE(slot, nullptr);
+    }
+    EXPECT_NE(first[0], first[1]);
+    const std::uint64_t opened = context.icc_actions_opened();
+    EXPECT_EQ(opened, 2U);
+    for (int round = 0; round < 100; ++round) {
+        const std::int32_t intent = round % 2;
+        Pixel_action* action = context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, intent, 0);
+        ASSERT_EQ(action, first[static_cast<std::size_t>(intent)]) << "round " << round;
+        std::uint8_t out[4] = {};
+        action->convert8(px, out);
+    }
+    EXPECT_EQ(context.icc_actions_opened(), opened);
+    // Another source type has entries of its own.
+    ASSERT_NE(context.icc_action(cc_source_gray, 2, 1, &gray_ref, &gray_ref, 0, 0), nullptr);
+    EXPECT_EQ(context.icc_actions_opened(), opened + 1);
+    // Intents 0 to 3 and a gray destination are five requests for four places: intent 0, the least
+    // recently used, is dropped by the fifth and opened again when asked for; the others stay.
+    for (std::int32_t intent = 2; intent < 4; ++intent) {
+        ASSERT_NE(context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, intent, 0), nullptr);
+    }
+    ASSERT_NE(context.icc_action(cc_source_rgb, 5, 1, &rgb_ref, &gray_ref, 0, 0), nullptr);
+    EXPECT_EQ(context.icc_actions_opened(), opened + 4);
+    EXPECT_EQ(context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, 1, 0), first[1]);
+    EXPECT_EQ(context.icc_actions_opened(), opened + 4);
+    EXPECT_NE(context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, 0, 0), nullptr);
+    EXPECT_EQ(context.icc_actions_opened(), opened + 5);
+    // The dropped action stays usable until the context is reset or destroyed.
+    std::uint8_t out[4] = {};
+    first[0]->convert8(px, out);
 }
 
 TEST(Cc_context, ResetKeepsHandedOutActionsAlive)
