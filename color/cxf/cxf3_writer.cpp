@@ -1,5 +1,6 @@
 #include "color/cxf/cxf3_writer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -24,6 +25,45 @@ namespace {
 
 constexpr char16_t schema_instance_uri[] = u"http://www.w3.org/2001/XMLSchema-instance";
 constexpr char16_t core_schema_file[] = u"CxF3_Core.xsd";
+
+// Whether a CxF3 document can state the spectrum's wavelengths: WavelengthRange has whole numbers,
+// a start from cxf_start_wl_min_nm to cxf_start_wl_max_nm and a positive step. A table without
+// samples is not written, and passes.
+bool writable_sampling(const Spectral_table& spectrum) noexcept
+{
+    if (spectrum.samples() <= 0) {
+        return true;
+    }
+    const float first = spectrum.first();
+    const float step = spectrum.step();
+    const auto whole = [](float nm) { return std::fabs(nm - std::round(nm)) <= cxf_whole_nm_tolerance; };
+    return std::isfinite(first) && std::isfinite(step) && whole(first) && whole(step) &&
+           std::round(first) >= cxf_start_wl_min_nm && std::round(first) <= cxf_start_wl_max_nm &&
+           std::round(step) >= 1.0F;
+}
+
+// Every spectrum the ink's objects would carry, its reference's included: a document that misstated
+// them would be invalid, or would give other colours when read.
+bool writable_spectra(const Cxf_spot_ink& ink, bool job_mode) noexcept
+{
+    if (ink.lab_only != 0) {
+        return true;
+    }
+    const Cxf_spot_ink* reference = job_mode ? cxf_spot_ink_first_reference(ink) : nullptr;
+    for (std::int32_t j = 0; j < cxf_slot_count; ++j) {
+        if (ink.on_substrate[j] && !writable_sampling(ink.spectra_substrate[j])) {
+            return false;
+        }
+        if (ink.over_black[j] && !writable_sampling(ink.spectra_black[j])) {
+            return false;
+        }
+        if (ink.on_substrate[j] && reference != nullptr && reference->on_substrate[j] &&
+            !writable_sampling(reference->spectra_substrate[j])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool any_on_substrate(const Cxf_spot_ink& ink) noexcept
 {
@@ -167,9 +207,10 @@ void start_document(Document& doc, Xml_element* root, bool prefixed, const Cxf_j
     }
 }
 
-const String_desc* date_or(const String_desc& date, const Document& doc) noexcept
+// An object's CreationDate: the measurement date as a date and time, else the document's date.
+void object_date(const String_desc& date, const Document& doc, String_desc* out)
 {
-    return empty(&date) ? &doc.date : &date;
+    cxf_xml::date_time_text(&date, &doc.date, out);
 }
 
 // One ink's objects, ColorSpecification elements, characterisation entry and quality-control sets.
@@ -193,6 +234,12 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
 
     String_desc id(dsc_type_w);
     String_desc name(dsc_type_w);
+    String_desc date(dsc_type_w);
+    object_date(ink.measurement_date, doc, &date);
+    String_desc reference_date(dsc_type_w);
+    if (reference != nullptr) {
+        object_date(reference->measurement_date, doc, &reference_date);
+    }
     for (std::int32_t j = 0; j < cxf_slot_count; ++j) {
         const bool solid = j == cxf_solid_slot;
         if (ink.on_substrate[j]) {
@@ -205,7 +252,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
             fields.name = &name;
             fields.spectrum = lab_values ? nullptr : &ink.spectra_substrate[j];
             fields.lab = lab_values ? &ink.lab_substrate[j] : nullptr;
-            fields.date = date_or(ink.measurement_date, doc);
+            fields.date = &date;
             fields.predicted = ink.halftone_predicted[j];
             if (solid) {
                 fields.measurement_count = ink.measurement_count;
@@ -230,7 +277,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
                 compared.id = &reference_id;
                 compared.name = &reference_name;
                 compared.spectrum = &reference->spectra_substrate[j];
-                compared.date = date_or(reference->measurement_date, doc);
+                compared.date = &reference_date;
                 if (solid) {
                     compared.measurement_count = reference->measurement_count;
                     compared.comment = &reference->measurement_comment;
@@ -253,7 +300,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
             // A Lab-only ink keeps its Lab over black as it does on the substrate.
             fields.spectrum = lab_values ? nullptr : &ink.spectra_black[j];
             fields.lab = lab_values ? &ink.lab_black[j] : nullptr;
-            fields.date = date_or(ink.measurement_date, doc);
+            fields.date = &date;
             cxf_write_object(doc.objects, fields);
         }
     }
@@ -324,6 +371,15 @@ Cond_value cxf_write(const Cxf_job& job, const Cxf_write_request& request)
         return zazo_nameempty;
     }
     const Cxf_spot_ink_list& inks = job.inks;
+    // Refused before anything is written, so that no document of the job is left half made.
+    for (std::int32_t i = 0; i < inks.size(); ++i) {
+        if (!writable_spectra(inks[i], request.job_mode)) {
+            if (request.message != nullptr) {
+                fao_format_msg_w(request.message, zazo_cxf_wavelengths_unwritable, &inks[i].name);
+            }
+            return zazo_cxf_wavelengths_unwritable;
+        }
+    }
     Cond_value result = 1;
     bool produced = false;
     bool solid_missing = false;
