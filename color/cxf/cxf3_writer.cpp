@@ -477,8 +477,9 @@ Cond_value cxf_write_spot_ink_utf8(const Cxf_spot_ink& ink, String_desc* out_tex
     if ((written & 1U) == 0) {
         return written;
     }
+    // A character beyond the 16-bit range is one 4-byte sequence, as in the files the writer saves.
     String_desc encoded(dsc_type_n);
-    if (dsc_encode_utf8_n(&encoded, &text) != 1) {
+    if (dsc_encode_utf8_pairs_n(&encoded, &text) != 1) {
         return 0;
     }
     *out_text = std::move(encoded);

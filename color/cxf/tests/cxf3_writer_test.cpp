@@ -477,6 +477,27 @@ TEST(Cxf3Writer, SpectraCxf3CannotStateAreRefused)
     }
 }
 
+// A character beyond the 16-bit range is one 4-byte UTF-8 sequence, as in the files the writer saves:
+// xmllint and the reading driver take the text.
+TEST(Cxf3Writer, Utf8TextHoldsCharactersBeyond16Bits)
+{
+    const std::u16string name = u"Palette \U0001F3A8";
+    const Cxf_spot_ink ink = sample_ink(name.c_str(), {10});
+    String_desc utf8(dsc_type_n);
+    ASSERT_EQ(cxf_write_spot_ink_utf8(ink, &utf8, true), 1U);
+    const std::string bytes(utf8.text_n(), dsc_length_n(&utf8));
+    EXPECT_NE(bytes.find("SpotInkName=\"Palette \xF0\x9F\x8E\xA8\""), std::string::npos);
+    EXPECT_EQ(bytes.find("\xED\xA0"), std::string::npos);
+
+    Temp_folder folder;
+    folder.write("palette.cxf", bytes);
+    EXPECT_EQ(schema_errors(folder / "palette.cxf"), "");
+    Cxf_document document;
+    ASSERT_EQ(cxf_test::read_buffer(document, bytes), 1U);
+    ASSERT_EQ(document.ink_entries.size(), 1);
+    EXPECT_EQ(text_test::str_w(document.ink_entries[0].spot_ink_name), name);
+}
+
 TEST(Cxf3Writer, ImportedDocumentNamesStayInTheFolder)
 {
     Temp_drive drive('T');
