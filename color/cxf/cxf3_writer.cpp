@@ -1,6 +1,7 @@
 #include "color/cxf/cxf3_writer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -105,6 +106,33 @@ Skip choose_lead(const Cxf_job& job, bool shared, bool job_mode, std::int32_t d,
     }
     *lead = chosen;
     return Skip::none;
+}
+
+// The folder and the file name joined with the folder's own separator: a POSIX folder ("/tmp/out")
+// takes "/", a Windows one, and one without any separator, a backslash.
+void join_in_folder(const String_desc* folder, const String_desc* name, String_desc* out)
+{
+    String_desc head(dsc_type_w);
+    if (folder != nullptr) {
+        dsc_assign_w(&head, folder);
+    }
+    const std::size_t length = dsc_length_w(&head);
+    if (length > 0) {
+        const char16_t last = *dsc_unit_ptr_w(&head, length - 1);
+        if (last != u'\\' && last != u'/' && last != u':') {
+            char16_t separator = u'\\';
+            for (std::size_t i = length; i-- > 0;) {
+                const char16_t unit = *dsc_unit_ptr_w(&head, i);
+                if (unit == u'/' || unit == u'\\') {
+                    separator = unit;
+                    break;
+                }
+            }
+            const char16_t text[2] = {separator, u'\0'};
+            dsc_append_cstr_w(&head, text);
+        }
+    }
+    path_join(out, &head, name);
 }
 
 // The file name of an ink's document in the folder. The name comes from imported data: separators,
@@ -359,7 +387,7 @@ Cond_value output_document(const Xml_element& root, const Cxf_write_request& req
     String_desc file_name(dsc_type_w);
     folder_file_name(&lead.document_name, &file_name);
     String_desc path(dsc_type_w);
-    path_join(&path, request.path, &file_name);
+    join_in_folder(request.path, &file_name, &path);
     return root.save_file(&path);
 }
 

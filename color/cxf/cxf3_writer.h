@@ -41,7 +41,8 @@ inline constexpr float cxf_whole_nm_tolerance = 0.01F;
 // Where and how cxf_write writes. At least one of path (not empty), out_text and parent is given.
 struct Cxf_write_request {
     // shared: the file; not shared: the folder that receives one file per ink, named by the ink's
-    // document name (path separators, ':' and leading dots in it written as '_').
+    // document name (path separators, ':' and leading dots in it written as '_'), joined to the
+    // folder with the separator the folder itself uses ("/" for a POSIX folder).
     const String_desc* path = nullptr;
     bool shared = false;    // all inks in one document, else one document per ink
     bool job_mode = false;  // the job's settings as FileInformation tags, inks compared with references

@@ -21,6 +21,7 @@
 #include "rtl/text/text_encoding.h"
 #include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -496,6 +497,24 @@ TEST(Cxf3Writer, Utf8TextHoldsCharactersBeyond16Bits)
     ASSERT_EQ(cxf_test::read_buffer(document, bytes), 1U);
     ASSERT_EQ(document.ink_entries.size(), 1);
     EXPECT_EQ(text_test::str_w(document.ink_entries[0].spot_ink_name), name);
+}
+
+// One file per ink goes into the folder whichever separator the folder's path uses, with or without
+// a trailing one.
+TEST(Cxf3Writer, FolderJoinedWithItsOwnSeparator)
+{
+    Temp_drive drive('T');
+    fs::create_directory(drive / "out");
+    Cxf_job job;
+    cxf_job_append_ink(job.inks, sample_ink(u"Blue", {10}));
+    const std::u16string posix = text_test::widen(drive.path());
+    for (const std::u16string& folder : {posix + u"/out", posix + u"/out/", std::u16string(u"T:\\out"),
+                                         std::u16string(u"T:/out"), std::u16string(u"T:\\out\\")}) {
+        fs::remove(drive / "out" / "Blue");
+        W path(folder.c_str());
+        EXPECT_EQ(cxf_write_job(job, &path, false), 1U) << text_test::narrow(folder);
+        EXPECT_TRUE(fs::exists(drive / "out" / "Blue")) << text_test::narrow(folder);
+    }
 }
 
 TEST(Cxf3Writer, ImportedDocumentNamesStayInTheFolder)
