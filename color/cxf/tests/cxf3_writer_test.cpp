@@ -60,8 +60,8 @@ void expect_spectrum(const Cxf_object* written, const Spectral_table& table, con
     ASSERT_NE(written, nullptr) << where;
     ASSERT_EQ(written->color_values.spectra.size(), 1) << where;
     const Cxf_spectrum& spectrum = written->color_values.spectra[0];
-    ASSERT_EQ(spectrum.count, table.samples()) << where;
-    for (std::int32_t k = 0; k < spectrum.count; ++k) {
+    ASSERT_EQ(spectrum.values.size(), table.samples()) << where;
+    for (std::int32_t k = 0; k < spectrum.values.size(); ++k) {
         EXPECT_NEAR(spectrum.values[k], table.value(0, k), 0.00005) << where << " sample " << k;
     }
 }
