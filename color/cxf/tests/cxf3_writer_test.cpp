@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "color/cxf/cxf3_writer_ids.h"
+#include "color/cxf/cxf_import.h"
+#include "color/cxf/cxf_reading.h"
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_spot_ink_ops.h"
 #include "color/cxf/tests/cxf_writer_test_support.h"
@@ -437,6 +439,40 @@ TEST(Cxf3Writer, TypicalDocumentsAreValidCxf3)
     EXPECT_FLOAT_EQ(recipe.colorants[1].density, 1.35F);
     EXPECT_FLOAT_EQ(recipe.colorants[1].value, 20.0F);
     EXPECT_EQ(s(object(document, u"F1_2")->creation_date), "2024-03-01T00:00:00");
+}
+
+// Inks imported from documents of every generation, as other programs wrote them, write valid CxF3.
+TEST(Cxf3Writer, ImportedInksWriteValidCxf3)
+{
+    for (const char* fixture : {"cxf1_samples.cxf", "cxf2_palette.cxf", "cxf3_spot_ink_qc.cxf", "cxf3_standards.cxf",
+                                "cxf3_color_page_live.cxf"}) {
+        Cxf_document document;
+        const String_desc path = cxf_test::fixture_path(fixture);
+        ASSERT_TRUE(cond_ok(cxf_document_read_file(document, &path))) << fixture;
+        Cxf_job job;
+        for (std::int32_t i = 0; i < document.ink_entries.size(); ++i) {
+            Cxf_spot_ink ink;
+            if (cond_ok(cxf_document_import_spot_ink(document, i, 0, ink, false, true))) {
+                dsc_assign_w(&ink.document_name, &ink.name);
+                cxf_job_append_ink(job.inks, ink);
+            }
+        }
+        ASSERT_GT(job.inks.size(), 0) << fixture;
+        for (const bool job_mode : {false, true}) {
+            Temp_drive drive('T');
+            W file(u"T:\\all.cxf");
+            Cxf_write_request request;
+            request.path = &file;
+            request.shared = true;
+            request.job_mode = job_mode;
+            const Cond_value written = cxf_write(job, request);
+            if (written == zazo_cxf_no_solid_on_substrate) {
+                continue;  // the ink leading the document was measured without its solid
+            }
+            ASSERT_EQ(written, 1U) << fixture;
+            EXPECT_EQ(schema_errors(drive / "all.cxf"), "") << fixture << (job_mode ? ", job mode" : "");
+        }
+    }
 }
 
 // A CxF3 document states a spectrum's wavelengths as a whole start from 360 to 400 nm and a whole
