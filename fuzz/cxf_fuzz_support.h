@@ -20,7 +20,7 @@ namespace cxf_fuzz {
 }
 
 // Every enter handler that sets a parse cursor is paired with the leave handler that clears it, and
-// a spectrum is kept only with values, never more than it holds.
+// a spectrum is kept only with values, never more than the reading keeps (and then marked cut).
 inline void check_read(const Cxf_document& d)
 {
     if (d.current_object || d.current_spectrum || d.current_color_spec || d.current_ink_entry ||
@@ -31,8 +31,9 @@ inline void check_read(const Cxf_document& d)
     }
     for (const Cxf_object& object : d.objects.objects) {
         for (const Cxf_spectrum& spectrum : object.color_values.spectra) {
-            if (spectrum.count <= 0 || spectrum.count > cxf_spectrum_capacity) {
-                fail("a spectrum kept holds no values or more than its capacity");
+            if (spectrum.values.empty() || spectrum.values.size() > cxf_spectrum_read_limit ||
+                (spectrum.cut && spectrum.values.size() != cxf_spectrum_read_limit)) {
+                fail("a spectrum kept holds no values or more than the reading keeps");
             }
         }
     }

@@ -21,7 +21,8 @@ constexpr std::size_t input_max = 64 * 1024;
 // Measurements looked up per set: enough to reach every path of the lookup.
 constexpr std::int32_t lookups_per_set = 16;
 
-// The measurements' spectra looked up as the import looks them up.
+// The measurements' spectra looked up as the import looks them up: a spectrum handed on makes
+// sense as a colour and holds no more samples than the import keeps.
 void look_up(const Cxf_document& d)
 {
     for (const Cxf_ink_entry& entry : d.ink_entries) {
@@ -29,8 +30,14 @@ void look_up(const Cxf_document& d)
             for (std::int32_t k = 0; k < set.measurements.size() && k < lookups_per_set; ++k) {
                 const Cxf_measurement& m = set.measurements[k];
                 Spectral_table table;
-                static_cast<void>(
-                    cxf_document_measurement_spectrum(d, &m.object_ref, &m.reflectance_spectrum_name, nullptr, &table));
+                if (cxf_document_measurement_spectrum(d, &m.object_ref, &m.reflectance_spectrum_name, nullptr,
+                                                      &table) != 1) {
+                    continue;
+                }
+                if (table.samples() > cxf_spectrum_capacity ||
+                    !cxf_sampling_usable(table.samples(), table.first(), table.step())) {
+                    cxf_fuzz::fail("a spectrum handed on is longer than kept or its wavelengths make no sense");
+                }
             }
         }
     }

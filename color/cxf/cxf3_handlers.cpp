@@ -3,6 +3,8 @@
 // cxf3_handlers_internal.h and cxf3_handler_table.cpp.
 #include "color/cxf/cxf3_handlers.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "color/cxf/cxf3_handlers_internal.h"
@@ -30,12 +32,14 @@ void read_number(const String_desc* text, float* field)
     static_cast<void>(num_parse_float_whole_w(text, field));
 }
 
-void read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field)
+bool read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field)
 {
     String_desc value(dsc_type_w);
-    if (read_attribute(element, attribute, &value)) {
-        read_number(&value, field);
+    if (!read_attribute(element, attribute, &value)) {
+        return false;
     }
+    read_number(&value, field);
+    return true;
 }
 
 void read_integer(const String_desc* text, std::int32_t* field)
@@ -191,15 +195,25 @@ void fill_spectrum(Cxf_document&, Cxf_spectrum& spectrum, const Xml_element* ele
     read_attribute(element, u"ColorSpecification", &spectrum.color_specification);
     read_attribute(element, u"MeasureDate", &spectrum.measure_date);
     read_attribute_number(element, u"StartWL", &spectrum.start_wl);
-    // More values than the record holds: the first ones are kept.
+    // Most spectra fit the buffer and are read once; a longer one is counted, then read whole.
+    std::array<float, cxf_spectrum_capacity> buffer{};
     std::int32_t count = cxf_spectrum_capacity;
-    static_cast<void>(element->get_text_floats(spectrum.values, &count));
-    spectrum.count = count;
+    if (element->get_text_floats(buffer.data(), &count) == 1) {
+        spectrum.values.set_size(count);
+        std::copy_n(buffer.data(), count, spectrum.values.data());
+        return;
+    }
+    std::int32_t total = 0;
+    static_cast<void>(element->get_text_floats(nullptr, &total));
+    count = std::min(total, cxf_spectrum_read_limit);
+    spectrum.values.set_size(count);
+    static_cast<void>(element->get_text_floats(spectrum.values.data(), &count));
+    spectrum.cut = total > cxf_spectrum_read_limit;
 }
 
 void store_spectrum(Cxf_document& d, Cxf_spectrum& spectrum)
 {
-    if (d.current_object != nullptr && spectrum.count != 0) {
+    if (d.current_object != nullptr && !spectrum.values.empty()) {
         d.current_object->color_values.spectra.add(spectrum);
     }
 }
@@ -233,7 +247,7 @@ void store_color_spec(Cxf_document& d, Cxf_color_spec& spec)
 int wavelength_range(Cxf_color_spec& spec, const Xml_element* element)
 {
     read_attribute_number(element, u"StartWL", &spec.start_wl);
-    read_attribute_number(element, u"Increment", &spec.increment);
+    spec.increment_given = read_attribute_number(element, u"Increment", &spec.increment);
     return 0;
 }
 

@@ -46,8 +46,8 @@ bool read_attribute(const Xml_element* element, const char16_t* attribute, Strin
 // The number that begins the text; an empty or blank text leaves the field, a text that begins with
 // no number stores 0.
 void read_number(const String_desc* text, float* field);
-// The attribute as a number, when present.
-void read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field);
+// The attribute as a number, when present; true when it was.
+bool read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field);
 // The integer that begins the text (an optional '-', then digits); any other text leaves the field.
 void read_integer(const String_desc* text, std::int32_t* field);
 // 1 for "true" in any letter case, else 0.

@@ -1,5 +1,7 @@
 #include "color/cxf/cxf3_writer.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -24,6 +26,45 @@ namespace {
 
 constexpr char16_t schema_instance_uri[] = u"http://www.w3.org/2001/XMLSchema-instance";
 constexpr char16_t core_schema_file[] = u"CxF3_Core.xsd";
+
+// Whether a CxF3 document can state the spectrum's wavelengths: WavelengthRange has whole numbers,
+// a start from cxf_start_wl_min_nm to cxf_start_wl_max_nm and a positive step. A table without
+// samples is not written, and passes.
+bool writable_sampling(const Spectral_table& spectrum) noexcept
+{
+    if (spectrum.samples() <= 0) {
+        return true;
+    }
+    const float first = spectrum.first();
+    const float step = spectrum.step();
+    const auto whole = [](float nm) { return std::fabs(nm - std::round(nm)) <= cxf_whole_nm_tolerance; };
+    return std::isfinite(first) && std::isfinite(step) && whole(first) && whole(step) &&
+           std::round(first) >= cxf_start_wl_min_nm && std::round(first) <= cxf_start_wl_max_nm &&
+           std::round(step) >= 1.0F;
+}
+
+// Every spectrum the ink's objects would carry, its reference's included: a document that misstated
+// them would be invalid, or would give other colours when read.
+bool writable_spectra(const Cxf_spot_ink& ink, bool job_mode) noexcept
+{
+    if (ink.lab_only != 0) {
+        return true;
+    }
+    const Cxf_spot_ink* reference = job_mode ? cxf_spot_ink_first_reference(ink) : nullptr;
+    for (std::int32_t j = 0; j < cxf_slot_count; ++j) {
+        if (ink.on_substrate[j] && !writable_sampling(ink.spectra_substrate[j])) {
+            return false;
+        }
+        if (ink.over_black[j] && !writable_sampling(ink.spectra_black[j])) {
+            return false;
+        }
+        if (ink.on_substrate[j] && reference != nullptr && reference->on_substrate[j] &&
+            !writable_sampling(reference->spectra_substrate[j])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool any_on_substrate(const Cxf_spot_ink& ink) noexcept
 {
@@ -65,6 +106,33 @@ Skip choose_lead(const Cxf_job& job, bool shared, bool job_mode, std::int32_t d,
     }
     *lead = chosen;
     return Skip::none;
+}
+
+// The folder and the file name joined with the folder's own separator: a POSIX folder ("/tmp/out")
+// takes "/", a Windows one, and one without any separator, a backslash.
+void join_in_folder(const String_desc* folder, const String_desc* name, String_desc* out)
+{
+    String_desc head(dsc_type_w);
+    if (folder != nullptr) {
+        dsc_assign_w(&head, folder);
+    }
+    const std::size_t length = dsc_length_w(&head);
+    if (length > 0) {
+        const char16_t last = *dsc_unit_ptr_w(&head, length - 1);
+        if (last != u'\\' && last != u'/' && last != u':') {
+            char16_t separator = u'\\';
+            for (std::size_t i = length; i-- > 0;) {
+                const char16_t unit = *dsc_unit_ptr_w(&head, i);
+                if (unit == u'/' || unit == u'\\') {
+                    separator = unit;
+                    break;
+                }
+            }
+            const char16_t text[2] = {separator, u'\0'};
+            dsc_append_cstr_w(&head, text);
+        }
+    }
+    path_join(out, &head, name);
 }
 
 // The file name of an ink's document in the folder. The name comes from imported data: separators,
@@ -167,9 +235,10 @@ void start_document(Document& doc, Xml_element* root, bool prefixed, const Cxf_j
     }
 }
 
-const String_desc* date_or(const String_desc& date, const Document& doc) noexcept
+// An object's CreationDate: the measurement date as a date and time, else the document's date.
+void object_date(const String_desc& date, const Document& doc, String_desc* out)
 {
-    return empty(&date) ? &doc.date : &date;
+    cxf_xml::date_time_text(&date, &doc.date, out);
 }
 
 // One ink's objects, ColorSpecification elements, characterisation entry and quality-control sets.
@@ -193,6 +262,12 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
 
     String_desc id(dsc_type_w);
     String_desc name(dsc_type_w);
+    String_desc date(dsc_type_w);
+    object_date(ink.measurement_date, doc, &date);
+    String_desc reference_date(dsc_type_w);
+    if (reference != nullptr) {
+        object_date(reference->measurement_date, doc, &reference_date);
+    }
     for (std::int32_t j = 0; j < cxf_slot_count; ++j) {
         const bool solid = j == cxf_solid_slot;
         if (ink.on_substrate[j]) {
@@ -205,7 +280,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
             fields.name = &name;
             fields.spectrum = lab_values ? nullptr : &ink.spectra_substrate[j];
             fields.lab = lab_values ? &ink.lab_substrate[j] : nullptr;
-            fields.date = date_or(ink.measurement_date, doc);
+            fields.date = &date;
             fields.predicted = ink.halftone_predicted[j];
             if (solid) {
                 fields.measurement_count = ink.measurement_count;
@@ -230,7 +305,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
                 compared.id = &reference_id;
                 compared.name = &reference_name;
                 compared.spectrum = &reference->spectra_substrate[j];
-                compared.date = date_or(reference->measurement_date, doc);
+                compared.date = &reference_date;
                 if (solid) {
                     compared.measurement_count = reference->measurement_count;
                     compared.comment = &reference->measurement_comment;
@@ -253,7 +328,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
             // A Lab-only ink keeps its Lab over black as it does on the substrate.
             fields.spectrum = lab_values ? nullptr : &ink.spectra_black[j];
             fields.lab = lab_values ? &ink.lab_black[j] : nullptr;
-            fields.date = date_or(ink.measurement_date, doc);
+            fields.date = &date;
             cxf_write_object(doc.objects, fields);
         }
     }
@@ -312,7 +387,7 @@ Cond_value output_document(const Xml_element& root, const Cxf_write_request& req
     String_desc file_name(dsc_type_w);
     folder_file_name(&lead.document_name, &file_name);
     String_desc path(dsc_type_w);
-    path_join(&path, request.path, &file_name);
+    join_in_folder(request.path, &file_name, &path);
     return root.save_file(&path);
 }
 
@@ -324,6 +399,15 @@ Cond_value cxf_write(const Cxf_job& job, const Cxf_write_request& request)
         return zazo_nameempty;
     }
     const Cxf_spot_ink_list& inks = job.inks;
+    // Refused before anything is written, so that no document of the job is left half made.
+    for (std::int32_t i = 0; i < inks.size(); ++i) {
+        if (!writable_spectra(inks[i], request.job_mode)) {
+            if (request.message != nullptr) {
+                fao_format_msg_w(request.message, zazo_cxf_wavelengths_unwritable, &inks[i].name);
+            }
+            return zazo_cxf_wavelengths_unwritable;
+        }
+    }
     Cond_value result = 1;
     bool produced = false;
     bool solid_missing = false;
@@ -421,8 +505,9 @@ Cond_value cxf_write_spot_ink_utf8(const Cxf_spot_ink& ink, String_desc* out_tex
     if ((written & 1U) == 0) {
         return written;
     }
+    // A character beyond the 16-bit range is one 4-byte sequence, as in the files the writer saves.
     String_desc encoded(dsc_type_n);
-    if (dsc_encode_utf8_n(&encoded, &text) != 1) {
+    if (dsc_encode_utf8_pairs_n(&encoded, &text) != 1) {
         return 0;
     }
     *out_text = std::move(encoded);

@@ -18,6 +18,10 @@
 // In job mode each ink is compared with its first reference, which is written beside it as
 // reference objects ("CV_K1") carrying the colour difference.
 //
+// Dates are written as CxF3 types them (xs:dateTime): an object's CreationDate is the ink's
+// measurement date, a date alone taken at midnight, and the document's date when the ink has none
+// or it is no date.
+//
 // Nothing is kept between calls. The element trees are built locally and freed after saving (or left
 // under the caller's element). Storage that runs out raises std::bad_alloc.
 #ifndef LUMORA_COLOR_CXF_CXF3_WRITER_H
@@ -28,10 +32,17 @@
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 
+// The start wavelengths a CxF3 WavelengthRange can state, nm (its StartWL type).
+inline constexpr float cxf_start_wl_min_nm = 360.0F;
+inline constexpr float cxf_start_wl_max_nm = 400.0F;
+// How far a wavelength or step may lie from a whole number of nm and still be written as that number.
+inline constexpr float cxf_whole_nm_tolerance = 0.01F;
+
 // Where and how cxf_write writes. At least one of path (not empty), out_text and parent is given.
 struct Cxf_write_request {
     // shared: the file; not shared: the folder that receives one file per ink, named by the ink's
-    // document name (path separators, ':' and leading dots in it written as '_').
+    // document name (path separators, ':' and leading dots in it written as '_'), joined to the
+    // folder with the separator the folder itself uses ("/" for a POSIX folder).
     const String_desc* path = nullptr;
     bool shared = false;    // all inks in one document, else one document per ink
     bool job_mode = false;  // the job's settings as FileInformation tags, inks compared with references
@@ -40,9 +51,14 @@ struct Cxf_write_request {
     String_desc* out_text = nullptr;
     Xml_element* parent = nullptr;  // receives the documents as children; nothing is saved then
     bool utf8 = false;
+    // When given, receives the message of a refused ink, naming it (zazo_cxf_wavelengths_unwritable).
+    String_desc* message = nullptr;
 };
 
-// Writes the job's inks. 1; zazo_nameempty (nothing written) when there is no target; the status of
+// Writes the job's inks. 1; zazo_nameempty (nothing written) when there is no target;
+// zazo_cxf_wavelengths_unwritable (nothing written, the message naming the first such ink) when a
+// spectrum to be written does not start on a whole wavelength from cxf_start_wl_min_nm to
+// cxf_start_wl_max_nm or does not step by whole nm, which a CxF3 document cannot state; the status of
 // the first save or text conversion that fails (no later document written);
 // zazo_cxf_no_solid_on_substrate when no document was produced because solids were missing on the
 // substrate, zazo_cxf_no_spectral_data when none was produced for any other reason (no ink, or only

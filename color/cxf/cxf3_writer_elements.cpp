@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 #include "color/cxf/cxf3_handlers.h"
@@ -11,8 +12,10 @@
 #include "color/cxf/cxf_tool_settings.h"
 #include "color/measure/data/spectral_table.h"
 #include "color/measure/delta_e_metrics.h"
+#include "rtl/text/desc_compare.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/number_text.h"
+#include "rtl/text/text_encoding.h"
 
 using cxf_xml::add;
 using cxf_xml::add_float;
@@ -28,15 +31,27 @@ constexpr int value_precision = 4;
 constexpr int lratio_precision = 2;
 constexpr int recipe_precision = 12;
 
-// The CxF3 element that holds a colour difference by the metric: CMC differences (either weighting)
-// go to dEcmc, since the tolerance key "dEcmcTol" names the 2:1 weighting; any metric CxF3 has no
-// element for, or a key without a metric, to dE2000.
-const char16_t* difference_element(const String_desc* tolerance_key)
+// The metric a tolerance key names; dE2000 for an empty key or one that names no metric.
+std::int32_t key_metric(const String_desc* tolerance_key)
 {
     std::int32_t metric = cie_metric_de2000;
     if (!empty(tolerance_key) && cie_metric_by_tolerance_key(tolerance_key, &metric) != 1) {
         metric = cie_metric_de2000;
     }
+    return metric;
+}
+
+// CIE76 weighs nothing, so its difference and tolerance elements take no LRatio (the schema has none).
+bool takes_lratio(std::int32_t metric) noexcept
+{
+    return metric != cie_metric_de76;
+}
+
+// The CxF3 element that holds a colour difference by the metric: CMC differences (either weighting)
+// go to dEcmc, since the tolerance key "dEcmcTol" names the 2:1 weighting; any metric CxF3 has no
+// element for to dE2000.
+const char16_t* difference_element(std::int32_t metric)
+{
     switch (metric) {
     case cie_metric_de76:
         return u"dE";
@@ -64,7 +79,8 @@ void spectrum_text(const Spectral_table& spectrum, String_desc* out)
     }
 }
 
-void write_recipe(Xml_element* object, const Cxf_recipe& recipe)
+// The recipe's CreationDate is required: the object's date stands in for one that is missing or no date.
+void write_recipe(Xml_element* object, const Cxf_recipe& recipe, const String_desc* object_date)
 {
     Xml_element* device = add(object, u"DeviceColorValues");
     Xml_element* element = add(device, u"ColorRecipe");
@@ -73,9 +89,9 @@ void write_recipe(Xml_element* object, const Cxf_recipe& recipe)
     if (!empty(&recipe.color_specification)) {
         set(element, u"ColorSpecification", &recipe.color_specification);
     }
-    if (!empty(&recipe.creation_date)) {
-        add(element, u"CreationDate", &recipe.creation_date);
-    }
+    String_desc date(dsc_type_w);
+    cxf_xml::date_time_text(&recipe.creation_date, object_date, &date);
+    add(element, u"CreationDate", &date);
     for (const Cxf_tag& tag : recipe.tags) {
         Xml_element* child = add(element, u"Tag");
         set(child, u"Name", &tag.name);
@@ -96,13 +112,13 @@ void write_recipe(Xml_element* object, const Cxf_recipe& recipe)
         if (!empty(&colorant.id)) {
             set(child, u"ID", &colorant.id);
         }
-        add_float(child, u"Value", colorant.value, recipe_precision);
-        if (colorant.density != 0.0F) {
-            add_float(child, u"Density", colorant.density, recipe_precision);
-        }
         if (!empty(&colorant.part_number)) {
             add(child, u"PartNumber", &colorant.part_number);
         }
+        if (colorant.density != 0.0F) {
+            add_float(child, u"Density", colorant.density, recipe_precision);
+        }
+        add_float(child, u"Value", colorant.value, recipe_precision);
     }
 }
 
@@ -166,6 +182,36 @@ void write_filter(Xml_element* device, const String_desc* filter)
     set(element, u"FilterDescription", filter);
 }
 
+// The measurement condition of the ink's device illumination as CxF3 lists it: a listed name in any
+// letter case, the ISO 13655 conditions by their number ("M1", "M2 UV-cut"), and the illuminants
+// that define M0 and M1 ("A", "D50"). false for anything else (such as "D65"), which is left out.
+bool device_illumination(const String_desc* text, String_desc* out)
+{
+    if (empty(text)) {
+        return false;
+    }
+    String_desc narrow(dsc_type_n);
+    dsc_init_encode_ansi_n(&narrow, text);
+    std::int32_t condition = cxf_condition_id(&narrow);
+    const std::size_t length = dsc_length_w(text);
+    const char16_t* units = dsc_unit_ptr_w(text, 0);
+    const auto ends_word = [&](std::size_t i) {
+        return i == length || !((units[i] >= u'0' && units[i] <= u'9') || (units[i] >= u'A' && units[i] <= u'Z') ||
+                                (units[i] >= u'a' && units[i] <= u'z'));
+    };
+    if (condition == 0 && length >= 2 && (units[0] == u'M' || units[0] == u'm') && units[1] >= u'0' &&
+        units[1] <= u'3' && ends_word(2)) {
+        condition = cxf_condition_m0 + (units[1] - u'0');
+    }
+    if (condition == 0 && dsc_compare_nocase_cstr_w(text, u"A") == 0) {
+        condition = cxf_condition_m0;
+    }
+    if (condition == 0 && dsc_compare_nocase_cstr_w(text, u"D50") == 0) {
+        condition = cxf_condition_m1;
+    }
+    return condition != 0 && cxf_condition_name(condition, out);
+}
+
 void write_device(Xml_element* spec, const Cxf_spot_ink& ink)
 {
     Xml_element* device = add(spec, u"Device");
@@ -185,17 +231,39 @@ void write_device(Xml_element* spec, const Cxf_spot_ink& ink)
         add(device, u"SerialNumber", &ink.serial_number);
     }
     write_filter(device, &ink.device_filter);
-    if (!empty(&ink.device_illumination)) {
-        if (dsc_equals_cstr_w(&ink.device_illumination, u"D50") != 0) {
-            String_desc m1(dsc_type_w);
-            dsc_view_cstr_w(&m1, u"M1_Daylight");
-            add(device, u"DeviceIllumination", &m1);
-        } else {
-            add(device, u"DeviceIllumination", &ink.device_illumination);
-        }
+    String_desc illumination(dsc_type_w);
+    if (device_illumination(&ink.device_illumination, &illumination)) {
+        add(device, u"DeviceIllumination", &illumination);
     }
     Xml_element* polarization = add(device, u"DevicePolarization");
     polarization->set_text_bool(ink.device_polarization != 0);
+}
+
+// TristimulusSpec: the ink's illuminant and observer (with `defaults`, the default conditions of CxF
+// imports for an empty one) and its method, "unknown" when it has none.
+void write_tristimulus(Xml_element* spec, const Cxf_spot_ink& ink, bool defaults)
+{
+    Xml_element* tristimulus = add(spec, u"TristimulusSpec");
+    String_desc text(dsc_type_w);
+    if (defaults && empty(&ink.illuminant)) {
+        static_cast<void>(cxf_illuminant_name(cxf_illuminant_id(&ink.illuminant), &text));
+        add(tristimulus, u"Illuminant", &text);
+    } else {
+        add(tristimulus, u"Illuminant", &ink.illuminant);
+    }
+    if (defaults && empty(&ink.observer)) {
+        static_cast<void>(cxf_observer_name(cxf_observer_id(&ink.observer), &text));
+        add(tristimulus, u"Observer", &text);
+    } else {
+        add(tristimulus, u"Observer", &ink.observer);
+    }
+    if (empty(&ink.method)) {
+        String_desc unknown(dsc_type_w);
+        dsc_view_cstr_w(&unknown, u"unknown");
+        add(tristimulus, u"Method", &unknown);
+    } else {
+        add(tristimulus, u"Method", &ink.method);
+    }
 }
 
 void write_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink)
@@ -227,9 +295,10 @@ void write_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink)
     if (const Spectral_table* sampling = cxf_spot_ink_sampling_spectrum(ink); sampling != nullptr) {
         Xml_element* range = add(measurement, u"WavelengthRange");
         String_desc number(dsc_type_w);
-        fao_format_w(&number, u"!SL", static_cast<std::int32_t>(sampling->first()));
+        // Rounded: a sampling computed in floats may lie a little below the whole number it means.
+        fao_format_w(&number, u"!SL", static_cast<std::int32_t>(std::lround(sampling->first())));
         set(range, u"StartWL", &number);
-        fao_format_w(&number, u"!SL", static_cast<std::int32_t>(sampling->step()));
+        fao_format_w(&number, u"!SL", static_cast<std::int32_t>(std::lround(sampling->step())));
         set(range, u"Increment", &number);
     }
     dsc_view_cstr_w(&text, u"XRGA");
@@ -282,13 +351,15 @@ Xml_element* cxf_write_object(Xml_element* collection, const Cxf_object_fields& 
         Xml_element* delta = add(differences, u"DeltaCIELab");
         set(delta, u"ColorSpecification", fields.spec_id);
         set(delta, u"StandardRef", fields.standard_ref);
-        Xml_element* value = add_float(delta, difference_element(fields.tolerance_key), fields.difference,
-                                       value_precision);
-        set_float(value, u"LRatio", fields.lratio, lratio_precision);
+        const std::int32_t metric = key_metric(fields.tolerance_key);
+        Xml_element* value = add_float(delta, difference_element(metric), fields.difference, value_precision);
+        if (takes_lratio(metric)) {
+            set_float(value, u"LRatio", fields.lratio, lratio_precision);
+        }
     }
 
     if (fields.recipe != nullptr && fields.recipe->colorants.size() > 0) {
-        write_recipe(object, *fields.recipe);
+        write_recipe(object, *fields.recipe, fields.date);
     }
     write_tool_tags(object, fields);
     return object;
@@ -298,20 +369,14 @@ Xml_element* cxf_write_color_spec(Xml_element* collection, const Cxf_spot_ink& i
 {
     Xml_element* spec = add(collection, u"ColorSpecification");
     set(spec, u"Id", id);
+    // A ColorSpecification must say something: the Lab values of a Lab-only ink are tristimulus
+    // values, so it says their conditions, those of CxF imports standing in for conditions not known.
     if (ink.lab_only != 0) {
+        write_tristimulus(spec, ink, true);
         return spec;
     }
     if (!empty(&ink.illuminant) && !empty(&ink.observer)) {
-        Xml_element* tristimulus = add(spec, u"TristimulusSpec");
-        add(tristimulus, u"Illuminant", &ink.illuminant);
-        add(tristimulus, u"Observer", &ink.observer);
-        if (empty(&ink.method)) {
-            String_desc unknown(dsc_type_w);
-            dsc_view_cstr_w(&unknown, u"unknown");
-            add(tristimulus, u"Method", &unknown);
-        } else {
-            add(tristimulus, u"Method", &ink.method);
-        }
+        write_tristimulus(spec, ink, false);
     }
     write_measurement_spec(spec, ink);
     if (ink.gloss_angle != 0) {
@@ -342,7 +407,9 @@ Xml_element* cxf_write_qc(Xml_element* quality_control, const String_desc* spec_
     String_desc key(dsc_type_w);
     cxf_xml::tolerance_element_name(&ink.tolerance_key, &key);
     Xml_element* tolerance = cxf_xml::add_float_named(lab, &key, ink.tolerance, value_precision);
-    set_float(tolerance, u"LRatio", ink.lratio, lratio_precision);
+    if (takes_lratio(key_metric(&key))) {
+        set_float(tolerance, u"LRatio", ink.lratio, lratio_precision);
+    }
 
     Xml_element* custom = add(tolerance_set, u"CustomTolerances");
     Xml_element* metamerism = add(custom, u"Tol");

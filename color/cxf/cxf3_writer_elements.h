@@ -49,17 +49,24 @@ struct Cxf_object_fields {
 // ColorValues (the spectrum as ReflectanceSpectrum, each sample written after a blank at precision 4,
 // else the Lab as ColorCIELab, else nothing), for a reference ColorDifferenceValues/DeltaCIELab with
 // the difference under the metric of the tolerance key ("dE", "dE94", "dE2000", "dEcmc"; "dE2000"
-// for any other key) and its LRatio, the recipe as DeviceColorValues/ColorRecipe when it has
-// colorants, and the tool's TagCollection "Swkit" when the patch has more than one measurement,
+// for any other key) and its LRatio (not for "dE", which weighs nothing), the recipe as
+// DeviceColorValues/ColorRecipe when it has colorants (its CreationDate always: the recipe's date as
+// a date and time, else the object's date; each Colorant's PartNumber, Density and Value in that
+// order), and the tool's TagCollection "Swkit" when the patch has more than one measurement,
 // brand-owner texts or is predicted. A reference without spectrum samples and without Lab is not
-// written at all. Null when nothing was written, else the Object.
+// written at all. The object's date is written as given. Null when nothing was written, else the
+// Object.
 Xml_element* cxf_write_object(Xml_element* collection, const Cxf_object_fields& fields);
 
 // Appends the ColorSpecification `id` of the ink's measurement conditions under the
-// ColorSpecificationCollection: for a Lab-only ink the bare element; else TristimulusSpec (when the
-// ink names illuminant and observer), MeasurementSpec (type, geometry, wavelength range of the
-// highest slot measured on the substrate, calibration standard "XRGA", aperture, backing, device)
-// and PhysicalAttributes with the gloss (when it has a gloss angle). Returns the element.
+// ColorSpecificationCollection: for a Lab-only ink a TristimulusSpec alone (an illuminant or observer
+// it lacks taken from the default conditions of CxF imports); else TristimulusSpec (when the ink
+// names illuminant and observer), MeasurementSpec (type, geometry, wavelength range of the highest
+// slot measured on the substrate with its first wavelength and step rounded to whole nm, calibration
+// standard "XRGA", aperture, backing, device) and PhysicalAttributes with the gloss (when it has a
+// gloss angle). The device illumination is written as the measurement condition CxF3 lists for it
+// ("D50" as "M1_Daylight", "A" as "M0_Incandescent", "m2" as "M2_UVExcluded"), and left out when
+// CxF3 lists none ("D65"). Returns the element.
 Xml_element* cxf_write_color_spec(Xml_element* collection, const Cxf_spot_ink& ink, const String_desc* id);
 
 // The Name every quality-control element written is given.
@@ -67,7 +74,8 @@ inline constexpr char16_t cxf_quality_control_name[] = u"Norvek1.jb5";
 
 // Sets the qualitycontrol namespace and cxf_quality_control_name on the quality-control element
 // and appends a QCSet (Name = the ink name, StandardRef = the object id) with one ToleranceSet for
-// `spec_id`: the ink's tolerance under its tolerance key ("dE2000Tol" when empty) with its LRatio,
+// `spec_id`: the ink's tolerance under its tolerance key ("dE2000Tol" when empty) with its LRatio
+// (not under "dETol", which weighs nothing),
 // the custom tolerance "MetamerismIndex" and, where the slot's certification is to be said, the
 // custom tolerance "Swkit_Certify" with max 1 (certified) or 0. The solid says it unless the solid
 // alone is certified; another slot says it when certified.

@@ -1,6 +1,6 @@
 // Element building shared by the CxF3 writer's sources: children named with their parent's prefix,
-// numbers as text, and the checks on names that come from imported records. Only the writer and its
-// tests include this header.
+// numbers as text, and the texts from imported records (dates, tolerance keys) made to fit the CxF3
+// schema. Only the writer and its tests include this header.
 #ifndef LUMORA_COLOR_CXF_CXF3_WRITER_INTERNAL_H
 #define LUMORA_COLOR_CXF_CXF3_WRITER_INTERNAL_H
 
@@ -31,11 +31,15 @@ void set_float(Xml_element* element, const char16_t* attribute, float value, int
 // A prefixed Tag child with the Name and Value attributes (a null value writes an empty one).
 void add_tag(Xml_element* parent, const char16_t* name, const String_desc* value);
 
-// true when the text can stand as an element name: an XML name without a colon (letters, digits and
-// "_-." from the ASCII range, not beginning with a digit, "-" or ".").
-[[nodiscard]] bool is_plain_name(const String_desc* text) noexcept;
-// The element that holds an ink's tolerance: its tolerance key, or "dE2000Tol" when the key is
-// empty or no plain name (the key comes from imported documents and must not shape the markup).
+// The text an xs:dateTime element takes for the date: the date itself, without surrounding blanks,
+// when it is a date and time ("2024-03-01T10:00:00", fraction and zone optional); a date alone
+// ("2024-03-01", zone optional) at midnight ("2024-03-01T00:00:00"); anything else, and a null or
+// empty date, becomes `fallback`. The dates come from imported documents, which keep them as text.
+void date_time_text(const String_desc* date, const String_desc* fallback, String_desc* out);
+
+// The element that holds an ink's tolerance: the CxF3 tolerance element of the metric its tolerance
+// key names, in any letter case ("dETol", "dE94Tol", "dE2000Tol", "dEcmcTol"), else "dE2000Tol" (the
+// key comes from imported documents and must neither shape the markup nor leave the schema's list).
 void tolerance_element_name(const String_desc* tolerance_key, String_desc* out);
 
 }  // namespace cxf_xml

@@ -53,9 +53,9 @@ bool add_substrate_patch(const Cxf_document& document, Cxf_measurement_set& row,
 
 }  // namespace
 
-int cxf_document_measurement_spectrum(const Cxf_document& document, const String_desc* object_ref,
-                                      const String_desc* spectrum_name, String_desc* color_spec_id,
-                                      Spectral_table* table)
+Cond_value cxf_document_measurement_spectrum(const Cxf_document& document, const String_desc* object_ref,
+                                             const String_desc* spectrum_name, String_desc* color_spec_id,
+                                             Spectral_table* table)
 {
     const Cxf_object* object = document.objects.find(object_ref);
     if (object == nullptr || object->color_values.spectra.empty()) {
@@ -73,14 +73,18 @@ int cxf_document_measurement_spectrum(const Cxf_document& document, const String
     if (first == 0.0F) {
         first = spec->start_wl != 0.0F ? spec->start_wl : fallback_start_nm;
     }
-    const float step = spec->increment != 0.0F ? spec->increment : fallback_step_nm;
-    if (table->init(spectrum.count, first, step, 1) == 0) {
-        return 0;
+    float step = spectrum.increment;
+    if (step == 0.0F) {
+        step = spec->increment != 0.0F || spec->increment_given ? spec->increment : fallback_step_nm;
     }
-    for (std::int32_t k = 0; k < spectrum.count && k < cxf_spectrum_capacity; ++k) {
-        table->set_value(0, k, spectrum.values[k]);
+    // Refused rather than read in part or under wavelengths that give no colour.
+    if (spectrum.cut) {
+        return zazo_cxf_spectrum_too_long;
     }
-    return 1;
+    if (!cxf_sampling_usable(spectrum.values.size(), first, step)) {
+        return zazo_cxf_bad_wavelengths;
+    }
+    return cxf_spectrum_to_table(spectrum, first, step, table);
 }
 
 int cxf_document_resolve_color_page(Cxf_document& document)

@@ -158,10 +158,17 @@ bool take_lab(const Cxf_object* object, String_desc* slot_id, Float3* lab)
     return cxf_object_lab_values(*object, slot_id, lab) == 1;
 }
 
-// One slot (step 6). The slot's ColorSpecification id goes to `slot_id`.
-void import_slot(const Cxf_document& document, const Cxf_measurement_set& substrate_set,
-                 const Cxf_measurement_set* black_set, std::int32_t slot, bool strict, bool lab_fallback,
-                 Cxf_spot_ink& ink, String_desc* slot_id)
+// A spectrum the measurement names that is there but cannot give a colour refuses the whole ink.
+bool refuses_ink(Cond_value spectrum) noexcept
+{
+    return spectrum != 1 && spectrum != 0;
+}
+
+// One slot (step 6). The slot's ColorSpecification id goes to `slot_id`. 1, or the status of a
+// spectrum that refuses the ink (the slot then left as far as it got).
+Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& substrate_set,
+                       const Cxf_measurement_set* black_set, std::int32_t slot, bool strict, bool lab_fallback,
+                       Cxf_spot_ink& ink, String_desc* slot_id)
 {
     const float level = ink.tint_levels[slot];
     String_desc substrate_spectrum(dsc_type_w);
@@ -176,8 +183,12 @@ void import_slot(const Cxf_document& document, const Cxf_measurement_set& substr
     const bool may_take_lab = !strict || lab_fallback;
 
     if (on_substrate) {
-        if (cxf_document_measurement_spectrum(document, ink.object_id_substrate(slot), &substrate_spectrum, slot_id,
-                                              ink.spectrum_substrate(slot)) == 1) {
+        const Cond_value spectrum = cxf_document_measurement_spectrum(
+            document, ink.object_id_substrate(slot), &substrate_spectrum, slot_id, ink.spectrum_substrate(slot));
+        if (refuses_ink(spectrum)) {
+            return spectrum;
+        }
+        if (spectrum == 1) {
             take_conditions(document, slot_id, ink);
             static_cast<void>(cxf_spot_ink_compute_substrate(ink, slot));
         } else {
@@ -202,8 +213,13 @@ void import_slot(const Cxf_document& document, const Cxf_measurement_set& substr
     }
 
     if (over_black) {
-        if (cxf_document_measurement_spectrum(document, ink.object_id_black(slot), &black_spectrum, slot_id,
-                                              ink.spectrum_black(slot)) == 1) {
+        const Cond_value spectrum = cxf_document_measurement_spectrum(document, ink.object_id_black(slot),
+                                                                      &black_spectrum, slot_id,
+                                                                      ink.spectrum_black(slot));
+        if (refuses_ink(spectrum)) {
+            return spectrum;
+        }
+        if (spectrum == 1) {
             take_conditions(document, slot_id, ink);
             static_cast<void>(cxf_spot_ink_compute_black(ink, slot));
         } else {
@@ -215,6 +231,7 @@ void import_slot(const Cxf_document& document, const Cxf_measurement_set& substr
             }
         }
     }
+    return 1;
 }
 
 // The instrument and measuring conditions of the ColorSpecification (step 7).
@@ -305,7 +322,11 @@ Cond_value cxf_ink_entry_import(const Cxf_document& document, const Cxf_ink_entr
     String_desc import_spec_id(dsc_type_w);
     for (std::int32_t slot = cxf_solid_slot; slot >= 0; --slot) {
         String_desc slot_id(dsc_type_w);
-        import_slot(document, *substrate_set, black_set, slot, strict, lab_fallback, ink, &slot_id);
+        const Cond_value refused =
+            import_slot(document, *substrate_set, black_set, slot, strict, lab_fallback, ink, &slot_id);
+        if (!cond_ok(refused)) {
+            return refused;
+        }
         if (dsc_is_empty_w(&import_spec_id) && !dsc_is_empty_w(&slot_id)) {
             dsc_assign_w(&import_spec_id, &slot_id);
         }
@@ -391,6 +412,11 @@ void cxf_object_tool_tag(const Cxf_object* object, const char16_t* tag, String_d
             }
         }
     }
+}
+
+bool cxf_ink_refused(Cond_value status) noexcept
+{
+    return status == zazo_cxf_bad_wavelengths || status == zazo_cxf_spectrum_too_long;
 }
 
 int cxf_document_object_spot_name(const Cxf_document& document, std::int32_t i, std::int32_t k, String_desc* out)

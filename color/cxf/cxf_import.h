@@ -40,6 +40,11 @@ inline constexpr float cxf_solid_min_level = 99.9F;
 // import is not strict or `lab_fallback` is set (a fallback on the substrate marks the record Lab
 // only when `lab_fallback` is set), and else leaves the slot unmeasured.
 //
+// A measurement whose spectrum is there but cannot give a colour refuses the ink, strict or not, with
+// the record kept as far as it was filled: zazo_cxf_spectrum_too_long for a spectrum longer than the
+// reading keeps, zazo_cxf_bad_wavelengths for one whose wavelengths make no sense
+// (cxf_document_measurement_spectrum). The caller names the ink in the message of these statuses.
+//
 // Not strict: 1. Strict, with the record kept as filled: zazo_cxf_no_spectral_data when no slot was
 // measured at all, zazo_cxf_no_substrate_patch when none on the substrate,
 // zazo_cxf_no_solid_on_substrate when the solid (slot 10) was not measured on the substrate or its
@@ -52,6 +57,10 @@ inline constexpr float cxf_solid_min_level = 99.9F;
 [[nodiscard]] Cond_value cxf_ink_entry_import(const Cxf_document& document, const Cxf_ink_entry& entry,
                                               std::uint32_t group, Cxf_spot_ink& ink, bool strict,
                                               bool lab_fallback);
+
+// true for the statuses of an ink refused for its spectra (see cxf_ink_entry_import): the
+// document's other inks may still be imported.
+[[nodiscard]] bool cxf_ink_refused(Cond_value status) noexcept;
 
 // Applies the quality-control data for one slot: the QC set named after the ink whose StandardRef is
 // the object id, and in it the tolerance set of the ColorSpecification id. Its first CIELab

@@ -45,14 +45,14 @@ void walk(Cxf_document& document, Xml_element* root_element, std::span<const Row
 
 void append_value(Cxf_spectrum& spectrum, const String_desc* text)
 {
-    // The record holds a fixed number of samples; a longer spectrum keeps its first ones, as a CxF3
-    // spectrum does.
-    if (spectrum.count >= cxf_spectrum_capacity) {
+    if (spectrum.values.size() >= cxf_spectrum_read_limit) {
+        spectrum.cut = true;
         return;
     }
-    // The slot past the last value is still 0, which an empty text leaves.
-    cxf3_detail::read_number(text, &spectrum.values[spectrum.count]);
-    ++spectrum.count;
+    // An empty text leaves the new value at 0.
+    float value = 0.0F;
+    cxf3_detail::read_number(text, &value);
+    spectrum.values.add(value);
 }
 
 void end_object(Cxf_document& document, Cxf_object& object)

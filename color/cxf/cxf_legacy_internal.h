@@ -53,7 +53,7 @@ void fill_nothing(Cxf_document&, Record&, const Xml_element*)
 void walk(Cxf_document& document, Xml_element* root_element, std::span<const Row> rows, const String_desc* prefix);
 
 // The number the text begins with, as the next value of the spectrum; an empty text stores 0 there.
-// A spectrum already holding cxf_spectrum_capacity values passes it over.
+// A spectrum already holding cxf_spectrum_read_limit values passes it over and is marked cut.
 void append_value(Cxf_spectrum& spectrum, const String_desc* text);
 
 // The end of a sample or colour being read: ObjectType "Standard" when it has none, an ink entry at

@@ -259,12 +259,13 @@ int cxf_document_object_spectrum(const Cxf_document& document, std::int32_t i, s
     if (j < 0 || j >= spectra.size()) {
         return 0;
     }
-    const Cxf_spectrum& spectrum = spectra[j];
-    if (table->init(spectrum.count, spectrum.start_wl, default_step_nm, 1) == 0) {
+    Spectral_table values;
+    if (cxf_spectrum_to_table(spectra[j], spectra[j].start_wl, default_step_nm, &values) == 0 ||
+        table->init(values.samples(), values.first(), values.step(), 1) == 0) {
         return 0;
     }
-    for (std::int32_t k = 0; k < spectrum.count && k < cxf_spectrum_capacity; ++k) {
-        table->set_value(row, k, spectrum.values[k]);
+    for (std::int32_t k = 0; k < values.samples(); ++k) {
+        table->set_value(row, k, values.value(0, k));
     }
     return 1;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "color/cxf/cxf_document.h"
+#include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
 #include "rtl/text/float3.h"
 #include "rtl/text/string_desc.h"
@@ -86,9 +87,10 @@ void cxf_object_comment(const Cxf_object& object, String_desc* out);
 void cxf_object_creation_date(const Cxf_object& object, String_desc* out);
 
 // The spectrum j of object i into row `row` of the table: the table is set up for the spectrum's
-// value count, its StartWL as first wavelength, a step of 10 nm and room for one row, and each value
-// set into the row. The ColorSpecification's sampling is not consulted. 0 when i or j lies outside
-// its list, or the table cannot be set up.
+// sampling, its StartWL as first wavelength, a step of 10 nm and room for one row, and each value
+// set into the row; a spectrum longer than cxf_spectrum_capacity is resampled first
+// (cxf_spectrum_to_table). The ColorSpecification's sampling is not consulted. 0 when i or j lies
+// outside its list, or the table cannot be set up.
 [[nodiscard]] int cxf_document_object_spectrum(const Cxf_document& document, std::int32_t i, std::int32_t j,
                                                std::int32_t row, Spectral_table* table);
 
@@ -134,12 +136,41 @@ void cxf_measurement_set_insert(Cxf_measurement_set& set, const Cxf_measurement&
 // The spectrum of a measurement as a one-row table. The object indexed under the reference gives
 // the spectrum: its only one, else the last one whose Name equals the spectrum name, else its first.
 // The spectrum's ColorSpecification id goes to `color_spec_id` when given. The sampling starts at the
-// spectrum's StartWL, else the ColorSpecification's, else 380 nm, with the ColorSpecification's
-// Increment as step, else 10 nm. 0 when no object is indexed under the reference, it holds no
-// spectrum, no ColorSpecification has the spectrum's id, or the table cannot be set up.
-[[nodiscard]] int cxf_document_measurement_spectrum(const Cxf_document& document, const String_desc* object_ref,
-                                                    const String_desc* spectrum_name, String_desc* color_spec_id,
-                                                    Spectral_table* table);
+// spectrum's StartWL, else the ColorSpecification's, else 380 nm, and steps by the spectrum's own
+// increment, else the ColorSpecification's Increment (also a 0 it gives), else 10 nm; a spectrum of
+// more than cxf_spectrum_capacity values is resampled (cxf_spectrum_to_table).
+// 1 with the table filled. 0 when no object is indexed under the reference, it holds no spectrum, no
+// ColorSpecification has the spectrum's id, or the table cannot be set up. A spectrum that is there
+// but cannot give a colour, the table untouched: zazo_cxf_spectrum_too_long when it was cut at
+// reading (cxf_spectrum_read_limit), zazo_cxf_bad_wavelengths when its sampling makes no sense
+// (cxf_sampling_usable).
+[[nodiscard]] Cond_value cxf_document_measurement_spectrum(const Cxf_document& document,
+                                                           const String_desc* object_ref,
+                                                           const String_desc* spectrum_name,
+                                                           String_desc* color_spec_id, Spectral_table* table);
+
+// The wavelengths of reflectance spectra that make sense for a colour, nm: they lie within the range
+// instruments measure, step by at most cxf_increment_max_nm, and span the visible range's core, from
+// which nearly all of a colour comes. A colour computed from anything else would be black or wrong.
+inline constexpr float cxf_wavelength_min_nm = 200.0F;
+inline constexpr float cxf_wavelength_max_nm = 2500.0F;
+inline constexpr float cxf_increment_max_nm = 50.0F;
+inline constexpr float cxf_visible_core_first_nm = 420.0F;
+inline constexpr float cxf_visible_core_last_nm = 680.0F;
+
+// true when `count` samples from `first` nm in steps of `step` nm make sense for a colour: all finite,
+// the step above 0 and at most cxf_increment_max_nm, the samples within cxf_wavelength_min_nm ..
+// cxf_wavelength_max_nm and reaching from cxf_visible_core_first_nm or below to
+// cxf_visible_core_last_nm or above.
+[[nodiscard]] bool cxf_sampling_usable(std::int32_t count, float first, float step) noexcept;
+
+// The spectrum's values as a one-row table of that sampling. A spectrum of more than
+// cxf_spectrum_capacity values is resampled (Spectral_table::resample) onto at most that many over
+// its range, at a whole multiple of its step (a 1 nm spectrum of 360 to 760 nm becomes 81 samples 5
+// nm apart), so that the colour stays: every sample kept is a measured one, and the last falls short
+// of the range's end by less than the new step only when no such multiple divides the range. 1; 0
+// with the table untouched when storage cannot be had.
+[[nodiscard]] int cxf_spectrum_to_table(const Cxf_spectrum& spectrum, float first, float step, Spectral_table* table);
 
 // Resolves the colour page read into a document (import mode 15, its pages held as ink entries):
 // each Obj of each row gets its tint from the PantoneLive colour of its Id, or from the "TINT PERCENT"

@@ -49,7 +49,7 @@ int spectrum_name(Cxf_spectrum& spectrum, const Xml_element* element)
 // the measuring conditions.
 int spectral_value(Cxf_spectrum& spectrum, const Xml_element* element)
 {
-    if (spectrum.count == 0) {
+    if (spectrum.values.empty()) {
         read_attribute_number(element, u"Name", &spectrum.start_wl);
     }
     cxf_legacy::append_value(spectrum, &element->text);
@@ -105,6 +105,7 @@ void end_conditions(Cxf_document& d, Cxf_color_spec& spec)
         spec.increment = 0.0F;
     } else if (spec.sample_count != 0) {
         spec.increment = (spec.increment - spec.start_wl) / static_cast<float>(spec.sample_count - 1);
+        spec.increment_given = true;
     }
     d.color_specs.add(spec);
 }

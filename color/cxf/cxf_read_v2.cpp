@@ -142,7 +142,7 @@ int color_space_spectral(void* handler_object, Xml_element*)
 // "ReflectanceSpectrum"; a point without prefix leaves the name empty) and gives its start.
 int reflectance_point(Cxf_spectrum& spectrum, const Xml_element* element)
 {
-    if (spectrum.count == 0) {
+    if (spectrum.values.empty()) {
         String_desc prefix(dsc_type_w);
         xml_get_prefix(&element->name, &prefix);
         String_desc name(dsc_type_w);

@@ -94,9 +94,10 @@ struct Cxf_read_options {
 // ---- The readers of the older generations. Each registers its (parent, child) element pairs on a
 // dispatcher of its own (no namespace map: names compare exactly), walks the root's children and
 // destroys the dispatcher. Every sample or colour becomes an object (ObjectType "Standard" when it
-// has none) and an ink entry at tint 100 (cxf_ink_entry_from_object). A spectrum keeps its first
-// cxf_spectrum_capacity values; a value element beyond them is passed over, and one with an empty
-// text stores 0 at its place, so the values after it keep their wavelengths.
+// has none) and an ink entry at tint 100 (cxf_ink_entry_from_object). A spectrum keeps its values up
+// to cxf_spectrum_read_limit (a value element beyond them is passed over and the spectrum marked
+// cut), and one with an empty text stores 0 at its place, so the values after it keep their
+// wavelengths.
 
 // CxF 1: the root's Name, Creator, Created, Description and AdditionalData fill the document's
 // texts and tags; each Conditions block becomes a ColorSpecification (angles from "Geometry",

@@ -84,8 +84,12 @@ struct Cxf_tag_collection {
     String_desc name{dsc_type_w};
 };
 
-// The number of samples a spectrum holds; longer spectra keep their first values.
+// The most samples of a spectrum the import hands on (the spectral tables of spot-ink records): a
+// longer spectrum is resampled onto at most this many over its whole range (cxf_spectrum_to_table).
 inline constexpr std::int32_t cxf_spectrum_capacity = 100;
+// The most values a spectrum is read with: 0.1 nm steps over 1000 nm. A spectrum holding more keeps
+// these and is marked cut; the import refuses it rather than take the colour of its first part.
+inline constexpr std::int32_t cxf_spectrum_read_limit = 10001;
 
 // One ReflectanceSpectrum of an object (or the spectrum a CxF 1 or CxF 2 reader made).
 struct Cxf_spectrum {
@@ -95,8 +99,12 @@ struct Cxf_spectrum {
     String_desc color_specification{dsc_type_w};
     String_desc measure_date{dsc_type_w};
     float start_wl = 0.0F;  // 0: take the ColorSpecification's
-    std::int32_t count = 0;  // valid values, at most cxf_spectrum_capacity
-    float values[cxf_spectrum_capacity] = {};
+    // The step between values, nm; 0 (as read): take the ColorSpecification's. Spectra the library
+    // computes on a sampling of their own (tint completion) set it.
+    float increment = 0.0F;
+    // Every value read, in wavelength order: at most cxf_spectrum_read_limit.
+    Cxf_list<float> values;
+    bool cut = false;  // the source held more than cxf_spectrum_read_limit values
 };
 
 // ColorValues: spectra, ColorCIELab and ColorSRGB.
@@ -259,6 +267,9 @@ struct Cxf_color_spec {
     float measurement_angle = 0.0F;
     float start_wl = 0.0F;   // of WavelengthRange
     float increment = 0.0F;  // of WavelengthRange
+    // The document gave the increment: a 0 it gives is no step at all, not one left to the reader's
+    // default.
+    bool increment_given = false;
     String_desc calibration_standard{dsc_type_w};
     String_desc aperture{dsc_type_w};
     String_desc backing{dsc_type_w};

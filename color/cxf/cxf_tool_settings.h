@@ -66,6 +66,10 @@ inline constexpr char16_t cxf_creator_version_65[] = u"Version 1.0.0.65";
 // 10), filters (DeviceFilter: "Filter_None" 1 ... "Filter_UVExcluded" 4), observers ("2_Degree" 2,
 // "10_Degree" 10: the field of view) and illuminants ("A" 1 ... "UL30" 18, the built-in ids).
 
+// The ids of the ISO 13655 measurement conditions M0 and M1 in the conditions table (M2, M3 follow).
+inline constexpr std::int32_t cxf_condition_m0 = 1;
+inline constexpr std::int32_t cxf_condition_m1 = 2;
+
 // The name of the first pair with the id, as a 16-bit text: true. An id not in the table empties
 // `out` and answers false.
 bool cxf_condition_name(std::int32_t id, String_desc* out);

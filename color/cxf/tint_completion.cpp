@@ -48,9 +48,11 @@ Cxf_spectrum interpolated(float level, float low_tint, const Spectral_table& low
     fao_format_w(&spectrum.name, u"Swkit_!UL", static_cast<std::uint32_t>(level));
     dsc_assign_w(&spectrum.color_specification, &spec_id);
     spectrum.start_wl = low.first();
-    spectrum.count = std::min(low.samples(), cxf_spectrum_capacity);
+    // The measured spectra may have been resampled from their ColorSpecification's step.
+    spectrum.increment = low.step();
+    spectrum.values.set_size(low.samples());
     const float tints[2] = {low_tint, high_tint};
-    for (std::int32_t k = 0; k < spectrum.count; ++k) {
+    for (std::int32_t k = 0; k < low.samples(); ++k) {
         const float samples[2] = {low.value(0, k), high.value(0, k)};
         spectrum.values[k] = util_interpolate_linear(level, 2, tints, samples);
     }

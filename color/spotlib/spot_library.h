@@ -364,7 +364,9 @@ public:
     // entry import that fails (strict: spectra demanded and the final checks made). Only entries of
     // number 0 are taken (the per-spectrum entries are passed over). A given 8-bit ANSI name (null or
     // empty: none) renames the ink of a document that holds exactly one entry. The status of the first
-    // failing entry import, else 1; inks imported before it stay.
+    // failing entry import, else 1; inks imported before it stay. An ink refused for its spectra
+    // (cxf_ink_refused) is left out with its message, naming it, as a line of error_text, and the
+    // import goes on; its status is the result only when no entry was imported at all.
     [[nodiscard]] Cond_value ImportCxfDocument(const Cxf_document& document, const String_desc* ink_name, bool strict);
     // Imports one characterisation into the ink its name matches (FindSpotIndex), else a new ink with a
     // 100 % entry. Selection mode 1 or more without selection: only the solid's Lab on the substrate,

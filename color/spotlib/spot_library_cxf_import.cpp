@@ -15,6 +15,7 @@
 #include "color/spotlib/spot_library_text.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/desc_compare.h"
+#include "rtl/text/fao_format.h"
 #include "rtl/text/string_desc.h"
 #include "rtl/text/text_encoding.h"
 
@@ -103,6 +104,17 @@ void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
     }
 }
 
+// The message of an ink the CxF import refused, naming it, as a line of the error text.
+void append_refusal(CSpotcolorGradFileBase& library, Cond_value status, const String_desc& ink_name)
+{
+    String_desc text(dsc_type_w);
+    fao_format_msg_w(&text, status, &ink_name);
+    if (!dsc_is_empty_w(&library.error_text)) {
+        dsc_append_cstr_w(&library.error_text, u"\r\n");
+    }
+    dsc_append_w(&library.error_text, &text);
+}
+
 }  // namespace
 
 Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& document,
@@ -111,9 +123,19 @@ Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& documen
     const std::int32_t count = cxf_document_ink_entry_count(document);
     const bool rename = ink_name != nullptr && dsc_length_n(ink_name) != 0 && count == 1;
     Cond_value status = 1;
+    Cond_value refused = 1;
+    bool imported = false;
     for (std::int32_t i = 0; i < count && cond_ok(status); ++i) {
         Cxf_spot_ink record;
         status = cxf_document_import_spot_ink(document, i, 0, record, strict, false);
+        // An ink whose spectra give no colour is left out, saying so, and the others are imported.
+        if (cxf_ink_refused(status)) {
+            append_refusal(*this, status, record.name);
+            refused = status;
+            status = 1;
+            continue;
+        }
+        imported = imported || cond_ok(status);
         // Entries numbered from 1 carry the single spectra of a multi-spectrum measurement.
         if (!cond_ok(status) || record.entry_number != 0) {
             continue;
@@ -123,7 +145,7 @@ Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& documen
         }
         static_cast<void>(ImportSpotInk(record));
     }
-    return status;
+    return cond_ok(status) && !imported ? refused : status;
 }
 
 Cond_value CSpotcolorGradFileBase::ImportSpotInk(const Cxf_spot_ink& record)

@@ -160,6 +160,12 @@ inline constexpr Cond_value zazo_cxf_no_substrate_patch = 0x0801C04A;
 // nothing that the CxF tool can characterise.
 inline constexpr Cond_value zazo_cxf_no_spectral_data = 0x0801C052;
 inline constexpr Cond_value zazo_cxf_no_solid_on_substrate = 0x0801C05A;
+// A CxF spot ink refused, the message naming it: spectra whose wavelengths make no sense (no step, or
+// outside any range an instrument measures), a spectrum longer than can be kept, and spectra a CxF3
+// document cannot hold (a start outside 360 to 400 nm, or wavelengths that are not whole).
+inline constexpr Cond_value zazo_cxf_bad_wavelengths = 0x0801C062;
+inline constexpr Cond_value zazo_cxf_spectrum_too_long = 0x0801C06A;
+inline constexpr Cond_value zazo_cxf_wavelengths_unwritable = 0x0801C072;
 inline constexpr Cond_value prlm_status_init_icc_cmm = 0x0804800A;
 inline constexpr Cond_value prlm_failed_load_cc = 0x080483EA;  // a conversion table's text is malformed
 // Measured sets: no patch suits the request, a chart lacks a solid or overprint combination (the

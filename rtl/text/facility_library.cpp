@@ -74,7 +74,7 @@ constexpr std::array<Named, 62> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 7> zazo_b700_known{{
+constexpr std::array<Named, 10> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
     {zazo_err_meas_file_format, "err_meas_file_format"},
     {zazo_err_meas_file_empty, "err_meas_file_empty"},
@@ -82,6 +82,9 @@ constexpr std::array<Named, 7> zazo_b700_known{{
     {zazo_cxf_no_substrate_patch, "cxf_no_substrate_patch"},
     {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},
     {zazo_cxf_no_solid_on_substrate, "cxf_no_solid_on_substrate"},
+    {zazo_cxf_bad_wavelengths, "cxf_bad_wavelengths"},
+    {zazo_cxf_spectrum_too_long, "cxf_spectrum_too_long"},
+    {zazo_cxf_wavelengths_unwritable, "cxf_wavelengths_unwritable"},
 }};
 
 constexpr std::array<Named, 16> prlm_known{{

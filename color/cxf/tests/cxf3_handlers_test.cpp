@@ -185,7 +185,7 @@ TEST(Cxf3Handlers, FillTheModelFromARealisticDocument)
     EXPECT_EQ(s(spectrum.color_specification), "cs1");
     EXPECT_EQ(s(spectrum.measure_date), "2023-04-01");
     EXPECT_EQ(spectrum.start_wl, 400.0F);
-    ASSERT_EQ(spectrum.count, 3);
+    ASSERT_EQ(spectrum.values.size(), 3);
     EXPECT_EQ(spectrum.values[2], 0.3F);
     EXPECT_EQ(s(o.color_values.lab_color_specification), "cs1");
     EXPECT_EQ(o.color_values.lab_b, 68.25F);
@@ -297,25 +297,32 @@ TEST(Cxf3Handlers, MatchNamesWhateverPrefixTheDocumentChose)
     EXPECT_EQ(s(o.color_values.spectra[0].element_name), "ReflectanceSpectrum");
 }
 
-TEST(Cxf3Handlers, KeepSpectraOfValuesOnlyAndAtMostTheirCapacity)
+TEST(Cxf3Handlers, KeepSpectraOfValuesOnlyAndUpToTheReadingLimit)
 {
-    std::string long_values;
-    for (int i = 0; i < 120; ++i) {
-        long_values += std::to_string(i) + " ";
-    }
+    const auto values_from = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += std::to_string(i) + " ";
+        }
+        return text;
+    };
     const std::string content = "<ColorValues><ReflectanceSpectrum Name=\"empty\"></ReflectanceSpectrum>"
-                                "<ReflectanceSpectrum Name=\"long\">" + long_values + "</ReflectanceSpectrum>"
+                                "<ReflectanceSpectrum Name=\"long\">" + values_from(401) + "</ReflectanceSpectrum>"
                                 "<ReflectanceSpectrum Name=\"blank start\" StartWL=\"\">0.5</ReflectanceSpectrum>"
-                                "</ColorValues>";
+                                "<ReflectanceSpectrum Name=\"too long\">" + values_from(cxf_spectrum_read_limit + 2) +
+                                "</ReflectanceSpectrum></ColorValues>";
     Cxf_document document;
     ASSERT_EQ(walk_cxf3(document, one_object(content)), "");
     const Cxf_list<Cxf_spectrum>& spectra = only_object(document).color_values.spectra;
-    ASSERT_EQ(spectra.size(), 2);
+    ASSERT_EQ(spectra.size(), 3);
     EXPECT_EQ(s(spectra[0].name), "long");
-    EXPECT_EQ(spectra[0].count, cxf_spectrum_capacity);
-    EXPECT_EQ(spectra[0].values[99], 99.0F);
+    ASSERT_EQ(spectra[0].values.size(), 401);  // every value: the import resamples it
+    EXPECT_EQ(spectra[0].values[400], 400.0F);
+    EXPECT_FALSE(spectra[0].cut);
     EXPECT_EQ(spectra[1].start_wl, 0.0F);
-    EXPECT_EQ(spectra[1].count, 1);
+    EXPECT_EQ(spectra[1].values.size(), 1);
+    EXPECT_EQ(spectra[2].values.size(), cxf_spectrum_read_limit);
+    EXPECT_TRUE(spectra[2].cut);
 }
 
 // ---- Objects: the index, the SPI/SPE split and target names.
@@ -345,7 +352,7 @@ TEST(Cxf3Handlers, SplitAnObjectMeasuredWithAndWithoutSpecularComponent)
     const Cxf_object& split = document.objects.objects[1];
     EXPECT_EQ(s(plain.id), "p1");
     ASSERT_EQ(plain.color_values.spectra.size(), 1);
-    EXPECT_EQ(plain.color_values.spectra[0].count, 2);
+    EXPECT_EQ(plain.color_values.spectra[0].values.size(), 2);
     EXPECT_EQ(s(split.id), "p1_SPI/SPE");
     EXPECT_EQ(s(split.name), "Patch 1_SPI/SPE");
     ASSERT_EQ(split.color_values.spectra.size(), 1);

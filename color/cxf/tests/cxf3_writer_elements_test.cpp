@@ -109,9 +109,11 @@ TEST(Cxf3WriterObject, ColourValuesReferenceAndDifference)
     struct Case {
         const char16_t* key;
         const char16_t* element;
+        const char* lratio;  // CIE76 weighs nothing and takes none
     };
-    for (const Case& c : {Case{u"dETol", u"dE"}, Case{u"dE94Tol", u"dE94"}, Case{u"DE2000TOL", u"dE2000"},
-                          Case{u"dEcmcTol", u"dEcmc"}, Case{u"", u"dE2000"}, Case{u"dHTol", u"dE2000"}}) {
+    for (const Case& c : {Case{u"dETol", u"dE", "<none>"}, Case{u"dE94Tol", u"dE94", "2."},
+                          Case{u"DE2000TOL", u"dE2000", "2."}, Case{u"dEcmcTol", u"dEcmc", "2."},
+                          Case{u"", u"dE2000", "2."}, Case{u"dHTol", u"dE2000", "2."}}) {
         W key(c.key);
         fields.tolerance_key = &key;
         written = cxf_write_object(&collection, fields);
@@ -120,7 +122,7 @@ TEST(Cxf3WriterObject, ColourValuesReferenceAndDifference)
         EXPECT_EQ(child_names(delta), std::vector<std::string>{"cc:" + text_test::narrow(c.element)})
             << text_test::narrow(c.key);
         EXPECT_EQ(text_at(delta, {(u"cc:" + std::u16string(c.element)).c_str()}), "1.2346");
-        EXPECT_EQ(attribute(delta->child_at(0), u"LRatio"), "2.");
+        EXPECT_EQ(attribute(delta->child_at(0), u"LRatio"), c.lratio) << text_test::narrow(c.key);
     }
 }
 
@@ -128,6 +130,7 @@ TEST(Cxf3WriterObject, RecipeAndToolTags)
 {
     W spec(u"CS001");
     W id(u"K1");
+    W date(u"2024-03-01T10:00:00Z");
     Cxf_recipe recipe;
     dsc_assign_cstr_w(&recipe.units, u"%");
     dsc_assign_cstr_w(&recipe.comments, u"not written");
@@ -136,6 +139,7 @@ TEST(Cxf3WriterObject, RecipeAndToolTags)
     fields.spec_id = &spec;
     fields.id = &id;
     fields.name = &id;
+    fields.date = &date;
     fields.recipe = &recipe;
 
     Named collection(u"ObjectCollection");
@@ -156,11 +160,31 @@ TEST(Cxf3WriterObject, RecipeAndToolTags)
     const Xml_element* element = at(written, {u"DeviceColorValues", u"ColorRecipe"});
     EXPECT_EQ(attribute(element, u"ColorSpecification"), "CS001");
     EXPECT_EQ(attribute(element, u"Units"), "%");
-    EXPECT_EQ(child_names(element), (std::vector<std::string>{"Colorant", "Colorant"}));
-    EXPECT_EQ(attribute(element->child_at(0), u"isBase"), "true");
-    EXPECT_EQ(child_names(element->child_at(0)), (std::vector<std::string>{"Value"}));
-    EXPECT_EQ(text_at(element->child_at(0), {u"Value"}), "12.125");
-    EXPECT_EQ(child_names(element->child_at(1)), (std::vector<std::string>{"Value", "Density", "PartNumber"}));
+    EXPECT_EQ(child_names(element), (std::vector<std::string>{"CreationDate", "Colorant", "Colorant"}));
+    EXPECT_EQ(attribute(element->child_at(1), u"isBase"), "true");
+    EXPECT_EQ(child_names(element->child_at(1)), (std::vector<std::string>{"Value"}));
+    EXPECT_EQ(text_at(element->child_at(1), {u"Value"}), "12.125");
+    EXPECT_EQ(child_names(element->child_at(2)), (std::vector<std::string>{"PartNumber", "Density", "Value"}));
+
+    // The recipe's CreationDate is always there: its own as a date and time, else the object's.
+    struct Date_case {
+        const char16_t* recipe_date;
+        const char* written;
+    };
+    for (const Date_case& c : {Date_case{u"", "2024-03-01T10:00:00Z"},
+                               Date_case{u"2023-12-24", "2023-12-24T00:00:00"},
+                               Date_case{u"2023-12-24+01:00", "2023-12-24T00:00:00+01:00"},
+                               Date_case{u" 2023-12-24T08:30:00.25-05:00 ", "2023-12-24T08:30:00.25-05:00"},
+                               Date_case{u"24.12.2023", "2024-03-01T10:00:00Z"},
+                               Date_case{u"2023-02-29", "2024-03-01T10:00:00Z"},
+                               Date_case{u"2024-02-29T24:00:00", "2024-03-01T10:00:00Z"},
+                               Date_case{u"2024-02-29T23:59:59+15:00", "2024-03-01T10:00:00Z"},
+                               Date_case{u"2024-02-29T23:59", "2024-03-01T10:00:00Z"}}) {
+        dsc_assign_cstr_w(&recipe.creation_date, c.recipe_date);
+        written = cxf_write_object(&collection, fields);
+        EXPECT_EQ(text_at(written, {u"DeviceColorValues", u"ColorRecipe", u"CreationDate"}), c.written)
+            << text_test::narrow(c.recipe_date);
+    }
 
     struct Case {
         std::int32_t count;
@@ -234,13 +258,46 @@ TEST(Cxf3WriterColorSpec, GeometryFilterAndDevice)
     }
 }
 
+TEST(Cxf3WriterColorSpec, DeviceIlluminationAsCxf3ListsIt)
+{
+    struct Case {
+        const char16_t* illumination;
+        const char* written;  // "<missing>": left out, CxF3 lists nothing for it
+    };
+    for (const Case& c : {Case{u"D50", "M1_Daylight"}, Case{u"m0_incandescent", "M0_Incandescent"},
+                          Case{u"A", "M0_Incandescent"}, Case{u"M2", "M2_UVExcluded"},
+                          Case{u"M1_Part2", "M1_Daylight"}, Case{u"m3 polarised", "M3_Polarized"},
+                          Case{u"LED", "LED"}, Case{u"custom", "Custom"}, Case{u"D65", "<missing>"},
+                          Case{u"M4", "<missing>"}, Case{u"M12", "<missing>"}, Case{u"", "<missing>"}}) {
+        Cxf_spot_ink ink = sample_ink(u"Blue", {10});
+        dsc_assign_cstr_w(&ink.device_illumination, c.illumination);
+        Named collection(u"ColorSpecificationCollection");
+        W id(u"CS001");
+        const Xml_element* spec = cxf_write_color_spec(&collection, ink, &id);
+        EXPECT_EQ(text_at(spec, {u"MeasurementSpec", u"Device", u"DeviceIllumination"}), c.written)
+            << text_test::narrow(c.illumination);
+    }
+}
+
 TEST(Cxf3WriterColorSpec, LabOnlySamplingAndGloss)
 {
     W id(u"CS1");
     Named collection(u"ColorSpecificationCollection");
+    // Lab values say the conditions they were computed under, those of CxF imports when the ink has none.
     Cxf_spot_ink lab = sample_ink(u"Lab", {10});
     lab.lab_only = 1;
-    EXPECT_EQ(child_names(cxf_write_color_spec(&collection, lab, &id)), std::vector<std::string>{});
+    dsc_assign_cstr_w(&lab.illuminant, u"D65");
+    const Xml_element* lab_spec = cxf_write_color_spec(&collection, lab, &id);
+    EXPECT_EQ(child_names(lab_spec), std::vector<std::string>{"TristimulusSpec"});
+    EXPECT_EQ(child_names(at(lab_spec, {u"TristimulusSpec"})),
+              (std::vector<std::string>{"Illuminant", "Observer", "Method"}));
+    EXPECT_EQ(text_at(lab_spec, {u"TristimulusSpec", u"Illuminant"}), "D65");
+    EXPECT_EQ(text_at(lab_spec, {u"TristimulusSpec", u"Observer"}), "2_Degree");
+    dsc_clear_w(&lab.illuminant);
+    dsc_clear_w(&lab.observer);
+    lab_spec = cxf_write_color_spec(&collection, lab, &id);
+    EXPECT_EQ(text_at(lab_spec, {u"TristimulusSpec", u"Illuminant"}), "D50");
+    EXPECT_EQ(text_at(lab_spec, {u"TristimulusSpec", u"Observer"}), "2_Degree");
 
     // Only over black: no wavelength range. The sampling comes from the highest slot on the substrate.
     Cxf_spot_ink black_only = sample_ink(u"Black", {}, {10});
@@ -254,7 +311,7 @@ TEST(Cxf3WriterColorSpec, LabOnlySamplingAndGloss)
     EXPECT_EQ(attribute(at(spec, {u"PhysicalAttributes", u"Gloss"}), u"Method"), "GlossAngle:60");
 
     Cxf_spot_ink sampled = sample_ink(u"Blue", {0, 10});
-    EXPECT_EQ(sampled.set_spectrum_substrate(10, cxf_test::spectrum(380.7F, 20.0F, {0.5F, 0.4F})), 1);
+    EXPECT_EQ(sampled.set_spectrum_substrate(10, cxf_test::spectrum(379.996F, 19.998F, {0.5F, 0.4F})), 1);
     spec = cxf_write_color_spec(&collection, sampled, &id);
     const Xml_element* range = at(spec, {u"MeasurementSpec", u"WavelengthRange"});
     EXPECT_EQ(attribute(range, u"StartWL"), "380");
@@ -307,6 +364,32 @@ TEST(Cxf3WriterQc, ToleranceMetamerismAndCertification)
             EXPECT_EQ(text_at(custom->child_at(1), {u"max"}), c.certify_max) << where;
             EXPECT_EQ(text_at(custom->child_at(1), {u"min"}), "0");
         }
+    }
+}
+
+TEST(Cxf3WriterQc, ToleranceElementOfTheKeysMetricWithItsLRatioUnlessCie76)
+{
+    struct Case {
+        const char16_t* key;
+        const char* element;  // as CxF3 spells it
+        const char* lratio;
+    };
+    for (const Case& c : {Case{u"dETol", "dETol", "<none>"}, Case{u"DETOL", "dETol", "<none>"},
+                          Case{u"dE94Tol", "dE94Tol", "2."}, Case{u"decmctol", "dEcmcTol", "2."},
+                          Case{u"", "dE2000Tol", "2."}, Case{u"dHTol", "dE2000Tol", "2."}}) {
+        Cxf_spot_ink ink = sample_ink(u"Blue", {10});
+        ink.tolerance = 1.5F;
+        ink.lratio = 2.0F;
+        dsc_assign_cstr_w(&ink.tolerance_key, c.key);
+        Named quality_control(u"qc:QualityControl");
+        W name(u"x");
+        cxf_write_qc(&quality_control, &name, &name, &name, ink, 10);
+        const Xml_element* tolerances = at(&quality_control, {u"QCSet", u"ToleranceSet", u"CIELabTolerances"});
+        ASSERT_NE(tolerances, nullptr);
+        ASSERT_EQ(tolerances->child_count(), 1);
+        EXPECT_EQ(s(tolerances->child_at(0)->name), c.element) << text_test::narrow(c.key);
+        EXPECT_EQ(s(tolerances->child_at(0)->text), "1.5");
+        EXPECT_EQ(attribute(tolerances->child_at(0), u"LRatio"), c.lratio) << text_test::narrow(c.key);
     }
 }
 

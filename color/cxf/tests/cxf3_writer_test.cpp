@@ -13,13 +13,17 @@
 #include <vector>
 
 #include "color/cxf/cxf3_writer_ids.h"
+#include "color/cxf/cxf_import.h"
+#include "color/cxf/cxf_reading.h"
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_spot_ink_ops.h"
 #include "color/cxf/tests/cxf_writer_test_support.h"
 #include "color/measure/delta_e_metrics.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/text_encoding.h"
+#include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -58,8 +62,8 @@ void expect_spectrum(const Cxf_object* written, const Spectral_table& table, con
     ASSERT_NE(written, nullptr) << where;
     ASSERT_EQ(written->color_values.spectra.size(), 1) << where;
     const Cxf_spectrum& spectrum = written->color_values.spectra[0];
-    ASSERT_EQ(spectrum.count, table.samples()) << where;
-    for (std::int32_t k = 0; k < spectrum.count; ++k) {
+    ASSERT_EQ(spectrum.values.size(), table.samples()) << where;
+    for (std::int32_t k = 0; k < spectrum.values.size(); ++k) {
         EXPECT_NEAR(spectrum.values[k], table.value(0, k), 0.00005) << where << " sample " << k;
     }
 }
@@ -270,7 +274,7 @@ TEST(Cxf3Writer, JobModeComparesWithTheFirstReference)
     EXPECT_EQ(s(compared->color_difference.delta_color_specification), "CS002");
     const float want = cie_delta_e_by_metric(cie_metric_de76, ink.lab_substrate[10], earlier.lab_substrate[10]);
     EXPECT_NEAR(compared->color_difference.de, want, 0.0001F);
-    EXPECT_EQ(s(compared->color_difference.de_lratio), "1.");
+    EXPECT_EQ(s(compared->color_difference.de_lratio), "");  // CIE76 takes no LRatio
     EXPECT_EQ(object(document, u"CV_A1"), nullptr);  // the reference has no paper
     EXPECT_EQ(document.color_specs.size(), 2);
 
@@ -358,6 +362,195 @@ TEST(Cxf3Writer, DocumentsThatAreNotWritten)
     ASSERT_EQ(document.ink_entries.size(), 1);
     EXPECT_EQ(s(document.ink_entries[0].spot_ink_name), "Blue");
     EXPECT_NE(object(document, u"K1_2"), nullptr);
+}
+
+// Documents as the tool writes them day by day, each of them valid CxF3: recipes with densities and
+// part numbers, Lab-only inks, CIE76 tolerances, dates without a time, instruments lit by D65.
+TEST(Cxf3Writer, TypicalDocumentsAreValidCxf3)
+{
+    Cxf_spot_ink recipe_ink = ladder_ink(u"Recipe");
+    dsc_assign_cstr_w(&recipe_ink.recipe.units, u"Percent");
+    Cxf_colorant colorant;
+    dsc_assign_cstr_w(&colorant.name, u"Varnish");
+    colorant.is_base = 1;
+    colorant.value = 80.0F;
+    recipe_ink.recipe.colorants.add(colorant);
+    dsc_assign_cstr_w(&colorant.name, u"Blue 072");
+    colorant.is_base = 0;
+    colorant.value = 20.0F;
+    colorant.density = 1.35F;
+    dsc_assign_cstr_w(&colorant.part_number, u"B-072");
+    recipe_ink.recipe.colorants.add(colorant);
+
+    Cxf_spot_ink lab_ink = sample_ink(u"Lab", {0, 10});
+    lab_ink.lab_only = 1;
+    dsc_clear_w(&lab_ink.illuminant);
+
+    Cxf_spot_ink cie76_ink = sample_ink(u"Rubine", {0, 10}, {10});
+    dsc_assign_cstr_w(&cie76_ink.tolerance_key, u"dETol");
+    cie76_ink.tolerance = 2.0F;
+    cxf_spot_ink_push_reference(cie76_ink, sample_ink(u"Rubine", {0, 10}));
+
+    Cxf_spot_ink day_ink = sample_ink(u"Day", {0, 5, 10});
+    dsc_assign_cstr_w(&day_ink.measurement_date, u"2024-03-01");
+
+    Cxf_spot_ink d65_ink = sample_ink(u"D65", {10});
+    dsc_assign_cstr_w(&d65_ink.device_illumination, u"D65");
+    dsc_assign_cstr_w(&d65_ink.geometry, u"d/8");
+    dsc_assign_cstr_w(&d65_ink.device_filter, u"UV cut");
+
+    struct Case {
+        const char* what;
+        const Cxf_spot_ink* ink;
+        bool job_mode;
+    };
+    for (const Case& c : {Case{"recipe", &recipe_ink, false}, Case{"Lab only", &lab_ink, true},
+                          Case{"CIE76 tolerance", &cie76_ink, true}, Case{"date only", &day_ink, false},
+                          Case{"D65 instrument", &d65_ink, false}}) {
+        Temp_drive drive('T');
+        Cxf_job job;
+        cxf_job_append_ink(job.inks, *c.ink);
+        W folder(u"T:\\");
+        Cxf_write_request request;
+        request.path = &folder;
+        request.job_mode = c.job_mode;
+        ASSERT_EQ(cxf_write(job, request), 1U) << c.what;
+        const fs::path file = drive / text_test::narrow(text_test::str_w(c.ink->name));
+        EXPECT_EQ(schema_errors(file), "") << c.what;
+        Cxf_document document;
+        read_back(document, read_file(file));
+        ASSERT_EQ(document.ink_entries.size(), 1) << c.what;
+    }
+
+    // What the documents say reads back.
+    Temp_drive drive('T');
+    Cxf_job job;
+    cxf_job_append_ink(job.inks, recipe_ink);
+    cxf_job_append_ink(job.inks, day_ink);
+    W file(u"T:\\both.cxf");
+    ASSERT_EQ(cxf_write_job(job, &file, true), 1U);
+    EXPECT_EQ(schema_errors(drive / "both.cxf"), "");
+    Cxf_document document;
+    read_back(document, read_file(drive / "both.cxf"));
+    const Cxf_recipe& recipe = object(document, u"K1_1")->device_values.recipe;
+    ASSERT_EQ(recipe.colorants.size(), 2);
+    EXPECT_EQ(s(recipe.creation_date), "2024-03-01T10:00:00+01:00");
+    EXPECT_EQ(s(recipe.colorants[1].part_number), "B-072");
+    EXPECT_FLOAT_EQ(recipe.colorants[1].density, 1.35F);
+    EXPECT_FLOAT_EQ(recipe.colorants[1].value, 20.0F);
+    EXPECT_EQ(s(object(document, u"F1_2")->creation_date), "2024-03-01T00:00:00");
+}
+
+// Inks imported from documents of every generation, as other programs wrote them, write valid CxF3.
+TEST(Cxf3Writer, ImportedInksWriteValidCxf3)
+{
+    for (const char* fixture : {"cxf1_samples.cxf", "cxf2_palette.cxf", "cxf3_spot_ink_qc.cxf", "cxf3_standards.cxf",
+                                "cxf3_color_page_live.cxf"}) {
+        Cxf_document document;
+        const String_desc path = cxf_test::fixture_path(fixture);
+        ASSERT_TRUE(cond_ok(cxf_document_read_file(document, &path))) << fixture;
+        Cxf_job job;
+        for (std::int32_t i = 0; i < document.ink_entries.size(); ++i) {
+            Cxf_spot_ink ink;
+            if (cond_ok(cxf_document_import_spot_ink(document, i, 0, ink, false, true))) {
+                dsc_assign_w(&ink.document_name, &ink.name);
+                cxf_job_append_ink(job.inks, ink);
+            }
+        }
+        ASSERT_GT(job.inks.size(), 0) << fixture;
+        for (const bool job_mode : {false, true}) {
+            Temp_drive drive('T');
+            W file(u"T:\\all.cxf");
+            Cxf_write_request request;
+            request.path = &file;
+            request.shared = true;
+            request.job_mode = job_mode;
+            const Cond_value written = cxf_write(job, request);
+            if (written == zazo_cxf_no_solid_on_substrate) {
+                continue;  // the ink leading the document was measured without its solid
+            }
+            ASSERT_EQ(written, 1U) << fixture;
+            EXPECT_EQ(schema_errors(drive / "all.cxf"), "") << fixture << (job_mode ? ", job mode" : "");
+        }
+    }
+}
+
+// A CxF3 document states a spectrum's wavelengths as a whole start from 360 to 400 nm and a whole
+// step: spectra it cannot state are refused, naming the ink, and nothing is written.
+TEST(Cxf3Writer, SpectraCxf3CannotStateAreRefused)
+{
+    Scoped_message_texts texts{{zazo_cxf_wavelengths_unwritable, u"cannot hold \"!AS\""}};
+    struct Case {
+        float first;
+        float step;
+        bool over_black;  // the odd spectrum is the solid's over black
+        bool written;
+    };
+    for (const Case& c : {Case{360.0F, 10.0F, false, true}, Case{400.0F, 20.0F, false, true},
+                          Case{379.996F, 5.0F, false, true}, Case{340.0F, 10.0F, false, false},
+                          Case{401.0F, 10.0F, false, false}, Case{380.5F, 10.0F, false, false},
+                          Case{380.0F, 3.5F, false, false}, Case{350.0F, 10.0F, true, false}}) {
+        const std::string where = std::to_string(c.first) + " + " + std::to_string(c.step);
+        Temp_drive drive('T');
+        Cxf_job job;
+        Cxf_spot_ink ink = sample_ink(u"Deep UV", {0, 10}, {10});
+        const Spectral_table odd = cxf_test::spectrum(c.first, c.step, {0.9F, 0.5F, 0.2F, 0.1F});
+        EXPECT_EQ(c.over_black ? ink.set_spectrum_black(10, odd) : ink.set_spectrum_substrate(10, odd), 1);
+        cxf_job_append_ink(job.inks, sample_ink(u"Plain", {0, 10}));
+        cxf_job_append_ink(job.inks, ink);
+        W folder(u"T:\\");
+        String_desc message(dsc_type_w);
+        Cxf_write_request request;
+        request.path = &folder;
+        request.message = &message;
+        if (c.written) {
+            EXPECT_EQ(cxf_write(job, request), 1U) << where;
+            EXPECT_EQ(schema_errors(drive / "Deep UV"), "") << where;
+            continue;
+        }
+        EXPECT_EQ(cxf_write(job, request), zazo_cxf_wavelengths_unwritable) << where;
+        EXPECT_EQ(s(message), "cannot hold \"Deep UV\"") << where;
+        EXPECT_TRUE(fs::is_empty(drive.path())) << where;
+    }
+}
+
+// A character beyond the 16-bit range is one 4-byte UTF-8 sequence, as in the files the writer saves:
+// xmllint and the reading driver take the text.
+TEST(Cxf3Writer, Utf8TextHoldsCharactersBeyond16Bits)
+{
+    const std::u16string name = u"Palette \U0001F3A8";
+    const Cxf_spot_ink ink = sample_ink(name.c_str(), {10});
+    String_desc utf8(dsc_type_n);
+    ASSERT_EQ(cxf_write_spot_ink_utf8(ink, &utf8, true), 1U);
+    const std::string bytes(utf8.text_n(), dsc_length_n(&utf8));
+    EXPECT_NE(bytes.find("SpotInkName=\"Palette \xF0\x9F\x8E\xA8\""), std::string::npos);
+    EXPECT_EQ(bytes.find("\xED\xA0"), std::string::npos);
+
+    Temp_folder folder;
+    folder.write("palette.cxf", bytes);
+    EXPECT_EQ(schema_errors(folder / "palette.cxf"), "");
+    Cxf_document document;
+    ASSERT_EQ(cxf_test::read_buffer(document, bytes), 1U);
+    ASSERT_EQ(document.ink_entries.size(), 1);
+    EXPECT_EQ(text_test::str_w(document.ink_entries[0].spot_ink_name), name);
+}
+
+// One file per ink goes into the folder whichever separator the folder's path uses, with or without
+// a trailing one.
+TEST(Cxf3Writer, FolderJoinedWithItsOwnSeparator)
+{
+    Temp_drive drive('T');
+    fs::create_directory(drive / "out");
+    Cxf_job job;
+    cxf_job_append_ink(job.inks, sample_ink(u"Blue", {10}));
+    const std::u16string posix = text_test::widen(drive.path());
+    for (const std::u16string& folder : {posix + u"/out", posix + u"/out/", std::u16string(u"T:\\out"),
+                                         std::u16string(u"T:/out"), std::u16string(u"T:\\out\\")}) {
+        fs::remove(drive / "out" / "Blue");
+        W path(folder.c_str());
+        EXPECT_EQ(cxf_write_job(job, &path, false), 1U) << text_test::narrow(folder);
+        EXPECT_TRUE(fs::exists(drive / "out" / "Blue")) << text_test::narrow(folder);
+    }
 }
 
 TEST(Cxf3Writer, ImportedDocumentNamesStayInTheFolder)

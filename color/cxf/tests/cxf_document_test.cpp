@@ -26,9 +26,8 @@ Cxf_spectrum make_spectrum(const char16_t* name, float first_value)
 {
     Cxf_spectrum spectrum;
     dsc_assign_cstr_w(&spectrum.name, name);
-    spectrum.count = 2;
-    spectrum.values[0] = first_value;
-    spectrum.values[1] = first_value + 1.0F;
+    spectrum.values.add(first_value);
+    spectrum.values.add(first_value + 1.0F);
     return spectrum;
 }
 
@@ -103,7 +102,7 @@ TEST(CxfDocument, ListsGrowRemoveRangesAndAssign)
     EXPECT_EQ(spectra.last_index(), -1);
     spectra.set_at_grow(2, make_spectrum(u"third", 3.0F));
     ASSERT_EQ(spectra.size(), 3);
-    EXPECT_EQ(spectra[0].count, 0);  // the elements grown in between are new, empty ones
+    EXPECT_EQ(spectra[0].values.size(), 0);  // the elements grown in between are new, empty ones
     EXPECT_EQ(s(spectra[0].name), "");
     EXPECT_EQ(spectra.add(make_spectrum(u"fourth", 4.0F)), 3);
     spectra.set_at_grow(0, make_spectrum(u"first", 1.0F));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,7 @@ struct Ink_document {
     std::string device = "<Device><Model>i1Pro 2</Model></Device>";
     std::string geometry = "<GeometryChoice><SingleAngle><IlluminationAngle>45</IlluminationAngle>"
                            "<MeasurementAngle>0</MeasurementAngle></SingleAngle></GeometryChoice>";
+    std::string wavelength_range = "<WavelengthRange StartWL=\"400\" Increment=\"10\"/>";
     std::string spec_extra;
     std::string ink_name = "Rubine";
     std::string substrate_set = measurements({{"0", "s0"}, {"50", "s50"}, {"100", "s100"}});
@@ -87,7 +90,7 @@ struct Ink_document {
         xml += "<ColorSpecificationCollection><ColorSpecification Id=\"CS1\"><TristimulusSpec>"
                "<Illuminant>D50</Illuminant><Observer>2_Degree</Observer><Method>E308</Method></TristimulusSpec>"
                "<MeasurementSpec><MeasurementType>Spectrum_Reflectance</MeasurementType>" +
-               geometry + "<WavelengthRange StartWL=\"400\" Increment=\"10\"/>" + spec_extra + device +
+               geometry + wavelength_range + spec_extra + device +
                "</MeasurementSpec></ColorSpecification>"
                "<ColorSpecification Id=\"CSLab\"><TristimulusSpec><Illuminant>D65</Illuminant>"
                "<Observer>10_Degree</Observer></TristimulusSpec></ColorSpecification>"
@@ -257,6 +260,99 @@ TEST(CxfImport, ResultsOfStrictAndLenientImports)
     EXPECT_FLOAT_EQ(lab.ink.lab_black[10].x, 12.0F);
     EXPECT_TRUE(lab.ink.over_black[10]);
     EXPECT_EQ(s(import(only_black, false).ink.name), "");
+}
+
+// A red ink's reflectance: low up to orange, high in the red.
+double red_reflectance(int nm)
+{
+    return 0.04 + 0.86 / (1.0 + std::exp(-(nm - 595) / 10.0));
+}
+
+// Paper and the red solid as an instrument writes them, from 360 to 760 nm in steps of `step` nm.
+Ink_document instrument_document(int step)
+{
+    std::string paper;
+    std::string red;
+    for (int nm = 360; nm <= 760; nm += step) {
+        char value[16];
+        std::snprintf(value, sizeof value, " %.4f", red_reflectance(nm));
+        red += value;
+        paper += " 0.9000";
+    }
+    Ink_document source;
+    source.objects = "<Object ObjectType=\"Standard\" Name=\"Paper\" Id=\"A1\"><ColorValues><ReflectanceSpectrum "
+                     "ColorSpecification=\"CS1\">" + paper + "</ReflectanceSpectrum></ColorValues></Object>"
+                     "<Object ObjectType=\"Standard\" Name=\"Red\" Id=\"K1\"><ColorValues><ReflectanceSpectrum "
+                     "ColorSpecification=\"CS1\">" + red + "</ReflectanceSpectrum></ColorValues></Object>";
+    source.wavelength_range = "<WavelengthRange StartWL=\"360\" Increment=\"" + std::to_string(step) + "\"/>";
+    source.substrate_set = measurements({{"0", "A1"}, {"100", "K1"}});
+    source.with_black_set = false;
+    return source;
+}
+
+// An instrument measuring every nanometre gives the colour it gives in 5 nm steps: the spectrum is
+// resampled onto the samples the record keeps, not cut after its first hundred values.
+TEST(CxfImport, SpectraOfA1NmInstrumentKeepTheirColour)
+{
+    const Imported fine = import(instrument_document(1));
+    const Imported coarse = import(instrument_document(5));
+    ASSERT_EQ(fine.status, 1U);
+    ASSERT_EQ(coarse.status, 1U);
+    EXPECT_EQ(fine.ink.spectra_substrate[10].samples(), 81);
+    EXPECT_EQ(fine.ink.spectra_substrate[10].step(), 5.0F);
+    const Float3 red = fine.ink.lab_substrate[10];
+    EXPECT_NEAR(red.x, coarse.ink.lab_substrate[10].x, 0.01F);
+    EXPECT_NEAR(red.y, coarse.ink.lab_substrate[10].y, 0.01F);
+    EXPECT_NEAR(red.z, coarse.ink.lab_substrate[10].z, 0.01F);
+    EXPECT_GT(red.y, 50.0F) << "a red, not a grey";
+    EXPECT_GT(red.z, 30.0F);
+}
+
+// Spectra whose wavelengths give no colour, or that are longer than the reading keeps, refuse the
+// ink, strictly or not, rather than give it black or a wrong colour.
+TEST(CxfImport, SpectraWithoutAColourRefuseTheInk)
+{
+    struct Case {
+        const char* what;
+        std::string wavelength_range;
+        Cond_value status;
+    };
+    const Case cases[] = {
+        {"as measured", "<WavelengthRange StartWL=\"400\" Increment=\"10\"/>", 1},
+        {"no range: 380 nm in steps of 10", "", 1},
+        {"increment 0", "<WavelengthRange StartWL=\"400\" Increment=\"0\"/>", zazo_cxf_bad_wavelengths},
+        {"increment negative", "<WavelengthRange StartWL=\"700\" Increment=\"-10\"/>", zazo_cxf_bad_wavelengths},
+        {"increment not a number", "<WavelengthRange StartWL=\"400\" Increment=\"ten\"/>",
+         zazo_cxf_bad_wavelengths},
+        {"increment of a micrometre", "<WavelengthRange StartWL=\"400\" Increment=\"0.001\"/>",
+         zazo_cxf_bad_wavelengths},
+        {"increment of 200 nm", "<WavelengthRange StartWL=\"400\" Increment=\"200\"/>", zazo_cxf_bad_wavelengths},
+        {"start in the infrared", "<WavelengthRange StartWL=\"4000\" Increment=\"10\"/>",
+         zazo_cxf_bad_wavelengths},
+        {"start negative", "<WavelengthRange StartWL=\"-400\" Increment=\"10\"/>", zazo_cxf_bad_wavelengths},
+    };
+    for (const Case& c : cases) {
+        Ink_document source;
+        source.wavelength_range = c.wavelength_range;
+        for (const bool strict : {true, false}) {
+            const Imported got = import(source, strict);
+            EXPECT_EQ(got.status, c.status) << c.what << (strict ? ", strict" : ", lenient");
+            EXPECT_EQ(s(got.ink.name), "Rubine") << c.what;  // the message names it
+            EXPECT_EQ(cxf_ink_refused(got.status), c.status != 1) << c.what;
+        }
+    }
+
+    std::string too_long;
+    for (int j = 0; j <= cxf_spectrum_read_limit; ++j) {
+        too_long += "0.5 ";
+    }
+    Ink_document cut;
+    cut.objects += "<Object ObjectType=\"Standard\" Name=\"long\" Id=\"long\"><ColorValues><ReflectanceSpectrum "
+                   "ColorSpecification=\"CS1\">" + too_long + "</ReflectanceSpectrum></ColorValues></Object>";
+    cut.substrate_set = measurements({{"0", "s0"}, {"50", "long"}, {"100", "s100"}});
+    EXPECT_EQ(import(cut, false).status, zazo_cxf_spectrum_too_long);
+    EXPECT_TRUE(cxf_ink_refused(zazo_cxf_spectrum_too_long));
+    EXPECT_FALSE(cxf_ink_refused(zazo_cxf_no_spectral_data));
 }
 
 TEST(CxfImport, DocumentTextsAndTags)

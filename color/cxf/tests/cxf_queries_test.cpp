@@ -228,9 +228,10 @@ TEST(CxfQueries, FindASingleSpotAndBlankObjects)
     }
 }
 
-// An object with spectra of the given names, each of three values starting at its position.
+// An object with spectra of the given names, each of `count` values counting up from its position
+// times 10.
 Cxf_object object_with_spectra(const char16_t* id, std::initializer_list<const char16_t*> names, float start_wl,
-                               const char16_t* spec)
+                               const char16_t* spec, int count = 31)
 {
     Cxf_object object = make_object(id);
     float first = 0.0F;
@@ -239,9 +240,8 @@ Cxf_object object_with_spectra(const char16_t* id, std::initializer_list<const c
         dsc_assign_cstr_w(&spectrum.name, name);
         dsc_assign_cstr_w(&spectrum.color_specification, spec);
         spectrum.start_wl = start_wl;
-        spectrum.count = 3;
-        for (int k = 0; k < 3; ++k) {
-            spectrum.values[k] = first + static_cast<float>(k);
+        for (int k = 0; k < count; ++k) {
+            spectrum.values.add(first + static_cast<float>(k));
         }
         first += 10.0F;
         object.color_values.spectra.add(spectrum);
@@ -291,7 +291,7 @@ TEST(CxfQueries, GiveTheSpectrumOfAMeasurement)
         EXPECT_EQ(cxf_document_measurement_spectrum(document, &W(c.ref), &W(c.name), &spec_id, &table), c.result);
         if (c.result == 1) {
             EXPECT_EQ(table.rows(), 1);
-            EXPECT_EQ(table.samples(), 3);
+            EXPECT_EQ(table.samples(), 31);
             EXPECT_EQ(table.value(0, 0), c.first_value);
             EXPECT_EQ(table.first(), c.first_nm);
             EXPECT_EQ(table.step(), c.step);
@@ -303,6 +303,62 @@ TEST(CxfQueries, GiveTheSpectrumOfAMeasurement)
     Spectral_table table;
     ASSERT_EQ(cxf_document_measurement_spectrum(document, &W(u"spec start"), &W(u""), nullptr, &table), 1);
     EXPECT_EQ(table.first(), 360.0F);
+}
+
+// A spectrum longer than the import hands on is resampled over its whole range; one whose wavelengths
+// give no colour, or one cut at reading, is refused with the table untouched.
+TEST(CxfQueries, ResampleLongSpectraAndRefuseThoseWithoutColour)
+{
+    struct Case {
+        const char* what;
+        float start_wl;
+        float increment;
+        int count;
+        Cond_value result;
+        std::int32_t samples;  // of the table given
+        float step;
+        float last_value;  // the value at the last sample
+    };
+    const Case cases[] = {
+        {"1 nm, 360 to 760 nm", 360.0F, 1.0F, 401, 1, 81, 5.0F, 400.0F},
+        {"1 nm, 380 to 730 nm", 380.0F, 1.0F, 351, 1, 71, 5.0F, 350.0F},
+        {"2 nm, 380 to 780 nm", 380.0F, 2.0F, 201, 1, 51, 8.0F, 200.0F},   // the divisor 4 of 200 intervals
+        {"2 nm, 380 to 778 nm", 380.0F, 2.0F, 200, 1, 67, 6.0F, 198.0F},   // 199 intervals: 776 nm last
+        {"10 nm, 100 values", 380.0F, 10.0F, 100, 1, 100, 10.0F, 99.0F},
+        {"no step", 380.0F, -10.0F, 31, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+        {"steps of a micrometre", 380.0F, 0.001F, 31, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+        {"steps of 100 nm", 380.0F, 100.0F, 5, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+        {"starts in the infrared", 1000.0F, 10.0F, 31, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+        {"starts below any instrument", 5.0F, 10.0F, 70, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+        {"misses the red", 380.0F, 10.0F, 20, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+        {"one value", 500.0F, 10.0F, 1, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
+    };
+    for (const Case& c : cases) {
+        Cxf_document document;
+        document.objects.add_indexed(object_with_spectra(u"o", {u"M0"}, c.start_wl, u"cs", c.count));
+        add_spec(document, u"cs", 0.0F, c.increment);
+        Spectral_table table = cxf_test::spectrum(400.0F, 10.0F, {0.5F});
+        ASSERT_EQ(cxf_document_measurement_spectrum(document, &W(u"o"), &W(u""), nullptr, &table), c.result)
+            << c.what;
+        if (c.result != 1) {
+            EXPECT_EQ(table.samples(), 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(table.samples(), c.samples) << c.what;
+        EXPECT_EQ(table.first(), c.start_wl) << c.what;
+        EXPECT_EQ(table.step(), c.step) << c.what;
+        EXPECT_NEAR(table.value(0, 1), c.step / c.increment, 1e-4F) << c.what;  // a measured value
+        EXPECT_NEAR(table.value(0, c.samples - 1), c.last_value, 1e-3F) << c.what;
+    }
+
+    Cxf_document document;
+    Cxf_object cut = object_with_spectra(u"cut", {u"M0"}, 380.0F, u"cs", 31);
+    cut.color_values.spectra[0].cut = true;
+    document.objects.add_indexed(cut);
+    add_spec(document, u"cs", 0.0F, 10.0F);
+    Spectral_table table;
+    EXPECT_EQ(cxf_document_measurement_spectrum(document, &W(u"cut"), &W(u""), nullptr, &table),
+              zazo_cxf_spectrum_too_long);
 }
 
 TEST(CxfQueries, GiveAnObjectSpectrumInStepsOfTen)

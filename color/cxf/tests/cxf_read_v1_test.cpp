@@ -88,7 +88,7 @@ TEST(CxfReadV1, ReadsAPublishedSampleFile)
     EXPECT_EQ(s(spectrum.color_specification), "Cond1");
     EXPECT_EQ(s(spectrum.measure_date), "2004-05-11T09:31:05");
     EXPECT_EQ(spectrum.start_wl, 400.0F);
-    EXPECT_EQ(spectrum.count, 31);
+    EXPECT_EQ(spectrum.values.size(), 31);
     EXPECT_EQ(spectrum.values[30], 0.07F);  // the value at 700 nm
 
     // Every sample is an ink entry at full tone, and its spectrum can be had through it.
@@ -125,16 +125,16 @@ TEST(CxfReadV1, NamesReflectanceSpectraAndDropsEmptyOnes)
     EXPECT_EQ(empty.objects.objects[0].color_values.spectra.size(), 0);
 }
 
-TEST(CxfReadV1, CollectsValuesUpToTheSpectrumsCapacity)
+TEST(CxfReadV1, CollectsEveryValueOfTheSpectrum)
 {
-    // The first Value's Name is the start; an empty Value holds 0 at its place; past the capacity the
-    // values are passed over.
+    // The first Value's Name is the start; an empty Value holds 0 at its place; a spectrum longer than
+    // the import hands on is kept whole.
     std::vector<std::string> texts = {"0.25", "", "0.75"};
     Cxf_document document;
     read_cxf1(document, cxf1(sample("A", values(texts))));
     const Cxf_spectrum& spectrum = document.objects.objects[0].color_values.spectra[0];
     EXPECT_EQ(spectrum.start_wl, 400.0F);
-    ASSERT_EQ(spectrum.count, 3);
+    ASSERT_EQ(spectrum.values.size(), 3);
     EXPECT_EQ(spectrum.values[0], 0.25F);
     EXPECT_EQ(spectrum.values[1], 0.0F);
     EXPECT_EQ(spectrum.values[2], 0.75F);
@@ -146,8 +146,9 @@ TEST(CxfReadV1, CollectsValuesUpToTheSpectrumsCapacity)
     Cxf_document long_document;
     read_cxf1(long_document, cxf1(sample("A", values(long_texts))));
     const Cxf_spectrum& kept = long_document.objects.objects[0].color_values.spectra[0];
-    EXPECT_EQ(kept.count, cxf_spectrum_capacity);
-    EXPECT_EQ(kept.values[cxf_spectrum_capacity - 1], static_cast<float>(cxf_spectrum_capacity - 1));
+    ASSERT_EQ(kept.values.size(), cxf_spectrum_capacity + 5);
+    EXPECT_EQ(kept.values[cxf_spectrum_capacity + 4], static_cast<float>(cxf_spectrum_capacity + 4));
+    EXPECT_FALSE(kept.cut);
 }
 
 std::string conditions(const std::string& attributes)
@@ -243,7 +244,7 @@ TEST(CxfReadV1, PassesOverAdditionalDataOfSamplesAndSpectra)
     const Cxf_object& object = document.objects.objects[0];
     EXPECT_EQ(s(object.name), "A");
     ASSERT_EQ(object.color_values.spectra.size(), 1);
-    EXPECT_EQ(object.color_values.spectra[0].count, 1);
+    EXPECT_EQ(object.color_values.spectra[0].values.size(), 1);
     EXPECT_EQ(object.color_values.spectra[0].start_wl, 410.0F);
 }
 

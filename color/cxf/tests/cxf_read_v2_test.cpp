@@ -98,7 +98,7 @@ TEST(CxfReadV2, ReadsAPublishedPalette)
         EXPECT_EQ(s(spectrum.element_name), "ReflectanceSpectrum");
         EXPECT_EQ(s(spectrum.color_specification), "csId1");
         EXPECT_EQ(spectrum.start_wl, 400.0F);
-        EXPECT_EQ(spectrum.count, 31);
+        EXPECT_EQ(spectrum.values.size(), 31);
         EXPECT_EQ(s(object.color_values.lab_color_specification), "csId1");
     }
     EXPECT_EQ(document.objects.objects[1].color_values.lab_a, 42.5F);
@@ -252,13 +252,13 @@ TEST(CxfReadV2, CollectsReflectancePoints)
     ASSERT_EQ(object.color_values.spectra.size(), 1);
     const Cxf_spectrum& spectrum = object.color_values.spectra[0];
     EXPECT_EQ(spectrum.start_wl, 400.0F);
-    ASSERT_EQ(spectrum.count, 3);
+    ASSERT_EQ(spectrum.values.size(), 3);
     EXPECT_EQ(spectrum.values[0], 0.25F);
     EXPECT_EQ(spectrum.values[1], 0.0F);
     EXPECT_EQ(spectrum.values[2], 0.75F);
     EXPECT_EQ(document.color_specs.size(), 0);  // no ColorSpecification element, none made
 
-    // Past the spectrum's capacity the points are passed over.
+    // A spectrum longer than the import hands on is kept whole.
     std::vector<std::string> many;
     for (int j = 0; j < cxf_spectrum_capacity + 7; ++j) {
         many.push_back(std::to_string(j));
@@ -268,9 +268,9 @@ TEST(CxfReadV2, CollectsReflectancePoints)
         read_buffer(long_document, cxf2(palette("<cc:ColorSet>" + color("L", points(many, 300)) + "</cc:ColorSet>"))),
         1U);
     const Cxf_spectrum& kept = long_document.objects.objects[0].color_values.spectra[0];
-    EXPECT_EQ(kept.count, cxf_spectrum_capacity);
+    ASSERT_EQ(kept.values.size(), cxf_spectrum_capacity + 7);
     EXPECT_EQ(kept.start_wl, 300.0F);
-    EXPECT_EQ(kept.values[cxf_spectrum_capacity - 1], static_cast<float>(cxf_spectrum_capacity - 1));
+    EXPECT_EQ(kept.values[cxf_spectrum_capacity + 6], static_cast<float>(cxf_spectrum_capacity + 6));
 }
 
 TEST(CxfReadV2, ReadsTheNamesUnderTheDeclaredPrefix)
@@ -326,7 +326,7 @@ TEST(CxfReadV2, RootsNamedLikeInnerElementsStoreNothing)
         EXPECT_EQ(document.current_color_spec, nullptr);
         for (const Cxf_object& object : document.objects.objects) {
             for (const Cxf_spectrum& spectrum : object.color_values.spectra) {
-                EXPECT_LE(spectrum.count, 1);
+                EXPECT_LE(spectrum.values.size(), 1);
             }
         }
     }

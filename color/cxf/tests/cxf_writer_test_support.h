@@ -1,5 +1,5 @@
 // Helpers of the CxF3 writer's tests: spot-ink records to write, the written document checked
-// against our schema subsets with xmllint, and read back into the CxF model.
+// against our CxF3 schemas with xmllint, and read back into the CxF model.
 #ifndef LUMORA_COLOR_CXF_TESTS_CXF_WRITER_TEST_SUPPORT_H
 #define LUMORA_COLOR_CXF_TESTS_CXF_WRITER_TEST_SUPPORT_H
 
@@ -58,12 +58,12 @@ inline std::string read_file(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// "" when xmllint finds the file valid under the core subset (which imports the two extensions),
+// "" when xmllint finds the file valid under the CxF3 core schema (which imports the two extensions),
 // else its messages.
 inline std::string schema_errors(const std::filesystem::path& file)
 {
     const std::filesystem::path schema =
-        test_support::source_path("color/cxf/tests/fixtures/cxf3_schema/cxf3_core_subset.xsd");
+        test_support::source_path("color/cxf/tests/fixtures/cxf3_schema/cxf3_core.xsd");
     const std::filesystem::path log = file.string() + ".xmllint.log";
     const std::string command = "xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "' > '" +
                                 log.string() + "' 2>&1";

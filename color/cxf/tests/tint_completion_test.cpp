@@ -18,22 +18,26 @@ using cxf_writer_test::sample_ink;
 using text_test::W;
 
 // A document with one ink entry measured on the substrate at the tints, object "t<tint>" holding a
-// flat spectrum of reflectance 1 - tint / 100 at 400, 410 and 420 nm.
-std::string ladder_document(const std::vector<int>& tints)
+// flat spectrum of reflectance 1 - tint / 100 from 400 to 700 nm, in steps of `step` nm.
+std::string ladder_document(const std::vector<int>& tints, int step = 10)
 {
     std::string objects = "<ObjectCollection>";
     std::string measurements;
     for (const int tint : tints) {
         const std::string id = "t" + std::to_string(tint);
         const std::string value = std::to_string(1.0 - tint / 100.0);
+        std::string values;
+        for (int nm = 400; nm <= 700; nm += step) {
+            values += value + " ";
+        }
         objects += "<Object ObjectType=\"Standard\" Id=\"" + id + "\" Name=\"" + id +
-                   "\"><ColorValues><ReflectanceSpectrum ColorSpecification=\"cs\" StartWL=\"400\">" + value + " " +
-                   value + " " + value + "</ReflectanceSpectrum></ColorValues></Object>";
+                   "\"><ColorValues><ReflectanceSpectrum ColorSpecification=\"cs\" StartWL=\"400\">" + values +
+                   "</ReflectanceSpectrum></ColorValues></Object>";
         measurements += "<sic:Measurement TintLevel=\"" + std::to_string(tint) + "\" ObjectRef=\"" + id + "\"/>";
     }
     objects += "</ObjectCollection><ColorSpecificationCollection><ColorSpecification Id=\"cs\"><MeasurementSpec>"
-               "<WavelengthRange StartWL=\"400\" Increment=\"10\"/></MeasurementSpec></ColorSpecification>"
-               "</ColorSpecificationCollection>";
+               "<WavelengthRange StartWL=\"400\" Increment=\"" + std::to_string(step) +
+               "\"/></MeasurementSpec></ColorSpecification></ColorSpecificationCollection>";
     return cxf_test::cxf3(objects, "<sic:SpotInkCharacterisation SpotInkName=\"Blue\"><sic:MeasurementSet "
                                    "Background=\"Substrate\">" +
                                        measurements + "</sic:MeasurementSet></sic:SpotInkCharacterisation>");
@@ -73,13 +77,28 @@ TEST(TintCompletion, FillsGapsOfAtMost25)
     const Cxf_spectrum& spectrum = lower->color_values.spectra[1];
     EXPECT_EQ(s(spectrum.color_specification), "cs");
     EXPECT_EQ(spectrum.start_wl, 400.0F);
-    ASSERT_EQ(spectrum.count, 3);
+    ASSERT_EQ(spectrum.values.size(), 31);
     EXPECT_NEAR(spectrum.values[2], 0.7F, 1e-6F);
     Spectral_table table;
     ASSERT_EQ(cxf_document_measurement_spectrum(document, &added.object_ref, &added.reflectance_spectrum_name,
                                                 nullptr, &table),
               1);
     EXPECT_NEAR(table.value(0, 0), 0.7F, 1e-6F);
+
+    // Spectra of a 1 nm instrument reach the completion resampled: the spectrum it adds says its own
+    // step, and reads back on the same sampling.
+    Cxf_document fine;
+    ASSERT_EQ(cxf_test::walk_cxf3(fine, ladder_document({0, 20}, 1)), "");
+    cxf_document_complete_tints(fine);
+    const Cxf_measurement& between = fine.ink_entries[0].measurement_sets[0].measurements[1];
+    EXPECT_EQ(between.tint_level, 10.0F);
+    ASSERT_EQ(cxf_document_measurement_spectrum(fine, &between.object_ref, &between.reflectance_spectrum_name,
+                                                nullptr, &table),
+              1);
+    EXPECT_EQ(table.samples(), 76);
+    EXPECT_EQ(table.step(), 4.0F);
+    EXPECT_EQ(table.first(), 400.0F);
+    EXPECT_NEAR(table.value(0, 75), 0.9F, 1e-6F);
 }
 
 TEST(TintCompletion, MissingSpectraLeaveTheLevelOut)

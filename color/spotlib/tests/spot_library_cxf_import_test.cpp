@@ -22,6 +22,7 @@
 #include "rtl/text/cond_value.h"
 #include "rtl/text/text_encoding.h"
 #include "tests/support/desc_literals.h"
+#include "tests/support/scoped_message_texts.h"
 #include "tests/support/wide_text.h"
 
 namespace {
@@ -284,6 +285,78 @@ TEST(SpotLibraryCxfImport, StrictImportsRefuseWhatLooseOnesTake)
         CSpotcolorGradFileBase loose;
         EXPECT_EQ(loose.LoadCxfBuffer(&c.buffer, nullptr, false), c.loose);
         EXPECT_EQ(loose.spots.size(), c.loose_spots);
+    }
+}
+
+// A document of the named inks, each measured at 0 and 100 %: inks named "Broken..." have spectra
+// whose ColorSpecification gives a step of 0 nm.
+String_desc inks_document(std::initializer_list<std::string> names)
+{
+    std::string objects;
+    std::string entries;
+    std::string samples;
+    for (int j = 0; j < 31; ++j) {
+        samples += " 0.5";
+    }
+    for (const std::string& name : names) {
+        const std::string spec = name.rfind("Broken", 0) == 0 ? "CS0" : "CS1";
+        for (const std::string tint : {"0", "100"}) {
+            objects += "<Object ObjectType=\"Standard\" Name=\"" + name + tint + "\" Id=\"" + name + tint +
+                       "\"><ColorValues><ReflectanceSpectrum ColorSpecification=\"" + spec + "\">" + samples +
+                       "</ReflectanceSpectrum></ColorValues></Object>";
+        }
+        entries += "<sic3:SpotInkCharacterisationSet SpotInkName=\"" + name +
+                   "\"><sic3:MeasurementSet Background=\"Substrate\"><sic3:Measurement TintLevel=\"0\" ObjectRef=\"" +
+                   name + "0\"/><sic3:Measurement TintLevel=\"100\" ObjectRef=\"" + name +
+                   "100\"/></sic3:MeasurementSet></sic3:SpotInkCharacterisationSet>";
+    }
+    const std::string spec_start = "<ColorSpecification Id=\"";
+    const std::string spec_rest = "\"><MeasurementSpec><MeasurementType>Spectrum_Reflectance</MeasurementType>"
+                                  "<WavelengthRange StartWL=\"400\" Increment=\"";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CxF xmlns=\"" + cxf_test::core_ns +
+                            "\" xmlns:sic3=\"" + cxf_test::sic3_ns + "\"><Resources><ObjectCollection>" + objects +
+                            "</ObjectCollection><ColorSpecificationCollection>" + spec_start + "CS1" + spec_rest +
+                            "10\"/></MeasurementSpec></ColorSpecification>" + spec_start + "CS0" + spec_rest +
+                            "0\"/></MeasurementSpec></ColorSpecification></ColorSpecificationCollection></Resources>"
+                            "<CustomResources><sic3:SpotInkCharacterisation>" + entries +
+                            "</sic3:SpotInkCharacterisation></CustomResources></CxF>";
+    return text_test::owned_n(xml);
+}
+
+// An ink whose spectra give no colour is left out with a message naming it; the document's other inks
+// are imported, and the import fails only when no ink was left.
+TEST(SpotLibraryCxfImport, InksRefusedForTheirSpectraLeaveTheOthers)
+{
+    Scoped_message_texts texts{{zazo_cxf_bad_wavelengths, u"no colour from \"!AS\""}};
+    struct Case {
+        const char* what;
+        String_desc buffer;
+        Cond_value status;
+        std::vector<std::string> spots;
+        std::string error_text;
+    };
+    const Case cases[] = {
+        {"first refused", inks_document({"Broken A", "Teal"}), 1, {"Teal"}, "no colour from \"Broken A\""},
+        {"last refused", inks_document({"Teal", "Navy", "Broken B"}), 1, {"Teal", "Navy"},
+         "no colour from \"Broken B\""},
+        {"two refused", inks_document({"Broken A", "Teal", "Broken B"}), 1, {"Teal"},
+         "no colour from \"Broken A\"\r\nno colour from \"Broken B\""},
+        {"all refused", inks_document({"Broken A"}), zazo_cxf_bad_wavelengths, {}, "no colour from \"Broken A\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool strict : {true, false}) {
+            Cxf_document document;
+            ASSERT_TRUE(cond_ok(cxf_document_read_buffer(document, &c.buffer)));
+            CSpotcolorGradFileBase library;
+            EXPECT_EQ(library.ImportCxfDocument(document, nullptr, strict), c.status);
+            std::vector<std::string> spots;
+            for (std::int32_t i = 0; i < library.spots.size(); ++i) {
+                spots.push_back(s(library.spots.element(i)->name));
+            }
+            EXPECT_EQ(spots, c.spots);
+            EXPECT_EQ(s(library.error_text), c.error_text);
+        }
     }
 }
 
