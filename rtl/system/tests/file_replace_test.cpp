@@ -156,7 +156,8 @@ TEST_F(File_replace, LinksStayAndWhatTheyLeadToIsReplaced)
         bool exists;
     };
     const Case cases[] = {
-        {"a link beside the file", {{"link.icc", "real.icc"}}, "here/real.icc", true},
+        {"a link beside the file", {{"link.icc", "r\u00E9el \u00DCbersicht.icc"}}, "here/r\u00E9el \u00DCbersicht.icc",
+         true},
         {"a link into another folder", {{"link.icc", "../elsewhere/real.icc"}}, "elsewhere/real.icc", true},
         {"an absolute link", {{"link.icc", ""}}, "elsewhere/real.icc", true},
         {"a chain of links through a linked folder",
