@@ -2,17 +2,21 @@
 // units), reads every element's typed texts, walks the tree through a namespace-aware dispatcher,
 // and writes the tree back. What the writer makes of a tree the parser accepted must parse again:
 // a failure there means the writer produced text that is not well-formed XML. A child taken out of
-// a parsed tree must write as it did inside it, and keep doing so once the tree is gone.
+// a parsed tree must write as it did inside it, and keep doing so once the tree is gone. Parsed
+// again under size limits small enough for short inputs to reach, the tree, whole or stopped, holds
+// no name, attribute value or text past them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
+#include "rtl/system/xml/xml_internal.h"
 
 namespace {
 
@@ -139,6 +143,22 @@ void take_out_first_child(std::unique_ptr<Xml_document> doc)
     }
 }
 
+// Every name, attribute value and text of the tree within the limits (a unit takes at least a byte).
+void check_limits(const Xml_element& element, const Xml_parse_limits& limits)
+{
+    bool within = dsc_length_w(&element.name) <= limits.name_bytes && dsc_length_w(&element.text) <= limits.text_bytes;
+    for (std::int32_t i = 0; i < element.attribute_count(); ++i) {
+        within = within && dsc_length_w(&element.attribute_names[i]) <= limits.name_bytes &&
+                 dsc_length_w(&element.attribute_values[i]) <= limits.attribute_bytes;
+    }
+    if (!within) {
+        fail("a parse under size limits built a value past them", nullptr);
+    }
+    for (const Xml_element* child : element.children) {
+        check_limits(*child, limits);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -158,6 +178,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             take_out_first_child(std::move(own));
         }
     }
+
+    Xml_parse_limits tight;
+    tight.name_bytes = 12;
+    tight.attribute_bytes = 16;
+    tight.text_bytes = 40;
+    Xml_document bounded;
+    static_cast<void>(xml_parse(&bounded, nullptr, std::span<const char>(reinterpret_cast<const char*>(data), size),
+                                nullptr, nullptr, &error, tight));
+    check_limits(bounded.root, tight);
 
     // The same bytes as 16-bit units (an odd last byte dropped).
     std::vector<char16_t> units(size / 2);

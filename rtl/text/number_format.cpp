@@ -115,7 +115,12 @@ Unit* fixed_chars(float value, Unit* buffer, int precision, int width)
     return put(std::fill_n(buffer, pad, static_cast<Unit>('0')), printed);
 }
 
-// num_float_to_compact_chars: see the header.
+// The smallest decimal exponent of the compact form.
+constexpr int compact_exponent_min = -37;
+
+// num_float_to_compact_chars: see the header. The seven digits are the float's exact value rounded
+// to nearest (ties to even), so reading the text back and writing it again gives the same text: a
+// value saved over and over does not drift.
 Ascii_text<num_compact_chars_max> compact_text(float value)
 {
     Ascii_text<num_compact_chars_max> text;
@@ -127,49 +132,34 @@ Ascii_text<num_compact_chars_max> compact_text(float value)
         text.append(value < 0.0F ? "-inf" : "inf");
         return text;
     }
-    if (value < 0.0F) {
-        text.push('-');
-        value = -value;
-    }
+    // "d.dddddde+XX": a float widened to double is exact, so these are its correctly rounded digits.
+    Ascii_text<32> scientific;
+    scientific.print(std::fabs(static_cast<double>(value)), std::chars_format::scientific, 6);
+    const std::string_view printed = scientific.view();
+    const std::size_t e = printed.find('e');
+    const std::size_t exponent_from = e + (printed[e + 1] == '+' ? 2 : 1);
     int exponent = 0;
-    while (value >= 10.0F) {
-        value = static_cast<float>(static_cast<double>(value) / 10.0);
-        ++exponent;
-    }
-    while (value < 1.0F && exponent > -38) {
-        value = static_cast<float>(static_cast<double>(value) * 10.0);
-        --exponent;
-    }
-    if (exponent == -38) {
+    static_cast<void>(std::from_chars(printed.data() + exponent_from, printed.data() + printed.size(), exponent));
+    // Zero and what rounds below 1e-37 (the denormals among them) are written as 0, without a sign,
+    // which would not survive reading back.
+    if (value == 0.0F || exponent < compact_exponent_min) {
         text.push('0');
         return text;
     }
-    for (int i = 0; i < 7; ++i) {
-        // The value lies in [0, 10); the clamp only guards the digit table against rounding.
-        const int digit = std::clamp(static_cast<int>(value), 0, 9);
-        text.push(static_cast<char>('0' + digit));
-        if (i == 0) {
-            text.push('.');
-        }
-        const float remainder = value - static_cast<float>(digit);
-        value = remainder * 10.0F;
+    if (value < 0.0F) {
+        text.push('-');
     }
-    while (text.back() == '0') {
-        text.pop_back();
+    std::string_view digits = printed.substr(0, e);
+    while (digits.back() == '0') {
+        digits.remove_suffix(1);
     }
-    if (text.back() == '.') {
-        text.pop_back();
+    if (digits.back() == '.') {
+        digits.remove_suffix(1);
     }
+    text.append(digits);
     if (exponent != 0) {
         text.push('e');
-        if (exponent < 0) {
-            text.push('-');
-        }
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude >= 10) {
-            text.push(static_cast<char>('0' + magnitude / 10));
-        }
-        text.push(static_cast<char>('0' + magnitude % 10));
+        text.print(exponent);
     }
     return text;
 }

@@ -109,8 +109,10 @@ char16_t* num_float_to_fixed_chars_w(float value, char16_t* buffer, int precisio
 char* num_float_to_exp_chars(float value, char* buffer);
 char* num_float_ptr_to_exp_chars(const float* value, char* buffer);
 
-// At most 7 significant digits and a decimal exponent: 100 is "1e2", 0.5 "5e-1", -2 "-2", zero and
-// magnitudes below 1e-38 "0", infinity "inf" / "-inf", NaN "nan". At most num_compact_chars_max.
+// At most 7 significant digits, rounded to nearest (ties to even), and a decimal exponent: 100 is
+// "1e2", 0.5 "5e-1", -2 "-2", 10.25 "1.025e1", zero and magnitudes that round below 1e-37 "0",
+// infinity "inf" / "-inf", NaN "nan". At most num_compact_chars_max. Reading the text back into a
+// float and writing that again gives the same text.
 char* num_float_to_compact_chars(char* buffer, float value);
 char16_t* num_float_to_compact_chars_w(char16_t* buffer, float value);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -650,6 +651,51 @@ TEST_F(Cal_files, AWriteThatFailsHalfWayKeepsThePreviousFile)
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"kept.cal"});
+}
+
+// Through a link the file it leads to is replaced and the link stays; a file with a second name is
+// overwritten in place, both names seeing the new calibration. A write that fails keeps every byte.
+TEST_F(Cal_files, WritesThroughLinksAndSecondNamesKeepThePreviousFileOnFailure)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = files_.folder().path();
+    CCalibrationFile cal;
+    const String_desc real = files_.name("real.cal");
+    ASSERT_EQ(cal.Write(&real), 1U);
+    const std::string saved = files_.read("real.cal");
+    fs::create_symlink("real.cal", folder / "link.cal");
+    fs::create_hard_link(folder / "real.cal", folder / "second name.cal");
+
+    for (const char* through : {"link.cal", "second name.cal"}) {
+        SCOPED_TRACE(through);
+        const String_desc name = files_.name(through);
+        {
+            const File_size_limit limit(64 * 1024);
+            EXPECT_FALSE(cond_ok(cal.Write(&name)));
+        }
+        EXPECT_EQ(files_.read("real.cal"), saved);
+        EXPECT_EQ(files_.read("second name.cal"), saved);
+        EXPECT_TRUE(fs::is_symlink(folder / "link.cal"));
+    }
+
+    Ink_limit_params limits{};
+    std::copy_n(cal.GetInkLimitParameters(), limits.size(), limits.begin());
+    limits[0] = 321.0F;
+    cal.SetInkLimitParameters(limits.data());
+    const String_desc second = files_.name("second name.cal");
+    ASSERT_EQ(cal.Write(&second), 1U);
+    EXPECT_NE(files_.read("real.cal"), saved);
+    const String_desc link = files_.name("link.cal");
+    CCalibrationFile back;
+    ASSERT_EQ(back.Read(&link, 0), 1U);
+    EXPECT_EQ(back.GetInkLimitParameters()[0], 321.0F);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.cal"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.cal", "real.cal", "second name.cal"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "color/icc/icc_read.h"
@@ -11,6 +12,7 @@
 #include "color/icc/profile_load.h"
 #include "color/icc/tests/icc_fixtures.h"
 #include "color/icc/tests/icc_test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -190,6 +192,34 @@ TEST_F(ProfileFiles, SaveWritesTheWholeImage)
 
     const String_desc bad = wide(u"T:\\no such folder\\x.icc");
     EXPECT_FALSE(cond_ok(block->save_to_file(&bad)));
+}
+
+// A profile saved through a link replaces what the link leads to and keeps the link; a save that
+// fails (a full disk) keeps the old profile whole.
+TEST_F(ProfileFiles, SavesThroughALinkKeepTheLinkAndTheOldProfileOnFailure)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(fs::path(root_) / "profiles");
+    put("profiles/display.icc", fixture_srgb());
+    fs::create_symlink("profiles/display.icc", fs::path(root_) / "current.icc");
+    const Profile_block_ptr block = Profile_block::from_memory(fixture_six_channel(), nullptr);
+    ASSERT_GT(block->bytes().size(), 4096U);
+    const String_desc name = wide(u"T:\\current.icc");
+    {
+        const File_size_limit limit(4096);
+        EXPECT_FALSE(cond_ok(block->save_to_file(&name)));
+    }
+    EXPECT_EQ(get("profiles/display.icc"), fixture_srgb());
+    EXPECT_TRUE(fs::is_symlink(fs::path(root_) / "current.icc"));
+
+    EXPECT_TRUE(cond_ok(block->save_to_file(&name)));
+    EXPECT_EQ(get("profiles/display.icc"), fixture_six_channel());
+    EXPECT_EQ(fs::read_symlink(fs::path(root_) / "current.icc"), "profiles/display.icc");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(root_)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3U) << "a sibling was left behind";
 }
 
 TEST(ProfileCache, EntriesBucketsAndClearing)

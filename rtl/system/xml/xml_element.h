@@ -22,8 +22,10 @@
 //
 // Hostile input: parsing never resolves external entities nor reads external DTDs, keeps Expat's
 // protection against entity amplification switched on, refuses inputs of xml_max_input_bytes or
-// more, and stops at elements nested deeper than xml_max_depth (the model, its writer and the
-// dispatcher walk trees recursively).
+// more, stops at elements nested deeper than xml_max_depth (the model, its writer and the
+// dispatcher walk trees recursively), and stops at a name, an attribute value or an element text
+// longer than its limit below, before the model builds it: a document cannot make the model hold
+// texts of hundreds of megabytes.
 #ifndef LUMORA_RTL_SYSTEM_XML_XML_ELEMENT_H
 #define LUMORA_RTL_SYSTEM_XML_XML_ELEMENT_H
 
@@ -45,6 +47,15 @@ inline constexpr Cond_value xml_capacity_too_small = rms_rsz;  // 100004
 inline constexpr std::int32_t xml_max_depth = 256;
 // Largest input a parse accepts, in bytes: Expat takes the length as an int.
 inline constexpr std::uint64_t xml_max_input_bytes = 0x7FFFFFFF;
+// Longest name of an element or attribute, attribute value and element text a parse accepts, in
+// bytes of UTF-8 after entities are expanded (so in 16-bit units at most as many). A longer one
+// stops the parse with "name longer than ...", "attribute value longer than ..." or "element text
+// longer than ... bytes" in the error text. Texts carry the large number lists of the library's
+// files: the overprint table of a spot-colour library is 1,562,500 numbers of at most 14 bytes each
+// as the float-list writer makes them (21,875,000 bytes), which leaves room for wider forms.
+inline constexpr std::size_t xml_max_name_bytes = 64 * 1024;
+inline constexpr std::size_t xml_max_attribute_bytes = 4 * 1024 * 1024;
+inline constexpr std::size_t xml_max_text_bytes = 32 * 1024 * 1024;
 // Expat's protection against entity amplification: the largest ratio of expanded to input bytes,
 // enforced once the expansion passes the threshold.
 inline constexpr float xml_max_amplification = 100.0F;

@@ -24,12 +24,21 @@ void xml_double_to_text_w(double value, String_desc* out);
 // zazo_vmgeterr (target unchanged) when the bytes would pass the largest descriptor.
 Cond_value xml_encode_utf8(const String_desc* text16, String_desc* target8);
 
+// The size limits a parse enforces (see xml_element.h): the model's own, or smaller ones that tests
+// can reach cheaply.
+struct Xml_parse_limits {
+    std::size_t name_bytes = xml_max_name_bytes;
+    std::size_t attribute_bytes = xml_max_attribute_bytes;
+    std::size_t text_bytes = xml_max_text_bytes;
+};
+
 // One parse of `bytes` by Expat: into the document (its root cleared, text included, and made the
 // document element) when `document` is given, else as a new last child of `parent`. Returns 1, or 0
 // with the message in `error` (when given; emptied first). Out of memory inside the parse is raised
 // as std::bad_alloc once Expat has been left and freed.
 int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes,
-              Xml_parse_progress_fn progress, void* user_data, String_desc* error);
+              Xml_parse_progress_fn progress, void* user_data, String_desc* error,
+              const Xml_parse_limits& limits = {});
 
 // The 16-bit text's bytes, 2 per unit in little-endian order, parsed as above.
 int xml_parse_utf16(Xml_document* document, Xml_element* parent, const String_desc* text16, String_desc* error);

@@ -6,13 +6,19 @@
 // character split between two runs decodes whole), and mixed content costs no repeated copying.
 // Likewise the children met inside an open element are collected and handed to it when it ends, in
 // one array of exactly their number: a parent of a hundred thousand children never regrows its array.
+//
+// Names and attribute values are measured when Expat hands over their start tag, and character data
+// as each run arrives, so a value past its limit stops the parse before the model decodes or stores it.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The entity-amplification controls are declared only with the DTD support Debian's Expat is built with.
@@ -30,6 +36,12 @@ namespace {
 // Bytes of input shown on each side of the error position.
 constexpr XML_Index error_context_bytes = 15;
 
+// The reason a parse stopped at a size limit: "attribute value longer than 4194304 bytes".
+std::string xml_limit_reason(std::string_view what, std::size_t limit)
+{
+    return std::string(what) + " longer than " + std::to_string(limit) + " bytes";
+}
+
 struct Parser_deleter {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
@@ -44,8 +56,9 @@ struct Open_element {
 
 class Xml_parse_context {
 public:
-    Xml_parse_context(Xml_document* document, Xml_element* parent, std::span<const char> input) noexcept
-        : document_(document), parent_(parent), input_(input)
+    Xml_parse_context(Xml_document* document, Xml_element* parent, std::span<const char> input,
+                      const Xml_parse_limits& limits) noexcept
+        : document_(document), parent_(parent), input_(input), limits_(limits)
     {
     }
 
@@ -69,7 +82,7 @@ private:
     static void guarded(void* data, Work work) noexcept
     {
         auto* context = static_cast<Xml_parse_context*>(data);
-        if (context->too_deep_ || context->failure_) {
+        if (!context->refusal_.empty() || context->failure_) {
             return;
         }
         try {
@@ -80,6 +93,8 @@ private:
         }
     }
 
+    void refuse(std::string reason);
+    [[nodiscard]] bool within_limits(const XML_Char* name, const XML_Char** attributes);
     void start_element(const XML_Char* name, const XML_Char** attributes);
     void end_element();
     void char_data(const XML_Char* text, int length);
@@ -91,6 +106,7 @@ private:
     Xml_document* document_;
     Xml_element* parent_;
     std::span<const char> input_;
+    Xml_parse_limits limits_;
     XML_Parser parser_ = nullptr;
     Xml_node_store* store_ = nullptr;
     std::vector<Open_element> open_;  // entries past depth_ are kept for their byte buffers
@@ -99,7 +115,7 @@ private:
     Xml_parse_progress_fn progress_ = nullptr;
     void* user_data_ = nullptr;
     std::int64_t threshold_ = xml_parse_progress_step;
-    bool too_deep_ = false;
+    std::string refusal_;  // why the model stopped the parse at one of its limits; empty otherwise
     std::exception_ptr failure_;
 };
 
@@ -145,11 +161,41 @@ bool is_xml_blank(char c) noexcept
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void Xml_parse_context::start_element(const XML_Char* name, const XML_Char** attributes)
+// Stops the parse at a limit of the model; the error text gives the reason.
+void Xml_parse_context::refuse(std::string reason)
+{
+    refusal_ = std::move(reason);
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+// Expat hands over a start tag whole, so its names and values are measured before anything of the
+// element is built.
+bool Xml_parse_context::within_limits(const XML_Char* name, const XML_Char** attributes)
 {
     if (depth_ >= static_cast<std::size_t>(xml_max_depth)) {
-        too_deep_ = true;
-        XML_StopParser(parser_, XML_FALSE);
+        refuse("elements nested too deeply");
+        return false;
+    }
+    if (std::strlen(name) > limits_.name_bytes) {
+        refuse(xml_limit_reason("name", limits_.name_bytes));
+        return false;
+    }
+    for (const XML_Char** pair = attributes; pair[0] != nullptr; pair += 2) {
+        if (std::strlen(pair[0]) > limits_.name_bytes) {
+            refuse(xml_limit_reason("name", limits_.name_bytes));
+            return false;
+        }
+        if (std::strlen(pair[1]) > limits_.attribute_bytes) {
+            refuse(xml_limit_reason("attribute value", limits_.attribute_bytes));
+            return false;
+        }
+    }
+    return true;
+}
+
+void Xml_parse_context::start_element(const XML_Char* name, const XML_Char** attributes)
+{
+    if (!within_limits(name, attributes)) {
         return;
     }
     Xml_element* element = nullptr;
@@ -249,6 +295,10 @@ void Xml_parse_context::char_data(const XML_Char* text, int length)
     if (bytes.empty() && std::all_of(run.begin(), run.end(), is_xml_blank)) {
         return;
     }
+    if (run.size() > limits_.text_bytes - bytes.size()) {
+        refuse(xml_limit_reason("element text", limits_.text_bytes));
+        return;
+    }
     bytes.append(run.data(), run.size());
 }
 
@@ -272,7 +322,7 @@ void XMLCALL Xml_parse_context::on_char_data(void* data, const XML_Char* text, i
 void Xml_parse_context::error_text(String_desc* error) const
 {
     const XML_Error code = XML_GetErrorCode(parser_);
-    const char* message = too_deep_ ? "elements nested too deeply" : XML_ErrorString(code);
+    const char* message = refusal_.empty() ? XML_ErrorString(code) : refusal_.c_str();
     const XML_Index size = static_cast<XML_Index>(input_.size());
     XML_Index index = XML_GetCurrentByteIndex(parser_);
     index = index < 0 ? 0 : (index > size ? size : index);
@@ -361,9 +411,9 @@ int Xml_parse_context::parse(String_desc* error)
 }  // namespace
 
 int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes,
-              Xml_parse_progress_fn progress, void* user_data, String_desc* error)
+              Xml_parse_progress_fn progress, void* user_data, String_desc* error, const Xml_parse_limits& limits)
 {
-    Xml_parse_context context(document, parent, bytes);
+    Xml_parse_context context(document, parent, bytes, limits);
     context.set_progress(progress, user_data);
     return context.parse(error);
 }

@@ -317,17 +317,39 @@ TEST(NumberText, FloatCompactForm)
         {-0.0F, "0"},
         {1.5F, "1.5"},
         {123456.7F, "1.234567e5"},
-        // Two-digit exponents begin at exactly 10 either way.
+        // The seventh digit is rounded to nearest, not truncated (10.25 is not 1.024999e1).
+        {10.25F, "1.025e1"},
+        {-10.25F, "-1.025e1"},
+        {2.5e-10F, "2.5e-10"},
+        {5.0e-9F, "5e-9"},
+        {-0.0125F, "-1.25e-2"},
+        {0.1F, "1e-1"},
+        {1.0e-30F, "1e-30"},
+        // Either side of a half at the eighth digit, and exact halves, which go to the even digit.
+        {1.0000005F, "1"},  // the float lies just below 1.0000005
+        {1.0000006F, "1.000001"},
+        {12345675.0F, "1.234568e7"},
+        {12345665.0F, "1.234566e7"},
+        {-12345675.0F, "-1.234568e7"},
+        // Powers of ten; two-digit exponents begin at exactly 10 either way.
+        {1.0F, "1"},
+        {1.0e7F, "1e7"},
         {1.0e9F, "1e9"},
         {1.0e10F, "1e10"},
         {-2.5e10F, "-2.5e10"},
-        {2.5e-10F, "2.499999e-10"},
-        {5.0e-9F, "4.999999e-9"},
-        {-0.0125F, "-1.25e-2"},
+        {1.0e-5F, "1e-5"},
+        {1.0e38F, "1e38"},
         {3.4028235e38F, "3.402823e38"},
-        {1.0e-30F, "9.999999e-31"},  // digits are truncated, not rounded
-        {1.0e-39F, "0"},             // below the normal range
-        {inf, "inf"},                // these used to loop forever or convert NaN to an integer
+        {-3.4028235e38F, "-3.402823e38"},
+        // The smallest exponent is -37; what rounds below 1e-37, the denormals too, is 0 without a sign.
+        {1.0e-37F, "1e-37"},
+        {9.9999996e-38F, "1e-37"},
+        {9.999994e-38F, "0"},
+        {std::numeric_limits<float>::min(), "0"},
+        {1.0e-39F, "0"},
+        {-1.0e-39F, "0"},
+        {std::numeric_limits<float>::denorm_min(), "0"},
+        {inf, "inf"},  // these used to loop forever or convert NaN to an integer
         {-inf, "-inf"},
         {nan_value, "nan"},
         {-nan_value, "nan"},
@@ -337,6 +359,40 @@ TEST(NumberText, FloatCompactForm)
             << row.value;
         EXPECT_EQ(chars_w([&](char16_t* b) { return num_float_to_compact_chars_w(b, row.value); }),
                   widen(row.expected));
+    }
+}
+
+// A value written, read back and written again gives the same text: files saved again and again keep
+// their numbers. Random bit patterns cover every binade, denormals and both signs.
+TEST(NumberText, FloatCompactFormIsAFixedPointOfWritingAndReading)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    const auto fixed_point_fails = [](float value) {
+        const std::string first = chars([&](char* b) { return num_float_to_compact_chars(b, value); });
+        String_desc text(dsc_type_n);
+        dsc_view_buf_n(&text, first.data(), first.size());
+        float read = 0.0F;
+        if (!num_parse_float_whole(&text, &read)) {
+            return first + " does not read back";
+        }
+        const std::string second = chars([&](char* b) { return num_float_to_compact_chars(b, read); });
+        return first == second ? std::string() : first + " read back writes " + second;
+    };
+    for (int i = 0; i < 400000; ++i) {
+        const std::uint32_t pattern = bits(random);
+        float value = 0.0F;
+        std::memcpy(&value, &pattern, sizeof value);
+        if (std::isnan(value)) {
+            continue;
+        }
+        ASSERT_EQ(fixed_point_fails(value), "") << pattern;
+    }
+    // And percentages, as the overprint tables of spot-colour libraries hold them.
+    std::uniform_real_distribution<float> percent(0.0F, 100.0F);
+    for (int i = 0; i < 200000; ++i) {
+        const float value = percent(random);
+        ASSERT_EQ(fixed_point_fails(value), "") << value;
     }
 }
 

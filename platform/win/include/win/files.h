@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "win/kernel.h"
 #include "win/types.h"
@@ -270,14 +271,33 @@ std::FILE* _wfopen(const char16_t* path, const char16_t* mode);
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;
 DWORD win32_error_from_errno(int error);
 
-// What the path names, a final link not followed (not a Win32 call): lets a writer that replaces a
-// file whole tell a plain file from a link, a device, a pipe or a folder. A name that cannot be
-// mapped or examined is `other`.
-enum class Path_kind { missing, plain_file, other };
+// ---- For writers that replace a file whole (not Win32 calls).
+
+// What the path names, a final link not followed: a plain file (`shared_file` when further hard
+// links name it too), a symbolic link, or anything else (a device, a pipe, a folder). A name that
+// cannot be mapped or examined is `other`.
+enum class Path_kind { missing, plain_file, shared_file, link, other };
 Path_kind path_kind(const char16_t* path);
-// Gives `to` the POSIX permission bits of `from` (not a Win32 call): a file written anew keeps the
-// permissions of the one it replaces. False with the last error set.
-BOOL copy_permissions(const char16_t* from, const char16_t* to);
+// What a path names once every final symbolic link is followed, in Windows form, with the folder as
+// the file system resolves it (links and ".." inside the link texts included): the path itself when
+// it is no link, the name a dangling link leads to (which need not exist). FALSE with the last error
+// set: ERROR_CANT_RESOLVE_FILENAME for a loop or a chain of more than 40 links, ERROR_INVALID_NAME
+// when the name found cannot be written as a Windows path that maps back to it.
+BOOL final_link_target(const char16_t* path, std::u16string& out);
+// Gives `to` the owner, group and POSIX permission bits of `from`: a file written anew keeps those
+// of the one it replaces. FALSE with the last error set, ERROR_ACCESS_DENIED when the process may not
+// give `to` that owner or group (only the superuser gives files away).
+BOOL copy_owner_and_permissions(const char16_t* from, const char16_t* to);
+// Lets only the file's owner read and write it (a scratch copy of a document in a shared temporary
+// folder). FALSE with the last error set.
+BOOL restrict_to_owner(const char16_t* path);
+// Allocates the file's storage up to `size` bytes (posix_fallocate), so that writing that much
+// cannot fail for want of space or for the process's file-size limit; a smaller file grows to `size`
+// with zeros, the bytes it holds stay. FALSE with the last error set: ERROR_DISK_FULL when the space
+// or the limit is not there (the file may then have grown, and the caller cuts it back), and
+// ERROR_NOT_SUPPORTED on a copy-on-write file system (btrfs, ZFS, bcachefs), where an overwrite
+// takes new blocks whatever was allocated.
+BOOL reserve_file_space(HANDLE file, LONGLONG size);
 
 // The process id (GetCurrentProcessId).
 DWORD GetCurrentProcessId();

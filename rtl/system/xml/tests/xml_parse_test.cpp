@@ -8,6 +8,7 @@
 
 #include "rtl/system/xml/tests/xml_test_util.h"
 #include "rtl/system/xml/xml_element.h"
+#include "rtl/system/xml/xml_internal.h"
 
 namespace {
 
@@ -231,6 +232,137 @@ TEST(XmlParse, HostileDocuments)
     EXPECT_EQ(str(doc.root.text), u"[]");
     ASSERT_EQ(parse(doc, "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>ok</r>"), "");
     EXPECT_EQ(str(doc.root.text), u"ok");
+}
+
+// Where a limited value sits in a document, and how long the parsed tree holds it (in 16-bit units).
+enum class Limited { element_name, attribute_name, attribute_value, text, text_around_children };
+
+std::string document_with(Limited where, const std::string& value)
+{
+    switch (where) {
+    case Limited::element_name: return "<" + value + "/>";
+    case Limited::attribute_name: return "<r " + value + "=\"1\"/>";
+    case Limited::attribute_value: return "<r a=\"" + value + "\"/>";
+    case Limited::text: return "<r>" + value + "</r>";
+    case Limited::text_around_children: {
+        const std::size_t third = value.size() / 3;
+        return "<r>" + value.substr(0, third) + "<c/>" + value.substr(third, third) + "<c>inner</c>" +
+               value.substr(2 * third) + "</r>";
+    }
+    }
+    return {};
+}
+
+std::size_t units_held(Limited where, const Xml_document& doc)
+{
+    switch (where) {
+    case Limited::element_name: return dsc_length_w(&doc.root.name);
+    case Limited::attribute_name:
+        return doc.root.attribute_count() == 0 ? 0 : dsc_length_w(&doc.root.attribute_names[0]);
+    case Limited::attribute_value:
+        return doc.root.attribute_count() == 0 ? 0 : dsc_length_w(&doc.root.attribute_values[0]);
+    case Limited::text:
+    case Limited::text_around_children: return dsc_length_w(&doc.root.text);
+    }
+    return 0;
+}
+
+// Names, attribute values and texts are measured in bytes of UTF-8 after entities are expanded, and a
+// text over all the runs Expat hands it in (a run per line or per entity, pieces around children):
+// each limit is accepted when met exactly and refused one byte past it, before the value is built.
+// Small limits keep the table cheap; the model's own are checked below.
+TEST(XmlParse, NamesValuesAndTextsPastTheirLimitsAreRefused)
+{
+    Xml_parse_limits limits;
+    limits.name_bytes = 12;
+    limits.attribute_bytes = 60;
+    limits.text_bytes = 300;
+    struct Case {
+        const char* what;
+        Limited where;
+        std::size_t limit;
+        const char* reason;
+        std::string piece;  // repeated, then filled up with "x" to the bytes wanted
+        std::size_t piece_bytes;
+        std::size_t piece_units;
+    };
+    const Case cases[] = {
+        {"element name", Limited::element_name, 12, "name longer than 12 bytes", "n", 1, 1},
+        {"element name of two-byte letters", Limited::element_name, 12, "name longer than 12 bytes", "\xC3\xA9", 2,
+         1},
+        {"attribute name", Limited::attribute_name, 12, "name longer than 12 bytes", "n", 1, 1},
+        {"attribute value", Limited::attribute_value, 60, "attribute value longer than 60 bytes", "v", 1, 1},
+        {"attribute value of three-byte characters", Limited::attribute_value, 60,
+         "attribute value longer than 60 bytes", "\xE2\x82\xAC", 3, 1},
+        {"attribute value of entities", Limited::attribute_value, 60, "attribute value longer than 60 bytes",
+         "&lt;", 1, 1},
+        {"attribute value of a character outside the 16-bit range", Limited::attribute_value, 60,
+         "attribute value longer than 60 bytes", "\xF0\x9F\x98\x80", 4, 2},
+        {"text in one run", Limited::text, 300, "element text longer than 300 bytes", "t", 1, 1},
+        {"text in a run per line", Limited::text, 300, "element text longer than 300 bytes", "\xC3\xA9\n", 3, 2},
+        {"text in a run per entity", Limited::text, 300, "element text longer than 300 bytes", "&amp;", 1, 1},
+        {"text around children", Limited::text_around_children, 300, "element text longer than 300 bytes", "t", 1,
+         1},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t bytes : {c.limit - 1, c.limit, c.limit + 1}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(bytes) + " bytes");
+            const std::size_t pieces = bytes / c.piece_bytes;
+            const std::size_t rest = bytes - pieces * c.piece_bytes;
+            std::string value;
+            for (std::size_t i = 0; i < pieces; ++i) {
+                value += c.piece;
+            }
+            value.append(rest, 'x');
+            const std::string xml = document_with(c.where, value);
+
+            Xml_document doc;
+            String_desc error(dsc_type_w);
+            const int result = xml_parse(&doc, nullptr, xml, nullptr, nullptr, &error, limits);
+            if (bytes <= c.limit) {
+                EXPECT_EQ(result, 1) << show(error);
+                EXPECT_EQ(units_held(c.where, doc), pieces * c.piece_units + rest);
+            } else {
+                EXPECT_EQ(result, 0);
+                EXPECT_NE(show(error).find(std::string("error number 35: ") + c.reason + "\\r\\nline "),
+                          std::string::npos)
+                    << show(error);
+                // Nothing past the limit was built: a name or value over it not at all.
+                const bool text = c.where == Limited::text || c.where == Limited::text_around_children;
+                EXPECT_LE(units_held(c.where, doc), text ? c.limit : 0U);
+            }
+        }
+    }
+}
+
+// The model's own limits: an attribute value meets its limit and is refused one byte past it; a text
+// past its limit is refused; and the largest number list the library writes, the overprint table of
+// a spot-colour library in the longest number form throughout, still fits.
+TEST(XmlParse, TheModelsLimitsHoldTheLargestNumberList)
+{
+    const auto parsed = [](Xml_document& doc, const std::string& xml) {
+        String_desc error(dsc_type_w);
+        return xml_parse(&doc, nullptr, xml, nullptr, nullptr, &error) == 1 ? std::string() : show(error);
+    };
+    Xml_document doc;
+    std::string xml = "<r a=\"" + std::string(xml_max_attribute_bytes, 'v') + "\"/>";
+    ASSERT_EQ(parsed(doc, xml), "");
+    EXPECT_EQ(dsc_length_w(&doc.root.attribute_values[0]), xml_max_attribute_bytes);
+    xml.insert(xml.size() - 3, "v");
+    EXPECT_NE(parsed(doc, xml).find("attribute value longer than 4194304 bytes"), std::string::npos);
+
+    xml = "<r>" + std::string(xml_max_text_bytes + 1, 't') + "</r>";
+    EXPECT_NE(parsed(doc, xml).find("element text longer than 33554432 bytes"), std::string::npos);
+
+    constexpr std::size_t overprint_numbers = 1'562'500;
+    const std::string longest_form = "-9.876543e-10 ";
+    xml = "<Merge>";
+    for (std::size_t i = 0; i < overprint_numbers; ++i) {
+        xml += longest_form;
+    }
+    xml += "</Merge>";
+    ASSERT_EQ(parsed(doc, xml), "");
+    EXPECT_EQ(dsc_length_w(&doc.root.text), overprint_numbers * longest_form.size());
 }
 
 }  // namespace
