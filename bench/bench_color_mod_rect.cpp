@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/convert/pipeline/separation_mapper.h"
-#include "color/spot/convert/color_mod_spot_table.h"
-#include "color/spot/convert/spot_convert_services.h"
-#include "color/spot/values/spot_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/colorant_list.h"
+#include "color/pipeline/separation_mapper.h"
+#include "color/spotconv/color_mod_spot_table.h"
+#include "color/spotconv/spot_convert_services.h"
+#include "color/values/spot_services.h"
+#include "color/values/static_colors.h"
 
 namespace {
 

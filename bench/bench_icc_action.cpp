@@ -20,12 +20,12 @@
 #include <memory>
 #include <vector>
 
-#include "color/convert/context/cc_context.h"
-#include "color/convert/context/icc_pixel_action.h"
+#include "color/context/cc_context.h"
+#include "color/context/icc_pixel_action.h"
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/lcms_backend_internal.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
+#include "color/colorimetry/cie_icc_services.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/convert/pipeline/separation_mapper.h"
-#include "color/convert/pipeline/separation_rule_services.h"
-#include "color/convert/setup/spot_rule_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/colorant_list.h"
+#include "color/pipeline/separation_mapper.h"
+#include "color/pipeline/separation_rule_services.h"
+#include "color/setup/spot_rule_services.h"
+#include "color/values/static_colors.h"
 
 // The stand-in rule set: only its gradation mode is asked.
 class Color_mod_rules {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "color/icc/cmm_dispatch.h"
-#include "color/measure/cie_icc_services.h"
+#include "color/colorimetry/cie_icc_services.h"
 #include "color/spotlib/tests/device_profile_support.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/spot_library_fuzz_support.h"

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "color/spot/values/color_value_text_parse.h"
+#include "color/values/color_value_text_parse.h"
 #include "rtl/text/fao_scan.h"
 
 namespace {

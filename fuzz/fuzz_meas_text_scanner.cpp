@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "color/measure/data/meas_text_scanner.h"
+#include "color/measurement/meas_text_scanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "color/spot/values/spot_services.h"
+#include "color/values/spot_services.h"
 #include "fuzz_scratch.h"
 #include "rtl/text/message_catalogue.h"
 #include "rtl/text/message_compiler_internal.h"

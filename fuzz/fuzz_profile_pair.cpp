@@ -10,7 +10,7 @@
 #include <span>
 
 #include "color/icc/profile_block.h"
-#include "color/measure/cie_icc_services.h"
+#include "color/colorimetry/cie_icc_services.h"
 #include "plugin/proof_gamut.h"
 #include "rtl/system/os_services.h"
 

@@ -5,13 +5,13 @@
 #include <new>
 #include <string>
 
-#include "color/convert/data/convert_data_services.h"
+#include "color/convdata/convert_data_services.h"
 #include "color/icc/icm_backend.h"
 #include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
-#include "color/measure/cie_icc_services.h"
-#include "color/spot/values/spot_services.h"
-#include "color/spot/convert/spot_convert_services.h"
+#include "color/colorimetry/cie_icc_services.h"
+#include "color/values/spot_services.h"
+#include "color/spotconv/spot_convert_services.h"
 #include "color/spotlib/spotlib_services.h"
 #include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"

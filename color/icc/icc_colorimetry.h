@@ -3,7 +3,7 @@
 // The transform handle converts between CIELAB and XYZ for its black-point scaling and black-point
 // measurement; those formulas belong to the colorimetry subsystem, which this module cannot call
 // directly. That subsystem registers them here at library start-up (cie_register_services in
-// color/measure/cie_icc_services.h). While nothing is registered, the operations that need them cannot
+// color/colorimetry/cie_icc_services.h). While nothing is registered, the operations that need them cannot
 // answer and say so: black-point measurement gives its fallback black and black-point scaling fails.
 //
 // XYZ is on the 0..100 scale (the white has Y = 100); the white is D50 (96.42, 100, 82.49).

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "color/spot/values/color_value_services.h"
+#include "color/values/color_value_services.h"
 #include "color/spotlib/color_catalogue.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_block.h"
-#include "color/spot/values/spot_services.h"
+#include "color/values/spot_services.h"
 #include "plugin/proof_gamut.h"
 #include "plugin/proof_statistics.h"
 #include "plugin/tests/profile_fixture.h"

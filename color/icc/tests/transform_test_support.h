@@ -11,7 +11,7 @@
 #include "color/icc/tests/icc_test_support.h"
 #include "color/icc/tests/transform_fixtures.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
+#include "color/colorimetry/cie_icc_services.h"
 
 // A reference holding a block over a copy of the image.
 inline Profile_ref block_ref(const Bytes& image)

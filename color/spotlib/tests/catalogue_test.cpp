@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "color/spot/values/color_value_chain_ops.h"
-#include "color/spot/values/color_value_services.h"
+#include "color/values/color_value_chain_ops.h"
+#include "color/values/color_value_services.h"
 #include "color/spotlib/spotlib_services.h"
 #include "color/spotlib/tests/catalogue_support.h"
 #include "rtl/system/data_folders.h"

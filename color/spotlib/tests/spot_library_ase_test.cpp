@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "color/convert/data/default_conversions.h"
+#include "color/convdata/default_conversions.h"
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
+#include "color/colorimetry/cie_icc_services.h"
 #include "color/spotlib/tests/device_profile_support.h"
 #include "color/spotlib/tests/library_file_support.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/convert_data_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/convert_data_services.h"
+#include "color/values/static_colors.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
 

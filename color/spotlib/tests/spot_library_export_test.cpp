@@ -10,8 +10,8 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/colorimetry/cie_icc_services.h"
+#include "color/values/static_colors.h"
 #include "color/spotlib/color_table.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/library_file_support.h"

@@ -11,7 +11,7 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
+#include "color/colorimetry/cie_icc_services.h"
 #include "color/spotlib/tests/device_profile_support.h"
 
 namespace {

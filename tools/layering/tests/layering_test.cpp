@@ -119,18 +119,10 @@ TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
     }
 }
 
-// A lower subsystem holding a higher one's record is allowed on purpose only: the edge says why.
-TEST(LayeringRules, AnEdgeIntoAHigherSubsystemSaysWhy)
+// The subsystem number is a label: the order of the list alone is the layering.
+TEST(LayeringRules, TheSubsystemNumberDoesNotOrderModules)
 {
-    const std::string base = "calib 7:\nmeasure 5: ";
-    const auto without = graph_findings(base + "calib\n");
-    ASSERT_EQ(without.size(), 1U);
-    EXPECT_EQ(without[0].line, 2);
-    EXPECT_NE(without[0].message.find("say why on a line of its own (\"measure 5: calib because"), std::string::npos)
-        << without[0].message;
-    EXPECT_TRUE(graph_findings(base + "calib because measurement files hold gradation curves\n").empty());
-    // The plug-in stands on the whole library; the platform layer has no subsystem number.
-    EXPECT_TRUE(graph_findings("calib 7:\nplugin 1: calib\nviewer platform: calib\n").empty());
+    EXPECT_TRUE(graph_findings("calib 7:\nmeasure 5: calib\nplugin 1: calib\nviewer platform: calib\n").empty());
 }
 
 // A small tree with its rules file; every case writes the files it needs.
