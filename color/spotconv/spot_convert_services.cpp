@@ -6,7 +6,6 @@
 #include "color/setup/spot_rule_services.h"
 #include "color/convdata/colorant_list.h"
 #include "color/pipeline/separation_rule_services.h"
-#include "color/pipeline/spot_channel_kinds.h"
 #include "color/spotconv/color_mod_map.h"
 #include "color/spotconv/color_mod_rules.h"
 #include "color/spotconv/color_mod_spot_table.h"
@@ -15,18 +14,6 @@
 #include "color/spotlib/spot_library_cache.h"
 
 namespace {
-
-std::int32_t kind_of(const Color_value& colour, const Colorant_list* list)
-{
-    return spot_channel_kind_of(colour, list);
-}
-
-std::int32_t kind_index(std::int32_t kind)
-{
-    return spot_channel_kind_index(kind);
-}
-
-constexpr Spot_channel_kinds channel_kinds{kind_of, kind_index};
 
 SpocoMerger* create_merger()
 {
@@ -177,6 +164,5 @@ void spot_convert_register_services() noexcept
 {
     static_cast<void>(cc_register_spot_rule_services(&rule_services));
     static_cast<void>(cc_register_separation_services(&separation_services));
-    static_cast<void>(cc_register_spot_channel_kinds(&channel_kinds));
     static_cast<void>(cc_register_context_spot_services(&context_services));
 }

@@ -1,9 +1,8 @@
-// Registration of what the spot-colour conversion lends the conversion pipeline below it: the channel
-// kinds of colorants (color/pipeline/spot_channel_kinds.h), the conversion context's spot
-// merger and library cache (color/context/context_spot_services.h), the separation mappers'
-// calibration action and spot gradations (color/pipeline/separation_rule_services.h), and the
-// set-up's access to the colour-modification rules' settings and colour mapping
-// (color/setup/spot_rule_services.h).
+// Registration of what the spot-colour conversion lends the conversion pipeline below it: the
+// conversion context's spot merger and library cache (color/context/context_spot_services.h), the
+// separation mappers' calibration action and spot gradations
+// (color/pipeline/separation_rule_services.h), and the set-up's access to the colour-modification
+// rules' settings and colour mapping (color/setup/spot_rule_services.h).
 #ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
 #define LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERT_SERVICES_H
 

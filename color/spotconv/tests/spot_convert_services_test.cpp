@@ -9,7 +9,6 @@
 #include "color/convdata/colorant_list.h"
 #include "color/pipeline/separation_mapper.h"
 #include "color/pipeline/separation_rule_services.h"
-#include "color/pipeline/spot_channel_kinds.h"
 #include "color/setup/spot_rule_services.h"
 #include "color/setup/tests/qualifier_text_source.h"
 #include "color/spotconv/color_mod_spot_table.h"
@@ -32,13 +31,11 @@ Color_value named(std::string_view name)
     return v;
 }
 
-// Once registered, the pipeline's channel kinds and the context's merger calls reach this library.
-TEST(SpotConvertServices, ThePipelineReachesTheMergerAndTheKinds)
+// Once registered, the context's merger calls reach this library.
+TEST(SpotConvertServices, TheContextReachesTheMerger)
 {
     spot_register_services();
     spot_convert_register_services();
-    EXPECT_EQ(cc_spot_channel_kind_of(named("Hexachrome Green"), nullptr), 9);
-    EXPECT_EQ(cc_spot_channel_kind_index(10), 6);
 
     const Cc_context_spot_services* services = cc_context_spot_services();
     ASSERT_NE(services, nullptr);
