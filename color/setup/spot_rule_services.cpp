@@ -27,7 +27,7 @@ bool cc_register_spot_rule_services(const Cc_spot_rule_services* record) noexcep
     if (record != nullptr &&
         (record->spot_table == nullptr || record->merge_mode == nullptr || record->grad_mode == nullptr ||
          record->use_cxf == nullptr || record->spot_option == nullptr || record->de_formula == nullptr ||
-         record->map_color == nullptr || record->count_library_spots == nullptr)) {
+         record->map_color == nullptr)) {
         return false;
     }
     registered_spot_rule_services().store(record);
@@ -88,10 +88,4 @@ int cmod_has_rule_for(const Color_mod_rules& rules, const void* key, const Color
         return 1;
     }
     return record->map_color(rules, key, colour, out, base | map_second_pass) != 0 ? 1 : 0;
-}
-
-int spoco_has_library_spots(const SpocoMerger& merger)
-{
-    const Cc_spot_rule_services* record = services();
-    return record != nullptr && record->count_library_spots(merger) > 0 ? 1 : 0;
 }

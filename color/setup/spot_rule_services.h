@@ -1,9 +1,9 @@
 // What the conversion set-up needs of the spot-colour conversion above it: read access to a rule set's
-// spot-colour settings, the rule set's colour mapping, and a spot merger's count of library spots.
-// The spot-colour conversion fills the record and registers it through one explicit call at start-up.
+// spot-colour settings and the rule set's colour mapping. The spot-colour conversion fills the record
+// and registers it through one explicit call at start-up.
 //
 // Until a record is registered every query answers an empty value: an empty table name and formula,
-// codes and switches 0, no rule found, no library spot. Nothing crashes.
+// codes and switches 0, no rule found. Nothing crashes.
 #ifndef LUMORA_COLOR_CONVERT_SETUP_SPOT_RULE_SERVICES_H
 #define LUMORA_COLOR_CONVERT_SETUP_SPOT_RULE_SERVICES_H
 
@@ -13,7 +13,6 @@
 
 // Records of the spot-colour conversion, only passed through here.
 class Color_mod_rules;
-class SpocoMerger;
 struct Color_value;
 
 struct Cc_spot_rule_services {
@@ -31,8 +30,6 @@ struct Cc_spot_rule_services {
     // colour, the mapped colour then in *out. Flags bit 0 and bit 1 select the two look-up passes.
     int (*map_color)(const Color_mod_rules& rules, const void* key, const Color_value& colour, Color_value* out,
                      std::uint32_t flags);
-    // The number of the merger's separations merged through the spot library.
-    std::int32_t (*count_library_spots)(const SpocoMerger& merger);
 };
 
 // Register for the life of the process (the record is borrowed); null unregisters. A record with a
@@ -53,8 +50,5 @@ String_desc cmod_de_formula(const Color_mod_rules& rules);
 // key, the colour and the output go to the mapping unchanged.
 int cmod_has_rule_for(const Color_mod_rules& rules, const void* key, const Color_value& colour,
                       std::uint32_t flags, Color_value* out);
-
-// 1 when the merger merged at least one separation through its spot library, else 0.
-int spoco_has_library_spots(const SpocoMerger& merger);
 
 #endif  // LUMORA_COLOR_CONVERT_SETUP_SPOT_RULE_SERVICES_H

@@ -94,6 +94,11 @@ void assign_out(String_desc* out, const String_desc& text)
 
 }  // namespace
 
+int spoco_has_library_spots(const SpocoMerger& merger) noexcept
+{
+    return merger.CountLibrarySpots() > 0 ? 1 : 0;
+}
+
 SpocoMerger::SpocoMerger()
 {
     spot_indices_.fill(-1);

@@ -25,6 +25,7 @@
 
 class Colorant_list;
 class Pixel_action;
+class SpocoMerger;
 struct Color_value;
 
 // Where the merger's warnings and errors go; supplied by the caller, may be absent.
@@ -48,6 +49,9 @@ inline constexpr std::int32_t spoco_kind_cold_foil = 7;
 inline constexpr std::int32_t spoco_kind_fifth = spot_channel_kind_fifth;
 inline constexpr std::int32_t spoco_kind_sixth = spot_channel_kind_sixth;
 inline constexpr std::int32_t spoco_kind_seventh = spot_channel_kind_seventh;
+
+// 1 when the merger merges at least one separation through its spot library, else 0.
+[[nodiscard]] int spoco_has_library_spots(const SpocoMerger& merger) noexcept;
 
 class SpocoMerger {
 public:

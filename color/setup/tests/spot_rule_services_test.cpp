@@ -22,11 +22,6 @@ public:
     std::vector<std::uint32_t> asked;
 };
 
-class SpocoMerger {
-public:
-    std::int32_t library_spots = 0;
-};
-
 namespace {
 
 const Cc_spot_rule_services fake_services{
@@ -44,7 +39,6 @@ const Cc_spot_rule_services fake_services{
         cval_set_cmyk(out, {1.0F, 2.0F, 3.0F, 4.0F});
         return 1;
     },
-    [](const SpocoMerger& m) { return m.library_spots; },
 };
 
 class Spot_rule_services : public ::testing::Test {
@@ -58,8 +52,6 @@ TEST_F(Spot_rule_services, UnregisteredAnswersAreEmpty)
     rules.table = wide("table");
     rules.merge = 2;
     rules.rule_pass = 1;
-    SpocoMerger merger;
-    merger.library_spots = 3;
     EXPECT_TRUE(dsc_is_empty_w(cmod_spot_table(rules)));
     EXPECT_EQ(cmod_merge_mode(rules), 0);
     const String_desc formula = cmod_de_formula(rules);
@@ -68,7 +60,6 @@ TEST_F(Spot_rule_services, UnregisteredAnswersAreEmpty)
     Color_value out;
     const int key = 0;
     EXPECT_EQ(cmod_has_rule_for(rules, &key, colour, 0, &out), 0);
-    EXPECT_EQ(spoco_has_library_spots(merger), 0);
 
     Cc_setup s;
     s.calib_out = wide("kept.cal");
@@ -83,11 +74,11 @@ TEST_F(Spot_rule_services, UnregisteredAnswersAreEmpty)
 TEST_F(Spot_rule_services, RecordWithAMissingEntryIsRefused)
 {
     Cc_spot_rule_services partial = fake_services;
-    partial.count_library_spots = nullptr;
+    partial.map_color = nullptr;
     EXPECT_FALSE(cc_register_spot_rule_services(&partial));
-    SpocoMerger merger;
-    merger.library_spots = 1;
-    EXPECT_EQ(spoco_has_library_spots(merger), 0);
+    Color_mod_rules rules;
+    rules.merge = 2;
+    EXPECT_EQ(cmod_merge_mode(rules), 0);
 }
 
 TEST_F(Spot_rule_services, SettingsAndLookupsThroughTheRegisteredRecord)
@@ -133,11 +124,6 @@ TEST_F(Spot_rule_services, SettingsAndLookupsThroughTheRegisteredRecord)
         EXPECT_EQ(rules.asked, c.asked);
         EXPECT_EQ(out.channels[3], c.found != 0 ? 4.0F : 0.0F);
     }
-
-    SpocoMerger merger;
-    EXPECT_EQ(spoco_has_library_spots(merger), 0);
-    merger.library_spots = 2;
-    EXPECT_EQ(spoco_has_library_spots(merger), 1);
 }
 
 }  // namespace

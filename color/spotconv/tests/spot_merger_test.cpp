@@ -120,6 +120,7 @@ TEST_F(Merger, ConstructionAndResetStartWithTheFourProcessSeparations)
     EXPECT_EQ(merger.OutputCount(), 4);
     EXPECT_EQ(merger.SpotIndex(0), -1);
     EXPECT_EQ(merger.GetLibrary().get(), nullptr);
+    EXPECT_EQ(spoco_has_library_spots(merger), 0);
 
     merger.SetProcessNames("C1", "", "Y1", "");
     EXPECT_EQ(merger.SeparationName(0), "C1");
@@ -127,6 +128,7 @@ TEST_F(Merger, ConstructionAndResetStartWithTheFourProcessSeparations)
     EXPECT_EQ(merger.SeparationFlags(0), spot_sep_library);
     EXPECT_EQ(merger.SeparationFlags(1), 0U);
     EXPECT_EQ(merger.CountLibrarySpots(), 2);
+    EXPECT_EQ(spoco_has_library_spots(merger), 1);
     EXPECT_EQ(merger.FindLibrarySpot("y1"), 2);
     EXPECT_EQ(merger.FindLibrarySpot("Magenta"), -1);
 
