@@ -11,6 +11,7 @@
 #include "color/pipeline/device_actions.h"
 #include "color/icc/profile_load.h"
 #include "color/icc/transform_handle.h"
+#include "color/spotconv/spot_merger.h"
 
 // One instance per class, made on first request.
 struct Cc_context_actions {

@@ -29,13 +29,13 @@
 #include "color/setup/cc_setup.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"
-#include "color/spotconv/spot_merger.h"
 #include "color/spotlib/spot_library.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 
 class H_icc_s;
 class Separation_mapper_action_simple;
+class SpocoMerger;
 struct Cc_context_actions;
 struct Color_value;
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "color/spotconv/spot_merger.h"
 #include "color/spotlib/spot_library_cache.h"
 
 SpocoMerger* Cc_context::setup_spot_merger(const Colorant_list& separations, Cc_cxf_callback cxf,

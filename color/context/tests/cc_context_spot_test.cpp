@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "color/spotconv/spot_merger.h"
 #include "color/spotconv/tests/spot_test_library.h"
 #include "tests/support/temp_folder.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
