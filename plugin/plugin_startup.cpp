@@ -11,7 +11,6 @@
 #include "color/icc/logosync_backend.h"
 #include "color/colorimetry/cie_icc_services.h"
 #include "color/values/spot_services.h"
-#include "color/spotconv/spot_convert_services.h"
 #include "color/spotlib/spotlib_services.h"
 #include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
@@ -360,7 +359,6 @@ int host_init() {
     spot_register_services();
     cc_register_services();
     spotlib_register_services();
-    spot_convert_register_services();
     // The Windows colour system and the outside module are selectable like Little CMS; each binds its
     // library only when chosen.
     cmm_icm_register();

@@ -11,6 +11,7 @@
 #include "color/pipeline/device_actions.h"
 #include "color/icc/profile_load.h"
 #include "color/icc/transform_handle.h"
+#include "color/spotconv/spot_merger.h"
 
 // One instance per class, made on first request.
 struct Cc_context_actions {
@@ -56,14 +57,9 @@ Cc_context::~Cc_context()
     proof_action8_.reset();
     proof_action16_.reset();
     keep_transform(nullptr);
-    drop_merger();
-    const Cc_context_spot_services* services = cc_context_spot_services();
-    for (SpocoMerger* merger : retired_mergers_) {
-        if (services != nullptr) {
-            services->delete_merger(merger);
-        }
-    }
-    drop_library();
+    merger_.reset();
+    retired_mergers_.clear();
+    library_.reset();
     retired_actions_.clear();
     retired_previews_.clear();
 }
@@ -82,28 +78,6 @@ void Cc_context::keep_transform(H_icc_s* transform) noexcept
     }
     icc_release_transform(kept_transform_);
     kept_transform_ = transform;
-}
-
-void Cc_context::drop_merger() noexcept
-{
-    if (merger_ != nullptr) {
-        const Cc_context_spot_services* services = cc_context_spot_services();
-        if (services != nullptr) {
-            services->delete_merger(merger_);
-        }
-        merger_ = nullptr;
-    }
-}
-
-void Cc_context::drop_library() noexcept
-{
-    if (library_ != nullptr) {
-        const Cc_context_spot_services* services = cc_context_spot_services();
-        if (services != nullptr) {
-            services->library_release(library_);
-        }
-        library_ = nullptr;
-    }
 }
 
 void Cc_context::reset()
@@ -129,8 +103,7 @@ void Cc_context::reset()
     }
     keep_transform(nullptr);
     if (merger_ != nullptr) {
-        retired_mergers_.push_back(merger_);
-        merger_ = nullptr;
+        retired_mergers_.push_back(std::move(merger_));
     }
     preview_attempted_ = 0;
     dat_loaded_ = 0;
@@ -140,7 +113,7 @@ void Cc_context::reset()
     override_switch_ = 0;
     override_model_ = -1;
     override_profile_ = nullptr;
-    drop_library();
+    library_.reset();
 }
 
 Cond_value Cc_context::setup(const Cc_setup& setup, std::int32_t destination, const Colorant_list* colorants,

@@ -17,11 +17,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "color/calib/calib_action.h"
 #include "color/actions/pixel_action.h"
-#include "color/context/context_spot_services.h"
 #include "color/context/icc_pixel_action.h"
 #include "color/convdata/colorant_list.h"
 #include "color/convdata/kelm_dat_converter.h"
@@ -29,11 +29,13 @@
 #include "color/setup/cc_setup.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"
+#include "color/spotlib/spot_library.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 
 class H_icc_s;
 class Separation_mapper_action_simple;
+class SpocoMerger;
 struct Cc_context_actions;
 struct Color_value;
 
@@ -70,6 +72,29 @@ struct Cc_icc_cache_slot {
 struct Cc_icc_cache_entry {
     std::array<Cc_icc_cache_slot, cc_icc_actions_kept> slots;
 };
+
+// What the caller decides of the spot merger's set-up from the library: whether a library is
+// required, strict book matching, and whether only spots the library holds are merged through it.
+struct Cc_spot_merger_switches {
+    bool library_required = false;
+    bool strict = false;
+    bool check_library = false;
+};
+
+// The CxF streams a spot library is built from when the process-wide cache holds none under the key:
+// the ink-name overrides, the streams (8-bit bytes) and the colour names that order the spots; each
+// may be empty. Borrowed for the call.
+struct Cc_cxf_sources {
+    std::span<const String_desc> ink_names;
+    std::span<const String_desc> streams;
+    std::span<const String_desc> colour_names;
+};
+
+// The CxF callback of Cc_context::setup_spot_merger: the context's library and the merger's library
+// (each held by its own reference, which the callback drops with the holder; empty: none), the
+// colour-difference formula name, the spot option and 0. Its status becomes the set-up's.
+using Cc_cxf_callback = Cond_value (*)(Spot_library_ptr context_library, Spot_library_ptr merger_library,
+                                       const String_desc* de_formula, std::int32_t spot_option, std::int32_t zero);
 
 class Cc_context {
 public:
@@ -125,11 +150,17 @@ public:
 
     // ---- Spot colours.
 
-    // The context's merger set up for the separations, or null; the status goes to last_status().
-    SpocoMerger* setup_spot_merger(const Colorant_list& separations, void* result_flags, Cc_cxf_callback cxf,
-                                   const Cc_spot_values& values);
-    // The library under the key from the process-wide cache, kept by the context: 1, or zazo_vmgeterr.
-    [[nodiscard]] Cond_value set_spot_library(const String_desc* key, const Cc_spot_values& values);
+    // The context's merger (borrowed) set up from the set-up record's spot table and modes for the
+    // separations against the context's colorants, or null; the status goes to last_status(). Kept
+    // while the separations stay equal (the spots are only prepared again); with the record's use-CxF
+    // switch and a callback, the context's library becomes a parent of the merger's and the callback
+    // runs. Any failure deletes the merger: zazo_vmgeterr without memory, else the set-up's or the
+    // callback's status.
+    SpocoMerger* setup_spot_merger(const Colorant_list& separations, Cc_cxf_callback cxf,
+                                   const Cc_spot_merger_switches& switches);
+    // The library under the key from the process-wide cache (built from the sources when missing),
+    // kept by the context in place of the one before: 1, or zazo_vmgeterr when none can be had.
+    [[nodiscard]] Cond_value set_spot_library(const String_desc* key, const Cc_cxf_sources& sources);
 
     // ---- Per-object and per-colour conversion. Every call here consumes the embedded profile's
     // reference it is given.
@@ -186,8 +217,9 @@ public:
     [[nodiscard]] Kelm_dat_converter* device_converter() noexcept;
     [[nodiscard]] bool is_dulvent_dat() const noexcept { return converter_.is_dulvent_usage(); }
     [[nodiscard]] const Preview_table* preview_table() const noexcept { return preview_.get(); }
-    [[nodiscard]] SpocoMerger* spot_merger() const noexcept { return merger_; }
-    [[nodiscard]] CSpotcolorGradFileBase* spot_library() const noexcept { return library_; }
+    // Borrowed; null without one.
+    [[nodiscard]] SpocoMerger* spot_merger() const noexcept { return merger_.get(); }
+    [[nodiscard]] CSpotcolorGradFileBase* spot_library() const noexcept { return library_.get(); }
     [[nodiscard]] H_icc_s* kept_transform() const noexcept { return kept_transform_; }
     // How many ICC actions the context has opened, each asking the transform cache for a transform
     // (and building one when no equal transform is alive).
@@ -209,8 +241,6 @@ private:
     // Keeps a dropped action alive until destruction.
     void retire(std::unique_ptr<Pixel_action> action);
     void keep_transform(H_icc_s* transform) noexcept;
-    void drop_merger() noexcept;
-    void drop_library() noexcept;
     // The override path of object_action: the action (or null) into *action.
     void override_action(std::int32_t source_type, const Profile_block_ptr& embedded, std::int32_t intent,
                          std::uint32_t options, int* profile_used, Pixel_action** action, std::int32_t* channels);
@@ -243,15 +273,15 @@ private:
     std::int32_t override_switch_ = 0;
     std::int32_t override_model_ = -1;
     Profile_block_ptr override_profile_;
-    SpocoMerger* merger_ = nullptr;
-    CSpotcolorGradFileBase* library_ = nullptr;
+    std::unique_ptr<SpocoMerger> merger_;
+    Spot_library_ptr library_;
 
     // The context's instance of each device-action class.
     std::unique_ptr<Cc_context_actions> actions_;
     // What a reset dropped while handed-out actions may still use it.
     std::vector<std::unique_ptr<Pixel_action>> retired_actions_;
     std::vector<std::unique_ptr<Preview_table>> retired_previews_;
-    std::vector<SpocoMerger*> retired_mergers_;
+    std::vector<std::unique_ptr<SpocoMerger>> retired_mergers_;
 };
 
 #endif  // LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_H

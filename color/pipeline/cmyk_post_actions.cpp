@@ -187,8 +187,8 @@ DeviceN_to_cmyk_mapper::DeviceN_to_cmyk_mapper(const Colorant_list* list, std::i
     }
     const std::int32_t process_positions = std::max(process_count_, 4);
     for (std::int32_t i = 0; i < in_count_; ++i) {
-        const std::int32_t kind = cc_spot_channel_kind_of(*list->item(i), nullptr);
-        const std::int32_t p = kind == spot_channel_kind_none ? -1 : cc_spot_channel_kind_index(kind);
+        const std::int32_t kind = spot_channel_kind_of(*list->item(i), nullptr);
+        const std::int32_t p = kind == spot_channel_kind_none ? -1 : spot_channel_kind_index(kind);
         if (p >= 0 && p < process_positions) {
             map_[at(i)] = p;
         } else if (out_count_ < pixel_max_channels) {

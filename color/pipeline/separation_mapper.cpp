@@ -6,15 +6,9 @@
 
 #include "color/convdata/colorant_list.h"
 #include "color/pipeline/separation_mapper_internal.h"
-#include "color/pipeline/separation_rule_services.h"
-#include "color/setup/spot_rule_services.h"
 #include "color/values/static_colors.h"
 
 namespace {
-
-// Gradation modes of a rule set.
-constexpr std::int32_t grad_mode_dotgain = 1;
-constexpr std::int32_t grad_mode_cmyk = 2;
 
 // The single-precision value of 2.56, which turns a percent into a spread weight of 0..256.
 constexpr double percent_to_weight = 2.559999942779541;
@@ -67,6 +61,19 @@ bool fits_pixel(std::int32_t count) noexcept
     return count >= 0 && count <= pixel_max_channels;
 }
 
+std::int32_t grad_mode_of(const Separation_rules* rules) noexcept
+{
+    return rules != nullptr && rules->settings != nullptr ? rules->settings->grad_mode : cc_grad_none;
+}
+
+// The rules' replacement of the colour into *out; false without rules, without a mapping or when no
+// rule applies.
+bool map_by_rules(const Separation_rules* rules, const Color_value& colour, Color_value* out)
+{
+    return rules != nullptr && rules->map_colour != nullptr && rules->rules != nullptr &&
+           rules->map_colour(*rules->rules, colour, out);
+}
+
 }  // namespace
 
 // ---- Separation_mapper_action
@@ -101,7 +108,7 @@ std::int32_t Separation_mapper_action::output_source(std::int32_t i) const noexc
 }
 
 int Separation_mapper_action::build(const Colorant_list& input, const Colorant_list& output,
-                                    std::int32_t unmatched_mode, const Color_mod_rules* rules)
+                                    std::int32_t unmatched_mode, const Separation_rules* rules)
 {
     clear();
     if (!fits_pixel(input.count()) || !fits_pixel(output.count())) {
@@ -115,7 +122,8 @@ int Separation_mapper_action::build(const Colorant_list& input, const Colorant_l
     process_positions_ = {position_of(output, statics.cyan), position_of(output, statics.magenta),
                           position_of(output, statics.yellow), position_of(output, statics.black)};
 
-    const std::int32_t grad_mode = rules != nullptr ? cmod_grad_mode(*rules) : 0;
+    // None without rules: wherever a mode is tested below, the rules are there.
+    const std::int32_t grad_mode = grad_mode_of(rules);
     std::int32_t mode = unmatched_mode;
     for (std::int32_t i = 0; i < input_count_; ++i) {
         Separation_map_entry& entry = entries_[static_cast<std::size_t>(i)];
@@ -123,7 +131,7 @@ int Separation_mapper_action::build(const Colorant_list& input, const Colorant_l
         // The rule set's replacement of the input, freed with its alternates before the next input.
         Color_value mapped;
         std::int32_t position = -1;
-        if (rules != nullptr && cmod_has_rule_for(*rules, nullptr, *looked_up, 0, &mapped) != 0) {
+        if (map_by_rules(rules, *looked_up, &mapped)) {
             looked_up = &mapped;
             if (is_named(looked_up)) {
                 position = output.index_of(looked_up);
@@ -137,8 +145,8 @@ int Separation_mapper_action::build(const Colorant_list& input, const Colorant_l
         if (position >= 0) {
             entry.position = position;
             output_sources_[static_cast<std::size_t>(position)] = i;
-            if (rules != nullptr && is_named(looked_up) && grad_mode == grad_mode_dotgain) {
-                entry.tint_curve = cc_spot_gradation(cval_name_text(looked_up));
+            if (is_named(looked_up) && grad_mode == cc_grad_dotgain && rules->tint_curve != nullptr) {
+                entry.tint_curve = rules->tint_curve(cval_name_text(looked_up));
             }
         } else if (mode != sep_unmatched_spread || cval_is_none(looked_up)) {
             // Unmatched inputs are dropped in mode 0, and in every mode but spreading; "None" never
@@ -151,8 +159,8 @@ int Separation_mapper_action::build(const Colorant_list& input, const Colorant_l
             entry.magenta_weight = spread_weight(ymck[ink_channel_of_process[1]]);
             entry.yellow_weight = spread_weight(ymck[ink_channel_of_process[2]]);
             entry.black_weight = spread_weight(ymck[ink_channel_of_process[3]]);
-            if (rules != nullptr && grad_mode == grad_mode_cmyk) {
-                entry.calibration = cc_rules_calibration_action(*rules);
+            if (grad_mode == cc_grad_cmyk) {
+                entry.calibration = rules->calibration;
                 entry.spare = 0.0F;
             }
         }
@@ -281,7 +289,7 @@ std::int32_t Separation_mapper_action_CMYKSpotsMapping::pixel_channels() const n
 }
 
 int Separation_mapper_action_CMYKSpotsMapping::build(const Colorant_list& input, const Colorant_list& output,
-                                                     std::int32_t unmatched_mode, const Color_mod_rules* rules,
+                                                     std::int32_t unmatched_mode, const Separation_rules* rules,
                                                      const Colorant_list& order)
 {
     order_map_.reset();
@@ -389,7 +397,7 @@ void Separation_mapper_action_CMYKSpotsMapping::convert16(const std::uint16_t* i
 // ---- Factories
 
 std::unique_ptr<Separation_mapper_action> sep_new_mapper(const Colorant_list& input, const Colorant_list& output,
-                                                         std::int32_t unmatched_mode, const Color_mod_rules* rules)
+                                                         std::int32_t unmatched_mode, const Separation_rules* rules)
 {
     try {
         auto action = std::make_unique<Separation_mapper_action>();
@@ -405,7 +413,7 @@ std::unique_ptr<Separation_mapper_action> sep_new_mapper(const Colorant_list& in
 std::unique_ptr<Separation_mapper_action_CMYKSpotsMapping> sep_new_cmyk_spots_mapping(const Colorant_list& input,
                                                                                       const Colorant_list& output,
                                                                                       std::int32_t unmatched_mode,
-                                                                                      const Color_mod_rules* rules,
+                                                                                      const Separation_rules* rules,
                                                                                       const Colorant_list& order)
 {
     try {

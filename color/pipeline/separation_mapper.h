@@ -15,10 +15,10 @@
 // A pixel has at most pixel_max_channels channels: the builders refuse lists that would need more
 // (sep_build_refused) and the refused action converts nothing, so no table is ever overrun.
 //
-// Rule sets (Color_mod_rules, owned by the spot-colour conversion) are reached through the registered
-// services (color/setup/spot_rule_services.h, separation_rule_services.h); without a rule set
-// the mappers work from the lists alone. Tint curves and calibration actions are borrowed: the
-// spot-gradation cache and the rule set outlive the action.
+// A rule set of the spot-colour conversion above the pipeline reaches the builders as a
+// Separation_rules record its caller fills; without one the mappers work from the lists alone. Tint
+// curves and calibration actions are borrowed: the spot-gradation cache and the rule set outlive the
+// action.
 //
 // After building, the conversions and map_channel_flags only read the action; building must not
 // overlap use. No conversion allocates.
@@ -31,9 +31,33 @@
 #include <span>
 
 #include "color/actions/pixel_action.h"
+#include "color/setup/color_mod_settings.h"
 
 class Colorant_list;
 class Color_mod_rules;
+struct Color_value;
+
+// The entries of a tint curve: one per 16-bit input value.
+inline constexpr int sep_tint_curve_size = 65536;
+
+// What a mapper build takes of a rule set. Every entry may be missing: a record without settings has
+// gradation mode none, one without a mapping maps no colour, one without a curve look-up gives no
+// spot a tint curve.
+struct Separation_rules {
+    // The rule set's settings, borrowed for the build: under the dot-gain gradation mode mapped spots
+    // take tint curves, under the CMYK mode spread inputs record the calibration.
+    const Color_mod_settings* settings = nullptr;
+    // The rule set's colour mapping, asked for each input with `rules`: true when a rule replaces the
+    // colour, the replacement then in *out (which the call may change either way).
+    bool (*map_colour)(Color_mod_rules& rules, const Color_value& colour, Color_value* out) = nullptr;
+    Color_mod_rules* rules = nullptr;
+    // The rule set's spot calibration action, or null; borrowed from the rule set, which outlives every
+    // mapper built with it.
+    Pixel_action* calibration = nullptr;
+    // The tint curve (sep_tint_curve_size floats 0..1) of the spot named by the terminated 8-bit name
+    // (null: a spot without a name), or null; held by a cache that outlives every mapper.
+    const float* (*tint_curve)(const char* name) = nullptr;
+};
 
 // Entry positions other than an output channel.
 inline constexpr std::int32_t sep_position_dropped = -1;
@@ -60,7 +84,7 @@ struct Separation_map_entry {
     std::int32_t yellow_weight = 0;
     std::int32_t black_weight = 0;
     // sep_tint_curve_size floats 0..1 applied before the value is added, or null; borrowed from the
-    // spot-gradation cache.
+    // rules' curve look-up.
     const float* tint_curve = nullptr;
     float spare = 0.0F;
     // The rule set's calibration for spread entries under the CMYK gradation mode, or null; borrowed.
@@ -88,11 +112,11 @@ public:
 
     // Builds the mapping, dropping a previous one. unmatched_mode: sep_unmatched_drop or
     // sep_unmatched_spread (a rule that maps an input onto a colour that is not a named spot switches
-    // to spreading for that input and every later one). With rules, a spot's tint curve comes from the
-    // spot-gradation cache under the DOTGAIN gradation mode, and spread entries record the rule set's
+    // to spreading for that input and every later one). With rules (null: none), a spot's tint curve
+    // comes from their curve look-up under the DOTGAIN gradation mode, and spread entries record their
     // calibration under the CMYK mode. sep_build_work, sep_build_identity or sep_build_refused.
     [[nodiscard]] int build(const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode,
-                            const Color_mod_rules* rules);
+                            const Separation_rules* rules);
 
     [[nodiscard]] std::int32_t input_count() const noexcept { return input_count_; }
     [[nodiscard]] std::int32_t output_count() const noexcept { return output_count_; }
@@ -138,7 +162,7 @@ public:
     // sep_build_work when a mapping or a reordering runs, sep_build_identity when neither does,
     // sep_build_refused for lists (the order list included) longer than pixel_max_channels.
     [[nodiscard]] int build(const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode,
-                            const Color_mod_rules* rules, const Colorant_list& order);
+                            const Separation_rules* rules, const Colorant_list& order);
 
     // For each output channel its channel in the final order, -1 for "stays"; empty without a map.
     [[nodiscard]] std::span<const std::int32_t> order_map() const noexcept;
@@ -196,11 +220,11 @@ private:
 [[nodiscard]] std::unique_ptr<Separation_mapper_action> sep_new_mapper(const Colorant_list& input,
                                                                        const Colorant_list& output,
                                                                        std::int32_t unmatched_mode,
-                                                                       const Color_mod_rules* rules);
+                                                                       const Separation_rules* rules);
 
 // Likewise for the mapping with reordering into the order list.
 [[nodiscard]] std::unique_ptr<Separation_mapper_action_CMYKSpotsMapping> sep_new_cmyk_spots_mapping(
-    const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode, const Color_mod_rules* rules,
+    const Colorant_list& input, const Colorant_list& output, std::int32_t unmatched_mode, const Separation_rules* rules,
     const Colorant_list& order);
 
 // The simple mapping of the input list onto the output colorants after their process inks are renamed

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "color/setup/color_mod_settings.h"
 #include "color/setup/qualifier_source.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"
@@ -23,7 +24,6 @@
 #include "rtl/text/string_desc.h"
 
 class Colorant_list;
-class Color_mod_rules;
 struct Color_value;
 
 inline constexpr std::int32_t cc_intent_unset = -1;
@@ -38,15 +38,6 @@ inline constexpr std::int32_t cc_embedded_no = 0;
 inline constexpr std::int32_t cc_embedded_auto = 1;
 inline constexpr std::int32_t cc_embedded_always = 2;
 inline constexpr std::int32_t cc_embedded_always_no = 3;
-
-inline constexpr std::int32_t cc_merge_simple = 0;
-inline constexpr std::int32_t cc_merge_mode1 = 1;
-inline constexpr std::int32_t cc_merge_xyz = 2;
-inline constexpr std::int32_t cc_merge_mode3 = 3;
-
-inline constexpr std::int32_t cc_grad_none = 0;
-inline constexpr std::int32_t cc_grad_dotgain = 1;
-inline constexpr std::int32_t cc_grad_cmyk = 2;
 
 inline constexpr std::int32_t cc_model_any = -1;
 inline constexpr std::int32_t cc_model_rgb = 0;
@@ -125,8 +116,8 @@ public:
     // erriccprof_inmulti, *out already set, when its colour space lacks `channels` channels.
     [[nodiscard]] Cond_value nclr_source_profile(std::int32_t channels, Profile_ref* out, std::int32_t* intent) const;
     // The spot-colour settings of the colour-modification rules: table, merge and gradation modes,
-    // use-CxF, option word and colour-difference formula. Nothing else changes.
-    void take_spot_settings(const Color_mod_rules& rules);
+    // use-CxF, option word (the strict switch) and colour-difference formula. Nothing else changes.
+    void take_spot_settings(const Color_mod_settings& settings);
 
     // ---- Fields, in record order.
     String_desc dat{dsc_type_w};        // CMYK conversion data file

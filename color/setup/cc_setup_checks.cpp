@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "color/convdata/colorant_list.h"
-#include "color/setup/spot_rule_services.h"
 #include "color/profiles/icc_colorants.h"
 #include "color/icc/icc_open.h"
 #include "color/values/color_value.h"
@@ -284,12 +283,12 @@ Cond_value Cc_setup::nclr_source_profile(std::int32_t channels, Profile_ref* out
     return 1;
 }
 
-void Cc_setup::take_spot_settings(const Color_mod_rules& rules)
+void Cc_setup::take_spot_settings(const Color_mod_settings& settings)
 {
-    dsc_assign_w(&spocotable, cmod_spot_table(rules));
-    sc_mergemode = cmod_merge_mode(rules);
-    sc_gradmode = cmod_grad_mode(rules);
-    sc_use_cxf = cmod_use_cxf(rules);
-    spot_option = cmod_spot_option(rules);
-    deformula = cmod_de_formula(rules);
+    dsc_assign_w(&spocotable, &settings.spot_table);
+    sc_mergemode = settings.merge_mode;
+    sc_gradmode = settings.grad_mode;
+    sc_use_cxf = settings.use_cxf;
+    spot_option = settings.strict;
+    dsc_assign_w(&deformula, &settings.formula);
 }

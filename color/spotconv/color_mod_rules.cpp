@@ -144,19 +144,12 @@ Cond_value cmod_assign(Color_mod_rules* target, const Color_mod_rules& source)
         return 1;
     }
     copy_all_switches(target, source);
-    target->merge_mode = source.merge_mode;
-    target->grad_mode = source.grad_mode;
-    target->effective_grad_mode = source.effective_grad_mode;
-    target->calibrate = source.calibrate;
-    target->use_cxf = source.use_cxf;
+    static_cast<Color_mod_settings&>(*target) = source;
     target->reserved = source.reserved;
-    dsc_assign_w(&target->formula, &source.formula);
-    target->strict = source.strict;
     target->colour_rules_on = source.colour_rules_on;
     target->calibration_holder = source.calibration_holder;
     target->process_table = source.process_table;
     cmod_replace_rules(target, source.rules);
-    dsc_assign_w(&target->spot_table, &source.spot_table);
     return cmod_set_library(target, source.library.get());
 }
 

@@ -19,6 +19,7 @@
 
 #include "color/actions/pixel_action.h"
 #include "color/convdata/colorant_list.h"
+#include "color/setup/color_mod_settings.h"
 #include "color/spotconv/spot_merge_actions.h"
 #include "color/values/color_value.h"
 #include "color/spotlib/spot_library.h"
@@ -83,11 +84,11 @@ inline constexpr std::int32_t cmod_kind_code_none = 0x0F;
 
 // ---- The rule set.
 
-// Merge modes (as the conversion set-up names them) and gradation modes.
-inline constexpr std::int32_t cmod_merge_mode_default = 1;  // MODE1
-inline constexpr std::int32_t cmod_grad_none = 0;
-inline constexpr std::int32_t cmod_grad_dot_gain = 1;
-inline constexpr std::int32_t cmod_grad_cmyk = 2;
+// Merge modes and gradation modes: the conversion set-up's (color/setup/color_mod_settings.h).
+inline constexpr std::int32_t cmod_merge_mode_default = cc_merge_mode1;
+inline constexpr std::int32_t cmod_grad_none = cc_grad_none;
+inline constexpr std::int32_t cmod_grad_dot_gain = cc_grad_dotgain;
+inline constexpr std::int32_t cmod_grad_cmyk = cc_grad_cmyk;
 
 // The first process-table entry's index holds this marker while the table is not built.
 inline constexpr std::int32_t cmod_process_table_marker = 0x01020304;
@@ -113,7 +114,10 @@ struct Spoco_merger_deleter {
     void operator()(SpocoMerger* merger) const noexcept;
 };
 
-class Color_mod_rules {
+// The spot-colour settings (spot table, merge and gradation modes, calibration and CxF switches,
+// colour-difference formula, strict matching) are the base record, which the conversion set-up and the
+// separation mappers below this library read.
+class Color_mod_rules : public Color_mod_settings {
 public:
     // cmod_init: the defaults below.
     Color_mod_rules();
@@ -134,22 +138,14 @@ public:
     std::unique_ptr<String_desc> pantone_book;  // 8-bit suffix, or none
     std::unique_ptr<String_desc> hks_book;      // 8-bit suffix, or none
     Cmod_process_table process_table;
-    String_desc spot_table{dsc_type_w};
-    std::int32_t merge_mode = cmod_merge_mode_default;
-    std::int32_t grad_mode = cmod_grad_none;
-    std::int32_t effective_grad_mode = cmod_grad_none;
-    std::int32_t calibrate = 0;
-    std::int32_t use_cxf = 0;
     std::int32_t reserved = 0;
     Spot_library_ptr library;
-    String_desc formula{dsc_type_w};  // colour-difference formula name
     // The spot-colour calibration action (cmod_set_calibration_action), borrowed from the caller;
     // null: none.
     Pixel_action* calibration_holder = nullptr;
     std::unique_ptr<SpocoMerger, Spoco_merger_deleter> merger;  // created lazily
     Merge_neugebauer_cmyk cmyk_merge_action{nullptr, nullptr, static_cast<std::int32_t>(cmod_process_ink_count)};
     std::unique_ptr<Cmod_separation_holder> separation_holder;
-    std::int32_t strict = 0;
     std::int32_t colour_rules_on = 1;
 };
 

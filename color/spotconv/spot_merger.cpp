@@ -7,7 +7,6 @@
 
 #include "color/actions/pixel_action.h"
 #include "color/convdata/colorant_list.h"
-#include "color/values/colorant_names.h"
 #include "color/values/static_colors.h"
 #include "color/spotlib/spot_ink.h"
 #include "rtl/text/desc_compare.h"
@@ -24,9 +23,6 @@ constexpr std::int32_t line_spot_missing = 2537;
 constexpr std::int32_t line_no_library_name = 2554;
 
 constexpr std::array<std::string_view, 4> process_names{"Cyan", "Magenta", "Yellow", "Black"};
-// The output kinds of the process inks in channel order.
-constexpr std::array<std::int32_t, 7> process_kinds{0, 1, 2, 3, spoco_kind_fifth, spoco_kind_sixth,
-                                                    spoco_kind_seventh};
 // The fallback recipe of a spot nothing else describes: 50 % black (C, M, Y, K).
 constexpr std::array<float, 4> fallback_cmyk{0.0F, 0.0F, 0.0F, 50.0F};
 
@@ -98,53 +94,9 @@ void assign_out(String_desc* out, const String_desc& text)
 
 }  // namespace
 
-std::int32_t spot_channel_kind_index(std::int32_t kind) noexcept
+int spoco_has_library_spots(const SpocoMerger& merger) noexcept
 {
-    const auto found = std::find(process_kinds.begin(), process_kinds.end(), kind);
-    return found == process_kinds.end() ? -1 : static_cast<std::int32_t>(found - process_kinds.begin());
-}
-
-std::int32_t spot_channel_kind_of(const Color_value& colour, const Colorant_list* list)
-{
-    if (list != nullptr) {
-        const std::int32_t index = list->index_of(&colour);
-        return index >= 0 && index < static_cast<std::int32_t>(process_kinds.size())
-                   ? process_kinds.at(static_cast<std::size_t>(index))
-                   : -1;
-    }
-    if (cval_kind(&colour) == cval_kind_spot) {
-        const std::string_view name = cval_name(&colour);
-        if (clr_is_cyan_name(name)) {
-            return 0;
-        }
-        if (clr_is_magenta_name(name)) {
-            return 1;
-        }
-        if (clr_is_yellow_name(name)) {
-            return 2;
-        }
-        if (clr_is_black_name(name)) {
-            return 3;
-        }
-        if (clr_is_orange_name(name) || clr_is_pink_name(name)) {
-            return spoco_kind_fifth;
-        }
-        if (clr_is_green_name(name)) {
-            return spoco_kind_sixth;
-        }
-        if (clr_is_violet_name(name)) {
-            return spoco_kind_seventh;
-        }
-        return -1;
-    }
-    const Cval_static_colors& statics = cval_static_colors();
-    const std::array<const Color_value*, 4> process{&statics.cyan, &statics.magenta, &statics.yellow, &statics.black};
-    for (std::size_t i = 0; i < process.size(); ++i) {
-        if (cval_equal(&colour, process.at(i))) {
-            return static_cast<std::int32_t>(i);
-        }
-    }
-    return -1;
+    return merger.CountLibrarySpots() > 0 ? 1 : 0;
 }
 
 SpocoMerger::SpocoMerger()
@@ -333,11 +285,12 @@ void SpocoMerger::layout_outputs() noexcept
 {
     kinds_.fill(spoco_kind_unused);
     for (std::int32_t i = 0; i < process_count_; ++i) {
-        kinds_.at(static_cast<std::size_t>(i)) = process_kinds.at(static_cast<std::size_t>(std::min(i, 6)));
+        kinds_.at(static_cast<std::size_t>(i)) =
+            spot_channel_process_kinds.at(static_cast<std::size_t>(std::min(i, 6)));
     }
     // The eighth process channel has no kind of its own; it stays unused for the output colorants.
-    if (process_count_ > static_cast<std::int32_t>(process_kinds.size())) {
-        kinds_.at(process_kinds.size()) = spoco_kind_unused;
+    if (process_count_ > static_cast<std::int32_t>(spot_channel_process_kinds.size())) {
+        kinds_.at(spot_channel_process_kinds.size()) = spoco_kind_unused;
     }
     output_count_ = process_count_;
     const std::array<std::pair<std::int32_t, std::int32_t>, 4> specials{

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string_view>
 
+#include "color/pipeline/spot_channel_kinds.h"
 #include "color/spotconv/spot_converter.h"
 #include "color/spotconv/spot_ink_lists.h"
 #include "color/spotconv/spot_merge_spots_action.h"
@@ -24,6 +25,7 @@
 
 class Colorant_list;
 class Pixel_action;
+class SpocoMerger;
 struct Color_value;
 
 // Where the merger's warnings and errors go; supplied by the caller, may be absent.
@@ -43,15 +45,13 @@ inline constexpr std::int32_t spoco_kind_white = 4;
 inline constexpr std::int32_t spoco_kind_varnish = 5;
 inline constexpr std::int32_t spoco_kind_silver = 6;
 inline constexpr std::int32_t spoco_kind_cold_foil = 7;
-inline constexpr std::int32_t spoco_kind_fifth = 8;    // orange or pink
-inline constexpr std::int32_t spoco_kind_sixth = 9;    // green
-inline constexpr std::int32_t spoco_kind_seventh = 10; // violet
+// The process channels beyond the four take the pipeline's channel kinds (spot_channel_kind_of).
+inline constexpr std::int32_t spoco_kind_fifth = spot_channel_kind_fifth;
+inline constexpr std::int32_t spoco_kind_sixth = spot_channel_kind_sixth;
+inline constexpr std::int32_t spoco_kind_seventh = spot_channel_kind_seventh;
 
-// The output kind a colour stands for: with a list by its position there (through 0, 1, 2, 3, 8, 9,
-// 10), without by its name or process ink; -1 for anything else.
-[[nodiscard]] std::int32_t spot_channel_kind_of(const Color_value& colour, const Colorant_list* list);
-// The kind's position in 0, 1, 2, 3, 8, 9, 10, or -1.
-[[nodiscard]] std::int32_t spot_channel_kind_index(std::int32_t kind) noexcept;
+// 1 when the merger merges at least one separation through its spot library, else 0.
+[[nodiscard]] int spoco_has_library_spots(const SpocoMerger& merger) noexcept;
 
 class SpocoMerger {
 public:

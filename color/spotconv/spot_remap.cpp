@@ -3,8 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "color/pipeline/separation_mapper.h"
 #include "color/spotconv/color_mod_map.h"
+#include "color/spotconv/color_mod_spot_table.h"
+#include "color/spotconv/spot_caches.h"
 #include "color/values/color_value_chain_ops.h"
 #include "color/values/static_colors.h"
 #include "color/spotlib/spot_library.h"
@@ -38,6 +39,12 @@ Two_pass_result map_in_two_passes(Color_mod_rules* rules, const Color_value& col
         result.by_separation_rules = true;
     }
     return result;
+}
+
+bool map_for_separations(Color_mod_rules& rules, const Color_value& colour, Color_value* out)
+{
+    Cmod_map_report report;
+    return map_in_two_passes(&rules, colour, 0, 0, out, &report).changed;
 }
 
 // The source map's knock-outs (CMYK order, spot_map_drops_colour for a dropped colour); nullopt when
@@ -184,6 +191,12 @@ int spot_remap_colour(Color_mod_rules* rules, const Color_value* colour, const S
     return changed || folded ? 1 : 0;
 }
 
+Separation_rules spot_separation_rules(Color_mod_rules* rules)
+{
+    return Separation_rules{rules, map_for_separations, rules, cmod_get_calibration_action(*rules),
+                            spot_cache_get_gradation};
+}
+
 int spot_build_cmyk_spots_mapping(Color_mod_rules* rules, std::int32_t* count, const Colorant_list* colours)
 {
     if (rules == nullptr || !cmod_is_active(*rules)) {
@@ -217,7 +230,8 @@ int spot_build_cmyk_spots_mapping(Color_mod_rules* rules, std::int32_t* count, c
         }
     }
     holder->count = holder->colorants.count();
-    holder->action = sep_new_cmyk_spots_mapping(*colours, collected, 0, rules, holder->colorants);
+    const Separation_rules separation = spot_separation_rules(rules);
+    holder->action = sep_new_cmyk_spots_mapping(*colours, collected, 0, &separation, holder->colorants);
     const bool built = holder->action != nullptr;
     if (count != nullptr) {
         *count = holder->count;

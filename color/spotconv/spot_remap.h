@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "color/convdata/colorant_list.h"
+#include "color/pipeline/separation_mapper.h"
 #include "color/spotconv/color_mod_rules.h"
 #include "color/spotconv/spot_map.h"
 #include "color/values/color_value.h"
@@ -27,6 +28,12 @@
 [[nodiscard]] int spot_remap_colour(Color_mod_rules* rules, const Color_value* colour, const Spot_map* source,
                                     Color_value* out_colour, Spot_map* out_map, std::uint32_t mode,
                                     std::int32_t* spot_outcome);
+
+// What the separation mappers take of the rule set: its settings, its colour mapping (the colour rules
+// first, then the separation rules, no channel mask), its spot calibration action as it stands now and
+// the process-wide gradation cache's tint curves. The record borrows the set, which outlives every
+// mapper built with it.
+[[nodiscard]] Separation_rules spot_separation_rules(Color_mod_rules* rules);
 
 // Builds the rule set's CMYK-plus-spots separation mapping from what every colour of `colours` (the four
 // process colours when null) becomes under the rules. 0, with nothing built and *count untouched, when

@@ -1,16 +1,15 @@
-// The context's spot-colour calls through recording stand-ins for the services the spot-colour
-// libraries register: the merger's set-up, its reuse for the same separations, the CxF callback with
-// the library references, and mergers a reset dropped.
+// The context's spot-colour side on the real merger and libraries: the merger's set-up from the set-up
+// record's spot table, its reuse for the same separations, the CxF callback with the library
+// references, failures that delete the merger, and mergers a reset dropped.
 #include "color/context/cc_context.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "color/setup/spot_rule_services.h"
-#include "tests/support/desc_literals.h"
+#include "color/spotconv/spot_merger.h"
+#include "color/spotconv/tests/spot_test_library.h"
+#include "tests/support/temp_folder.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
 #include "color/context/tests/context_test_support.h"
 
@@ -18,194 +17,195 @@ namespace {
 
 using namespace context_test;
 
-struct Fake_merger {
-    std::int32_t separations = -1;  // the count it was set up for
+std::string text_of(const String_desc& d)
+{
+    return text_test::narrow(std::u16string_view(d.text_w(), dsc_length_w(&d)));
+}
+
+// What the CxF callback saw, and what it answers.
+struct Cxf_seen {
+    int calls = 0;
+    CSpotcolorGradFileBase* context_library = nullptr;
+    CSpotcolorGradFileBase* merger_library = nullptr;
+    std::int32_t context_references = 0;
+    std::int32_t merger_references = 0;
+    std::string de_formula;
+    std::int32_t spot_option = -1;
+    std::int32_t zero = -1;
+    Cond_value status = cond_normal;
 };
 
-struct Fake_library {
-    int references = 1;
-};
+Cxf_seen* seen_ = nullptr;
 
-// What the stand-ins saw, and what they answer.
-struct Spot_log {
-    std::vector<std::string> calls;
-    int live_mergers = 0;
-    Cond_value setup_status = cond_normal;
-    std::int32_t library_spots = 1;
-    const Colorant_list* output = nullptr;
-    Pixel_action* calibration = nullptr;
-    std::string spot_table;
-    Fake_library context_library;
-    Fake_library merger_library;
-    CSpotcolorGradFileBase* callback_context_library = nullptr;
-    CSpotcolorGradFileBase* callback_merger_library = nullptr;
-};
+Cond_value record_cxf(Spot_library_ptr context_library, Spot_library_ptr merger_library, const String_desc* de_formula,
+                      std::int32_t spot_option, std::int32_t zero)
+{
+    ++seen_->calls;
+    seen_->context_library = context_library.get();
+    seen_->merger_library = merger_library.get();
+    seen_->context_references = context_library ? context_library->RefCount() : 0;
+    seen_->merger_references = merger_library ? merger_library->RefCount() : 0;
+    seen_->de_formula = text_of(*de_formula);
+    seen_->spot_option = spot_option;
+    seen_->zero = zero;
+    return seen_->status;
+}
 
-Spot_log* log_ = nullptr;
-
-Fake_merger& fake(SpocoMerger& merger) { return *reinterpret_cast<Fake_merger*>(&merger); }
-const Fake_merger& fake(const SpocoMerger& merger) { return *reinterpret_cast<const Fake_merger*>(&merger); }
-Fake_library& fake(CSpotcolorGradFileBase* library) { return *reinterpret_cast<Fake_library*>(library); }
-CSpotcolorGradFileBase* as_library(Fake_library& library) { return reinterpret_cast<CSpotcolorGradFileBase*>(&library); }
-
-const Cc_context_spot_services fake_services = {
-    []() {
-        log_->calls.push_back("create");
-        ++log_->live_mergers;
-        return reinterpret_cast<SpocoMerger*>(new Fake_merger());
-    },
-    [](SpocoMerger* merger) {
-        log_->calls.push_back("delete");
-        --log_->live_mergers;
-        delete &fake(*merger);
-    },
-    [](const SpocoMerger& merger, const Colorant_list& separations) {
-        return fake(merger).separations == separations.count();
-    },
-    [](SpocoMerger& merger) {
-        log_->calls.push_back("reset");
-        fake(merger).separations = -1;
-    },
-    [](SpocoMerger& merger, const Colorant_list& separations, const Colorant_list& output, const String_desc* spot_table,
-       std::int32_t, std::int32_t, Pixel_action* calibration, const Cc_spot_values&) {
-        log_->calls.push_back("setup");
-        log_->output = &output;
-        log_->calibration = calibration;
-        log_->spot_table = text_test::narrow(text_test::str_w(*spot_table));
-        if (cond_ok(log_->setup_status)) {
-            fake(merger).separations = separations.count();
-        }
-        return log_->setup_status;
-    },
-    [](SpocoMerger&, void*) {
-        log_->calls.push_back("prepare");
-        return cond_normal;
-    },
-    [](const SpocoMerger&) {
-        ++log_->merger_library.references;
-        return as_library(log_->merger_library);
-    },
-    [](const String_desc*, const Cc_spot_values&) {
-        ++log_->context_library.references;
-        return as_library(log_->context_library);
-    },
-    [](CSpotcolorGradFileBase* library) { ++fake(library).references; },
-    [](CSpotcolorGradFileBase* library) { --fake(library).references; },
-    [](CSpotcolorGradFileBase* library, CSpotcolorGradFileBase* parent) {
-        log_->calls.push_back("append");
-        EXPECT_EQ(library, as_library(log_->merger_library));
-        --fake(parent).references;
-    },
-};
-
-const Cc_spot_rule_services fake_rules = {
-    [](const Color_mod_rules&) -> const String_desc* { return nullptr; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&, String_desc*) {},
-    [](const Color_mod_rules&, const void*, const Color_value&, Color_value*, std::uint32_t) { return 0; },
-    [](const SpocoMerger&) { return log_->library_spots; },
-};
-
+// A set-up record whose spot table is a library on disk holding the first spot of cmyk_plus.
 class Context_spot_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        log_ = &log;
-        ASSERT_TRUE(cc_register_context_spot_services(&fake_services));
-        ASSERT_TRUE(cc_register_spot_rule_services(&fake_rules));
+        seen_ = &seen;
+        Spot_library_ptr written = spot_test::empty_library();
+        spot_test::add_ink(*written, "Spot 0", {{0, spot_test::no_ink}, {100, {0, 100, 100, 0}}});
+        ASSERT_TRUE(written->WriteScg(&table));
+        dsc_assign_w(&setup.spocotable, &table);
     }
-    void TearDown() override
-    {
-        static_cast<void>(cc_register_context_spot_services(nullptr));
-        static_cast<void>(cc_register_spot_rule_services(nullptr));
-        log_ = nullptr;
-    }
-    std::vector<std::string> take_calls() { return std::exchange(log.calls, {}); }
+    void TearDown() override { seen_ = nullptr; }
 
-    Spot_log log;
+    Temp_folder folder{"lumora_context_spot"};
+    const String_desc table = wide((folder / "inks.scg").string());
+    // The key of a library of no streams in the process-wide cache, which no other test shares.
+    const String_desc key = wide((folder / "cxf").string());
+    Cc_setup setup;
+    Cxf_seen seen;
 };
-
-using Calls = std::vector<std::string>;
 
 TEST_F(Context_spot_test, MergerIsSetUpOncePerSeparationList)
 {
-    Cc_setup setup;
-    const String_desc table = wide("press spots");
-    dsc_assign_w(&setup.spocotable, &table);
     {
         Cc_context context;
         // No default conversion data here: the set-up's status does not matter to the spot side.
-        static_cast<void>(context.setup(setup, cc_model_ncolor, nullptr, nullptr));
+        static_cast<void>(context.setup(setup, cc_model_cmyk, nullptr, nullptr));
         const Colorant_list one = cmyk_plus(1);
-        SpocoMerger* merger = context.setup_spot_merger(one, nullptr, nullptr, {});
+        SpocoMerger* merger = context.setup_spot_merger(one, nullptr, {});
         ASSERT_NE(merger, nullptr);
         EXPECT_EQ(context.spot_merger(), merger);
         EXPECT_EQ(context.last_status(), cond_normal);
-        EXPECT_EQ(take_calls(), (Calls{"create", "reset", "setup", "prepare"}));
-        EXPECT_EQ(log.output, &context.colorants());
-        EXPECT_EQ(log.calibration, nullptr);
-        EXPECT_EQ(log.spot_table, "press spots");
+        EXPECT_EQ(text_of(merger->LibraryName()), text_of(table)) << "the record's spot table";
+        EXPECT_EQ(merger->CountLibrarySpots(), 1);
+        EXPECT_EQ(merger->SpotIndex(4), 0) << "the library spot is prepared";
 
-        // The same list: the set-up is kept, the spots are prepared again. Another list: set up anew.
-        EXPECT_EQ(context.setup_spot_merger(one, nullptr, nullptr, {}), merger);
-        EXPECT_EQ(take_calls(), (Calls{"prepare"}));
-        log.library_spots = 0;
-        EXPECT_EQ(context.setup_spot_merger(cmyk_plus(2), nullptr, nullptr, {}), merger);
-        EXPECT_EQ(take_calls(), (Calls{"reset", "setup"}));
+        // The same list: the set-up is kept (a mark a new set-up would clear stays), the spots are
+        // prepared again.
+        merger->SetProcessNames("", "", "", "Key");
+        EXPECT_EQ(context.setup_spot_merger(one, nullptr, {}), merger);
+        EXPECT_EQ(merger->CountLibrarySpots(), 2);
+        EXPECT_NE(merger->SpotIndex(3), -1) << "the marked separation is prepared too";
 
-        // A failed set-up deletes the merger and reports its status.
-        log.setup_status = zazo_paramerr;
-        EXPECT_EQ(context.setup_spot_merger(one, nullptr, nullptr, {}), nullptr);
-        EXPECT_EQ(context.last_status(), zazo_paramerr);
-        EXPECT_EQ(take_calls(), (Calls{"reset", "setup", "delete"}));
-        EXPECT_EQ(log.live_mergers, 0);
+        // Another list: the same merger, set up anew.
+        EXPECT_EQ(context.setup_spot_merger(cmyk_plus(2), nullptr, {}), merger);
+        EXPECT_EQ(context.last_status(), cond_normal);
+        EXPECT_EQ(merger->SeparationCount(), 6);
+        EXPECT_EQ(merger->SeparationName(3), "Black");
+        EXPECT_EQ(merger->CountLibrarySpots(), 2);
 
-        // A reset keeps the merger alive (actions may use it) until the context goes.
-        log.setup_status = cond_normal;
-        ASSERT_NE(context.setup_spot_merger(one, nullptr, nullptr, {}), nullptr);
+        // A reset keeps the merger alive (actions may use it) until the context goes; the address
+        // sanitizer would fail a freed one here.
         context.reset();
         EXPECT_EQ(context.spot_merger(), nullptr);
-        EXPECT_EQ(log.live_mergers, 1);
+        EXPECT_EQ(merger->CountLibrarySpots(), 2);
     }
-    EXPECT_EQ(log.live_mergers, 0);
+
+    // The merger is set up against the context's colorants: they come before the spots.
+    Colorant_list device = cmyk_plus(0);
+    Color_value gold;
+    cval_set_named_cmyk(&gold, "Gold", 100.0F, Cval_four{0.0F, 40.0F, 0.0F, 0.0F});
+    ASSERT_EQ(device.add(&gold), 1);
+    Cc_context context;
+    static_cast<void>(context.setup(setup, cc_model_ncolor, &device, nullptr));
+    SpocoMerger* merger = context.setup_spot_merger(cmyk_plus(1), nullptr, {});
+    ASSERT_NE(merger, nullptr);
+    EXPECT_EQ(merger->SeparationName(4), "Gold");
+    EXPECT_EQ(merger->SeparationName(5), "Spot 0");
+}
+
+TEST_F(Context_spot_test, AFailedSetUpDeletesTheMerger)
+{
+    const String_desc missing = wide((folder / "missing.scg").string());
+    dsc_assign_w(&setup.spocotable, &missing);
+    Cc_context context;
+    static_cast<void>(context.setup(setup, cc_model_cmyk, nullptr, nullptr));
+    EXPECT_EQ(context.setup_spot_merger(cmyk_plus(1), nullptr, {}), nullptr);
+    EXPECT_EQ(context.last_status(), zazo_errreadspococc);
+    EXPECT_EQ(context.spot_merger(), nullptr);
+
+    // No spot table: the merger has no library to be set up from.
+    Cc_context without;
+    static_cast<void>(without.setup(Cc_setup(), cc_model_cmyk, nullptr, nullptr));
+    EXPECT_EQ(without.setup_spot_merger(cmyk_plus(1), nullptr, {}), nullptr);
+    EXPECT_EQ(without.last_status(), zazo_nospococc);
 }
 
 TEST_F(Context_spot_test, CxfCallbackGetsBothLibraries)
 {
-    Cc_setup setup;
     setup.sc_use_cxf = 1;
     setup.spot_option = 7;
     const String_desc formula = wide("CIEDE2000");
     dsc_assign_w(&setup.deformula, &formula);
+    CSpotcolorGradFileBase* own = nullptr;
+    std::int32_t own_references = 0;
     {
         Cc_context context;
         static_cast<void>(context.setup(setup, cc_model_cmyk, nullptr, nullptr));
-        const String_desc key = wide("library key");
         ASSERT_EQ(context.set_spot_library(&key, {}), cond_normal);
-        EXPECT_EQ(context.spot_library(), as_library(log.context_library));
-        const auto callback = [](CSpotcolorGradFileBase* context_library, CSpotcolorGradFileBase* merger_library,
-                                 const String_desc* de_formula, std::int32_t spot_option, std::int32_t zero) {
-            log_->callback_context_library = context_library;
-            log_->callback_merger_library = merger_library;
-            EXPECT_EQ(text_test::narrow(text_test::str_w(*de_formula)), "CIEDE2000");
-            EXPECT_EQ(spot_option, 7);
-            EXPECT_EQ(zero, 0);
-            --fake(context_library).references;
-            --fake(merger_library).references;
-            return cond_normal;
-        };
-        ASSERT_NE(context.setup_spot_merger(cmyk_plus(1), nullptr, callback, {}), nullptr);
-        EXPECT_EQ(take_calls(), (Calls{"create", "reset", "setup", "append", "prepare"}));
-        EXPECT_EQ(log.callback_context_library, as_library(log.context_library));
-        EXPECT_EQ(log.callback_merger_library, as_library(log.merger_library));
-        // Every reference handed out came back but the context's own.
-        EXPECT_EQ(log.context_library.references, 2);
-        EXPECT_EQ(log.merger_library.references, 1);
+        own = context.spot_library();
+        ASSERT_NE(own, nullptr);
+        own_references = own->RefCount();
+
+        SpocoMerger* merger = context.setup_spot_merger(cmyk_plus(1), record_cxf, {});
+        ASSERT_NE(merger, nullptr);
+        EXPECT_EQ(seen.calls, 1);
+        const Spot_library_ptr merger_library = merger->GetLibrary();
+        ASSERT_TRUE(merger_library);
+        EXPECT_EQ(seen.context_library, own);
+        EXPECT_EQ(seen.merger_library, merger_library.get());
+        EXPECT_EQ(merger_library->Parent(), own) << "the context's library is appended as a parent";
+        EXPECT_EQ(seen.de_formula, "CIEDE2000");
+        EXPECT_EQ(seen.spot_option, 7);
+        EXPECT_EQ(seen.zero, 0);
+        EXPECT_EQ(merger->SpotIndex(4), 0) << "the spots are prepared after the callback";
+        // The callback's references came back: the context's library keeps one for the parent link.
+        EXPECT_EQ(seen.context_references, own_references + 2);
+        EXPECT_EQ(own->RefCount(), own_references + 1);
+        EXPECT_EQ(merger_library->RefCount(), seen.merger_references) << "this holder in place of the callback's";
+
+        // A failing callback fails the set-up, which deletes the merger.
+        seen.status = zazo_paramerr;
+        EXPECT_EQ(context.setup_spot_merger(cmyk_plus(2), record_cxf, {}), nullptr);
+        EXPECT_EQ(context.last_status(), zazo_paramerr);
+        EXPECT_EQ(context.spot_merger(), nullptr);
+        EXPECT_EQ(seen.calls, 2);
+        EXPECT_EQ(own->RefCount(), own_references + 1) << "already a parent: nothing more is held";
     }
-    EXPECT_EQ(log.context_library.references, 1);
+    // The context's own reference went with it; the cache and the parent link keep the library.
+    EXPECT_EQ(own->RefCount(), own_references);
+}
+
+TEST_F(Context_spot_test, LibraryComesFromTheCacheOrNotAtAll)
+{
+    Cc_context context;
+    ASSERT_EQ(context.set_spot_library(&key, {}), cond_normal);
+    CSpotcolorGradFileBase* first = context.spot_library();
+    ASSERT_NE(first, nullptr);
+    const std::int32_t references = first->RefCount();
+
+    // The same key: the cached library again, one reference for the context as before.
+    ASSERT_EQ(context.set_spot_library(&key, {}), cond_normal);
+    EXPECT_EQ(context.spot_library(), first);
+    EXPECT_EQ(first->RefCount(), references);
+
+    // A stream that is no CxF document builds nothing: the context keeps the library it had.
+    String_desc stream(dsc_type_n);
+    dsc_assign_cstr_n(&stream, "not a CxF document");
+    const String_desc other = wide((folder / "other").string());
+    EXPECT_EQ(context.set_spot_library(&other, Cc_cxf_sources{{}, {&stream, 1}, {}}), zazo_vmgeterr);
+    EXPECT_EQ(context.spot_library(), first);
+
+    context.reset();
+    EXPECT_EQ(context.spot_library(), nullptr);
+    EXPECT_EQ(first->RefCount(), references - 1);
 }
 
 }  // namespace

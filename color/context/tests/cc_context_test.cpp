@@ -217,7 +217,7 @@ TEST(Cc_context, ResetKeepsHandedOutActionsAlive)
     preview->convert8(px, out);
 }
 
-TEST(Cc_context, ProofAndSpotSideWithoutServices)
+TEST(Cc_context, ProofAndSpotSideWithoutTheirFiles)
 {
     Cc_setup setup = missing_dat_setup();
     setup.conversion_off = 1;
@@ -228,8 +228,7 @@ TEST(Cc_context, ProofAndSpotSideWithoutServices)
     EXPECT_EQ(context.proof_action(), nullptr);
     EXPECT_EQ(context.last_status(), cond_normal);  // the proof converter was not touched
 
-    EXPECT_EQ(context.setup_spot_merger(cmyk_plus(1), nullptr, nullptr, {}), nullptr);
-    EXPECT_EQ(context.last_status(), zazo_vmgeterr);
-    const String_desc key = wide("library");
-    EXPECT_EQ(context.set_spot_library(&key, {}), zazo_vmgeterr);
+    // Without a spot table the merger has no library to be set up from.
+    EXPECT_EQ(context.setup_spot_merger(cmyk_plus(1), nullptr, {}), nullptr);
+    EXPECT_EQ(context.last_status(), zazo_nospococc);
 }

@@ -1,6 +1,5 @@
 // CMYK post-processing: Cc_cmyk_ex's black protection, clipping and inversion, the channel copies of
-// Cmyk_plus_OrGr_cc, and the DeviceN mapper's channel placement, with a stand-in for the spot-colour
-// conversion's channel kinds.
+// Cmyk_plus_OrGr_cc, and the DeviceN mapper's channel placement by the colorants' channel kinds.
 #include "color/pipeline/cmyk_post_actions.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "color/pipeline/spot_channel_kinds.h"
 #include "color/values/static_colors.h"
 
 namespace {
@@ -65,35 +63,6 @@ Words run16_padded(Pixel_action& action, Words in, std::size_t out_count)
     return out;
 }
 
-// The stand-in for the spot-colour conversion: process inks and a few special inks by name.
-std::int32_t fake_kind_of(const Color_value& colour, const Colorant_list*)
-{
-    String_desc name(dsc_type_n);
-    const bool named = cval_get_name(&colour, &name);
-    const std::string text = named ? std::string(name.text_n(), dsc_length_n(&name)) : std::string();
-    dsc_free_n(&name);
-    const char* names[] = {"Cyan", "Magenta", "Yellow", "Black", "", "", "", "", "Orange", "Green", "Violet"};
-    for (std::int32_t k = 0; k < 11; ++k) {
-        if (!text.empty() && text == names[k]) {
-            return k;
-        }
-    }
-    return spot_channel_kind_none;
-}
-
-std::int32_t fake_kind_index(std::int32_t kind)
-{
-    constexpr std::int32_t order[] = {0, 1, 2, 3, 8, 9, 10};
-    for (std::int32_t i = 0; i < 7; ++i) {
-        if (order[i] == kind) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-const Spot_channel_kinds fake_kinds{fake_kind_of, fake_kind_index};
-
 Colorant_list list_of(const std::vector<std::string>& names)
 {
     Colorant_list list;
@@ -110,12 +79,6 @@ Colorant_list list_of(const std::vector<std::string>& names)
     }
     return list;
 }
-
-class Mapper_test : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(cc_register_spot_channel_kinds(&fake_kinds)); }
-    void TearDown() override { ASSERT_TRUE(cc_register_spot_channel_kinds(nullptr)); }
-};
 
 TEST(Cc_cmyk_ex, BlackProtectionClippingAndInversion)
 {
@@ -198,7 +161,7 @@ TEST(Cmyk_plus_OrGr_cc, CopiesExtraChannelsAndZeroFills)
     EXPECT_EQ(action.output_count(), pixel_max_channels);
 }
 
-TEST_F(Mapper_test, BlackAndOrangeOnProcessPositions)
+TEST(Mapper_test, BlackAndOrangeOnProcessPositions)
 {
     const Colorant_list list = list_of({"Black", "Orange"});
     auto* post = new Spy(pixel_max_channels, 0);
@@ -222,7 +185,7 @@ TEST_F(Mapper_test, BlackAndOrangeOnProcessPositions)
     EXPECT_EQ(run16_padded(dark, {1000, 2000}, 4), (Words{0, 0, 0, 1000}));
 }
 
-TEST_F(Mapper_test, PlacementAndInputOrder)
+TEST(Mapper_test, PlacementAndInputOrder)
 {
     const Colorant_list process = list_of({"C", "M", "Y", "K"});
     DeviceN_to_cmyk_mapper cmyk(&process, 0, 0, 2, nullptr, nullptr, nullptr, 0, 0, 0);
@@ -243,17 +206,9 @@ TEST_F(Mapper_test, PlacementAndInputOrder)
     EXPECT_EQ(run16_padded(mapper, {100, 200, 300, 400}, 4), (Words{105, 205, 305, 405}));
     EXPECT_EQ(post->seen[0], 400);
     EXPECT_EQ(post->seen[4], 100);
-
-    // Unregistered, nothing has a process position.
-    ASSERT_TRUE(cc_register_spot_channel_kinds(nullptr));
-    DeviceN_to_cmyk_mapper unknown(&spots, 0, 0, 4, nullptr, nullptr, nullptr, 0, 0, 0);
-    for (std::int32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(unknown.position(i), 4 + i);
-    }
-    EXPECT_EQ(run16_padded(unknown, {100, 200, 300, 400}, 4), (Words{100, 200, 300, 400}));
 }
 
-TEST_F(Mapper_test, ActionsAndKeepBlack)
+TEST(Mapper_test, ActionsAndKeepBlack)
 {
     const Colorant_list list = list_of({"C", "K", "Green"});
     auto* pre = new Spy(3, 10);
@@ -277,7 +232,7 @@ TEST_F(Mapper_test, ActionsAndKeepBlack)
     EXPECT_FALSE(cmyk_deleted);
 }
 
-TEST_F(Mapper_test, CountsHeldToAPixel)
+TEST(Mapper_test, CountsHeldToAPixel)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 40; ++i) {

@@ -1,7 +1,7 @@
 // Separation mappers: the general mapping with tint curves, spreads and colour-modification rules,
 // the reordering into process-first channel order, the simple additive mapping, and the refusal of
-// lists longer than a pixel. The rule set and the spot-gradation cache are stand-ins registered as
-// the spot-colour conversion registers its services.
+// lists longer than a pixel. The rule set and the spot-gradation cache are stand-ins handed to the
+// builders as the spot-colour conversion hands its own.
 #include "color/pipeline/separation_mapper.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,14 @@
 #include <vector>
 
 #include "color/convdata/colorant_list.h"
-#include "color/pipeline/separation_rule_services.h"
-#include "color/setup/spot_rule_services.h"
 #include "color/values/static_colors.h"
 
-// The stand-in rule set: what the registered services answer for it.
-class Color_mod_rules {
+// The stand-in rule set, built on the settings as the spot-colour conversion's is.
+class Color_mod_rules : public Color_mod_settings {
 public:
-    std::int32_t grad_mode = 0;
-    // Replacements by input name, and the look-up passes asked.
+    // Replacements by input name, and the inputs asked for.
     std::map<std::string, Color_value> replacements;
-    mutable std::vector<std::uint32_t> passes;
+    std::vector<std::string> asked;
     Pixel_action* calibration = nullptr;
 };
 
@@ -37,36 +34,32 @@ std::map<std::string, std::vector<float>>& gradations()
     return curves;
 }
 
-const Cc_spot_rule_services fake_rules = {
-    [](const Color_mod_rules&) -> const String_desc* { return nullptr; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules& rules) { return rules.grad_mode; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&, String_desc*) {},
-    [](const Color_mod_rules& rules, const void*, const Color_value& colour, Color_value* out, std::uint32_t flags) {
-        rules.passes.push_back(flags);
-        const auto found = rules.replacements.find(std::string(cval_name(&colour)));
-        // Only the second pass finds replacements, so that both passes are seen.
-        if (found == rules.replacements.end() || flags != 2) {
-            return 0;
-        }
-        cval_copy(out, &found->second);
-        return 1;
-    },
-    [](const SpocoMerger&) { return std::int32_t{0}; },
-};
+bool map_colour(Color_mod_rules& rules, const Color_value& colour, Color_value* out)
+{
+    rules.asked.emplace_back(cval_name(&colour));
+    const auto found = rules.replacements.find(std::string(cval_name(&colour)));
+    if (found == rules.replacements.end()) {
+        return false;
+    }
+    cval_copy(out, &found->second);
+    return true;
+}
 
-const Cc_separation_services fake_separation = {
-    [](const Color_mod_rules& rules) { return rules.calibration; },
-    [](const char* name) -> const float* {
-        if (name == nullptr) {
-            return nullptr;
-        }
-        const auto found = gradations().find(name);
-        return found != gradations().end() ? found->second.data() : nullptr;
-    },
-};
+const float* tint_curve(const char* name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    const auto found = gradations().find(name);
+    return found != gradations().end() ? found->second.data() : nullptr;
+}
+
+// What the caller of a build hands over for the stand-in rule set, as the spot-colour conversion fills
+// it for its own.
+Separation_rules separation_rules(Color_mod_rules& rules)
+{
+    return Separation_rules{&rules, map_colour, &rules, rules.calibration, tint_curve};
+}
 
 Color_value spot(std::string_view name, float c = 0, float m = 0, float y = 0, float k = 0)
 {
@@ -137,17 +130,7 @@ std::vector<Channel> run_in_place(Pixel_action& action, std::vector<Channel> pix
 
 class Separation_mapper_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cc_register_spot_rule_services(&fake_rules));
-        ASSERT_TRUE(cc_register_separation_services(&fake_separation));
-    }
-    void TearDown() override
-    {
-        static_cast<void>(cc_register_spot_rule_services(nullptr));
-        static_cast<void>(cc_register_separation_services(nullptr));
-        gradations().clear();
-    }
+    void TearDown() override { gradations().clear(); }
 };
 
 const Color_value half_magenta_spot = spot("Flame", 100, 50, 0, 0);
@@ -216,13 +199,14 @@ TEST_F(Separation_mapper_test, SpreadWeightsRoundThePercentTimes256)
 TEST_F(Separation_mapper_test, IdentityMappingsGiveNoAction)
 {
     Color_mod_rules rules;
+    const Separation_rules separation = separation_rules(rules);
     EXPECT_EQ(sep_new_mapper(list({"C", "M", "Y", "K", "Gold"}), list({"C", "M", "Y", "K", "Gold"}), 0, nullptr),
               nullptr);
     // Rules that map nothing and use no gradation keep the identity.
-    EXPECT_EQ(sep_new_mapper(list({"C", "Gold"}), list({"C", "Gold"}), 2, &rules), nullptr);
+    EXPECT_EQ(sep_new_mapper(list({"C", "Gold"}), list({"C", "Gold"}), 2, &separation), nullptr);
     // So does a spot the gradation cache holds no curve for under DOTGAIN.
     rules.grad_mode = 1;
-    EXPECT_EQ(sep_new_mapper(list({"C", "Gold"}), list({"C", "Gold"}), 2, &rules), nullptr);
+    EXPECT_EQ(sep_new_mapper(list({"C", "Gold"}), list({"C", "Gold"}), 2, &separation), nullptr);
     EXPECT_EQ(sep_new_cmyk_spots_mapping(list({"C", "M", "Y", "K"}), list({"C", "M", "Y", "K"}), 0, nullptr,
                                          list({"C", "M", "Y", "K"})),
               nullptr);
@@ -240,8 +224,9 @@ TEST_F(Separation_mapper_test, TintCurvesFromTheGradationCacheUnderDotGain)
     gradations()["Silver"] = lifted;
     Color_mod_rules rules;
     rules.grad_mode = 1;
+    const Separation_rules separation = separation_rules(rules);
 
-    const auto same = sep_new_mapper(list({"Gold"}), list({"Gold"}), 0, &rules);
+    const auto same = sep_new_mapper(list({"Gold"}), list({"Gold"}), 0, &separation);
     ASSERT_NE(same, nullptr);  // the curve alone makes the mapping work
     EXPECT_EQ(same->entries()[0].tint_curve, gradations()["Gold"].data());
     for (int v = 0; v < 256; ++v) {
@@ -252,7 +237,7 @@ TEST_F(Separation_mapper_test, TintCurvesFromTheGradationCacheUnderDotGain)
     }
 
     // A curve that starts above 0 lifts the channel even where the input is 0: 20 % is byte 51.
-    const auto lift = sep_new_mapper(list({"Silver", "Gold"}), list({"Gold", "Silver"}), 0, &rules);
+    const auto lift = sep_new_mapper(list({"Silver", "Gold"}), list({"Gold", "Silver"}), 0, &separation);
     ASSERT_NE(lift, nullptr);
     EXPECT_EQ(run(*lift, Bytes{0, 0}, 2), (Bytes{0, 51}));
     EXPECT_EQ(run(*lift, Words{0, 0}, 2), (Words{0, 13107}));
@@ -260,7 +245,7 @@ TEST_F(Separation_mapper_test, TintCurvesFromTheGradationCacheUnderDotGain)
 
     // Without DOTGAIN no curve is asked for.
     rules.grad_mode = 0;
-    EXPECT_EQ(sep_new_mapper(list({"Gold"}), list({"Gold"}), 0, &rules), nullptr);
+    EXPECT_EQ(sep_new_mapper(list({"Gold"}), list({"Gold"}), 0, &separation), nullptr);
 }
 
 TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
@@ -271,13 +256,14 @@ TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
     Pixel_action calibration;
     rules.calibration = &calibration;
     rules.grad_mode = 2;
+    const Separation_rules separation = separation_rules(rules);
 
     // Brass is written onto Gold; Rust becomes a process colour, which spreads it and every later
     // unmatched input although the mode asked for dropping.
     const auto action = sep_new_mapper(list({"Brass", "Rust", "Lemon"}, {lemon}), list({"C", "M", "Y", "K", "Gold"}),
-                                       0, &rules);
+                                       0, &separation);
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(rules.passes, (std::vector<std::uint32_t>{1, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(rules.asked, (std::vector<std::string>{"Brass", "Rust", "Lemon"}));
     const auto entries = action->entries();
     EXPECT_EQ(entries[0].position, 4);
     EXPECT_EQ(entries[0].calibration, nullptr);
@@ -287,7 +273,8 @@ TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
     EXPECT_EQ(run(*action, Bytes{7, 200, 50}, 5), (Bytes{200, 100, 50, 0, 7}));
 
     // Before the switch an unmatched input is still dropped.
-    const auto dropped = sep_new_mapper(list({"Lemon", "Rust"}, {lemon}), list({"C", "M", "Y", "K"}), 0, &rules);
+    const auto dropped =
+        sep_new_mapper(list({"Lemon", "Rust"}, {lemon}), list({"C", "M", "Y", "K"}), 0, &separation);
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->entries()[0].position, sep_position_dropped);
     EXPECT_EQ(dropped->entries()[1].position, sep_position_spread);
@@ -461,18 +448,6 @@ TEST_F(Separation_mapper_test, ListsLongerThanAPixelAreRefused)
     grows.remove(30);
     EXPECT_TRUE(sep_new_simple_mapper(grows, list({"C", "M", "Y", "K", "Gold"}), &used, &action));
     ASSERT_NE(action, nullptr);
-}
-
-TEST_F(Separation_mapper_test, ServicesRefuseIncompleteRecords)
-{
-    const Cc_separation_services incomplete = {fake_separation.calibration_action, nullptr};
-    EXPECT_FALSE(cc_register_separation_services(&incomplete));
-    // Unregistered, nothing has a curve or a calibration.
-    ASSERT_TRUE(cc_register_separation_services(nullptr));
-    gradations()["Gold"] = std::vector<float>(sep_tint_curve_size, 1.0F);
-    Color_mod_rules rules;
-    rules.grad_mode = 1;
-    EXPECT_EQ(sep_new_mapper(list({"Gold"}), list({"Gold"}), 0, &rules), nullptr);
 }
 
 }  // namespace

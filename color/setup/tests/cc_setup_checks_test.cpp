@@ -4,7 +4,6 @@
 
 #include "color/convdata/colorant_list.h"
 #include "color/convdata/convert_data_services.h"
-#include "color/setup/spot_rule_services.h"
 #include "color/values/color_value.h"
 #include "color/values/static_colors.h"
 
@@ -83,6 +82,39 @@ TEST(Cc_setup_should_convert, PureBlackTextStaysWhenAsked)
     EXPECT_EQ(s.should_convert(11, nullptr, nullptr, nullptr), 1);
     s.nocc_text = 0;
     EXPECT_EQ(s.should_convert(11, &black, nullptr, nullptr), 1);
+}
+
+// The rule set's spot-colour settings replace the record's spot fields, the strict switch becoming the
+// option word; a rule set without a table empties the one held. The other fields stay.
+TEST(Cc_setup_spot_settings, TakenFromTheRuleSettings)
+{
+    Color_mod_settings settings;
+    settings.spot_table = wide("Spot table");
+    settings.merge_mode = cc_merge_xyz;
+    settings.grad_mode = cc_grad_dotgain;
+    settings.effective_grad_mode = cc_grad_cmyk;
+    settings.use_cxf = 1;
+    settings.strict = 1;
+    settings.formula = wide("DE2000");
+
+    Cc_setup s;
+    s.calib_out = wide("kept.cal");
+    s.sc_calibrate = 1;
+    s.take_spot_settings(settings);
+    EXPECT_EQ(narrow(s.spocotable), "Spot table");
+    EXPECT_EQ(s.sc_mergemode, cc_merge_xyz);
+    EXPECT_EQ(s.sc_gradmode, cc_grad_dotgain) << "the mode as read, not the one in force";
+    EXPECT_EQ(s.sc_use_cxf, 1);
+    EXPECT_EQ(s.spot_option, 1);
+    EXPECT_EQ(narrow(s.deformula), "DE2000");
+    EXPECT_EQ(narrow(s.calib_out), "kept.cal");
+    EXPECT_EQ(s.sc_calibrate, 1);
+
+    s.take_spot_settings(Color_mod_settings());
+    EXPECT_TRUE(dsc_is_empty_w(&s.spocotable));
+    EXPECT_EQ(s.sc_mergemode, cc_merge_mode1);
+    EXPECT_EQ(s.sc_gradmode, cc_grad_none);
+    EXPECT_TRUE(dsc_is_empty_w(&s.deformula));
 }
 
 // Profiles of each colour space as files; the case tables read them, so they are public.

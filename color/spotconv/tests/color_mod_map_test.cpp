@@ -7,12 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "color/setup/spot_rule_services.h"
 #include "color/setup/tests/qualifier_text_source.h"
 #include "color/spotconv/color_mod_map_internal.h"
 #include "color/spotconv/color_mod_spot_table.h"
 #include "color/spotconv/spot_caches.h"
-#include "color/spotconv/spot_convert_services.h"
 #include "color/spotconv/tests/color_mod_test_support.h"
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/values/color_value_format.h"
@@ -389,19 +387,6 @@ TEST_F(ColorModMapSpotTable, SpotsWithoutATableAndTheStageSwitches)
         cmod_map_color(&rules_, unknown, 0, &output, cmod_map_separation_rules | cmod_map_no_spot_table, &report));
     EXPECT_EQ(report.spot_outcome, cmod_spot_outcome_none);
     EXPECT_TRUE(cval_equal(&output, &unknown));
-}
-
-// The set-up reaches the mapping through its registered record, with the two passes it asks for.
-TEST(ColorModMapServices, TheSetUpAsksTheMapping)
-{
-    spot_convert_register_services();
-    Color_mod_rules rules;
-    read(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255)))");
-    Color_value output;
-    EXPECT_EQ(cmod_has_rule_for(rules, nullptr, colour("C255"), 0, &output), 1);
-    EXPECT_EQ(text_of(output), "M255");
-    EXPECT_EQ(cmod_has_rule_for(rules, nullptr, cval_test::spot("Silver Ink", 100, {0, 0, 0, 0}), 0, &output), 0);
-    EXPECT_EQ(cmod_merge_mode(rules), 1);
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ TEST_F(Merger, ConstructionAndResetStartWithTheFourProcessSeparations)
     EXPECT_EQ(merger.OutputCount(), 4);
     EXPECT_EQ(merger.SpotIndex(0), -1);
     EXPECT_EQ(merger.GetLibrary().get(), nullptr);
+    EXPECT_EQ(spoco_has_library_spots(merger), 0);
 
     merger.SetProcessNames("C1", "", "Y1", "");
     EXPECT_EQ(merger.SeparationName(0), "C1");
@@ -127,6 +128,7 @@ TEST_F(Merger, ConstructionAndResetStartWithTheFourProcessSeparations)
     EXPECT_EQ(merger.SeparationFlags(0), spot_sep_library);
     EXPECT_EQ(merger.SeparationFlags(1), 0U);
     EXPECT_EQ(merger.CountLibrarySpots(), 2);
+    EXPECT_EQ(spoco_has_library_spots(merger), 1);
     EXPECT_EQ(merger.FindLibrarySpot("y1"), 2);
     EXPECT_EQ(merger.FindLibrarySpot("Magenta"), -1);
 
@@ -571,40 +573,6 @@ TEST_F(Merging, ActionsOutliveTheMergersNextSetup)
     const std::uint16_t solid = 65535;
     action->convert16(&solid, out.data());
     EXPECT_GT(out[1], 65000);
-}
-
-TEST(SpotChannelKind, ByListPositionOrByName)
-{
-    spot_register_services();
-    const Cval_static_colors& statics = cval_static_colors();
-    struct Case {
-        Color_value colour;
-        std::int32_t kind;
-    };
-    const Case by_name[] = {
-        {spot("Cyan"), 0},   {spot("Spektacolor Magenta"), 1}, {spot("Yellow"), 2},
-        {spot("Black"), 3},  {spot("Hexachrome Orange"), 8},   {spot("Pink"), 8},
-        {spot("Green"), 9},  {spot("Violet"), 10},             {spot("Red"), -1},
-        {statics.cyan, 0},   {statics.black, 3},               {statics.no_colour, -1},
-    };
-    for (const Case& c : by_name) {
-        EXPECT_EQ(spot_channel_kind_of(c.colour, nullptr), c.kind) << cval_name(&c.colour);
-    }
-
-    Colorant_list list;
-    list.set_cmyk();
-    for (const char* name : {"Orange", "Green", "Violet", "Eighth"}) {
-        const Color_value v = spot(name);
-        list.add(&v);
-    }
-    EXPECT_EQ(spot_channel_kind_of(spot("Violet"), &list), 10);
-    EXPECT_EQ(spot_channel_kind_of(spot("Green"), &list), 9);
-    EXPECT_EQ(spot_channel_kind_of(spot("Eighth"), &list), -1) << "beyond the seven kinds";
-    EXPECT_EQ(spot_channel_kind_of(spot("Absent"), &list), -1);
-
-    for (const auto& [kind, index] : std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {8, 4}, {10, 6}, {4, -1}, {-1, -1}}) {
-        EXPECT_EQ(spot_channel_kind_index(kind), index) << kind;
-    }
 }
 
 }  // namespace

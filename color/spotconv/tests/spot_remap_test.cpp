@@ -1,6 +1,6 @@
 // Remapping separation colours through the rules: the new colour and its Spot_map, the rule set's
-// CMYK-plus-spots mapping, the classification of a separation list for merging, and the remap action
-// that puts the merge into a conversion chain.
+// CMYK-plus-spots mapping, what the separation mappers take of the rule set, the classification of a
+// separation list for merging, and the remap action that puts the merge into a conversion chain.
 #include "color/spotconv/spot_remap.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "color/setup/tests/qualifier_text_source.h"
+#include "color/spotconv/color_mod_spot_table.h"
+#include "color/spotconv/spot_caches.h"
 #include "color/spotconv/spot_remap_actions.h"
 #include "color/spotconv/tests/color_mod_test_support.h"
 #include "color/spotconv/tests/spot_test_library.h"
@@ -327,6 +329,26 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
     EXPECT_EQ(cval_name(silver.separation_holder->colorants.item(4)), "Gold");
 }
 
+// The mappers ask the rule set's colour mapping with the colour rules first and, when they change
+// nothing, with the separation rules.
+TEST(SpotSeparationRules, TheMappingAsksTheColourRulesFirst)
+{
+    Color_mod_rules rules;
+    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255),"
+                                 u"002=(SOURCE=K255,TARGET=Y255,SEPARATION),003=(SOURCE=K255,TARGET=C255)))"),
+              1);
+    const Separation_rules separation = spot_separation_rules(&rules);
+    EXPECT_EQ(separation.settings, &rules);
+    ASSERT_NE(separation.map_colour, nullptr);
+    ASSERT_EQ(separation.rules, &rules);
+    Color_value output;
+    EXPECT_TRUE(separation.map_colour(rules, colour("C255"), &output));
+    EXPECT_EQ(text_of(output), "M255");
+    EXPECT_TRUE(separation.map_colour(rules, colour("K255"), &output));
+    EXPECT_EQ(text_of(output), "C255") << "the colour rule, though a separation rule comes first";
+    EXPECT_FALSE(separation.map_colour(rules, cval_test::spot("Silver Ink", 100, {0, 0, 0, 0}), &output));
+}
+
 // A rule set whose spot table is a small library on disk with "Gold" (M 40, Y 100) and "Red".
 class SpotRemapWithTable : public ::testing::Test {
 protected:
@@ -347,6 +369,36 @@ protected:
     Temp_folder folder_{"lumora_spot_remap"};
     std::u16string path_ = widen((folder_ / "table.scg").string());
 };
+
+// Under the dot-gain gradation a mapped spot takes its tint curve from the process-wide gradation
+// cache; under the CMYK gradation a spread spot records the rule set's calibration action.
+TEST_F(SpotRemapWithTable, TheMappersGetCurvesAndCalibrationFromTheRules)
+{
+    Color_mod_rules rules;
+    name_table(&rules, u",SC_CALIBRATE");
+    spot_test::Offset_action calibration{std::array<std::uint16_t, 8>{}};
+    cmod_set_calibration_action(&rules, &calibration);
+    const Separation_rules separation = spot_separation_rules(&rules);
+    EXPECT_EQ(separation.calibration, &calibration);
+
+    Colorant_list spots;
+    const Color_value red = spot("Red", {0, 100, 0, 0});
+    spots.add(&red);
+    const float* const curve = spot_cache_get_gradation("Red");
+    ASSERT_NE(curve, nullptr);
+
+    cmod_set_grad_modes(&rules, cmod_grad_dot_gain);
+    Separation_mapper_action mapper;
+    ASSERT_EQ(mapper.build(spots, spots, sep_unmatched_drop, &separation), sep_build_work);
+    EXPECT_EQ(mapper.entries()[0].tint_curve, curve);
+
+    Colorant_list cmyk;
+    cmyk.set_cmyk();
+    cmod_set_grad_modes(&rules, cmod_grad_cmyk);
+    ASSERT_EQ(mapper.build(spots, cmyk, sep_unmatched_spread, &separation), sep_build_work);
+    EXPECT_EQ(mapper.entries()[0].position, sep_position_spread);
+    EXPECT_EQ(mapper.entries()[0].calibration, &calibration);
+}
 
 TEST_F(SpotRemapWithTable, ClassifiesTheSpotsForMerging)
 {

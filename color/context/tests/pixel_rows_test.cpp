@@ -27,11 +27,12 @@
 #include "color/spotconv/spot_merge_actions.h"
 #include "color/spotconv/spot_remap_actions.h"
 #include "color/values/color_value.h"
-
-// Little CMS defines TRUE and FALSE as macros: its header comes last.
-#include <lcms2.h>
+// Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
+#include "color/context/tests/context_test_support.h"
 
 namespace {
+
+using namespace context_test;
 
 struct Row_case {
     std::string what;
@@ -112,26 +113,6 @@ void expect_rows_match_pixels(const Row_case& c)
     }
 }
 
-Profile_ref ref_of(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<std::uint8_t> image(size);
-    cmsSaveProfileToMem(profile, image.data(), &size);
-    cmsCloseProfile(profile);
-    Profile_ref ref;
-    ref.set_block(Profile_block::from_memory(std::span(image.data(), image.size()), nullptr));
-    return ref;
-}
-
-Profile_ref gray_profile()
-{
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    Profile_ref ref = ref_of(cmsCreateGrayProfile(cmsD50_xyY(), curve));
-    cmsFreeToneCurve(curve);
-    return ref;
-}
-
 // CMYK and the named spot colours, in the order given.
 Colorant_list cmyk_and_spots(std::initializer_list<int> spots)
 {
@@ -167,8 +148,8 @@ protected:
     }
 
     Cc_context context_;
-    const Profile_ref srgb_ = ref_of(cmsCreate_sRGBProfile());
-    const Profile_ref gray_ = gray_profile();
+    const Profile_ref srgb_ = ref_of(srgb().get());
+    const Profile_ref gray_ = ref_of(gray().get());
     std::array<std::uint8_t, 1024> calibration_table_ = [] {
         std::array<std::uint8_t, 1024> table{};
         for (std::size_t i = 0; i < table.size(); ++i) {
