@@ -30,7 +30,6 @@
 #include "color/setup/cc_setup.h"
 #include "color/setup/tests/qualifier_text_source.h"
 #include "color/spotconv/color_mod_rules.h"
-#include "color/spotconv/spot_convert_services.h"
 #include "color/spotconv/spot_merge_spots_action.h"
 #include "color/spotconv/spot_merger.h"
 #include "color/spotconv/tests/spot_test_library.h"
@@ -56,7 +55,6 @@ void start_library()
     spot_register_services();
     cc_register_services();
     spotlib_register_services();
-    spot_convert_register_services();
 }
 
 // A conversion data file whose CMYK correction takes a tenth off every ink. The file must carry an
@@ -212,7 +210,7 @@ protected:
     // from the library file; a merge action of each.
     void open_merges()
     {
-        SpocoMerger* merger = context_.setup_spot_merger(document_, nullptr, nullptr, {});
+        SpocoMerger* merger = context_.setup_spot_merger(document_, nullptr, {});
         ASSERT_NE(merger, nullptr) << context_.last_status();
         ASSERT_NE(merger->Separations(), nullptr);
         EXPECT_TRUE(merger->Separations()->equals(document_));
