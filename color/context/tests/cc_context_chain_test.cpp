@@ -32,6 +32,7 @@
 #include "color/spotconv/color_mod_rules.h"
 #include "color/spotconv/spot_merge_spots_action.h"
 #include "color/spotconv/spot_merger.h"
+#include "color/spotconv/spot_remap.h"
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "color/spotlib/spotlib_services.h"
@@ -178,7 +179,8 @@ protected:
         for (const Color_value* spot : {&rot, &gold, &blue_}) {
             image.add(spot);
         }
-        mapper_ = sep_new_mapper(image, document_, sep_unmatched_spread, &rules_);
+        const Separation_rules separation = spot_separation_rules(&rules_);
+        mapper_ = sep_new_mapper(image, document_, sep_unmatched_spread, &separation);
         ASSERT_NE(mapper_, nullptr);
         ASSERT_EQ(mapper_->input_count(), image_channels);
         ASSERT_EQ(mapper_->output_count(), separated_channels);
