@@ -3,8 +3,6 @@
 #include "color/colorimetry/cie_services.h"
 #include "color/values/color_value_text_parse.h"
 #include "color/values/degree_trig.h"
-#include "color/values/msg_key_index.h"
-#include "rtl/text/message_catalogue_keys.h"
 
 namespace {
 
@@ -18,5 +16,4 @@ void spot_register_services() noexcept
     // Both entries are present, so the registration cannot be refused.
     static_cast<void>(cie_register_degree_trig(&degree_trig));
     cval_register_text_parsers();
-    static_cast<void>(msg_register_key_index(spot_msg_key_index()));
 }

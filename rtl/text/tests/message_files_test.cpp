@@ -251,22 +251,6 @@ TEST_F(MessageFiles, ResetEmptiesTheCatalogue)
     EXPECT_EQ(text(zazo_vmgeterr), u"Message number 0801841A");
 }
 
-TEST_F(MessageFiles, NothingLoadsBeforeTheKeyIndexIsRegistered)
-{
-    folder_.write("vuduvi.msg", std::string(zazo_header) + ".BASE 131\nVMGETERR <x>\n");
-    msg_key_index().remove_all();
-    msg_register_key_index(nullptr);
-    std::u16string error;
-    EXPECT_EQ(init(folder_.folder(), u"", &error), 0);
-    EXPECT_EQ(error, u"Failed to load messages. No message key index is registered.");
-    EXPECT_EQ(text(zazo_vmgeterr), u"Message number 0801841A");
-
-    Msg_key_map_ops incomplete = msg_test::stand_in_ops;
-    incomplete.iterate = nullptr;
-    EXPECT_EQ(msg_register_key_index(&incomplete), 0);
-    EXPECT_EQ(msg_key_index_ops(), nullptr);
-}
-
 TEST_F(MessageFiles, ReadIntoATableArrayOfItsOwn)
 {
     const std::u16string path =
