@@ -10,7 +10,6 @@
 #include <span>
 
 #include "color/icc/profile_block.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "plugin/proof_gamut.h"
 #include "rtl/system/os_services.h"
 
@@ -38,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool registered = [] {
         os_register_services();
-        cie_register_services();
         return true;
     }();
     (void)registered;

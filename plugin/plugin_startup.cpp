@@ -9,7 +9,6 @@
 #include "color/icc/icm_backend.h"
 #include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "color/values/spot_services.h"
 #include "color/spotconv/spot_convert_services.h"
 #include "color/spotlib/spotlib_services.h"
@@ -356,7 +355,6 @@ int host_init() {
     // The library's lower modules reach the higher ones only through what these register; nothing
     // may parse a number or format or compare a colour before they ran.
     os_register_services();
-    cie_register_services();
     spot_register_services();
     cc_register_services();
     spotlib_register_services();
