@@ -96,9 +96,16 @@ using Msg_progress_hook = void (*)(const String_desc* label, const String_desc* 
 void msg_set_progress_hook(Msg_progress_hook hook) noexcept;
 
 // "!{YEAR}" is the year the program was linked, which the version services of the system run-time
-// know; they register the answer here (os_register_services). Until they have, the placeholder stays
-// in the texts as it is written, so that a missing registration shows instead of passing for a year.
-using Msg_link_year_source = int (*)();
-void msg_set_link_year_source(Msg_link_year_source source) noexcept;
+// know; they register the answer here (system_register_services). Until they have, the placeholder
+// stays in the texts as it is written, so that a missing registration shows instead of passing for a
+// year.
+struct Msg_link_year {
+    int (*year)();
+};
+
+// Registers the record, which is borrowed: it must stay alive and unchanged until it is replaced or
+// the process ends; true. Null removes the registration. A record with a null entry is refused with
+// false, and what was registered stays. Texts loaded before keep the year they were given.
+bool msg_register_link_year(const Msg_link_year* record) noexcept;
 
 #endif  // LUMORA_RTL_TEXT_MESSAGE_FILES_H

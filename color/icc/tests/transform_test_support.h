@@ -37,8 +37,8 @@ protected:
     void TearDown() override
     {
         icc_clear_transform_cache();
-        static_cast<void>(cmm_register_backend(cmm_module_outside, nullptr));
-        static_cast<void>(cmm_register_backend(cmm_module_icm, nullptr));
+        static_cast<void>(cmm_register_outside_backend(nullptr));
+        static_cast<void>(cmm_register_icm_backend(nullptr));
         EXPECT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
         Icc_file_test::TearDown();
     }

@@ -16,7 +16,6 @@
 #include "color/spotconv/spot_caches.h"
 #include "color/spotconv/spot_merger.h"
 #include "color/spotconv/tests/spot_test_library.h"
-#include "color/values/spot_services.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
@@ -35,7 +34,6 @@ Color_value named(std::string_view name)
 // Once registered, the pipeline's channel kinds and the context's merger calls reach this library.
 TEST(SpotConvertServices, ThePipelineReachesTheMergerAndTheKinds)
 {
-    spot_register_services();
     spot_convert_register_services();
     EXPECT_EQ(cc_spot_channel_kind_of(named("Hexachrome Green"), nullptr), 9);
     EXPECT_EQ(cc_spot_channel_kind_index(10), 6);
@@ -105,7 +103,6 @@ class SeparationServices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spot_register_services();
         spot_convert_register_services();
         ASSERT_TRUE(cc_register_spot_rule_services(&grad_mode_rules));
         Spot_library_ptr written = spot_test::empty_library();

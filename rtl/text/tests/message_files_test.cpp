@@ -25,6 +25,8 @@ using text_test::W;
 
 int year_2031() { return 2031; }
 
+constexpr Msg_link_year link_year_2031{year_2031};
+
 // The files read, as the progress hook reports them.
 std::vector<std::u16string> progress;
 
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         msg_test::reset_messages();
-        msg_set_link_year_source(year_2031);
+        ASSERT_TRUE(msg_register_link_year(&link_year_2031));
         msg_set_progress_hook(record_progress);
         progress.clear();
     }
@@ -56,7 +58,7 @@ protected:
     void TearDown() override
     {
         msg_set_progress_hook(nullptr);
-        msg_set_link_year_source(nullptr);
+        EXPECT_TRUE(msg_register_link_year(nullptr));
         msg_test::reset_messages();
     }
 
@@ -183,7 +185,10 @@ TEST_F(MessageFiles, EscapesAndBuiltInPlaceholders)
 
 TEST_F(MessageFiles, WithoutARegisteredLinkYearItsPlaceholderStays)
 {
-    msg_set_link_year_source(nullptr);
+    // A record without its entry is refused and changes nothing; null unregisters.
+    constexpr Msg_link_year no_year{nullptr};
+    EXPECT_FALSE(msg_register_link_year(&no_year));
+    ASSERT_TRUE(msg_register_link_year(nullptr));
     // The built-in placeholders alone, and beside placeholders the files define.
     folder_.write("vuduvi_deu.msg", std::string(zazo_header) + ".BASE 131\nERRWRIFIL <(c) !{YEAR} !{company}>\n");
     ASSERT_EQ(msg_init(0, 2, nullptr, &W(folder_.folder()), &W(u"de")), 1);
