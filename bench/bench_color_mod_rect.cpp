@@ -14,7 +14,6 @@
 #include "color/pipeline/separation_mapper.h"
 #include "color/spotconv/color_mod_spot_table.h"
 #include "color/spotconv/spot_remap.h"
-#include "color/values/spot_services.h"
 #include "color/values/static_colors.h"
 
 namespace {
@@ -34,7 +33,6 @@ Color_value spot(const char* name, Cval_four ymck)
 // The rule set with the mapping in its separation holder.
 std::unique_ptr<Color_mod_rules> make_rules()
 {
-    spot_register_services();
     const Cval_static_colors& statics = cval_static_colors();
     const Color_value gold = spot("Gold", Cval_four{100, 30, 0, 10});
     const Color_value flame = spot("Flame", Cval_four{100, 50, 0, 0});

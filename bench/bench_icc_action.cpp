@@ -25,7 +25,6 @@
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/lcms_backend_internal.h"
 #include "color/icc/transform_handle.h"
-#include "color/colorimetry/cie_icc_services.h"
 
 namespace {
 
@@ -46,7 +45,6 @@ struct Profiles {
 
     Profiles()
     {
-        cie_register_services();
         static_cast<void>(cmm_select(cmm_module_lcms));
         if (!rgb_bytes.empty() && !cmyk_bytes.empty()) {
             rgb.set_block(Profile_block::from_memory(rgb_bytes, nullptr));

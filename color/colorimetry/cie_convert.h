@@ -53,6 +53,11 @@ Float3* cie_lab_to_xyz(const Float3& lab, Float3* out, const Float3& white) noex
 Float3* cie_lab_to_xyz_d50(const Float3& lab, Float3* out) noexcept;
 Float3* cie_lab_to_xyz_d65(const Float3& lab, Float3* out) noexcept;
 
+// The D50 pair over three floats in X, Y, Z and L*, a*, b* order, for callers that keep pixels as
+// arrays (the ICC module's black-point scaling and grid sampling); the output may be the input.
+void cie_xyz_to_lab_d50(std::span<const float, 3> xyz, std::span<float, 3> lab) noexcept;
+void cie_lab_to_xyz_d50(std::span<const float, 3> lab, std::span<float, 3> xyz) noexcept;
+
 // Lab to XYZ against the 2-degree D50 white, a second formulation with rounded constants of its own
 // (threshold 0.206893, slopes 7.787 for X and Z and 7.7873 for Y).
 Float3* cie_lab_to_xyz_d50_2deg(const Float3& lab, Float3* out) noexcept;

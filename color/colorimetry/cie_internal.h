@@ -44,6 +44,10 @@ inline std::int32_t round_half_away(float v) noexcept
     return trunc_to_int(v >= 0.0F ? v + 0.5F : v - 0.5F);
 }
 
+// CMC's hue weight T of the reference's hue in degrees (-180..360; a negative hue is taken as hue +
+// 360): 0.56 + |0.2 cos(h + 168)| for 164 <= h <= 345, else 0.36 + |0.4 cos(h + 35)|.
+float cmc_hue_weight(float hue) noexcept;
+
 }  // namespace cie_detail
 
 #endif  // LUMORA_COLOR_MEASURE_CIE_INTERNAL_H

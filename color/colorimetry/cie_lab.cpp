@@ -26,6 +26,18 @@ float lab_f_inverse(float t) noexcept
     return t > lab_delta ? t * t * t : (t - lab_offset) * lab_inverse_slope;
 }
 
+// A triple conversion over three floats; the output may be the input, since the result is made in
+// full first.
+void convert_triple(Float3* (*convert)(const Float3&, Float3*) noexcept, std::span<const float, 3> in,
+                    std::span<float, 3> out) noexcept
+{
+    Float3 result;
+    convert(Float3{in[0], in[1], in[2]}, &result);
+    out[0] = result.x;
+    out[1] = result.y;
+    out[2] = result.z;
+}
+
 }  // namespace
 
 Float3* cie_xyz_to_lab(const Float3& xyz, Float3* out, const Float3& white) noexcept
@@ -70,6 +82,16 @@ Float3* cie_lab_to_xyz_d50(const Float3& lab, Float3* out) noexcept
 Float3* cie_lab_to_xyz_d65(const Float3& lab, Float3* out) noexcept
 {
     return cie_lab_to_xyz(lab, out, cie_white_d65);
+}
+
+void cie_xyz_to_lab_d50(std::span<const float, 3> xyz, std::span<float, 3> lab) noexcept
+{
+    convert_triple(cie_xyz_to_lab_d50, xyz, lab);
+}
+
+void cie_lab_to_xyz_d50(std::span<const float, 3> lab, std::span<float, 3> xyz) noexcept
+{
+    convert_triple(cie_lab_to_xyz_d50, lab, xyz);
 }
 
 Float3* cie_lab_to_xyz_d50_2deg(const Float3& lab, Float3* out) noexcept

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "color/colorimetry/cie_internal.h"
-#include "color/colorimetry/cie_services.h"
+#include "color/colorimetry/degree_trig.h"
 
 using cie_detail::square;
 
@@ -41,11 +40,6 @@ Lab_terms lab_terms(const Float3& first, const Float3& second) noexcept
     const float dh = dh2 < 0.0 ? 0.0F : static_cast<float>(std::sqrt(dh2));
     t.dh = first.z * second.y - second.z * first.y > 0.0F ? -dh : dh;
     return t;
-}
-
-float not_available() noexcept
-{
-    return std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace
@@ -173,26 +167,26 @@ float cie_delta_e2000_hue_first(const Float3& first, const Float3& second) noexc
     return cie_delta_e2000_weighted(first, second, 2.0F, 4.0F, 1.0F);
 }
 
+float cie_detail::cmc_hue_weight(float hue) noexcept
+{
+    if (hue < 0.0F) {
+        hue += 360.0F;
+    }
+    return hue >= 164.0F && hue <= 345.0F ? 0.56F + std::fabs(0.2F * mat_cos_deg(hue + 168.0F))
+                                          : 0.36F + std::fabs(0.4F * mat_cos_deg(hue + 35.0F));
+}
+
 float cie_delta_e_cmc(const Float3& first, const Float3& second, float l, float c) noexcept
 {
-    const Cie_degree_trig* trig = cie_degree_trig();
-    if (trig == nullptr) {
-        return not_available();
-    }
     const float c1 = cie_chroma(first.y, first.z);
     const float c2 = cie_chroma(second.y, second.z);
     const float dl = first.x - second.x;
     const float dc = c1 - c2;
     const float dh = std::sqrt(std::max(0.0F, square(first.y - second.y) + square(first.z - second.z) - dc * dc));
 
-    float h1 = trig->atan2_deg(first.z, first.y);
-    if (h1 < 0.0F) {
-        h1 += 360.0F;
-    }
     const float sl = first.x < 16.0F ? 0.511F : 0.040975F * first.x / (1.0F + 0.01765F * first.x);
     const float sc = 0.0638F * c1 / (1.0F + 0.0131F * c1) + 0.638F;
-    const float t = h1 >= 164.0F && h1 <= 345.0F ? 0.56F + std::fabs(0.2F * trig->cos_deg(h1 + 168.0F))
-                                                 : 0.36F + std::fabs(0.4F * trig->cos_deg(h1 + 35.0F));
+    const float t = cie_detail::cmc_hue_weight(mat_atan2_deg(first.z, first.y));
     const float c1_4 = square(c1 * c1);
     const float f = std::sqrt(c1_4 / (c1_4 + 1900.0F));
     const float sh = sc * (f * t + 1.0F - f);

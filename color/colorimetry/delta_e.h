@@ -7,10 +7,6 @@
 //
 // Results are 32-bit floats, the constants single-precision values unless a comment marks them as
 // doubles.
-//
-// CMC needs the degree trigonometry that the colour-value subsystem registers (cie_services.h). Before
-// it is registered, CMC and everything built on it (the CMC metric ids, the report's two CMC values)
-// answer a quiet NaN. No other formula depends on it.
 #ifndef LUMORA_COLOR_MEASURE_DELTA_E_H
 #define LUMORA_COLOR_MEASURE_DELTA_E_H
 
@@ -41,7 +37,6 @@ float cie_delta_e2000_211(const Float3& first, const Float3& second) noexcept;
 float cie_delta_e2000_hue_first(const Float3& first, const Float3& second) noexcept;
 
 // CMC l:c (ISO 105-J03) with SL, SC, SH and T from the reference's lightness, chroma and hue.
-// NaN until the degree trigonometry is registered.
 float cie_delta_e_cmc(const Float3& first, const Float3& second, float l, float c) noexcept;
 float cie_delta_e_cmc_11(const Float3& first, const Float3& second) noexcept;
 float cie_delta_e_cmc_21(const Float3& first, const Float3& second) noexcept;

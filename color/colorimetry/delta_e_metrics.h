@@ -59,7 +59,7 @@ std::span<const Delta_e_metric> cie_metric_table() noexcept;
 // ---- Differences by metric.
 
 // The row's formula applied to the pair (first = reference). An id without a formula ("Results", or
-// outside 0..8) answers a quiet NaN, as the CMC ids do before the degree trigonometry is registered.
+// outside 0..8) answers a quiet NaN.
 float cie_delta_e_by_metric(std::int32_t id, const Float3& first, const Float3& second) noexcept;
 // CIE 1976 when the flag is non-zero, CIEDE2000 1:1:1 when it is zero.
 float cie_delta_e_76_or_2000(int use_76, const Float3& first, const Float3& second) noexcept;

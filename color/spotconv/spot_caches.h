@@ -21,7 +21,7 @@
 #include <span>
 
 #include "color/convdata/colorant_list.h"
-#include "color/values/hash_map.h"
+#include "rtl/text/hash_map.h"
 #include "color/values/spot_lut.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_tint.h"

@@ -1,7 +1,8 @@
 // What colour values need of the colour-conversion pipeline and of the spot-colour catalogue, which
 // both sit above this library: the built-in default conversions (used where no transform set is
 // given), the built-in device model's two conversions, and the catalogue lookup of a colour by name.
-// Each higher library fills its record and registers it through one explicit call at start-up.
+// Each higher library fills its record and registers it through its one start-up call
+// (convdata_register_services, spotlib_register_services).
 //
 // Until a record is registered its routines answer failure: the conversions leave their outputs
 // untouched (cval_update_cmyk then keeps clamped channels) and the lookup reports an unknown colour.

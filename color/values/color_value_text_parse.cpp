@@ -7,7 +7,6 @@
 
 #include "color/values/color_value_internal.h"
 #include "color/values/color_value_parse.h"
-#include "rtl/text/fao_scan.h"
 
 // The 8-bit forms read the bytes directly instead of decoding them to 16-bit text first: the scanner
 // only reacts to ASCII, and no byte outside ASCII decodes to ASCII, so both ways read the same and the
@@ -195,9 +194,6 @@ constexpr std::string_view key_rgb = "RGB";
 constexpr std::string_view key_lab = "LAB";
 constexpr std::string_view key_hsb = "HSB";
 
-// Static, so the registration can borrow it for the life of the process.
-constexpr Fao_color_parsers text_parsers{cval_parse_ymck8, cval_parse_ymck16};
-
 }  // namespace
 
 int cval_scan_letters8(std::string_view keys, const String_desc* text, std::span<float> values, String_desc* rest,
@@ -262,9 +258,3 @@ int scan_letters_units(std::string_view keys, std::span<const char16_t> text, st
 }
 
 }  // namespace cval_detail
-
-void cval_register_text_parsers() noexcept
-{
-    // Both entries are present, so the registration cannot be refused.
-    static_cast<void>(fao_register_color_parsers(&text_parsers));
-}

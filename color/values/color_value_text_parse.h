@@ -50,8 +50,4 @@ int cval_parse_lab16(std::span<float, 3> lab, const String_desc* text, String_de
 int cval_parse_hsb8(std::span<float, 3> hsb, const String_desc* text, String_desc* rest = nullptr);
 int cval_parse_hsb16(std::span<float, 3> hsb, const String_desc* text, String_desc* rest = nullptr);
 
-// Lends cval_parse_ymck8 / cval_parse_ymck16 to the reverse formatter's "!C" (rtl/text/fao_scan.h),
-// which sits below this subsystem. Part of spot_register_services.
-void cval_register_text_parsers() noexcept;
-
 #endif  // LUMORA_COLOR_SPOT_COLOR_VALUE_TEXT_PARSE_H

@@ -9,19 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "color/colorimetry/cie_services.h"
-#include "color/values/spot_services.h"
+#include "color/colorimetry/cie_internal.h"
+#include "color/colorimetry/degree_trig.h"
 
 namespace {
-
-// The library's start-up registers the degree trigonometry before any formula runs; so do the tests.
-class Spot_services_environment : public ::testing::Environment {
-public:
-    void SetUp() override { spot_register_services(); }
-};
-
-[[maybe_unused]] const ::testing::Environment* const spot_services_environment =
-    ::testing::AddGlobalTestEnvironment(new Spot_services_environment);
 
 struct Pair {
     Float3 first;
@@ -306,76 +297,21 @@ TEST(DeltaE, ReportGathersTheFormulasInOrder)
                 1e-3);
 }
 
-// A stand-in for the registered trigonometry that returns a chosen reference hue and records the angle
-// whose cosine CMC asks for, which tells which of the two hue branches it took.
-float stub_hue = 0.0F;
-float stub_cos_argument = 0.0F;
-
-float stub_atan2_deg(float, float) noexcept
+// T switches branches at 164 and 345 degrees, both inclusive; a negative hue (atan2 gives -180..180)
+// is brought into 0..360 first.
+TEST(DeltaECmc, HueWeightBranchBoundariesAreInclusive)
 {
-    return stub_hue;
-}
-
-float stub_cos_deg(float degrees) noexcept
-{
-    stub_cos_argument = degrees;
-    return 0.0F;
-}
-
-class DegreeTrigRegistration : public ::testing::Test {
-protected:
-    void TearDown() override { spot_register_services(); }
-};
-
-TEST_F(DegreeTrigRegistration, CmcHueBranchBoundariesAreInclusive)
-{
-    static constexpr Cie_degree_trig stub{stub_atan2_deg, stub_cos_deg};
-    ASSERT_EQ(cie_register_degree_trig(&stub), 1);
-    const Float3 first{50.0F, -20.0F, 5.0F};
-    const Float3 second{52.0F, -18.0F, 4.0F};
-    // 164 and 345 take the 0.56 + |0.2 cos(h + 168)| branch, their neighbours outside the other one.
+    const auto upper = [](float h) { return 0.56F + std::fabs(0.2F * mat_cos_deg(h + 168.0F)); };
+    const auto lower = [](float h) { return 0.36F + std::fabs(0.4F * mat_cos_deg(h + 35.0F)); };
+    const float below_164 = std::nextafter(164.0F, 0.0F);
+    const float above_345 = std::nextafter(345.0F, 360.0F);
     const std::vector<std::pair<float, float>> cases = {
-        {164.0F, 164.0F + 168.0F},
-        {345.0F, 345.0F + 168.0F},
-        {std::nextafter(164.0F, 0.0F), std::nextafter(164.0F, 0.0F) + 35.0F},
-        {std::nextafter(345.0F, 360.0F), std::nextafter(345.0F, 360.0F) + 35.0F},
-        {-10.0F, 350.0F + 35.0F},  // a negative angle is brought into 0..360 first
+        {164.0F, upper(164.0F)},   {345.0F, upper(345.0F)},   {below_164, lower(below_164)},
+        {-10.0F, lower(350.0F)},   {-100.0F, upper(260.0F)},  {above_345, lower(above_345)},
     };
-    for (const auto& [hue, cos_argument] : cases) {
-        stub_hue = hue;
-        static_cast<void>(cie_delta_e_cmc_21(first, second));
-        EXPECT_EQ(stub_cos_argument, cos_argument) << "hue " << hue;
+    for (const auto& [hue, expected] : cases) {
+        EXPECT_EQ(cie_detail::cmc_hue_weight(hue), expected) << "hue " << hue;
     }
-}
-
-TEST_F(DegreeTrigRegistration, CmcAnswersNaNUntilRegistered)
-{
-    ASSERT_EQ(cie_register_degree_trig(nullptr), 1);
-    EXPECT_EQ(cie_degree_trig(), nullptr);
-    const Float3 first{50.0F, 10.0F, 10.0F};
-    const Float3 second{52.0F, 12.0F, 8.0F};
-    EXPECT_TRUE(std::isnan(cie_delta_e_cmc_11(first, second)));
-    EXPECT_TRUE(std::isnan(cie_delta_e_cmc(first, second, 2.0F, 1.0F)));
-    Delta_e_report report;
-    cie_delta_e_report(first, second, &report);
-    for (std::size_t i = 0; i < cie_report_size; ++i) {
-        const bool cmc = i == cie_report_cmc_11 || i == cie_report_cmc_21;
-        EXPECT_EQ(std::isnan(report.values[i]), cmc) << "slot " << i;
-    }
-
-    spot_register_services();
-    EXPECT_NE(cie_degree_trig(), nullptr);
-    EXPECT_FALSE(std::isnan(cie_delta_e_cmc_11(first, second)));
-}
-
-TEST_F(DegreeTrigRegistration, RecordWithAMissingEntryIsRefused)
-{
-    const Cie_degree_trig* before = cie_degree_trig();
-    static constexpr Cie_degree_trig no_cos{stub_atan2_deg, nullptr};
-    static constexpr Cie_degree_trig no_atan2{nullptr, stub_cos_deg};
-    EXPECT_EQ(cie_register_degree_trig(&no_cos), 0);
-    EXPECT_EQ(cie_register_degree_trig(&no_atan2), 0);
-    EXPECT_EQ(cie_degree_trig(), before);
 }
 
 }  // namespace

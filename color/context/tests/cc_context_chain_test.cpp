@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "color/colorimetry/cie_icc_services.h"
 #include "color/convdata/colorant_list.h"
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/convdata/kelm_dat_converter.h"
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/profile_ref.h"
@@ -36,8 +35,8 @@
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "color/spotlib/spotlib_services.h"
-#include "color/values/spot_services.h"
-#include "rtl/system/os_services.h"
+#include "color/values/values_services.h"
+#include "rtl/system/system_services.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/desc_literals.h"
@@ -51,11 +50,10 @@ using text_test::W;
 // The library's start-up calls, as the plug-in makes them before any conversion.
 void start_library()
 {
-    os_register_services();
-    cie_register_services();
-    spot_register_services();
-    cc_register_services();
-    spotlib_register_services();
+    ASSERT_TRUE(system_register_services());
+    ASSERT_TRUE(values_register_services());
+    ASSERT_TRUE(convdata_register_services());
+    ASSERT_TRUE(spotlib_register_services());
 }
 
 // A conversion data file whose CMYK correction takes a tenth off every ink. The file must carry an

@@ -12,7 +12,6 @@
 
 #include "color/context/cc_context_color_internal.h"
 #include "color/icc/cmm_dispatch.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
 #include "color/context/tests/context_test_support.h"
@@ -206,7 +205,6 @@ TEST(Cc_context_convert_color, DeviceCopyKeepsTheCmykAndNamesExtraChannels)
 
 TEST(Cc_context_convert_color, IccConversionAndPolicies)
 {
-    cie_register_services();
     ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
     const std::vector<std::uint8_t> press = proof_fixture::cmyk_profile(9);
     Cc_setup setup;
@@ -277,7 +275,6 @@ TEST(Cc_context_convert_color, IccConversionAndPolicies)
 
 TEST(Cc_context_convert_color, ProfileChannelsBeyondTheColorantsGetNoAlternates)
 {
-    cie_register_services();
     ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
     const std::vector<std::uint8_t> press = proof_fixture::cmyk_profile(9);
     const std::vector<std::uint8_t> six = six_ink_profile();

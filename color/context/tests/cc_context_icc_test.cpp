@@ -12,7 +12,6 @@
 #include "color/pipeline/cmyk_post_actions.h"
 #include "color/pipeline/device_actions.h"
 #include "color/icc/cmm_dispatch.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
 #include "color/context/tests/context_test_support.h"
@@ -25,7 +24,6 @@ class Context_icc_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cie_register_services();
         ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
     }
 

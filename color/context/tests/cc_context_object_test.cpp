@@ -13,7 +13,6 @@
 #include "color/pipeline/cmyk_post_actions.h"
 #include "color/pipeline/device_actions.h"
 #include "color/icc/cmm_dispatch.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "rtl/text/desc_hash.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/temp_folder.h"
@@ -28,7 +27,6 @@ class Context_object_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cie_register_services();
         ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
     }
 

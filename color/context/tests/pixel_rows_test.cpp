@@ -23,7 +23,6 @@
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "color/spotconv/spot_merge_actions.h"
 #include "color/spotconv/spot_remap_actions.h"
 #include "color/values/color_value.h"
@@ -132,7 +131,6 @@ class Pixel_rows_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cie_register_services();
         ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
     }
 

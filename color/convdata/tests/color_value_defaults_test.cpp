@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/convdata/default_conversions.h"
 #include "color/values/tests/color_value_builders.h"
 #include "color/icc/transform_set.h"
@@ -24,7 +24,7 @@ class Color_value_defaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cc_register_services();
+        ASSERT_TRUE(convdata_register_services());
         cc_default_converter_reset();
         cc_preview_model().reset();
         ASSERT_EQ(icc_default_transform_set(), nullptr) << "these tests are about the built-in conversions";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/values/tests/color_value_builders.h"
 #include "color/values/color_value_services.h"
 #include "color/values/static_colors.h"
@@ -479,7 +479,7 @@ constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8,      c
 struct Scoped_conversions {
     Scoped_conversions() { EXPECT_TRUE(cval_register_default_conversions(&conversions)); }
     // Other tests of this program use the real default conversions: hand them back.
-    ~Scoped_conversions() { cc_register_services(); }
+    ~Scoped_conversions() { EXPECT_TRUE(convdata_register_services()); }
     Scoped_conversions(const Scoped_conversions&) = delete;
     Scoped_conversions& operator=(const Scoped_conversions&) = delete;
 };
@@ -500,7 +500,7 @@ TEST(ColorantListRgb, PrimariesTakeTheirCmykFromTheDefaultConversions)
 
     // With the built-in conversions each primary is full ink of the two process colours that make it
     // (yellow, magenta, cyan, black).
-    cc_register_services();
+    ASSERT_TRUE(convdata_register_services());
     Colorant_list builtin;
     builtin.set_rgb();
     const std::array<Cval_four, 3> expected{{{93.3333F, 100, 0, 0}, {100, 0, 100, 0}, {0, 100, 100, 0}}};

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/profiles/icc_profile_roles.h"
 #include "color/values/static_colors.h"
 #include "rtl/text/message_lookup.h"
@@ -88,7 +88,7 @@ std::vector<std::string> names_of(const Desc_array_n& names)
 
 class IccColorants : public ::testing::Test {
 protected:
-    void SetUp() override { cc_register_services(); }
+    void SetUp() override { ASSERT_TRUE(convdata_register_services()); }
 };
 
 TEST_F(IccColorants, SixColourListRecognisesInksByName)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "color/convdata/colorant_list.h"
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/values/color_value.h"
 #include "color/values/static_colors.h"
 
@@ -120,7 +120,7 @@ TEST(Cc_setup_spot_settings, TakenFromTheRuleSettings)
 // Profiles of each colour space as files; the case tables read them, so they are public.
 class Cc_setup_profiles : public ::testing::Test {
 public:
-    static void SetUpTestSuite() { cc_register_services(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(convdata_register_services()); }
 
     Profile_folder files;
     const String_desc rgb_file = files.write("rgb.icc", cmsSigRgbData);

@@ -16,7 +16,6 @@
 #include "color/spotconv/spot_merger.h"
 #include "color/spotconv/tests/color_mod_test_support.h"
 #include "color/spotconv/tests/spot_test_library.h"
-#include "color/values/spot_services.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
@@ -59,7 +58,6 @@ class ColorModSpotTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spot_register_services();
         Spot_library_ptr written = spot_test::empty_library();
         spot_test::add_ink(*written, "Red", {{0, no_ink}, {100, {0, 100, 100, 0}}});
         spot_test::add_ink(*written, "Blue", {{0, no_ink}, {100, {100, 60, 0, 0}}});

@@ -15,7 +15,6 @@
 #include "color/icc/profile_ref.h"
 #include "color/icc/transform_handle.h"
 #include "color/colorimetry/cie_convert.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "color/spotconv/spot_converter.h"
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/spotlib/cmyk_merge_action.h"
@@ -396,7 +395,6 @@ class Merge_xyz_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cie_register_services();
         ASSERT_TRUE(cond_ok(cmm_init_default()));
         printer_ = printer_profile();
         to_lab_ = std::make_unique<Held_transform>(icc_get_transform(&printer_, nullptr, 1, nullptr, -1, 0, 2, nullptr, nullptr));

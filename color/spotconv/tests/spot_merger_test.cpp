@@ -9,7 +9,6 @@
 #include "color/convdata/colorant_list.h"
 #include "color/spotconv/spot_ink_lists.h"
 #include "color/spotconv/tests/spot_test_library.h"
-#include "color/values/spot_services.h"
 #include "color/values/static_colors.h"
 #include "rtl/system/data_folders.h"
 #include "rtl/text/message_catalogue.h"
@@ -75,7 +74,6 @@ class Merger : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spot_register_services();
         msg_reset_catalogue();
         const auto folder = test_support::source_path("rtl/text/messages");
         String_desc error(dsc_type_w);

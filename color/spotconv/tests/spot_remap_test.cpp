@@ -19,7 +19,6 @@
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/values/color_value_format.h"
 #include "color/values/color_value_parse.h"
-#include "color/values/spot_services.h"
 #include "color/values/static_colors.h"
 #include "color/values/tests/color_value_builders.h"
 #include "tests/support/desc_literals.h"
@@ -354,7 +353,6 @@ class SpotRemapWithTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spot_register_services();
         Spot_library_ptr written = spot_test::empty_library();
         spot_test::add_ink(*written, "Gold", {{0, no_ink}, {100, {0, 40, 100, 0}}});
         spot_test::add_ink(*written, "Red", {{0, no_ink}, {100, {0, 100, 100, 0}}});

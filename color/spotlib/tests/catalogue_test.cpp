@@ -190,7 +190,7 @@ TEST_F(Catalogue, ColourValuesFindNamedColoursOnceRegistered)
     Color_value v;
     ASSERT_TRUE(cval_register_catalogue(nullptr));
     EXPECT_EQ(cval_from_colorant_name(&v, "Warm Red"), zazo_unknowncolor);
-    spotlib_register_services();
+    ASSERT_TRUE(spotlib_register_services());
     EXPECT_EQ(cval_from_colorant_name(&v, "warm red"), 1U);
     EXPECT_EQ(cval_name(&v), "Warm Red");
     EXPECT_EQ(cval_from_colorant_name(&v, "Gold"), zazo_unknowncolor);

@@ -10,7 +10,6 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/colorimetry/cie_icc_services.h"
 #include "color/values/static_colors.h"
 #include "color/spotlib/color_table.h"
 #include "color/spotlib/spot_library.h"
@@ -361,7 +360,6 @@ TEST_F(SeparationsReport, GamutFollowsTheEntryThenLibraryThenFallbackTolerance)
 
 TEST_F(SeparationsReport, EstimateComesThroughTheDeviceTransform)
 {
-    cie_register_services();
     ASSERT_TRUE(cond_ok(cmm_init_default()));
     {
         const device_profile_test::Device_transform transform(device_profile_test::printer_profile(4));

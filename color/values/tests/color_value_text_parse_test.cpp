@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "color/values/spot_services.h"
+#include "color/values/values_services.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/fao_scan.h"
 #include "tests/support/desc_literals.h"
@@ -169,7 +169,7 @@ TEST(ColorValueTextParse, OtherCharactersAndDescriptors)
 
 class FormatterColor : public ::testing::Test {
 protected:
-    void SetUp() override { spot_register_services(); }
+    void SetUp() override { ASSERT_TRUE(values_register_services()); }
     void TearDown() override { fao_register_color_parsers(nullptr); }
 };
 

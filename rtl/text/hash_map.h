@@ -13,8 +13,8 @@
 // are allocations frees them by iterating before remove_all.
 //
 // Out of memory raises std::bad_alloc; the map is then as it was before the call.
-#ifndef LUMORA_COLOR_SPOT_HASH_MAP_H
-#define LUMORA_COLOR_SPOT_HASH_MAP_H
+#ifndef LUMORA_RTL_TEXT_HASH_MAP_H
+#define LUMORA_RTL_TEXT_HASH_MAP_H
 
 #include <cstddef>
 #include <cstdint>
@@ -295,4 +295,4 @@ using Hash_map = Basic_hash_map<Hash_key_n, V>;
 template <class V>
 using Hash_map_w = Basic_hash_map<Hash_key_w, V>;
 
-#endif  // LUMORA_COLOR_SPOT_HASH_MAP_H
+#endif  // LUMORA_RTL_TEXT_HASH_MAP_H

@@ -1,4 +1,4 @@
-#include "color/values/degree_trig.h"
+#include "color/colorimetry/degree_trig.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "color/values/hash_map.h"
+#include "rtl/text/hash_map.h"
 
 #include <gtest/gtest.h>
 

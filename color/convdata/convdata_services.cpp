@@ -1,4 +1,4 @@
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 
 #include "color/convdata/default_conversions.h"
 #include "color/values/color_value_services.h"
@@ -29,8 +29,7 @@ constexpr Cval_default_conversions services{cc_default_rgb_to_cmyk, cc_default_r
 
 }  // namespace
 
-void cc_register_services() noexcept
+bool convdata_register_services() noexcept
 {
-    // Every entry is present, so the registration cannot be refused.
-    static_cast<void>(cval_register_default_conversions(&services));
+    return cval_register_default_conversions(&services);
 }

@@ -1,12 +1,9 @@
-#include "color/values/degree_trig.h"
+#include "color/colorimetry/degree_trig.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "color/colorimetry/cie_services.h"
-#include "color/values/spot_services.h"
 
 namespace {
 
@@ -64,18 +61,6 @@ TEST(DegreeTrig, InverseFunctionsInDegrees)
     // Radians, rounded to float.
     EXPECT_EQ(mat_acos_f(-1.0F), 3.14159274F);
     EXPECT_EQ(mat_atan_f(1.0F), 0.785398185F);
-}
-
-TEST(SpotServices, RegistersTheDegreeTrigonometryWithColorimetry)
-{
-    cie_register_degree_trig(nullptr);
-    spot_register_services();
-    const Cie_degree_trig* trig = cie_degree_trig();
-    ASSERT_NE(trig, nullptr);
-    EXPECT_EQ(trig->atan2_deg, &mat_atan2_deg);
-    EXPECT_EQ(trig->cos_deg, &mat_cos_deg);
-    spot_register_services();
-    EXPECT_EQ(cie_degree_trig(), trig);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Trigonometry in degrees, for the colour-difference formulas and the colour-value code.
+// Trigonometry in degrees, for the colour-difference formulas and the colour-value code above them.
 //
 // Each takes and returns a float and computes in double. The sine and cosine are exact at the right
 // angles (cos 90 is 0 rather than 6e-17), so that formulas branching on a zero or a sign see the value
 // the angle means.
-#ifndef LUMORA_COLOR_SPOT_DEGREE_TRIG_H
-#define LUMORA_COLOR_SPOT_DEGREE_TRIG_H
+#ifndef LUMORA_COLOR_COLORIMETRY_DEGREE_TRIG_H
+#define LUMORA_COLOR_COLORIMETRY_DEGREE_TRIG_H
 
 // Sine and cosine of degrees (x 0.017453292519943295): sin is exactly 1 at 90, 0 at 180 and -1 at 270;
 // cos exactly 0 at 90, -1 at 180 and 0 at 270.
@@ -22,4 +22,4 @@ float mat_atan2_deg(float y, float x) noexcept;
 float mat_acos_f(float x) noexcept;
 float mat_atan_f(float x) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_DEGREE_TRIG_H
+#endif  // LUMORA_COLOR_COLORIMETRY_DEGREE_TRIG_H
