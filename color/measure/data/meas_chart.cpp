@@ -111,6 +111,11 @@ void Meas_chart::remove_patches(std::int32_t first, std::int32_t n)
     meas_slots_remove(patches_.get(), capacity_, patch_count_, first, n);
 }
 
+void Meas_chart::remove_patches(std::span<const std::int32_t> ascending)
+{
+    meas_slots_remove_each(patches_.get(), capacity_, patch_count_, ascending);
+}
+
 int Meas_chart::append_patch(const String_desc* patch_name, const String_desc* spot, float spot_tint,
                              std::span<const float> device_values)
 {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "rtl/text/cond_value.h"
 
@@ -77,6 +78,9 @@ public:
     // zero. Nothing when first_row is negative, count is not positive or first_row + count passes the
     // rows in use.
     void remove_rows(std::int32_t first_row, std::int32_t count);
+    // Removes the rows at the given indexes (ascending; negative ones, ones past the rows in use and
+    // repeats are passed over) in one pass, as removing each of them from the highest down would.
+    void remove_rows(std::span<const std::int32_t> ascending);
 
     // ---- Copies.
 
