@@ -11,6 +11,15 @@
 #include <span>
 #include <utility>
 
+// The capacity a full array that must hold `needed` records grows to: half as much again as it has,
+// at least `needed` and, past that, never more than `max`. Growing by a share of what is there keeps
+// filling an array one record at a time linear in all, where a fixed step would make it quadratic.
+inline std::int32_t meas_grown_capacity(std::int32_t capacity, std::int32_t needed, std::int64_t max) noexcept
+{
+    const std::int64_t grown = std::int64_t{capacity} + capacity / 2;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(needed, std::min(grown, max)));
+}
+
 // Makes room for n records: nothing when the capacity suffices; otherwise n new empty slots receive
 // the records in use. 1, or 0 with everything unchanged when n passes `max` or storage cannot be had.
 template <class T>

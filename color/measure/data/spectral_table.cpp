@@ -115,7 +115,12 @@ void Spectral_table::set_value(std::int32_t row, std::int32_t column, float valu
     if (row >= capacity_) {
         // A row index may come from a file: one whose room cannot even be counted is dropped like a
         // value that got no memory.
-        if (row > std::numeric_limits<std::int32_t>::max() - grow_rows || reserve_rows(row + grow_rows) == 0) {
+        if (row > std::numeric_limits<std::int32_t>::max() - grow_rows) {
+            return;
+        }
+        const std::int32_t needed = row + grow_rows;
+        const std::int32_t grown = meas_grown_capacity(capacity_, needed, max_values / samples_);
+        if (reserve_rows(grown) == 0 && reserve_rows(needed) == 0) {
             return;
         }
     }
