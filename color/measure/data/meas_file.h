@@ -245,7 +245,8 @@ public:
     void merge_duplicates();
     // Removes patches that lie closer than `distance` (device space) to another one, of each close
     // pair the one whose tint values weigh less (meas_tint_weight_sum); equal weights drop the one
-    // whose next-nearest neighbour is closer. Nothing is removed when the distance matrix cannot be had.
+    // whose next-nearest neighbour is closer. Nothing is removed when its working arrays (of the order
+    // of the device values) cannot be had.
     void thin_out(float distance);
     // Whether every combination of 0 and 100 of the channels has a patch (meas_check_combinations on
     // the patches' values, a CMYK chart's taken Y, M, C, K). Texts for the missing ones go to
