@@ -137,6 +137,10 @@ public:
     // Removes n patches from `first` on from the chart, the value table, the spectra and the
     // per-record arrays (each kept within what it holds). Returns 1.
     int remove_patches(std::int32_t first, std::int32_t n);
+    // Removes the patches at the given indexes (ascending; repeats count once) from the chart, the
+    // value table, the spectra and the per-record arrays (each only the indexes it holds) in one pass,
+    // as removing each of them from the highest down would.
+    void remove_patches(std::span<const std::int32_t> ascending);
     // A new value table for the chart's patches (row length and name the chart's; record i named and
     // placed as patch i; count 0) and zeroed auxiliary values. 1; 0 without a chart or when storage
     // cannot be had (the old table is then gone).
@@ -241,7 +245,8 @@ public:
     void merge_duplicates();
     // Removes patches that lie closer than `distance` (device space) to another one, of each close
     // pair the one whose tint values weigh less (meas_tint_weight_sum); equal weights drop the one
-    // whose next-nearest neighbour is closer. Nothing is removed when the distance matrix cannot be had.
+    // whose next-nearest neighbour is closer. Nothing is removed when its working arrays (of the order
+    // of the device values) cannot be had.
     void thin_out(float distance);
     // Whether every combination of 0 and 100 of the channels has a patch (meas_check_combinations on
     // the patches' values, a CMYK chart's taken Y, M, C, K). Texts for the missing ones go to
