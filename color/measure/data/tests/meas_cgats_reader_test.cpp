@@ -434,6 +434,48 @@ TEST(Meas_cgats_reader, PrinterKeywordsFillPrintSettings)
     EXPECT_EQ(plain.chart->patch_count(), 1);
 }
 
+TEST(Meas_cgats_reader, SignedExponentsReadOnEveryNumberPath)
+{
+    // Writers that print with "%e" sign every exponent.
+    const std::string text =
+        "Vrk_MAX_DENSITY_K 1.800000e+00\n"
+        "Vrk_SCALE 9.800000e-01\n"
+        "Vrk_WHITE_INK PAGE=8.000000e+01\n"
+        "Vrk_WHITE_INK_DUTY 2.500000E+01\n"
+        "Vrk_RASTER_ANGLE_USER \"1.500000e+01 7.500000e+01\"\n"
+        "Vrk_GRADATION_C \"0.0e+00, 0.0e+00, 5.0e-01, 4.0e-01, 1.0e+00, 1.0e+00\"\n"
+        "LGOMCCHANNEL1 \"InkSample = '[1.0e+01, 2.5e+01]' InkSubstitution = 'c8.0e+01 m9.0e+01 y0 k5.0e+00'\"\n"
+        "NUMBER_OF_SETS 1\n" +
+        block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B XYZ_X DENSITY TARGET_LAB_L TOL_ERROR",
+              "1.0e+01 0 0 0 5.0e+01 -1.25e+01 2.5E+00 4.2e-01 1.5e+00 5.1e+01 3.0e+00\n");
+    Print_settings settings;
+    Meas_file file;
+    ASSERT_EQ(read(file, true, text, &settings), ok);
+    EXPECT_FLOAT_EQ(settings.max_density[3], 1.8F);
+    EXPECT_FLOAT_EQ(settings.scale, 0.98F);
+    EXPECT_FLOAT_EQ(settings.white_ink_amount, 80.0F);
+    EXPECT_FLOAT_EQ(settings.white_ink_duty, 25.0F);
+    EXPECT_FLOAT_EQ(settings.raster_angle_user[1], 75.0F);
+    float x = 0.0F;
+    float y = 0.0F;
+    ASSERT_EQ(settings.gradation[0].count(), 3);
+    settings.gradation[0].get_knot(1, &x, &y);
+    EXPECT_FLOAT_EQ(y, 0.4F);
+    const Meas_chart& chart = *file.chart;
+    EXPECT_FLOAT_EQ(chart.ink_spectra.value(0, 1), 25.0F);
+    EXPECT_FLOAT_EQ(chart.channel_cmyk[0][0], 80.0F);
+    EXPECT_FLOAT_EQ(chart.channel_cmyk[0][3], 5.0F);
+    EXPECT_FLOAT_EQ(chart.patch_at(0)->values[0], 10.0F);
+    const Meas_value& v = *file.values->record_at(0);
+    EXPECT_FLOAT_EQ(v.lab.x, 50.0F);
+    EXPECT_FLOAT_EQ(v.lab.y, -12.5F);
+    EXPECT_FLOAT_EQ(v.lab.z, 2.5F);
+    EXPECT_FLOAT_EQ(v.xyz.x, 0.42F);
+    EXPECT_FLOAT_EQ(file.density[0], 1.5F);
+    EXPECT_FLOAT_EQ(v.target_lab.x, 51.0F);
+    EXPECT_FLOAT_EQ(v.tol_error, 3.0F);
+}
+
 TEST(Meas_cgats_reader, UnreadableInkLimitReportsItsError)
 {
     Print_settings settings;
