@@ -129,13 +129,14 @@ void set_ncolor_column(Cgats_reader& r, std::int32_t n, std::int32_t k, std::int
     return r.file.spectra.append_wavelength(nm) != 0;
 }
 
-Cond_value format_column(Cgats_reader& r, std::int32_t m)
+// Token m of the format line names data column `column`.
+Cond_value format_column(Cgats_reader& r, std::int32_t m, std::int32_t column)
 {
     const Meas_text_scanner& s = r.scanner;
     const std::string_view name = s.token_view(m);
     for (const Column_name& row : column_names) {
         if (meas_same_word(name, row.name)) {
-            r.slots[static_cast<std::size_t>(row.slot)] = m;
+            r.slots[static_cast<std::size_t>(row.slot)] = column;
             apply(r.chart(), row.effect);
             return 1;
         }
@@ -145,7 +146,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
             if (const char* rest = s.token_has_prefix(m, prefix)) {
                 const float nm = meas_text_float(rest);
                 if (in_spectral_range(nm)) {
-                    return add_spectral(r, nm, m) ? 1 : zazo_err_meas_file_format;
+                    return add_spectral(r, nm, column) ? 1 : zazo_err_meas_file_format;
                 }
                 break;
             }
@@ -153,7 +154,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
     }
     if (const char* spot_id = s.token_has_prefix(m, "SPOT_")) {
         if (Spot_column* spot = r.spots.find(spot_id)) {
-            spot->column = m;
+            spot->column = column;
         }
         return 1;
     }
@@ -162,7 +163,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
         const std::int32_t n = channel_number(before);
         const std::int32_t k = channel_number(after);
         if (n > 0 && k > 0) {
-            set_ncolor_column(r, n, k, m);
+            set_ncolor_column(r, n, k, column);
         }
         return 1;
     }
@@ -173,7 +174,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
             const std::int32_t n = channel_number(text.substr(0, underscore));
             const std::int32_t k = channel_number(text.substr(underscore + 1));
             if (n > 0 && k > 0) {
-                set_ncolor_column(r, n, k, m);
+                set_ncolor_column(r, n, k, column);
             }
         }
     }
@@ -377,20 +378,31 @@ bool format_has_channels(const Cgats_reader& r)
 
 Cond_value cgats_format_line(Cgats_reader& r)
 {
-    if (r.scanner.token_is(0, "END_DATA_FORMAT") == 0) {
+    const Meas_text_scanner& s = r.scanner;
+    if (s.token_is(0, "END_DATA_FORMAT") == 0) {
         return end_format(r);
     }
-    for (std::int32_t m = 0; m < r.scanner.token_count(); ++m) {
-        const Cond_value status = format_column(r, m);
+    // A data line keeps no more columns than a line keeps tokens, so a longer format could only be
+    // read in part.
+    if (s.line_cut() || r.format_columns > Meas_text_scanner::max_tokens - s.token_count()) {
+        return zazo_err_meas_file_format;
+    }
+    for (std::int32_t m = 0; m < s.token_count(); ++m) {
+        const Cond_value status = format_column(r, m, r.format_columns + m);
         if (!cond_ok(status)) {
             return status;
         }
     }
+    r.format_columns += s.token_count();
     return 1;
 }
 
 Cond_value cgats_instrument_header(Cgats_reader& r)
 {
+    const Meas_text_scanner& s = r.scanner;
+    if (s.line_cut()) {
+        return zazo_err_meas_file_format;
+    }
     Meas_file& f = r.file;
     r.clear_slots();
     if (f.spectra.init(0, 0.0F, 0.0F, 0) == 0) {
@@ -399,7 +411,6 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
     r.first_spectral = -1;
     r.spectral_scale = instrument_spectral_scale;
     r.slots[slot_name] = 0;
-    const Meas_text_scanner& s = r.scanner;
     // Exports carry one block of columns per measuring condition; only M2 (UV excluded, ISO 13655) is
     // read.
     bool reading = false;
@@ -482,6 +493,10 @@ Cond_value cgats_data_line(Cgats_reader& r)
     if (r.scanner.token_is(0, "END_DATA") == 0) {
         r.state = Cgats_state::header;
         return 1;
+    }
+    // Values from a row missing its last columns would pass for measurements.
+    if (r.scanner.line_cut()) {
+        return zazo_err_meas_file_format;
     }
     if (r.measurement_mode) {
         const Cond_value status = add_value(r);

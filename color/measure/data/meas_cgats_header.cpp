@@ -362,6 +362,7 @@ Cond_value cgats_header_line(Cgats_reader& r)
             return zazo_vmgeterr;
         }
         r.first_spectral = -1;
+        r.format_columns = 0;
         r.state = Cgats_state::format;
     } else if (s.csv != 0 && s.token_view(0).starts_with("Patch")) {
         return cgats_instrument_header(r);

@@ -9,6 +9,7 @@
 #include "color/measure/data/meas_dates.h"
 #include "color/measure/data/tests/meas_date_fixtures.h"
 #include "color/measure/data/meas_file.h"
+#include "color/measure/data/meas_text_scanner.h"
 #include "color/measure/data/print_settings.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
@@ -555,6 +556,16 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
     Meas_file chart_file;
     dsc_assign_cstr_w(&chart_file.chart_file_name, text_test::widen(folder.path() + "/strip.CSV").c_str());
     EXPECT_EQ(chart_file.read_text(0, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_empty);
+
+    // A column header of more columns than a line keeps is refused, not read in part.
+    std::string wide_header = "Patch,(M2)L*,a*,b*";
+    for (std::int32_t c = 4; c <= Meas_text_scanner::max_tokens; ++c) {
+        wide_header += ",X" + std::to_string(c);
+    }
+    lab_folder.write("wide.csv", wide_header + "\nP1,90,1,2\n");
+    Meas_file wide;
+    dsc_assign_cstr_w(&wide.value_file_name, text_test::widen(lab_folder.path() + "/wide.csv").c_str());
+    EXPECT_EQ(wide.read_text(1, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_format);
 }
 
 TEST(Meas_cgats_reader, ActualValuesAndEmissionBlocks)
