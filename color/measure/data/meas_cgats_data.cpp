@@ -225,6 +225,20 @@ bool room_for_one(std::int32_t count, std::int32_t capacity, std::int32_t max, R
     return reserve(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, max))) != 0;
 }
 
+// The rows "BEGIN_DATA" makes room for: those announced, but no more than the data block holds lines
+// (a header cannot make a small file take a large block; rows beyond grow the storage as they come).
+// -1 when nothing was announced.
+std::int32_t first_room(const Cgats_reader& r)
+{
+    if (r.expected < 0) {
+        return -1;
+    }
+    // A caller's text in measurement mode adds its rows after the records already held.
+    const std::int32_t first_row = r.measurement_mode && r.from_text ? r.values().count() : 0;
+    const std::int32_t announced = std::max(r.expected - first_row, 0);
+    return first_row + r.scanner.count_lines_until("END_DATA", announced);
+}
+
 // Row and position of entry i in rows of r patches (one row when r is below 1).
 void place(std::int32_t i, std::int32_t r, std::int32_t* row, std::int32_t* position) noexcept
 {
@@ -286,6 +300,9 @@ Cond_value add_value(Cgats_reader& r)
     read_triple(r, slot_xyz_x, &v.xyz);
     Meas_file& f = r.file;
     if (r.first_spectral >= 0) {
+        // Grown with the records; set_value would otherwise grow the table by a fixed step.
+        static_cast<void>(room_for_one(i, f.spectra.capacity(), Meas_value_table::max_records,
+                                       [&f](std::int32_t n) { return f.spectra.reserve_rows(n); }));
         const float scale = r.spectral_scale;
         for (std::int32_t s = 0; s < f.spectra.samples(); ++s) {
             f.spectra.set_value(i, s, r.scanner.token_float(r.first_spectral + s) * scale);
@@ -449,7 +466,8 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
 Cond_value cgats_begin_data(Cgats_reader& r)
 {
     Meas_file& f = r.file;
-    if (f.reserve(r.expected) == 0) {
+    const std::int32_t room = first_room(r);
+    if (f.reserve(room) == 0) {
         return zazo_vmgeterr;
     }
     r.state = Cgats_state::data;
@@ -464,15 +482,15 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     if (!spectral && !lab && !xyz) {
         return zazo_err_meas_file_format;
     }
-    if (r.expected >= 0) {
-        const auto n = static_cast<std::size_t>(r.expected);
+    if (room >= 0) {
+        const auto n = static_cast<std::size_t>(room);
         if ((r.has(slot_density) && f.density.empty() && !meas_resize_array(f.density, n)) ||
             (r.has(slot_gray) && f.gray.empty() && !meas_resize_array(f.gray, n))) {
             return zazo_vmgeterr;
         }
         if (spectral) {
             // Only spares the table its growth steps; set_value still grows it when this fails.
-            static_cast<void>(f.spectra.reserve_rows(r.expected));
+            static_cast<void>(f.spectra.reserve_rows(room));
         }
     }
     if (!r.from_text) {

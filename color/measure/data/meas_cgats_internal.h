@@ -70,8 +70,6 @@ struct Cgats_reader {
     float slot_float(std::int32_t slot) const;
     bool has(std::int32_t slot) const noexcept { return slots[static_cast<std::size_t>(slot)] >= 0; }
     void clear_slots() noexcept { slots.fill(-1); }
-    // The most data lines the text can still hold: a data line takes at least two bytes.
-    std::int32_t line_capacity() const noexcept;
 };
 
 // The header state: one line; the state may change. 1, or the status that ends the read.

@@ -173,6 +173,8 @@ public:
     // refused wavelength, missing value columns, a chart without a column for every channel, or a data
     // format or data line of more columns than a line keeps (Meas_text_scanner::max_tokens), which is
     // refused rather than read in part. On failure the record keeps what was stored until then.
+    // Storage follows the rows read: "NUMBER_OF_SETS" sizes the first reservation only as far as the
+    // data block holds lines.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                        String_desc* messages, int reset_spectra);
 

@@ -242,13 +242,64 @@ TEST(Meas_cgats_reader, CallersTextExtendsTheRecord)
     EXPECT_EQ(file.values->record_at(3)->position, 4);
 }
 
-TEST(Meas_cgats_reader, LyingSetCountIsBoundedByTheText)
+// What a read reserved, in bytes: value records, patches, spectral rows, density and gray.
+std::size_t bytes_reserved(const Meas_file& file)
 {
-    Meas_file file;
-    ASSERT_EQ(read(file, true, "NUMBER_OF_SETS 2000000000\n" + block("LAB_L LAB_A LAB_B DENSITY", "50 0 0 1\n")), ok);
-    EXPECT_EQ(file.values->count(), 1);
-    EXPECT_LT(file.density.size(), 100U);
-    EXPECT_LT(file.values->capacity(), 100);
+    const auto n = [](std::int32_t count) { return static_cast<std::size_t>(count); };
+    return n(file.values->capacity()) * sizeof(Meas_value) + n(file.chart->capacity()) * sizeof(Meas_patch) +
+           n(file.spectra.capacity()) * n(file.spectra.samples()) * sizeof(float) +
+           (file.density.size() + file.gray.size()) * sizeof(float);
+}
+
+TEST(Meas_cgats_reader, ReservationsFollowTheRowsPresent)
+{
+    // Device values, density, gray and 36 spectral fields: every kind of storage a row takes.
+    std::string format = "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K DENSITY GRAY";
+    std::string row = " 10 20 30 40 1.5 50";
+    for (int nm = 380; nm <= 730; nm += 10) {
+        format += " NM_" + std::to_string(nm);
+        row += " 0.5";
+    }
+    const std::string rows = "1" + row + "\n2" + row + "\n3" + row + "\n";
+    const std::string data = block(format, rows);
+    const std::string lie = "NUMBER_OF_SETS 999999999\n";
+    std::string megabyte_of_header;
+    std::string megabyte_of_comments;
+    while (megabyte_of_header.size() < (1U << 20)) {
+        megabyte_of_header += "KEYWORD \"a header line the reader passes over\"\n";
+        megabyte_of_comments += "# a remark inside the data block\n";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a lying count", lie + data},
+        {"a lying count, then a megabyte of header lines", lie + data + megabyte_of_header},
+        {"a lying count, with a megabyte of comments among the rows", lie + block(format, rows + megabyte_of_comments)},
+        {"a lying count and no end of the data block", lie + data.substr(0, data.size() - 9)},
+    };
+    for (const int mode : {1, 0}) {
+        Meas_file honest;
+        ASSERT_EQ(read(honest, mode == 1, "NUMBER_OF_SETS 3\n" + data), ok);
+        const std::size_t needed = bytes_reserved(honest);
+        for (const Case& c : cases) {
+            Meas_file file;
+            ASSERT_EQ(read(file, mode == 1, c.text), ok) << c.what;
+            EXPECT_EQ(mode == 1 ? file.values->count() : file.chart->patch_count(), 3) << c.what;
+            EXPECT_EQ(bytes_reserved(file), needed) << c.what << ", measurement mode " << mode;
+        }
+    }
+
+    // Without a count, storage grows with the rows, by a part of what it holds.
+    std::string many;
+    for (int i = 0; i < 3000; ++i) {
+        many += "50 0 0\n";
+    }
+    Meas_file grown;
+    ASSERT_EQ(read(grown, true, block("LAB_L LAB_A LAB_B", many)), ok);
+    EXPECT_EQ(grown.values->count(), 3000);
+    EXPECT_LT(grown.values->capacity(), 3000 + 3000 / 4);
 }
 
 TEST(Meas_cgats_reader, CutAndOverflowingFiles)
