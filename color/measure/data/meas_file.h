@@ -174,8 +174,11 @@ public:
     // when the file name is taken over.
     // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when
     // storage runs out; zazo_errreafil when the file cannot be read; zazo_err_meas_file_format for a
-    // refused wavelength, missing value columns or a chart without a column for every channel. On
-    // failure the record keeps what was stored until then.
+    // refused wavelength, missing value columns, a chart without a column for every channel, or a data
+    // format or data line of more columns than a line keeps (Meas_text_scanner::max_tokens), which is
+    // refused rather than read in part. On failure the record keeps what was stored until then.
+    // Storage follows the rows read: "NUMBER_OF_SETS" sizes the first reservation only as far as the
+    // data block holds lines.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                        String_desc* messages, int reset_spectra);
 
