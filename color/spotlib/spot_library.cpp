@@ -99,10 +99,7 @@ void CSpotcolorGradFileBase::CopyFrom(const CSpotcolorGradFileBase& other)
     if (this == &other) {
         return;
     }
-    spots.set_size(other.spots.size());
-    for (std::int32_t i = 0; i < other.spots.size(); ++i) {
-        spots[i] = other.spots[i];
-    }
+    spots.assign(other.spots);
     dotgain = other.dotgain;
     dsc_assign_w(&name, &other.name);
     dsc_assign_n(&copyright, &other.copyright);

@@ -1,0 +1,99 @@
+// Spot_ink_list: the inks of a spot-colour library in their order, with an index of their names kept
+// beside them, so that a lookup by name costs about the same whatever the number of inks.
+//
+// The index files every ink under its name in upper case (the run-time's case tables, the ones the
+// comparisons ignoring case use) and, when the name parses as a colour-book name (book_parse_name),
+// under its book and number, and under its book, number and suffix. Each key lists its inks in
+// ascending order, so its first ink is the one a walk from the front of the list meets first.
+//
+// The list keeps the index in step through its own operations: appending, renaming, removing and
+// copying. An ink reached through a mutable reference may have its ramps and switches changed in
+// place, but its name only through rename(): the index would go on filing it under the old name.
+// Removing and copying leave the index to be rebuilt at the next lookup, so that a run of removals
+// costs one rebuild. The lookups are const but may do that rebuild: like the library, a list serves
+// one thread at a time.
+//
+// Pointers and references to inks are borrowed until the list next changes size.
+#ifndef LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
+#define LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "color/spotlib/spot_ink.h"
+#include "rtl/text/string_desc.h"
+
+// The best match of a name among the inks, scored as book_score scores it (100 the same text ignoring
+// case, 75 the same book, number and suffix, 50 the same book and number), the earliest ink among
+// those of the best score; index -1 and score 0 when no ink matches.
+struct Spot_ink_match {
+    std::int32_t index = -1;
+    std::int32_t score = 0;
+};
+
+class Spot_ink_list {
+public:
+    Spot_ink_list() = default;
+    Spot_ink_list(const Spot_ink_list&) = delete;
+    Spot_ink_list& operator=(const Spot_ink_list&) = delete;
+    ~Spot_ink_list() = default;
+
+    // ---- The inks.
+    [[nodiscard]] std::int32_t size() const noexcept { return inks_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return inks_.empty(); }
+    // The index is the caller's to keep below size(). A mutable ink's name is changed through rename().
+    [[nodiscard]] CSpotInk* element(std::int32_t i) noexcept { return inks_.element(i); }
+    [[nodiscard]] const CSpotInk* element(std::int32_t i) const noexcept { return inks_.element(i); }
+    CSpotInk& operator[](std::int32_t i) noexcept { return inks_[i]; }
+    const CSpotInk& operator[](std::int32_t i) const noexcept { return inks_[i]; }
+    CSpotInk* begin() noexcept { return inks_.begin(); }
+    CSpotInk* end() noexcept { return inks_.end(); }
+    [[nodiscard]] const CSpotInk* begin() const noexcept { return inks_.begin(); }
+    [[nodiscard]] const CSpotInk* end() const noexcept { return inks_.end(); }
+
+    // ---- Changes.
+
+    // Appends a copy of the ink (which may be one of this list's); its index, or -1 when the list
+    // cannot hold another.
+    std::int32_t add(const CSpotInk& ink);
+    // Ink i takes a copy of the name (which may be an ink's name of this list). An index outside the
+    // list does nothing.
+    void rename(std::int32_t i, const String_desc& name);
+    // Removes count inks from index on (as Dyn_array::remove_range does).
+    void remove_range(std::int32_t index, std::int32_t count = 1) noexcept;
+    void remove_all() noexcept;
+    // The list becomes a copy of the other's inks, in their order.
+    void assign(const Spot_ink_list& other);
+
+    // ---- Lookups (16-bit names).
+
+    // The best match of the name (see Spot_ink_match).
+    [[nodiscard]] Spot_ink_match best_match(std::u16string_view name) const;
+    // The first ink whose name equals the name ignoring case; -1 when none.
+    [[nodiscard]] std::int32_t find_nocase(std::u16string_view name) const;
+    // The first ink whose name equals the name exactly; -1 when none.
+    [[nodiscard]] std::int32_t find_exact(std::u16string_view name) const;
+
+private:
+    // Inks in ascending order.
+    using Positions = std::vector<std::int32_t>;
+    using Key_map = std::unordered_map<std::u16string, Positions>;
+
+    // Files ink i under the keys of its name, after every ink before it.
+    void file_last(std::int32_t i) const;
+    // Takes ink i off the keys of its name, or files it under them, keeping each key's order.
+    void unfile(std::int32_t i) const;
+    void file_in_order(std::int32_t i) const;
+    // Rebuilds the index when a change left it to be rebuilt.
+    void refresh() const;
+
+    Spot_ink_array inks_;
+    mutable Key_map by_name_;
+    mutable Key_map by_book_;
+    mutable bool stale_ = false;
+};
+
+#endif  // LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
