@@ -2,61 +2,105 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "color/spotlib/book_name.h"
 #include "color/spotlib/spotlib_text_internal.h"
 
 namespace {
 
+using spotlib_detail::equal_nocase_w;
+using spotlib_detail::upper_ascii;
 using spotlib_detail::upper_name;
 using spotlib_detail::view_of_w;
 
-// The second unit of a book key that files an ink under its book and number whatever its suffix;
-// suffix indexes are small.
-constexpr char16_t any_suffix = 0xFFFF;
+// FNV-1a over 16-bit units, finished by a 64-bit mix so that the hash map's buckets spread.
+constexpr std::uint64_t fnv_offset = 14695981039346656037ULL;
+constexpr std::uint64_t fnv_prime = 1099511628211ULL;
 
-// The keys of a name in the book map: its book, the suffix unit and the number in upper case, so
-// that two names book_compare finds of the same book and number share the first key, and of the same
-// known suffix too the second.
-struct Book_keys {
-    std::array<std::u16string, 2> keys;
-    std::size_t count = 0;
-};
-
-std::u16string book_key(const Book_name& parsed, char16_t suffix_unit)
+constexpr std::uint64_t hash_unit(std::uint64_t h, char16_t unit) noexcept
 {
-    std::u16string key;
-    key.reserve(parsed.number.size() + 2);
-    key.push_back(static_cast<char16_t>(parsed.book));
-    key.push_back(suffix_unit);
-    key += upper_name(parsed.number);
-    return key;
+    return (h ^ unit) * fnv_prime;
 }
 
-Book_keys book_keys_of(std::u16string_view name)
+constexpr std::uint64_t finish(std::uint64_t h) noexcept
 {
-    Book_keys result;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// The hash of the text in upper case, after the units that say what the key files by.
+std::uint64_t upper_hash(std::initializer_list<char16_t> tag, std::u16string_view text)
+{
+    std::uint64_t h = fnv_offset;
+    for (const char16_t unit : tag) {
+        h = hash_unit(h, unit);
+    }
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        for (const char16_t unit : text) {
+            h = hash_unit(h, upper_ascii(unit));
+        }
+    } else {
+        for (const char16_t unit : upper_name(text)) {
+            h = hash_unit(h, unit);
+        }
+    }
+    return finish(h);
+}
+
+std::uint64_t name_hash(std::u16string_view name) { return upper_hash({u'n'}, name); }
+
+std::uint64_t number_hash(const Book_name& parsed)
+{
+    return upper_hash({u'b', static_cast<char16_t>(parsed.book)}, parsed.number);
+}
+
+std::uint64_t suffix_hash(const Book_name& parsed)
+{
+    return upper_hash({u's', static_cast<char16_t>(parsed.book), static_cast<char16_t>(parsed.suffix)},
+                      parsed.number);
+}
+
+// What book_compare finds of two parsed names: the same book and number, and of a known suffix the same.
+bool same_number(const Book_name& a, const Book_name& b)
+{
+    return a.book == b.book && equal_nocase_w(a.number, b.number);
+}
+
+bool same_suffix(const Book_name& a, const Book_name& b) { return same_number(a, b) && a.suffix == b.suffix; }
+
+Book_name parse(std::u16string_view name)
+{
     Book_name parsed;
     book_parse_name(&parsed, name);
-    if (parsed.book == book_none) {
-        return result;
-    }
-    result.keys[result.count++] = book_key(parsed, any_suffix);
-    if (parsed.suffix >= 0) {
-        result.keys[result.count++] = book_key(parsed, static_cast<char16_t>(parsed.suffix));
-    }
-    return result;
-}
-
-// The first ink a key lists; -1 when the key is absent.
-std::int32_t first_of(const std::unordered_map<std::u16string, std::vector<std::int32_t>>& map,
-                      const std::u16string& key)
-{
-    const auto found = map.find(key);
-    return found == map.end() || found->second.empty() ? -1 : found->second.front();
+    return parsed;
 }
 
 }  // namespace
+
+// The keys of one name: always its name key; a book name's number key; with a known suffix its suffix key.
+struct Spot_ink_list::Keys {
+    std::array<std::uint64_t, key_kinds> key{};
+    std::array<bool, key_kinds> present{};
+
+    explicit Keys(std::u16string_view name)
+    {
+        key[name_key] = name_hash(name);
+        present[name_key] = true;
+        const Book_name parsed = parse(name);
+        if (parsed.book == book_none) {
+            return;
+        }
+        key[number_key] = number_hash(parsed);
+        present[number_key] = true;
+        if (parsed.suffix >= 0) {
+            key[suffix_key] = suffix_hash(parsed);
+            present[suffix_key] = true;
+        }
+    }
+};
 
 std::int32_t Spot_ink_list::add(const CSpotInk& ink)
 {
@@ -97,8 +141,10 @@ void Spot_ink_list::remove_all() noexcept
     inks_.remove_all();
     // Back to the array's own growth, so that a list filled again starts small.
     inks_.set_size(-1, 0);
-    by_name_.clear();
-    by_book_.clear();
+    for (std::size_t kind = 0; kind < key_kinds; ++kind) {
+        chains_[kind].clear();
+        next_[kind].clear();
+    }
     stale_ = false;
 }
 
@@ -116,48 +162,88 @@ void Spot_ink_list::assign(const Spot_ink_list& other)
 
 void Spot_ink_list::file_last(std::int32_t i) const
 {
-    const std::u16string_view name = view_of_w(inks_[i].name);
-    by_name_[upper_name(name)].push_back(i);
-    const Book_keys books = book_keys_of(name);
-    for (std::size_t k = 0; k < books.count; ++k) {
-        by_book_[books.keys[k]].push_back(i);
+    const Keys keys(view_of_w(inks_[i].name));
+    for (std::size_t kind = 0; kind < key_kinds; ++kind) {
+        std::vector<std::int32_t>& next = next_[kind];
+        if (next.size() <= static_cast<std::size_t>(i)) {
+            next.resize(static_cast<std::size_t>(i) + 1, -1);
+        }
+        next[static_cast<std::size_t>(i)] = -1;
+        if (!keys.present[kind]) {
+            continue;
+        }
+        Chain& chain = chains_[kind][keys.key[kind]];
+        if (chain.first < 0) {
+            chain.first = i;
+        } else {
+            next[static_cast<std::size_t>(chain.last)] = i;
+        }
+        chain.last = i;
     }
 }
 
 void Spot_ink_list::unfile(std::int32_t i) const
 {
-    const auto take_off = [i](Key_map& map, const std::u16string& key) {
-        const auto found = map.find(key);
-        if (found == map.end()) {
-            return;
+    const Keys keys(view_of_w(inks_[i].name));
+    for (std::size_t kind = 0; kind < key_kinds; ++kind) {
+        std::unordered_map<std::uint64_t, Chain>& chains = chains_[kind];
+        const auto found = keys.present[kind] ? chains.find(keys.key[kind]) : chains.end();
+        if (found == chains.end()) {
+            continue;
         }
-        Positions& positions = found->second;
-        const auto at = std::lower_bound(positions.begin(), positions.end(), i);
-        if (at != positions.end() && *at == i) {
-            positions.erase(at);
+        std::vector<std::int32_t>& next = next_[kind];
+        Chain& chain = found->second;
+        std::int32_t before = -1;
+        std::int32_t at = chain.first;
+        while (at >= 0 && at != i) {
+            before = at;
+            at = next[static_cast<std::size_t>(at)];
         }
-        if (positions.empty()) {
-            map.erase(found);
+        if (at < 0) {
+            continue;
         }
-    };
-    const std::u16string_view name = view_of_w(inks_[i].name);
-    take_off(by_name_, upper_name(name));
-    const Book_keys books = book_keys_of(name);
-    for (std::size_t k = 0; k < books.count; ++k) {
-        take_off(by_book_, books.keys[k]);
+        const std::int32_t after = next[static_cast<std::size_t>(i)];
+        if (before < 0) {
+            chain.first = after;
+        } else {
+            next[static_cast<std::size_t>(before)] = after;
+        }
+        if (chain.last == i) {
+            chain.last = before;
+        }
+        next[static_cast<std::size_t>(i)] = -1;
+        if (chain.first < 0) {
+            chains.erase(found);
+        }
     }
 }
 
 void Spot_ink_list::file_in_order(std::int32_t i) const
 {
-    const auto put = [i](Positions& positions) {
-        positions.insert(std::lower_bound(positions.begin(), positions.end(), i), i);
-    };
-    const std::u16string_view name = view_of_w(inks_[i].name);
-    put(by_name_[upper_name(name)]);
-    const Book_keys books = book_keys_of(name);
-    for (std::size_t k = 0; k < books.count; ++k) {
-        put(by_book_[books.keys[k]]);
+    const Keys keys(view_of_w(inks_[i].name));
+    for (std::size_t kind = 0; kind < key_kinds; ++kind) {
+        if (!keys.present[kind]) {
+            continue;
+        }
+        std::vector<std::int32_t>& next = next_[kind];
+        Chain& chain = chains_[kind][keys.key[kind]];
+        if (chain.first < 0 || i < chain.first) {
+            next[static_cast<std::size_t>(i)] = chain.first;
+            chain.first = i;
+            if (chain.last < 0) {
+                chain.last = i;
+            }
+            continue;
+        }
+        std::int32_t before = chain.first;
+        while (next[static_cast<std::size_t>(before)] >= 0 && next[static_cast<std::size_t>(before)] < i) {
+            before = next[static_cast<std::size_t>(before)];
+        }
+        next[static_cast<std::size_t>(i)] = next[static_cast<std::size_t>(before)];
+        next[static_cast<std::size_t>(before)] = i;
+        if (chain.last == before) {
+            chain.last = i;
+        }
     }
 }
 
@@ -166,55 +252,65 @@ void Spot_ink_list::refresh() const
     if (!stale_) {
         return;
     }
-    by_name_.clear();
-    by_book_.clear();
+    for (std::size_t kind = 0; kind < key_kinds; ++kind) {
+        chains_[kind].clear();
+        next_[kind].assign(static_cast<std::size_t>(inks_.size()), -1);
+    }
     for (std::int32_t i = 0; i < inks_.size(); ++i) {
         file_last(i);
     }
     stale_ = false;
 }
 
+template <class Matches>
+std::int32_t Spot_ink_list::first_in_chain(std::uint64_t key, Key_kind kind, Matches matches) const
+{
+    const auto found = chains_[kind].find(key);
+    if (found == chains_[kind].end()) {
+        return -1;
+    }
+    for (std::int32_t i = found->second.first; i >= 0; i = next_[kind][static_cast<std::size_t>(i)]) {
+        if (matches(view_of_w(inks_[i].name))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 Spot_ink_match Spot_ink_list::best_match(std::u16string_view name) const
 {
-    refresh();
-    if (const std::int32_t i = first_of(by_name_, upper_name(name)); i >= 0) {
+    if (const std::int32_t i = find_nocase(name); i >= 0) {
         return {i, book_score_equal};
     }
     // Other names score only through the colour-book rules, and a name of no book scores nothing.
-    Book_name parsed;
-    book_parse_name(&parsed, name);
-    if (parsed.book == book_none) {
+    const Book_name wanted = parse(name);
+    if (wanted.book == book_none) {
         return {};
     }
-    if (parsed.suffix >= 0) {
-        if (const std::int32_t i = first_of(by_book_, book_key(parsed, static_cast<char16_t>(parsed.suffix))); i >= 0) {
+    if (wanted.suffix >= 0) {
+        const std::int32_t i = first_in_chain(suffix_hash(wanted), suffix_key, [&wanted](std::u16string_view other) {
+            return same_suffix(parse(other), wanted);
+        });
+        if (i >= 0) {
             return {i, book_score_same_suffix};
         }
     }
-    if (const std::int32_t i = first_of(by_book_, book_key(parsed, any_suffix)); i >= 0) {
-        return {i, book_score_same_number};
-    }
-    return {};
+    const std::int32_t i = first_in_chain(number_hash(wanted), number_key, [&wanted](std::u16string_view other) {
+        return same_number(parse(other), wanted);
+    });
+    return i >= 0 ? Spot_ink_match{i, book_score_same_number} : Spot_ink_match{};
 }
 
 std::int32_t Spot_ink_list::find_nocase(std::u16string_view name) const
 {
     refresh();
-    return first_of(by_name_, upper_name(name));
+    return first_in_chain(name_hash(name), name_key,
+                          [name](std::u16string_view other) { return equal_nocase_w(other, name); });
 }
 
 std::int32_t Spot_ink_list::find_exact(std::u16string_view name) const
 {
     refresh();
     // An exact match is among the inks equal ignoring case, in list order.
-    const auto found = by_name_.find(upper_name(name));
-    if (found == by_name_.end()) {
-        return -1;
-    }
-    for (const std::int32_t i : found->second) {
-        if (view_of_w(inks_[i].name) == name) {
-            return i;
-        }
-    }
-    return -1;
+    return first_in_chain(name_hash(name), name_key, [name](std::u16string_view other) { return other == name; });
 }

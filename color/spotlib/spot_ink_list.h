@@ -3,9 +3,10 @@
 //
 // The index files every ink under its name in upper case (the run-time's case tables, the ones the
 // comparisons ignoring case use) and, when the name parses as a colour-book name (book_parse_name),
-// under its book and number, and under its book, number and suffix. Each key lists its inks in
-// ascending order, so its first ink is the one a walk from the front of the list meets first.
-//
+// under its book and number, and under its book, number and suffix. A key is a 64-bit hash of what it
+// files by; the inks under one key form a chain in ascending order, so its first ink is the one a walk
+// from the front of the list meets first. A lookup takes the first ink of its key's chain that really
+// has the text, number or suffix asked for, so two texts of the same hash only cost a longer walk.
 // The list keeps the index in step through its own operations: appending, renaming, removing and
 // copying. An ink reached through a mutable reference may have its ramps and switches changed in
 // place, but its name only through rename(): the index would go on filing it under the old name.
@@ -17,8 +18,9 @@
 #ifndef LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
 #define LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -78,21 +80,31 @@ public:
     [[nodiscard]] std::int32_t find_exact(std::u16string_view name) const;
 
 private:
-    // Inks in ascending order.
-    using Positions = std::vector<std::int32_t>;
-    using Key_map = std::unordered_map<std::u16string, Positions>;
+    // The kinds of key, each with its own links between inks.
+    enum Key_kind : std::size_t { name_key, number_key, suffix_key, key_kinds };
+    // The first and last ink of a key's chain.
+    struct Chain {
+        std::int32_t first = -1;
+        std::int32_t last = -1;
+    };
+    struct Keys;
 
-    // Files ink i under the keys of its name, after every ink before it.
+    // Files ink i at the end of the chains of its name's keys (every ink filed is before it).
     void file_last(std::int32_t i) const;
-    // Takes ink i off the keys of its name, or files it under them, keeping each key's order.
+    // Takes ink i off its name's chains, or files it at its place in them.
     void unfile(std::int32_t i) const;
     void file_in_order(std::int32_t i) const;
     // Rebuilds the index when a change left it to be rebuilt.
     void refresh() const;
+    // The first ink of the key's chain that `matches`; -1 when none.
+    template <class Matches>
+    std::int32_t first_in_chain(std::uint64_t key, Key_kind kind, Matches matches) const;
 
     Spot_ink_array inks_;
-    mutable Key_map by_name_;
-    mutable Key_map by_book_;
+    // Per kind of key, the chain of each key.
+    mutable std::array<std::unordered_map<std::uint64_t, Chain>, key_kinds> chains_;
+    // Per kind of key, the next ink of ink i's chain; -1 at the end.
+    mutable std::array<std::vector<std::int32_t>, key_kinds> next_;
     mutable bool stale_ = false;
 };
 
