@@ -24,8 +24,8 @@
 
 #include "color/convert/data/colorant_list.h"
 #include "color/spot/values/color_value.h"
+#include "color/spotlib/slib_ink_list.h"
 #include "color/spotlib/spot_ink.h"
-#include "color/spotlib/spot_ink_list.h"
 #include "color/spotlib/spot_tint.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
@@ -108,7 +108,7 @@ public:
     std::int32_t proportional_merge = 1;
     // The inks in order, with the index the lookups answer from (an ink's name changes through
     // spots.rename only).
-    Spot_ink_list spots;
+    Slib_ink_list spots;
     Slib_dotgain dotgain;  // the common dot-gain knots
     float default_tol_caution = 0.0F;
     float default_tol_error = 0.0F;

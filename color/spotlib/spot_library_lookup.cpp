@@ -56,7 +56,7 @@ std::int32_t CSpotcolorGradFileBase::FindSpotIndex(const String_desc* spot_name)
     // The index gives what a walk over the inks scoring book_score would: the best score, the earliest
     // ink among those that reach it.
     const std::u16string_view text = slib_view(*spot_name);
-    Spot_ink_match match = spots.best_match(text);
+    Slib_ink_match match = spots.best_match(text);
     std::u16string_view candidate;
     if (match.index < 0 && strip_cxf_suffix(text, &candidate)) {
         match = spots.best_match(candidate);

@@ -28,9 +28,9 @@ std::u16string_view view(const String_desc& text)
 
 // ---- The walk: every ink scored in list order, the first of the best score kept.
 
-Spot_ink_match walk_pass(const Spot_ink_list& inks, std::u16string_view candidate)
+Slib_ink_match walk_pass(const Slib_ink_list& inks, std::u16string_view candidate)
 {
-    Spot_ink_match best;
+    Slib_ink_match best;
     const Book_candidate wanted(candidate);
     for (std::int32_t i = 0; i < inks.size() && best.score < book_score_equal; ++i) {
         const std::int32_t score = wanted.score(view(inks[i].name));
@@ -67,9 +67,9 @@ bool strip_cxf(std::u16string_view name, std::u16string_view* rest)
 }
 
 // FindSpotIndex by walking: both passes, then the strict rule.
-std::int32_t walk_find_spot_index(const Spot_ink_list& inks, std::u16string_view name, std::uint32_t strict)
+std::int32_t walk_find_spot_index(const Slib_ink_list& inks, std::u16string_view name, std::uint32_t strict)
 {
-    Spot_ink_match match = walk_pass(inks, name);
+    Slib_ink_match match = walk_pass(inks, name);
     std::u16string_view candidate;
     if (match.index < 0 && strip_cxf(name, &candidate)) {
         match = walk_pass(inks, candidate);
@@ -197,8 +197,8 @@ protected:
         for (std::size_t q = 0; q < queries.size(); q += stride) {
             const std::u16string& name = queries[q];
             SCOPED_TRACE(text_test::hex_w(name));
-            const Spot_ink_match indexed = library.spots.best_match(name);
-            const Spot_ink_match walked = walk_pass(library.spots, name);
+            const Slib_ink_match indexed = library.spots.best_match(name);
+            const Slib_ink_match walked = walk_pass(library.spots, name);
             ASSERT_EQ(indexed.index, walked.index);
             ASSERT_EQ(indexed.score, walked.score);
             for (const std::uint32_t strict : {0U, 1U}) {

@@ -1,4 +1,4 @@
-// Spot_ink_list: the inks of a spot-colour library in their order, with an index of their names kept
+// Slib_ink_list: the inks of a spot-colour library in their order, with an index of their names kept
 // beside them, so that a lookup by name costs about the same whatever the number of inks.
 //
 // The index files every ink under its name in upper case (the run-time's case tables, the ones the
@@ -15,8 +15,8 @@
 // one thread at a time.
 //
 // Pointers and references to inks are borrowed until the list next changes size.
-#ifndef LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
-#define LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
+#ifndef LUMORA_COLOR_SPOTLIB_SLIB_INK_LIST_H
+#define LUMORA_COLOR_SPOTLIB_SLIB_INK_LIST_H
 
 #include <array>
 #include <cstddef>
@@ -31,17 +31,17 @@
 // The best match of a name among the inks, scored as book_score scores it (100 the same text ignoring
 // case, 75 the same book, number and suffix, 50 the same book and number), the earliest ink among
 // those of the best score; index -1 and score 0 when no ink matches.
-struct Spot_ink_match {
+struct Slib_ink_match {
     std::int32_t index = -1;
     std::int32_t score = 0;
 };
 
-class Spot_ink_list {
+class Slib_ink_list {
 public:
-    Spot_ink_list() = default;
-    Spot_ink_list(const Spot_ink_list&) = delete;
-    Spot_ink_list& operator=(const Spot_ink_list&) = delete;
-    ~Spot_ink_list() = default;
+    Slib_ink_list() = default;
+    Slib_ink_list(const Slib_ink_list&) = delete;
+    Slib_ink_list& operator=(const Slib_ink_list&) = delete;
+    ~Slib_ink_list() = default;
 
     // ---- The inks.
     [[nodiscard]] std::int32_t size() const noexcept { return inks_.size(); }
@@ -68,12 +68,12 @@ public:
     void remove_range(std::int32_t index, std::int32_t count = 1) noexcept;
     void remove_all() noexcept;
     // The list becomes a copy of the other's inks, in their order.
-    void assign(const Spot_ink_list& other);
+    void assign(const Slib_ink_list& other);
 
     // ---- Lookups (16-bit names).
 
-    // The best match of the name (see Spot_ink_match).
-    [[nodiscard]] Spot_ink_match best_match(std::u16string_view name) const;
+    // The best match of the name (see Slib_ink_match).
+    [[nodiscard]] Slib_ink_match best_match(std::u16string_view name) const;
     // The first ink whose name equals the name ignoring case; -1 when none.
     [[nodiscard]] std::int32_t find_nocase(std::u16string_view name) const;
     // The first ink whose name equals the name exactly; -1 when none.
@@ -108,4 +108,4 @@ private:
     mutable bool stale_ = false;
 };
 
-#endif  // LUMORA_COLOR_SPOTLIB_SPOT_INK_LIST_H
+#endif  // LUMORA_COLOR_SPOTLIB_SLIB_INK_LIST_H

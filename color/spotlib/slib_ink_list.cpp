@@ -1,4 +1,4 @@
-#include "color/spotlib/spot_ink_list.h"
+#include "color/spotlib/slib_ink_list.h"
 
 #include <algorithm>
 #include <array>
@@ -81,7 +81,7 @@ Book_name parse(std::u16string_view name)
 }  // namespace
 
 // The keys of one name: always its name key; a book name's number key; with a known suffix its suffix key.
-struct Spot_ink_list::Keys {
+struct Slib_ink_list::Keys {
     std::array<std::uint64_t, key_kinds> key{};
     std::array<bool, key_kinds> present{};
 
@@ -102,7 +102,7 @@ struct Spot_ink_list::Keys {
     }
 };
 
-std::int32_t Spot_ink_list::add(const CSpotInk& ink)
+std::int32_t Slib_ink_list::add(const CSpotInk& ink)
 {
     // The array's own growth steps by at most 1024 inks, which makes a long fill copy the whole list
     // over and over: grow it by its size instead.
@@ -116,7 +116,7 @@ std::int32_t Spot_ink_list::add(const CSpotInk& ink)
     return i;
 }
 
-void Spot_ink_list::rename(std::int32_t i, const String_desc& name)
+void Slib_ink_list::rename(std::int32_t i, const String_desc& name)
 {
     if (i < 0 || i >= inks_.size()) {
         return;
@@ -130,13 +130,13 @@ void Spot_ink_list::rename(std::int32_t i, const String_desc& name)
     file_in_order(i);
 }
 
-void Spot_ink_list::remove_range(std::int32_t index, std::int32_t count) noexcept
+void Slib_ink_list::remove_range(std::int32_t index, std::int32_t count) noexcept
 {
     inks_.remove_range(index, count);
     stale_ = true;
 }
 
-void Spot_ink_list::remove_all() noexcept
+void Slib_ink_list::remove_all() noexcept
 {
     inks_.remove_all();
     // Back to the array's own growth, so that a list filled again starts small.
@@ -148,7 +148,7 @@ void Spot_ink_list::remove_all() noexcept
     stale_ = false;
 }
 
-void Spot_ink_list::assign(const Spot_ink_list& other)
+void Slib_ink_list::assign(const Slib_ink_list& other)
 {
     if (this == &other) {
         return;
@@ -160,7 +160,7 @@ void Spot_ink_list::assign(const Spot_ink_list& other)
     stale_ = true;
 }
 
-void Spot_ink_list::file_last(std::int32_t i) const
+void Slib_ink_list::file_last(std::int32_t i) const
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
@@ -182,7 +182,7 @@ void Spot_ink_list::file_last(std::int32_t i) const
     }
 }
 
-void Spot_ink_list::unfile(std::int32_t i) const
+void Slib_ink_list::unfile(std::int32_t i) const
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
@@ -218,7 +218,7 @@ void Spot_ink_list::unfile(std::int32_t i) const
     }
 }
 
-void Spot_ink_list::file_in_order(std::int32_t i) const
+void Slib_ink_list::file_in_order(std::int32_t i) const
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
@@ -247,7 +247,7 @@ void Spot_ink_list::file_in_order(std::int32_t i) const
     }
 }
 
-void Spot_ink_list::refresh() const
+void Slib_ink_list::refresh() const
 {
     if (!stale_) {
         return;
@@ -263,7 +263,7 @@ void Spot_ink_list::refresh() const
 }
 
 template <class Matches>
-std::int32_t Spot_ink_list::first_in_chain(std::uint64_t key, Key_kind kind, Matches matches) const
+std::int32_t Slib_ink_list::first_in_chain(std::uint64_t key, Key_kind kind, Matches matches) const
 {
     const auto found = chains_[kind].find(key);
     if (found == chains_[kind].end()) {
@@ -277,7 +277,7 @@ std::int32_t Spot_ink_list::first_in_chain(std::uint64_t key, Key_kind kind, Mat
     return -1;
 }
 
-Spot_ink_match Spot_ink_list::best_match(std::u16string_view name) const
+Slib_ink_match Slib_ink_list::best_match(std::u16string_view name) const
 {
     if (const std::int32_t i = find_nocase(name); i >= 0) {
         return {i, book_score_equal};
@@ -298,17 +298,17 @@ Spot_ink_match Spot_ink_list::best_match(std::u16string_view name) const
     const std::int32_t i = first_in_chain(number_hash(wanted), number_key, [&wanted](std::u16string_view other) {
         return same_number(parse(other), wanted);
     });
-    return i >= 0 ? Spot_ink_match{i, book_score_same_number} : Spot_ink_match{};
+    return i >= 0 ? Slib_ink_match{i, book_score_same_number} : Slib_ink_match{};
 }
 
-std::int32_t Spot_ink_list::find_nocase(std::u16string_view name) const
+std::int32_t Slib_ink_list::find_nocase(std::u16string_view name) const
 {
     refresh();
     return first_in_chain(name_hash(name), name_key,
                           [name](std::u16string_view other) { return equal_nocase_w(other, name); });
 }
 
-std::int32_t Spot_ink_list::find_exact(std::u16string_view name) const
+std::int32_t Slib_ink_list::find_exact(std::u16string_view name) const
 {
     refresh();
     // An exact match is among the inks equal ignoring case, in list order.
