@@ -214,11 +214,17 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
         return;
     }
     // Sorted by tint, equal tints in the order added; of each run of equal tints the last one stays,
-    // as it would have replaced the ones before it.
+    // as it would have replaced the ones before it. Entries added in ascending order (as a file lists
+    // a ramp) are that order already.
+    const auto tint_of = [this](std::size_t k) { return entries_[k].GetTint(); };
     std::vector<std::size_t> order(entries_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto tint_of = [this](std::size_t k) { return entries_[k].GetTint(); };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tint_of(a) < tint_of(b); });
+    const bool ascending = std::adjacent_find(entries_.begin(), entries_.end(), [](const CSpotTint& a, const CSpotTint& b) {
+                               return !(a.GetTint() < b.GetTint());
+                           }) == entries_.end();
+    if (!ascending) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tint_of(a) < tint_of(b); });
+    }
     std::vector<std::size_t> kept;
     kept.reserve(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
