@@ -104,12 +104,8 @@ struct Slib_ink_list::Keys {
 
 std::int32_t Slib_ink_list::add(const CSpotInk& ink)
 {
-    // The array's own growth steps by at most 1024 inks, which makes a long fill copy the whole list
-    // over and over: grow it by its size instead.
-    if (inks_.size() == inks_.capacity() && inks_.size() >= 1024) {
-        inks_.set_size(-1, inks_.size());
-    }
-    const std::int32_t i = inks_.add(ink);
+    // A library is filled by long runs of appends.
+    const std::int32_t i = inks_.add_growing(ink);
     if (i >= 0 && !stale_) {
         file_last(i);
     }
@@ -139,8 +135,6 @@ void Slib_ink_list::remove_range(std::int32_t index, std::int32_t count) noexcep
 void Slib_ink_list::remove_all() noexcept
 {
     inks_.remove_all();
-    // Back to the array's own growth, so that a list filled again starts small.
-    inks_.set_size(-1, 0);
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
         chains_[kind].clear();
         next_[kind].clear();
