@@ -106,7 +106,7 @@ std::int32_t Slib_ink_list::add(const CSpotInk& ink)
 {
     // A library is filled by long runs of appends.
     const std::int32_t i = inks_.add_growing(ink);
-    if (i >= 0 && !stale_) {
+    if (i >= 0) {
         file_last(i);
     }
     return i;
@@ -117,19 +117,23 @@ void Slib_ink_list::rename(std::int32_t i, const String_desc& name)
     if (i < 0 || i >= inks_.size()) {
         return;
     }
-    if (stale_) {
-        dsc_assign_w(&inks_[i].name, &name);
-        return;
-    }
     unfile(i);
     dsc_assign_w(&inks_[i].name, &name);
     file_in_order(i);
 }
 
-void Slib_ink_list::remove_range(std::int32_t index, std::int32_t count) noexcept
+void Slib_ink_list::remove_range(std::int32_t index, std::int32_t count)
 {
     inks_.remove_range(index, count);
-    stale_ = true;
+    rebuild();
+}
+
+void Slib_ink_list::remove_at(std::span<const std::int32_t> positions)
+{
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+        inks_.remove_range(*it, 1);
+    }
+    rebuild();
 }
 
 void Slib_ink_list::remove_all() noexcept
@@ -139,7 +143,6 @@ void Slib_ink_list::remove_all() noexcept
         chains_[kind].clear();
         next_[kind].clear();
     }
-    stale_ = false;
 }
 
 void Slib_ink_list::assign(const Slib_ink_list& other)
@@ -151,10 +154,10 @@ void Slib_ink_list::assign(const Slib_ink_list& other)
     for (std::int32_t i = 0; i < other.size(); ++i) {
         inks_[i] = other[i];
     }
-    stale_ = true;
+    rebuild();
 }
 
-void Slib_ink_list::file_last(std::int32_t i) const
+void Slib_ink_list::file_last(std::int32_t i)
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
@@ -176,7 +179,7 @@ void Slib_ink_list::file_last(std::int32_t i) const
     }
 }
 
-void Slib_ink_list::unfile(std::int32_t i) const
+void Slib_ink_list::unfile(std::int32_t i)
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
@@ -212,7 +215,7 @@ void Slib_ink_list::unfile(std::int32_t i) const
     }
 }
 
-void Slib_ink_list::file_in_order(std::int32_t i) const
+void Slib_ink_list::file_in_order(std::int32_t i)
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
@@ -241,11 +244,8 @@ void Slib_ink_list::file_in_order(std::int32_t i) const
     }
 }
 
-void Slib_ink_list::refresh() const
+void Slib_ink_list::rebuild()
 {
-    if (!stale_) {
-        return;
-    }
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
         chains_[kind].clear();
         next_[kind].assign(static_cast<std::size_t>(inks_.size()), -1);
@@ -253,7 +253,6 @@ void Slib_ink_list::refresh() const
     for (std::int32_t i = 0; i < inks_.size(); ++i) {
         file_last(i);
     }
-    stale_ = false;
 }
 
 template <class Matches>
@@ -297,14 +296,12 @@ Slib_ink_match Slib_ink_list::best_match(std::u16string_view name) const
 
 std::int32_t Slib_ink_list::find_nocase(std::u16string_view name) const
 {
-    refresh();
     return first_in_chain(name_hash(name), name_key,
                           [name](std::u16string_view other) { return equal_nocase_w(other, name); });
 }
 
 std::int32_t Slib_ink_list::find_exact(std::u16string_view name) const
 {
-    refresh();
     // An exact match is among the inks equal ignoring case, in list order.
     return first_in_chain(name_hash(name), name_key, [name](std::u16string_view other) { return other == name; });
 }

@@ -7,12 +7,11 @@
 // files by; the inks under one key form a chain in ascending order, so its first ink is the one a walk
 // from the front of the list meets first. A lookup takes the first ink of its key's chain that really
 // has the text, number or suffix asked for, so two texts of the same hash only cost a longer walk.
+//
 // The list keeps the index in step through its own operations: appending, renaming, removing and
-// copying. An ink reached through a mutable reference may have its ramps and switches changed in
-// place, but its name only through rename(): the index would go on filing it under the old name.
-// Removing and copying leave the index to be rebuilt at the next lookup, so that a run of removals
-// costs one rebuild. The lookups are const but may do that rebuild: like the library, a list serves
-// one thread at a time.
+// copying; appending and renaming update it, removing and copying build it again. An ink reached
+// through a mutable reference may have its ramps and switches changed in place, but its name only
+// through rename(): the index would go on filing it under the old name.
 //
 // Pointers and references to inks are borrowed until the list next changes size.
 #ifndef LUMORA_COLOR_SPOTLIB_SLIB_INK_LIST_H
@@ -21,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -65,7 +65,10 @@ public:
     // list does nothing.
     void rename(std::int32_t i, const String_desc& name);
     // Removes count inks from index on (as Dyn_array::remove_range does).
-    void remove_range(std::int32_t index, std::int32_t count = 1) noexcept;
+    void remove_range(std::int32_t index, std::int32_t count = 1);
+    // Removes the inks at the positions (ascending, each once, inside the list), building the index
+    // again once rather than after each.
+    void remove_at(std::span<const std::int32_t> positions);
     void remove_all() noexcept;
     // The list becomes a copy of the other's inks, in their order.
     void assign(const Slib_ink_list& other);
@@ -90,22 +93,21 @@ private:
     struct Keys;
 
     // Files ink i at the end of the chains of its name's keys (every ink filed is before it).
-    void file_last(std::int32_t i) const;
+    void file_last(std::int32_t i);
     // Takes ink i off its name's chains, or files it at its place in them.
-    void unfile(std::int32_t i) const;
-    void file_in_order(std::int32_t i) const;
-    // Rebuilds the index when a change left it to be rebuilt.
-    void refresh() const;
+    void unfile(std::int32_t i);
+    void file_in_order(std::int32_t i);
+    // Builds the index again from the inks.
+    void rebuild();
     // The first ink of the key's chain that `matches`; -1 when none.
     template <class Matches>
     std::int32_t first_in_chain(std::uint64_t key, Key_kind kind, Matches matches) const;
 
     Spot_ink_array inks_;
     // Per kind of key, the chain of each key.
-    mutable std::array<std::unordered_map<std::uint64_t, Chain>, key_kinds> chains_;
+    std::array<std::unordered_map<std::uint64_t, Chain>, key_kinds> chains_;
     // Per kind of key, the next ink of ink i's chain; -1 at the end.
-    mutable std::array<std::vector<std::int32_t>, key_kinds> next_;
-    mutable bool stale_ = false;
+    std::array<std::vector<std::int32_t>, key_kinds> next_;
 };
 
 #endif  // LUMORA_COLOR_SPOTLIB_SLIB_INK_LIST_H

@@ -255,7 +255,7 @@ TEST_F(SpotInkIndex, StaysInStepWithRenamesRemovalsMergesAndCopies)
             const auto at = std::uniform_int_distribution<std::int32_t>(0, library_.spots.size() - 1)(random_);
             library_.spots.remove_range(at, 1 + i % 3);
         }
-        // A rename while the index waits for its rebuild.
+        // A rename of an ink that the removals moved.
         library_.spots.rename(3, text_test::owned_w(pool_name()));
         expect_same_answers(library_, queries_, 11);
 
