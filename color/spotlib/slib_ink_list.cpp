@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <initializer_list>
 
 #include "color/spotlib/book_name.h"
@@ -14,7 +15,8 @@ using spotlib_detail::upper_ascii;
 using spotlib_detail::upper_name;
 using spotlib_detail::view_of_w;
 
-// FNV-1a over 16-bit units, finished by a 64-bit mix so that the hash map's buckets spread.
+// FNV-1a over 16-bit units, finished by a 64-bit mix so that the low bits the chain tables place by
+// spread.
 constexpr std::uint64_t fnv_offset = 14695981039346656037ULL;
 constexpr std::uint64_t fnv_prime = 1099511628211ULL;
 
@@ -23,12 +25,13 @@ constexpr std::uint64_t hash_unit(std::uint64_t h, char16_t unit) noexcept
     return (h ^ unit) * fnv_prime;
 }
 
+// Never 0, which marks a free slot of the chain tables.
 constexpr std::uint64_t finish(std::uint64_t h) noexcept
 {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDULL;
     h ^= h >> 33;
-    return h;
+    return h == 0 ? 1 : h;
 }
 
 // The hash of the text in upper case, after the units that say what the key files by.
@@ -102,6 +105,52 @@ struct Slib_ink_list::Keys {
     }
 };
 
+std::size_t Slib_ink_list::Chain_table::place_of(std::uint64_t key) const noexcept
+{
+    // The table's size is a power of two; the multiplication spreads every bit of the key into the
+    // high bits taken.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - std::countr_zero(slots_.size())));
+    while (slots_[at].key != 0 && slots_[at].key != key) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+const Slib_ink_list::Chain* Slib_ink_list::Chain_table::find(std::uint64_t key) const noexcept
+{
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const Slot& slot = slots_[place_of(key)];
+    return slot.key == key && slot.chain.first >= 0 ? &slot.chain : nullptr;
+}
+
+Slib_ink_list::Chain& Slib_ink_list::Chain_table::get(std::uint64_t key)
+{
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.key != 0) {
+                slots_[place_of(slot.key)] = slot;
+            }
+        }
+    }
+    Slot& slot = slots_[place_of(key)];
+    if (slot.key == 0) {
+        slot.key = key;
+        ++used_;
+    }
+    return slot.chain;
+}
+
+void Slib_ink_list::Chain_table::clear() noexcept
+{
+    slots_.clear();
+    used_ = 0;
+}
+
 std::int32_t Slib_ink_list::add(const CSpotInk& ink)
 {
     // A library is filled by long runs of appends.
@@ -169,7 +218,7 @@ void Slib_ink_list::file_last(std::int32_t i)
         if (!keys.present[kind]) {
             continue;
         }
-        Chain& chain = chains_[kind][keys.key[kind]];
+        Chain& chain = chains_[kind].get(keys.key[kind]);
         if (chain.first < 0) {
             chain.first = i;
         } else {
@@ -183,13 +232,11 @@ void Slib_ink_list::unfile(std::int32_t i)
 {
     const Keys keys(view_of_w(inks_[i].name));
     for (std::size_t kind = 0; kind < key_kinds; ++kind) {
-        std::unordered_map<std::uint64_t, Chain>& chains = chains_[kind];
-        const auto found = keys.present[kind] ? chains.find(keys.key[kind]) : chains.end();
-        if (found == chains.end()) {
+        if (!keys.present[kind] || chains_[kind].find(keys.key[kind]) == nullptr) {
             continue;
         }
         std::vector<std::int32_t>& next = next_[kind];
-        Chain& chain = found->second;
+        Chain& chain = chains_[kind].get(keys.key[kind]);
         std::int32_t before = -1;
         std::int32_t at = chain.first;
         while (at >= 0 && at != i) {
@@ -209,9 +256,6 @@ void Slib_ink_list::unfile(std::int32_t i)
             chain.last = before;
         }
         next[static_cast<std::size_t>(i)] = -1;
-        if (chain.first < 0) {
-            chains.erase(found);
-        }
     }
 }
 
@@ -223,7 +267,7 @@ void Slib_ink_list::file_in_order(std::int32_t i)
             continue;
         }
         std::vector<std::int32_t>& next = next_[kind];
-        Chain& chain = chains_[kind][keys.key[kind]];
+        Chain& chain = chains_[kind].get(keys.key[kind]);
         if (chain.first < 0 || i < chain.first) {
             next[static_cast<std::size_t>(i)] = chain.first;
             chain.first = i;
@@ -258,11 +302,11 @@ void Slib_ink_list::rebuild()
 template <class Matches>
 std::int32_t Slib_ink_list::first_in_chain(std::uint64_t key, Key_kind kind, Matches matches) const
 {
-    const auto found = chains_[kind].find(key);
-    if (found == chains_[kind].end()) {
+    const Chain* chain = chains_[kind].find(key);
+    if (chain == nullptr) {
         return -1;
     }
-    for (std::int32_t i = found->second.first; i >= 0; i = next_[kind][static_cast<std::size_t>(i)]) {
+    for (std::int32_t i = chain->first; i >= 0; i = next_[kind][static_cast<std::size_t>(i)]) {
         if (matches(view_of_w(inks_[i].name))) {
             return i;
         }

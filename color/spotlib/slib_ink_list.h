@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "color/spotlib/spot_ink.h"
@@ -85,10 +84,31 @@ public:
 private:
     // The kinds of key, each with its own links between inks.
     enum Key_kind : std::size_t { name_key, number_key, suffix_key, key_kinds };
-    // The first and last ink of a key's chain.
+    // The first and last ink of a key's chain; -1 for a key without inks.
     struct Chain {
         std::int32_t first = -1;
         std::int32_t last = -1;
+    };
+    // The chains of one kind of key: open addressing with linear probing over a power-of-two table
+    // kept at most half full, so that growing it is one pass over one block. A key whose chain runs
+    // empty keeps its slot, an empty chain, until the table is cleared.
+    class Chain_table {
+    public:
+        // The key's chain; null when the key has none.
+        [[nodiscard]] const Chain* find(std::uint64_t key) const noexcept;
+        // The key's chain, made empty when the key has none.
+        Chain& get(std::uint64_t key);
+        void clear() noexcept;
+
+    private:
+        struct Slot {
+            std::uint64_t key = 0;  // 0: free (keys are never 0)
+            Chain chain;
+        };
+        [[nodiscard]] std::size_t place_of(std::uint64_t key) const noexcept;
+
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
     };
     struct Keys;
 
@@ -105,7 +125,7 @@ private:
 
     Spot_ink_array inks_;
     // Per kind of key, the chain of each key.
-    std::array<std::unordered_map<std::uint64_t, Chain>, key_kinds> chains_;
+    std::array<Chain_table, key_kinds> chains_;
     // Per kind of key, the next ink of ink i's chain; -1 at the end.
     std::array<std::vector<std::int32_t>, key_kinds> next_;
 };
