@@ -84,6 +84,8 @@ const String_desc& inks_file(std::int64_t count)
         Cxf_job job;
         constexpr std::int32_t solid = cxf_slot_count - 1;
         const Spectral_table spectrum = slot_spectrum(solid);
+        // The list sized once: appended one by one, its records would be moved again and again.
+        job.inks.set_size(static_cast<std::int32_t>(count));
         for (std::int64_t i = 0; i < count; ++i) {
             Cxf_spot_ink ink;
             const std::u16string name = text_test::widen("PANTONE " + std::to_string(1000 + i) + " C");
@@ -93,7 +95,7 @@ const String_desc& inks_file(std::int64_t count)
             dsc_assign_cstr_w(&ink.observer, u"2_Degree");
             ink.set_on_substrate(solid, true);
             static_cast<void>(ink.set_spectrum_substrate(solid, spectrum));
-            static_cast<void>(cxf_job_append_ink(job.inks, ink));
+            cxf_job_set_ink(job.inks, static_cast<std::int32_t>(i), ink);
         }
         String_desc path = bench_library::wide_path(bench_library::scratch_file("inks_" + std::to_string(count) + ".cxf"));
         if (cxf_write_job(job, &path, true) != 1) {
