@@ -1,6 +1,7 @@
 #include "color/spotlib/spotlib_text_internal.h"
 
 #include <algorithm>
+#include <new>
 
 #include "rtl/text/desc_case.h"
 #include "rtl/text/desc_compare.h"
@@ -71,6 +72,21 @@ std::u16string fold_name(std::string_view name)
     String_desc wide(dsc_type_w);
     (void)dsc_decode_utf8_or_ansi_w(&wide, &source);
     (void)dsc_lower_w(&wide);
+    return std::u16string(view_of_w(wide));
+}
+
+std::u16string upper_name(std::u16string_view text)
+{
+    std::u16string upper(text);
+    if (std::all_of(upper.begin(), upper.end(), [](char16_t c) { return c < 0x80; })) {
+        std::transform(upper.begin(), upper.end(), upper.begin(), upper_ascii);
+        return upper;
+    }
+    String_desc wide(dsc_type_w);
+    dsc_view_buf_w(&wide, upper.data(), upper.size());
+    if (dsc_upper_w(&wide) == 0) {
+        throw std::bad_alloc();
+    }
     return std::u16string(view_of_w(wide));
 }
 
