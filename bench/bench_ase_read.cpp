@@ -1,6 +1,7 @@
-// Reading a swatch exchange file of 10,000 Lab swatches into a library (a best-match ink lookup per
-// swatch), beside a bare walk over the same blocks that only decodes each swatch's values (the floor
-// any reader of the format stands on).
+// Reading swatch exchange files of 2,500, 10,000 and 40,000 Lab swatches into a library (a best-match
+// ink lookup per swatch), so that the growth shows, beside a bare walk over the same blocks that only
+// decodes each swatch's values (the floor any reader of the format stands on). The files are written
+// once per process into its own scratch folder.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,28 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_library_support.h"
 #include "color/spotlib/spot_library.h"
-#include "tests/support/desc_literals.h"
-#include "tests/support/wide_text.h"
 
 namespace {
 
-constexpr int swatches = 10'000;
-
-String_desc wide_path(const std::filesystem::path& path)
+std::filesystem::path file_path(std::int64_t swatches)
 {
-    return text_test::owned_w(text_test::widen(path.string()));
+    return bench_library::scratch_file("swatches_" + std::to_string(swatches) + ".ase");
 }
 
-std::filesystem::path file_path() { return std::filesystem::temp_directory_path() / "lumora_bench_swatches.ase"; }
-
-// The file, written once per process by the library's own writer.
-const String_desc& swatch_file()
+// The file of so many swatches, written once per process by the library's own writer.
+const String_desc& swatch_file(std::int64_t swatches)
 {
-    static const String_desc path = [] {
-        const String_desc made = wide_path(file_path());
+    return bench_library::file_once(swatches, [swatches] {
+        String_desc made = bench_library::wide_path(file_path(swatches));
         CSpotcolorGradFileBase library;
-        for (int i = 0; i < swatches; ++i) {
+        for (std::int64_t i = 0; i < swatches; ++i) {
             const std::string name = "Swatch " + std::to_string(i);
             library.AppendSpotWithTint(name.c_str(), 100.0F, nullptr)
                 ->SetLab(std::array<float, 3>{static_cast<float>(i % 100), static_cast<float>(i % 50), -5.0F});
@@ -43,19 +39,22 @@ const String_desc& swatch_file()
             std::abort();
         }
         return made;
-    }();
-    return path;
+    });
 }
 
 void read_ase(benchmark::State& state)
 {
+    const String_desc& path = swatch_file(state.range(0));
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
-        benchmark::DoNotOptimize(library.ReadAse(&swatch_file()));
+        benchmark::DoNotOptimize(library.ReadAse(&path));
     }
-    state.SetItemsProcessed(state.iterations() * swatches);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(read_ase)->Unit(benchmark::kMillisecond);
+
+void swatch_counts(benchmark::internal::Benchmark* bench) { bench->Arg(2'500)->Arg(10'000)->Arg(40'000); }
+BENCHMARK(read_ase)->Apply(swatch_counts)->Complexity()->Unit(benchmark::kMillisecond);
 
 std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
@@ -67,8 +66,8 @@ std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at)
 // values decoded, nothing stored.
 void walk_blocks_only(benchmark::State& state)
 {
-    static_cast<void>(swatch_file());
-    const std::string path = file_path().string();
+    static_cast<void>(swatch_file(state.range(0)));
+    const std::string path = file_path(state.range(0)).string();
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -87,8 +86,9 @@ void walk_blocks_only(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * swatches);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(walk_blocks_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(walk_blocks_only)->Apply(swatch_counts)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

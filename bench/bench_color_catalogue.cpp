@@ -1,7 +1,7 @@
-// The catalogue of named colours: book_lookup in catalogues of 5,000 and 10,000 colours (an exact hit,
-// a colour-book match, a miss, and a cached lookup) beside a plain case-folded hash lookup of the same
-// names; and the first lookup's load of 50 colour tables beside reading the same files line by line
-// with the text stream alone.
+// The catalogue of named colours: book_lookup in catalogues of 1,000, 10,000 and 100,000 colours (an
+// exact hit and miss, a colour-book hit and miss, a miss of a name without a book, and a cached lookup)
+// beside a plain case-folded hash lookup of the same names; and the first lookup's load of 50 colour
+// tables beside reading the same files line by line with the text stream alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -90,10 +90,12 @@ std::string fold(std::string text)
     return text;
 }
 
-enum Query { exact_hit, fuzzy_hit, miss, cached };
+enum Query { exact_hit, exact_miss, fuzzy_hit, fuzzy_miss, miss, cached };
 
 // The names asked: the last colour in another case (found by the exact pass at the end of the list),
-// the last colour with another suffix (found by the colour-book pass), and an unknown name.
+// an unknown name asked for its exact entry only, the last colour with another suffix (found by the
+// colour-book pass), a colour-book name of no known number, and an unknown name without a book (both
+// passes find nothing).
 std::string query_name(Query q, std::int64_t n)
 {
     switch (q) {
@@ -102,6 +104,9 @@ std::string query_name(Query q, std::int64_t n)
         return fold(colour_name(n - 1));
     case fuzzy_hit:
         return "Pantone " + std::to_string(1000 + n - 1) + "U";
+    case fuzzy_miss:
+        return "PANTONE 99 C";
+    case exact_miss:
     case miss:
         return "No Such Colour";
     }
@@ -115,7 +120,7 @@ void catalogue_lookup(benchmark::State& state, Query q)
     const std::string name = query_name(q, n);
     Color_value out;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(book_lookup(name, &out, false, q == cached));
+        benchmark::DoNotOptimize(book_lookup(name, &out, q == exact_miss, q == cached));
     }
     spotlib_detail::catalogue_reset_for_tests();
 }
@@ -140,18 +145,25 @@ void plain_lookup(benchmark::State& state, Query q)
 }
 
 void BM_catalogue_exact_hit(benchmark::State& s) { catalogue_lookup(s, exact_hit); }
+void BM_catalogue_exact_miss(benchmark::State& s) { catalogue_lookup(s, exact_miss); }
 void BM_catalogue_fuzzy_hit(benchmark::State& s) { catalogue_lookup(s, fuzzy_hit); }
+void BM_catalogue_fuzzy_miss(benchmark::State& s) { catalogue_lookup(s, fuzzy_miss); }
 void BM_catalogue_miss(benchmark::State& s) { catalogue_lookup(s, miss); }
 void BM_catalogue_cached(benchmark::State& s) { catalogue_lookup(s, cached); }
 void BM_plain_exact_hit(benchmark::State& s) { plain_lookup(s, exact_hit); }
 void BM_plain_miss(benchmark::State& s) { plain_lookup(s, miss); }
 
-BENCHMARK(BM_catalogue_exact_hit)->Arg(5000)->Arg(10000);
-BENCHMARK(BM_catalogue_fuzzy_hit)->Arg(5000)->Arg(10000);
-BENCHMARK(BM_catalogue_miss)->Arg(5000)->Arg(10000);
-BENCHMARK(BM_catalogue_cached)->Arg(5000)->Arg(10000);
-BENCHMARK(BM_plain_exact_hit)->Arg(5000)->Arg(10000);
-BENCHMARK(BM_plain_miss)->Arg(5000)->Arg(10000);
+// Lookups should cost the same at every size; a scan grows with it.
+void catalogue_sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(100000); }
+
+BENCHMARK(BM_catalogue_exact_hit)->Apply(catalogue_sizes);
+BENCHMARK(BM_catalogue_exact_miss)->Apply(catalogue_sizes);
+BENCHMARK(BM_catalogue_fuzzy_hit)->Apply(catalogue_sizes);
+BENCHMARK(BM_catalogue_fuzzy_miss)->Apply(catalogue_sizes);
+BENCHMARK(BM_catalogue_miss)->Apply(catalogue_sizes);
+BENCHMARK(BM_catalogue_cached)->Apply(catalogue_sizes);
+BENCHMARK(BM_plain_exact_hit)->Apply(catalogue_sizes);
+BENCHMARK(BM_plain_miss)->Apply(catalogue_sizes);
 
 constexpr std::int64_t load_files = 50;
 constexpr std::int64_t load_rows = 100;

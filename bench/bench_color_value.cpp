@@ -36,11 +36,16 @@ const std::vector<std::string>& names()
     return all;
 }
 
-// Names the pool has not seen: the pool cannot be emptied while the process runs, so this runs once.
+// Names the pool has not seen. The pool cannot be emptied while the process runs, so every
+// iteration (of every repetition) interns names of a prefix no earlier one used, made outside the
+// timing.
 void BM_pool_intern_new(benchmark::State& state)
 {
-    const std::vector<std::string> fresh = make_names("Fresh ");
+    static int generation = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> fresh = make_names("Fresh " + std::to_string(generation++) + " ");
+        state.ResumeTiming();
         for (const std::string& n : fresh) {
             benchmark::DoNotOptimize(cval_pool_intern(n));
         }
@@ -140,8 +145,9 @@ void BM_strtof_numbers(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_pool_intern_new)->Iterations(1);
-BENCHMARK(BM_unordered_set_insert_new)->Iterations(1);
+// A fixed count of iterations keeps the pool's growth (100k names an iteration) the same from run to run.
+BENCHMARK(BM_pool_intern_new)->Iterations(10);
+BENCHMARK(BM_unordered_set_insert_new)->Iterations(10);
 BENCHMARK(BM_pool_intern);
 BENCHMARK(BM_unordered_set_insert);
 BENCHMARK(BM_parse_and_format);

@@ -1,7 +1,8 @@
-// Filling a chart with 10,000 patches: Meas_chart::append_patch on an empty chart (which grows one slot
-// at a time and looks through every patch for the next id), the same on a chart reserved beforehand,
-// Meas_file::add_patch (which grows by a tenth and numbers patches by index), and, as the baseline, a
-// std::vector of plain records that names each patch as the chart does.
+// Filling a chart with 5,000, 10,000 and 20,000 patches, so that the growth with the count shows:
+// Meas_chart::append_patch on an empty chart (growing as it goes and numbering each patch after the
+// largest id), the same on a chart reserved beforehand, Meas_file::add_patch (which grows by a tenth
+// and numbers patches by index), and, as the baseline, a std::vector of plain records that names each
+// patch as the chart does.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::int32_t patches = 10000;
 constexpr std::int32_t row_length = 40;
 
 std::array<float, 4> values_of(std::int32_t i)
@@ -24,6 +24,7 @@ std::array<float, 4> values_of(std::int32_t i)
 
 void BM_append_patch_growing(benchmark::State& state)
 {
+    const auto patches = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         Meas_chart chart;
         chart.row_length = row_length;
@@ -34,10 +35,11 @@ void BM_append_patch_growing(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * patches);
 }
-BENCHMARK(BM_append_patch_growing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_append_patch_growing)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_append_patch_reserved(benchmark::State& state)
 {
+    const auto patches = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         Meas_chart chart;
         chart.row_length = row_length;
@@ -49,10 +51,11 @@ void BM_append_patch_reserved(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * patches);
 }
-BENCHMARK(BM_append_patch_reserved)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_append_patch_reserved)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_meas_file_add_patch(benchmark::State& state)
 {
+    const auto patches = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         Meas_file file;
         for (std::int32_t i = 0; i < patches; ++i) {
@@ -63,7 +66,7 @@ void BM_meas_file_add_patch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * patches);
 }
-BENCHMARK(BM_meas_file_add_patch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_meas_file_add_patch)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Baseline: the standard vector's doubling growth of plain records with the same label text.
 struct Plain_patch {
@@ -76,6 +79,7 @@ struct Plain_patch {
 
 void BM_plain_vector(benchmark::State& state)
 {
+    const auto patches = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         std::vector<Plain_patch> chart;
         for (std::int32_t i = 0; i < patches; ++i) {
@@ -94,6 +98,6 @@ void BM_plain_vector(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * patches);
 }
-BENCHMARK(BM_plain_vector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_vector)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

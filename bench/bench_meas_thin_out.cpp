@@ -1,7 +1,7 @@
-// Thinning out a measured set of 2,000 and 4,000 CMYK patches, 50 of which have a near twin:
-// Meas_file::thin_out keeps the full matrix of pair distances and rescans it after every removal.
-// The baseline is one plain nearest-pair scan over the same points with std containers, the work a
-// single removal step needs.
+// Thinning out a measured set of 1,000, 2,000 and 4,000 CMYK patches, every eighth of which is followed
+// by a near twin, so that the growth with the count shows (the removals grow with it). The baseline is
+// one plain nearest-pair scan over the same points with std containers: the work of finding the first
+// pair to remove.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,18 +13,17 @@
 
 namespace {
 
-constexpr std::int32_t twins = 50;
+constexpr std::int32_t twin_every = 8;
 constexpr float twin_offset = 0.3F;
 constexpr float thinning_distance = 1.0F;
 
 // Spread points: a multiplicative hash of the index on a 5 % grid, so no two are closer than 5 apart
-// unless they share every value; every (m / twins)-th point is followed by its twin.
+// unless they share every value; every eighth point is followed by its twin.
 std::vector<std::array<float, 4>> points(std::int32_t m)
 {
     std::vector<std::array<float, 4>> out;
     out.reserve(static_cast<std::size_t>(m));
     std::uint32_t state = 12345U;
-    const std::int32_t twin_every = m / twins;
     while (static_cast<std::int32_t>(out.size()) < m) {
         std::array<float, 4> p{};
         for (float& v : p) {
@@ -56,7 +55,7 @@ void BM_thin_out(benchmark::State& state)
         benchmark::DoNotOptimize(file.chart->patch_count());
     }
 }
-BENCHMARK(BM_thin_out)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_thin_out)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // Baseline: the closest pair by squared distance, first of equal ones, in one pass over all pairs.
 void BM_plain_nearest_pair(benchmark::State& state)
@@ -85,6 +84,6 @@ void BM_plain_nearest_pair(benchmark::State& state)
         benchmark::DoNotOptimize(best_j);
     }
 }
-BENCHMARK(BM_plain_nearest_pair)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_nearest_pair)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

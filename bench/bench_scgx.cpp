@@ -1,15 +1,19 @@
 // Loading and saving a spot-colour library in its XML form with a full overprint table (about 15 MB
 // of number text) beside a bare Expat pass over the same file's bytes: the difference is what the
-// tree and the reading of 1,562,500 numbers cost.
+// tree and the reading of 1,562,500 numbers cost. Then loads at three sizes each, so that their
+// growth shows: libraries of many inks of ten tints, and of one ink of a long ramp. Files are written
+// once per process into its own scratch folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
+#include <utility>
 
+#include "bench/bench_library_support.h"
 #include "bench/bench_xml_support.h"
 #include "color/spotlib/spot_library.h"
 #include "tests/support/desc_literals.h"
@@ -17,22 +21,11 @@
 
 namespace {
 
-// Removes the benchmark's files when the process ends.
-struct File_cleanup {
-    std::string path;
-    ~File_cleanup()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        std::filesystem::remove(path + ".copy", ignored);
-    }
-};
-
 // The benchmark's file, written once per process.
 const std::string& library_file()
 {
     static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "lumora_bench_library.scgx").string();
+        const std::string file = bench_library::scratch_file("library.scgx").string();
         CSpotcolorGradFileBase library;
         for (int s = 0; s < 20; ++s) {
             CSpotInk* ink = nullptr;
@@ -53,7 +46,6 @@ const std::string& library_file()
         String_desc target(dsc_type_w);
         dsc_view_buf_w(&target, wide.data(), wide.size());
         (void)library.WriteScgx(&target);
-        static const File_cleanup cleanup{file};
         return file;
     }();
     return path;
@@ -114,8 +106,46 @@ void scgx_save(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file_bytes());
 }
 
+// A library of `tints` tint entries with their second-ramp twins: inks of ten tints, or one ink
+// holding them all.
+const String_desc& ramps_file(std::int64_t tints, std::int64_t tints_per_ink)
+{
+    return bench_library::file_once(std::make_pair(tints, tints_per_ink), [tints, tints_per_ink] {
+        CSpotcolorGradFileBase library;
+        bench_library::add_ramps(library, "Spot ", tints, tints_per_ink, true);
+        const String_desc path = bench_library::wide_path(bench_library::scratch_file(
+            "ramps_" + std::to_string(tints) + "_" + std::to_string(tints_per_ink) + ".scgx"));
+        if (!library.WriteScgx(&path)) {
+            std::abort();
+        }
+        return path;
+    });
+}
+
+void load_ramps(benchmark::State& state, std::int64_t tints_per_ink)
+{
+    const String_desc& path = ramps_file(state.range(0), tints_per_ink);
+    for (auto _ : state) {
+        CSpotcolorGradFileBase library;
+        if (!library.ReadScgx(&path)) {
+            state.SkipWithError("load failed");
+        }
+        benchmark::DoNotOptimize(library.spots.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+void scgx_load_short_ramps(benchmark::State& state) { load_ramps(state, 10); }
+void scgx_load_long_ramp(benchmark::State& state) { load_ramps(state, state.range(0)); }
+
+// Tint entries of the libraries: N, 4N and 16N.
+void tint_counts(benchmark::internal::Benchmark* bench) { bench->Arg(6'250)->Arg(25'000)->Arg(100'000); }
+
 }  // namespace
 
+BENCHMARK(scgx_load_short_ramps)->Apply(tint_counts)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(scgx_load_long_ramp)->Apply(tint_counts)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(expat_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_save)->Unit(benchmark::kMillisecond);

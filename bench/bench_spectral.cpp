@@ -1,7 +1,9 @@
 // XYZ and Lab of 10,000 spectra of 36 samples (380..730 nm in 10 nm steps, as measurement files keep
 // them) under D50 and the 2-degree observer: through spec_to_xyz_and_lab, which brings the built-in
 // illuminant and observer to the spectra's sampling on every call, beside a plain weighted-sum loop
-// over an illuminant and observer resampled once beforehand.
+// over an illuminant and observer resampled once beforehand. Then a table filled row after row by
+// Spectral_table::set_value from no rows (as readers of spectral columns fill one) at 20,000, 40,000
+// and 80,000 rows, so that the growth with the count shows, beside a std::vector of the same floats.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -85,5 +87,39 @@ void BM_plain_weighted_sum(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_plain_weighted_sum);
+
+void BM_set_value_growing(benchmark::State& state)
+{
+    const auto count = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        Spectral_table table;
+        (void)table.init(samples, 380.0F, 10.0F, 0);
+        for (std::int32_t r = 0; r < count; ++r) {
+            for (std::int32_t j = 0; j < samples; ++j) {
+                table.set_value(r, j, 0.5F);
+            }
+        }
+        benchmark::DoNotOptimize(table.rows());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_set_value_growing)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the standard vector's doubling growth of the same floats.
+void BM_plain_vector_rows(benchmark::State& state)
+{
+    const auto count = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        std::vector<float> table;
+        for (std::int32_t r = 0; r < count; ++r) {
+            for (std::int32_t j = 0; j < samples; ++j) {
+                table.push_back(0.5F);
+            }
+        }
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_plain_vector_rows)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Spot lookup in a library: FindSpotIndex on libraries of 1,000, 5,000 and 10,000 colour-book inks for
-// an exact name (the last ink, so the whole list is scored), a colour-book match written another way and
-// a missing name; and filling such a library through FindOrAppendSpot, the way the library readers add
+// Spot lookup in a library: FindSpotIndex on libraries of 2,500, 10,000 and 40,000 colour-book inks for
+// an exact name (the last ink, the one a walk over the list meets last), a colour-book match written
+// another way and a missing name; and filling such a library through FindOrAppendSpot, the way the library readers add
 // their inks. Beside each, the floor: an exact-name hash lookup (std::unordered_map) of the same names.
 // The fitted growth (BigO) is reported with each family.
 #include <benchmark/benchmark.h>
@@ -98,7 +98,7 @@ void BM_FindSpotIndexMissing(benchmark::State& state) { find_spot_index(state, Q
 void BM_HashLookupExact(benchmark::State& state) { hash_lookup(state, Query::exact); }
 void BM_HashLookupMissing(benchmark::State& state) { hash_lookup(state, Query::missing); }
 
-// Every name new, so each call scores the whole library built so far.
+// Every name new, so each call looks the name up among all the inks added so far.
 void BM_FillThroughFindOrAppendSpot(benchmark::State& state)
 {
     const std::int64_t count = state.range(0);
@@ -133,7 +133,7 @@ void BM_FillHashIndex(benchmark::State& state)
 
 void library_sizes(benchmark::internal::Benchmark* bench)
 {
-    bench->Arg(1'000)->Arg(5'000)->Arg(10'000);
+    bench->Arg(2'500)->Arg(10'000)->Arg(40'000);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
-// CxF documents into spot-colour libraries. Live colours: the objects of a read document imported
-// into a fresh library (each object's ink found by a linear search of the names, ignoring case),
-// beside reading the same document alone, which is the baseline every import starts from. The build
-// of a library from 20 single-ink CxF3 streams (read, entry import, ramps, ORDER from the colour
-// names) beside reading the 20 streams alone.
+// CxF documents into spot-colour libraries, at three sizes each so that the growth shows. Live
+// colours: the objects of a read document imported into a fresh library (each object's ink found by
+// its name ignoring case), beside reading the same document alone, which is the baseline every import
+// starts from. Ink characterisations: a shared document of so many inks loaded into a fresh library
+// (each ink found by the library's best-match lookup), beside reading the file alone. The build of a
+// library from 20 single-ink CxF3 streams (read, entry import, ramps, ORDER from the colour names)
+// beside reading the 20 streams alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/bench_library_support.h"
 #include "bench/bench_xml_support.h"
 #include "color/cxf/cxf3_writer.h"
 #include "color/cxf/cxf_document.h"
@@ -40,6 +44,7 @@ void read_only(benchmark::State& state)
         benchmark::DoNotOptimize(document.objects.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
 }
 
 void import_live_colors(benchmark::State& state)
@@ -56,6 +61,75 @@ void import_live_colors(benchmark::State& state)
         benchmark::DoNotOptimize(library.spots.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+// A spectrum of 31 values from 400 nm by 10 nm, falling with the tint level of the slot.
+Spectral_table slot_spectrum(std::int32_t slot)
+{
+    Spectral_table spectrum;
+    if (spectrum.init(31, 400.0F, 10.0F, 1) == 1) {
+        for (std::int32_t j = 0; j < 31; ++j) {
+            spectrum.set_value(0, j, 0.9F - 0.06F * static_cast<float>(slot) * static_cast<float>(j % 7) / 6.0F);
+        }
+    }
+    return spectrum;
+}
+
+// A shared document of `count` inks of book names, each measured at its solid on the substrate,
+// written once per process per count.
+const String_desc& inks_file(std::int64_t count)
+{
+    return bench_library::file_once(count, [count] {
+        Cxf_job job;
+        constexpr std::int32_t solid = cxf_slot_count - 1;
+        const Spectral_table spectrum = slot_spectrum(solid);
+        // The list sized once: appended one by one, its records would be moved again and again.
+        job.inks.set_size(static_cast<std::int32_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            Cxf_spot_ink ink;
+            const std::u16string name = text_test::widen("PANTONE " + std::to_string(1000 + i) + " C");
+            dsc_assign_buf_w(name.data(), name.size(), &ink.name);
+            dsc_assign_w(&ink.document_name, &ink.name);
+            dsc_assign_cstr_w(&ink.illuminant, u"D50");
+            dsc_assign_cstr_w(&ink.observer, u"2_Degree");
+            ink.set_on_substrate(solid, true);
+            static_cast<void>(ink.set_spectrum_substrate(solid, spectrum));
+            cxf_job_set_ink(job.inks, static_cast<std::int32_t>(i), ink);
+        }
+        String_desc path = bench_library::wide_path(bench_library::scratch_file("inks_" + std::to_string(count) + ".cxf"));
+        if (cxf_write_job(job, &path, true) != 1) {
+            std::abort();
+        }
+        return path;
+    });
+}
+
+void read_inks_file(benchmark::State& state)
+{
+    const String_desc& path = inks_file(state.range(0));
+    for (auto _ : state) {
+        Cxf_document document;
+        if (cxf_document_read_file(document, &path) != 1) {
+            state.SkipWithError("reading failed");
+        }
+        benchmark::DoNotOptimize(document.ink_entries.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+void load_inks_file(benchmark::State& state)
+{
+    const String_desc& path = inks_file(state.range(0));
+    for (auto _ : state) {
+        CSpotcolorGradFileBase library;
+        if (!library.LoadCxfFile(&path, false) || library.spots.size() != state.range(0)) {
+            state.SkipWithError("load failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
 }
 
 // A spot ink measured at every slot on the substrate and at paper and solid over black, its
@@ -69,12 +143,7 @@ String_desc ink_stream(std::int32_t index)
     dsc_assign_cstr_w(&ink.illuminant, u"D50");
     dsc_assign_cstr_w(&ink.observer, u"2_Degree");
     for (std::int32_t slot = 0; slot < cxf_slot_count; ++slot) {
-        Spectral_table spectrum;
-        if (spectrum.init(31, 400.0F, 10.0F, 1) == 1) {
-            for (std::int32_t j = 0; j < 31; ++j) {
-                spectrum.set_value(0, j, 0.9F - 0.06F * static_cast<float>(slot) * static_cast<float>(j % 7) / 6.0F);
-            }
-        }
+        const Spectral_table spectrum = slot_spectrum(slot);
         ink.set_on_substrate(slot, true);
         static_cast<void>(ink.set_spectrum_substrate(slot, spectrum));
         if (slot == 0 || slot == cxf_slot_count - 1) {
@@ -139,7 +208,16 @@ void build_from_streams(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(read_only)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(import_live_colors)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+namespace {
+
+// Objects or inks of a document: N, 4N and 16N.
+void document_sizes(benchmark::internal::Benchmark* bench) { bench->Arg(2'500)->Arg(10'000)->Arg(40'000); }
+
+}  // namespace
+
+BENCHMARK(read_only)->Apply(document_sizes)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(import_live_colors)->Apply(document_sizes)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(read_inks_file)->Apply(document_sizes)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(load_inks_file)->Apply(document_sizes)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(read_streams)->Unit(benchmark::kMillisecond);
 BENCHMARK(build_from_streams)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
 // Meas_text_scanner alone: any text split as CGATS or as a ".csv" export (the first byte chooses),
-// every token through every accessor. Tokens stay within the buffer and a line keeps at most
-// max_tokens of them.
+// every token through every accessor. Tokens stay within the buffer, a line keeps at most max_tokens
+// of them and is said to be cut only when full, and the lines counted ahead of the first are never
+// more than the lines that follow it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "color/measurement/meas_text_scanner.h"
@@ -21,9 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     scanner.csv = data[0] & 1;
     scanner.comment_switch = (data[0] & 2) != 0 ? 1 : 0;
+    std::int32_t lines = 0;
+    std::int32_t ahead = -1;
     while (scanner.next_line() != 0) {
+        if (lines++ == 0) {
+            ahead = scanner.count_lines_until("END_DATA", std::numeric_limits<std::int32_t>::max());
+        }
         const std::int32_t n = scanner.token_count();
-        if (n < 1 || n > Meas_text_scanner::max_tokens || scanner.token(n) != nullptr) {
+        if (n < 1 || n > Meas_text_scanner::max_tokens || scanner.token(n) != nullptr ||
+            (scanner.line_cut() && n != Meas_text_scanner::max_tokens)) {
             std::abort();
         }
         for (std::int32_t i = 0; i < n; ++i) {
@@ -41,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<void>(scanner.token_int64(i));
             static_cast<void>(scanner.token_float(i));
         }
+    }
+    if (ahead > lines - 1) {
+        std::abort();
     }
     return 0;
 }

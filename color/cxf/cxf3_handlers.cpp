@@ -399,7 +399,7 @@ void fill_ink_entry(Cxf_document&, Cxf_ink_entry& entry, const Xml_element* elem
 
 void store_ink_entry(Cxf_document& d, Cxf_ink_entry& entry)
 {
-    d.ink_entries.add(entry);
+    d.ink_entries.add_growing(entry);
 }
 
 void fill_measurement_set(Cxf_document&, Cxf_measurement_set& set, const Xml_element* element)
@@ -529,7 +529,7 @@ void store_page(Cxf_document& d, Cxf_ink_entry& page)
     if (trial_or_target && dsc_compare_nocase_cstr_w(&d.name, u"IFS Palettes") == 0) {
         return;
     }
-    d.ink_entries.add(page);
+    d.ink_entries.add_growing(page);
 }
 
 void fill_row(Cxf_document&, Cxf_measurement_set& row, const Xml_element*)

@@ -12,7 +12,7 @@ std::int32_t Cxf_object_collection::add_indexed(const Cxf_object& object)
     }
     // The copy goes in first: should indexing run out of storage, the object is there unindexed,
     // never an index entry pointing past the list.
-    position = objects.add(object);
+    position = objects.add_growing(object);
     if (position >= 0) {
         index.set_value(object.id, position);
     }
@@ -21,7 +21,7 @@ std::int32_t Cxf_object_collection::add_indexed(const Cxf_object& object)
 
 std::int32_t Cxf_object_collection::append(const Cxf_object& object)
 {
-    return objects.add(object);
+    return objects.add_growing(object);
 }
 
 void Cxf_object_collection::set_at(std::int32_t position, const Cxf_object& object)

@@ -34,7 +34,7 @@ struct Cxf_record_traits {
     static void assign(T& target, const T& source) { target = source; }
 };
 
-// A list of model records: the library's growable array (set_size, set_at_grow, add, insert_at,
+// A list of model records: the library's growable array (set_size, set_at_grow, add, add_growing, insert_at,
 // remove_range, size, element, grow_by, empty) with deep copies. Elements are copied in and out;
 // a pointer to an element is valid until the list next grows.
 template <class T>

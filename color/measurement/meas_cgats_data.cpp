@@ -129,13 +129,14 @@ void set_ncolor_column(Cgats_reader& r, std::int32_t n, std::int32_t k, std::int
     return r.file.spectra.append_wavelength(nm) != 0;
 }
 
-Cond_value format_column(Cgats_reader& r, std::int32_t m)
+// Token m of the format line names data column `column`.
+Cond_value format_column(Cgats_reader& r, std::int32_t m, std::int32_t column)
 {
     const Meas_text_scanner& s = r.scanner;
     const std::string_view name = s.token_view(m);
     for (const Column_name& row : column_names) {
         if (meas_same_word(name, row.name)) {
-            r.slots[static_cast<std::size_t>(row.slot)] = m;
+            r.slots[static_cast<std::size_t>(row.slot)] = column;
             apply(r.chart(), row.effect);
             return 1;
         }
@@ -145,7 +146,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
             if (const char* rest = s.token_has_prefix(m, prefix)) {
                 const float nm = meas_text_float(rest);
                 if (in_spectral_range(nm)) {
-                    return add_spectral(r, nm, m) ? 1 : zazo_err_meas_file_format;
+                    return add_spectral(r, nm, column) ? 1 : zazo_err_meas_file_format;
                 }
                 break;
             }
@@ -153,7 +154,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
     }
     if (const char* spot_id = s.token_has_prefix(m, "SPOT_")) {
         if (Spot_column* spot = r.spots.find(spot_id)) {
-            spot->column = m;
+            spot->column = column;
         }
         return 1;
     }
@@ -162,7 +163,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
         const std::int32_t n = channel_number(before);
         const std::int32_t k = channel_number(after);
         if (n > 0 && k > 0) {
-            set_ncolor_column(r, n, k, m);
+            set_ncolor_column(r, n, k, column);
         }
         return 1;
     }
@@ -173,7 +174,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m)
             const std::int32_t n = channel_number(text.substr(0, underscore));
             const std::int32_t k = channel_number(text.substr(underscore + 1));
             if (n > 0 && k > 0) {
-                set_ncolor_column(r, n, k, m);
+                set_ncolor_column(r, n, k, column);
             }
         }
     }
@@ -222,6 +223,20 @@ bool room_for_one(std::int32_t count, std::int32_t capacity, std::int32_t max, R
     }
     const std::int64_t wanted = std::int64_t{count} + std::max(count / 8, least_growth);
     return reserve(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, max))) != 0;
+}
+
+// The rows "BEGIN_DATA" makes room for: those announced, but no more than the data block holds lines
+// (a header cannot make a small file take a large block; rows beyond grow the storage as they come).
+// -1 when nothing was announced.
+std::int32_t first_room(const Cgats_reader& r)
+{
+    if (r.expected < 0) {
+        return -1;
+    }
+    // A caller's text in measurement mode adds its rows after the records already held.
+    const std::int32_t first_row = r.measurement_mode && r.from_text ? r.values().count() : 0;
+    const std::int32_t announced = std::max(r.expected - first_row, 0);
+    return first_row + r.scanner.count_lines_until("END_DATA", announced);
 }
 
 // Row and position of entry i in rows of r patches (one row when r is below 1).
@@ -285,6 +300,9 @@ Cond_value add_value(Cgats_reader& r)
     read_triple(r, slot_xyz_x, &v.xyz);
     Meas_file& f = r.file;
     if (r.first_spectral >= 0) {
+        // Grown with the records; set_value would otherwise grow the table by a fixed step.
+        static_cast<void>(room_for_one(i, f.spectra.capacity(), Meas_value_table::max_records,
+                                       [&f](std::int32_t n) { return f.spectra.reserve_rows(n); }));
         const float scale = r.spectral_scale;
         for (std::int32_t s = 0; s < f.spectra.samples(); ++s) {
             f.spectra.set_value(i, s, r.scanner.token_float(r.first_spectral + s) * scale);
@@ -377,20 +395,31 @@ bool format_has_channels(const Cgats_reader& r)
 
 Cond_value cgats_format_line(Cgats_reader& r)
 {
-    if (r.scanner.token_is(0, "END_DATA_FORMAT") == 0) {
+    const Meas_text_scanner& s = r.scanner;
+    if (s.token_is(0, "END_DATA_FORMAT") == 0) {
         return end_format(r);
     }
-    for (std::int32_t m = 0; m < r.scanner.token_count(); ++m) {
-        const Cond_value status = format_column(r, m);
+    // A data line keeps no more columns than a line keeps tokens, so a longer format could only be
+    // read in part.
+    if (s.line_cut() || r.format_columns > Meas_text_scanner::max_tokens - s.token_count()) {
+        return zazo_err_meas_file_format;
+    }
+    for (std::int32_t m = 0; m < s.token_count(); ++m) {
+        const Cond_value status = format_column(r, m, r.format_columns + m);
         if (!cond_ok(status)) {
             return status;
         }
     }
+    r.format_columns += s.token_count();
     return 1;
 }
 
 Cond_value cgats_instrument_header(Cgats_reader& r)
 {
+    const Meas_text_scanner& s = r.scanner;
+    if (s.line_cut()) {
+        return zazo_err_meas_file_format;
+    }
     Meas_file& f = r.file;
     r.clear_slots();
     if (f.spectra.init(0, 0.0F, 0.0F, 0) == 0) {
@@ -399,7 +428,6 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
     r.first_spectral = -1;
     r.spectral_scale = instrument_spectral_scale;
     r.slots[slot_name] = 0;
-    const Meas_text_scanner& s = r.scanner;
     // Exports carry one block of columns per measuring condition; only M2 (UV excluded, ISO 13655) is
     // read.
     bool reading = false;
@@ -438,7 +466,8 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
 Cond_value cgats_begin_data(Cgats_reader& r)
 {
     Meas_file& f = r.file;
-    if (f.reserve(r.expected) == 0) {
+    const std::int32_t room = first_room(r);
+    if (f.reserve(room) == 0) {
         return zazo_vmgeterr;
     }
     r.state = Cgats_state::data;
@@ -453,15 +482,15 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     if (!spectral && !lab && !xyz) {
         return zazo_err_meas_file_format;
     }
-    if (r.expected >= 0) {
-        const auto n = static_cast<std::size_t>(r.expected);
+    if (room >= 0) {
+        const auto n = static_cast<std::size_t>(room);
         if ((r.has(slot_density) && f.density.empty() && !meas_resize_array(f.density, n)) ||
             (r.has(slot_gray) && f.gray.empty() && !meas_resize_array(f.gray, n))) {
             return zazo_vmgeterr;
         }
         if (spectral) {
             // Only spares the table its growth steps; set_value still grows it when this fails.
-            static_cast<void>(f.spectra.reserve_rows(r.expected));
+            static_cast<void>(f.spectra.reserve_rows(room));
         }
     }
     if (!r.from_text) {
@@ -482,6 +511,10 @@ Cond_value cgats_data_line(Cgats_reader& r)
     if (r.scanner.token_is(0, "END_DATA") == 0) {
         r.state = Cgats_state::header;
         return 1;
+    }
+    // Values from a row missing its last columns would pass for measurements.
+    if (r.scanner.line_cut()) {
+        return zazo_err_meas_file_format;
     }
     if (r.measurement_mode) {
         const Cond_value status = add_value(r);

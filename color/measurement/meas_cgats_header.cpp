@@ -258,11 +258,6 @@ float Cgats_reader::slot_float(std::int32_t slot) const
     return column < 0 ? 0.0F : scanner.token_float(column);
 }
 
-std::int32_t Cgats_reader::line_capacity() const noexcept
-{
-    return static_cast<std::int32_t>(std::min<std::uint64_t>(scanner.text_size() / 2, Meas_value_table::max_records));
-}
-
 bool meas_read_header_keyword(Cgats_reader& r)
 {
     const Meas_text_scanner& s = r.scanner;
@@ -282,8 +277,8 @@ bool meas_read_header_keyword(Cgats_reader& r)
     } else if (s.token_is(0, "Vrk_NUMBER_OF_SETS_ORIG") == 0) {
         chart.file_set_count = s.token_int(1);
     } else if (s.token_is(0, "NUMBER_OF_SETS") == 0) {
-        // A header cannot announce more lines than the text holds.
-        std::int64_t n = std::clamp<std::int64_t>(s.token_int(1), -1, r.line_capacity());
+        // Taken as an upper bound only: "BEGIN_DATA" reserves no more rows than its block holds lines.
+        std::int64_t n = std::max<std::int64_t>(s.token_int(1), -1);
         if (r.from_text) {
             n += m ? r.values().count() : chart.patch_count();
         }
@@ -362,6 +357,7 @@ Cond_value cgats_header_line(Cgats_reader& r)
             return zazo_vmgeterr;
         }
         r.first_spectral = -1;
+        r.format_columns = 0;
         r.state = Cgats_state::format;
     } else if (s.csv != 0 && s.token_view(0).starts_with("Patch")) {
         return cgats_instrument_header(r);

@@ -50,6 +50,9 @@ struct Cgats_reader {
     Spot_column_array spots;
     std::array<std::int32_t, cgats_slot_count> slots{};
     std::int32_t first_spectral = -1;  // the first spectral column, -1 without
+    // Columns the lines of the current data format named so far: CGATS numbers the fields of a format
+    // spread over several lines in one sequence.
+    std::int32_t format_columns = 0;
     float spectral_scale = 1.0F;
     std::int32_t expected = -1;        // data lines "NUMBER_OF_SETS" announced, -1 unknown
     bool store_patches = false;
@@ -67,8 +70,6 @@ struct Cgats_reader {
     float slot_float(std::int32_t slot) const;
     bool has(std::int32_t slot) const noexcept { return slots[static_cast<std::size_t>(slot)] >= 0; }
     void clear_slots() noexcept { slots.fill(-1); }
-    // The most data lines the text can still hold: a data line takes at least two bytes.
-    std::int32_t line_capacity() const noexcept;
 };
 
 // The header state: one line; the state may change. 1, or the status that ends the read.

@@ -89,15 +89,23 @@ void Meas_chart::free_patches() noexcept
     patches_.reset();
     patch_count_ = 0;
     capacity_ = 0;
+    largest_id_ = 0;
+    largest_id_known_ = true;
 }
 
 void Meas_chart::set_patch_count(std::int32_t n) noexcept
 {
-    patch_count_ = std::clamp(n, 0, capacity_);
+    const std::int32_t count = std::clamp(n, 0, capacity_);
+    if (count != patch_count_) {
+        largest_id_known_ = false;
+    }
+    patch_count_ = count;
 }
 
 Meas_patch* Meas_chart::patch_at(std::int32_t i) noexcept
 {
+    // The caller may write the id.
+    largest_id_known_ = false;
     return i >= 0 && i < capacity_ ? &patches_[static_cast<std::size_t>(i)] : nullptr;
 }
 
@@ -106,25 +114,59 @@ const Meas_patch* Meas_chart::patch_at(std::int32_t i) const noexcept
     return i >= 0 && i < capacity_ ? &patches_[static_cast<std::size_t>(i)] : nullptr;
 }
 
+std::int32_t Meas_chart::largest_id() noexcept
+{
+    if (!largest_id_known_) {
+        largest_id_ = 0;
+        for (std::int32_t i = 0; i < patch_count_; ++i) {
+            largest_id_ = std::max(largest_id_, patches_[static_cast<std::size_t>(i)].id);
+        }
+        largest_id_known_ = true;
+    }
+    return largest_id_;
+}
+
+void Meas_chart::forget_largest_id_in(std::int32_t first, std::int32_t end) noexcept
+{
+    for (std::int32_t i = std::max(first, 0); largest_id_known_ && i < std::min(end, patch_count_); ++i) {
+        largest_id_known_ = patches_[static_cast<std::size_t>(i)].id != largest_id_;
+    }
+}
+
 void Meas_chart::remove_patches(std::int32_t first, std::int32_t n)
 {
+    const auto end = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{first} + n, 0, patch_count_));
+    forget_largest_id_in(first, end);
     meas_slots_remove(patches_.get(), capacity_, patch_count_, first, n);
+}
+
+void Meas_chart::remove_patches(std::span<const std::int32_t> ascending)
+{
+    for (const std::int32_t i : ascending) {
+        if (i >= 0 && i < patch_count_) {
+            forget_largest_id_in(i, i + 1);
+        }
+    }
+    meas_slots_remove_each(patches_.get(), capacity_, patch_count_, ascending);
 }
 
 int Meas_chart::append_patch(const String_desc* patch_name, const String_desc* spot, float spot_tint,
                              std::span<const float> device_values)
 {
-    if (patch_count_ >= capacity_ && (patch_count_ == max_patches || reserve_patches(patch_count_ + 1) == 0)) {
-        return 0;
+    if (patch_count_ >= capacity_) {
+        if (patch_count_ == max_patches) {
+            return 0;
+        }
+        const std::int32_t grown = meas_grown_capacity(capacity_, patch_count_ + 1, max_patches);
+        if (reserve_patches(grown) == 0 && reserve_patches(patch_count_ + 1) == 0) {
+            return 0;
+        }
     }
     const std::int32_t k = patch_count_;
-    std::int32_t largest_id = 0;
-    for (std::int32_t i = 0; i < k; ++i) {
-        largest_id = std::max(largest_id, patches_[static_cast<std::size_t>(i)].id);
-    }
     Meas_patch& patch = patches_[static_cast<std::size_t>(k)];
     // A file's ids may reach the top of the range; the next one wraps rather than overflowing.
-    patch.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(largest_id) + 1U);
+    patch.id = static_cast<std::int32_t>(static_cast<std::uint32_t>(largest_id()) + 1U);
+    largest_id_ = std::max(largest_id_, patch.id);
     if (row_length > 0) {
         patch.row = to_int16(k / row_length + 1);
         patch.position = to_int16(k % row_length + 1);
@@ -158,6 +200,8 @@ int Meas_chart::assign(const Meas_chart& other)
         patches_[static_cast<std::size_t>(i)].assign(other.patches_[static_cast<std::size_t>(i)]);
     }
     patch_count_ = other.patch_count_;
+    largest_id_ = other.largest_id_;
+    largest_id_known_ = other.largest_id_known_;
     row_length = other.row_length;
     row_count = other.row_count;
     strip_count = other.strip_count;

@@ -112,15 +112,21 @@ public:
     void free_patches() noexcept;
     // Sets the patches in use, kept within 0 .. capacity (for readers that fill reserved slots).
     void set_patch_count(std::int32_t n) noexcept;
-    // The patch in slot i (0 .. capacity - 1); null outside.
+    // The patch in slot i (0 .. capacity - 1); null outside. Borrowed until the chart's patches next
+    // change (append, reserve, remove, assign, free): a patch written through the pointer, its id
+    // included, must be written before then for append_patch to number after it.
     Meas_patch* patch_at(std::int32_t i) noexcept;
     const Meas_patch* patch_at(std::int32_t i) const noexcept;
     // Removes n patches from `first` on (both kept within the patches in use); later slots move down
     // and the freed slots at the end become empty patches.
     void remove_patches(std::int32_t first, std::int32_t n);
-    // Appends a patch: grows by one slot when full; id = 1 + the largest id in use; row and position
-    // from `row_length` (one row when it is not above 0); the spot name (null: none) and tint and the
-    // first channel_count() values (as many as given); the name, or the patch's label when null. 1, or 0
+    // Removes the patches at the given indexes (ascending; negative ones, ones past the patches in use
+    // and repeats are passed over) in one pass, as removing each of them from the highest down would.
+    void remove_patches(std::span<const std::int32_t> ascending);
+    // Appends a patch: when full, grows by half its capacity (by one slot when that much cannot be
+    // had); id = 1 + the largest id in use (wrapping past the largest int32); row and position from
+    // `row_length` (one row when it is not above 0); the spot name (null: none) and tint and the first
+    // channel_count() values (as many as given); the name, or the patch's label when null. 1, or 0
     // with the chart unchanged when it cannot grow.
     [[nodiscard]] int append_patch(const String_desc* patch_name, const String_desc* spot, float spot_tint,
                                    std::span<const float> device_values);
@@ -224,6 +230,12 @@ public:
     bool solid_channel(std::int32_t i, String_desc* channel_name, std::int32_t* channel_index) const;
 
 private:
+    // 0 or the largest id of the patches in use, recounted when a change may have moved it.
+    std::int32_t largest_id() noexcept;
+    // A removal of the patches in use from `first` to `end` (exclusive) forgets the largest id when one
+    // of them holds it.
+    void forget_largest_id_in(std::int32_t first, std::int32_t end) noexcept;
+
     // The patch's values when the CMYK rule lets it be judged by them.
     const float* cmyk_values(std::int32_t i) const noexcept;
     // The patch's values when the chart is RGB.
@@ -232,6 +244,11 @@ private:
     std::int32_t patch_count_ = 0;
     std::int32_t capacity_ = 0;
     std::unique_ptr<Meas_patch[]> patches_;
+    // append_patch numbers after the largest id in use. Kept as patches come and go so that appending
+    // needs no look through every patch; a change it cannot follow (ids written through patch_at, the
+    // patches in use set by a reader) clears largest_id_known_ and the next append counts again.
+    std::int32_t largest_id_ = 0;
+    bool largest_id_known_ = true;
 };
 
 // Gray balance of a four-value record stored Y, M, C, K: only for mode 1; the black truncated must be

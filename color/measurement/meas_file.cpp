@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "color/measurement/meas_file_internal.h"
+#include "color/measurement/meas_slots_internal.h"
 
 namespace {
 
@@ -28,6 +29,15 @@ void remove_entries(std::vector<T>& array, std::int32_t first, std::int32_t n)
     const std::int64_t begin = std::clamp<std::int64_t>(first, 0, size);
     const std::int64_t end = std::clamp<std::int64_t>(std::int64_t{first} + std::max(n, 0), begin, size);
     array.erase(array.begin() + begin, array.begin() + end);
+}
+
+// Removes the entries at the given indexes (ascending) that the array holds, in one pass.
+template <class T>
+void remove_each_entry(std::vector<T>& array, std::span<const std::int32_t> ascending)
+{
+    auto count = static_cast<std::int32_t>(array.size());
+    meas_slots_remove_each(array.data(), count, count, ascending);
+    array.resize(static_cast<std::size_t>(count));
 }
 
 }  // namespace
@@ -286,6 +296,20 @@ int Meas_file::remove_patches(std::int32_t first, std::int32_t n)
     remove_entries(gray, first, n);
     remove_entries(aux_values, first, n);
     return 1;
+}
+
+void Meas_file::remove_patches(std::span<const std::int32_t> ascending)
+{
+    if (chart != nullptr) {
+        chart->remove_patches(ascending);
+    }
+    if (values != nullptr) {
+        values->remove(ascending);
+    }
+    spectra.remove_rows(ascending);
+    remove_each_entry(density, ascending);
+    remove_each_entry(gray, ascending);
+    remove_each_entry(aux_values, ascending);
 }
 
 int Meas_file::rebuild_value_table()

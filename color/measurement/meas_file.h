@@ -137,6 +137,10 @@ public:
     // Removes n patches from `first` on from the chart, the value table, the spectra and the
     // per-record arrays (each kept within what it holds). Returns 1.
     int remove_patches(std::int32_t first, std::int32_t n);
+    // Removes the patches at the given indexes (ascending; repeats count once) from the chart, the
+    // value table, the spectra and the per-record arrays (each only the indexes it holds) in one pass,
+    // as removing each of them from the highest down would.
+    void remove_patches(std::span<const std::int32_t> ascending);
     // A new value table for the chart's patches (row length and name the chart's; record i named and
     // placed as patch i; count 0) and zeroed auxiliary values. 1; 0 without a chart or when storage
     // cannot be had (the old table is then gone).
@@ -170,8 +174,11 @@ public:
     // when the file name is taken over.
     // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when
     // storage runs out; zazo_errreafil when the file cannot be read; zazo_err_meas_file_format for a
-    // refused wavelength, missing value columns or a chart without a column for every channel. On
-    // failure the record keeps what was stored until then.
+    // refused wavelength, missing value columns, a chart without a column for every channel, or a data
+    // format or data line of more columns than a line keeps (Meas_text_scanner::max_tokens), which is
+    // refused rather than read in part. On failure the record keeps what was stored until then.
+    // Storage follows the rows read: "NUMBER_OF_SETS" sizes the first reservation only as far as the
+    // data block holds lines.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                        String_desc* messages, int reset_spectra);
 
@@ -241,7 +248,8 @@ public:
     void merge_duplicates();
     // Removes patches that lie closer than `distance` (device space) to another one, of each close
     // pair the one whose tint values weigh less (meas_tint_weight_sum); equal weights drop the one
-    // whose next-nearest neighbour is closer. Nothing is removed when the distance matrix cannot be had.
+    // whose next-nearest neighbour is closer. Nothing is removed when its working arrays (of the order
+    // of the device values) cannot be had.
     void thin_out(float distance);
     // Whether every combination of 0 and 100 of the channels has a patch (meas_check_combinations on
     // the patches' values, a CMYK chart's taken Y, M, C, K). Texts for the missing ones go to

@@ -262,9 +262,7 @@ void drop_transposed_empty_slots(Meas_chart& chart, std::span<const std::int32_t
         moved.push_back(run < runs ? run + (slot % length) * runs : slot);
     }
     std::sort(moved.begin(), moved.end());
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        chart.remove_patches(*it, 1);
-    }
+    chart.remove_patches(std::span<const std::int32_t>(moved));
 }
 
 void register_handlers(Xml_dispatcher& dispatcher, const String_desc* root_name)

@@ -63,9 +63,10 @@ std::int32_t meas_pass_value(std::int32_t value) noexcept;
 int meas_parse_source(char* text, std::int32_t* illuminant, std::int32_t* observer, std::int32_t* filter,
                       String_desc* condition);
 
-// The number rule of measurement-file tokens: the longest run of "0123456789-.,eE" at the start of
-// the text (at most meas_number_max_chars characters), a ',' taken as a decimal point, read as "%f";
-// 0 when that reads no number. So "12,5" gives 12.5, "95.3%" 95.3, "+5" and "abc" 0, "1,234.5" 1.234.
+// The number rule of measurement-file tokens: the longest run of "0123456789-.,eE", and of '+' right
+// after an 'e' or 'E', at the start of the text (at most meas_number_max_chars characters), a ','
+// taken as a decimal point, read as "%f"; 0 when that reads no number. So "12,5" gives 12.5, "95.3%"
+// 95.3, "1.5e+01" (as printf's "%e" writes) and "1.5e1" 15, "+5" and "abc" 0, "1,234.5" 1.234.
 float meas_text_float(std::string_view text);
 
 // Whether the token equals the word ignoring case, by the system's comparison (words of measurement

@@ -35,17 +35,22 @@ bool is_ignored_keyword(const Meas_text_scanner& s)
                        [&s](std::string_view keyword) { return s.token_is(0, keyword) == 0; });
 }
 
-// A count announced by the header cannot exceed the lines the text holds (each at least a character
-// and a line break), so a huge PATCH_COUNT cannot size a reservation.
-std::int32_t capped_patch_count(const Patch_data_reader& r)
+// The records a text holds when its PATCH_COUNT is right; a bound only (see records_to_reserve).
+std::int32_t announced_patch_count(const Patch_data_reader& r)
 {
-    const auto capacity = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(r.scanner.text_size() / 2, Meas_value_table::max_records));
-    std::int64_t n = std::clamp<std::int64_t>(r.scanner.token_int(0), 0, capacity);
+    std::int64_t n = std::max(r.scanner.token_int(0), 0);
     if (r.from_text) {
         n += r.file.values->count();
     }
     return static_cast<std::int32_t>(std::min<std::int64_t>(n, Meas_value_table::max_records));
+}
+
+// The records "PATCH_DATA" makes room for: those announced, but no more than the lines that follow
+// (a header cannot make a small text take a large block; rows beyond grow the table as they come).
+std::int32_t records_to_reserve(const Patch_data_reader& r)
+{
+    const std::int32_t first_row = r.from_text ? r.file.values->count() : 0;
+    return first_row + r.scanner.count_lines_until({}, std::max(r.patch_count - first_row, 0));
 }
 
 // One header line (the keyword's value line consumed with it): 1 to go on, 0 to end the read with 0,
@@ -65,11 +70,11 @@ int header_line(Patch_data_reader& r)
         return 1;
     }
     if (s.token_is(0, "PATCH_COUNT") == 0) {
-        r.patch_count = s.next_line() != 0 ? capped_patch_count(r) : (r.from_text ? r.file.values->count() : 0);
+        r.patch_count = s.next_line() != 0 ? announced_patch_count(r) : (r.from_text ? r.file.values->count() : 0);
         return 1;
     }
     if (s.token_is(0, "PATCH_DATA") == 0) {
-        if (r.file.reserve(r.patch_count) == 0) {
+        if (r.file.reserve(records_to_reserve(r)) == 0) {
             return 0;
         }
         if (!r.from_text) {

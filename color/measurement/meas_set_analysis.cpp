@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "color/measurement/meas_file.h"
@@ -217,46 +218,65 @@ void Meas_file::merge_duplicates()
     if (chart == nullptr) {
         return;
     }
-    const std::int32_t patches = chart->patch_count();
+    const Meas_chart& patches = *chart;
+    const std::int32_t count = patches.patch_count();
     bool average_labs = values != nullptr;
-    if (values != nullptr && values->count() != patches) {
+    if (values != nullptr && values->count() != count) {
         values->set_count(0);
         reset_spectra();
         average_labs = false;
     }
-    if (spectra.rows() != patches) {
+    if (spectra.rows() != count) {
         reset_spectra();
     }
-    const bool average_spectra = spectra.rows() > 0 && spectra.rows() == patches;
-    const std::int32_t channels = chart->channel_count();
+    const bool average_spectra = spectra.rows() > 0 && spectra.rows() == count;
+    const std::int32_t channels = patches.channel_count();
     const std::int32_t samples = spectra.samples();
-    for (std::int32_t j = 0; j < chart->patch_count(); ++j) {
-        std::int32_t duplicates = 0;
-        std::int32_t k = j + 1;
-        while (k < chart->patch_count()) {
-            if (!values_equal(*chart->patch_at(j), *chart->patch_at(k), channels)) {
-                ++k;
-                continue;
-            }
-            // A running mean: after b - 1 duplicates patch j holds the plain mean of b measurements.
-            ++duplicates;
-            const auto b = static_cast<float>(1 + duplicates);
+    // Patches of equal device values come together when sorted by them, each group in index order, so
+    // every group is found in n log n rather than by comparing each patch with every later one. A value
+    // that is not a number equals nothing, not even itself: such a patch has no duplicates.
+    std::vector<std::int32_t> order;
+    order.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto& v = patches.patch_at(i)->values;
+        if (std::none_of(v.begin(), v.begin() + channels, [](float x) { return std::isnan(x); })) {
+            order.push_back(i);
+        }
+    }
+    auto values_before = [&patches, channels](std::int32_t a, std::int32_t b) {
+        const auto& va = patches.patch_at(a)->values;
+        const auto& vb = patches.patch_at(b)->values;
+        return std::lexicographical_compare(va.begin(), va.begin() + channels, vb.begin(), vb.begin() + channels);
+    };
+    std::stable_sort(order.begin(), order.end(), values_before);
+    std::vector<std::int32_t> duplicates;
+    for (std::size_t g = 0; g < order.size();) {
+        // The group's first patch keeps the running mean of the others in index order: after b - 1
+        // duplicates it holds the plain mean of b measurements.
+        const std::int32_t j = order[g];
+        std::size_t k = g + 1;
+        for (; k < order.size() && values_equal(*patches.patch_at(j), *patches.patch_at(order[k]), channels); ++k) {
+            const std::int32_t duplicate = order[k];
+            const auto b = static_cast<float>(1 + (k - g));
             if (average_labs) {
                 Float3& target = values->record_at(j)->lab;
-                const Float3& other = values->record_at(k)->lab;
+                const Float3& other = values->record_at(duplicate)->lab;
                 target = {target.x + (other.x - target.x) / b, target.y + (other.y - target.y) / b,
                           target.z + (other.z - target.z) / b};
             }
             if (average_spectra) {
                 float* target = spectra.row_data(j);
-                const float* other = spectra.row_data(k);
+                const float* other = spectra.row_data(duplicate);
                 for (std::int32_t s = 0; s < samples; ++s) {
                     target[s] += (other[s] - target[s]) / b;
                 }
             }
-            static_cast<void>(remove_patches(k, 1));
+            duplicates.push_back(duplicate);
         }
+        g = k;
     }
+    std::sort(duplicates.begin(), duplicates.end());
+    remove_patches(std::span<const std::int32_t>(duplicates));
 }
 
 Cond_value Meas_file::check_combinations(Desc_array* missing) const

@@ -17,6 +17,16 @@ bool is_line_end(char c) noexcept
     return c == '\r' || c == '\n' || c == '\0';
 }
 
+// Past the blanks and line breaks before the next line's first character.
+template <class Char>
+Char* skip_to_line(Char* p) noexcept
+{
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+        ++p;
+    }
+    return p;
+}
+
 // Closes the file on every path.
 struct File_closer {
     File_handle* handle = nullptr;
@@ -35,12 +45,20 @@ char* Meas_text_scanner::make_buffer(std::size_t n) noexcept
     }
 }
 
-void Meas_text_scanner::start() noexcept
+bool Meas_text_scanner::start() noexcept
 {
+    if (tokens_ == nullptr) {
+        tokens_.reset(new (std::nothrow) Token[max_tokens]);
+        if (tokens_ == nullptr) {
+            reset();
+            return false;
+        }
+    }
     // An empty text has no buffer; the cursor then rests on a shared NUL that nothing writes.
     static const char empty_text = '\0';
     utf8_ = dsc_is_valid_utf8(&buffer_);
     cursor_ = dsc_is_empty_n(&buffer_) ? const_cast<char*>(&empty_text) : buffer_.text_n();
+    return true;
 }
 
 int Meas_text_scanner::open_file(const String_desc* path)
@@ -65,8 +83,7 @@ int Meas_text_scanner::open_file(const String_desc* path)
             return 0;
         }
     }
-    start();
-    return 1;
+    return start() ? 1 : 0;
 }
 
 int Meas_text_scanner::open_text(const char* text)
@@ -83,8 +100,7 @@ int Meas_text_scanner::open_text(const char* text)
         }
         std::memcpy(copy, text, n);
     }
-    start();
-    return 1;
+    return start() ? 1 : 0;
 }
 
 void Meas_text_scanner::reset() noexcept
@@ -92,6 +108,7 @@ void Meas_text_scanner::reset() noexcept
     dsc_free_n(&buffer_);
     cursor_ = nullptr;
     count_ = 0;
+    cut_ = false;
     utf8_ = 0;
 }
 
@@ -111,14 +128,13 @@ bool Meas_text_scanner::line_has_tab() const noexcept
 int Meas_text_scanner::next_line()
 {
     count_ = 0;
+    cut_ = false;
     if (cursor_ == nullptr) {
         return 0;
     }
     char* p = cursor_;
     for (;;) {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
-            ++p;
-        }
+        p = skip_to_line(p);
         if (*p == '\0') {
             cursor_ = p;
             return 0;
@@ -130,6 +146,16 @@ int Meas_text_scanner::next_line()
             while (!is_line_end(*p)) {
                 ++p;
             }
+        };
+        // The line is full: whatever token would follow is cut off with the rest of the line. After
+        // a separator or a closing quote, anything but blanks, the line end or a comment is one.
+        auto end_full_line = [this, &p, &skip_rest] {
+            const char* q = p;
+            while (meas_is_blank(*q)) {
+                ++q;
+            }
+            cut_ = !is_line_end(*q) && !(*q == '#' && comment_switch == 0);
+            skip_rest();
         };
         bool line_done = false;
         while (!line_done) {
@@ -151,13 +177,11 @@ int Meas_text_scanner::next_line()
                 while (!is_line_end(*p) && !(*p == '"' && p[1] != '"')) {
                     p += *p == '"' ? 2 : 1;
                 }
-                tokens_[count_] = begin;
-                lengths_[count_] = static_cast<std::uint32_t>(p - begin);
-                ++count_;
+                tokens_[static_cast<std::size_t>(count_++)] = {begin, static_cast<std::uint32_t>(p - begin)};
                 if (*p == '"') {
                     *p++ = '\0';
                     if (count_ == max_tokens) {
-                        skip_rest();
+                        end_full_line();
                         line_done = true;
                     }
                     continue;
@@ -166,9 +190,7 @@ int Meas_text_scanner::next_line()
                 while (!is_line_end(*p) && !is_separator(*p) && !(*p == '#' && comment_switch == 0)) {
                     ++p;
                 }
-                tokens_[count_] = begin;
-                lengths_[count_] = static_cast<std::uint32_t>(p - begin);
-                ++count_;
+                tokens_[static_cast<std::size_t>(count_++)] = {begin, static_cast<std::uint32_t>(p - begin)};
             }
             if (*p == '#' && comment_switch == 0) {
                 *p++ = '\0';
@@ -181,7 +203,7 @@ int Meas_text_scanner::next_line()
             // A separator ends the token.
             *p++ = '\0';
             if (count_ == max_tokens) {
-                skip_rest();
+                end_full_line();
                 line_done = true;
             }
         }
@@ -196,9 +218,41 @@ int Meas_text_scanner::next_line()
     }
 }
 
+std::int32_t Meas_text_scanner::count_lines_until(std::string_view end_keyword, std::int32_t limit) const
+{
+    if (cursor_ == nullptr) {
+        return 0;
+    }
+    const bool comma = csv != 0;
+    const char* p = cursor_;
+    std::int32_t n = 0;
+    while (n < limit) {
+        p = skip_to_line(p);
+        if (*p == '\0') {
+            break;
+        }
+        if (*p != '#' || comment_switch != 0) {
+            const char* begin = p;
+            while (!is_line_end(*p) && !meas_is_blank(*p) && !(comma && *p == ',') &&
+                   !(*p == '#' && comment_switch == 0)) {
+                ++p;
+            }
+            if (!end_keyword.empty() &&
+                meas_same_word(std::string_view(begin, static_cast<std::size_t>(p - begin)), end_keyword)) {
+                break;
+            }
+            ++n;
+        }
+        while (!is_line_end(*p)) {
+            ++p;
+        }
+    }
+    return n;
+}
+
 const char* Meas_text_scanner::token(std::int32_t i) const noexcept
 {
-    return i >= 0 && i < count_ ? tokens_[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < count_ ? tokens_[static_cast<std::size_t>(i)].text : nullptr;
 }
 
 std::string_view Meas_text_scanner::token_view(std::int32_t i) const noexcept
@@ -206,8 +260,8 @@ std::string_view Meas_text_scanner::token_view(std::int32_t i) const noexcept
     if (i < 0 || i >= count_) {
         return {};
     }
-    const auto k = static_cast<std::size_t>(i);
-    return {tokens_[k], lengths_[k]};
+    const Token& t = tokens_[static_cast<std::size_t>(i)];
+    return {t.text, t.length};
 }
 
 int Meas_text_scanner::token_is(std::int32_t i, std::string_view keyword) const

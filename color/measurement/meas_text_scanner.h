@@ -7,16 +7,17 @@
 // with a double quote runs to the next double quote that is not doubled (a doubled one stays in the
 // token as two characters) or to the end of the line; its closing quote ends the token by itself, so
 // that in a comma-separated line the comma after it opens a further, empty token. Outside quotes '#'
-// starts a comment that runs to the end of the line. A line keeps at most max_tokens tokens.
+// starts a comment that runs to the end of the line. A line keeps at most max_tokens tokens; a longer
+// one is cut there and says so (line_cut), so that a reader can refuse it rather than use half a row.
 //
 // The scanner owns its buffer; token pointers are borrowed from it until the next open or reset.
 // One thread at a time.
 #ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_TEXT_SCANNER_H
 #define LUMORA_COLOR_MEASURE_DATA_MEAS_TEXT_SCANNER_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "rtl/system/file_stream.h"
@@ -24,8 +25,10 @@
 
 class Meas_text_scanner {
 public:
-    // Tokens a line keeps; the rest of a longer line is skipped.
-    static constexpr std::int32_t max_tokens = 200;
+    // Tokens a line keeps; the rest of a longer line is skipped, and line_cut says so. Enough for a
+    // data line of every column slot beside a spectrum in 1 nm steps from 380 to 780 nm (401 samples)
+    // and more; a data format can name no more columns than this. The table takes 32 KB.
+    static constexpr std::int32_t max_tokens = 2048;
     // The longest text before a marker that token_split_at hands back.
     static constexpr std::size_t max_split_prefix = 31;
     // How open_file opens: for reading, the bytes as they are.
@@ -45,11 +48,11 @@ public:
     ~Meas_text_scanner() = default;
 
     // Reads the whole file (path 16-bit) into the buffer. 1, or 0 when the file cannot be opened, its
-    // size read, the buffer had or the file read, or when it is larger than max_text_bytes. Drops the
-    // previous buffer and tokens either way.
+    // size read, the buffer or the token table had or the file read, or when it is larger than
+    // max_text_bytes. Drops the previous buffer and tokens either way.
     [[nodiscard]] int open_file(const String_desc* path);
-    // Copies the NUL-terminated text (null: empty). 1, or 0 when the buffer cannot be had. Drops the
-    // previous buffer and tokens either way.
+    // Copies the NUL-terminated text (null: empty). 1, or 0 when the buffer or the token table cannot
+    // be had. Drops the previous buffer and tokens either way.
     [[nodiscard]] int open_text(const char* text);
     // Moves to the next line that has at least one token: 1, or 0 at the end of the text.
     [[nodiscard]] int next_line();
@@ -57,6 +60,16 @@ public:
     void reset() noexcept;
 
     std::int32_t token_count() const noexcept { return count_; }
+    // Whether the current line held more than max_tokens tokens, of which only the first max_tokens
+    // were kept.
+    bool line_cut() const noexcept { return cut_; }
+    // The lines after the current one that hold a token, counted up to the first whose first token is
+    // `end_keyword` (ignoring case; an empty keyword: none), to the end of the text or to `limit`,
+    // whichever comes first. The text is only looked at, not cut. A quoted end keyword is not
+    // recognised, so the count may take in lines past it; it never exceeds the lines the text still
+    // holds. For sizing a reservation by what a block really holds rather than by what its header
+    // announces.
+    std::int32_t count_lines_until(std::string_view end_keyword, std::int32_t limit) const;
     // The length of the text opened.
     std::size_t text_size() const noexcept { return dsc_length_n(&buffer_); }
     // Whether the whole text was well-formed UTF-8 when it was opened (a sequence cut off by the end of
@@ -83,18 +96,26 @@ public:
     float token_float(std::int32_t i) const;
 
 private:
+    struct Token {
+        char* text;
+        std::uint32_t length;
+    };
+
     // The buffer becomes n + 1 bytes, the last one NUL; null when it cannot be had.
     char* make_buffer(std::size_t n) noexcept;
-    // The buffer's UTF-8 test, and the cursor to its start.
-    void start() noexcept;
+    // The token table, the buffer's UTF-8 test, and the cursor to its start; false when the table
+    // cannot be had.
+    [[nodiscard]] bool start() noexcept;
     // Whether the line from the cursor holds a tab outside double quotes.
     bool line_has_tab() const noexcept;
 
     String_desc buffer_;  // owned, NUL-terminated; the scanner writes NULs into it
     char* cursor_ = nullptr;
-    std::array<char*, max_tokens> tokens_{};
-    std::array<std::uint32_t, max_tokens> lengths_{};
+    // max_tokens entries once a text was opened; on the heap, as scanners live on the stack of the
+    // readers.
+    std::unique_ptr<Token[]> tokens_;
     std::int32_t count_ = 0;
+    bool cut_ = false;
     std::int32_t utf8_ = 0;
 };
 

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "color/measurement/meas_file.h"
 #include "color/measurement/meas_set_analysis.h"
+#include "color/measurement/meas_thinning_internal.h"
 
 namespace {
 
@@ -23,48 +27,94 @@ constexpr float ten_grid_weight = 0.8F;
 constexpr float five_grid_step = 5.0F;
 constexpr float five_grid_weight = 0.7F;
 
-// What a removed patch's row and column of the distance matrix hold: larger than any distance.
+// Larger than any distance that counts: a pair at least this far apart is never close.
 constexpr float removed_distance = 1e32F;
 
-// The working state of Meas_file::thin_out: the squared distances of every pair i < j at i x m + j.
+// The working state of the removals. Rather than a matrix of every pair's distance, rescanned after
+// each removal (time growing with the cube of the patches, memory with the square), each patch keeps
+// its nearest later patch; a removal rescans only the patches whose nearest it was. The closest pair
+// in index order is then the first patch of the smallest nearest distance with that nearest patch.
 struct Meas_thinning {
+    std::span<const float> values;
     std::int32_t channels = 0;
-    std::int32_t patches = 0;  // m
-    Float_array weights;
-    Float_array distances;
-    Dyn_array<std::int32_t> order;    // 0 .. m - 1
-    Dyn_array<std::int32_t> removed;  // indexes in the order they were removed
+    std::int32_t patches = 0;
+    std::vector<unsigned char> live;    // 0 once removed
+    std::vector<float> nearest;         // patch i: the smallest distance to a live patch j > i
+    std::vector<std::int32_t> partner;  // that j, the first of equal ones; -1 when none counts
+    std::vector<std::int32_t> removed;  // in the order of removal
     float smallest = removed_distance;
     std::int32_t first = -1;
     std::int32_t second = -1;
 
-    float& at(std::int32_t i, std::int32_t j) noexcept { return distances[static_cast<std::int32_t>(i * patches + j)]; }
+    Meas_thinning(std::span<const float> device_values, std::int32_t channel_count, std::int32_t patch_count)
+        : values(device_values),
+          channels(channel_count),
+          patches(patch_count),
+          live(static_cast<std::size_t>(patch_count), 1),
+          nearest(static_cast<std::size_t>(patch_count), removed_distance),
+          partner(static_cast<std::size_t>(patch_count), -1)
+    {
+        for (std::int32_t i = 0; i < patches; ++i) {
+            scan(i);
+        }
+    }
 
-    // The smallest distance over the pairs not removed, the first of equal ones in scan order.
+    // The squared distance of patches a < b, summed over the channels in order.
+    float distance(std::int32_t a, std::int32_t b) const noexcept
+    {
+        const float* const p = values.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(channels);
+        const float* const q = values.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(channels);
+        float sum = 0.0F;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const float d = p[c] - q[c];
+            sum += d * d;
+        }
+        return sum;
+    }
+
+    bool is_live(std::int32_t i) const noexcept { return live[static_cast<std::size_t>(i)] != 0; }
+
+    void scan(std::int32_t i) noexcept
+    {
+        float best = removed_distance;
+        std::int32_t best_j = -1;
+        for (std::int32_t j = i + 1; j < patches; ++j) {
+            if (is_live(j)) {
+                const float d = distance(i, j);
+                if (d < best) {
+                    best = d;
+                    best_j = j;
+                }
+            }
+        }
+        nearest[static_cast<std::size_t>(i)] = best;
+        partner[static_cast<std::size_t>(i)] = best_j;
+    }
+
+    // The smallest distance over the live pairs, the first of equal ones in index order.
     void find_smallest() noexcept
     {
         smallest = removed_distance;
         first = second = -1;
         for (std::int32_t i = 0; i < patches; ++i) {
-            for (std::int32_t j = i + 1; j < patches; ++j) {
-                if (at(i, j) < smallest) {
-                    smallest = at(i, j);
-                    first = i;
-                    second = j;
-                }
+            const auto at = static_cast<std::size_t>(i);
+            if (is_live(i) && nearest[at] < smallest) {
+                smallest = nearest[at];
+                first = i;
+                second = partner[at];
             }
         }
     }
 
-    // The smallest distance of patch p's pairs that is greater than the current smallest.
-    float next_nearest(std::int32_t p) noexcept
+    // The smallest distance of patch p to a live patch that is greater than the current smallest.
+    float next_nearest(std::int32_t p) const noexcept
     {
         float best = removed_distance;
         for (std::int32_t q = 0; q < patches; ++q) {
-            if (q == p) {
+            if (q == p || !is_live(q)) {
                 continue;
             }
-            const float d = q < p ? at(q, p) : at(p, q);
+            const float d = q < p ? distance(q, p) : distance(p, q);
             if (d > smallest && d < best) {
                 best = d;
             }
@@ -72,12 +122,15 @@ struct Meas_thinning {
         return best;
     }
 
+    // Only earlier patches can have had p as their nearest later one.
     void remove(std::int32_t p)
     {
-        removed.add(p);
-        for (std::int32_t q = 0; q < patches; ++q) {
-            at(p, q) = removed_distance;
-            at(q, p) = removed_distance;
+        removed.push_back(p);
+        live[static_cast<std::size_t>(p)] = 0;
+        for (std::int32_t i = 0; i < p; ++i) {
+            if (is_live(i) && partner[static_cast<std::size_t>(i)] == p) {
+                scan(i);
+            }
         }
     }
 };
@@ -144,62 +197,60 @@ float meas_tint_weight_sum(std::int32_t channels, std::span<const float> values)
     return sum;
 }
 
-void Meas_file::thin_out(float distance)
+std::vector<std::int32_t> meas_thinning_removals(std::span<const float> values, std::int32_t channels,
+                                                 std::span<const float> weights, float distance)
 {
-    if (chart == nullptr || values == nullptr) {
-        return;
+    const auto patches = static_cast<std::int32_t>(weights.size());
+    if (patches < 2 || channels < 0 ||
+        static_cast<std::size_t>(patches) * static_cast<std::size_t>(channels) > values.size()) {
+        return {};
     }
-    Meas_thinning t;
-    t.channels = chart->channel_count();
-    // Record i is compared through patch i: only indexes both have.
-    t.patches = std::min(values->count(), chart->patch_count());
-    const std::int64_t cells = std::int64_t{t.patches} * t.patches;
-    if (t.patches < 2 || cells > Float_array::max_size) {
-        return;
-    }
-    try {
-        t.weights.set_size(t.patches);
-        t.distances.set_size(static_cast<std::int32_t>(cells));
-        t.order.set_size(t.patches);
-    } catch (const std::bad_alloc&) {
-        return;  // the matrix cannot be had: nothing is removed
-    }
-    for (std::int32_t i = 0; i < t.patches; ++i) {
-        const Meas_patch& patch = *chart->patch_at(i);
-        t.weights[i] = meas_tint_weight_sum(t.channels, patch.values);
-        t.order[i] = i;
-        for (std::int32_t j = 0; j < t.patches; ++j) {
-            float sum = 0.0F;
-            if (j > i) {
-                const Meas_patch& other = *chart->patch_at(j);
-                for (std::int32_t c = 0; c < t.channels; ++c) {
-                    const float d =
-                        patch.values[static_cast<std::size_t>(c)] - other.values[static_cast<std::size_t>(c)];
-                    sum += d * d;
-                }
-            }
-            t.at(i, j) = sum;
-        }
-    }
+    Meas_thinning t(values, channels, patches);
     const float limit = distance * distance;
     t.find_smallest();
     while (t.first >= 0 && t.smallest < limit) {
         const std::int32_t i = t.first;
         const std::int32_t j = t.second;
-        if (t.weights[j] > t.weights[i]) {
+        const float weight_i = weights[static_cast<std::size_t>(i)];
+        const float weight_j = weights[static_cast<std::size_t>(j)];
+        if (weight_j > weight_i) {
             t.remove(i);
-        } else if (t.weights[i] > t.weights[j]) {
+        } else if (weight_i > weight_j) {
             t.remove(j);
         } else {
             t.remove(t.next_nearest(j) < t.next_nearest(i) ? j : i);
         }
-        if (t.removed.size() + 1 >= t.patches) {
+        if (static_cast<std::int32_t>(t.removed.size()) + 1 >= patches) {
             break;
         }
         t.find_smallest();
     }
-    std::sort(t.removed.begin(), t.removed.end());
-    for (std::int32_t r = t.removed.size() - 1; r >= 0; --r) {
-        static_cast<void>(remove_patches(t.removed[r], 1));
+    return std::move(t.removed);
+}
+
+void Meas_file::thin_out(float distance)
+{
+    if (chart == nullptr || values == nullptr) {
+        return;
     }
+    const Meas_chart& patches = *chart;
+    const std::int32_t channels = patches.channel_count();
+    // Record i is compared through patch i: only indexes both have.
+    const std::int32_t count = std::min(values->count(), patches.patch_count());
+    std::vector<std::int32_t> removed;
+    try {
+        std::vector<float> device_values(static_cast<std::size_t>(count) * static_cast<std::size_t>(channels));
+        std::vector<float> weights(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const Meas_patch& patch = *patches.patch_at(i);
+            const auto at = static_cast<std::size_t>(i);
+            std::copy_n(patch.values.begin(), channels, device_values.data() + at * static_cast<std::size_t>(channels));
+            weights[at] = meas_tint_weight_sum(channels, patch.values);
+        }
+        removed = meas_thinning_removals(device_values, channels, weights, distance);
+    } catch (const std::bad_alloc&) {
+        return;  // the working arrays cannot be had: nothing is removed
+    }
+    std::sort(removed.begin(), removed.end());
+    remove_patches(std::span<const std::int32_t>(removed));
 }

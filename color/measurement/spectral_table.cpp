@@ -8,6 +8,7 @@
 #include <new>
 
 #include "color/calib/knot_spline.h"
+#include "color/measurement/meas_slots_internal.h"
 
 namespace {
 
@@ -114,7 +115,12 @@ void Spectral_table::set_value(std::int32_t row, std::int32_t column, float valu
     if (row >= capacity_) {
         // A row index may come from a file: one whose room cannot even be counted is dropped like a
         // value that got no memory.
-        if (row > std::numeric_limits<std::int32_t>::max() - grow_rows || reserve_rows(row + grow_rows) == 0) {
+        if (row > std::numeric_limits<std::int32_t>::max() - grow_rows) {
+            return;
+        }
+        const std::int32_t needed = row + grow_rows;
+        const std::int32_t grown = meas_grown_capacity(capacity_, needed, max_values / samples_);
+        if (reserve_rows(grown) == 0 && reserve_rows(needed) == 0) {
             return;
         }
     }
@@ -153,6 +159,22 @@ void Spectral_table::remove_rows(std::int32_t first_row, std::int32_t count)
         std::fill(data + offset(rows_ - count, samples_), data + offset(rows_, samples_), 0.0F);
     }
     rows_ -= count;
+}
+
+void Spectral_table::remove_rows(std::span<const std::int32_t> ascending)
+{
+    float* const data = data_.get();
+    const std::int32_t samples = samples_;
+    auto move_row = [data, samples](std::int32_t from, std::int32_t to) {
+        if (samples > 0) {
+            std::copy_n(data + offset(from, samples), samples, data + offset(to, samples));
+        }
+    };
+    const std::int32_t removed = meas_compact(ascending, rows_, rows_, move_row);
+    if (removed > 0 && samples > 0) {
+        std::fill(data + offset(rows_ - removed, samples), data + offset(rows_, samples), 0.0F);
+    }
+    rows_ -= removed;
 }
 
 int Spectral_table::assign(const Spectral_table& other)

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "rtl/text/cond_value.h"
 
@@ -34,7 +35,7 @@ struct Spectral_builtin {
 
 class Spectral_table {
 public:
-    // Rows set_value reserves beyond a row past the capacity.
+    // Rows set_value reserves at least beyond a row past the capacity.
     static constexpr std::int32_t grow_rows = 512;
     // Largest difference of first wavelength and of step between compatible samplings, nm.
     static constexpr float compatible_nm = 0.1F;
@@ -65,8 +66,9 @@ public:
     // rows in use.
     [[nodiscard]] int reserve_rows(std::int32_t n);
     // Sets one sample. A negative row or column or a column past the samples is ignored; a row at or
-    // past the capacity first reserves row + grow_rows rows (when they cannot be had, or their block
-    // would pass max_values, the value is dropped); the row count becomes at least row + 1.
+    // past the capacity first reserves row + grow_rows rows, or half the capacity again when that is
+    // more and can be had (when row + grow_rows cannot be had, or their block would pass max_values,
+    // the value is dropped); the row count becomes at least row + 1.
     void set_value(std::int32_t row, std::int32_t column, float value);
     // Adds one wavelength to the sampling, for readers that learn the wavelengths column by column: the
     // first sets `first`, the second sets the step, every later one must lie within
@@ -77,6 +79,9 @@ public:
     // zero. Nothing when first_row is negative, count is not positive or first_row + count passes the
     // rows in use.
     void remove_rows(std::int32_t first_row, std::int32_t count);
+    // Removes the rows at the given indexes (ascending; negative ones, ones past the rows in use and
+    // repeats are passed over) in one pass, as removing each of them from the highest down would.
+    void remove_rows(std::span<const std::int32_t> ascending);
 
     // ---- Copies.
 

@@ -1,11 +1,13 @@
 #include "color/spotlib/color_catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
 #include "color/convdata/colorant_list.h"
 #include "color/values/color_value_format.h"
 #include "color/spotlib/catalogue_readers.h"
+#include "color/spotlib/color_catalogue_index_internal.h"
 #include "color/spotlib/color_catalogue_internal.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/system/data_folders.h"
@@ -17,10 +19,11 @@ using spotlib_detail::view_of_w;
 
 namespace {
 
-// Everything process-wide: the catalogue, the load flag, the name cache, and entries that
-// book_reload_file took out of the list but that callers may still hold.
+// Everything process-wide: the catalogue and its index, the load flag, the name cache, and entries
+// that book_reload_file took out of the list but that callers may still hold.
 struct Catalogue_globals {
     Color_catalogue catalogue;
+    spotlib_detail::Catalogue_index index;
     bool load_started = false;
     std::unordered_map<std::string, const Catalogue_entry*> name_cache;
     std::vector<std::unique_ptr<Catalogue_entry>> retired;
@@ -38,13 +41,85 @@ std::size_t first_index(std::int32_t start) noexcept
     return start > 0 ? static_cast<std::size_t>(start) : 0;
 }
 
-Catalogue_entry* add_entry(std::unique_ptr<Catalogue_entry> entry)
+void add_entry(std::unique_ptr<Catalogue_entry> entry)
 {
     entry->folded = spotlib_detail::fold_name(cval_name(&entry->color));
     book_parse_name(&entry->parsed, entry->folded);
-    Catalogue_entry* added = entry.get();
-    spotlib_detail::catalogue_state().entries.push_back(std::move(entry));
-    return added;
+    Catalogue_globals& g = globals();
+    auto& entries = g.catalogue.entries;
+    // Room first, so that once the index holds the entry the append cannot fail.
+    if (entries.size() == entries.capacity()) {
+        entries.reserve(std::max<std::size_t>(16, entries.size() * 2));
+    }
+    g.index.add(*entry, static_cast<std::int32_t>(entries.size()));
+    entries.push_back(std::move(entry));
+}
+
+// The first of the positions (ascending) at or after `from`; -1 when none.
+std::int32_t first_from(std::span<const std::int32_t> positions, std::size_t from)
+{
+    const auto found = std::lower_bound(positions.begin(), positions.end(), from,
+                                        [](std::int32_t i, std::size_t f) { return static_cast<std::size_t>(i) < f; });
+    return found == positions.end() ? -1 : *found;
+}
+
+std::int32_t find_exact_folded(std::u16string_view folded, std::size_t from)
+{
+    return first_from(globals().index.with_name(folded), from);
+}
+
+// The colour-book search of book_find_fuzzy over the index. A walk over every entry would keep the
+// earliest entry of the highest score; only entries of the same folded name (100) and of the same book
+// and number (75 or 50) score above 0, so those are the only ones read. Every other entry scores 0,
+// which stands only when the best so far is below it: then the first entry of the walk is taken.
+bool find_fuzzy_folded(std::u16string_view folded, std::int32_t* index, std::int32_t* score, std::size_t from)
+{
+    const std::size_t count = globals().catalogue.entries.size();
+    if (from >= count) {
+        return false;
+    }
+    std::int32_t best_index = static_cast<std::int32_t>(from);
+    std::int32_t best_score = book_score_none;
+    const std::int32_t equal = find_exact_folded(folded, from);
+    if (equal >= 0) {
+        best_index = equal;
+        best_score = book_score_equal;
+    } else {
+        Book_name query;
+        book_parse_name(&query, folded);
+        const auto slots = globals().index.with_book(query);
+        auto slot = std::lower_bound(slots.begin(), slots.end(), from, [](const auto& s, std::size_t f) {
+            return static_cast<std::size_t>(s.index) < f;
+        });
+        for (; slot != slots.end(); ++slot) {
+            const bool same_suffix = query.suffix != -1 && slot->suffix == query.suffix;
+            const std::int32_t s = same_suffix ? book_score_same_suffix : book_score_same_number;
+            if (s > best_score) {
+                best_index = slot->index;
+                best_score = s;
+            }
+            if (s == book_score_same_suffix || query.suffix == -1) {
+                break;  // nothing later in the list scores higher
+            }
+        }
+    }
+    if (best_score <= *score) {
+        return false;
+    }
+    *index = best_index;
+    *score = best_score;
+    return true;
+}
+
+std::int32_t find_folded(std::u16string_view folded, std::size_t from, bool exact_only)
+{
+    const std::int32_t exact = find_exact_folded(folded, from);
+    if (exact >= 0 || exact_only) {
+        return exact;
+    }
+    std::int32_t index = -1;
+    std::int32_t score = 0;
+    return find_fuzzy_folded(folded, &index, &score, from) ? index : -1;
 }
 
 const Catalogue_entry* find_entry(std::string_view name, bool exact_only)
@@ -71,6 +146,7 @@ void catalogue_reset_for_tests()
 {
     Catalogue_globals& g = globals();
     g.name_cache.clear();
+    g.index.clear();
     g.retired.clear();
     g.catalogue.entries.clear();
     dsc_clear_n(&g.catalogue.title);
@@ -123,51 +199,17 @@ std::int32_t book_find(std::string_view name, std::int32_t start, bool exact_onl
 {
     // Both searches ignore case themselves, so the name is not upper-cased first: an 8-bit upper-casing
     // would alter the bytes of a UTF-8 name.
-    const std::int32_t exact = book_find_exact(name, start);
-    if (exact >= 0 || exact_only) {
-        return exact;
-    }
-    std::int32_t index = -1;
-    std::int32_t score = 0;
-    return book_find_fuzzy(name, &index, &score, start) ? index : -1;
+    return find_folded(spotlib_detail::fold_name(name), first_index(start), exact_only);
 }
 
 std::int32_t book_find_exact(std::string_view name, std::int32_t start)
 {
-    const std::u16string folded = spotlib_detail::fold_name(name);
-    const auto& entries = globals().catalogue.entries;
-    for (std::size_t i = first_index(start); i < entries.size(); ++i) {
-        if (entries[i]->folded == folded) {
-            return static_cast<std::int32_t>(i);
-        }
-    }
-    return -1;
+    return find_exact_folded(spotlib_detail::fold_name(name), first_index(start));
 }
 
 bool book_find_fuzzy(std::string_view name, std::int32_t* index, std::int32_t* score, std::int32_t start)
 {
-    const std::u16string folded = spotlib_detail::fold_name(name);
-    Book_name query;
-    book_parse_name(&query, folded);
-    const auto& entries = globals().catalogue.entries;
-    bool found = false;
-    for (std::size_t i = first_index(start); i < entries.size(); ++i) {
-        std::int32_t s = book_score_none;
-        if (entries[i]->folded == folded) {
-            s = book_score_equal;
-        } else if (query.book != book_none) {
-            (void)book_compare(query, entries[i]->parsed, &s);
-        }
-        if (s > *score) {
-            *score = s;
-            *index = static_cast<std::int32_t>(i);
-            found = true;
-            if (s == book_score_equal) {
-                break;
-            }
-        }
-    }
-    return found;
+    return find_fuzzy_folded(spotlib_detail::fold_name(name), index, score, first_index(start));
 }
 
 Cond_value book_load_folder(const String_desc* path)
@@ -245,7 +287,7 @@ int book_add_cmyk(std::string_view name, const Cval_four& ymck)
 {
     auto entry = std::make_unique<Catalogue_entry>();
     cval_set_named_cmyk(&entry->color, name, 100.0F, ymck);
-    (void)add_entry(std::move(entry));
+    add_entry(std::move(entry));
     return 1;
 }
 
@@ -253,7 +295,7 @@ int book_add_lab(std::string_view name, std::span<const float, 3> lab)
 {
     auto entry = std::make_unique<Catalogue_entry>();
     cval_set_named_lab(&entry->color, name, 100.0F, lab);
-    (void)add_entry(std::move(entry));
+    add_entry(std::move(entry));
     return 1;
 }
 
@@ -293,9 +335,12 @@ Cond_value book_lookup_text(std::string_view name, String_desc* out_text)
 const Color_value* book_read_file_lookup(const String_desc* path, std::string_view name)
 {
     (void)book_read_file(path);
-    for (const auto& entry : globals().catalogue.entries) {
-        if (cval_name(&entry->color) == name) {
-            return &entry->color;
+    // Names equal byte for byte fold alike, so only the entries of the folded name can be it.
+    const auto& entries = globals().catalogue.entries;
+    for (const std::int32_t i : globals().index.with_name(spotlib_detail::fold_name(name))) {
+        const Color_value& color = entries[static_cast<std::size_t>(i)]->color;
+        if (cval_name(&color) == name) {
+            return &color;
         }
     }
     return nullptr;
@@ -304,10 +349,13 @@ const Color_value* book_read_file_lookup(const String_desc* path, std::string_vi
 Cond_value book_reload_file(std::vector<const Color_value*>* list, const String_desc* path)
 {
     Catalogue_globals& g = globals();
+    // Room first: a list emptied halfway would no longer match its index.
+    g.retired.reserve(g.retired.size() + g.catalogue.entries.size());
     for (auto& entry : g.catalogue.entries) {
         g.retired.push_back(std::move(entry));
     }
     g.catalogue.entries.clear();
+    g.index.clear();
     const Cond_value status = book_read_file(path);
     list->clear();
     for (const auto& entry : g.catalogue.entries) {

@@ -7,6 +7,10 @@
 // grows, through the single-file operations below. A name cache remembers cached lookups, misses too.
 // Everything is freed at process exit. Callers use it from one thread at a time.
 //
+// The searches read an index of the entries (by folded name, and by colour book and number), so a
+// lookup costs the same in a large catalogue as in a small one. The index follows the entry list only
+// through the operations of this header and the readers: nothing else may change the list.
+//
 // Single files are read by book_read_file, which picks the reader by the file type (catalogue_readers.h):
 // ".ai", ".lcp", ".acf", ".scgx" (a spot-colour library), and the colour-table reader for every other type.
 #ifndef LUMORA_COLOR_SPOTLIB_COLOR_CATALOGUE_H

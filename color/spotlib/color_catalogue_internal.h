@@ -6,7 +6,8 @@
 
 namespace spotlib_detail {
 
-// The one catalogue, mutable.
+// The one catalogue, mutable: its description fields for the readers. Entries are appended only by
+// book_add_cmyk and book_add_lab, which keep the search index in step.
 [[nodiscard]] Color_catalogue& catalogue_state() noexcept;
 
 // Tests only: empties the catalogue and the name cache and clears the load flag, so that the next

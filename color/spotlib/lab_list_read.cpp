@@ -83,6 +83,9 @@ public:
         return true;
     }
 
+    // The rows still pending go into their ink.
+    void finish() { spotlib_detail::place_rows(&rows_); }
+
 private:
     bool section(std::string_view text)
     {
@@ -305,8 +308,10 @@ bool CSpotcolorGradFileBase::ReadLab(const String_desc* path)
     }
     Stream_owner stream(raw);
     Lab_reader reader(this, source);
-    return spotlib_detail::feed_record_lines(
+    const bool complete = spotlib_detail::feed_record_lines(
         this, source, raw, [&reader](std::string_view text, std::uint32_t number) { return reader.line(text, number); });
+    reader.finish();
+    return complete;
 }
 
 bool CSpotcolorGradFileBase::ReadLcp(const String_desc* path)

@@ -114,8 +114,9 @@ Row_fault read_data_row(Data_rows* rows, std::string_view line)
     const std::u16string name = decode_name(sample.ink);
     if (current >= 0 && current < library.spots.size() &&
         equal_nocase_w(view_of_w(library.spots[current].name), name)) {
-        entry = library.spots[current].NewTint(sample.tint);
+        entry = rows->pending.add(sample.tint);
     } else {
+        place_rows(rows);
         String_desc wide(dsc_type_w);
         assign_w(&wide, name);
         entry = library.AppendSpotWithTint(&wide, sample.tint, nullptr);
@@ -136,6 +137,14 @@ Row_fault read_data_row(Data_rows* rows, std::string_view line)
         return {msg_component_count, expected, found};
     }
     return {};
+}
+
+void place_rows(Data_rows* rows)
+{
+    CSpotcolorGradFileBase& library = *rows->library;
+    if (rows->current_ink >= 0 && rows->current_ink < library.spots.size()) {
+        rows->pending.place_into(&library.spots[rows->current_ink].tints);
+    }
 }
 
 void append_remark(String_desc* remarks, const String_desc& line)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "color/spotlib/spot_library.h"
+#include "color/spotlib/tint_batch_internal.h"
 #include "rtl/system/file_stream.h"
 #include "rtl/text/fao_format.h"
 
@@ -62,6 +63,9 @@ struct Data_rows {
     std::vector<std::string> columns;
     std::int32_t current_ink = -1;  // index of the ink the last row created; -1 before the first row
     bool trim_identifier_end = false;  // .lab: the sample identifier is trimmed at both ends
+    // The current ink's later rows, placed into its first ramp when another ink starts or the
+    // reading ends (place_rows).
+    Tint_batch pending;
 };
 
 // The outcome of a data row: no message, or the message with its counts.
@@ -73,6 +77,9 @@ struct Row_fault {
 
 // One data row "NAME_TINT : v1 v2 ..." into the library (see the readers for the rules).
 [[nodiscard]] Row_fault read_data_row(Data_rows* rows, std::string_view line);
+// Places the rows still pending into the current ink. The readers call it when the reading ends,
+// however it ends: what was read before a fault stays.
+void place_rows(Data_rows* rows);
 
 // Appends a remark line to the remarks, after CR LF when they are not empty.
 void append_remark(String_desc* remarks, const String_desc& line);

@@ -153,6 +153,9 @@ public:
         return true;
     }
 
+    // The rows still pending go into their ink.
+    void finish() { spotlib_detail::place_rows(&rows_); }
+
 private:
     bool profile(std::string_view text)
     {
@@ -340,9 +343,12 @@ bool CSpotcolorGradFileBase::ReadScg(const String_desc* path)
     dsc_assign_w(&file_path, &source);
 
     Scg_reader reader(this, source);
-    if (!spotlib_detail::feed_record_lines(this, source, raw, [&reader](std::string_view text, std::uint32_t number) {
+    const bool complete =
+        spotlib_detail::feed_record_lines(this, source, raw, [&reader](std::string_view text, std::uint32_t number) {
             return reader.line(text, number);
-        })) {
+        });
+    reader.finish();
+    if (!complete) {
         return false;
     }
     proportional_merge = 0;

@@ -1,8 +1,12 @@
 #include "color/spotlib/spot_ink.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "color/calib/knot_curve.h"
+#include "color/spotlib/tint_batch_internal.h"
 
 Slib_dotgain& Slib_dotgain::assign(const Slib_dotgain& other)
 {
@@ -173,7 +177,94 @@ CSpotTint* new_tint_in(Spot_tint_ramp* ramp, float tint)
     return ramp->element(ramp->add(fresh));
 }
 
+// Strictly ascending and every tint a number: the ramp NewTint leaves from an empty one, in which
+// the place of a tint is where the sorted order puts it.
+bool strictly_ascending(const Spot_tint_ramp& ramp) noexcept
+{
+    for (std::int32_t i = 0; i < ramp.size(); ++i) {
+        const float at = ramp[i].GetTint();
+        if (std::isnan(at) || (i > 0 && !(ramp[i - 1].GetTint() < at))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+namespace spotlib_detail {
+
+CSpotTint* Tint_batch::add(float tint)
+{
+    return &entries_.emplace_back(tint);
+}
+
+void Tint_batch::place_into(Spot_tint_ramp* ramp)
+{
+    if (entries_.empty()) {
+        return;
+    }
+    const bool numbers = std::none_of(entries_.begin(), entries_.end(),
+                                      [](const CSpotTint& entry) { return std::isnan(entry.GetTint()); });
+    if (!numbers || !strictly_ascending(*ramp)) {
+        for (const CSpotTint& entry : entries_) {
+            new_tint_in(ramp, entry.GetTint())->Assign(entry);
+        }
+        entries_.clear();
+        return;
+    }
+    // Sorted by tint, equal tints in the order added; of each run of equal tints the last one stays,
+    // as it would have replaced the ones before it. Entries added in ascending order (as a file lists
+    // a ramp) are that order already.
+    const auto tint_of = [this](std::size_t k) { return entries_[k].GetTint(); };
+    std::vector<std::size_t> order(entries_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const bool ascending = std::adjacent_find(entries_.begin(), entries_.end(), [](const CSpotTint& a, const CSpotTint& b) {
+                               return !(a.GetTint() < b.GetTint());
+                           }) == entries_.end();
+    if (!ascending) {
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tint_of(a) < tint_of(b); });
+    }
+    std::vector<std::size_t> kept;
+    kept.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + 1 == order.size() || tint_of(order[k]) < tint_of(order[k + 1])) {
+            kept.push_back(order[k]);
+        }
+    }
+
+    const std::int32_t held = ramp->size();
+    if (held == 0 || ramp->element(held - 1)->GetTint() < tint_of(kept.front())) {
+        // Every entry goes behind the ramp (the usual case: a file lists a ramp in ascending order).
+        ramp->set_size(held + static_cast<std::int32_t>(kept.size()));
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            ramp->element(held + static_cast<std::int32_t>(k))->Assign(entries_[kept[k]]);
+        }
+        entries_.clear();
+        return;
+    }
+    // Merged with the ramp's entries; an entry of a tint the ramp holds takes that entry's place.
+    Spot_tint_ramp merged;
+    merged.set_size(held + static_cast<std::int32_t>(kept.size()));
+    std::int32_t out = 0;
+    std::int32_t i = 0;
+    std::size_t k = 0;
+    while (i < held || k < kept.size()) {
+        if (k == kept.size() || (i < held && (*ramp)[i].GetTint() < tint_of(kept[k]))) {
+            merged[out++].Assign((*ramp)[i++]);
+            continue;
+        }
+        if (i < held && (*ramp)[i].GetTint() == tint_of(kept[k])) {
+            ++i;
+        }
+        merged[out++].Assign(entries_[kept[k++]]);
+    }
+    merged.set_size(out);
+    *ramp = std::move(merged);
+    entries_.clear();
+}
+
+}  // namespace spotlib_detail
 
 CSpotTint* CSpotInk::NewTint(float tint)
 {

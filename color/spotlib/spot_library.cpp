@@ -99,10 +99,7 @@ void CSpotcolorGradFileBase::CopyFrom(const CSpotcolorGradFileBase& other)
     if (this == &other) {
         return;
     }
-    spots.set_size(other.spots.size());
-    for (std::int32_t i = 0; i < other.spots.size(); ++i) {
-        spots[i] = other.spots[i];
-    }
+    spots.assign(other.spots);
     dotgain = other.dotgain;
     dsc_assign_w(&name, &other.name);
     dsc_assign_n(&copyright, &other.copyright);
@@ -244,9 +241,7 @@ void CSpotcolorGradFileBase::MergeSpotsFrom(const CSpotcolorGradFileBase& other)
     }
     std::sort(replaced.begin(), replaced.end());
     replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
-    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-        spots.remove_range(*it, 1);
-    }
+    spots.remove_at(replaced);
     // Copied by index: `other` may be this library.
     const std::int32_t count = other.spots.size();
     for (std::int32_t i = 0; i < count; ++i) {

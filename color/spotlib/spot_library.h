@@ -24,6 +24,7 @@
 
 #include "color/convdata/colorant_list.h"
 #include "color/values/color_value.h"
+#include "color/spotlib/slib_ink_list.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_tint.h"
 #include "rtl/text/cond_value.h"
@@ -105,7 +106,9 @@ public:
     String_desc file_path{dsc_type_w};
     std::uint32_t save_mode = 0;
     std::int32_t proportional_merge = 1;
-    Spot_ink_array spots;
+    // The inks in order, with the index the lookups answer from (an ink's name changes through
+    // spots.rename only).
+    Slib_ink_list spots;
     Slib_dotgain dotgain;  // the common dot-gain knots
     float default_tol_caution = 0.0F;
     float default_tol_error = 0.0F;
@@ -402,8 +405,6 @@ public:
     [[nodiscard]] H_icc_s* DeviceTransform() const noexcept { return device_transform_; }
 
 private:
-    // The first match of the name in one pass over the own spots (best and result carried over).
-    void score_pass(std::u16string_view candidate, std::int32_t* best, std::int32_t* result) const;
     // The colorants from the referenced ICC profile or measurement file; false when neither gives any.
     bool colorants_from_reference();
     // C, M, Y, K and the extra inks up to the highest one the spots use.

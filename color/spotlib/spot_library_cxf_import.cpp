@@ -1,10 +1,12 @@
 // CSpotcolorGradFileBase: CxF documents into the library: spot-ink characterisations (through the
 // Cxf_spot_ink records of the CxF import), jobs of such records, live-colour objects, and the loads
 // and the build from CxF streams that sit on top of them.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "color/cxf/cxf_document.h"
 #include "color/cxf/cxf_import.h"
@@ -13,6 +15,7 @@
 #include "color/cxf/cxf_spot_ink.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
+#include "color/spotlib/tint_batch_internal.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/fao_format.h"
@@ -165,14 +168,25 @@ Cond_value CSpotcolorGradFileBase::ImportCxfJob(const Cxf_job& job)
 Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document, const char* palette_id)
 {
     const std::int32_t count = cxf_document_object_count(document);
+    // The objects' entries wait beside the index of their ink and go into the ramps ink by ink once
+    // every object is read: many objects of one name make a long ramp, which a sort builds where an
+    // entry placed at a time would walk and shift the ramp.
+    struct Pending {
+        std::int32_t ink;
+        CSpotTint entry;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(static_cast<std::size_t>(std::max(count, 0)));
     String_desc object_name(dsc_type_w);
     String_desc guid(dsc_type_w);
     for (std::int32_t i = 0; i < count; ++i) {
         ReportProgress(i, count);
         cxf_document_object_name(document, i, &object_name);
-        CSpotInk* spot = FindSpotNoCase(&object_name);
+        std::int32_t ink = spots.find_nocase(slib_view(object_name));
+        CSpotInk* spot = ink >= 0 ? spots.element(ink) : nullptr;
         if (spot == nullptr) {
             static_cast<void>(AppendSpotWithTint(&object_name, slib_full_tint, &spot));
+            ink = spots.size() - 1;
         }
         spot->live = 1;
         dsc_assign_cstr_n(&spot->palette_id, palette_id == nullptr ? "" : palette_id);
@@ -181,15 +195,24 @@ Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document
         std::int32_t rgb[3] = {};
         static_cast<void>(cxf_document_object_lab(document, i, &lab));
         static_cast<void>(cxf_document_object_srgb(document, i, rgb));
-        CSpotTint* entry = spot->NewTint(cxf_document_object_tint_percent(document, i));
-        set_lab(entry, lab);
+        CSpotTint& entry = pending.emplace_back(Pending{ink, CSpotTint(cxf_document_object_tint_percent(document, i))}).entry;
+        set_lab(&entry, lab);
         const float rgb_values[3] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
                                      static_cast<float>(rgb[2])};
-        entry->SetRgb(rgb_values);
+        entry.SetRgb(rgb_values);
         cxf_document_object_guid(document, i, &guid);
         String_desc guid_ansi(dsc_type_n);
         static_cast<void>(dsc_init_encode_ansi_n(&guid_ansi, &guid));
-        entry->SetName(&guid_ansi);
+        entry.SetName(&guid_ansi);
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.ink < b.ink; });
+    spotlib_detail::Tint_batch batch;
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        batch.add(pending[k].entry.GetTint())->Assign(pending[k].entry);
+        if (k + 1 == pending.size() || pending[k + 1].ink != pending[k].ink) {
+            batch.place_into(&spots[pending[k].ink].tints);
+        }
     }
     return 1;
 }

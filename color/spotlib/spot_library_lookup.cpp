@@ -5,7 +5,6 @@
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
 #include "color/spotlib/spotlib_text_internal.h"
-#include "rtl/text/desc_compare.h"
 
 namespace {
 
@@ -52,33 +51,20 @@ bool strip_cxf_suffix(std::u16string_view name, std::u16string_view* candidate) 
 
 }  // namespace
 
-void CSpotcolorGradFileBase::score_pass(std::u16string_view candidate, std::int32_t* best,
-                                         std::int32_t* result) const
-{
-    const Book_candidate wanted(candidate);
-    for (std::int32_t i = 0; i < spots.size() && *best < book_score_equal; ++i) {
-        const std::int32_t score = wanted.score(slib_view(spots[i].name));
-        if (score > *best) {
-            *best = score;
-            *result = i;
-        }
-    }
-}
-
 std::int32_t CSpotcolorGradFileBase::FindSpotIndex(const String_desc* spot_name) const
 {
-    std::int32_t best = 0;
-    std::int32_t result = -1;
+    // The index gives what a walk over the inks scoring book_score would: the best score, the earliest
+    // ink among those that reach it.
     const std::u16string_view text = slib_view(*spot_name);
-    score_pass(text, &best, &result);
+    Slib_ink_match match = spots.best_match(text);
     std::u16string_view candidate;
-    if (result < 0 && strip_cxf_suffix(text, &candidate)) {
-        score_pass(candidate, &best, &result);
+    if (match.index < 0 && strip_cxf_suffix(text, &candidate)) {
+        match = spots.best_match(candidate);
     }
-    if (best == book_score_same_number && strict_book_match == 1) {
+    if (match.score == book_score_same_number && strict_book_match == 1) {
         return -1;
     }
-    return result;
+    return match.index;
 }
 
 CSpotInk* CSpotcolorGradFileBase::FindSpotW(const String_desc* spot_name, bool only_this,
@@ -118,23 +104,13 @@ bool CSpotcolorGradFileBase::HasSpot(const char* spot_name) const
 
 std::int32_t CSpotcolorGradFileBase::FindSpotExactIndex(const String_desc* spot_name) const
 {
-    const std::u16string_view wanted = slib_view(*spot_name);
-    for (std::int32_t i = 0; i < spots.size(); ++i) {
-        if (slib_view(spots[i].name) == wanted) {
-            return i;
-        }
-    }
-    return -1;
+    return spots.find_exact(slib_view(*spot_name));
 }
 
 CSpotInk* CSpotcolorGradFileBase::FindSpotNoCase(const String_desc* spot_name)
 {
-    for (CSpotInk& spot : spots) {
-        if (dsc_compare_nocase_w(&spot.name, spot_name) == 0) {
-            return &spot;
-        }
-    }
-    return nullptr;
+    const std::int32_t i = spots.find_nocase(slib_view(*spot_name));
+    return i < 0 ? nullptr : spots.element(i);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "color/values/static_colors.h"
 #include "color/spotlib/library_xml_internal.h"
 #include "color/spotlib/spot_library.h"
+#include "color/spotlib/tint_batch_internal.h"
 #include "rtl/system/install_key.h"
 #include "rtl/system/os_services.h"
 #include "rtl/system/version_info.h"
@@ -353,6 +354,9 @@ void Scgx_reader::read_color(const Xml_element& color)
     String_desc ink_name(dsc_type_w);
     (void)attribute_text(&color, u"ColorName", &ink_name);
     CSpotInk* ink = nullptr;
+    // The ramps' entries after the ink's first, placed once the Color is read.
+    spotlib_detail::Tint_batch first_ramp;
+    spotlib_detail::Tint_batch second_ramp;
     float tint = 0.0F;
     for (std::int32_t i = 0; i < color.child_count(); ++i) {
         const Xml_element& child = *color.child_at(i);
@@ -363,10 +367,9 @@ void Scgx_reader::read_color(const Xml_element& color)
             if (ink == nullptr) {
                 entry = library_->AppendSpotWithTint(&ink_name, tint, &ink);
             } else {
-                entry = ink->NewTint(tint);
+                entry = first_ramp.add(tint);
             }
-            CSpotTint* over_black = ink->NewTintSecondRamp(tint);
-            read_tint(child, entry, over_black);
+            read_tint(child, entry, second_ramp.add(tint));
         } else if (named(&child, u"Dotgain") && ink != nullptr) {
             if (read_knots(child, &ink->dotgain, u"\"Dotgain/Tints\" exspect 2 values") >= 2) {
                 ink->dotgain_on = 1;
@@ -375,8 +378,13 @@ void Scgx_reader::read_color(const Xml_element& color)
             }
         }
     }
+    if (ink == nullptr) {
+        return;
+    }
+    first_ramp.place_into(&ink->tints);
+    second_ramp.place_into(&ink->tints_over_black);
     String_desc live(dsc_type_w);
-    if (ink != nullptr && attribute_text(&color, u"PantoneLIVE", &live) &&
+    if (attribute_text(&color, u"PantoneLIVE", &live) &&
         dsc_compare_nocase_cstr_w(&live, u"true") == 0) {
         ink->live = 1;
         (void)attribute_ansi(&color, u"PantoneLIVEPaletteGUID", &ink->palette_id);

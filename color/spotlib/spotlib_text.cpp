@@ -1,6 +1,7 @@
 #include "color/spotlib/spotlib_text_internal.h"
 
 #include <algorithm>
+#include <new>
 
 #include "rtl/text/desc_case.h"
 #include "rtl/text/desc_compare.h"
@@ -74,6 +75,21 @@ std::u16string fold_name(std::string_view name)
     return std::u16string(view_of_w(wide));
 }
 
+std::u16string upper_name(std::u16string_view text)
+{
+    std::u16string upper(text);
+    if (std::all_of(upper.begin(), upper.end(), [](char16_t c) { return c < 0x80; })) {
+        std::transform(upper.begin(), upper.end(), upper.begin(), upper_ascii);
+        return upper;
+    }
+    String_desc wide(dsc_type_w);
+    dsc_view_buf_w(&wide, upper.data(), upper.size());
+    if (dsc_upper_w(&wide) == 0) {
+        throw std::bad_alloc();
+    }
+    return std::u16string(view_of_w(wide));
+}
+
 bool equal_nocase_w(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size()) {
@@ -104,6 +120,24 @@ bool equal_nocase_w(std::u16string_view a, std::u16string_view b)
     dsc_view_buf_w(&da, a.data(), a.size());
     dsc_view_buf_w(&db, b.data(), b.size());
     return dsc_compare_nocase_w(&da, &db) == 0;
+}
+
+std::u16string nocase_key_w(std::u16string_view text)
+{
+    std::u16string key(text);
+    bool ascii = true;
+    for (char16_t& c : key) {
+        ascii = ascii && c < 0x80;
+        c = upper_ascii(c);
+    }
+    if (!ascii) {
+        // The comparison upper-cases every unit through the run-time's tables; so does the key.
+        String_desc wide(dsc_type_w);
+        assign_w(&wide, key);
+        (void)dsc_upper_w(&wide);
+        key = view_of_w(wide);
+    }
+    return key;
 }
 
 bool equal_nocase_n(std::string_view a, std::string_view b)

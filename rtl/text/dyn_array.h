@@ -7,6 +7,8 @@
 // Growth keeps appends amortised while bounding the slack of large arrays: when a new size passes the
 // capacity, the capacity grows by grow_by, or with grow_by 0 by size / 8 held within 4..1024, and at
 // least to the new size. A first set_size on an array without storage allocates exactly the request.
+// An array that a long run of appends fills (thousands of records read from a file) appends through
+// add_growing, which doubles a full array past that step, so that the run stays linear.
 //
 // Elements are relocated by copying their bytes, never by copy construction. An element type must
 // therefore stay valid when its bytes move: it may hold no pointer into itself, and nothing may keep
@@ -153,18 +155,13 @@ public:
         }
         std::int32_t step = grow_by_;
         if (step == 0) {
-            step = std::clamp(size_ / 8, std::int32_t{4}, std::int32_t{1024});
+            step = std::clamp(size_ / 8, std::int32_t{4}, max_rule_step);
         }
         std::int32_t new_capacity = n;
         if (step > 0 && capacity_ <= max_size - step && capacity_ + step > n) {
             new_capacity = capacity_ + step;
         }
-        T* fresh = allocate(new_capacity);
-        std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), bytes(size_));
-        // The moved elements live on in the new storage, so the old one is released undestroyed.
-        release(data_);
-        data_ = fresh;
-        capacity_ = new_capacity;
+        move_to_storage(new_capacity);
         construct_range(size_, n);
         size_ = n;
     }
@@ -198,6 +195,21 @@ public:
         const std::int32_t index = size_;
         set_at_grow(index, value);
         return index;
+    }
+
+    // Appends as add does, except that a full array holding more than the largest step of the growth
+    // rule grows by its own size: a long run of appends then moves each element a bounded number of
+    // times, where add moves the whole array again every 1024 elements. For arrays that grow long, such
+    // as a document's records; the stored step is not changed.
+    std::int32_t add_growing(const T& value) {
+        if (size_ == capacity_ && size_ > max_rule_step && size_ <= max_size - size_) {
+            const std::int32_t at = index_of(&value);
+            move_to_storage(size_ + size_);
+            if (at >= 0) {
+                return add(data_[at]);
+            }
+        }
+        return add(value);
     }
 
     // Inserts count copies of the value at index. Inside the array the elements from index on move
@@ -260,6 +272,9 @@ public:
     }
 
 private:
+    // The largest step of the growth rule with grow_by 0.
+    static constexpr std::int32_t max_rule_step = 1024;
+
     static std::size_t bytes(std::int32_t count) noexcept {
         return static_cast<std::size_t>(count) * sizeof(T);
     }
@@ -272,6 +287,16 @@ private:
     }
 
     static void release(T* storage) noexcept { ::operator delete(static_cast<void*>(storage)); }
+
+    // Moves the live elements into new storage of the capacity (not below the size).
+    void move_to_storage(std::int32_t new_capacity) {
+        T* fresh = allocate(new_capacity);
+        std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), bytes(size_));
+        // The moved elements live on in the new storage, so the old one is released undestroyed.
+        release(data_);
+        data_ = fresh;
+        capacity_ = new_capacity;
+    }
 
     void construct_range(std::int32_t from, std::int32_t to) noexcept {
         if (from >= to) {

@@ -9,6 +9,7 @@
 #include "color/measurement/meas_dates.h"
 #include "color/measurement/tests/meas_date_fixtures.h"
 #include "color/measurement/meas_file.h"
+#include "color/measurement/meas_text_scanner.h"
 #include "color/measurement/print_settings.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
@@ -241,13 +242,64 @@ TEST(Meas_cgats_reader, CallersTextExtendsTheRecord)
     EXPECT_EQ(file.values->record_at(3)->position, 4);
 }
 
-TEST(Meas_cgats_reader, LyingSetCountIsBoundedByTheText)
+// What a read reserved, in bytes: value records, patches, spectral rows, density and gray.
+std::size_t bytes_reserved(const Meas_file& file)
 {
-    Meas_file file;
-    ASSERT_EQ(read(file, true, "NUMBER_OF_SETS 2000000000\n" + block("LAB_L LAB_A LAB_B DENSITY", "50 0 0 1\n")), ok);
-    EXPECT_EQ(file.values->count(), 1);
-    EXPECT_LT(file.density.size(), 100U);
-    EXPECT_LT(file.values->capacity(), 100);
+    const auto n = [](std::int32_t count) { return static_cast<std::size_t>(count); };
+    return n(file.values->capacity()) * sizeof(Meas_value) + n(file.chart->capacity()) * sizeof(Meas_patch) +
+           n(file.spectra.capacity()) * n(file.spectra.samples()) * sizeof(float) +
+           (file.density.size() + file.gray.size()) * sizeof(float);
+}
+
+TEST(Meas_cgats_reader, ReservationsFollowTheRowsPresent)
+{
+    // Device values, density, gray and 36 spectral fields: every kind of storage a row takes.
+    std::string format = "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K DENSITY GRAY";
+    std::string row = " 10 20 30 40 1.5 50";
+    for (int nm = 380; nm <= 730; nm += 10) {
+        format += " NM_" + std::to_string(nm);
+        row += " 0.5";
+    }
+    const std::string rows = "1" + row + "\n2" + row + "\n3" + row + "\n";
+    const std::string data = block(format, rows);
+    const std::string lie = "NUMBER_OF_SETS 999999999\n";
+    std::string megabyte_of_header;
+    std::string megabyte_of_comments;
+    while (megabyte_of_header.size() < (1U << 20)) {
+        megabyte_of_header += "KEYWORD \"a header line the reader passes over\"\n";
+        megabyte_of_comments += "# a remark inside the data block\n";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a lying count", lie + data},
+        {"a lying count, then a megabyte of header lines", lie + data + megabyte_of_header},
+        {"a lying count, with a megabyte of comments among the rows", lie + block(format, rows + megabyte_of_comments)},
+        {"a lying count and no end of the data block", lie + data.substr(0, data.size() - 9)},
+    };
+    for (const int mode : {1, 0}) {
+        Meas_file honest;
+        ASSERT_EQ(read(honest, mode == 1, "NUMBER_OF_SETS 3\n" + data), ok);
+        const std::size_t needed = bytes_reserved(honest);
+        for (const Case& c : cases) {
+            Meas_file file;
+            ASSERT_EQ(read(file, mode == 1, c.text), ok) << c.what;
+            EXPECT_EQ(mode == 1 ? file.values->count() : file.chart->patch_count(), 3) << c.what;
+            EXPECT_EQ(bytes_reserved(file), needed) << c.what << ", measurement mode " << mode;
+        }
+    }
+
+    // Without a count, storage grows with the rows, by a part of what it holds.
+    std::string many;
+    for (int i = 0; i < 3000; ++i) {
+        many += "50 0 0\n";
+    }
+    Meas_file grown;
+    ASSERT_EQ(read(grown, true, block("LAB_L LAB_A LAB_B", many)), ok);
+    EXPECT_EQ(grown.values->count(), 3000);
+    EXPECT_LT(grown.values->capacity(), 3000 + 3000 / 4);
 }
 
 TEST(Meas_cgats_reader, CutAndOverflowingFiles)
@@ -434,6 +486,48 @@ TEST(Meas_cgats_reader, PrinterKeywordsFillPrintSettings)
     EXPECT_EQ(plain.chart->patch_count(), 1);
 }
 
+TEST(Meas_cgats_reader, SignedExponentsReadOnEveryNumberPath)
+{
+    // Writers that print with "%e" sign every exponent.
+    const std::string text =
+        "Vrk_MAX_DENSITY_K 1.800000e+00\n"
+        "Vrk_SCALE 9.800000e-01\n"
+        "Vrk_WHITE_INK PAGE=8.000000e+01\n"
+        "Vrk_WHITE_INK_DUTY 2.500000E+01\n"
+        "Vrk_RASTER_ANGLE_USER \"1.500000e+01 7.500000e+01\"\n"
+        "Vrk_GRADATION_C \"0.0e+00, 0.0e+00, 5.0e-01, 4.0e-01, 1.0e+00, 1.0e+00\"\n"
+        "LGOMCCHANNEL1 \"InkSample = '[1.0e+01, 2.5e+01]' InkSubstitution = 'c8.0e+01 m9.0e+01 y0 k5.0e+00'\"\n"
+        "NUMBER_OF_SETS 1\n" +
+        block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B XYZ_X DENSITY TARGET_LAB_L TOL_ERROR",
+              "1.0e+01 0 0 0 5.0e+01 -1.25e+01 2.5E+00 4.2e-01 1.5e+00 5.1e+01 3.0e+00\n");
+    Print_settings settings;
+    Meas_file file;
+    ASSERT_EQ(read(file, true, text, &settings), ok);
+    EXPECT_FLOAT_EQ(settings.max_density[3], 1.8F);
+    EXPECT_FLOAT_EQ(settings.scale, 0.98F);
+    EXPECT_FLOAT_EQ(settings.white_ink_amount, 80.0F);
+    EXPECT_FLOAT_EQ(settings.white_ink_duty, 25.0F);
+    EXPECT_FLOAT_EQ(settings.raster_angle_user[1], 75.0F);
+    float x = 0.0F;
+    float y = 0.0F;
+    ASSERT_EQ(settings.gradation[0].count(), 3);
+    settings.gradation[0].get_knot(1, &x, &y);
+    EXPECT_FLOAT_EQ(y, 0.4F);
+    const Meas_chart& chart = *file.chart;
+    EXPECT_FLOAT_EQ(chart.ink_spectra.value(0, 1), 25.0F);
+    EXPECT_FLOAT_EQ(chart.channel_cmyk[0][0], 80.0F);
+    EXPECT_FLOAT_EQ(chart.channel_cmyk[0][3], 5.0F);
+    EXPECT_FLOAT_EQ(chart.patch_at(0)->values[0], 10.0F);
+    const Meas_value& v = *file.values->record_at(0);
+    EXPECT_FLOAT_EQ(v.lab.x, 50.0F);
+    EXPECT_FLOAT_EQ(v.lab.y, -12.5F);
+    EXPECT_FLOAT_EQ(v.lab.z, 2.5F);
+    EXPECT_FLOAT_EQ(v.xyz.x, 0.42F);
+    EXPECT_FLOAT_EQ(file.density[0], 1.5F);
+    EXPECT_FLOAT_EQ(v.target_lab.x, 51.0F);
+    EXPECT_FLOAT_EQ(v.tol_error, 3.0F);
+}
+
 TEST(Meas_cgats_reader, UnreadableInkLimitReportsItsError)
 {
     Print_settings settings;
@@ -513,6 +607,16 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
     Meas_file chart_file;
     dsc_assign_cstr_w(&chart_file.chart_file_name, text_test::widen(folder.path() + "/strip.CSV").c_str());
     EXPECT_EQ(chart_file.read_text(0, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_empty);
+
+    // A column header of more columns than a line keeps is refused, not read in part.
+    std::string wide_header = "Patch,(M2)L*,a*,b*";
+    for (std::int32_t c = 4; c <= Meas_text_scanner::max_tokens; ++c) {
+        wide_header += ",X" + std::to_string(c);
+    }
+    lab_folder.write("wide.csv", wide_header + "\nP1,90,1,2\n");
+    Meas_file wide;
+    dsc_assign_cstr_w(&wide.value_file_name, text_test::widen(lab_folder.path() + "/wide.csv").c_str());
+    EXPECT_EQ(wide.read_text(1, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_format);
 }
 
 TEST(Meas_cgats_reader, ActualValuesAndEmissionBlocks)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "color/measurement/meas_file.h"
+#include "color/measurement/tests/it8_handle.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 using text_test::str_n;
 using text_test::str_w;
-
-struct It8_closer {
-    void operator()(void* handle) const noexcept { cmsIT8Free(handle); }
-};
-using It8_handle = std::unique_ptr<void, It8_closer>;
 
 struct Real_file {
     const char* path;

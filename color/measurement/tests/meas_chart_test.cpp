@@ -1,11 +1,18 @@
-// Measured charts: defaults, channels, growth one patch at a time with ids, rows and labels, removal,
-// copies, comparison at the 0.1 step, and the spot-colour queries.
+// Measured charts: defaults, channels, growth as patches are appended with ids, rows and labels,
+// removal, copies, comparison at the 0.1 step, and the spot-colour queries.
 #include "color/measurement/meas_chart.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "color/measurement/meas_file.h"
 
 #include "tests/support/desc_literals.h"
 
@@ -119,7 +126,6 @@ TEST(Meas_chart, AppendingPlacesPatchesInRowsAndLabelsThem)
         EXPECT_EQ(str_n(patch->name), e.label) << e.index;
     }
     EXPECT_EQ(rows_of_ten.row_count, 2);
-    EXPECT_EQ(rows_of_ten.capacity(), 11);  // one slot at a time
 
     Meas_chart one_row;
     append(one_row, std::vector<std::vector<float>>(3, {0, 0, 0, 0}));
@@ -151,6 +157,142 @@ TEST(Meas_chart, AppendedPatchesTakeTheNextIdTheirNamesAndOnlyTheChartsChannels)
     ASSERT_EQ(chart.append_patch(nullptr, nullptr, 0.0F, std::vector<float>{7}), 1);
     EXPECT_EQ(chart.patch_at(3)->values[0], 7.0F);
     EXPECT_EQ(chart.patch_at(3)->values[1], 0.0F);
+}
+
+TEST(Meas_chart, AppendingGrowsByAShareOfTheCapacity)
+{
+    // Growing by a fixed step copied every patch on each step; growing by half the capacity copies
+    // each patch a few times in all, which shows in how seldom the capacity changes.
+    constexpr std::int32_t count = 20000;
+    Meas_chart chart;
+    std::set<std::int32_t> capacities;
+    for (std::int32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(chart.append_patch(&N("P"), nullptr, 0.0F, std::vector<float>{1, 2, 3, 4}), 1);
+        capacities.insert(chart.capacity());
+    }
+    EXPECT_LT(capacities.size(), 30U);
+    EXPECT_GE(chart.capacity(), count);
+    EXPECT_LE(chart.capacity(), count + count / 2);
+    EXPECT_EQ(chart.patch_at(count - 1)->id, count);
+}
+
+// The id append_patch gives: 1 + the largest id of the patches in use (1 when none is above 0).
+std::int32_t expected_next_id(const Meas_chart& chart)
+{
+    std::int32_t largest = 0;
+    for (std::int32_t i = 0; i < chart.patch_count(); ++i) {
+        largest = std::max(largest, chart.patch_at(i)->id);
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(largest) + 1U);
+}
+
+TEST(Meas_chart, AppendedIdsFollowEveryChangeOfTheIdsInUse)
+{
+    constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+    const std::vector<std::vector<float>> five(5, {0, 0, 0, 0});
+    struct Case {
+        const char* name;
+        std::function<void(Meas_chart&)> change;
+        std::int32_t next_id;
+    };
+    const std::vector<Case> cases = {
+        {"appended ids", [&](Meas_chart& c) { append(c, five); }, 6},
+        {"an id written through patch_at",
+         [&](Meas_chart& c) {
+             append(c, five);
+             c.patch_at(1)->id = 40;
+         },
+         41},
+        {"the largest id lowered",
+         [&](Meas_chart& c) {
+             append(c, five);
+             c.patch_at(4)->id = 2;
+         },
+         5},
+        {"the largest removed", [&](Meas_chart& c) {
+             append(c, five);
+             c.remove_patches(4, 1);
+         }, 5},
+        {"a smaller one removed", [&](Meas_chart& c) {
+             append(c, five);
+             c.remove_patches(0, 2);
+         }, 6},
+        {"the largest removed in a set",
+         [&](Meas_chart& c) {
+             append(c, five);
+             c.remove_patches(std::vector<std::int32_t>{1, 4});
+         },
+         5},
+        {"the patches in use cut", [&](Meas_chart& c) {
+             append(c, five);
+             c.set_patch_count(2);
+         }, 3},
+        {"slots a reader filled taken into use",
+         [&](Meas_chart& c) {
+             ASSERT_EQ(c.reserve_patches(10), 1);
+             c.patch_at(5)->id = 90;
+             append(c, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+             c.set_patch_count(6);
+         },
+         91},
+        {"a copy of another chart",
+         [&](Meas_chart& c) {
+             append(c, five);
+             Meas_chart other;
+             append(other, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+             other.patch_at(0)->id = 7;
+             ASSERT_EQ(c.assign(other), 1);
+         },
+         8},
+        {"a copy of a chart of more patches",
+         [&](Meas_chart& c) {
+             append(c, five);
+             Meas_chart other;
+             append(other, std::vector<std::vector<float>>(7, {0, 0, 0, 0}));
+             ASSERT_EQ(c.assign(other), 1);
+         },
+         8},
+        {"patches freed", [&](Meas_chart& c) {
+             append(c, five);
+             c.free_patches();
+         }, 1},
+        {"ids below 1 only",
+         [&](Meas_chart& c) {
+             append(c, {{0, 0, 0, 0}});
+             c.patch_at(0)->id = -5;
+         },
+         1},
+        {"the top id wraps",
+         [&](Meas_chart& c) {
+             append(c, {{0, 0, 0, 0}});
+             c.patch_at(0)->id = top;
+         },
+         bottom},
+        {"a wrapped id keeps the top",
+         [&](Meas_chart& c) {
+             append(c, {{0, 0, 0, 0}});
+             c.patch_at(0)->id = top;
+             append(c, {{0, 0, 0, 0}});
+         },
+         bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Meas_chart chart;
+        c.change(chart);
+        const std::int32_t expected = expected_next_id(chart);
+        EXPECT_EQ(expected, c.next_id);
+        ASSERT_EQ(chart.append_patch(nullptr, nullptr, 0.0F, std::vector<float>{}), 1);
+        EXPECT_EQ(chart.patch_at(chart.patch_count() - 1)->id, expected);
+    }
+
+    // Readers number patches by the file's ids (or by index) through the measurement file record.
+    Meas_file file;
+    ASSERT_EQ(file.add_patch(std::vector<float>{0, 0, 0, 0}, nullptr, nullptr, 0, nullptr, 77, nullptr), 1U);
+    ASSERT_EQ(file.add_patch(std::vector<float>{0, 0, 0, 0}, nullptr, nullptr, 0, nullptr, -1, nullptr), 1U);
+    ASSERT_EQ(file.chart->append_patch(nullptr, nullptr, 0.0F, std::vector<float>{}), 1);
+    EXPECT_EQ(file.chart->patch_at(2)->id, 78);
 }
 
 TEST(Meas_chart, RemovingPatchesMovesTheRestDownAndKeepsTheCapacity)

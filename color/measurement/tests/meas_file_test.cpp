@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/desc_literals.h"
@@ -220,6 +223,77 @@ TEST(Meas_file, RemovingPatchesKeepsEveryPerPatchPartInStep)
     ASSERT_EQ(file.remove_patches(1, 10), 1);
     EXPECT_EQ(file.chart->patch_count(), 1);
     EXPECT_EQ(file.spectra.rows(), 1);
+}
+
+// A record of `patches` numbered patches (add_numbered_patches) whose spectral rows, density, gray
+// and auxiliary entries hold their index too, each part as long as given.
+void add_numbered_parts(Meas_file& file, std::int32_t patches, std::int32_t spectral_rows, std::int32_t entries)
+{
+    add_numbered_patches(file, patches);
+    for (std::int32_t i = 0; i < spectral_rows; ++i) {
+        file.spectra.set_value(i, 1, static_cast<float>(i));
+    }
+    for (std::int32_t i = 0; i < entries; ++i) {
+        const auto value = static_cast<float>(i);
+        file.density.push_back(value);
+        file.gray.push_back(value);
+        file.aux_values.push_back({value, 0, 0, 0});
+    }
+}
+
+TEST(Meas_file, RemovingASetEqualsRemovingEachFromTheHighestDown)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> indexes;  // ascending
+        std::int32_t spectral_rows;
+        std::int32_t entries;
+    };
+    const Case cases[] = {
+        {"scattered", {0, 3, 4, 9}, 10, 10},
+        {"repeats and indexes outside", {-2, 1, 1, 5, 12, 40}, 10, 10},
+        {"parts shorter than the chart", {2, 6, 7, 8}, 5, 3},
+        {"parts longer than the chart", {0, 9}, 10, 14},
+        {"every patch", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, 10},
+        {"none", {}, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Meas_file each;
+        Meas_file set;
+        add_numbered_parts(each, 10, c.spectral_rows, c.entries);
+        add_numbered_parts(set, 10, c.spectral_rows, c.entries);
+        each.values->record_at(12)->lab.x = 12.0F;  // records and patches past those in use move too
+        set.values->record_at(12)->lab.x = 12.0F;
+        for (auto it = c.indexes.rbegin(); it != c.indexes.rend(); ++it) {
+            if (it == c.indexes.rbegin() || *it != *std::prev(it)) {
+                ASSERT_EQ(each.remove_patches(*it, 1), 1);
+            }
+        }
+        set.remove_patches(std::span<const std::int32_t>(c.indexes));
+
+        const Meas_chart& a = *each.chart;
+        const Meas_chart& b = *set.chart;
+        ASSERT_EQ(b.patch_count(), a.patch_count());
+        ASSERT_EQ(b.capacity(), a.capacity());
+        for (std::int32_t i = 0; i < a.capacity(); ++i) {
+            EXPECT_EQ(b.patch_at(i)->values[0], a.patch_at(i)->values[0]) << i;
+            EXPECT_EQ(str_n(b.patch_at(i)->name), str_n(a.patch_at(i)->name)) << i;
+            EXPECT_EQ(std::as_const(*set.values).record_at(i)->lab.x, std::as_const(*each.values).record_at(i)->lab.x)
+                << i;
+        }
+        EXPECT_EQ(set.values->count(), each.values->count());
+        ASSERT_EQ(set.spectra.rows(), each.spectra.rows());
+        // Rows taken into use again show what removal left in them.
+        each.spectra.set_value(c.spectral_rows - 1, 0, 1.0F);
+        set.spectra.set_value(c.spectral_rows - 1, 0, 1.0F);
+        for (std::int32_t i = 0; i < c.spectral_rows; ++i) {
+            EXPECT_EQ(set.spectra.value(i, 1), each.spectra.value(i, 1)) << i;
+        }
+        EXPECT_EQ(set.density, each.density);
+        EXPECT_EQ(set.gray, each.gray);
+        EXPECT_EQ(set.aux_values, each.aux_values);
+    }
 }
 
 TEST(Meas_file, RebuiltValueTableFollowsTheChartWithZeroedAuxiliaryValues)

@@ -122,6 +122,9 @@ TEST(Meas_keywords, NumberRule)
     const std::pair<const char*, float> cases[] = {
         {"12,5", 12.5F}, {"95.3%", 95.3F}, {"+5", 0.0F}, {"abc", 0.0F}, {"1,234.5", 1.234F}, {"-0.5", -0.5F},
         {"1e2", 100.0F}, {"e5", 0.0F}, {"", 0.0F}, {" 7", 0.0F},
+        // Signed exponents, as printf's "%e" writes them; a '+' elsewhere ends the number.
+        {"1.234500e+01", 12.345F}, {"1.5E+5", 150000.0F}, {"-2,5e+00", -2.5F}, {"1.2345e-01", 0.12345F},
+        {"5e+", 5.0F}, {"1+2", 1.0F}, {"1e++2", 1.0F},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_FLOAT_EQ(meas_text_float(text), value) << text;

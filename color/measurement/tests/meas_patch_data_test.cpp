@@ -80,13 +80,23 @@ TEST(PatchData, RefusedAndEmptyInputs)
     EXPECT_EQ(missing.read_patch_data(nullptr), 0);
 }
 
-TEST(PatchData, HugePatchCountReservesNoMoreThanTheTextHolds)
+TEST(PatchData, HugePatchCountReservesNoMoreThanTheRowsPresent)
 {
-    Meas_file file;
-    ASSERT_EQ(file.reserve(0), 1);
-    ASSERT_EQ(file.read_patch_data(patch_text("COLOR_SPACE_NAME\nCMYK\n", "2000000000", "1 2 3\n").c_str()), 1);
-    EXPECT_EQ(file.values->count(), 1);
-    EXPECT_LT(file.values->capacity(), 1000);
+    // A megabyte of remarks holds no rows: the reservation follows the rows, not the text's size.
+    std::string remarks;
+    while (remarks.size() < (1U << 20)) {
+        remarks += "# a remark after the rows\n";
+    }
+    for (const std::string& tail : {std::string(), remarks}) {
+        Meas_file file;
+        ASSERT_EQ(file.reserve(0), 1);
+        ASSERT_EQ(
+            file.read_patch_data(patch_text("COLOR_SPACE_NAME\nCMYK\n", "2000000000", "1 2 3\n4 5 6\n" + tail).c_str()),
+            1);
+        EXPECT_EQ(file.values->count(), 2);
+        EXPECT_EQ(file.values->capacity(), 2);
+        EXPECT_EQ(file.chart->capacity(), 2);
+    }
 }
 
 TEST(PatchData, FileReplacesTheTableAndNamesIt)

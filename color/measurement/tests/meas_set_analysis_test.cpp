@@ -3,7 +3,12 @@
 // for every solid and overprint combination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 
 namespace {
 
+using text_test::str_n;
 using text_test::str_w;
 
 struct Patch {
@@ -240,6 +246,146 @@ TEST(MeasSetAnalysis, MergeDuplicatesAveragesAndRemoves)
     EXPECT_EQ(mismatched.values->count(), 0);
     EXPECT_EQ(mismatched.spectra.rows(), 0);
     EXPECT_EQ(mismatched.spectra.samples(), Meas_file::default_samples);
+}
+
+// Duplicates merged as the pairwise search merges them: each patch in turn compared with every later
+// one, each duplicate averaged in and removed at once. Slow, but plainly right: the reference the
+// merging must equal on records whose value table and spectra run parallel to the chart.
+void pairwise_merge(Meas_file& file)
+{
+    const Meas_chart& chart = *file.chart;
+    const std::int32_t channels = chart.channel_count();
+    const bool spectra = file.spectra.rows() > 0 && file.spectra.rows() == chart.patch_count();
+    for (std::int32_t j = 0; j < chart.patch_count(); ++j) {
+        std::int32_t duplicates = 0;
+        std::int32_t k = j + 1;
+        while (k < chart.patch_count()) {
+            const auto& a = chart.patch_at(j)->values;
+            const auto& b = chart.patch_at(k)->values;
+            if (!std::equal(a.begin(), a.begin() + channels, b.begin())) {
+                ++k;
+                continue;
+            }
+            ++duplicates;
+            const auto n = static_cast<float>(1 + duplicates);
+            Float3& target = file.values->record_at(j)->lab;
+            const Float3& other = file.values->record_at(k)->lab;
+            target = {target.x + (other.x - target.x) / n, target.y + (other.y - target.y) / n,
+                      target.z + (other.z - target.z) / n};
+            if (spectra) {
+                float* row = file.spectra.row_data(j);
+                const float* other_row = file.spectra.row_data(k);
+                for (std::int32_t s = 0; s < file.spectra.samples(); ++s) {
+                    row[s] += (other_row[s] - row[s]) / n;
+                }
+            }
+            ASSERT_EQ(file.remove_patches(k, 1), 1);
+        }
+    }
+}
+
+// How a random record's device values are drawn.
+enum class Draw {
+    few_levels,     // each value one of 0, 50, 100: most patches have duplicates
+    signed_zeros,   // 0 and -0 (equal values) and 100
+    not_a_number,   // few levels, with a value here and there that is not a number
+    anywhere,       // 0 .. 100: hardly a duplicate
+};
+
+// A record of `patches` patches of `channels` device values, each with its own name, Lab, spectral
+// row and density.
+void random_record(Meas_file& file, unsigned seed, Draw draw, std::int32_t patches, std::int32_t channels)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> level(0, 2);
+    std::uniform_real_distribution<float> anywhere(0.0F, 100.0F);
+    ASSERT_EQ(file.reserve(patches), 1);
+    ASSERT_TRUE(file.chart->set_channel_count(channels));
+    for (std::int32_t i = 0; i < patches; ++i) {
+        std::vector<float> values;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const int l = level(random);
+            switch (draw) {
+            case Draw::few_levels:
+                values.push_back(static_cast<float>(l) * 50.0F);
+                break;
+            case Draw::signed_zeros:
+                values.push_back(l == 0 ? 0.0F : l == 1 ? -0.0F : 100.0F);
+                break;
+            case Draw::not_a_number:
+                values.push_back(anywhere(random) < 3.0F ? NAN : static_cast<float>(l) * 50.0F);
+                break;
+            case Draw::anywhere:
+                values.push_back(anywhere(random));
+                break;
+            }
+        }
+        const Float3 lab{anywhere(random), anywhere(random) - 50.0F, anywhere(random) - 50.0F};
+        const std::string name = "P" + std::to_string(i);
+        ASSERT_EQ(file.add_patch(values, &lab, nullptr, 0, &text_test::N(name.c_str()), -1, nullptr), 1U);
+        for (std::int32_t s = 0; s < file.spectra.samples(); ++s) {
+            file.spectra.set_value(i, s, anywhere(random) / 100.0F);
+        }
+        file.density.push_back(static_cast<float>(i));
+    }
+}
+
+// Float comparison that tells 0 from -0 and finds a value that is not a number equal to itself.
+std::uint32_t bits(float x)
+{
+    return std::bit_cast<std::uint32_t>(x);
+}
+
+TEST(MeasSetAnalysis, MergeDuplicatesMergesAsThePairwiseSearchDoes)
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        Draw draw;
+        std::int32_t patches;
+        std::int32_t channels;
+    };
+    const Case cases[] = {
+        {"four channels, many duplicates", 1, Draw::few_levels, 300, 4},
+        {"one channel, three groups", 2, Draw::few_levels, 100, 1},
+        {"six channels", 3, Draw::few_levels, 400, 6},
+        {"zero and minus zero are equal", 4, Draw::signed_zeros, 200, 3},
+        {"values that are not a number", 5, Draw::not_a_number, 300, 4},
+        {"hardly a duplicate", 6, Draw::anywhere, 200, 4},
+        {"one patch", 7, Draw::few_levels, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Meas_file merged;
+        Meas_file expected;
+        random_record(merged, c.seed, c.draw, c.patches, c.channels);
+        random_record(expected, c.seed, c.draw, c.patches, c.channels);
+        merged.merge_duplicates();
+        pairwise_merge(expected);
+
+        const Meas_chart& a = *merged.chart;
+        const Meas_chart& b = *expected.chart;
+        ASSERT_EQ(a.patch_count(), b.patch_count());
+        ASSERT_EQ(merged.values->count(), b.patch_count());
+        ASSERT_EQ(merged.spectra.rows(), b.patch_count());
+        for (std::int32_t i = 0; i < a.patch_count(); ++i) {
+            EXPECT_EQ(str_n(a.patch_at(i)->name), str_n(b.patch_at(i)->name));
+            EXPECT_EQ(a.patch_at(i)->id, b.patch_at(i)->id);
+            for (std::int32_t ch = 0; ch < c.channels; ++ch) {
+                const auto at = static_cast<std::size_t>(ch);
+                EXPECT_EQ(bits(a.patch_at(i)->values[at]), bits(b.patch_at(i)->values[at]));
+            }
+            const Float3& lab = merged.values->record_at(i)->lab;
+            const Float3& expected_lab = expected.values->record_at(i)->lab;
+            EXPECT_EQ(bits(lab.x), bits(expected_lab.x)) << i;
+            EXPECT_EQ(bits(lab.y), bits(expected_lab.y)) << i;
+            EXPECT_EQ(bits(lab.z), bits(expected_lab.z)) << i;
+            for (std::int32_t s = 0; s < merged.spectra.samples(); ++s) {
+                EXPECT_EQ(bits(merged.spectra.value(i, s)), bits(expected.spectra.value(i, s))) << i << "," << s;
+            }
+        }
+        EXPECT_EQ(merged.density, expected.density);
+    }
 }
 
 TEST(MeasSetAnalysis, CombinationsOfSolids)

@@ -1,5 +1,5 @@
 // The measurement text scanner: separators of CGATS and CSV lines, quoted tokens, comments, the token
-// limit, the UTF-8 flag, whole files, and the token accessors.
+// limit and lines cut by it, counting lines ahead, the UTF-8 flag, whole files, and the token accessors.
 #include "color/measurement/meas_text_scanner.h"
 
 #include <gtest/gtest.h>
@@ -68,18 +68,87 @@ TEST(Meas_text_scanner, SplitsLinesIntoTokens)
     }
 }
 
-TEST(Meas_text_scanner, KeepsTwoHundredTokensOfALongLine)
+// A line of n tokens "0" .. "n-1" joined by the separator, followed by `tail` and a line end.
+std::string numbered_line(std::int32_t n, const std::string& separator, const std::string& tail = "")
 {
-    std::string text;
-    for (int i = 0; i < 250; ++i) {
-        text += std::to_string(i) + (i + 1 < 250 ? " " : "\n");
+    std::string line;
+    for (std::int32_t i = 0; i < n; ++i) {
+        line += (i > 0 ? separator : "") + std::to_string(i);
     }
-    text += "NEXT line\n";
-    const Lines lines = scan_text(text.c_str(), false);
-    ASSERT_EQ(lines.size(), 2U);
-    ASSERT_EQ(lines[0].size(), 200U);
-    EXPECT_EQ(lines[0][199], "199");
-    EXPECT_EQ(lines[1], (std::vector<std::string>{"NEXT", "line"}));
+    return line + tail + "\n";
+}
+
+TEST(Meas_text_scanner, CutsALongLineAndSaysSo)
+{
+    constexpr std::int32_t max = Meas_text_scanner::max_tokens;
+    Meas_text_scanner s;
+    ASSERT_EQ(s.open_text((numbered_line(max + 50, " ") + "NEXT line\n").c_str()), 1);
+    ASSERT_EQ(s.next_line(), 1);
+    ASSERT_EQ(s.token_count(), max);
+    EXPECT_EQ(s.token_view(max - 1), std::to_string(max - 1));
+    EXPECT_TRUE(s.line_cut());
+    ASSERT_EQ(s.next_line(), 1);
+    EXPECT_EQ(s.token_view(0), "NEXT");
+    EXPECT_FALSE(s.line_cut());
+
+    // A full line with nothing after its last token, a blank, a comment or a trailing separator, is
+    // whole; one more token of any kind, even an empty field or a quoted one, is cut off.
+    struct Case {
+        const char* what;
+        bool csv;
+        std::string text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"exactly full", false, numbered_line(max, " "), false},
+        {"full, then blanks", false, numbered_line(max, " ", " \t "), false},
+        {"full, then a comment", false, numbered_line(max, " ", " # remark"), false},
+        {"full, then a trailing comma", true, numbered_line(max, ","), false},
+        {"one token more", false, numbered_line(max + 1, " "), true},
+        {"an empty field more", true, numbered_line(max, ",", ",,"), true},
+        {"a quoted token more", false, numbered_line(max, " ", " \"x y\""), true},
+        {"full with a quoted token", false, numbered_line(max - 1, " ", " \"q\" "), false},
+        {"full with a quoted token, then one more", false, numbered_line(max - 1, " ", " \"q\" more"), true},
+    };
+    for (const Case& c : cases) {
+        s.csv = c.csv ? 1 : 0;
+        ASSERT_EQ(s.open_text(c.text.c_str()), 1);
+        ASSERT_EQ(s.next_line(), 1) << c.what;
+        EXPECT_EQ(s.token_count(), max) << c.what;
+        EXPECT_EQ(s.line_cut(), c.cut) << c.what;
+    }
+}
+
+TEST(Meas_text_scanner, CountsLinesAheadWithoutCuttingThem)
+{
+    struct Case {
+        const char* what;
+        const char* text;  // its first line is read before counting
+        std::int32_t limit;
+        std::int32_t lines;
+    };
+    const Case cases[] = {
+        {"up to the end marker", "BEGIN_DATA\n1 2\n3 4\nEND_DATA\n5 6\n", 100, 2},
+        {"the marker in any case, after blanks", "BEGIN_DATA\n1\n  end_data # done\n2\n", 100, 1},
+        {"blank and comment lines do not count", "BEGIN_DATA\n\n1\n   \n# remark\r\n2\r\n", 100, 2},
+        {"to the end of the text", "BEGIN_DATA\n1\n2\n3", 100, 3},
+        {"no further than the limit", "BEGIN_DATA\n1\n2\n3\nEND_DATA\n", 2, 2},
+        {"a word that only begins with the marker is a line", "BEGIN_DATA\nEND_DATA_X\nEND_DATA\n", 100, 1},
+        {"nothing after the current line", "BEGIN_DATA\n", 100, 0},
+    };
+    for (const Case& c : cases) {
+        Meas_text_scanner s;
+        ASSERT_EQ(s.open_text(c.text), 1);
+        ASSERT_EQ(s.next_line(), 1) << c.what;
+        EXPECT_EQ(s.count_lines_until("END_DATA", c.limit), c.lines) << c.what;
+    }
+
+    // Counting leaves the lines to be read as they were.
+    Meas_text_scanner s;
+    ASSERT_EQ(s.open_text("BEGIN_DATA\n1 \"a b\"\nEND_DATA\n"), 1);
+    ASSERT_EQ(s.next_line(), 1);
+    EXPECT_EQ(s.count_lines_until("END_DATA", 10), 1);
+    EXPECT_EQ(scan(s), (Lines{{"1", "a b"}, {"END_DATA"}}));
 }
 
 TEST(Meas_text_scanner, AccessorsReadTokens)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,27 @@ TEST(Spectral_table, SetValueGrowsPastTheCapacityAndDropsWhatCannotBeStored)
         EXPECT_EQ(table.capacity(), 2 + Spectral_table::grow_rows);
     }
     EXPECT_EQ(row_of(table, 0), (std::vector<float>{0.0F, 0.0F, 0.0F}));
+}
+
+TEST(Spectral_table, SetValueRowAfterRowGrowsByAShareOfTheCapacity)
+{
+    // Growing by a fixed 512 rows copied every row on each step; growing by half the capacity copies
+    // each row a few times in all, which shows in how seldom the capacity changes.
+    constexpr std::int32_t rows = 100000;
+    Spectral_table table;
+    ASSERT_EQ(table.init(36, 380.0F, 10.0F, 0), 1);
+    std::set<std::int32_t> capacities;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        table.set_value(r, 35, static_cast<float>(r));
+        capacities.insert(table.capacity());
+    }
+    EXPECT_LT(capacities.size(), 20U);
+    EXPECT_EQ(table.rows(), rows);
+    EXPECT_LE(table.capacity(), rows + rows / 2 + Spectral_table::grow_rows);
+    for (const std::int32_t r : {0, 511, 512, 50000, rows - 1}) {
+        EXPECT_EQ(table.value(r, 35), static_cast<float>(r)) << r;
+        EXPECT_EQ(table.value(r, 0), 0.0F) << r;
+    }
 }
 
 TEST(Spectral_table, AppendedWavelengthsMustStayOnTheGrid)

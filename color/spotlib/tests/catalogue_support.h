@@ -53,6 +53,13 @@ inline Entry lab(std::string name, float l, float a, float b)
     return {std::move(name), cval_kind_spot, cval_space_lab, {l, a, b, 0}};
 }
 
+// A colour table of CMYK rows ("<name> : c m y k" lines) with the title.
+inline std::string cmyk_table(const std::string& title, const std::string& rows)
+{
+    return title + "\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows +
+           "END_DATA\n";
+}
+
 inline void PrintTo(const Entry& e, std::ostream* os)
 {
     *os << e.name << " kind " << e.kind << " space " << e.space << " (" << e.definition[0] << ", "

@@ -17,12 +17,7 @@ using catalogue_test::cmyk;
 using catalogue_test::entries;
 using catalogue_test::Entry;
 using catalogue_test::lab;
-
-std::string table(const std::string& title, const std::string& rows)
-{
-    return title + "\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows +
-           "END_DATA\n";
-}
+using catalogue_test::cmyk_table;
 
 // The colour-data folder is "CC" below a data root on a drive of its own.
 class Catalogue : public catalogue_test::Catalogue_test {
@@ -50,12 +45,12 @@ protected:
 
 TEST_F(Catalogue, FirstLookupLoadsTheColourTablesOnce)
 {
-    drive_.write("CC/books.vkr", table("Books", "PANTONE 185 M : 0 91 76 0\nWarm Red : 0 75 90 0\n"
+    drive_.write("CC/books.vkr", cmyk_table("Books", "PANTONE 185 M : 0 91 76 0\nWarm Red : 0 75 90 0\n"
                                                 "PANTONE_185_U : 0 80 60 0\n"));
     drive_.write("CC/MORE.VKR", "More\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
                                 "BEGIN_DATA\nSlate : 40 -2 -10\nEND_DATA\n");
-    drive_.write("CC/skip.dat", table("Skip", "Dat Colour : 1 1 1 1\n"));
-    drive_.write("CC/notes.txt", table("Notes", "Text Colour : 1 1 1 1\n"));
+    drive_.write("CC/skip.dat", cmyk_table("Skip", "Dat Colour : 1 1 1 1\n"));
+    drive_.write("CC/notes.txt", cmyk_table("Notes", "Text Colour : 1 1 1 1\n"));
 
     Cond_value status = 0;
     EXPECT_EQ(lookup("warm red", false, false, &status), "Warm Red");
@@ -89,20 +84,20 @@ TEST_F(Catalogue, FirstLookupLoadsTheColourTablesOnce)
     }
 
     // The folder is never read again.
-    drive_.write("CC/late.vkr", table("Late", "Late Colour : 1 2 3 4\n"));
+    drive_.write("CC/late.vkr", cmyk_table("Late", "Late Colour : 1 2 3 4\n"));
     (void)lookup("Late Colour", false, false, &status);
     EXPECT_EQ(status, zazo_unknowncolor);
 }
 
 TEST_F(Catalogue, TheNameCacheRemembersMisses)
 {
-    drive_.write("CC/a.vkr", table("A", "Gold : 0 20 80 10\n"));
+    drive_.write("CC/a.vkr", cmyk_table("A", "Gold : 0 20 80 10\n"));
     Cond_value status = 0;
     (void)lookup("Silver", false, true, &status);
     EXPECT_EQ(status, zazo_unknowncolor);
     EXPECT_EQ(lookup("gold", false, true, &status), "Gold");
 
-    EXPECT_EQ(read("b.vkr", table("B", "Silver : 0 0 0 40\nGold : 1 1 1 1\n")), 1U);
+    EXPECT_EQ(read("b.vkr", cmyk_table("B", "Silver : 0 0 0 40\nGold : 1 1 1 1\n")), 1U);
     (void)lookup("Silver", false, true, &status);
     EXPECT_EQ(status, zazo_unknowncolor);  // remembered
     EXPECT_EQ(lookup("Silver", false, false, &status), "Silver");
@@ -124,9 +119,9 @@ TEST_F(Catalogue, AnEmptyColourDataFolderFailsTheFirstLookupOnly)
 
 TEST_F(Catalogue, AFolderPathWithoutTypeListsEveryFileButDat)
 {
-    drive_.write("lists/a.vkr", table("A", "From Vkr : 1 2 3 4\n"));
-    drive_.write("lists/b.DAT", table("B", "From Dat : 1 2 3 4\n"));
-    drive_.write("lists/c.txt", table("C", "From Txt : 1 2 3 4\n"));
+    drive_.write("lists/a.vkr", cmyk_table("A", "From Vkr : 1 2 3 4\n"));
+    drive_.write("lists/b.DAT", cmyk_table("B", "From Dat : 1 2 3 4\n"));
+    drive_.write("lists/c.txt", cmyk_table("C", "From Txt : 1 2 3 4\n"));
     EXPECT_EQ(book_load_folder(&text_test::W(u"Q:\\lists\\")), 1U);
     EXPECT_EQ(entries(), (std::vector<Entry>{cmyk("From Vkr", 1, 2, 3, 4), cmyk("From Txt", 1, 2, 3, 4)}));
     EXPECT_EQ(book_load_folder(&text_test::W(u"Q:\\none\\*.vkr")), rms_fnf);
@@ -134,7 +129,7 @@ TEST_F(Catalogue, AFolderPathWithoutTypeListsEveryFileButDat)
 
 TEST_F(Catalogue, QuotedReferences)
 {
-    drive_.write("CC/a.vkr", table("A", "Warm Red : 0 75 90 0\nPANTONE 185 C : 0 91 76 0\n"));
+    drive_.write("CC/a.vkr", cmyk_table("A", "Warm Red : 0 75 90 0\nPANTONE 185 C : 0 91 76 0\n"));
     Color_value out;
     cval_init_cmyk(&out, Cval_four{1, 1, 1, 1});
 
@@ -157,13 +152,13 @@ TEST_F(Catalogue, QuotedReferences)
 
 TEST_F(Catalogue, SingleFileOperations)
 {
-    drive_.write("CC/a.vkr", table("A", "Warm Red : 0 75 90 0\n"));
+    drive_.write("CC/a.vkr", cmyk_table("A", "Warm Red : 0 75 90 0\n"));
     String_desc text;
     EXPECT_EQ(book_lookup_text("Warm Red", &text), 1U);
     EXPECT_NE(text_test::str_n(text).find("Warm Red"), std::string::npos) << text_test::str_n(text);
     EXPECT_EQ(book_lookup_text("Nothing", &text), zazo_unknowncolor);
 
-    folder_.write("b.vkr", table("B", "Blue : 100 60 0 0\nCyan Like : 100 0 0 0\n"));
+    folder_.write("b.vkr", cmyk_table("B", "Blue : 100 60 0 0\nCyan Like : 100 0 0 0\n"));
     const String_desc b = text_test::owned_w(path("b.vkr"));
     const Color_value* blue = book_read_file_lookup(&b, "Blue");
     ASSERT_NE(blue, nullptr);
@@ -186,7 +181,7 @@ TEST_F(Catalogue, SingleFileOperations)
 // The colour values reach the catalogue only through the registered record.
 TEST_F(Catalogue, ColourValuesFindNamedColoursOnceRegistered)
 {
-    drive_.write("CC/a.vkr", table("A", "Warm Red : 0 75 90 0\n"));
+    drive_.write("CC/a.vkr", cmyk_table("A", "Warm Red : 0 75 90 0\n"));
     Color_value v;
     ASSERT_TRUE(cval_register_catalogue(nullptr));
     EXPECT_EQ(cval_from_colorant_name(&v, "Warm Red"), zazo_unknowncolor);

@@ -191,6 +191,27 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
     }
 }
 
+TEST_F(ScgFile, RowsOutOfOrderTakeTheirPlacesAndStayWhenALaterRowFails)
+{
+    const std::u16string file =
+        file_with(two_columns + "A_50 : 5 0\nA_10 : 1 0\na_50 : 6 0\nA_30 : 3 0\nB_20 : 2 0\nb_10 : 1 0\nB_20 : 7 0\n"
+                                "C_120 : 0 0\nD_10 : 0 0\n",
+                  "inks.scg");
+    CSpotcolorGradFileBase library;
+    EXPECT_FALSE(library.ReadScg(&W(file)));
+    EXPECT_EQ(error_of(library), message_at(14, "tint out of range"));
+    // B's rows were still waiting to be placed when C's row failed.
+    EXPECT_EQ(ink_summary(library), (Strings{"A: 10 30 50", "B: 10 20"}));
+    std::vector<float> lightness;
+    for (const CSpotInk& ink : library.spots) {
+        for (const CSpotTint& entry : ink.tints) {
+            lightness.push_back(entry.GetChannel(slib_lab_l));
+        }
+    }
+    // A repeated tint holds the values of its last row.
+    EXPECT_EQ(lightness, (std::vector<float>{1, 3, 6, 1, 7}));
+}
+
 TEST_F(ScgFile, ReaderTakesColumnsByNameRemarksAnywhereAndLenientNumbers)
 {
     file_with(

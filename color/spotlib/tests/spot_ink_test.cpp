@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
+#include "color/spotlib/tint_batch_internal.h"
 #include "rtl/text/desc_hash.h"
 
 namespace {
@@ -31,6 +38,16 @@ std::vector<std::pair<float, float>> knots_of(const Slib_dotgain& knots)
     std::vector<std::pair<float, float>> out;
     for (std::int32_t i = 0; i < knots.count(); ++i) {
         out.emplace_back(knots.x[i], knots.y[i]);
+    }
+    return out;
+}
+
+// Each entry as its tint's bits (telling -0 from 0 and keeping NaN) and the mark it was given.
+std::vector<std::pair<std::uint32_t, float>> marked(const Spot_tint_ramp& ramp)
+{
+    std::vector<std::pair<std::uint32_t, float>> out;
+    for (const CSpotTint& t : ramp) {
+        out.emplace_back(std::bit_cast<std::uint32_t>(t.GetTint()), t.GetChannel(slib_lab_a));
     }
     return out;
 }
@@ -200,4 +217,62 @@ TEST(SpotInk, CopiesCarryRampsSpectraNamesKnotsAndSwitches)
 
     copy = copy;  // self-assignment keeps everything
     EXPECT_EQ(copy.tints.size(), 2);
+}
+
+TEST(TintBatch, LeavesTheRampAsNewTintOneByOneWould)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<float> ramp;  // the ramp before, as it stands
+        std::vector<float> added;
+    };
+    std::vector<Case> cases{
+        {"ascending into an empty ramp", {}, {10, 20, 30, 100}},
+        {"descending", {}, {100, 50, 25, 0}},
+        {"shuffled with repeats: the last of a tint stays", {}, {50, 10, 50, 30, 10, 10, 100, 30}},
+        {"zero and minus zero are one tint", {}, {0.0F, 5, -0.0F, 5, 0.0F, -0.0F}},
+        {"behind a ramp", {0, 10}, {20, 30}},
+        {"between and onto the ramp's tints", {0, 50, 100}, {75, 50, 25, 100, 0, 60, 50}},
+        {"tints within the lookup tolerance are still other tints", {50}, {50.00001F, 49.99999F, 50}},
+        {"a tint that is not a number", {10, 30}, {20, nan, 25, 40, nan, 30}},
+        {"a ramp holding a tint that is not a number", {10, nan}, {20, 5, 10}},
+        {"a ramp out of order", {50, 10, 90}, {20, 60, 10, 95}},
+        {"a ramp of a repeated tint", {10, 10, 20}, {10, 15}},
+        {"nothing added", {0, 10}, {}},
+    };
+    std::mt19937 random(7);
+    std::vector<float> many;
+    for (int i = 0; i < 2000; ++i) {
+        many.push_back(static_cast<float>(std::uniform_int_distribution<int>(0, 300)(random)) / 3.0F);
+    }
+    cases.push_back({"many, with repeats, onto a ramp", {0, 12.5F, 50, 100}, many});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The ramp's entries are marked from -1 down, the added ones from 1 up.
+        CSpotInk one_by_one;
+        CSpotInk batched;
+        for (std::size_t i = 0; i < c.ramp.size(); ++i) {
+            CSpotTint entry(c.ramp[i]);
+            entry.SetChannel(slib_lab_a, -1.0F - static_cast<float>(i));
+            one_by_one.tints.add(entry);
+            batched.tints.add(entry);
+        }
+        spotlib_detail::Tint_batch batch;
+        for (std::size_t i = 0; i < c.added.size(); ++i) {
+            const float mark = 1.0F + static_cast<float>(i);
+            one_by_one.NewTint(c.added[i])->SetChannel(slib_lab_a, mark);
+            batch.add(c.added[i])->SetChannel(slib_lab_a, mark);
+        }
+        batch.place_into(&batched.tints);
+        EXPECT_TRUE(batch.empty());
+        EXPECT_EQ(marked(batched.tints), marked(one_by_one.tints));
+        for (const CSpotTint& entry : batched.tints) {
+            // A fresh entry is placed whole: no Lab yet apart from the mark.
+            if (entry.GetChannel(slib_lab_a) > 0.0F) {
+                EXPECT_EQ(entry.GetChannel(slib_lab_l), -1.0F);
+            }
+        }
+    }
 }

@@ -214,6 +214,29 @@ TEST(DynArray, AddReturnsTheIndexAndCopiesAnElementOfItsOwnArrayAcrossGrowth) {
                                                         u"", u"second"}));
 }
 
+TEST(DynArray, AddGrowingDoublesAFullArrayPastTheCappedStepAndCopiesItsOwnElements) {
+    Float_array a;
+    std::int32_t moves = 0;
+    for (std::int32_t i = 0; i < 100'000; ++i) {
+        const std::int32_t capacity = a.capacity();
+        ASSERT_EQ(a.add_growing(static_cast<float>(i)), i);
+        moves += a.capacity() != capacity ? 1 : 0;
+    }
+    // The step rule alone moves the array again every 1024 elements, about a hundred times here.
+    EXPECT_LE(moves, 70);
+    EXPECT_EQ(a[99'999], 99'999.0F);
+    EXPECT_EQ(a.grow_by(), 0) << "the stored step is the caller's";
+
+    Desc_array texts;
+    texts.set_size(1025);
+    ASSERT_EQ(texts.capacity(), 1025);
+    texts.set_at_grow(3, view_w(u"t"));
+    // The doubling moves the storage under the argument; the copy must come from the moved element.
+    EXPECT_EQ(texts.add_growing(texts[3]), 1025);
+    EXPECT_EQ(texts.capacity(), 2050);
+    EXPECT_EQ(texts_of(texts).back(), u"t");
+}
+
 TEST(DynArray, InsertAtInsideMovesTheTailUp) {
     Float_array a;
     for (const float f : {1.0F, 2.0F, 3.0F, 4.0F}) {
