@@ -137,6 +137,8 @@ protected:
             for (const char* folder : {"base", "text/deep", "colour"}) {
                 std::filesystem::create_directories(tree / folder);
             }
+            // text is the one module the others include: its public header, listing nothing yet.
+            tree.write("text/text.h", "");
         }
         tree.write("module_layers.txt",
                    "search: base/include\n"
@@ -228,6 +230,33 @@ TEST_F(Layering_tree, TestsLinesWidenWhatTestsInclude)
     EXPECT_EQ(check(), std::vector<std::string>{
         "text/tests/format_test.cpp:2: includes colour/cie_internal.h: the header is private to colour; tests "
         "reach into their own module's private headers only"});
+}
+
+TEST_F(Layering_tree, OtherModulesIncludeOnlyWhatThePublicHeaderLists)
+{
+    rules("colour tests private: text because the tests look into the text run-time\n");
+    headers({"text/format.h", "text/ops.h", "text/text_internal.h", "text/deep/deep.h"});
+    tree.write("text/text.h", "#include \"text/format.h\"\n#include \"base/kernel.h\"\n");
+    tree.write("text/ops.cpp", "#include \"text/ops.h\"\n");  // its own module: anything
+    tree.write("text/deep/deep.cpp",
+               "#include \"text/text.h\"\n"
+               "#include \"text/format.h\"\n"
+               "#include \"text/ops.h\"\n");
+    tree.write("colour/lab.cpp", "#include \"text/format.h\"\n#include \"text/ops.h\"\n");
+    tree.write("colour/tests/lab_test.cpp", "#include \"text/ops.h\"\n");  // a private reach passes
+    EXPECT_EQ(check(), (std::vector<std::string>{
+        "colour/lab.cpp:2: includes text/ops.h: not listed in text/text.h, which says what other modules may use "
+        "of text",
+        "text/deep/deep.cpp:3: includes text/ops.h: not listed in text/text.h, which says what other modules may "
+        "use of text"}));
+}
+
+TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)
+{
+    rules("");
+    std::filesystem::remove(tree / "text/text.h");
+    EXPECT_EQ(check(), std::vector<std::string>{
+        "module_layers.txt:4: text has no public header text/text.h listing what other modules may use"});
 }
 
 TEST_F(Layering_tree, AListedModuleWithoutItsFolderIsAFinding)
