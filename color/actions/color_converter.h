@@ -1,8 +1,8 @@
 // Color_converter: converts one RGB pixel (R, G, B) into one CMYK pixel (C, M, Y, K), 16 bits per
 // channel. The conversion-data converter is its implementation; device actions borrow one through
 // their set_converter.
-#ifndef LUMORA_COLOR_CONVERT_ACTION_COLOR_CONVERTER_H
-#define LUMORA_COLOR_CONVERT_ACTION_COLOR_CONVERTER_H
+#ifndef LUMORA_COLOR_ACTIONS_COLOR_CONVERTER_H
+#define LUMORA_COLOR_ACTIONS_COLOR_CONVERTER_H
 
 #include <cstdint>
 
@@ -27,4 +27,4 @@ public:
     }
 };
 
-#endif  // LUMORA_COLOR_CONVERT_ACTION_COLOR_CONVERTER_H
+#endif  // LUMORA_COLOR_ACTIONS_COLOR_CONVERTER_H

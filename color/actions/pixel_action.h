@@ -22,8 +22,8 @@
 // buffer on the stack (rows: a chunk of pixel_row_chunk such buffers). convert16 and the row entries
 // must accept the output being the input (in-place conversion, rows with equal strides).
 // An action is used by one thread at a time.
-#ifndef LUMORA_COLOR_CONVERT_ACTION_PIXEL_ACTION_H
-#define LUMORA_COLOR_CONVERT_ACTION_PIXEL_ACTION_H
+#ifndef LUMORA_COLOR_ACTIONS_PIXEL_ACTION_H
+#define LUMORA_COLOR_ACTIONS_PIXEL_ACTION_H
 
 #include <cmath>
 #include <cstddef>
@@ -257,4 +257,4 @@ private:
     std::uint32_t flags_;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_ACTION_PIXEL_ACTION_H
+#endif  // LUMORA_COLOR_ACTIONS_PIXEL_ACTION_H

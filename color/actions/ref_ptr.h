@@ -2,8 +2,8 @@
 // and caches). A held object derives from Ref_counted: a virtual destructor, through which the last
 // reference deletes it, and a plain (not atomic) signed reference count. Shared objects and their
 // holders are used by one thread at a time.
-#ifndef LUMORA_COLOR_CONVERT_ACTION_REF_PTR_H
-#define LUMORA_COLOR_CONVERT_ACTION_REF_PTR_H
+#ifndef LUMORA_COLOR_ACTIONS_REF_PTR_H
+#define LUMORA_COLOR_ACTIONS_REF_PTR_H
 
 #include <cstdint>
 #include <type_traits>
@@ -72,4 +72,4 @@ private:
     T* object_ = nullptr;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_ACTION_REF_PTR_H
+#endif  // LUMORA_COLOR_ACTIONS_REF_PTR_H

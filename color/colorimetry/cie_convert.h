@@ -11,8 +11,8 @@
 //
 // XYZ is on the 0..100 scale (the white has Y = 100). An output may be the same object as the input:
 // every result is computed in full before the output is written.
-#ifndef LUMORA_COLOR_MEASURE_CIE_CONVERT_H
-#define LUMORA_COLOR_MEASURE_CIE_CONVERT_H
+#ifndef LUMORA_COLOR_COLORIMETRY_CIE_CONVERT_H
+#define LUMORA_COLOR_COLORIMETRY_CIE_CONVERT_H
 
 #include <cstdint>
 #include <span>
@@ -148,4 +148,4 @@ struct Smooth_step {
     float grey_weight(const Float3& triple) const noexcept;
 };
 
-#endif  // LUMORA_COLOR_MEASURE_CIE_CONVERT_H
+#endif  // LUMORA_COLOR_COLORIMETRY_CIE_CONVERT_H

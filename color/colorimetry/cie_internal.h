@@ -1,6 +1,6 @@
 // Internal to the colorimetry module: numeric helpers its conversions and difference formulas share.
-#ifndef LUMORA_COLOR_MEASURE_CIE_INTERNAL_H
-#define LUMORA_COLOR_MEASURE_CIE_INTERNAL_H
+#ifndef LUMORA_COLOR_COLORIMETRY_CIE_INTERNAL_H
+#define LUMORA_COLOR_COLORIMETRY_CIE_INTERNAL_H
 
 #include <cmath>
 #include <cstdint>
@@ -50,4 +50,4 @@ float cmc_hue_weight(float hue) noexcept;
 
 }  // namespace cie_detail
 
-#endif  // LUMORA_COLOR_MEASURE_CIE_INTERNAL_H
+#endif  // LUMORA_COLOR_COLORIMETRY_CIE_INTERNAL_H

@@ -6,8 +6,6 @@
 #define LUMORA_COLOR_COLORIMETRY_COLORIMETRY_H
 
 #include "color/colorimetry/cie_convert.h"
-#include "color/colorimetry/cie_icc_services.h"
-#include "color/colorimetry/cie_services.h"
 #include "color/colorimetry/delta_e.h"
 #include "color/colorimetry/delta_e_metrics.h"
 #include "color/colorimetry/dense_matrix.h"

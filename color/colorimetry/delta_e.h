@@ -7,8 +7,8 @@
 //
 // Results are 32-bit floats, the constants single-precision values unless a comment marks them as
 // doubles.
-#ifndef LUMORA_COLOR_MEASURE_DELTA_E_H
-#define LUMORA_COLOR_MEASURE_DELTA_E_H
+#ifndef LUMORA_COLOR_COLORIMETRY_DELTA_E_H
+#define LUMORA_COLOR_COLORIMETRY_DELTA_E_H
 
 #include <array>
 #include <cstddef>
@@ -74,4 +74,4 @@ struct Delta_e_report {
 // Fills every value of the report for the pair. The "(hue first)" weighting is not part of it.
 void cie_delta_e_report(const Float3& first, const Float3& second, Delta_e_report* report) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DELTA_E_H
+#endif  // LUMORA_COLOR_COLORIMETRY_DELTA_E_H

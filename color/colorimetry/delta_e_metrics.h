@@ -15,8 +15,8 @@
 //
 // Texts are 16-bit descriptors (String_desc of type dsc_type_w). Routines that write a text may raise
 // std::bad_alloc, leaving the text as it was.
-#ifndef LUMORA_COLOR_MEASURE_DELTA_E_METRICS_H
-#define LUMORA_COLOR_MEASURE_DELTA_E_METRICS_H
+#ifndef LUMORA_COLOR_COLORIMETRY_DELTA_E_METRICS_H
+#define LUMORA_COLOR_COLORIMETRY_DELTA_E_METRICS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -99,4 +99,4 @@ int cie_metric_file_key(std::int32_t id, String_desc* text);
 // row; not found leaves *id untouched.
 [[nodiscard]] int cie_metric_by_text(const String_desc* text, std::int32_t* id);
 
-#endif  // LUMORA_COLOR_MEASURE_DELTA_E_METRICS_H
+#endif  // LUMORA_COLOR_COLORIMETRY_DELTA_E_METRICS_H

@@ -14,8 +14,8 @@
 //
 // Singular matrices are reported only through the results; the work arrays of a failing call hold a
 // partial decomposition. Every routine serves any thread and keeps no state.
-#ifndef LUMORA_COLOR_MEASURE_DENSE_MATRIX_H
-#define LUMORA_COLOR_MEASURE_DENSE_MATRIX_H
+#ifndef LUMORA_COLOR_COLORIMETRY_DENSE_MATRIX_H
+#define LUMORA_COLOR_COLORIMETRY_DENSE_MATRIX_H
 
 #include <cstdint>
 
@@ -63,4 +63,4 @@ void mat_lu_solve_d(std::int32_t n, const double* lu, const std::int32_t* perm, 
 [[nodiscard]] int mat_full_row_rank(std::int32_t n, std::int32_t m, const float* source, float* work,
                                     std::int32_t* perm, float eps) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DENSE_MATRIX_H
+#endif  // LUMORA_COLOR_COLORIMETRY_DENSE_MATRIX_H

@@ -11,8 +11,8 @@
 //
 // A context serves one thread at a time; contexts on different threads are independent (the ICC
 // transform cache guards itself).
-#ifndef LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_H
-#define LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_H
+#ifndef LUMORA_COLOR_CONTEXT_CC_CONTEXT_H
+#define LUMORA_COLOR_CONTEXT_CC_CONTEXT_H
 
 #include <array>
 #include <cstdint>
@@ -284,4 +284,4 @@ private:
     std::vector<std::unique_ptr<SpocoMerger>> retired_mergers_;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_H
+#endif  // LUMORA_COLOR_CONTEXT_CC_CONTEXT_H

@@ -1,7 +1,7 @@
 // Private to the conversion context and its tests: the 16-bit pixel a colour value enters its
 // conversion as.
-#ifndef LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_COLOR_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_COLOR_INTERNAL_H
+#ifndef LUMORA_COLOR_CONTEXT_CC_CONTEXT_COLOR_INTERNAL_H
+#define LUMORA_COLOR_CONTEXT_CC_CONTEXT_COLOR_INTERNAL_H
 
 #include <array>
 #include <cstdint>
@@ -17,4 +17,4 @@ using Cc_pixel16 = std::array<std::uint16_t, pixel_max_channels>;
 // CMYK likewise for C, M, Y, K, a named colour's at full tint. Values beyond the 16-bit range saturate.
 [[nodiscard]] Cc_pixel16 cc_colour_pixel16(const Color_value* colour, std::int32_t source_type) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_CONTEXT_CC_CONTEXT_COLOR_INTERNAL_H
+#endif  // LUMORA_COLOR_CONTEXT_CC_CONTEXT_COLOR_INTERNAL_H

@@ -6,7 +6,6 @@
 #define LUMORA_COLOR_CONTEXT_CONTEXT_H
 
 #include "color/context/cc_context.h"
-#include "color/context/context_spot_services.h"
 #include "color/context/icc_pixel_action.h"
 
 #endif  // LUMORA_COLOR_CONTEXT_CONTEXT_H

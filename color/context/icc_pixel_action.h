@@ -10,8 +10,8 @@
 //
 // Each action owns one reference to its transform and its follow-up. A transform's scratch buffer
 // is its own, so an action serves one thread at a time.
-#ifndef LUMORA_COLOR_CONVERT_CONTEXT_ICC_PIXEL_ACTION_H
-#define LUMORA_COLOR_CONVERT_CONTEXT_ICC_PIXEL_ACTION_H
+#ifndef LUMORA_COLOR_CONTEXT_ICC_PIXEL_ACTION_H
+#define LUMORA_COLOR_CONTEXT_ICC_PIXEL_ACTION_H
 
 #include <cstdint>
 #include <memory>
@@ -102,4 +102,4 @@ public:
                        std::ptrdiff_t out_stride, std::int32_t count) override;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_CONTEXT_ICC_PIXEL_ACTION_H
+#endif  // LUMORA_COLOR_CONTEXT_ICC_PIXEL_ACTION_H

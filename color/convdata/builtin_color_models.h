@@ -4,8 +4,8 @@
 //
 // Both only read constant data, apart from the density working copy that cc_builtin_cmyk_to_rgb makes
 // on its first call (once per process, guarded), so any thread may convert.
-#ifndef LUMORA_COLOR_CONVERT_DATA_BUILTIN_COLOR_MODELS_H
-#define LUMORA_COLOR_CONVERT_DATA_BUILTIN_COLOR_MODELS_H
+#ifndef LUMORA_COLOR_CONVDATA_BUILTIN_COLOR_MODELS_H
+#define LUMORA_COLOR_CONVDATA_BUILTIN_COLOR_MODELS_H
 
 #include <array>
 #include <cstdint>
@@ -78,4 +78,4 @@ const Density_samples& cc_density_working_copy() noexcept;
 // exp(-D) x 255. Results that are negative or not a number become 0.
 void cc_builtin_cmyk_to_rgb(std::span<const float, 4> ymck, std::span<float, 3> rgb) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_BUILTIN_COLOR_MODELS_H
+#endif  // LUMORA_COLOR_CONVDATA_BUILTIN_COLOR_MODELS_H

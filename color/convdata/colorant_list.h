@@ -15,8 +15,8 @@
 // Ownership: the list owns its entries and their chains of alternates; every add copies deeply. A
 // pointer from item() is valid until the list next changes size. Storage failures raise
 // std::bad_alloc.
-#ifndef LUMORA_COLOR_CONVERT_DATA_COLORANT_LIST_H
-#define LUMORA_COLOR_CONVERT_DATA_COLORANT_LIST_H
+#ifndef LUMORA_COLOR_CONVDATA_COLORANT_LIST_H
+#define LUMORA_COLOR_CONVDATA_COLORANT_LIST_H
 
 #include <array>
 #include <cstdint>
@@ -187,4 +187,4 @@ private:
     [[nodiscard]] std::int32_t first_equal(const Color_value* colour) const noexcept;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_COLORANT_LIST_H
+#endif  // LUMORA_COLOR_CONVDATA_COLORANT_LIST_H

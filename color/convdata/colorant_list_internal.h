@@ -1,6 +1,6 @@
 // Shared by the colorant-list sources only.
-#ifndef LUMORA_COLOR_CONVERT_DATA_COLORANT_LIST_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_DATA_COLORANT_LIST_INTERNAL_H
+#ifndef LUMORA_COLOR_CONVDATA_COLORANT_LIST_INTERNAL_H
+#define LUMORA_COLOR_CONVDATA_COLORANT_LIST_INTERNAL_H
 
 #include <cstdint>
 
@@ -20,4 +20,4 @@ std::uint32_t mask_bit(std::int32_t i) noexcept;
 
 }  // namespace clr_detail
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_COLORANT_LIST_INTERNAL_H
+#endif  // LUMORA_COLOR_CONVDATA_COLORANT_LIST_INTERNAL_H

@@ -7,7 +7,7 @@
 
 #include "color/convdata/builtin_color_models.h"
 #include "color/convdata/colorant_list.h"
-#include "color/convdata/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/convdata/dat_file.h"
 #include "color/convdata/dat_info.h"
 #include "color/convdata/dat_record.h"

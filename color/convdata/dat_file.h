@@ -10,8 +10,8 @@
 // outside 3..5 does. A block, knot list or info text reaching past the end of the file fails with the
 // status a read there gives (rms_eof when it starts at or past the end, else rms_rer), before any
 // storage is taken for it.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DAT_FILE_H
-#define LUMORA_COLOR_CONVERT_DATA_DAT_FILE_H
+#ifndef LUMORA_COLOR_CONVDATA_DAT_FILE_H
+#define LUMORA_COLOR_CONVDATA_DAT_FILE_H
 
 #include <cstdint>
 #include <memory>
@@ -95,4 +95,4 @@ struct Dat_open_file {
 // test for 0: the answer for a readable file is not odd.
 [[nodiscard]] Cond_value dat_probe_usage(const String_desc* name, std::int32_t* dulvent, std::int32_t* corvane);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DAT_FILE_H
+#endif  // LUMORA_COLOR_CONVDATA_DAT_FILE_H

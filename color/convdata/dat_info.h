@@ -7,8 +7,8 @@
 // the closing quote when both are known (the date universal, "YYYY-MM-DD hh:mm:ss"); the XML form
 // keeps them in the attributes KEY, KEY_DATE and KEY_CS. The parser reads either and reports nothing:
 // fields whose keys are absent keep their values.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DAT_INFO_H
-#define LUMORA_COLOR_CONVERT_DATA_DAT_INFO_H
+#ifndef LUMORA_COLOR_CONVDATA_DAT_INFO_H
+#define LUMORA_COLOR_CONVDATA_DAT_INFO_H
 
 #include <cstdint>
 
@@ -98,4 +98,4 @@ void dat_info_source_profile(const String_desc* dat_name, String_desc* out);
 bool dat_param_is_done(const String_desc* text, const char16_t* key);
 std::int32_t dat_intent_param(const String_desc* text, const char16_t* key);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DAT_INFO_H
+#endif  // LUMORA_COLOR_CONVDATA_DAT_INFO_H

@@ -1,7 +1,7 @@
 // Internal to the conversion-data library: the keys of the provenance record's fields and the rules
 // that the pair form and the XML form share.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DAT_INFO_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_DATA_DAT_INFO_INTERNAL_H
+#ifndef LUMORA_COLOR_CONVDATA_DAT_INFO_INTERNAL_H
+#define LUMORA_COLOR_CONVDATA_DAT_INFO_INTERNAL_H
 
 #include <span>
 
@@ -53,4 +53,4 @@ void parse_xml(const String_desc* text, Dat_info* info);
 
 }  // namespace dat_info_detail
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DAT_INFO_INTERNAL_H
+#endif  // LUMORA_COLOR_CONVDATA_DAT_INFO_INTERNAL_H

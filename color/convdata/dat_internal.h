@@ -1,7 +1,7 @@
 // Internal to the conversion-data library: the header layout of conversion data files, the block
 // storage helpers and the built-in sample tables.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DAT_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_DATA_DAT_INTERNAL_H
+#ifndef LUMORA_COLOR_CONVDATA_DAT_INTERNAL_H
+#define LUMORA_COLOR_CONVDATA_DAT_INTERNAL_H
 
 #include <cstdint>
 #include <cstring>
@@ -77,4 +77,4 @@ const float* builtin_lab_samples();
 
 }  // namespace dat_detail
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DAT_INTERNAL_H
+#endif  // LUMORA_COLOR_CONVDATA_DAT_INTERNAL_H

@@ -10,8 +10,8 @@
 //
 // Allocations of the large blocks ask for storage without throwing and report zazo_vmgeterr; the
 // small fields follow the library's allocator, which raises std::bad_alloc.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DAT_RECORD_H
-#define LUMORA_COLOR_CONVERT_DATA_DAT_RECORD_H
+#ifndef LUMORA_COLOR_CONVDATA_DAT_RECORD_H
+#define LUMORA_COLOR_CONVDATA_DAT_RECORD_H
 
 #include <array>
 #include <cstdint>
@@ -163,4 +163,4 @@ void dat_copy_point_list(Point_list* target, const Point_list& source);
 // holds what was copied before).
 [[nodiscard]] Cond_value dat_copy_aux_blocks(const Dat_record& source, Dat_record* target);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DAT_RECORD_H
+#endif  // LUMORA_COLOR_CONVDATA_DAT_RECORD_H

@@ -17,8 +17,8 @@
 // Threads: the conversions only read the objects, but cc_default_setup, cc_default_preview_model's
 // first load and cc_default_converter_reset change them without a lock: run them before conversions
 // start on other threads.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DEFAULT_CONVERSIONS_H
-#define LUMORA_COLOR_CONVERT_DATA_DEFAULT_CONVERSIONS_H
+#ifndef LUMORA_COLOR_CONVDATA_DEFAULT_CONVERSIONS_H
+#define LUMORA_COLOR_CONVDATA_DEFAULT_CONVERSIONS_H
 
 #include <array>
 #include <cstdint>
@@ -113,4 +113,4 @@ void cc_default_dat_name(std::int32_t flag, String_desc* out);
 // when that succeeds, builds the display table from its XYZ-to-RGB matrix.
 void cc_default_setup(String_desc* report);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DEFAULT_CONVERSIONS_H
+#endif  // LUMORA_COLOR_CONVDATA_DEFAULT_CONVERSIONS_H

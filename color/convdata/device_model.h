@@ -23,8 +23,8 @@
 //
 // The model owns its curves, its sample table and its name. Evaluations only read it; loads and
 // resets need the model to themselves.
-#ifndef LUMORA_COLOR_CONVERT_DATA_DEVICE_MODEL_H
-#define LUMORA_COLOR_CONVERT_DATA_DEVICE_MODEL_H
+#ifndef LUMORA_COLOR_CONVDATA_DEVICE_MODEL_H
+#define LUMORA_COLOR_CONVDATA_DEVICE_MODEL_H
 
 #include <array>
 #include <cstdint>
@@ -186,4 +186,4 @@ void dm_xyz_table(std::span<const float, 4> v, Dm_samples samples, std::span<flo
 void dm_xyz_table_rgb(std::span<const float, 4> v, Dm_samples samples, Dm_matrix xyz_to_rgb,
                       std::span<float, 3> out) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_DEVICE_MODEL_H
+#endif  // LUMORA_COLOR_CONVDATA_DEVICE_MODEL_H

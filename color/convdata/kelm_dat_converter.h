@@ -12,8 +12,8 @@
 //
 // The converter owns the record, the curves and the interpolator; the table pointers it hands out are
 // borrowed until the next load or reset. One thread at a time.
-#ifndef LUMORA_COLOR_CONVERT_DATA_KELM_DAT_CONVERTER_H
-#define LUMORA_COLOR_CONVERT_DATA_KELM_DAT_CONVERTER_H
+#ifndef LUMORA_COLOR_CONVDATA_KELM_DAT_CONVERTER_H
+#define LUMORA_COLOR_CONVDATA_KELM_DAT_CONVERTER_H
 
 #include <array>
 #include <cstdint>
@@ -92,4 +92,4 @@ private:
     std::unique_ptr<All_linear_interpolation> interpolator_;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_KELM_DAT_CONVERTER_H
+#endif  // LUMORA_COLOR_CONVDATA_KELM_DAT_CONVERTER_H

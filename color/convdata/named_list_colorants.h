@@ -1,7 +1,7 @@
 // Hands a labelled colour list on as a colorant list. This sits here rather than beside
 // Named_color_list (color/values), since the colorant list is this library's.
-#ifndef LUMORA_COLOR_CONVERT_DATA_NAMED_LIST_COLORANTS_H
-#define LUMORA_COLOR_CONVERT_DATA_NAMED_LIST_COLORANTS_H
+#ifndef LUMORA_COLOR_CONVDATA_NAMED_LIST_COLORANTS_H
+#define LUMORA_COLOR_CONVDATA_NAMED_LIST_COLORANTS_H
 
 #include "color/convdata/colorant_list.h"
 #include "color/values/named_color_list.h"
@@ -11,4 +11,4 @@
 // entries after it are not added. 1, or 0 when an add was refused.
 int named_list_to_colorants(const Named_color_list* list, Colorant_list* colorants);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_NAMED_LIST_COLORANTS_H
+#endif  // LUMORA_COLOR_CONVDATA_NAMED_LIST_COLORANTS_H

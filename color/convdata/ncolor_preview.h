@@ -13,8 +13,8 @@
 //
 // The preview owns its arrays; evaluate rewrites the scratch array, so one preview serves one thread
 // at a time.
-#ifndef LUMORA_COLOR_CONVERT_DATA_NCOLOR_PREVIEW_H
-#define LUMORA_COLOR_CONVERT_DATA_NCOLOR_PREVIEW_H
+#ifndef LUMORA_COLOR_CONVDATA_NCOLOR_PREVIEW_H
+#define LUMORA_COLOR_CONVDATA_NCOLOR_PREVIEW_H
 
 #include <array>
 #include <cstdint>
@@ -83,4 +83,4 @@ private:
 void ncolor_corner_rgb(std::int32_t count, const Colorant_list& colorants, const Device_model& model,
                        const std::int32_t* indices, std::span<float, 3> rgb) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_NCOLOR_PREVIEW_H
+#endif  // LUMORA_COLOR_CONVDATA_NCOLOR_PREVIEW_H

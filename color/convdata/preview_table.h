@@ -13,8 +13,8 @@
 //
 // A table is built on the caller's thread and then only read: several actions may share it. The
 // override is one process-wide value without a lock; set it before previews run on other threads.
-#ifndef LUMORA_COLOR_CONVERT_DATA_PREVIEW_TABLE_H
-#define LUMORA_COLOR_CONVERT_DATA_PREVIEW_TABLE_H
+#ifndef LUMORA_COLOR_CONVDATA_PREVIEW_TABLE_H
+#define LUMORA_COLOR_CONVDATA_PREVIEW_TABLE_H
 
 #include <array>
 #include <cstdint>
@@ -100,4 +100,4 @@ int preview_corners_get(Preview_corners* out) noexcept;
 void corners_to_int(std::span<const float, device_model_corner_reals> in, Preview_corners* out) noexcept;
 void corners_to_float(const Preview_corners& in, std::span<float, device_model_corner_reals> out) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_PREVIEW_TABLE_H
+#endif  // LUMORA_COLOR_CONVDATA_PREVIEW_TABLE_H

@@ -1,6 +1,6 @@
 // What the preview tables keep to themselves and their tests.
-#ifndef LUMORA_COLOR_CONVERT_DATA_PREVIEW_TABLE_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_DATA_PREVIEW_TABLE_INTERNAL_H
+#ifndef LUMORA_COLOR_CONVDATA_PREVIEW_TABLE_INTERNAL_H
+#define LUMORA_COLOR_CONVDATA_PREVIEW_TABLE_INTERNAL_H
 
 #include <algorithm>
 #include <cmath>
@@ -22,4 +22,4 @@ inline std::int16_t preview_fixed12(double v) noexcept
 // Drops the process-wide corner override, so that a test starts as a fresh process does.
 void preview_corners_forget() noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_PREVIEW_TABLE_INTERNAL_H
+#endif  // LUMORA_COLOR_CONVDATA_PREVIEW_TABLE_INTERNAL_H

@@ -1,8 +1,8 @@
 // The rendering-intent name table: the short names under which conversion set-ups and the provenance
 // records of conversion data files write rendering intents, with the message of each intent's display
 // name and a suffix for the variants with black-point compensation or the press-matching gamut.
-#ifndef LUMORA_COLOR_CONVERT_DATA_RENDERING_INTENT_NAMES_H
-#define LUMORA_COLOR_CONVERT_DATA_RENDERING_INTENT_NAMES_H
+#ifndef LUMORA_COLOR_CONVDATA_RENDERING_INTENT_NAMES_H
+#define LUMORA_COLOR_CONVDATA_RENDERING_INTENT_NAMES_H
 
 #include <array>
 #include <cstdint>
@@ -32,4 +32,4 @@ std::int32_t dat_intent_by_name(const String_desc* name);
 // for a key that is not in the table.
 void dat_intent_text(String_desc* out, std::int32_t key);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_RENDERING_INTENT_NAMES_H
+#endif  // LUMORA_COLOR_CONVDATA_RENDERING_INTENT_NAMES_H

@@ -6,8 +6,8 @@
 //   "P0083" Cyan   "P0053" Magenta   "P0014" Yellow   "P0097" Black
 //
 // Every test compares the whole 8-bit text exactly, case included.
-#ifndef LUMORA_COLOR_CONVERT_DATA_SPECIAL_INK_CODES_H
-#define LUMORA_COLOR_CONVERT_DATA_SPECIAL_INK_CODES_H
+#ifndef LUMORA_COLOR_CONVDATA_SPECIAL_INK_CODES_H
+#define LUMORA_COLOR_CONVDATA_SPECIAL_INK_CODES_H
 
 #include "rtl/text/string_desc.h"
 
@@ -22,4 +22,4 @@
 // written. True when the text was replaced.
 bool clr_map_ink_code(String_desc* text);
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_SPECIAL_INK_CODES_H
+#endif  // LUMORA_COLOR_CONVDATA_SPECIAL_INK_CODES_H

@@ -7,7 +7,6 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/display_profile.h"
-#include "color/icc/icc_colorimetry.h"
 #include "color/icc/icc_fixed.h"
 #include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_open.h"

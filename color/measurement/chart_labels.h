@@ -4,8 +4,8 @@
 //
 // The labels are built in a per-thread character buffer shared with chart_char_text: the text of one
 // call is overwritten by the next call on the same thread (and only there).
-#ifndef LUMORA_COLOR_MEASURE_DATA_CHART_LABELS_H
-#define LUMORA_COLOR_MEASURE_DATA_CHART_LABELS_H
+#ifndef LUMORA_COLOR_MEASUREMENT_CHART_LABELS_H
+#define LUMORA_COLOR_MEASUREMENT_CHART_LABELS_H
 
 #include <cstdint>
 
@@ -38,4 +38,4 @@ const char* chart_char_text(char character) noexcept;
 // 1 when the three values of a equal those of b exactly, else 0.
 int lab_equal(const Float3& a, const Float3& b) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_CHART_LABELS_H
+#endif  // LUMORA_COLOR_MEASUREMENT_CHART_LABELS_H

@@ -5,8 +5,8 @@
 // meas_record_line writes it. `write` gives that whole line; `parse` takes the body without its quotes.
 //
 // Every record is constructed empty (texts empty, numbers 0). Lengths are in mm.
-#ifndef LUMORA_COLOR_MEASURE_DATA_DEVICE_LAYOUTS_H
-#define LUMORA_COLOR_MEASURE_DATA_DEVICE_LAYOUTS_H
+#ifndef LUMORA_COLOR_MEASUREMENT_DEVICE_LAYOUTS_H
+#define LUMORA_COLOR_MEASUREMENT_DEVICE_LAYOUTS_H
 
 #include <cstdint>
 
@@ -146,4 +146,4 @@ struct Kmfd9_info {
     int parse(const String_desc* body);
 };
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_DEVICE_LAYOUTS_H
+#endif  // LUMORA_COLOR_MEASUREMENT_DEVICE_LAYOUTS_H

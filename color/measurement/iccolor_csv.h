@@ -3,8 +3,8 @@
 // patch array), and the check of a chart-export reference text.
 //
 // The description is sectioned text whose lines are joined by '|' so that it fits one record line.
-#ifndef LUMORA_COLOR_MEASURE_DATA_ICCOLOR_CSV_H
-#define LUMORA_COLOR_MEASURE_DATA_ICCOLOR_CSV_H
+#ifndef LUMORA_COLOR_MEASUREMENT_ICCOLOR_CSV_H
+#define LUMORA_COLOR_MEASUREMENT_ICCOLOR_CSV_H
 
 #include <array>
 #include <cstddef>
@@ -81,4 +81,4 @@ struct Iccolor_csv_info {
 [[nodiscard]] Cond_value extract_csv_from_ref(const String_desc* reference, std::uint8_t strict,
                                               String_desc* messages);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_ICCOLOR_CSV_H
+#endif  // LUMORA_COLOR_MEASUREMENT_ICCOLOR_CSV_H

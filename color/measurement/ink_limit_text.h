@@ -13,8 +13,8 @@
 // Block values 0..15 are the limits: 0 CMYK, 1 CMY, 2 MYK, 3 CYK, 4 CMK, 5 MY, 6 CY, 7 CM, 8 YK, 9 MK,
 // 10 CK, 11 Y, 12 M, 13 C, 14 K, 15 KINCMYK (the black share); 16..47 the corner values, grouped by
 // ink Y, M, C, K (the corner positions of CInkLimit).
-#ifndef LUMORA_COLOR_MEASURE_DATA_INK_LIMIT_TEXT_H
-#define LUMORA_COLOR_MEASURE_DATA_INK_LIMIT_TEXT_H
+#ifndef LUMORA_COLOR_MEASUREMENT_INK_LIMIT_TEXT_H
+#define LUMORA_COLOR_MEASUREMENT_INK_LIMIT_TEXT_H
 
 #include <cstdint>
 #include <span>
@@ -67,4 +67,4 @@ void ink_limit_to_named_text(std::span<const float, ink_limit_param_count> block
 void ink_limit_copy(std::span<float, ink_limit_param_count> destination,
                     std::span<const float, ink_limit_param_count> source) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_INK_LIMIT_TEXT_H
+#endif  // LUMORA_COLOR_MEASUREMENT_INK_LIMIT_TEXT_H

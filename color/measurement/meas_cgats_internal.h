@@ -1,7 +1,7 @@
 // The working state of one Meas_file::read_text: the scanner over the text, the column slots of the
 // current data format, the spot columns, and what the header announced. Private to the module.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_CGATS_INTERNAL_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_CGATS_INTERNAL_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_CGATS_INTERNAL_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_CGATS_INTERNAL_H
 
 #include <array>
 #include <cstdint>
@@ -86,4 +86,4 @@ bool meas_read_printer_keyword(Cgats_reader& reader);
 // The data state: one line. 1, or the status that ends the read.
 [[nodiscard]] Cond_value cgats_data_line(Cgats_reader& reader);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_CGATS_INTERNAL_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_CGATS_INTERNAL_H

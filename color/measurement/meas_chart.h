@@ -12,8 +12,8 @@
 // a patch, or a CMYK equivalent, that was never set.
 //
 // Ownership: a chart owns its patches, texts, spectra and records. One thread at a time.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_CHART_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_CHART_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_CHART_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_CHART_H
 
 #include <array>
 #include <cstdint>
@@ -256,4 +256,4 @@ private:
 // (0 for C <= 0).
 bool meas_is_gray_balance(const Meas_ymck& record, std::int32_t kind, std::int32_t mode) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_CHART_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_CHART_H

@@ -1,8 +1,8 @@
 // Creation dates of measurement files: the forms instruments and programs write ("2012-04-03T10:20:30",
 // "3/4/2012" with or without a time, "03.04.2012", "2012-04-03", "Apr 3 2012 10:20:30", "Apr 2012"),
 // read into seconds since 1970. Dates without a zone are local times (the C library's, `TZ` honoured).
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_DATES_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_DATES_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_DATES_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_DATES_H
 
 #include <cstdint>
 #include <ctime>
@@ -23,4 +23,4 @@ bool meas_parse_month_date(std::tm* out, const char* text);
 // C library cannot represent it.
 std::int64_t meas_make_time(const std::tm& local);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_DATES_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_DATES_H

@@ -6,8 +6,8 @@
 // The record owns its chart, value table, spectra and arrays. One thread at a time. Storage: the
 // growing operations report a failure as a result and leave the record as it was; copying texts may
 // raise std::bad_alloc as every text of the library does.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_FILE_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_FILE_H
 
 #include <array>
 #include <cstdint>
@@ -297,4 +297,4 @@ void meas_derive_row_lengths(Meas_file* file) noexcept;
 // RGB charts).
 bool meas_chart_values_valid(const Meas_file& file, bool compare_count) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_FILE_H

@@ -1,6 +1,6 @@
 // Helpers of the measurement file record's sources. Private to the module.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_INTERNAL_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_INTERNAL_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_FILE_INTERNAL_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_FILE_INTERNAL_H
 
 #include <cstddef>
 #include <new>
@@ -23,4 +23,4 @@ bool meas_resize_array(std::vector<T>& array, std::size_t n) noexcept
     }
 }
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_FILE_INTERNAL_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_FILE_INTERNAL_H

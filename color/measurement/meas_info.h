@@ -7,8 +7,8 @@
 // and never copies it.
 //
 // Texts are 16-bit. The block owns its texts; one thread at a time.
-#ifndef LUMORA_COLOR_SPOTLIB_INFO_MEAS_INFO_H
-#define LUMORA_COLOR_SPOTLIB_INFO_MEAS_INFO_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_INFO_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_INFO_H
 
 #include <array>
 #include <cstdint>
@@ -50,4 +50,4 @@ void meas_info_init(Meas_info* block) noexcept;
 // Frees the block's texts; the block stays usable as an empty one.
 void meas_info_destroy(Meas_info* block) noexcept;
 
-#endif  // LUMORA_COLOR_SPOTLIB_INFO_MEAS_INFO_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_INFO_H

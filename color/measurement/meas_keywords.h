@@ -4,8 +4,8 @@
 //
 // Names compare ignoring case. A name that is not in its table gives the table's default; a number
 // that is not in it gives the default name. Returned 8-bit names are static texts.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_KEYWORDS_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_KEYWORDS_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_KEYWORDS_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_KEYWORDS_H
 
 #include <cstdint>
 #include <string_view>
@@ -73,4 +73,4 @@ float meas_text_float(std::string_view text);
 // files are ASCII, so texts of another length never match).
 bool meas_same_word(std::string_view token, std::string_view word);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_KEYWORDS_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_KEYWORDS_H

@@ -2,8 +2,8 @@
 // layouts, tolerances, the chart-export description): a tag, a tab and the body in double quotes.
 // Bodies are either fixed formats written by the directive formatter, or blank-separated key=value
 // pairs read by meas_info_pairs.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_RECORD_TEXT_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_RECORD_TEXT_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_RECORD_TEXT_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_RECORD_TEXT_H
 
 #include <cstdint>
 #include <functional>
@@ -39,4 +39,4 @@ struct Meas_pair_field {
 // pairs that name no field are skipped, and a key met twice keeps its last value.
 void meas_read_pairs(const String_desc* body, std::span<const Meas_pair_field> fields);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_RECORD_TEXT_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_RECORD_TEXT_H

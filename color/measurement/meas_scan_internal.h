@@ -9,8 +9,8 @@
 // character that does not match; the fields read until then are stored.
 //
 // Private to the measurement data module and its tests.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_SCAN_INTERNAL_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_SCAN_INTERNAL_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_SCAN_INTERNAL_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_SCAN_INTERNAL_H
 
 #include <cstdint>
 #include <span>
@@ -52,4 +52,4 @@ std::string_view meas_trim_blanks(std::string_view text) noexcept;
 // captured part), the captured part; false otherwise.
 bool meas_wildcard_capture(std::string_view pattern, std::string_view text, std::string_view* part) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_SCAN_INTERNAL_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_SCAN_INTERNAL_H

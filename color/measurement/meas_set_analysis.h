@@ -1,8 +1,8 @@
 // Checks and weights over the device values of a measured set that callers also apply to value arrays
 // of their own: whether a chart holds every solid and overprint combination, and how much a tint
 // value weighs when patches that lie too close together are thinned out.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_SET_ANALYSIS_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_SET_ANALYSIS_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_SET_ANALYSIS_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_SET_ANALYSIS_H
 
 #include <cstdint>
 #include <span>
@@ -36,4 +36,4 @@ float meas_tint_weight(float tint) noexcept;
 // The tint weights of the first `channels` values summed.
 float meas_tint_weight_sum(std::int32_t channels, std::span<const float> values) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_SET_ANALYSIS_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_SET_ANALYSIS_H

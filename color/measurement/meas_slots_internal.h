@@ -1,8 +1,8 @@
 // The slot arrays of charts and value tables: `capacity` constructed records of which the first
 // `count` are in use, grown to an exact size and shrunk by removing a range or a set of indexes.
 // Private to the module.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_SLOTS_INTERNAL_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_SLOTS_INTERNAL_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_SLOTS_INTERNAL_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_SLOTS_INTERNAL_H
 
 #include <algorithm>
 #include <cstdint>
@@ -106,4 +106,4 @@ void meas_slots_remove_each(T* slots, std::int32_t capacity, std::int32_t& count
     count -= removed;
 }
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_SLOTS_INTERNAL_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_SLOTS_INTERNAL_H

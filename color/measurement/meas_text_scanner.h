@@ -12,8 +12,8 @@
 //
 // The scanner owns its buffer; token pointers are borrowed from it until the next open or reset.
 // One thread at a time.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_TEXT_SCANNER_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_TEXT_SCANNER_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_TEXT_SCANNER_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_TEXT_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -119,4 +119,4 @@ private:
     std::int32_t utf8_ = 0;
 };
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_TEXT_SCANNER_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_TEXT_SCANNER_H

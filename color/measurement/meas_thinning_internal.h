@@ -1,7 +1,7 @@
 // The choice of the patches Meas_file::thin_out removes, on plain arrays so that it can be checked
 // apart from charts and value tables. Private to the module and its tests.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_THINNING_INTERNAL_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_THINNING_INTERNAL_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_THINNING_INTERNAL_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_THINNING_INTERNAL_H
 
 #include <cstdint>
 #include <span>
@@ -17,4 +17,4 @@
 std::vector<std::int32_t> meas_thinning_removals(std::span<const float> values, std::int32_t channels,
                                                  std::span<const float> weights, float distance);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_THINNING_INTERNAL_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_THINNING_INTERNAL_H

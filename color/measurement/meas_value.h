@@ -1,7 +1,7 @@
 // The measured values of a chart's patches: one Meas_value per patch (XYZ, Lab, the reference Lab and
 // the patch's tolerances), kept in a Meas_value_table whose record i belongs to patch i.
-#ifndef LUMORA_COLOR_MEASURE_DATA_MEAS_VALUE_H
-#define LUMORA_COLOR_MEASURE_DATA_MEAS_VALUE_H
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H
 
 #include <cstdint>
 #include <memory>
@@ -82,4 +82,4 @@ private:
     std::unique_ptr<Meas_value[]> records_;
 };
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_MEAS_VALUE_H
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H

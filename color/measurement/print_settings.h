@@ -4,8 +4,8 @@
 // fills it; it owns its texts, curves and limits.
 //
 // Also the three print-scale levels, each a message (its localized name) and a scale value.
-#ifndef LUMORA_COLOR_MEASURE_DATA_PRINT_SETTINGS_H
-#define LUMORA_COLOR_MEASURE_DATA_PRINT_SETTINGS_H
+#ifndef LUMORA_COLOR_MEASUREMENT_PRINT_SETTINGS_H
+#define LUMORA_COLOR_MEASUREMENT_PRINT_SETTINGS_H
 
 #include <array>
 #include <cstdint>
@@ -95,4 +95,4 @@ bool print_scale_level_text(int level, String_desc* text);
 // The level's scale: 0.99, 0.98, 0.95; 1.0 for a level outside 0..2.
 float print_scale_level_value(int level) noexcept;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_PRINT_SETTINGS_H
+#endif  // LUMORA_COLOR_MEASUREMENT_PRINT_SETTINGS_H

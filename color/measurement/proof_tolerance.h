@@ -7,8 +7,8 @@
 // one blank): `text_template` with "!AS" for every item, for callers that hold the values as texts,
 // and `number_template` with "!AS" for the two names and "!G" for the 42 values, the form the record
 // line carries.
-#ifndef LUMORA_COLOR_MEASURE_DATA_PROOF_TOLERANCE_H
-#define LUMORA_COLOR_MEASURE_DATA_PROOF_TOLERANCE_H
+#ifndef LUMORA_COLOR_MEASUREMENT_PROOF_TOLERANCE_H
+#define LUMORA_COLOR_MEASUREMENT_PROOF_TOLERANCE_H
 
 #include <array>
 #include <cstddef>
@@ -55,4 +55,4 @@ public:
     int parse_info(const String_desc* body);
 };
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_PROOF_TOLERANCE_H
+#endif  // LUMORA_COLOR_MEASUREMENT_PROOF_TOLERANCE_H

@@ -16,8 +16,8 @@
 // observer; channels 0, 1 and 2 are x-bar, y-bar and z-bar, on the same 99 samples, 0 at 340..355 nm.
 //
 // The records are read-only and live for the whole process; any thread may read them.
-#ifndef LUMORA_COLOR_MEASURE_DATA_SPECTRAL_BUILTIN_H
-#define LUMORA_COLOR_MEASURE_DATA_SPECTRAL_BUILTIN_H
+#ifndef LUMORA_COLOR_MEASUREMENT_SPECTRAL_BUILTIN_H
+#define LUMORA_COLOR_MEASUREMENT_SPECTRAL_BUILTIN_H
 
 #include <cstdint>
 #include <memory>
@@ -62,4 +62,4 @@ const Spectral_builtin& spec_builtin_observer_record(std::int32_t observer, std:
 std::unique_ptr<Spectral_table> spec_builtin_illuminant(std::int32_t illuminant);
 std::unique_ptr<Spectral_table> spec_builtin_observer(std::int32_t observer, std::int32_t channel);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_SPECTRAL_BUILTIN_H
+#endif  // LUMORA_COLOR_MEASUREMENT_SPECTRAL_BUILTIN_H

@@ -5,8 +5,8 @@
 // spectra's sampling (Spectral_table::resample), products are summed in single precision over the
 // samples, and XYZ is normalised so that the perfect white has Y = 100. Illuminant and observer
 // numbers are those of spectral_builtin.h. Nothing here keeps state; any thread may call.
-#ifndef LUMORA_COLOR_MEASURE_DATA_SPECTRAL_COLORIMETRY_H
-#define LUMORA_COLOR_MEASURE_DATA_SPECTRAL_COLORIMETRY_H
+#ifndef LUMORA_COLOR_MEASUREMENT_SPECTRAL_COLORIMETRY_H
+#define LUMORA_COLOR_MEASUREMENT_SPECTRAL_COLORIMETRY_H
 
 #include <cstdint>
 #include <span>
@@ -50,4 +50,4 @@ public:
 // 2-degree observer and returns 0.
 int spec_default_cxf_conditions(std::int32_t* illuminant, std::int32_t* observer);
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_SPECTRAL_COLORIMETRY_H
+#endif  // LUMORA_COLOR_MEASUREMENT_SPECTRAL_COLORIMETRY_H

@@ -12,8 +12,8 @@
 // one that gets no memory, so a row index taken from a file cannot ask for an impossible block.
 //
 // The table owns its sample block. It serves one thread at a time.
-#ifndef LUMORA_COLOR_MEASURE_DATA_SPECTRAL_TABLE_H
-#define LUMORA_COLOR_MEASURE_DATA_SPECTRAL_TABLE_H
+#ifndef LUMORA_COLOR_MEASUREMENT_SPECTRAL_TABLE_H
+#define LUMORA_COLOR_MEASUREMENT_SPECTRAL_TABLE_H
 
 #include <cstdint>
 #include <memory>
@@ -182,4 +182,4 @@ private:
     std::unique_ptr<float[]> data_;
 };
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_SPECTRAL_TABLE_H
+#endif  // LUMORA_COLOR_MEASUREMENT_SPECTRAL_TABLE_H

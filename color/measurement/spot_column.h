@@ -1,7 +1,7 @@
 // The spot columns of a CGATS data format: each "SPOT_ID" line names a spot id and the spot colour it
 // stands for, and the data format's column "SPOT_" + id then carries that colour's tint per patch.
-#ifndef LUMORA_COLOR_MEASURE_DATA_SPOT_COLUMN_H
-#define LUMORA_COLOR_MEASURE_DATA_SPOT_COLUMN_H
+#ifndef LUMORA_COLOR_MEASUREMENT_SPOT_COLUMN_H
+#define LUMORA_COLOR_MEASUREMENT_SPOT_COLUMN_H
 
 #include <cstdint>
 #include <memory>
@@ -39,4 +39,4 @@ public:
     void clear() noexcept { remove_all(); }
 };
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_SPOT_COLUMN_H
+#endif  // LUMORA_COLOR_MEASUREMENT_SPOT_COLUMN_H

@@ -12,8 +12,8 @@
 // past their buffers. The 8-bit operations are those of the 16-bit ones with bytes and 255.
 //
 // Ownership is stated per class. No operation can fail or allocates.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_CMYK_POST_ACTIONS_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_CMYK_POST_ACTIONS_H
+#ifndef LUMORA_COLOR_PIPELINE_CMYK_POST_ACTIONS_H
+#define LUMORA_COLOR_PIPELINE_CMYK_POST_ACTIONS_H
 
 #include <array>
 #include <cstdint>
@@ -141,4 +141,4 @@ private:
     std::uint32_t ownership_;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_CMYK_POST_ACTIONS_H
+#endif  // LUMORA_COLOR_PIPELINE_CMYK_POST_ACTIONS_H

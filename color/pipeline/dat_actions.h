@@ -11,8 +11,8 @@
 // operations leave the output as it is. The 8-bit operations widen the inputs, run their own
 // convert16 and narrow the outputs. Int_ymck_4d_interpol changes its interpolator's last-pixel
 // cache, so it serves one thread at a time.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_DAT_ACTIONS_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_DAT_ACTIONS_H
+#ifndef LUMORA_COLOR_PIPELINE_DAT_ACTIONS_H
+#define LUMORA_COLOR_PIPELINE_DAT_ACTIONS_H
 
 #include <cstdint>
 
@@ -112,4 +112,4 @@ private:
     All_linear_interpolation* interpolator_ = nullptr;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_DAT_ACTIONS_H
+#endif  // LUMORA_COLOR_PIPELINE_DAT_ACTIONS_H

@@ -15,8 +15,8 @@
 // owner (the conversion context) outlives them. Without a table they use the formula. No operation
 // can fail or allocates; an action may serve several threads as long as nobody re-points its table
 // meanwhile.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_DEVICE_ACTIONS_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_DEVICE_ACTIONS_H
+#ifndef LUMORA_COLOR_PIPELINE_DEVICE_ACTIONS_H
+#define LUMORA_COLOR_PIPELINE_DEVICE_ACTIONS_H
 
 #include <cstdint>
 
@@ -130,4 +130,4 @@ std::uint8_t ymck8_to_k8(const std::uint8_t ymck[4]) noexcept;
 // to 0..65535), then the Ymck_to_k formula, then / 655.35.
 float ymck_percent_to_k_percent(const float ymck[4]) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_DEVICE_ACTIONS_H
+#endif  // LUMORA_COLOR_PIPELINE_DEVICE_ACTIONS_H

@@ -9,7 +9,6 @@
 #include "color/pipeline/dat_actions.h"
 #include "color/pipeline/device_actions.h"
 #include "color/pipeline/separation_mapper.h"
-#include "color/pipeline/separation_rule_services.h"
 #include "color/pipeline/spot_channel_kinds.h"
 
 #endif  // LUMORA_COLOR_PIPELINE_PIPELINE_H

@@ -1,6 +1,6 @@
 // The depth bridge the pipeline's actions share.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_PIPELINE_DEPTH_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_PIPELINE_DEPTH_INTERNAL_H
+#ifndef LUMORA_COLOR_PIPELINE_PIPELINE_DEPTH_INTERNAL_H
+#define LUMORA_COLOR_PIPELINE_PIPELINE_DEPTH_INTERNAL_H
 
 #include <algorithm>
 #include <array>
@@ -25,4 +25,4 @@ inline void pipeline_convert8_via16(Pixel_action& action, const std::uint8_t* in
     }
 }
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_PIPELINE_DEPTH_INTERNAL_H
+#endif  // LUMORA_COLOR_PIPELINE_PIPELINE_DEPTH_INTERNAL_H

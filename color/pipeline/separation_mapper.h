@@ -22,8 +22,8 @@
 //
 // After building, the conversions and map_channel_flags only read the action; building must not
 // overlap use. No conversion allocates.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_H
+#ifndef LUMORA_COLOR_PIPELINE_SEPARATION_MAPPER_H
+#define LUMORA_COLOR_PIPELINE_SEPARATION_MAPPER_H
 
 #include <array>
 #include <cstdint>
@@ -236,4 +236,4 @@ private:
 [[nodiscard]] bool sep_new_simple_mapper(const Colorant_list& input, const Colorant_list& output, Colorant_list* used,
                                          std::unique_ptr<Pixel_action>* action);
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_H
+#endif  // LUMORA_COLOR_PIPELINE_SEPARATION_MAPPER_H

@@ -1,6 +1,6 @@
 // Channel arithmetic the separation mappers share: sums held at full scale, per depth.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_INTERNAL_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_INTERNAL_H
+#ifndef LUMORA_COLOR_PIPELINE_SEPARATION_MAPPER_INTERNAL_H
+#define LUMORA_COLOR_PIPELINE_SEPARATION_MAPPER_INTERNAL_H
 
 #include <cstdint>
 #include <limits>
@@ -16,4 +16,4 @@ inline void sep_add_saturated(Channel& channel, std::int32_t v) noexcept
     channel = static_cast<Channel>(sum < sep_full_scale<Channel> ? sum : sep_full_scale<Channel>);
 }
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_SEPARATION_MAPPER_INTERNAL_H
+#endif  // LUMORA_COLOR_PIPELINE_SEPARATION_MAPPER_INTERNAL_H

@@ -4,8 +4,8 @@
 //
 // Channel kinds: cyan 0, magenta 1, yellow 2, black 3, orange or pink 8, green 9, violet 10; -1 for
 // anything else. Their positions are those in the sequence 0, 1, 2, 3, 8, 9, 10.
-#ifndef LUMORA_COLOR_CONVERT_PIPELINE_SPOT_CHANNEL_KINDS_H
-#define LUMORA_COLOR_CONVERT_PIPELINE_SPOT_CHANNEL_KINDS_H
+#ifndef LUMORA_COLOR_PIPELINE_SPOT_CHANNEL_KINDS_H
+#define LUMORA_COLOR_PIPELINE_SPOT_CHANNEL_KINDS_H
 
 #include <array>
 #include <cstdint>
@@ -28,4 +28,4 @@ inline constexpr std::array<std::int32_t, 7> spot_channel_process_kinds{
 // The kind's position among the process kinds, or -1.
 [[nodiscard]] std::int32_t spot_channel_kind_index(std::int32_t kind) noexcept;
 
-#endif  // LUMORA_COLOR_CONVERT_PIPELINE_SPOT_CHANNEL_KINDS_H
+#endif  // LUMORA_COLOR_PIPELINE_SPOT_CHANNEL_KINDS_H

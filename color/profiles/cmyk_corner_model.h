@@ -4,8 +4,8 @@
 // Corner c is the combination of the four inputs at 0 or 1: bit 8 for input 0 (C), 4 for input 1
 // (M), 2 for input 2 (Y), 1 for input 3 (K); corner 0 is the paper, corner 15 all four inks at full.
 // The value of output channel j at corner c is corners[j x 16 + c]. The model owns its arrays.
-#ifndef LUMORA_COLOR_ICC_BUILD_CMYK_CORNER_MODEL_H
-#define LUMORA_COLOR_ICC_BUILD_CMYK_CORNER_MODEL_H
+#ifndef LUMORA_COLOR_PROFILES_CMYK_CORNER_MODEL_H
+#define LUMORA_COLOR_PROFILES_CMYK_CORNER_MODEL_H
 
 #include <cstdint>
 #include <memory>
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<float[]> result_;
 };
 
-#endif  // LUMORA_COLOR_ICC_BUILD_CMYK_CORNER_MODEL_H
+#endif  // LUMORA_COLOR_PROFILES_CMYK_CORNER_MODEL_H

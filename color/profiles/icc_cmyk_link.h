@@ -1,7 +1,7 @@
 // CMYK-to-CMYK device links read into the library's CMYK tables (icc_lut_tables.h), with the names
 // of the first and last profiles the link joins (from its 'pseq' tag) and its rendering intent.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_CMYK_LINK_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_CMYK_LINK_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_CMYK_LINK_H
+#define LUMORA_COLOR_PROFILES_ICC_CMYK_LINK_H
 
 #include <cstdint>
 
@@ -38,4 +38,4 @@ Profile_block_ptr prof_load(const String_desc* name);
 // The profile loads, its class is 'link', its colour space and PCS equal the given ones ('CMYK' for 0).
 bool icc_is_cmyk_link_file(const String_desc* name, std::uint32_t color_space, std::uint32_t pcs);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_CMYK_LINK_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_CMYK_LINK_H

@@ -27,8 +27,8 @@
 //   names (any case; also "Gelb", "Key", "Schwarz"), the static Orange, Green and Violet under theirs,
 //   any other as a named CMYK colour of its preview. False for other spaces or n-colour profiles
 //   without colorant tags.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_COLORANTS_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_COLORANTS_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_COLORANTS_H
+#define LUMORA_COLOR_PROFILES_ICC_COLORANTS_H
 
 #include <cstdint>
 
@@ -49,4 +49,4 @@ int icc_profile_colorants(const Profile_ref& reference, Colorant_list* list);
 // zazo_erropiccprof when the profile cannot be loaded.
 [[nodiscard]] Cond_value icc_file_colorant_list(const String_desc* name, Colorant_list* list);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_COLORANTS_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_COLORANTS_H

@@ -9,8 +9,8 @@
 //          or above;
 //   lutBtoA: 3 inputs, at most 16 outputs, a colour table of equal dimensions and A curves ('curv' or
 //          'para' of types 0..4).
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_INK_ANALYSIS_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_INK_ANALYSIS_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_INK_ANALYSIS_H
+#define LUMORA_COLOR_PROFILES_ICC_INK_ANALYSIS_H
 
 #include "color/icc/profile_block.h"
 #include "rtl/text/cond_value.h"
@@ -28,4 +28,4 @@ inline constexpr int icc_ink_max_outputs = 16;
 // The same for the profile of that name (prof_load); 0 when it cannot be loaded.
 [[nodiscard]] Cond_value icc_file_max_total_ink(const String_desc* file_name, float* max_total);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_INK_ANALYSIS_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_INK_ANALYSIS_H

@@ -6,8 +6,8 @@
 // (C, M, Y, K, ...); Grid_4d, Grid_6d and the 8-bit curve sets (4 x 256 bytes, curve k for table
 // channel k) are in table order, the first three channels reversed. A missing curve set stands for
 // the identity. CLUT node (A, B, C, D, ...) is in profile order with A the slowest.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_LINK_TABLES_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_LINK_TABLES_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_LINK_TABLES_H
+#define LUMORA_COLOR_PROFILES_ICC_LINK_TABLES_H
 
 #include <cstdint>
 #include <memory>
@@ -83,4 +83,4 @@ void icc_fill_ncolor_tables(Icc_lut16_tables& lut, const Grid_6d* grid6, const s
 [[nodiscard]] Cond_value icc_grid6_apply_actions(Pixel_action* second_action, const std::uint8_t* curves,
                                                  Grid_6d* grid6, Pixel_action* action, std::int32_t channels);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_LINK_TABLES_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_LINK_TABLES_H

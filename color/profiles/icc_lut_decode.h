@@ -23,8 +23,8 @@
 //   the source's output (order >> 4j) & 15 (modulo the output count) for j = 0..7, in 'A2B0' of a
 //   device link or 'B2A0', 'B2A1', 'B2A2' of any other profile. A tag that is absent, of another
 //   type, without colour table, or whose tables do not fit it is passed over.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_LUT_DECODE_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_LUT_DECODE_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_LUT_DECODE_H
+#define LUMORA_COLOR_PROFILES_ICC_LUT_DECODE_H
 
 #include <cstdint>
 #include <span>
@@ -73,4 +73,4 @@ void icc_copy_float3(const float* in, float* out) noexcept;
 // when it wraps past the last node (the vector is then all zeros).
 bool icc_next_grid_index(int* index, int count, int points) noexcept;
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_LUT_DECODE_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_LUT_DECODE_H

@@ -14,8 +14,8 @@
 //
 // Callers keep the sizes: input tables hold 4 x i values, output tables 4 x o (256 for bytes). A CLUT
 // span shorter than n^4 x 4 values, or n below 2, gives zero outputs.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_LUT_TABLES_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_LUT_TABLES_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_LUT_TABLES_H
+#define LUMORA_COLOR_PROFILES_ICC_LUT_TABLES_H
 
 #include <cstdint>
 #include <memory>
@@ -100,4 +100,4 @@ std::unique_ptr<std::uint16_t[]> icc_curv_tags_to_words(std::span<const std::uin
                                     std::uint8_t* input_curves_out, std::uint8_t* output_curves_out, int i, int n,
                                     const std::uint16_t* input_tables16, const std::uint16_t* output_tables16);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_LUT_TABLES_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_LUT_TABLES_H

@@ -11,8 +11,8 @@
 // a 32-bit tag or ask for lut16 table entries outside 2..4096 (nothing is written then);
 // zazo_paramerr for arguments outside what the builder makes. The file-writing builders answer the status of Profile_block::save_to_file after a good build.
 // Every input is borrowed for the call.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_BUILD_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_BUILD_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_PROFILE_BUILD_H
+#define LUMORA_COLOR_PROFILES_ICC_PROFILE_BUILD_H
 
 #include <cstdint>
 
@@ -111,4 +111,4 @@ std::int32_t icc_ncolor_grid_cap(std::int32_t channels, bool identity) noexcept;
 [[nodiscard]] Cond_value icc_write_ncolor_link_from_actions(const String_desc* path, Pixel_action* action,
                                                             Pixel_action* second_action, std::int32_t channels);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_BUILD_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_PROFILE_BUILD_H

@@ -1,6 +1,6 @@
 // Whether a profile file may serve in a role the user picks it for.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_ROLES_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_ROLES_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_PROFILE_ROLES_H
+#define LUMORA_COLOR_PROFILES_ICC_PROFILE_ROLES_H
 
 #include <cstdint>
 #include <span>
@@ -31,4 +31,4 @@ enum Icc_profile_role : std::int32_t {
 [[nodiscard]] Cond_value icc_validate_for_role(const String_desc* name, std::int32_t role,
                                                const std::span<const std::uint32_t>* allowed_spaces);
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_PROFILE_ROLES_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_PROFILE_ROLES_H

@@ -10,8 +10,8 @@
 // Sizes: every tag and the whole image are laid out with 64-bit arithmetic and refused when they do
 // not fit icc_max_image_size (the size words are 32 bits and the loader reads them signed).
 // Out of memory: the allocator raises std::bad_alloc, which the tag makers catch and answer false for.
-#ifndef LUMORA_COLOR_ICC_BUILD_ICC_WRITER_H
-#define LUMORA_COLOR_ICC_BUILD_ICC_WRITER_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_WRITER_H
+#define LUMORA_COLOR_PROFILES_ICC_WRITER_H
 
 #include <array>
 #include <cstdint>
@@ -186,4 +186,4 @@ std::size_t icc_make_sequence_entry(const String_desc* name, Icc_sequence_entry*
 // than the header and count.
 bool icc_swap_profile(std::span<std::uint8_t> image) noexcept;
 
-#endif  // LUMORA_COLOR_ICC_BUILD_ICC_WRITER_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_WRITER_H

@@ -11,8 +11,8 @@
 // device space (n-colour), 5 gray; -1 asks for any device colour space.
 //
 // A record belongs to one thread at a time; the keyword tables are static.
-#ifndef LUMORA_COLOR_CONVERT_SETUP_CC_SETUP_H
-#define LUMORA_COLOR_CONVERT_SETUP_CC_SETUP_H
+#ifndef LUMORA_COLOR_SETUP_CC_SETUP_H
+#define LUMORA_COLOR_SETUP_CC_SETUP_H
 
 #include <cstdint>
 
@@ -179,4 +179,4 @@ public:
 // A new 16-bit text: SIMPLE, XYZ, MODE3, or MODE1 for every other code.
 [[nodiscard]] String_desc cc_merge_mode_name(std::int32_t code);
 
-#endif  // LUMORA_COLOR_CONVERT_SETUP_CC_SETUP_H
+#endif  // LUMORA_COLOR_SETUP_CC_SETUP_H

@@ -4,8 +4,8 @@
 //
 // Names are 8-bit texts: a qualifier name ("ICC", "STRICT") or a dotted path of a qualifier and one of
 // its keywords ("ICC.OUT", "SC_GRADMODE.CMYK", "USAGE.DULVENT").
-#ifndef LUMORA_COLOR_CONVERT_SETUP_QUALIFIER_SOURCE_H
-#define LUMORA_COLOR_CONVERT_SETUP_QUALIFIER_SOURCE_H
+#ifndef LUMORA_COLOR_SETUP_QUALIFIER_SOURCE_H
+#define LUMORA_COLOR_SETUP_QUALIFIER_SOURCE_H
 
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
@@ -41,4 +41,4 @@ protected:
     ~Qualifier_source() = default;
 };
 
-#endif  // LUMORA_COLOR_CONVERT_SETUP_QUALIFIER_SOURCE_H
+#endif  // LUMORA_COLOR_SETUP_QUALIFIER_SOURCE_H

@@ -6,7 +6,7 @@
 #define LUMORA_COLOR_SETUP_SETUP_H
 
 #include "color/setup/cc_setup.h"
+#include "color/setup/color_mod_settings.h"
 #include "color/setup/qualifier_source.h"
-#include "color/setup/spot_rule_services.h"
 
 #endif  // LUMORA_COLOR_SETUP_SETUP_H

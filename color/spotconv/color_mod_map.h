@@ -5,8 +5,8 @@
 //
 // Channel masks name process inks in C, M, Y, K order (cyan 1, magenta 2, yellow 4, black 8); colour
 // values store their channels as Y, M, C, K, so indices 0 and 2 swap between the two orders.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_MAP_H
-#define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_MAP_H
+#ifndef LUMORA_COLOR_SPOTCONV_COLOR_MOD_MAP_H
+#define LUMORA_COLOR_SPOTCONV_COLOR_MOD_MAP_H
 
 #include <cstdint>
 
@@ -63,4 +63,4 @@ void cmod_build_process_table(Color_mod_rules* rules);
 // True when the process-wide lookup-table cache holds a table for the spot.
 [[nodiscard]] bool cmod_spot_has_lut(const char* name);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_MAP_H
+#endif  // LUMORA_COLOR_SPOTCONV_COLOR_MOD_MAP_H

@@ -1,8 +1,8 @@
 // Inside the colour mapping of a rule set: the spot-table stage, which converts one spot part through
 // its spot lookup table (or, without one, through its gradation alone). Only the mapping and its tests
 // include this header.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_MAP_INTERNAL_H
-#define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_MAP_INTERNAL_H
+#ifndef LUMORA_COLOR_SPOTCONV_COLOR_MOD_MAP_INTERNAL_H
+#define LUMORA_COLOR_SPOTCONV_COLOR_MOD_MAP_INTERNAL_H
 
 #include <array>
 #include <cstdint>
@@ -52,4 +52,4 @@ void cmod_apply_spot_lut(Color_mod_rules* rules, const Cmod_spot_reading& readin
 // (cmod_spot_outcome_lut or _no_lut), or cmod_spot_outcome_none when the part stayed as it was.
 [[nodiscard]] std::int32_t cmod_convert_spot_part(Color_mod_rules* rules, std::uint32_t flags, Color_value* part);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_MAP_INTERNAL_H
+#endif  // LUMORA_COLOR_SPOTCONV_COLOR_MOD_MAP_INTERNAL_H

@@ -10,8 +10,8 @@
 // spot-colour merger and its separation holder; it holds a counted reference to its library. The
 // calibration action is borrowed from the caller (cmod_set_calibration_action in
 // color/spotconv/color_mod_spot_table.h), who keeps it alive while the set or any copy of it uses it.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
-#define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
+#ifndef LUMORA_COLOR_SPOTCONV_COLOR_MOD_RULES_H
+#define LUMORA_COLOR_SPOTCONV_COLOR_MOD_RULES_H
 
 #include <array>
 #include <cstdint>
@@ -234,4 +234,4 @@ inline void cmod_set_grad_modes(Color_mod_rules* rules, std::int32_t mode) noexc
     return rules.separation_holder != nullptr && rules.separation_holder->action != nullptr;
 }
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_RULES_H
+#endif  // LUMORA_COLOR_SPOTCONV_COLOR_MOD_RULES_H

@@ -3,8 +3,8 @@
 // the split of a colorant list by what the library can merge, the CxF catalogue libraries appended
 // to the set's library, and the in-place conversion of an image rectangle through the set's
 // CMYK-plus-spots mapping.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_SPOT_TABLE_H
-#define LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_SPOT_TABLE_H
+#ifndef LUMORA_COLOR_SPOTCONV_COLOR_MOD_SPOT_TABLE_H
+#define LUMORA_COLOR_SPOTCONV_COLOR_MOD_SPOT_TABLE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -82,4 +82,4 @@ struct Cmod_rect_strides {
                                      std::int32_t x1, std::int32_t y0, std::int32_t y1, std::int32_t pixel_stride,
                                      Cmod_rect_strides* strides);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_COLOR_MOD_SPOT_TABLE_H
+#endif  // LUMORA_COLOR_SPOTCONV_COLOR_MOD_SPOT_TABLE_H

@@ -12,8 +12,8 @@
 // use them at once without a lock of their own race on the maps and the record block and can crash
 // (a record may be reused for another spot under a reader's hands); a caller that converts on several
 // threads guards every use with one lock.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_CACHES_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_CACHES_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_CACHES_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_CACHES_H
 
 #include <array>
 #include <cstdint>
@@ -136,4 +136,4 @@ private:
 // null; the curve lives as long as the cache holds its library.
 [[nodiscard]] const float* spot_cache_get_gradation(const char* name);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_CACHES_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_CACHES_H

@@ -7,8 +7,8 @@
 // Ownership: the converter holds one reference to its library and to every spot's record, owns the
 // default dot-gain table and the overprint action, and borrows the calibration action (the caller's).
 // Spot indices are handed out 0, 1, 2, ... in the order spots are added. A converter serves one thread.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERTER_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERTER_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_CONVERTER_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_CONVERTER_H
 
 #include <array>
 #include <cstdint>
@@ -162,4 +162,4 @@ private:
 // negative, so ORDER 0 gives 1.
 [[nodiscard]] std::int32_t spot_order_kind(float order) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_CONVERTER_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_CONVERTER_H

@@ -1,8 +1,8 @@
 // The special-ink lists of the colour-data folder: colour tables (color/spotlib/color_table.h) whose row
 // names are the names under which a separation counts as white, varnish, silver, cold foil or a cut
 // mark, with the CMYK columns giving a stand-in recipe for the ink.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_INK_LISTS_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_INK_LISTS_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_INK_LISTS_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_INK_LISTS_H
 
 #include <cstdint>
 #include <string_view>
@@ -50,4 +50,4 @@ int spot_read_contour_cmyk(std::string_view name, Cval_four* ymck);
 [[nodiscard]] std::int32_t spot_count_silver(const Colorant_list& colours);
 [[nodiscard]] std::int32_t spot_count_coldfoil(const Colorant_list& colours);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_INK_LISTS_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_INK_LISTS_H

@@ -11,8 +11,8 @@
 // (flag bits 8-15) and the range values are only copied and compared here; nothing in this library
 // gives them a meaning. The packed 144-byte transfer form of the record and the derivation of a map
 // from a full knock-out map and a named colour have no user in this system and are not provided.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_MAP_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_MAP_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_MAP_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_MAP_H
 
 #include <array>
 #include <cstdint>
@@ -164,4 +164,4 @@ struct Spot_map {
     return spot_map_storage_to_cmyk(mask);
 }
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_MAP_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_MAP_H

@@ -12,8 +12,8 @@
 // Arithmetic is on unsigned 16-bit channel values: a x b / 65536 is the integer product shifted right by
 // 16, a real is rounded by adding 0.5 and truncating, and an opacity factor 1 - o / 65535 is computed in
 // single precision.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGE_ACTIONS_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGE_ACTIONS_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_MERGE_ACTIONS_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_MERGE_ACTIONS_H
 
 #include <cstdint>
 #include <utility>
@@ -198,4 +198,4 @@ struct Spot_default_converters {
 // (null) to a file named after the first entry's spot. The status of the last file operation.
 Cond_value spot_dump_overprint_cache(const String_desc* path);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGE_ACTIONS_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_MERGE_ACTIONS_H

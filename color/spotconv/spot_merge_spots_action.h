@@ -12,8 +12,8 @@
 // and holds its own references to the spot records (through the steps), so a later Reset of the
 // converter leaves it working. One thread at a time; the conversions change no field and allocate
 // nothing.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGE_SPOTS_ACTION_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGE_SPOTS_ACTION_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_MERGE_SPOTS_ACTION_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_MERGE_SPOTS_ACTION_H
 
 #include <array>
 #include <cstdint>
@@ -135,4 +135,4 @@ private:
     Spot_xyz_to_cmyk_fn xyz_to_cmyk_ = nullptr;
 };
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGE_SPOTS_ACTION_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_MERGE_SPOTS_ACTION_H

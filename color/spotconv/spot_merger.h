@@ -7,8 +7,8 @@
 // Ownership: the merger owns its converter and its copy of the separation list; every merge action it
 // hands out is the caller's and holds its own references to the spot records, so a later set-up leaves
 // it working. A merger serves one thread at a time.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGER_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGER_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_MERGER_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_MERGER_H
 
 #include <array>
 #include <cstdint>
@@ -204,4 +204,4 @@ private:
     std::array<std::uint16_t, max_outputs> paper_{};
 };
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_MERGER_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_MERGER_H

@@ -4,8 +4,8 @@
 // list) become; and a separation list is classified for merging its spots into process colours.
 //
 // The rule set is not const anywhere here: its first mapping builds its process table.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_REMAP_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_REMAP_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_REMAP_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_REMAP_H
 
 #include <cstdint>
 
@@ -52,4 +52,4 @@ inline constexpr int spot_merge_all_mergeable = 2;  // every spot merges, into C
 [[nodiscard]] int spot_classify_for_merge(const Colorant_list* separations, const Colorant_list* output,
                                           Color_mod_rules* rules);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_REMAP_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_REMAP_H

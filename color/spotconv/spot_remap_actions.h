@@ -2,8 +2,8 @@
 // conversion chain: Remap_and_cmyk_spot_cc runs the chain's own action for the process channels and
 // then lays the spots down on them through the rule set's merge action; Dummy_remap_action stands in
 // for the chain's action when there is none, passing the process channels through.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_SPOT_REMAP_ACTIONS_H
-#define LUMORA_COLOR_SPOT_CONVERT_SPOT_REMAP_ACTIONS_H
+#ifndef LUMORA_COLOR_SPOTCONV_SPOT_REMAP_ACTIONS_H
+#define LUMORA_COLOR_SPOTCONV_SPOT_REMAP_ACTIONS_H
 
 #include <cstdint>
 #include <memory>
@@ -63,4 +63,4 @@ private:
 [[nodiscard]] Cond_value spot_new_remap_action(const Colorant_list* separations, const Colorant_list* output,
                                                Color_mod_rules* rules, std::unique_ptr<Pixel_action>* action);
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_SPOT_REMAP_ACTIONS_H
+#endif  // LUMORA_COLOR_SPOTCONV_SPOT_REMAP_ACTIONS_H

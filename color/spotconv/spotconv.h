@@ -9,10 +9,11 @@
 #include "color/spotconv/color_mod_rules.h"
 #include "color/spotconv/color_mod_spot_table.h"
 #include "color/spotconv/spot_caches.h"
-#include "color/spotconv/spot_convert_services.h"
 #include "color/spotconv/spot_converter.h"
 #include "color/spotconv/spot_merge_actions.h"
+#include "color/spotconv/spot_merge_spots_action.h"
 #include "color/spotconv/spot_merger.h"
+#include "color/spotconv/spot_remap.h"
 #include "color/spotconv/spot_remap_actions.h"
 
 #endif  // LUMORA_COLOR_SPOTCONV_SPOTCONV_H

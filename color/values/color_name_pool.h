@@ -8,8 +8,8 @@
 // Entries are never removed while the process runs, so an entry pointer, and the text it holds, stays
 // valid until the pool is freed at process end. Interning takes a lock, since readers and conversions
 // run on worker threads; reading an entry's text needs none.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_NAME_POOL_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_NAME_POOL_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_NAME_POOL_H
+#define LUMORA_COLOR_VALUES_COLOR_NAME_POOL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -53,4 +53,4 @@ struct Cval_name_ref {
 void cval_name_ref_clear(Cval_name_ref* ref) noexcept;
 [[nodiscard]] bool cval_name_ref_equal(const Cval_name_ref* a, const Cval_name_ref* b) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_NAME_POOL_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_NAME_POOL_H

@@ -11,8 +11,8 @@
 //
 // Conversions to other spaces and whole-chain operations: color_value_convert.h and
 // color_value_chain_ops.h. Text form: color_value_format.h and color_value_parse.h.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_H
 
 #include <array>
 #include <cstdint>
@@ -273,4 +273,4 @@ void cval_scale_triple(std::span<float, 3> triple, float factor) noexcept;
     return std::span<const float, 3>(v->definition.data(), 3);
 }
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_H

@@ -5,8 +5,8 @@
 // grows; a pointer to an element is valid until the array next changes size.
 //
 // Storage comes from operator new: running out raises std::bad_alloc, as everywhere in the library.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_ARRAY_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_ARRAY_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_ARRAY_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_ARRAY_H
 
 #include <cstdint>
 #include <memory>
@@ -42,4 +42,4 @@ public:
     void assign(const Color_value_array& other) { copy_values(std::span<const Color_value>(other.begin(), other.end())); }
 };
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_ARRAY_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_ARRAY_H

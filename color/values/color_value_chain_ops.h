@@ -2,8 +2,8 @@
 // filling a chain from a list of values, weighted sums and ink totals, and colours from colorant names.
 //
 // Process-ink masks use cyan 1, magenta 2, yellow 4, black 8; higher bits pass through.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_CHAIN_OPS_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_CHAIN_OPS_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_CHAIN_OPS_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_CHAIN_OPS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -47,4 +47,4 @@ inline constexpr std::size_t cval_ink_total_alternates_max = 32;
 // space 1.
 void cval_set_random_named(Color_value* v, std::string_view name) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_CHAIN_OPS_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_CHAIN_OPS_H

@@ -4,8 +4,8 @@
 // A transform set (color/icc/transform_set.h) may be given; without one, or where its transform cannot
 // be built or fails, the built-in default conversions serve (color_value_services.h). Those that are
 // not registered answer false and leave the output untouched.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_CONVERT_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_CONVERT_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_CONVERT_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_CONVERT_H
 
 #include <cstdint>
 #include <span>
@@ -54,4 +54,4 @@ class Device_model;
 // the like for magenta, yellow and black; exact).
 [[nodiscard]] bool cval_has_no_process_spot(const Color_value* v) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_CONVERT_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_CONVERT_H

@@ -14,8 +14,8 @@
 //
 // Every writer appends to its output. The 8-bit writers produce Windows-1252, the same characters
 // as their 16-bit twins.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_FORMAT_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_FORMAT_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_FORMAT_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_FORMAT_H
 
 #include <string_view>
 
@@ -41,4 +41,4 @@ void cval_format_display_part(const Color_value* v, String_desc* main, String_de
 // The parts of a chain joined by "+" in both outputs, in the writer's order.
 void cval_format_display(const Color_value* v, String_desc* main, String_desc* second);
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_FORMAT_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_FORMAT_H

@@ -1,6 +1,6 @@
 // Shared by the colour-value sources and their tests only.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_INTERNAL_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_INTERNAL_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_INTERNAL_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_INTERNAL_H
 
 #include <array>
 #include <cstddef>
@@ -77,4 +77,4 @@ int scan_letters_units(std::string_view keys, std::span<const char16_t> text, st
 
 }  // namespace cval_detail
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_INTERNAL_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_INTERNAL_H

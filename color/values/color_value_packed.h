@@ -19,8 +19,8 @@
 // from the long form by the size it is given (at most 16 bytes left), so only the last part of a chain
 // can be short: a process part, or a spot without a name, is written short exactly when no part
 // follows it. Everything else is written long.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_PACKED_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_PACKED_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_PACKED_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_PACKED_H
 
 #include <cstddef>
 #include <cstdint>
@@ -49,4 +49,4 @@ inline constexpr std::size_t cval_packed_header_size = 64;
 // True on success; false when the buffer is malformed or storage runs out, *v then untouched.
 [[nodiscard]] bool cval_unpack(std::span<const std::uint8_t> buffer, Color_value* v) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_PACKED_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_PACKED_H

@@ -16,8 +16,8 @@
 //
 // The 8-bit readers read Windows-1252 text: they decode it to 16-bit text, read that, and hand back
 // the caller's own bytes as the rest. Names reach the pool as Windows-1252.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_PARSE_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_PARSE_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_PARSE_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_PARSE_H
 
 #include <cstdint>
 
@@ -63,4 +63,4 @@
     return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
 }
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_PARSE_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_PARSE_H

@@ -7,8 +7,8 @@
 // Until a record is registered its routines answer failure: the conversions leave their outputs
 // untouched (cval_update_cmyk then keeps clamped channels) and the lookup reports an unknown colour.
 // Nothing crashes.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_SERVICES_H
-#define LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_SERVICES_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_SERVICES_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_SERVICES_H
 
 #include <cstdint>
 #include <span>
@@ -51,4 +51,4 @@ struct Cval_catalogue {
 bool cval_register_default_conversions(const Cval_default_conversions* record) noexcept;
 bool cval_register_catalogue(const Cval_catalogue* record) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLOR_VALUE_SERVICES_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_SERVICES_H

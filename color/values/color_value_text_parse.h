@@ -4,8 +4,8 @@
 //
 // Every routine has an 8-bit form (Windows-1252 bytes) and a 16-bit twin; both read the same
 // characters, since everything the scanner reacts to is ASCII and no other byte maps to ASCII.
-#ifndef LUMORA_COLOR_SPOT_COLOR_VALUE_TEXT_PARSE_H
-#define LUMORA_COLOR_SPOT_COLOR_VALUE_TEXT_PARSE_H
+#ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_TEXT_PARSE_H
+#define LUMORA_COLOR_VALUES_COLOR_VALUE_TEXT_PARSE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -50,4 +50,4 @@ int cval_parse_lab16(std::span<float, 3> lab, const String_desc* text, String_de
 int cval_parse_hsb8(std::span<float, 3> hsb, const String_desc* text, String_desc* rest = nullptr);
 int cval_parse_hsb16(std::span<float, 3> hsb, const String_desc* text, String_desc* rest = nullptr);
 
-#endif  // LUMORA_COLOR_SPOT_COLOR_VALUE_TEXT_PARSE_H
+#endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_TEXT_PARSE_H

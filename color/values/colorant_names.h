@@ -4,8 +4,8 @@
 // Every test compares the whole 8-bit name exactly, case included; an empty (missing) name matches
 // nothing. "Hexachrome Cyan", "Hexachrome Magenta", "Hexachrome Yellow" and "Hexachrome Black" are
 // inks of their own, not spellings of the process inks.
-#ifndef LUMORA_COLOR_SPOT_VALUES_COLORANT_NAMES_H
-#define LUMORA_COLOR_SPOT_VALUES_COLORANT_NAMES_H
+#ifndef LUMORA_COLOR_VALUES_COLORANT_NAMES_H
+#define LUMORA_COLOR_VALUES_COLORANT_NAMES_H
 
 #include <optional>
 #include <string_view>
@@ -34,4 +34,4 @@ enum class Colorant_family { cyan, magenta, yellow, black, green, orange, red, b
 // "Pink".
 [[nodiscard]] bool clr_is_pink_name(std::string_view name) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_COLORANT_NAMES_H
+#endif  // LUMORA_COLOR_VALUES_COLORANT_NAMES_H

@@ -4,8 +4,8 @@
 //
 // Ownership: the list owns its entries, an entry its label and its value with the value's chain.
 // Entry and value addresses are borrowed until the next call that changes the list's size.
-#ifndef LUMORA_COLOR_SPOT_VALUES_NAMED_COLOR_LIST_H
-#define LUMORA_COLOR_SPOT_VALUES_NAMED_COLOR_LIST_H
+#ifndef LUMORA_COLOR_VALUES_NAMED_COLOR_LIST_H
+#define LUMORA_COLOR_VALUES_NAMED_COLOR_LIST_H
 
 #include <cstdint>
 #include <memory>
@@ -81,4 +81,4 @@ std::int32_t named_list_append(Named_color_list* list, const Named_color_entry* 
 // limited and full.
 [[nodiscard]] bool named_list_add_value(Named_color_list* list, const String_desc* label, const Color_value* value);
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_NAMED_COLOR_LIST_H
+#endif  // LUMORA_COLOR_VALUES_NAMED_COLOR_LIST_H

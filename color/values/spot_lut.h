@@ -6,8 +6,8 @@
 // counted references: the count is 0 after construction, every holder takes one (Spot_lut_ptr does it),
 // and the holder that drops it to 0 deletes the record with its name. The count is a plain counter: a
 // record serves one thread at a time.
-#ifndef LUMORA_COLOR_SPOT_VALUES_SPOT_LUT_H
-#define LUMORA_COLOR_SPOT_VALUES_SPOT_LUT_H
+#ifndef LUMORA_COLOR_VALUES_SPOT_LUT_H
+#define LUMORA_COLOR_VALUES_SPOT_LUT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -102,4 +102,4 @@ private:
 // entry shared by every call (writes to it are lost to every reader but the next).
 [[nodiscard]] std::uint16_t* spot_lut_plane_entry(Spot_lut* lut, int kind, std::uint16_t t) noexcept;
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_SPOT_LUT_H
+#endif  // LUMORA_COLOR_VALUES_SPOT_LUT_H

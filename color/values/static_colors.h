@@ -2,8 +2,8 @@
 // definition, and named colours for the special inks of printing presses and three extra process inks,
 // which the spot-colour merger and libraries take as these inks' default definitions. They are built
 // on first use, shared read-only by every thread afterwards, and destroyed when the process ends.
-#ifndef LUMORA_COLOR_SPOT_VALUES_STATIC_COLORS_H
-#define LUMORA_COLOR_SPOT_VALUES_STATIC_COLORS_H
+#ifndef LUMORA_COLOR_VALUES_STATIC_COLORS_H
+#define LUMORA_COLOR_VALUES_STATIC_COLORS_H
 
 #include <cstddef>
 #include <span>
@@ -38,4 +38,4 @@ struct Cval_static_colors {
 inline constexpr std::size_t cval_special_color_count = 11;
 [[nodiscard]] std::span<const Color_value, cval_special_color_count> cval_special_colors();
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_STATIC_COLORS_H
+#endif  // LUMORA_COLOR_VALUES_STATIC_COLORS_H

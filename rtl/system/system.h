@@ -15,6 +15,7 @@
 #include "rtl/system/os_services.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/system/settings_store.h"
+#include "rtl/system/system_services.h"
 #include "rtl/system/version_info.h"
 
 #endif  // LUMORA_RTL_SYSTEM_SYSTEM_H

@@ -1,6 +1,6 @@
 // Helpers of the colorimetry tests: comparisons of triples.
-#ifndef LUMORA_COLOR_MEASURE_TESTS_CIE_TEST_UTIL_H
-#define LUMORA_COLOR_MEASURE_TESTS_CIE_TEST_UTIL_H
+#ifndef LUMORA_COLOR_COLORIMETRY_TESTS_CIE_TEST_UTIL_H
+#define LUMORA_COLOR_COLORIMETRY_TESTS_CIE_TEST_UTIL_H
 
 #include <gtest/gtest.h>
 
@@ -24,4 +24,4 @@ inline void expect_rgb(const Rgb_int& actual, const Rgb_int& expected)
 
 }  // namespace cie_test
 
-#endif  // LUMORA_COLOR_MEASURE_TESTS_CIE_TEST_UTIL_H
+#endif  // LUMORA_COLOR_COLORIMETRY_TESTS_CIE_TEST_UTIL_H

@@ -1,7 +1,7 @@
 // Helpers of the conversion-context tests: profile references over Little CMS or fixture images,
 // 16-bit names, colorant lists, conversion data files and calibrations written to a folder.
-#ifndef LUMORA_COLOR_CONVERT_CONTEXT_TESTS_CONTEXT_TEST_SUPPORT_H
-#define LUMORA_COLOR_CONVERT_CONTEXT_TESTS_CONTEXT_TEST_SUPPORT_H
+#ifndef LUMORA_COLOR_CONTEXT_TESTS_CONTEXT_TEST_SUPPORT_H
+#define LUMORA_COLOR_CONTEXT_TESTS_CONTEXT_TEST_SUPPORT_H
 
 #include <cstdint>
 #include <memory>
@@ -91,4 +91,4 @@ void lcms_pixel(void* from, cmsUInt32Number in_format, void* to, cmsUInt32Number
 
 }  // namespace context_test
 
-#endif  // LUMORA_COLOR_CONVERT_CONTEXT_TESTS_CONTEXT_TEST_SUPPORT_H
+#endif  // LUMORA_COLOR_CONTEXT_TESTS_CONTEXT_TEST_SUPPORT_H

@@ -1,6 +1,6 @@
 // Conversion data files written into a temporary folder for the tests, and the paths to read them by.
-#ifndef LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
-#define LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
+#ifndef LUMORA_COLOR_CONVDATA_TESTS_DAT_TEST_SUPPORT_H
+#define LUMORA_COLOR_CONVDATA_TESTS_DAT_TEST_SUPPORT_H
 
 #include <algorithm>
 #include <cstdint>
@@ -75,4 +75,4 @@ inline void set_curve(Point_list* curve, std::initializer_list<float> xs, std::i
 
 }  // namespace dat_test
 
-#endif  // LUMORA_COLOR_CONVERT_DATA_TESTS_DAT_TEST_SUPPORT_H
+#endif  // LUMORA_COLOR_CONVDATA_TESTS_DAT_TEST_SUPPORT_H

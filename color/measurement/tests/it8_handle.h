@@ -1,7 +1,7 @@
 // Little CMS's IT8 reader, the independent reader the CGATS tests compare with: a handle that frees
 // the loaded sheet.
-#ifndef LUMORA_COLOR_MEASURE_DATA_TESTS_IT8_HANDLE_H
-#define LUMORA_COLOR_MEASURE_DATA_TESTS_IT8_HANDLE_H
+#ifndef LUMORA_COLOR_MEASUREMENT_TESTS_IT8_HANDLE_H
+#define LUMORA_COLOR_MEASUREMENT_TESTS_IT8_HANDLE_H
 
 #include <lcms2.h>
 
@@ -12,4 +12,4 @@ struct It8_closer {
 };
 using It8_handle = std::unique_ptr<void, It8_closer>;
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_TESTS_IT8_HANDLE_H
+#endif  // LUMORA_COLOR_MEASUREMENT_TESTS_IT8_HANDLE_H

@@ -1,6 +1,6 @@
 // What the tests of the date fields share: the time a date stands for, made the way the readers make it.
-#ifndef LUMORA_COLOR_MEASURE_DATA_TESTS_MEAS_DATE_FIXTURES_H
-#define LUMORA_COLOR_MEASURE_DATA_TESTS_MEAS_DATE_FIXTURES_H
+#ifndef LUMORA_COLOR_MEASUREMENT_TESTS_MEAS_DATE_FIXTURES_H
+#define LUMORA_COLOR_MEASUREMENT_TESTS_MEAS_DATE_FIXTURES_H
 
 #include <cstdint>
 #include <ctime>
@@ -20,4 +20,4 @@ inline std::int64_t local_time_of(int year, int month, int day, int hour, int mi
     return meas_make_time(tm);
 }
 
-#endif  // LUMORA_COLOR_MEASURE_DATA_TESTS_MEAS_DATE_FIXTURES_H
+#endif  // LUMORA_COLOR_MEASUREMENT_TESTS_MEAS_DATE_FIXTURES_H

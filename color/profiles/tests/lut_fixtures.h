@@ -1,7 +1,7 @@
 // Profiles with colour tables for the table tests: LUT tags laid out by hand from a node function
 // (so each test knows every value), wrapped into profiles by Little CMS, which also evaluates them.
-#ifndef LUMORA_COLOR_ICC_BUILD_TESTS_LUT_FIXTURES_H
-#define LUMORA_COLOR_ICC_BUILD_TESTS_LUT_FIXTURES_H
+#ifndef LUMORA_COLOR_PROFILES_TESTS_LUT_FIXTURES_H
+#define LUMORA_COLOR_PROFILES_TESTS_LUT_FIXTURES_H
 
 #include <lcms2.h>
 
@@ -282,4 +282,4 @@ inline std::vector<float> lcms_eval(const Bytes& image, cmsTagSignature tag, con
 
 }  // namespace lut_test
 
-#endif  // LUMORA_COLOR_ICC_BUILD_TESTS_LUT_FIXTURES_H
+#endif  // LUMORA_COLOR_PROFILES_TESTS_LUT_FIXTURES_H

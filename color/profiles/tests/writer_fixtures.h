@@ -1,7 +1,7 @@
 // What the writer and builder tests share: the registry the program reads its logical names from,
 // written profiles opened with Little CMS, and big-endian reads of written images.
-#ifndef LUMORA_COLOR_ICC_BUILD_TESTS_WRITER_FIXTURES_H
-#define LUMORA_COLOR_ICC_BUILD_TESTS_WRITER_FIXTURES_H
+#ifndef LUMORA_COLOR_PROFILES_TESTS_WRITER_FIXTURES_H
+#define LUMORA_COLOR_PROFILES_TESTS_WRITER_FIXTURES_H
 
 #include <lcms2.h>
 
@@ -82,4 +82,4 @@ inline String_desc wide(std::string_view text)
 
 }  // namespace writer_test
 
-#endif  // LUMORA_COLOR_ICC_BUILD_TESTS_WRITER_FIXTURES_H
+#endif  // LUMORA_COLOR_PROFILES_TESTS_WRITER_FIXTURES_H

@@ -4,8 +4,8 @@
 // their value texts, quotation marks kept. Value lists nest ("COL_SCALE=(EURO=(OUT=x))" gives
 // "COL_SCALE.EURO.OUT"). A qualifier given as an abbreviation of the name asked for counts, as on a
 // command line ("/CCYMCK" answers "CCYMCKPIC"); keywords must be spelled out. Names ignore case.
-#ifndef LUMORA_COLOR_CONVERT_SETUP_TESTS_QUALIFIER_TEXT_SOURCE_H
-#define LUMORA_COLOR_CONVERT_SETUP_TESTS_QUALIFIER_TEXT_SOURCE_H
+#ifndef LUMORA_COLOR_SETUP_TESTS_QUALIFIER_TEXT_SOURCE_H
+#define LUMORA_COLOR_SETUP_TESTS_QUALIFIER_TEXT_SOURCE_H
 
 #include <algorithm>
 #include <cctype>
@@ -147,4 +147,4 @@ private:
 
 }  // namespace setup_test
 
-#endif  // LUMORA_COLOR_CONVERT_SETUP_TESTS_QUALIFIER_TEXT_SOURCE_H
+#endif  // LUMORA_COLOR_SETUP_TESTS_QUALIFIER_TEXT_SOURCE_H

@@ -1,6 +1,6 @@
 // Helpers of the set-up tests: 16-bit texts and profiles made with Little CMS and written as files.
-#ifndef LUMORA_COLOR_CONVERT_SETUP_TESTS_SETUP_TEST_SUPPORT_H
-#define LUMORA_COLOR_CONVERT_SETUP_TESTS_SETUP_TEST_SUPPORT_H
+#ifndef LUMORA_COLOR_SETUP_TESTS_SETUP_TEST_SUPPORT_H
+#define LUMORA_COLOR_SETUP_TESTS_SETUP_TEST_SUPPORT_H
 
 #include <cstdint>
 #include <memory>
@@ -102,4 +102,4 @@ private:
 
 }  // namespace setup_test
 
-#endif  // LUMORA_COLOR_CONVERT_SETUP_TESTS_SETUP_TEST_SUPPORT_H
+#endif  // LUMORA_COLOR_SETUP_TESTS_SETUP_TEST_SUPPORT_H

@@ -1,7 +1,7 @@
 // Small builders the colour-modification tests share: colours from their text form, the text of a
 // colour, rule sets read from a qualifier command line, and colorant lists.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_TESTS_COLOR_MOD_TEST_SUPPORT_H
-#define LUMORA_COLOR_SPOT_CONVERT_TESTS_COLOR_MOD_TEST_SUPPORT_H
+#ifndef LUMORA_COLOR_SPOTCONV_TESTS_COLOR_MOD_TEST_SUPPORT_H
+#define LUMORA_COLOR_SPOTCONV_TESTS_COLOR_MOD_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -63,4 +63,4 @@ inline Colorant_list colorants(std::initializer_list<Color_value> colours, bool 
 
 }  // namespace cmod_test
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_TESTS_COLOR_MOD_TEST_SUPPORT_H
+#endif  // LUMORA_COLOR_SPOTCONV_TESTS_COLOR_MOD_TEST_SUPPORT_H

@@ -1,7 +1,7 @@
 // In-memory spot-colour libraries for the converter, action and cache tests, and the spot colours they
 // are tried with.
-#ifndef LUMORA_COLOR_SPOT_CONVERT_TESTS_SPOT_TEST_LIBRARY_H
-#define LUMORA_COLOR_SPOT_CONVERT_TESTS_SPOT_TEST_LIBRARY_H
+#ifndef LUMORA_COLOR_SPOTCONV_TESTS_SPOT_TEST_LIBRARY_H
+#define LUMORA_COLOR_SPOTCONV_TESTS_SPOT_TEST_LIBRARY_H
 
 #include <algorithm>
 #include <array>
@@ -84,4 +84,4 @@ private:
 
 }  // namespace spot_test
 
-#endif  // LUMORA_COLOR_SPOT_CONVERT_TESTS_SPOT_TEST_LIBRARY_H
+#endif  // LUMORA_COLOR_SPOTCONV_TESTS_SPOT_TEST_LIBRARY_H

@@ -1,6 +1,6 @@
 // Small builders of colour values for the tests.
-#ifndef LUMORA_COLOR_SPOT_VALUES_TESTS_COLOR_VALUE_BUILDERS_H
-#define LUMORA_COLOR_SPOT_VALUES_TESTS_COLOR_VALUE_BUILDERS_H
+#ifndef LUMORA_COLOR_VALUES_TESTS_COLOR_VALUE_BUILDERS_H
+#define LUMORA_COLOR_VALUES_TESTS_COLOR_VALUE_BUILDERS_H
 
 #include <gtest/gtest.h>
 
@@ -44,4 +44,4 @@ inline Color_value chain(std::initializer_list<Color_value> parts)
 
 }  // namespace cval_test
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_TESTS_COLOR_VALUE_BUILDERS_H
+#endif  // LUMORA_COLOR_VALUES_TESTS_COLOR_VALUE_BUILDERS_H

@@ -1,7 +1,7 @@
 // Simple default conversions for the tests: complement formulas that are easy to check by hand. They
 // stand in for the pipeline's conversions, which sit above this library and register themselves.
-#ifndef LUMORA_COLOR_SPOT_VALUES_TESTS_STAND_IN_CONVERSIONS_H
-#define LUMORA_COLOR_SPOT_VALUES_TESTS_STAND_IN_CONVERSIONS_H
+#ifndef LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
+#define LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
 
 #include <algorithm>
 
@@ -85,4 +85,4 @@ public:
 
 }  // namespace cval_test
 
-#endif  // LUMORA_COLOR_SPOT_VALUES_TESTS_STAND_IN_CONVERSIONS_H
+#endif  // LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
