@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "color/spot/convert/color_mod_map.h"
-#include "color/spot/convert/color_mod_rules.h"
+#include "color/spotconv/color_mod_map.h"
+#include "color/spotconv/color_mod_rules.h"
 
 namespace {
 

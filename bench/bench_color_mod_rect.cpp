@@ -10,12 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/convert/pipeline/separation_mapper.h"
-#include "color/spot/convert/color_mod_spot_table.h"
-#include "color/spot/convert/spot_convert_services.h"
-#include "color/spot/values/spot_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/colorant_list.h"
+#include "color/pipeline/separation_mapper.h"
+#include "color/spotconv/color_mod_spot_table.h"
+#include "color/spotconv/spot_remap.h"
+#include "color/values/static_colors.h"
 
 namespace {
 
@@ -34,8 +33,6 @@ Color_value spot(const char* name, Cval_four ymck)
 // The rule set with the mapping in its separation holder.
 std::unique_ptr<Color_mod_rules> make_rules()
 {
-    spot_register_services();
-    spot_convert_register_services();
     const Cval_static_colors& statics = cval_static_colors();
     const Color_value gold = spot("Gold", Cval_four{100, 30, 0, 10});
     const Color_value flame = spot("Flame", Cval_four{100, 50, 0, 0});
@@ -53,7 +50,8 @@ std::unique_ptr<Color_mod_rules> make_rules()
         static_cast<void>(order.add(c));
     }
     auto rules = std::make_unique<Color_mod_rules>();
-    auto action = sep_new_cmyk_spots_mapping(input, output, sep_unmatched_spread, rules.get(), order);
+    const Separation_rules separation = spot_separation_rules(rules.get());
+    auto action = sep_new_cmyk_spots_mapping(input, output, sep_unmatched_spread, &separation, order);
     if (!action) {
         return nullptr;
     }

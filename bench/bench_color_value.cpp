@@ -13,9 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "color/spot/values/color_name_pool.h"
-#include "color/spot/values/color_value_format.h"
-#include "color/spot/values/color_value_parse.h"
+#include "color/values/color_name_pool.h"
+#include "color/values/color_value_format.h"
+#include "color/values/color_value_parse.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/colorant_list.h"
+#include "color/values/static_colors.h"
 
 namespace {
 

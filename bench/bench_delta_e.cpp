@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "color/measure/delta_e.h"
+#include "color/colorimetry/delta_e.h"
 
 namespace {
 

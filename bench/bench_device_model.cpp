@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "color/convert/data/builtin_color_models.h"
-#include "color/convert/data/dat_record.h"
-#include "color/convert/data/device_model.h"
+#include "color/convdata/builtin_color_models.h"
+#include "color/convdata/dat_record.h"
+#include "color/convdata/device_model.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "color/spot/values/hash_map.h"
+#include "rtl/text/hash_map.h"
 #include "rtl/text/string_desc.h"
 
 namespace {

@@ -20,12 +20,11 @@
 #include <memory>
 #include <vector>
 
-#include "color/convert/context/cc_context.h"
-#include "color/convert/context/icc_pixel_action.h"
+#include "color/context/cc_context.h"
+#include "color/context/icc_pixel_action.h"
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/lcms_backend_internal.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
 
 namespace {
 
@@ -46,7 +45,6 @@ struct Profiles {
 
     Profiles()
     {
-        cie_register_services();
         static_cast<void>(cmm_select(cmm_module_lcms));
         if (!rgb_bytes.empty() && !cmyk_bytes.empty()) {
             rgb.set_block(Profile_block::from_memory(rgb_bytes, nullptr));

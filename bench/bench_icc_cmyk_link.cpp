@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "color/calib/cmyk_lut_block.h"
-#include "color/icc/build/icc_cmyk_link.h"
-#include "color/icc/build/tests/lut_fixtures.h"
+#include "color/profiles/icc_cmyk_link.h"
+#include "color/profiles/tests/lut_fixtures.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "color/convert/data/kelm_dat_converter.h"
-#include "color/icc/build/icc_profile_build.h"
+#include "color/convdata/kelm_dat_converter.h"
+#include "color/profiles/icc_profile_build.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/kelm_dat_converter.h"
+#include "color/convdata/kelm_dat_converter.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 
 namespace {

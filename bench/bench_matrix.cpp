@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "color/measure/dense_matrix.h"
+#include "color/colorimetry/dense_matrix.h"
 
 namespace {
 

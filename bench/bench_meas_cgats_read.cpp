@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "color/measure/data/meas_file.h"
+#include "color/measurement/meas_file.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {

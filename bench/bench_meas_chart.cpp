@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "color/measure/data/chart_labels.h"
-#include "color/measure/data/meas_file.h"
+#include "color/measurement/chart_labels.h"
+#include "color/measurement/meas_file.h"
 
 namespace {
 

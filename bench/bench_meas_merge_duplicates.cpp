@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "color/measure/data/meas_file.h"
+#include "color/measurement/meas_file.h"
 
 namespace {
 

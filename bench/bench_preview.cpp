@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/default_conversions.h"
-#include "color/convert/data/ncolor_preview.h"
-#include "color/convert/data/preview_table.h"
-#include "color/convert/pipeline/device_actions.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/default_conversions.h"
+#include "color/convdata/ncolor_preview.h"
+#include "color/convdata/preview_table.h"
+#include "color/pipeline/device_actions.h"
+#include "color/values/static_colors.h"
 
 namespace {
 

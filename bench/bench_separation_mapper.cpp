@@ -11,17 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/convert/pipeline/separation_mapper.h"
-#include "color/convert/pipeline/separation_rule_services.h"
-#include "color/convert/setup/spot_rule_services.h"
-#include "color/spot/values/static_colors.h"
-
-// The stand-in rule set: only its gradation mode is asked.
-class Color_mod_rules {
-public:
-    std::int32_t grad_mode = 1;
-};
+#include "color/convdata/colorant_list.h"
+#include "color/pipeline/separation_mapper.h"
+#include "color/values/static_colors.h"
 
 namespace {
 
@@ -42,21 +34,18 @@ const std::vector<float>& identity_curve()
     return curve;
 }
 
-const Cc_spot_rule_services bench_rules = {
-    [](const Color_mod_rules&) -> const String_desc* { return nullptr; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules& rules) { return rules.grad_mode; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&) { return std::int32_t{0}; },
-    [](const Color_mod_rules&, String_desc*) {},
-    [](const Color_mod_rules&, const void*, const Color_value&, Color_value*, std::uint32_t) { return 0; },
-    [](const SpocoMerger&) { return std::int32_t{0}; },
-};
-
-const Cc_separation_services bench_separation = {
-    [](const Color_mod_rules&) -> Pixel_action* { return nullptr; },
-    [](const char*) { return identity_curve().data(); },
-};
+// The stand-in rule set: the DOTGAIN mode with every spot's curve the identity, and no mapping.
+const Separation_rules& bench_rules()
+{
+    static const Color_mod_settings settings = [] {
+        Color_mod_settings s;
+        s.grad_mode = cc_grad_dotgain;
+        return s;
+    }();
+    static const Separation_rules rules{&settings, nullptr, nullptr, nullptr,
+                                        [](const char*) { return identity_curve().data(); }};
+    return rules;
+}
 
 template <class Channel>
 const std::vector<Channel>& image()
@@ -78,7 +67,6 @@ const std::vector<Channel>& image()
 
 std::unique_ptr<Separation_mapper_action> make_mapper(bool curves)
 {
-    static const Color_mod_rules rules;
     const Cval_static_colors& statics = cval_static_colors();
     Color_value gold;
     cval_init_named_cmyk(&gold, "Gold", Cval_four{100, 30, 0, 10});
@@ -94,9 +82,7 @@ std::unique_ptr<Separation_mapper_action> make_mapper(bool curves)
     for (const Color_value* c : Colours{&statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &gold}) {
         static_cast<void>(output.add(c));
     }
-    static_cast<void>(cc_register_spot_rule_services(&bench_rules));
-    static_cast<void>(cc_register_separation_services(&bench_separation));
-    return sep_new_mapper(input, output, sep_unmatched_spread, curves ? &rules : nullptr);
+    return sep_new_mapper(input, output, sep_unmatched_spread, curves ? &bench_rules() : nullptr);
 }
 
 template <class Channel>

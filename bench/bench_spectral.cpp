@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "color/measure/data/spectral_builtin.h"
-#include "color/measure/data/spectral_colorimetry.h"
+#include "color/measurement/spectral_builtin.h"
+#include "color/measurement/spectral_colorimetry.h"
 
 namespace {
 

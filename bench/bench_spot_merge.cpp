@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/action/pixel_action.h"
-#include "color/spot/convert/spot_caches.h"
-#include "color/spot/convert/spot_converter.h"
-#include "color/spot/convert/spot_merge_actions.h"
+#include "color/actions/pixel_action.h"
+#include "color/spotconv/spot_caches.h"
+#include "color/spotconv/spot_converter.h"
+#include "color/spotconv/spot_merge_actions.h"
 #include "color/spotlib/spot_library.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/spot/convert/spot_merger.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/colorant_list.h"
+#include "color/spotconv/spot_merger.h"
+#include "color/values/static_colors.h"
 
 namespace {
 

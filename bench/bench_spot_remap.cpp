@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "color/spot/convert/spot_converter.h"
-#include "color/spot/convert/spot_remap_actions.h"
+#include "color/spotconv/spot_converter.h"
+#include "color/spotconv/spot_remap_actions.h"
 
 namespace {
 

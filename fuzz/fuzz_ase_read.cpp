@@ -6,7 +6,6 @@
 #include <string>
 
 #include "color/icc/cmm_dispatch.h"
-#include "color/measure/cie_icc_services.h"
 #include "color/spotlib/tests/device_profile_support.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/spot_library_fuzz_support.h"
@@ -18,7 +17,6 @@ namespace {
 H_icc_s* device_transform()
 {
     static const device_profile_test::Device_transform* const transform = [] {
-        cie_register_services();
         static_cast<void>(cmm_init_default());
         return new device_profile_test::Device_transform(device_profile_test::printer_profile(4));
     }();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "color/icc/build/cmyk_corner_model.h"
-#include "color/icc/build/icc_link_tables.h"
+#include "color/profiles/cmyk_corner_model.h"
+#include "color/profiles/icc_link_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "color/convert/setup/tests/qualifier_text_source.h"
-#include "color/spot/convert/color_mod_map.h"
-#include "color/spot/convert/color_mod_rules.h"
+#include "color/setup/tests/qualifier_text_source.h"
+#include "color/spotconv/color_mod_map.h"
+#include "color/spotconv/color_mod_rules.h"
 #include "fuzz/qualifier_fuzz_support.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "color/spot/values/color_value_format.h"
-#include "color/spot/values/color_value_parse.h"
+#include "color/values/color_value_format.h"
+#include "color/values/color_value_parse.h"
 
 namespace {
 

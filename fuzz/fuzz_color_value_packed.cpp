@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "color/spot/values/color_value_packed.h"
+#include "color/values/color_value_packed.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "color/measure/data/iccolor_csv.h"
+#include "color/measurement/iccolor_csv.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "color/cxf/cxf_document.h"
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/tint_completion.h"
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "fuzz/cxf_fuzz_support.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "color/convert/data/dat_info.h"
+#include "color/convdata/dat_info.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {

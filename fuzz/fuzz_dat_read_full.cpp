@@ -13,10 +13,10 @@
 #include <string>
 
 #include "color/calib/all_linear_interpolation.h"
-#include "color/convert/data/dat_file.h"
-#include "color/convert/data/dat_info.h"
-#include "color/convert/data/device_model.h"
-#include "color/convert/data/kelm_dat_converter.h"
+#include "color/convdata/dat_file.h"
+#include "color/convdata/dat_info.h"
+#include "color/convdata/device_model.h"
+#include "color/convdata/kelm_dat_converter.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "color/spot/values/color_value_text_parse.h"
+#include "color/values/color_value_text_parse.h"
+#include "color/values/values_services.h"
 #include "rtl/text/fao_scan.h"
 
 namespace {
@@ -150,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char16_t> text_w = widen(text_n);
 
     if (registered) {
-        cval_register_text_parsers();
+        static_cast<void>(values_register_services());
     } else {
-        fao_register_color_parsers(nullptr);
+        static_cast<void>(fao_register_color_parsers(nullptr));
     }
     run<char>(pattern_n, text_n, slots, with_record, with_texts);
     run<char16_t>(pattern_w, text_w, slots, with_record, with_texts);

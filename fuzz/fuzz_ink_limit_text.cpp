@@ -5,7 +5,7 @@
 #include <string>
 
 #include "color/calib/ink_limit.h"
-#include "color/measure/data/ink_limit_text.h"
+#include "color/measurement/ink_limit_text.h"
 #include "fuzz/calib_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

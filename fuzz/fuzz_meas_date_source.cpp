@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "color/measure/data/meas_dates.h"
-#include "color/measure/data/meas_keywords.h"
+#include "color/measurement/meas_dates.h"
+#include "color/measurement/meas_keywords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

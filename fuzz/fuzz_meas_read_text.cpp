@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "color/measure/data/meas_file.h"
-#include "color/measure/data/print_settings.h"
+#include "color/measurement/meas_file.h"
+#include "color/measurement/print_settings.h"
 #include "fuzz_scratch.h"
 #include "rtl/text/text_encoding.h"
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "color/measure/data/device_layouts.h"
-#include "color/measure/data/iccolor_csv.h"
-#include "color/measure/data/proof_tolerance.h"
+#include "color/measurement/device_layouts.h"
+#include "color/measurement/iccolor_csv.h"
+#include "color/measurement/proof_tolerance.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "color/measure/data/meas_text_scanner.h"
+#include "color/measurement/meas_text_scanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

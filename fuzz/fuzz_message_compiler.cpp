@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "color/spot/values/spot_services.h"
 #include "fuzz_scratch.h"
 #include "rtl/text/message_catalogue.h"
 #include "rtl/text/message_compiler_internal.h"
@@ -42,11 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static const bool registered = [] {
-        spot_register_services();
-        return true;
-    }();
-    (void)registered;
     // The file the compiler reads, its bytes replaced by each input; "inc.msg" links to it.
     static const fuzz_scratch::File input = [] {
         std::error_code ignored;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "color/measure/data/meas_file.h"
+#include "color/measurement/meas_file.h"
 #include "fuzz_scratch.h"
 #include "rtl/text/text_encoding.h"
 

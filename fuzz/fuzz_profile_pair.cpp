@@ -10,9 +10,8 @@
 #include <span>
 
 #include "color/icc/profile_block.h"
-#include "color/measure/cie_icc_services.h"
 #include "plugin/proof_gamut.h"
-#include "rtl/system/os_services.h"
+#include "rtl/system/system_services.h"
 
 namespace {
 
@@ -36,11 +35,7 @@ bool walk_is_small(const Profile_block& print, std::int32_t intent)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = [] {
-        os_register_services();
-        cie_register_services();
-        return true;
-    }();
+    static const bool registered = system_register_services();
     (void)registered;
     if (size < 3) {
         return 0;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "color/convert/setup/cc_setup.h"
-#include "color/convert/setup/tests/qualifier_text_source.h"
+#include "color/setup/cc_setup.h"
+#include "color/setup/tests/qualifier_text_source.h"
 #include "fuzz/qualifier_fuzz_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "color/measure/data/spectral_builtin.h"
-#include "color/measure/data/spectral_colorimetry.h"
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_builtin.h"
+#include "color/measurement/spectral_colorimetry.h"
+#include "color/measurement/spectral_table.h"
 #include "rtl/system/xml/xml_element.h"
 
 namespace {

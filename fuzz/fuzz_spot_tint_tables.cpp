@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "color/convert/action/pixel_action.h"
-#include "color/spot/values/spot_lut.h"
+#include "color/actions/pixel_action.h"
+#include "color/values/spot_lut.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"
 

@@ -5,14 +5,12 @@
 #include <new>
 #include <string>
 
-#include "color/convert/data/convert_data_services.h"
+#include "color/convdata/convdata_services.h"
 #include "color/icc/icm_backend.h"
 #include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
-#include "color/measure/cie_icc_services.h"
-#include "color/spot/values/spot_services.h"
-#include "color/spot/convert/spot_convert_services.h"
 #include "color/spotlib/spotlib_services.h"
+#include "color/values/values_services.h"
 #include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
 #include "plugin/resource_module.h"
@@ -20,7 +18,7 @@
 #include "plugin/startup_parts.h"
 #include "plugin/startup_text.h"
 #include "plugin/string_ids.h"
-#include "rtl/system/os_services.h"
+#include "rtl/system/system_services.h"
 
 using namespace host_abi;
 
@@ -353,18 +351,16 @@ int host_export_tables() { return 1; }
 int host_import_replace() { return 1; }
 
 int host_init() {
-    // The library's lower modules reach the higher ones only through what these register; nothing
-    // may parse a number or format or compare a colour before they ran.
-    os_register_services();
-    cie_register_services();
-    spot_register_services();
-    cc_register_services();
-    spotlib_register_services();
-    spot_convert_register_services();
+    // The library's lower modules reach the higher ones only through what these register, one call
+    // per module that lends; nothing may parse a number or format or compare a colour before they ran.
+    // Each registers complete static records, so a refusal is a broken build, not a condition to run on.
+    if (!system_register_services() || !values_register_services() || !convdata_register_services() ||
+        !spotlib_register_services()) {
+        return 0;
+    }
     // The Windows colour system and the outside module are selectable like Little CMS; each binds its
     // library only when chosen.
-    cmm_icm_register();
-    cmm_logosync_register();
+    if (!cmm_icm_register() || !cmm_logosync_register()) return 0;
     auto& s = startup();
     auto& parts = startup_parts();
     s.closing = false;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "color/measure/delta_e.h"
+#include "color/colorimetry/delta_e.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 

@@ -20,7 +20,7 @@
 #include "color/calib/calib_file.h"
 #include "color/calib/grid_4d.h"
 #include "color/calib/knot_curve.h"
-#include "color/convert/action/pixel_action.h"
+#include "color/actions/pixel_action.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 

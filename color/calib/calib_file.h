@@ -46,7 +46,7 @@
 #include "color/calib/ink_limit.h"
 #include "color/calib/knot_curve.h"
 #include "color/calib/nclr_ink_limit.h"
-#include "color/convert/action/pixel_action.h"
+#include "color/actions/pixel_action.h"
 #include "rtl/system/file_handle.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "color/calib/grid_4d.h"
-#include "color/convert/action/pixel_action.h"
+#include "color/actions/pixel_action.h"
 #include "rtl/text/cond_value.h"
 
 // The data of grid_cb_scale_to_total: the limit in percent and an optional (borrowed) action the

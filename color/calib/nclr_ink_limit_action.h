@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "color/calib/nclr_ink_limit.h"
-#include "color/convert/action/pixel_action.h"
+#include "color/actions/pixel_action.h"
 #include "rtl/text/cond_value.h"
 
 // The most inks the simplex actions take: a table row is one 8-float vector.

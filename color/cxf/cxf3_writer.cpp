@@ -11,7 +11,7 @@
 #include "color/cxf/cxf3_writer_internal.h"
 #include "color/cxf/cxf_spot_ink_ops.h"
 #include "color/cxf/cxf_tool_settings.h"
-#include "color/measure/delta_e_metrics.h"
+#include "color/colorimetry/delta_e_metrics.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"

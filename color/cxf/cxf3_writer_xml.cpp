@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "color/measure/delta_e_metrics.h"
+#include "color/colorimetry/delta_e_metrics.h"
 #include "rtl/text/number_text.h"
 
 namespace cxf_xml {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/desc_hash.h"
 

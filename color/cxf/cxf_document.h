@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "color/cxf/cxf_records.h"
-#include "color/spot/values/hash_map.h"
+#include "rtl/text/hash_map.h"
 #include "rtl/text/dyn_array.h"
 #include "rtl/text/string_desc.h"
 

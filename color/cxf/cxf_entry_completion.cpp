@@ -10,7 +10,7 @@
 #include "color/cxf/cxf3_handlers_internal.h"
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_spot_ink.h"
-#include "color/spot/values/hash_map.h"
+#include "rtl/text/hash_map.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/desc_trim.h"

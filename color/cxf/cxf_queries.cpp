@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/number_text.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 
 namespace {
 

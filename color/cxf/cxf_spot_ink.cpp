@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "color/cxf/cxf_spot_ink_ops.h"
-#include "color/measure/delta_e_metrics.h"
-#include "color/measure/data/spectral_builtin.h"
+#include "color/colorimetry/delta_e_metrics.h"
+#include "color/measurement/spectral_builtin.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/desc_search.h"
 #include "rtl/text/desc_substr.h"

@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "color/cxf/cxf_records.h"
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "rtl/text/float3.h"
 #include "rtl/text/string_desc.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "color/cxf/cxf_tool_settings.h"
-#include "color/measure/data/spectral_builtin.h"
-#include "color/measure/data/spectral_colorimetry.h"
+#include "color/measurement/spectral_builtin.h"
+#include "color/measurement/spectral_colorimetry.h"
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/fao_format.h"
 

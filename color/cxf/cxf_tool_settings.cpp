@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "color/measure/data/spectral_builtin.h"
-#include "color/measure/data/spectral_colorimetry.h"
+#include "color/measurement/spectral_builtin.h"
+#include "color/measurement/spectral_colorimetry.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/desc_fields.h"
 #include "rtl/text/desc_hash.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "color/cxf/cxf_queries.h"
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "rtl/text/desc_case.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/desc_search.h"

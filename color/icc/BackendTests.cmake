@@ -30,7 +30,7 @@ if(LUMORA_TESTS)
     add_executable(${test_name} ${backend_tests}
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/icc_fixtures.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/transform_fixtures.cpp)
-    target_link_libraries(${test_name} PRIVATE lumora_color_icc lumora_color_measure lumora_test_support
+    target_link_libraries(${test_name} PRIVATE lumora_color_icc lumora_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
     add_dependencies(${test_name} lumora_logosync_missing_entry)
     target_compile_definitions(${test_name} PRIVATE LUMORA_TEST_SYSTEM_DIR="$<TARGET_FILE_DIR:lumora_win>")

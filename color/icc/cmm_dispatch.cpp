@@ -65,6 +65,15 @@ Cond_value bind_backend(const Cmm_backend* backend, std::uint32_t signature, std
     return backend->bind(signature, selected);
 }
 
+bool register_backend(const Cmm_backend*& slot, const Cmm_backend* backend) noexcept
+{
+    if (backend != nullptr && backend->bind == nullptr) {
+        return false;
+    }
+    slot = backend;
+    return true;
+}
+
 Cond_value lcms_status(int bound) noexcept
 {
     return bound != 0 ? cond_normal : 0;
@@ -77,20 +86,14 @@ Cmm_dispatch& cmm_dispatch() noexcept
     return dispatch;
 }
 
-int cmm_register_backend(std::int32_t module, const Cmm_backend* backend) noexcept
+bool cmm_register_outside_backend(const Cmm_backend* backend) noexcept
 {
-    if (backend != nullptr && backend->bind == nullptr) {
-        return 0;
-    }
-    if (module == cmm_module_outside) {
-        outside_backend = backend;
-        return 1;
-    }
-    if (module == cmm_module_icm) {
-        icm_backend = backend;
-        return 1;
-    }
-    return 0;
+    return register_backend(outside_backend, backend);
+}
+
+bool cmm_register_icm_backend(const Cmm_backend* backend) noexcept
+{
+    return register_backend(icm_backend, backend);
 }
 
 Cond_value cmm_select(std::int32_t module)

@@ -5,8 +5,8 @@
 // system, 3 Little CMS (lcms_backend.h) and 4 the Adobe CMM reached through the Windows colour system.
 // cmm_current always names Little CMS, so every transform of this system runs there; the others stay
 // selectable through cmm_select. Little CMS is built into this module. The outside library and the
-// Windows colour system are separate back ends that register themselves (cmm_register_backend) when
-// the library starts; a module whose back end is not registered cannot be bound, and selecting it
+// Windows colour system are separate back ends that register themselves (cmm_register_outside_backend,
+// cmm_register_icm_backend) when the library starts; a module whose back end is not registered cannot be bound, and selecting it
 // fails as a missing library would.
 //
 // Selecting a module overwrites the table entry by entry; entries the module does not provide keep
@@ -115,9 +115,11 @@ struct Cmm_backend {
     Cmm_entries entries;
 };
 
-// Registers the back end of module 1 or 2 (borrowed: it must outlive its registration); null removes
-// it. 1, or 0 for another module number or a back end without `bind`.
-int cmm_register_backend(std::int32_t module, const Cmm_backend* backend) noexcept;
+// Register the back end of module 1 (the outside library) or of module 2 (the Windows colour system),
+// which is borrowed: it must outlive its registration; true. Null removes it. A back end without
+// `bind` is refused with false, and what was registered stays.
+bool cmm_register_outside_backend(const Cmm_backend* backend) noexcept;
+bool cmm_register_icm_backend(const Cmm_backend* backend) noexcept;
 
 // ---- Selection.
 

@@ -280,7 +280,7 @@ std::uint16_t cmm_icm_delete_transform(void* transform)
     return cmm_answer_ok;
 }
 
-int cmm_icm_register()
+bool cmm_icm_register() noexcept
 {
     static const Cmm_backend backend{
         .bind = [](std::uint32_t signature, std::uint32_t* selected) -> Cond_value {
@@ -293,5 +293,5 @@ int cmm_icm_register()
                 .delete_transform = cmm_icm_delete_transform,
             },
     };
-    return cmm_register_backend(cmm_module_icm, &backend);
+    return cmm_register_icm_backend(&backend);
 }

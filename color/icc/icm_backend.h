@@ -49,7 +49,7 @@ std::uint16_t icm_v2_to_lab16(std::uint16_t word) noexcept;
 // The text of the last failed binding or refused CMM (16-bit; empty until one occurs).
 const String_desc& icm_last_message() noexcept;
 
-// Registers the back end as module 2 of the dispatch (and so of module 4). 1.
-int cmm_icm_register();
+// Registers the back end as module 2 of the dispatch (and so of module 4); true.
+bool cmm_icm_register() noexcept;
 
 #endif  // LUMORA_COLOR_ICC_ICM_BACKEND_H

@@ -194,7 +194,7 @@ std::uint16_t cmm_logosync_delete_transform(void* link)
     return cmm_answer_ok;
 }
 
-int cmm_logosync_register()
+bool cmm_logosync_register() noexcept
 {
     static const Cmm_backend backend{
         .bind = [](std::uint32_t, std::uint32_t*) -> Cond_value { return cmm_logosync_load() != 0 ? cond_normal : 0; },
@@ -209,5 +209,5 @@ int cmm_logosync_register()
                 .dispose_match_transform = cmm_logosync_dispose_match,
             },
     };
-    return cmm_register_backend(cmm_module_outside, &backend);
+    return cmm_register_outside_backend(&backend);
 }

@@ -74,7 +74,7 @@ std::uint16_t cmm_logosync_translate(void* link, std::int32_t count, const void*
 void cmm_logosync_dispose_match(void* match);
 std::uint16_t cmm_logosync_delete_transform(void* link);
 
-// Registers the back end as module 1 of the dispatch. 1.
-int cmm_logosync_register();
+// Registers the back end as module 1 of the dispatch; true.
+bool cmm_logosync_register() noexcept;
 
 #endif  // LUMORA_COLOR_ICC_LOGOSYNC_BACKEND_H

@@ -29,7 +29,7 @@
 
 class Profile_block;
 // Records of the colour-grid and conversion subsystems that the table and colorant members below
-// fill; those members are defined in color/icc/build, and only code linking that library calls them.
+// fill; those members are defined in color/profiles, and only code linking that library calls them.
 class Knot_curve;
 class Grid_4d;
 class Colorant_list;
@@ -184,7 +184,7 @@ public:
     Profile_block_ptr insert_tag(std::uint32_t signature, std::span<const std::uint8_t> data,
                                  std::int32_t index) const;
 
-    // ---- Colour tables and colorants. Defined in color/icc/build (icc_lut_decode.h, icc_colorants.h
+    // ---- Colour tables and colorants. Defined in color/profiles (icc_lut_decode.h, icc_colorants.h
     // state the contracts); declared here so that they read as the block's own queries.
 
     // The parts of a lut8, lut16, lutAtoB or lutBtoA tag. Every output is optional. The spans start at

@@ -4,7 +4,7 @@
 #include <array>
 #include <new>
 
-#include "color/icc/icc_colorimetry.h"
+#include "color/colorimetry/cie_convert.h"
 #include "color/icc/icc_internal.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/xyz_grid.h"
@@ -352,22 +352,19 @@ bool icc_grid_sample(void* context, std::span<const float, 3> xyz, std::span<flo
     auto& handle = *static_cast<H_icc_s*>(context);
     const std::size_t n = std::min(values.size(), static_cast<std::size_t>(handle.out_channels < 1 ? 4 : handle.out_channels));
     bool ok = false;
-    const Icc_colorimetry* cie = icc_colorimetry();
-    if (cie != nullptr) {
-        std::array<float, 3> lab{};
-        cie->xyz_to_lab_d50(xyz, lab);
-        if (handle.out_channels == 0 || handle.out_channels == 4) {
-            Ymck_record cmyk;
-            ok = icc_lab_to_cmyk(handle, lab, cmyk) && n >= 4;
-            if (ok) {
-                values[0] = cmyk.c;
-                values[1] = cmyk.m;
-                values[2] = cmyk.y;
-                values[3] = cmyk.k;
-            }
-        } else {
-            ok = icc_lab_to_channels(handle, lab, values.first(n));
+    std::array<float, 3> lab{};
+    cie_xyz_to_lab_d50(xyz, lab);
+    if (handle.out_channels == 0 || handle.out_channels == 4) {
+        Ymck_record cmyk;
+        ok = icc_lab_to_cmyk(handle, lab, cmyk) && n >= 4;
+        if (ok) {
+            values[0] = cmyk.c;
+            values[1] = cmyk.m;
+            values[2] = cmyk.y;
+            values[3] = cmyk.k;
         }
+    } else {
+        ok = icc_lab_to_channels(handle, lab, values.first(n));
     }
     if (!ok) {
         std::fill_n(values.begin(), n, 0.0F);

@@ -66,7 +66,7 @@ bool icc_rgb_i_to_rgb_i(H_icc_s& handle, std::span<const std::int32_t, 3> in, st
 
 // The grid's sampling routine for a handle (`context`): the node's XYZ to Lab (D50), then
 // icc_lab_to_channels, or icc_lab_to_cmyk written C, M, Y, K when the handle has 0 or 4 output
-// channels. Zeros and false when the conversion fails or no colorimetry is registered.
+// channels. Zeros and false when the conversion fails.
 bool icc_grid_sample(void* context, std::span<const float, 3> xyz, std::span<float> values);
 
 // ---- Adapters in natural channel order (C, M, Y, K for four channels).

@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include "color/icc/icc_colorimetry.h"
+#include "color/colorimetry/cie_convert.h"
 #include "color/icc/pixel_encoding.h"
 #include "color/icc/xyz_grid.h"
 
@@ -319,23 +319,22 @@ bool H_icc_s::lab_layout(const void* pixels, std::int32_t stride, std::int32_t c
     *lab_bytes = sample_size == 2 ? 6 : 3;
     // One pixel has no stride; more are as far apart as the caller says, at least a pixel.
     *step = count == 1 ? *lab_bytes : static_cast<std::size_t>(std::max(stride, 0));
-    return icc_colorimetry() != nullptr && pixels != nullptr && count >= 0 && *step >= *lab_bytes;
+    return pixels != nullptr && count >= 0 && *step >= *lab_bytes;
 }
 
 void H_icc_s::map_lab(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, bool forward) const noexcept
 {
-    const Icc_colorimetry& colorimetry = *icc_colorimetry();
     const bool sixteen_bit = sample_size == 2;
     std::array<float, 3> lab{};
     std::array<float, 3> xyz{};
     decode_lab(from, sixteen_bit, lab);
-    colorimetry.lab_to_xyz_d50(lab, xyz);
+    cie_lab_to_xyz_d50(lab, xyz);
     if (forward) {
         black_scale.forward(xyz);
     } else {
         black_scale.inverse(xyz);
     }
-    colorimetry.xyz_to_lab_d50(xyz, lab);
+    cie_xyz_to_lab_d50(xyz, lab);
     encode_lab(lab, sixteen_bit, to);
 }
 
@@ -501,9 +500,8 @@ bool icc_load_ref_blocks(std::span<const Profile_ref*> list, std::span<Profile_r
 void icc_measure_black_point(const Profile_ref* profile, std::span<float, 3> xyz)
 {
     std::copy(icc_fallback_black.begin(), icc_fallback_black.end(), xyz.begin());
-    const Icc_colorimetry* colorimetry = icc_colorimetry();
     const Cmm_entries entries = cmm_dispatch().entries;
-    if (colorimetry == nullptr || profile == nullptr || entries.create_transform == nullptr ||
+    if (profile == nullptr || entries.create_transform == nullptr ||
         entries.translate_colors == nullptr || entries.delete_transform == nullptr) {
         return;
     }
@@ -534,6 +532,6 @@ void icc_measure_black_point(const Profile_ref* profile, std::span<float, 3> xyz
     if (measured) {
         std::array<float, 3> lab{};
         icc_lab16_to_lab(lab_words, lab);
-        colorimetry->lab_to_xyz_d50(lab, xyz);
+        cie_lab_to_xyz_d50(lab, xyz);
     }
 }

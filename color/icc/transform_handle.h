@@ -103,9 +103,9 @@ public:
 
     // The black-point map on `count` Lab pixels (3 bytes at 8 bits, 6 at 16 bits) `stride` bytes
     // apart (ignored for one pixel). The input side maps forward from `pixels` into the scratch
-    // buffer, packed; the output side maps inversely, in place. False without colorimetry, for a
-    // stride shorter than a pixel, or without memory for the scratch buffer (whose capacity then drops
-    // to 0, so the next call allocates again).
+    // buffer, packed; the output side maps inversely, in place. False for a stride shorter than a
+    // pixel, or without memory for the scratch buffer (whose capacity then drops to 0, so the next
+    // call allocates again).
     bool scale_input_black_point(const void* pixels, std::int32_t stride, std::int32_t count);
     bool scale_output_black_point(void* pixels, std::int32_t stride, std::int32_t count);
 
@@ -172,7 +172,7 @@ private:
     // The Lab pixel size and the distance between pixels; false when the scaling cannot be done.
     bool lab_layout(const void* pixels, std::int32_t stride, std::int32_t count, std::size_t* lab_bytes,
                     std::size_t* step) const noexcept;
-    // One pixel through the map (colorimetry present); `from` and `to` may be the same bytes.
+    // One pixel through the map; `from` and `to` may be the same bytes.
     void map_lab(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, bool forward) const noexcept;
 
     // The entries of the module the transforms were made with.
@@ -202,7 +202,7 @@ void icc_release_transform(H_icc_s* handle) noexcept;
 
 // The black point of the profile in XYZ (0..100): Lab black (0, 0x8000, 0x8000 in 16 bits) converted
 // to the device and back through absolute colorimetric transforms of the selected module. Any failure
-// (no module, no colorimetry) gives icc_fallback_black.
+// (no module) gives icc_fallback_black.
 void icc_measure_black_point(const Profile_ref* profile, std::span<float, 3> xyz);
 
 // Replaces each entry of the list that holds only a name by a reference in `loaded` holding the

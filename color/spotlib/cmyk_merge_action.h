@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "color/convert/action/pixel_action.h"
+#include "color/actions/pixel_action.h"
 
 // Grid points per axis of the overprint table, and its sizes.
 inline constexpr int cmyk_merge_grid = 5;

@@ -4,8 +4,8 @@
 #include <array>
 #include <unordered_map>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/spot/values/color_value_format.h"
+#include "color/convdata/colorant_list.h"
+#include "color/values/color_value_format.h"
 #include "color/spotlib/catalogue_readers.h"
 #include "color/spotlib/color_catalogue_index_internal.h"
 #include "color/spotlib/color_catalogue_internal.h"

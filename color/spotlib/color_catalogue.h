@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "color/spot/values/color_value.h"
+#include "color/values/color_value.h"
 #include "color/spotlib/book_name.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"

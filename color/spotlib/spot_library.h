@@ -22,8 +22,8 @@
 #include <string_view>
 #include <utility>
 
-#include "color/convert/data/colorant_list.h"
-#include "color/spot/values/color_value.h"
+#include "color/convdata/colorant_list.h"
+#include "color/values/color_value.h"
 #include "color/spotlib/slib_ink_list.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_tint.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/default_conversions.h"
+#include "color/convdata/default_conversions.h"
 #include "color/icc/icc_reader.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/system/file_handle.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "color/spot/values/hash_map.h"
+#include "rtl/text/hash_map.h"
 #include "color/spotlib/spot_library.h"
 #include "rtl/text/string_desc.h"
 

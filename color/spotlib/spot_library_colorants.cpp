@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "color/icc/build/icc_colorants.h"
+#include "color/profiles/icc_colorants.h"
 #include "color/icc/profile_load.h"
-#include "color/measure/data/meas_file.h"
-#include "color/spot/values/color_value_chain_ops.h"
-#include "color/spot/values/static_colors.h"
+#include "color/measurement/meas_file.h"
+#include "color/values/color_value_chain_ops.h"
+#include "color/values/static_colors.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
 #include "rtl/system/fs_ops.h"

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "color/spot/values/colorant_names.h"
-#include "color/spot/values/static_colors.h"
+#include "color/values/colorant_names.h"
+#include "color/values/static_colors.h"
 #include "color/spotlib/library_xml_internal.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tint_batch_internal.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "color/measure/delta_e_metrics.h"
+#include "color/colorimetry/delta_e_metrics.h"
 #include "color/spotlib/library_export_internal.h"
 #include "color/spotlib/library_text_writer_internal.h"
 #include "color/spotlib/spot_library.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "color/calib/knot_curve.h"
-#include "color/convert/action/pixel_action.h"
-#include "color/spot/values/spot_lut.h"
+#include "color/actions/pixel_action.h"
+#include "color/values/spot_lut.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/spot_curve_internal.h"
 #include "color/spotlib/spot_ink.h"

@@ -16,8 +16,8 @@
 #include <new>
 #include <span>
 
-#include "color/measure/data/spectral_table.h"
-#include "color/spot/values/color_value.h"
+#include "color/measurement/spectral_table.h"
+#include "color/values/color_value.h"
 #include "rtl/text/dyn_array.h"
 #include "rtl/text/string_desc.h"
 

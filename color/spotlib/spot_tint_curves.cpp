@@ -10,9 +10,9 @@
 
 #include "color/calib/knot_curve.h"
 #include "color/calib/knot_spline.h"
-#include "color/convert/action/pixel_action.h"
-#include "color/icc/build/cmyk_corner_model.h"
-#include "color/measure/cie_convert.h"
+#include "color/actions/pixel_action.h"
+#include "color/profiles/cmyk_corner_model.h"
+#include "color/colorimetry/cie_convert.h"
 #include "color/spotlib/spot_curve_internal.h"
 #include "color/spotlib/spot_ink.h"
 

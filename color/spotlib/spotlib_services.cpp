@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "color/spot/values/color_value_services.h"
+#include "color/values/color_value_services.h"
 #include "color/spotlib/color_catalogue.h"
 
 namespace {
@@ -17,11 +17,12 @@ Cond_value catalogue_lookup(std::string_view name, Color_value* out)
     }
 }
 
+// Static, so the registration can borrow it for the life of the process.
 constexpr Cval_catalogue catalogue_record{catalogue_lookup};
 
 }  // namespace
 
-void spotlib_register_services() noexcept
+bool spotlib_register_services() noexcept
 {
-    (void)cval_register_catalogue(&catalogue_record);
+    return cval_register_catalogue(&catalogue_record);
 }

@@ -7,7 +7,6 @@
 
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_block.h"
-#include "color/spot/values/spot_services.h"
 #include "plugin/proof_gamut.h"
 #include "plugin/proof_statistics.h"
 #include "plugin/tests/profile_fixture.h"
@@ -192,7 +191,6 @@ TEST_F(Gamut_match, CmykPrinterAgainstSrgbDisplay) {
 }
 
 TEST_F(Gamut_match, SelfCheckAveragesTheReport) {
-    spot_register_services();   // the CMC values of the report need its trigonometry
     const String_desc path = path_of("lab.icc", proof_fixture::lab_identity_profile());
     Delta_e_report averages;
     averages.values.fill(-1.0F);

@@ -4,9 +4,6 @@
 #include <string>
 
 #include "rtl/system/sys_text_internal.h"
-#include "rtl/system/version_info.h"
-#include "rtl/text/message_files.h"
-#include "rtl/text/number_text.h"
 #include "win/files.h"
 #include "win/nls.h"
 
@@ -25,14 +22,6 @@ std::u16string decimal_separator()
     return written > 0 ? std::u16string(buffer, static_cast<std::size_t>(written - 1)) : std::u16string();
 }
 
-// The text-number parsers sit below this module and ask through a hook; a locale that gives no
-// separator leaves them with the point.
-std::u16string separator_for_number_parsers()
-{
-    std::u16string separator = decimal_separator();
-    return separator.empty() ? std::u16string(u".") : separator;
-}
-
 bool is_file(const std::u16string& path)
 {
     const win::DWORD attributes = win::GetFileAttributesW(path.c_str());
@@ -40,13 +29,6 @@ bool is_file(const std::u16string& path)
 }
 
 }  // namespace
-
-void os_register_services() noexcept
-{
-    num_set_decimal_separator_source(separator_for_number_parsers);
-    // The message files' !{YEAR} placeholder is the program's link year.
-    msg_set_link_year_source(ver_get_link_year);
-}
 
 void os_get_decimal_separator(String_desc* out)
 {

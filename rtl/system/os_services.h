@@ -25,14 +25,6 @@
 #include "win/kernel.h"
 #include "win/modules.h"
 
-// ---- Start-up.
-
-// Registers what this module lends to the text run-time below it: the user's decimal separator as
-// the source of the text-number parsers (num_set_decimal_separator_source). Called once at library
-// start-up, before anything parses or prints a number (and by tests); calling it again does no harm.
-// Until it runs the parsers use ".".
-void os_register_services() noexcept;
-
 // ---- Records.
 
 struct Cpu_info {
@@ -113,7 +105,7 @@ int os_file_time_to_tm(const win::FILETIME* time, Broken_down_time* out, std::in
 // ---- Locale.
 
 // The user's decimal separator. The text-number parsers ask for it through this routine once
-// os_register_services has run.
+// system_register_services (system_services.h) has run.
 void os_get_decimal_separator(String_desc* out);
 // 0 metric, 1 U.S.; the result 1, or 0 when the locale gives no answer.
 int os_get_measurement_system(std::uint32_t* out);

@@ -545,13 +545,13 @@ int scan_span_set_w(std::u16string_view set, std::span<const char16_t>& cursor,
     return span_set(set, cursor, run);
 }
 
-int fao_register_color_parsers(const Fao_color_parsers* parsers) noexcept
+bool fao_register_color_parsers(const Fao_color_parsers* parsers) noexcept
 {
     if (parsers != nullptr && (parsers->parse_ymck8 == nullptr || parsers->parse_ymck16 == nullptr)) {
-        return 0;
+        return false;
     }
     registered_parsers.store(parsers, std::memory_order_release);
-    return 1;
+    return true;
 }
 
 const Fao_color_parsers* fao_color_parsers() noexcept

@@ -106,10 +106,10 @@ struct Fao_color_parsers {
 };
 
 // Registers the record, which is borrowed: it must stay alive and unchanged until it is replaced or
-// the process ends. Null removes the registration; returns 1. A record with a null entry is refused:
-// returns 0, and what was registered stays. Safe from any thread; a scan running meanwhile uses
-// either the old record or the new one.
-int fao_register_color_parsers(const Fao_color_parsers* parsers) noexcept;
+// the process ends; true. Null removes the registration. A record with a null entry is refused with
+// false, and what was registered stays. Safe from any thread; a scan running meanwhile uses either
+// the old record or the new one. The colour values register theirs (values_register_services).
+bool fao_register_color_parsers(const Fao_color_parsers* parsers) noexcept;
 
 // The registered record, or null when none is.
 const Fao_color_parsers* fao_color_parsers() noexcept;

@@ -4,8 +4,8 @@
 //
 // The triple is colorimetry's value type, but the text run-time already holds it by value (its
 // arrays, Float3_array in rtl/text/dyn_array.h), so its one definition sits here, below every user.
-// The conversion members are colorimetry's own: they are defined in color/measure (cie_lab.cpp), and
-// a caller of them links lumora_color_measure (the white-point members: lumora_color_measure_data); the rest of the type needs nothing beyond this header.
+// The conversion members are colorimetry's own: they are defined in color/colorimetry (cie_lab.cpp), and
+// a caller of them links lumora_color_colorimetry (the white-point members: lumora_color_measurement); the rest of the type needs nothing beyond this header.
 #ifndef LUMORA_RTL_TEXT_FLOAT3_H
 #define LUMORA_RTL_TEXT_FLOAT3_H
 
@@ -17,7 +17,7 @@ struct Float3 {
     float z = 0.0F;
 
     // Lab to XYZ and XYZ to Lab with this triple as the white point; both return `out`
-    // (color/measure/cie_convert.h).
+    // (color/colorimetry/cie_convert.h).
     Float3* lab_to_xyz(const Float3& lab, Float3* out) const noexcept;
     Float3* xyz_to_lab(const Float3& xyz, Float3* out) const noexcept;
     // This triple becomes cie_lab_to_xyz_d50_2deg of the Lab colour.
@@ -26,7 +26,7 @@ struct Float3 {
     // This triple becomes the white point of a built-in illuminant and observer (spec_white_point):
     // 1, or 0 with the triple untouched when storage runs out. The default form takes D50 and the
     // 2-degree observer and returns the triple. Both compute from the built-in spectra and are defined
-    // with them in color/measure/data, which their callers link.
+    // with them in color/measurement, which their callers link.
     [[nodiscard]] int set_white_point(std::int32_t illuminant, std::int32_t observer);
     Float3& set_default_white_point();
 };

@@ -1,6 +1,5 @@
 #include "rtl/text/message_catalogue.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -8,8 +7,6 @@
 #include "rtl/text/text_ops_internal.h"
 
 namespace {
-
-std::atomic<const Msg_key_map_ops*> registered_ops{nullptr};
 
 String_desc view_n(std::string_view text) noexcept
 {
@@ -28,18 +25,6 @@ public:
 };
 
 }  // namespace
-
-int msg_register_key_index(const Msg_key_map_ops* ops) noexcept
-{
-    if (ops != nullptr && (ops->create == nullptr || ops->destroy == nullptr || ops->lookup == nullptr ||
-                           ops->set == nullptr || ops->iterate == nullptr)) {
-        return 0;
-    }
-    registered_ops.store(ops, std::memory_order_release);
-    return 1;
-}
-
-const Msg_key_map_ops* msg_key_index_ops() noexcept { return registered_ops.load(std::memory_order_acquire); }
 
 // ---- Tables.
 
@@ -93,111 +78,61 @@ const String_desc* Msg_table_array::find_text(Cond_value value) const noexcept
 
 // ---- Key index.
 
-Msg_key_map* Msg_key_index_map::at(const String_desc* prefix)
+Msg_key_index_map::Inner_map* Msg_key_index_map::at(const String_desc* prefix)
 {
-    if (outer_ == nullptr) {
-        const Msg_key_map_ops* ops = msg_key_index_ops();
-        if (ops == nullptr) {
-            return nullptr;
-        }
-        outer_ = ops->create(dsc_type_n, block_size, 17, false);
-        ops_ = ops;
+    Inner_map* inner = nullptr;
+    if (outer_.lookup(*prefix, inner) != 0) {
+        return inner;
     }
-    std::uintptr_t value = 0;
-    if (ops_->lookup(outer_, prefix, &value) != 0) {
-        return reinterpret_cast<Msg_key_map*>(value);
-    }
-    Msg_key_map* inner = ops_->create(dsc_type_n, block_size, 17, false);
-    try {
-        ops_->set(outer_, prefix, reinterpret_cast<std::uintptr_t>(inner));
-    } catch (...) {
-        ops_->destroy(inner);
-        throw;
-    }
-    return inner;
+    auto fresh = std::make_unique<Inner_map>(block_size);
+    outer_.set_value(*prefix, fresh.get());
+    return fresh.release();
 }
 
 bool Msg_key_index_map::find(std::string_view prefix, std::string_view key, std::uint32_t* entry) const noexcept
 {
-    if (outer_ == nullptr) {
+    Inner_map* inner = nullptr;
+    if (outer_.lookup(view_n(prefix), inner) == 0) {
         return false;
     }
-    const String_desc prefix_view = view_n(prefix);
-    std::uintptr_t inner = 0;
-    if (ops_->lookup(outer_, &prefix_view, &inner) == 0) {
-        return false;
-    }
-    const String_desc key_view = view_n(key);
-    std::uintptr_t value = 0;
-    if (ops_->lookup(reinterpret_cast<const Msg_key_map*>(inner), &key_view, &value) == 0) {
+    std::uint32_t value = 0;
+    if (inner->lookup(view_n(key), value) == 0) {
         return false;
     }
     if (entry != nullptr) {
-        *entry = static_cast<std::uint32_t>(value);
+        *entry = value;
     }
     return true;
 }
 
-void Msg_key_index_map::set(Msg_key_map* inner, const String_desc* key, std::uint32_t entry)
-{
-    ops_->set(inner, key, entry);
-}
-
 void Msg_key_index_map::remove_all() noexcept
 {
-    if (outer_ == nullptr) {
-        return;
-    }
-    ops_->iterate(
-        outer_,
-        [](void* context, const String_desc*, std::uintptr_t value) {
-            static_cast<const Msg_key_map_ops*>(context)->destroy(reinterpret_cast<Msg_key_map*>(value));
-        },
-        const_cast<Msg_key_map_ops*>(ops_));
-    ops_->destroy(outer_);
-    outer_ = nullptr;
-    ops_ = nullptr;
+    outer_.for_each_value([](Inner_map* inner) noexcept { delete inner; });
+    outer_.remove_all();
 }
 
 // ---- Placeholders.
 
 bool Msg_placeholder_map::init_hash_table(std::uint32_t buckets, bool allocate)
 {
-    const Msg_key_map_ops* ops = msg_key_index_ops();
-    if (count_ > 0 || ops == nullptr) {
-        return false;
-    }
-    Msg_key_map* fresh = ops->create(dsc_type_w, block_size, buckets, allocate);
-    if (map_ != nullptr) {
-        ops_->destroy(map_);
-    }
-    map_ = fresh;
-    ops_ = ops;
-    return true;
+    return map_.init_hash_table(buckets, allocate);
 }
 
 String_desc* Msg_placeholder_map::at(const String_desc* name)
 {
-    if (map_ == nullptr && !init_hash_table(bucket_count, true)) {
-        return nullptr;
-    }
-    std::uintptr_t value = 0;
-    if (ops_->lookup(map_, name, &value) != 0) {
-        return reinterpret_cast<String_desc*>(value);
+    String_desc* value = nullptr;
+    if (map_.lookup(*name, value) != 0) {
+        return value;
     }
     auto text = std::make_unique<String_desc>(dsc_type_w);
-    ops_->set(map_, name, reinterpret_cast<std::uintptr_t>(text.get()));
-    ++count_;
+    map_.set_value(*name, text.get());
     return text.release();
 }
 
 const String_desc* Msg_placeholder_map::find(const String_desc* name) const noexcept
 {
-    std::uintptr_t value = 0;
-    if (map_ == nullptr || ops_->lookup(map_, name, &value) == 0) {
-        return nullptr;
-    }
-    return reinterpret_cast<const String_desc*>(value);
+    String_desc* value = nullptr;
+    return map_.lookup(*name, value) != 0 ? value : nullptr;
 }
 
 int Msg_placeholder_map::lookup(const String_desc* name, String_desc* value) const
@@ -214,15 +149,8 @@ int Msg_placeholder_map::lookup(const String_desc* name, String_desc* value) con
 
 void Msg_placeholder_map::remove_all() noexcept
 {
-    if (map_ != nullptr) {
-        ops_->iterate(
-            map_, [](void*, const String_desc*, std::uintptr_t value) { delete reinterpret_cast<String_desc*>(value); },
-            nullptr);
-        ops_->destroy(map_);
-    }
-    map_ = nullptr;
-    ops_ = nullptr;
-    count_ = 0;
+    map_.for_each_value([](String_desc* value) noexcept { delete value; });
+    map_.remove_all();
 }
 
 // ---- The process-wide catalogue.
@@ -245,23 +173,19 @@ Msg_placeholder_map& msg_placeholders() noexcept
     return placeholders;
 }
 
-bool msg_build_key_index(std::span<const Msg_facility* const> facilities)
+void msg_build_key_index(std::span<const Msg_facility* const> facilities)
 {
     Msg_key_index_map& index = msg_key_index();
     if (!index.empty()) {
-        return true;
-    }
-    if (msg_key_index_ops() == nullptr) {
-        return false;
+        return;
     }
     try {
         for (std::size_t t = 0; t < facilities.size(); ++t) {
             const Msg_facility& table = *facilities[t];
             const String_desc prefix = view_n(table.prefix);
-            Msg_key_map* inner = index.at(&prefix);
+            Msg_key_index_map::Inner_map* inner = index.at(&prefix);
             for (std::uint32_t j = 0; j < table.key_count; ++j) {
-                const String_desc key = view_n(table.keys[j]);
-                index.set(inner, &key, static_cast<std::uint32_t>(t << 16) | j);
+                inner->set_value(view_n(table.keys[j]), static_cast<std::uint32_t>(t << 16) | j);
             }
         }
     } catch (...) {
@@ -269,7 +193,6 @@ bool msg_build_key_index(std::span<const Msg_facility* const> facilities)
         index.remove_all();
         throw;
     }
-    return true;
 }
 
 void msg_install_catalogue() noexcept
@@ -283,7 +206,7 @@ void msg_reset_catalogue()
     msg_catalogue_tables().remove_all();
     Msg_placeholder_map& placeholders = msg_placeholders();
     placeholders.remove_all();
-    placeholders.init_hash_table(Msg_placeholder_map::bucket_count, true);
+    static_cast<void>(placeholders.init_hash_table(Msg_placeholder_map::bucket_count, true));
     placeholders.builtin_count = 0;
     placeholders.file_placeholders_fixed = false;
     msg_set_loaded(false);

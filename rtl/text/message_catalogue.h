@@ -15,7 +15,7 @@
 
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
-#include "rtl/text/message_catalogue_keys.h"
+#include "rtl/text/hash_map.h"
 #include "rtl/text/string_desc.h"
 
 // The texts of one facility table: one slot per key and a flag per slot that says a text was stored
@@ -61,48 +61,46 @@ private:
 };
 
 // Facility prefix ("zazo_") to an inner map of message keys ("vmgeterr") to entries
-// (table index << 16) | key index, over the registered map operations.
+// (table index << 16) | key index. Both levels take their nodes in blocks of 10 and start with 17
+// buckets, made at the first insertion.
 class Msg_key_index_map {
 public:
     static constexpr std::int32_t block_size = 10;
+    using Inner_map = Hash_map<std::uint32_t>;
 
     Msg_key_index_map() = default;
     ~Msg_key_index_map() { remove_all(); }
     Msg_key_index_map(const Msg_key_index_map&) = delete;
     Msg_key_index_map& operator=(const Msg_key_index_map&) = delete;
 
-    bool empty() const noexcept { return outer_ == nullptr; }
+    bool empty() const noexcept { return outer_.count() == 0; }
 
-    // The inner map of the prefix, inserted empty when missing; null when no operations are
-    // registered. Owned by this map.
-    Msg_key_map* at(const String_desc* prefix);
+    // The inner map of the prefix, inserted empty when missing. Owned by this map. Raises
+    // std::bad_alloc, with the map as it was.
+    Inner_map* at(const String_desc* prefix);
 
     // The entry of the key under the prefix: true with *entry, else false.
     bool find(std::string_view prefix, std::string_view key, std::uint32_t* entry) const noexcept;
 
-    // Stores the entry of a key in an inner map that at() gave.
-    void set(Msg_key_map* inner, const String_desc* key, std::uint32_t entry);
-
     void remove_all() noexcept;
 
 private:
-    const Msg_key_map_ops* ops_ = nullptr;  // the operations the maps were made with
-    Msg_key_map* outer_ = nullptr;
+    Hash_map<Inner_map*> outer_{block_size};
 };
 
-// Placeholder name with its delimiters ("!{year}", 16-bit) to its replacement text (16-bit).
+// Placeholder name with its delimiters ("!{year}", 16-bit) to its replacement text (16-bit, owned).
 class Msg_placeholder_map {
 public:
     static constexpr std::int32_t block_size = 10;
     static constexpr std::uint32_t bucket_count = 127;
 
-    Msg_placeholder_map() = default;
+    Msg_placeholder_map() { static_cast<void>(map_.init_hash_table(bucket_count, false)); }
     ~Msg_placeholder_map() { remove_all(); }
     Msg_placeholder_map(const Msg_placeholder_map&) = delete;
     Msg_placeholder_map& operator=(const Msg_placeholder_map&) = delete;
 
-    // The value slot of the name, inserted empty when missing; null when no operations are registered.
-    // Borrowed: valid until remove_all.
+    // The value slot of the name, inserted empty when missing. Borrowed: valid until remove_all.
+    // Raises std::bad_alloc, with the map as it was.
     String_desc* at(const String_desc* name);
 
     // 1 and a copy of the value in *value when the name is present, else 0.
@@ -110,14 +108,14 @@ public:
     // The stored value, or null. Borrowed: valid until remove_all.
     const String_desc* find(const String_desc* name) const noexcept;
 
-    // Starts an empty map of the bucket count (buckets made now when asked). False when entries are
-    // held or no operations are registered.
+    // Sets the bucket count of an empty map (buckets made now when asked). False when entries are
+    // held, or for 0 buckets.
     bool init_hash_table(std::uint32_t buckets, bool allocate);
 
-    // Frees every entry and the map itself.
+    // Frees every entry and the bucket array; the bucket count stays.
     void remove_all() noexcept;
 
-    std::int32_t count() const noexcept { return count_; }
+    std::int32_t count() const noexcept { return map_.count(); }
 
     // Beside the entries: how many of them the loader defined itself, and whether message files may no
     // longer add their own. Neither is touched by the map operations above.
@@ -125,9 +123,7 @@ public:
     bool file_placeholders_fixed = false;
 
 private:
-    const Msg_key_map_ops* ops_ = nullptr;
-    Msg_key_map* map_ = nullptr;
-    std::int32_t count_ = 0;
+    Hash_map_w<String_desc*> map_{block_size};
 };
 
 // ---- The process-wide catalogue.
@@ -137,9 +133,9 @@ Msg_key_index_map& msg_key_index() noexcept;
 Msg_placeholder_map& msg_placeholders() noexcept;
 
 // Fills the key index from the facility tables when it is still empty: every key of every table
-// under its prefix; a key in several tables of one prefix keeps the last table's entry. False when no
-// map operations are registered (the index stays empty).
-bool msg_build_key_index(std::span<const Msg_facility* const> facilities);
+// under its prefix; a key in several tables of one prefix keeps the last table's entry. Raises
+// std::bad_alloc, with the index left empty.
+void msg_build_key_index(std::span<const Msg_facility* const> facilities);
 
 // Lets the lookups of message_lookup.h read the process-wide catalogue.
 void msg_install_catalogue() noexcept;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr char16_t no_folder_text[] =
     u"Failed to load messages. Directory containing message files could not be determined.";
-constexpr char16_t no_key_index_text[] = u"Failed to load messages. No message key index is registered.";
 
 // The facility low byte of an edition's own "oem" messages is 100 plus the edition (100 is "d", the
 // default edition).
@@ -54,7 +53,7 @@ void report_progress(const String_desc* file_name, bool ok)
 void reset_placeholders(Msg_placeholder_map& map)
 {
     map.remove_all();
-    map.init_hash_table(Msg_placeholder_map::bucket_count, true);
+    static_cast<void>(map.init_hash_table(Msg_placeholder_map::bucket_count, true));
     map.file_placeholders_fixed = false;
     map.builtin_count = 0;
     const std::optional<std::u16string> year = msg_files::link_year_text();
@@ -98,11 +97,7 @@ void msg_set_progress_hook(Msg_progress_hook hook) noexcept { progress_hook.stor
 int msg_read_file(const String_desc* file_name, String_desc* error_text, Msg_table_array* tables)
 {
     Msg_table_array& array = tables != nullptr ? *tables : msg_catalogue_tables();
-    if (!msg_build_key_index(msg_facilities())) {
-        set_text(error_text, no_key_index_text);
-        report_progress(file_name, false);
-        return 0;
-    }
+    msg_build_key_index(msg_facilities());
     array.create_tables(msg_facilities());
     if (tables == nullptr) {
         msg_install_catalogue();

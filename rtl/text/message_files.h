@@ -13,8 +13,7 @@
 // facilities whose prefix begins with "oem" define further placeholders of their own.
 //
 // Folders are given with their final separator ("C:\Program\"). Everything here is process-wide and
-// unlocked: load once at start-up, before other threads ask for texts. Nothing is loaded until the
-// colour-value subsystem has registered the key index (message_catalogue_keys.h).
+// unlocked: load once at start-up, before other threads ask for texts.
 #ifndef LUMORA_RTL_TEXT_MESSAGE_FILES_H
 #define LUMORA_RTL_TEXT_MESSAGE_FILES_H
 
@@ -52,8 +51,8 @@ Cond_value msg_load_language_file(const String_desc* language, String_desc* lang
                                   const String_desc* folder, const String_desc* base_name);
 
 // Compiles one message file into the table array (null: the process-wide catalogue). 1 when the file
-// was opened and compiled (lines that do not parse are skipped), 0 when it could not be opened or no
-// key index is registered; the error text then says why.
+// was opened and compiled (lines that do not parse are skipped), 0 when it could not be opened; the
+// error text then says why.
 int msg_read_file(const String_desc* file_name, String_desc* error_text, Msg_table_array* tables);
 
 // The compiler's message callback behind msg_read_file; the context is the Msg_table_array. Stores
@@ -97,9 +96,16 @@ using Msg_progress_hook = void (*)(const String_desc* label, const String_desc* 
 void msg_set_progress_hook(Msg_progress_hook hook) noexcept;
 
 // "!{YEAR}" is the year the program was linked, which the version services of the system run-time
-// know; they register the answer here (os_register_services). Until they have, the placeholder stays
-// in the texts as it is written, so that a missing registration shows instead of passing for a year.
-using Msg_link_year_source = int (*)();
-void msg_set_link_year_source(Msg_link_year_source source) noexcept;
+// know; they register the answer here (system_register_services). Until they have, the placeholder
+// stays in the texts as it is written, so that a missing registration shows instead of passing for a
+// year.
+struct Msg_link_year {
+    int (*year)();
+};
+
+// Registers the record, which is borrowed: it must stay alive and unchanged until it is replaced or
+// the process ends; true. Null removes the registration. A record with a null entry is refused with
+// false, and what was registered stays. Texts loaded before keep the year they were given.
+bool msg_register_link_year(const Msg_link_year* record) noexcept;
 
 #endif  // LUMORA_RTL_TEXT_MESSAGE_FILES_H

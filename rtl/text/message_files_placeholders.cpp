@@ -29,7 +29,7 @@ constinit const std::array<Product_name, product_name_count> product_names = {{
 
 namespace {
 
-std::atomic<Msg_link_year_source> link_year_source{nullptr};
+std::atomic<const Msg_link_year*> link_year{nullptr};
 
 // Once files define placeholders, lookups go by the lower-case name; the two upper-case product
 // placeholders would then lose their case, so they have keys of their own.
@@ -113,19 +113,23 @@ std::u16string lower(std::u16string text)
 
 std::optional<std::u16string> link_year_text()
 {
-    const Msg_link_year_source source = link_year_source.load(std::memory_order_acquire);
-    if (source == nullptr) {
+    const Msg_link_year* record = link_year.load(std::memory_order_acquire);
+    if (record == nullptr) {
         return std::nullopt;
     }
-    const std::string digits = std::to_string(source());
+    const std::string digits = std::to_string(record->year());
     return std::u16string(digits.begin(), digits.end());
 }
 
 }  // namespace msg_files
 
-void msg_set_link_year_source(Msg_link_year_source source) noexcept
+bool msg_register_link_year(const Msg_link_year* record) noexcept
 {
-    link_year_source.store(source, std::memory_order_release);
+    if (record != nullptr && record->year == nullptr) {
+        return false;
+    }
+    link_year.store(record, std::memory_order_release);
+    return true;
 }
 
 bool msg_expand_placeholders(const String_desc* text, String_desc* out)

@@ -218,7 +218,7 @@ num_detail::Strtod_result strtod_units(std::basic_string_view<Unit> text, bool c
     return num_detail::strtod_terminated(copy.data());
 }
 
-std::atomic<Num_decimal_separator_source> decimal_separator_source{nullptr};
+std::atomic<const Num_decimal_separator*> decimal_separator{nullptr};
 
 }  // namespace
 
@@ -477,13 +477,17 @@ std::uint32_t num_hex_digit_value_w(char16_t character, std::uint32_t* out)
     return 1;
 }
 
-void num_set_decimal_separator_source(Num_decimal_separator_source source) noexcept
+bool num_register_decimal_separator(const Num_decimal_separator* record) noexcept
 {
-    decimal_separator_source.store(source, std::memory_order_release);
+    if (record != nullptr && record->separator == nullptr) {
+        return false;
+    }
+    decimal_separator.store(record, std::memory_order_release);
+    return true;
 }
 
 std::u16string num_user_decimal_separator()
 {
-    const Num_decimal_separator_source source = decimal_separator_source.load(std::memory_order_acquire);
-    return source != nullptr ? source() : std::u16string(u".");
+    const Num_decimal_separator* record = decimal_separator.load(std::memory_order_acquire);
+    return record != nullptr ? record->separator() : std::u16string(u".");
 }

@@ -207,10 +207,18 @@ inline constexpr int num_expression_depth_max = 200;
 // deep) 0.0 with *used 0.
 [[nodiscard]] double num_eval_expression(const String_desc* text, std::size_t* used);
 
-// ---- The user's decimal separator. Answered by the OS services once they register a source; until
-// then, and when no source is registered, ".".
-using Num_decimal_separator_source = std::u16string (*)();
-void num_set_decimal_separator_source(Num_decimal_separator_source source) noexcept;
+// ---- The user's decimal separator. The locale is the system run-time's, above this module: it
+// registers the record at start-up (system_register_services); until then, and while none is
+// registered, the separator is ".".
+struct Num_decimal_separator {
+    // The user's decimal separator, never empty. Raises only std::bad_alloc.
+    std::u16string (*separator)();
+};
+
+// Registers the record, which is borrowed: it must stay alive and unchanged until it is replaced or
+// the process ends; true. Null removes the registration. A record with a null entry is refused with
+// false, and what was registered stays.
+bool num_register_decimal_separator(const Num_decimal_separator* record) noexcept;
 std::u16string num_user_decimal_separator();
 
 #endif  // LUMORA_RTL_TEXT_NUMBER_TEXT_H

@@ -87,6 +87,21 @@ bool is_private(const Module& module, std::string_view path)
            (path.size() >= internal.size() && path.substr(path.size() - internal.size()) == internal);
 }
 
+// The public header of a module: the file named after its folder, in that folder
+// ("color/icc/icc.h").
+std::string public_header_of(const Module& module)
+{
+    const auto slash = module.folder.rfind('/');
+    const std::string name = slash == std::string::npos ? module.folder : module.folder.substr(slash + 1);
+    return module.folder + "/" + name + ".h";
+}
+
+// Library modules that other modules include must say what they may use.
+bool needs_public_header(const Module& module)
+{
+    return module.subsystem >= 2;
+}
+
 class Source_checker {
 public:
     Source_checker(const fs::path& root, const Rules& rules, std::vector<Finding>& findings)
@@ -97,6 +112,7 @@ public:
     Check_summary run()
     {
         for (const Module& module : rules_.modules) {
+            check_public_header(module);
             const fs::path folder = root_ / module.folder;
             std::error_code ec;
             if (!fs::is_directory(folder, ec)) {
@@ -158,6 +174,59 @@ private:
         return found->second;
     }
 
+    // The headers of the module that its public header lists (includes), the public header itself
+    // among them; empty when the module has none, so that anything not private may be included.
+    const std::set<std::string>& listed(const Module& module)
+    {
+        auto found = listed_.find(module.folder);
+        if (found != listed_.end()) {
+            return found->second;
+        }
+        std::set<std::string> headers;
+        const std::string header = public_header_of(module);
+        std::error_code ec;
+        if (fs::is_regular_file(root_ / header, ec)) {
+            headers.insert(header);
+            for (const Include_line& include : includes_of(root_ / header)) {
+                const std::optional<std::string> target = resolve(header, include);
+                if (target && rules_.owner(*target) == &module) {
+                    headers.insert(*target);
+                }
+            }
+        }
+        return listed_.emplace(module.folder, std::move(headers)).first->second;
+    }
+
+    // A module that other modules include lists what they may use in its public header.
+    void check_public_header(const Module& module)
+    {
+        if (!needs_public_header(module)) {
+            return;
+        }
+        const bool included = std::any_of(rules_.edges.begin(), rules_.edges.end(), [&](const Edge& edge) {
+            return edge.reach == Reach::library && edge.to == module.folder;
+        });
+        std::error_code ec;
+        if (included && fs::is_directory(root_ / module.folder, ec) &&
+            !fs::is_regular_file(root_ / public_header_of(module), ec)) {
+            findings_.push_back({rules_.file, module.line,
+                                 module.folder + " has no public header " + public_header_of(module) +
+                                     " listing what other modules may use"});
+        }
+    }
+
+    // Another module's header that its public header does not list; private headers are judged apart.
+    bool unlisted(const Module& to, const std::string& target)
+    {
+        const std::set<std::string>& headers = listed(to);
+        return !headers.empty() && !is_private(to, target) && headers.count(target) == 0;
+    }
+
+    std::string unlisted_reason(const Module& to)
+    {
+        return "not listed in " + public_header_of(to) + ", which says what other modules may use of " + to.folder;
+    }
+
     std::string module_line(const Module& module) const
     {
         return rules_.file + ":" + std::to_string(module.line);
@@ -200,6 +269,8 @@ private:
                  "only the modules its line lists (" + module_line(module) + "), and only lower ones");
         } else if (is_private(*to, target)) {
             fail("the header is private to " + to->folder + " (its own sources and tests include it)");
+        } else if (unlisted(*to, target)) {
+            fail(unlisted_reason(*to));
         }
     }
 
@@ -221,6 +292,8 @@ private:
         } else if (is_private(*to, target) && (edge == nullptr || edge->reach != Reach::tests_private)) {
             fail("the header is private to " + to->folder + "; tests reach into their own module's private "
                  "headers only");
+        } else if ((edge == nullptr || edge->reach != Reach::tests_private) && unlisted(*to, target)) {
+            fail(unlisted_reason(*to));
         }
     }
 
@@ -228,6 +301,7 @@ private:
     const Rules& rules_;
     std::vector<Finding>& findings_;
     std::map<std::string, std::set<std::string>> below_;
+    std::map<std::string, std::set<std::string>> listed_;
     Check_summary summary_;
 };
 

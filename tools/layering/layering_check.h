@@ -9,8 +9,10 @@
 //   - its tests include anything of their own module, the public headers of every module below it,
 //     the test helpers, and what its tests lines add.
 // A header is private when its name ends in "_internal.h" or it sits in the module's src/ or tests/
-// folder. Includes that name no file of the tree (the platform's and the packages' headers) are not
-// judged.
+// folder. A library module that other modules include has one public header named after its folder
+// (color/icc/icc.h); the headers it includes are what other modules may use, and another module
+// including any other header of it is a finding (tests lines "private" reach past it). Includes that
+// name no file of the tree (the platform's and the packages' headers) are not judged.
 #ifndef LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 #define LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 

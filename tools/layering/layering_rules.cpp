@@ -10,10 +10,6 @@ namespace layering {
 namespace {
 
 constexpr std::string_view because = " because ";
-// Library subsystems whose edges into a higher-numbered subsystem must say why; the plug-in
-// (subsystem 1) stands on the whole library and needs no reason.
-constexpr int first_library_subsystem = 2;
-constexpr int last_library_subsystem = 10;
 
 std::string_view trim(std::string_view text)
 {
@@ -265,11 +261,6 @@ private:
     std::set<const Edge*> on_cycle_;
 };
 
-bool is_library_subsystem(int subsystem)
-{
-    return subsystem >= first_library_subsystem && subsystem <= last_library_subsystem;
-}
-
 }  // namespace
 
 void check_graph(const Rules& rules, std::vector<Finding>& findings)
@@ -293,14 +284,6 @@ void check_graph(const Rules& rules, std::vector<Finding>& findings)
         }
         if (edge.reach != Reach::library && edge.reason.empty()) {
             at(edge.line, "a tests line says why (\"... because <reason>\")");
-        }
-        if (edge.reach == Reach::library && from != nullptr && to != nullptr && edge.reason.empty() &&
-            is_library_subsystem(from->subsystem) && to->subsystem > from->subsystem) {
-            at(edge.line, edge.from + " (subsystem " + std::to_string(from->subsystem) + ") includes " + edge.to +
-                              " (subsystem " + std::to_string(to->subsystem) +
-                              "): say why on a line of its own (\"" + edge.from + " " +
-                              std::to_string(from->subsystem) + ": " + edge.to +
-                              " because <the record it holds>\"), as docs/CONTRIBUTING.md \"Decisions\" lays down");
         }
     }
     if (!all_known) {

@@ -26,7 +26,7 @@
 namespace layering {
 
 inline constexpr std::string_view rules_file_name = "module_layers.txt";
-// The subsystem of a platform module: below the numbering, exempt from the reason rule.
+// The subsystem label of a platform module.
 inline constexpr int platform_layer = 0;
 
 // What a finding says, where: "file:line: message". Line 0 names the file alone.
@@ -86,8 +86,7 @@ public:
 Rules parse_rules(std::string_view text, const std::string& file, std::vector<Finding>& findings);
 
 // The checks of the graph itself: every named module listed, no module including itself, no cycle,
-// every edge pointing to a module listed before it, a reason on every tests line and on every edge
-// from a library subsystem (2 to 10) into a higher-numbered one.
+// every edge pointing to a module listed before it, a reason on every tests line.
 void check_graph(const Rules& rules, std::vector<Finding>& findings);
 
 }  // namespace layering

@@ -18,7 +18,7 @@
 #include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_spot_ink_ops.h"
 #include "color/cxf/tests/cxf_writer_test_support.h"
-#include "color/measure/delta_e_metrics.h"
+#include "color/colorimetry/delta_e_metrics.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/text_encoding.h"
 #include "tests/support/scoped_message_texts.h"

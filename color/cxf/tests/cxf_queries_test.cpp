@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "color/cxf/tests/cxf_test_support.h"
 
 namespace {

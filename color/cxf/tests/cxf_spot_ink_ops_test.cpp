@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "color/cxf/tests/cxf_test_support.h"
-#include "color/measure/data/spectral_builtin.h"
-#include "color/measure/data/spectral_colorimetry.h"
+#include "color/measurement/spectral_builtin.h"
+#include "color/measurement/spectral_colorimetry.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "color/cxf/cxf_spot_ink_ops.h"
 #include "color/cxf/tests/cxf_test_support.h"
-#include "color/measure/data/spectral_builtin.h"
-#include "color/measure/data/spectral_colorimetry.h"
-#include "color/measure/delta_e_metrics.h"
+#include "color/measurement/spectral_builtin.h"
+#include "color/measurement/spectral_colorimetry.h"
+#include "color/colorimetry/delta_e_metrics.h"
 #include "rtl/text/message_lookup.h"
 
 namespace {

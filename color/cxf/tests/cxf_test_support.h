@@ -11,7 +11,7 @@
 #include "color/cxf/cxf3_handlers.h"
 #include "color/cxf/cxf_document.h"
 #include "color/cxf/cxf_reading.h"
-#include "color/measure/data/spectral_table.h"
+#include "color/measurement/spectral_table.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/desc_literals.h"

@@ -51,6 +51,29 @@ TEST_F(Cmm_dispatch_test, ModulesWithoutABackEndCannotBeSelected)
     EXPECT_EQ(cmm_module(), cmm_module_icm);  // the earlier selection of the fake stays
 }
 
+TEST_F(Cmm_dispatch_test, BackEndsWithoutBindAreRefusedAndNullUnregisters)
+{
+    const struct {
+        std::int32_t module;
+        bool (*register_backend)(const Cmm_backend*) noexcept;
+        const Cmm_backend* fake;
+    } cases[] = {
+        {cmm_module_outside, cmm_register_outside_backend, &fake_outside_backend},
+        {cmm_module_icm, cmm_register_icm_backend, &fake_icm_backend},
+    };
+    const Cmm_backend unbound{.bind = nullptr, .entries = fake_outside_backend.entries};
+    for (const auto& c : cases) {
+        fake_cmm = Fake_cmm{};
+        ASSERT_TRUE(c.register_backend(c.fake)) << c.module;
+        EXPECT_FALSE(c.register_backend(&unbound)) << c.module;
+        // The refused back end changed nothing: the one before still serves.
+        EXPECT_TRUE(cond_ok(cmm_select(c.module))) << c.module;
+        EXPECT_EQ(cmm_dispatch().entries.create_transform, c.fake->entries.create_transform) << c.module;
+        EXPECT_TRUE(c.register_backend(nullptr)) << c.module;
+        EXPECT_FALSE(cond_ok(cmm_select(c.module))) << c.module;
+    }
+}
+
 TEST_F(Cmm_dispatch_test, WindowsColourSystemAndAdobeFallback)
 {
     use_fake_cmm(cmm_module_icm);

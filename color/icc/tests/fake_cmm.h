@@ -184,8 +184,8 @@ inline const Cmm_backend fake_outside_backend{
 inline void use_fake_cmm(std::int32_t module)
 {
     fake_cmm = Fake_cmm{};
-    static_cast<void>(cmm_register_backend(module == cmm_module_outside ? cmm_module_outside : cmm_module_icm,
-                                           module == cmm_module_outside ? &fake_outside_backend : &fake_icm_backend));
+    static_cast<void>(module == cmm_module_outside ? cmm_register_outside_backend(&fake_outside_backend)
+                                                   : cmm_register_icm_backend(&fake_icm_backend));
     static_cast<void>(cmm_select(module));
 }
 

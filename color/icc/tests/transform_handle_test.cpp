@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "color/icc/icc_colorimetry.h"
+#include "color/colorimetry/cie_convert.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/pixel_encoding.h"
 #include "color/icc/tests/fake_cmm.h"
@@ -389,9 +389,6 @@ TEST_F(Handle_lcms_test, BlackPointOfAPrinter)
     const Profile_ref empty;
     icc_measure_black_point(&empty, black);
     EXPECT_EQ(black, icc_fallback_black);
-    icc_register_colorimetry(nullptr);
-    icc_measure_black_point(&printer, black);
-    EXPECT_EQ(black, icc_fallback_black);
 }
 
 TEST(Black_scale, MapsTheBlackAndKeepsTheWhite)
@@ -422,13 +419,12 @@ TEST(Black_scale, MapsTheBlackAndKeepsTheWhite)
 // unscaled handle.
 std::array<std::uint16_t, 4> expected_ink(H_icc_s& plain, const Black_scale& map, std::array<std::uint16_t, 3> lab16)
 {
-    const Icc_colorimetry& c = *icc_colorimetry();
     std::array<float, 3> lab_f{};
     std::array<float, 3> xyz{};
     icc_lab16_to_lab(lab16, lab_f);
-    c.lab_to_xyz_d50(lab_f, xyz);
+    cie_lab_to_xyz_d50(lab_f, xyz);
     map.forward(xyz);
-    c.xyz_to_lab_d50(xyz, lab_f);
+    cie_xyz_to_lab_d50(xyz, lab_f);
     icc_lab_to_lab16(lab_f, lab16);
     std::array<std::uint16_t, 4> ink{};
     EXPECT_TRUE(plain.translate(lab16.data(), ink.data(), 0, 0, 1));
@@ -459,11 +455,6 @@ TEST_F(Handle_lcms_test, LabInputIsScaledIntoTheScratchBuffer)
             EXPECT_NEAR(out[4 * p + c], ink[c], 1) << p << "/" << c;
         }
     }
-
-    // Without the colorimetry the scaling, and so the translation, cannot be done.
-    icc_register_colorimetry(nullptr);
-    EXPECT_FALSE(scaled->translate(in.data(), out.data(), 8, 8, 3));
-    EXPECT_TRUE(plain->translate(in.data(), out.data(), 8, 8, 3));
 }
 
 TEST_F(Handle_lcms_test, LabOutputIsScaledInPlaceAtItsStride)
@@ -491,16 +482,15 @@ TEST_F(Handle_lcms_test, LabOutputIsScaledInPlaceAtItsStride)
     // Each is the unscaled conversion with the inverse map applied by hand.
     const Handle plain(icc_get_transform(&printer, nullptr, 3, nullptr, 3, 1, 2, nullptr, nullptr));
     ASSERT_NE(plain.get(), nullptr);
-    const Icc_colorimetry& c = *icc_colorimetry();
     for (std::size_t p = 0; p < 3; ++p) {
         std::array<std::uint16_t, 3> lab16{};
         ASSERT_TRUE(plain->translate(&ink[4 * p], lab16.data(), 0, 0, 1));
         std::array<float, 3> lab_f{};
         std::array<float, 3> xyz{};
         icc_lab16_to_lab(lab16, lab_f);
-        c.lab_to_xyz_d50(lab_f, xyz);
+        cie_lab_to_xyz_d50(lab_f, xyz);
         h->black_scale.inverse(xyz);
-        c.xyz_to_lab_d50(xyz, lab_f);
+        cie_xyz_to_lab_d50(xyz, lab_f);
         icc_lab_to_lab16(lab_f, lab16);
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_NEAR(single[3 * p + k], lab16[k], 1) << p << "/" << k;

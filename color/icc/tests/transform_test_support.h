@@ -1,6 +1,6 @@
 // Helpers the transform tests share: profile references over fixture images, and a fixture that
-// registers the colorimetry and leaves the module selection and the transform cache as it found them
-// (Little CMS selected, nothing cached), since both are process-wide.
+// leaves the module selection and the transform cache as it found them (Little CMS selected, nothing
+// cached), since both are process-wide.
 #ifndef LUMORA_COLOR_ICC_TESTS_TRANSFORM_TEST_SUPPORT_H
 #define LUMORA_COLOR_ICC_TESTS_TRANSFORM_TEST_SUPPORT_H
 
@@ -11,7 +11,6 @@
 #include "color/icc/tests/icc_test_support.h"
 #include "color/icc/tests/transform_fixtures.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
 
 // A reference holding a block over a copy of the image.
 inline Profile_ref block_ref(const Bytes& image)
@@ -33,16 +32,14 @@ protected:
     void SetUp() override
     {
         Icc_file_test::SetUp();
-        cie_register_services();
         ASSERT_TRUE(cond_ok(cmm_init_default()));
     }
     void TearDown() override
     {
         icc_clear_transform_cache();
-        static_cast<void>(cmm_register_backend(cmm_module_outside, nullptr));
-        static_cast<void>(cmm_register_backend(cmm_module_icm, nullptr));
+        static_cast<void>(cmm_register_outside_backend(nullptr));
+        static_cast<void>(cmm_register_icm_backend(nullptr));
         EXPECT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
-        cie_register_services();
         Icc_file_test::TearDown();
     }
 };

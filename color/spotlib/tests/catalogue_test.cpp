@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "color/spot/values/color_value_chain_ops.h"
-#include "color/spot/values/color_value_services.h"
+#include "color/values/color_value_chain_ops.h"
+#include "color/values/color_value_services.h"
 #include "color/spotlib/spotlib_services.h"
 #include "color/spotlib/tests/catalogue_support.h"
 #include "rtl/system/data_folders.h"
@@ -185,7 +185,7 @@ TEST_F(Catalogue, ColourValuesFindNamedColoursOnceRegistered)
     Color_value v;
     ASSERT_TRUE(cval_register_catalogue(nullptr));
     EXPECT_EQ(cval_from_colorant_name(&v, "Warm Red"), zazo_unknowncolor);
-    spotlib_register_services();
+    ASSERT_TRUE(spotlib_register_services());
     EXPECT_EQ(cval_from_colorant_name(&v, "warm red"), 1U);
     EXPECT_EQ(cval_name(&v), "Warm Red");
     EXPECT_EQ(cval_from_colorant_name(&v, "Gold"), zazo_unknowncolor);

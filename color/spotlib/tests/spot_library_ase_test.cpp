@@ -12,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "color/convert/data/default_conversions.h"
+#include "color/convdata/default_conversions.h"
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
 #include "color/spotlib/tests/device_profile_support.h"
 #include "color/spotlib/tests/library_file_support.h"
 
@@ -215,7 +214,6 @@ TEST_F(SpotLibraryAse, DeviceSwatchesWithoutATransformAreSkippedByName)
 // With a printer profile's transform the device values become the entry's CMYK and the profile's Lab.
 TEST_F(SpotLibraryAse, DeviceSwatchesThroughATransform)
 {
-    cie_register_services();
     ASSERT_TRUE(cond_ok(cmm_init_default()));
     {
         const device_profile_test::Device_transform transform(device_profile_test::printer_profile(4));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "color/convert/data/convert_data_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/convdata/convdata_services.h"
+#include "color/values/static_colors.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
 
@@ -58,7 +58,7 @@ void write_six_colour_profile(const std::string& path)
 
 class SpotLibraryColorants : public ::testing::Test {
 protected:
-    void SetUp() override { cc_register_services(); }
+    void SetUp() override { ASSERT_TRUE(convdata_register_services()); }
 };
 
 TEST_F(SpotLibraryColorants, FallbackCountFollowsTheHighestExtraInk)

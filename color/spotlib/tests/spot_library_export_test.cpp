@@ -10,8 +10,7 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
-#include "color/spot/values/static_colors.h"
+#include "color/values/static_colors.h"
 #include "color/spotlib/color_table.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/library_file_support.h"
@@ -361,7 +360,6 @@ TEST_F(SeparationsReport, GamutFollowsTheEntryThenLibraryThenFallbackTolerance)
 
 TEST_F(SeparationsReport, EstimateComesThroughTheDeviceTransform)
 {
-    cie_register_services();
     ASSERT_TRUE(cond_ok(cmm_init_default()));
     {
         const device_profile_test::Device_transform transform(device_profile_test::printer_profile(4));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "win/registry.h"
-#include "color/spot/values/static_colors.h"
+#include "color/values/static_colors.h"
 #include "rtl/system/install_key.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "color/convert/action/pixel_action.h"
-#include "color/spot/values/spot_lut.h"
+#include "color/actions/pixel_action.h"
+#include "color/values/spot_lut.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"

@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "color/convert/action/pixel_action.h"
-#include "color/icc/build/cmyk_corner_model.h"
-#include "color/measure/cie_convert.h"
+#include "color/actions/pixel_action.h"
+#include "color/profiles/cmyk_corner_model.h"
+#include "color/colorimetry/cie_convert.h"
 #include "color/spotlib/spot_ink.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/transform_handle.h"
-#include "color/measure/cie_icc_services.h"
 #include "color/spotlib/tests/device_profile_support.h"
 
 namespace {
@@ -26,7 +25,6 @@ class SpotTintDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cie_register_services();
         ASSERT_TRUE(cond_ok(cmm_init_default()));
     }
     void TearDown() override { icc_clear_transform_cache(); }

@@ -1,8 +1,8 @@
 // The stand-in viewer's inner state: the objects behind the opaque handles of host/host_abi.h, the
 // process-wide viewer instance the table entries work on, and what tests reach beyond the tables.
 // Only platform/host and the tests that drive the viewer include this header.
-#ifndef LUMORA_HOST_VIEWER_INTERNAL_H
-#define LUMORA_HOST_VIEWER_INTERNAL_H
+#ifndef LUMORA_PLATFORM_HOST_SRC_VIEWER_INTERNAL_H
+#define LUMORA_PLATFORM_HOST_SRC_VIEWER_INTERNAL_H
 
 #include <exception>
 #include <new>
@@ -524,4 +524,4 @@ const std::string& atom_text(Atom atom);
 
 }  // namespace host
 
-#endif  // LUMORA_HOST_VIEWER_INTERNAL_H
+#endif  // LUMORA_PLATFORM_HOST_SRC_VIEWER_INTERNAL_H

@@ -1,7 +1,7 @@
 // Calling an entry of the viewer's tables as the plug-in does: through the procedure the table holds
 // now (after replacements), as the entry's declared type.
-#ifndef LUMORA_HOST_TESTS_ENTRY_CALL_H
-#define LUMORA_HOST_TESTS_ENTRY_CALL_H
+#ifndef LUMORA_PLATFORM_HOST_TESTS_ENTRY_CALL_H
+#define LUMORA_PLATFORM_HOST_TESTS_ENTRY_CALL_H
 
 #include <utility>
 
@@ -13,4 +13,4 @@ decltype(auto) call(Args&&... args) {
     return reinterpret_cast<Fn>(host::current_entry(T, N))(std::forward<Args>(args)...);
 }
 
-#endif  // LUMORA_HOST_TESTS_ENTRY_CALL_H
+#endif  // LUMORA_PLATFORM_HOST_TESTS_ENTRY_CALL_H

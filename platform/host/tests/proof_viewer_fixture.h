@@ -1,8 +1,8 @@
 // Tests that drive the built plug-in through the stand-in viewer over proofs written by the fixture
 // builder: a display whose profile is new and holds the print profile's gamut (so proofs come out
 // state 1), the viewer started on demand, scripts of viewer actions, and the documents read back.
-#ifndef LUMORA_HOST_TESTS_PROOF_VIEWER_FIXTURE_H
-#define LUMORA_HOST_TESTS_PROOF_VIEWER_FIXTURE_H
+#ifndef LUMORA_PLATFORM_HOST_TESTS_PROOF_VIEWER_FIXTURE_H
+#define LUMORA_PLATFORM_HOST_TESTS_PROOF_VIEWER_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -76,4 +76,4 @@ protected:
     }
 };
 
-#endif  // LUMORA_HOST_TESTS_PROOF_VIEWER_FIXTURE_H
+#endif  // LUMORA_PLATFORM_HOST_TESTS_PROOF_VIEWER_FIXTURE_H

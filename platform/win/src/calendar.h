@@ -1,7 +1,7 @@
 // Calendar arithmetic of FILETIME and SYSTEMTIME: the proleptic Gregorian calendar counted from
 // 1601-01-01 (a Monday) in 100 ns ticks. Our own, so results do not depend on the C library's range.
-#ifndef LUMORA_WIN_SRC_CALENDAR_H
-#define LUMORA_WIN_SRC_CALENDAR_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_CALENDAR_H
+#define LUMORA_PLATFORM_WIN_SRC_CALENDAR_H
 
 #include <cstdint>
 #include <optional>
@@ -121,4 +121,4 @@ constexpr FILETIME file_time_of(std::uint64_t value) {
 
 }  // namespace win::calendar
 
-#endif  // LUMORA_WIN_SRC_CALENDAR_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_CALENDAR_H

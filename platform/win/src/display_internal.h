@@ -1,7 +1,7 @@
 // Private to the display stand-ins: the display settings (see win/display.h) as the calls see them,
 // and the folders they live in.
-#ifndef LUMORA_WIN_SRC_DISPLAY_INTERNAL_H
-#define LUMORA_WIN_SRC_DISPLAY_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_DISPLAY_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_DISPLAY_INTERNAL_H
 
 #include <array>
 #include <cstddef>
@@ -78,4 +78,4 @@ Gamma_words linear_gamma();
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_DISPLAY_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_DISPLAY_INTERNAL_H

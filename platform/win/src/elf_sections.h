@@ -1,7 +1,7 @@
 // Private to the stand-ins: reading one named section out of an ELF object file, which is how a
 // module file's version block is read without loading the module.
-#ifndef LUMORA_WIN_SRC_ELF_SECTIONS_H
-#define LUMORA_WIN_SRC_ELF_SECTIONS_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_ELF_SECTIONS_H
+#define LUMORA_PLATFORM_WIN_SRC_ELF_SECTIONS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -28,4 +28,4 @@ DWORD elf_read_section(const std::string& posix_path, std::string_view name, std
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_ELF_SECTIONS_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_ELF_SECTIONS_H

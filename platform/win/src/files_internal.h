@@ -1,7 +1,7 @@
 // Private to the file stand-ins: mapping Windows paths to POSIX and back, name conversion, file
 // times and the translation of errno values.
-#ifndef LUMORA_WIN_SRC_FILES_INTERNAL_H
-#define LUMORA_WIN_SRC_FILES_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_FILES_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_FILES_INTERNAL_H
 
 #include <sys/stat.h>
 
@@ -76,4 +76,4 @@ inline bool is_read_only(const struct stat& info) { return (info.st_mode & S_IWU
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_FILES_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_FILES_INTERNAL_H

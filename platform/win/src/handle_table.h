@@ -2,8 +2,8 @@
 // listing, token) is a Kernel_object; a HANDLE is the object's address, accepted only while the
 // table holds it, so a stale or made-up handle gives ERROR_INVALID_HANDLE instead of undefined
 // behaviour.
-#ifndef LUMORA_WIN_SRC_HANDLE_TABLE_H
-#define LUMORA_WIN_SRC_HANDLE_TABLE_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_HANDLE_TABLE_H
+#define LUMORA_PLATFORM_WIN_SRC_HANDLE_TABLE_H
 
 #include <memory>
 
@@ -36,4 +36,4 @@ T* handle_get(HANDLE handle)
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_HANDLE_TABLE_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_HANDLE_TABLE_H

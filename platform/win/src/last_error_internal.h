@@ -1,7 +1,7 @@
 // The failure path that many stand-ins share: record the error for GetLastError and answer the call's
 // failure value.
-#ifndef LUMORA_WIN_SRC_LAST_ERROR_INTERNAL_H
-#define LUMORA_WIN_SRC_LAST_ERROR_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_LAST_ERROR_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_LAST_ERROR_INTERNAL_H
 
 #include "win/kernel.h"
 #include "win/types.h"
@@ -17,4 +17,4 @@ inline int fail_with(DWORD code)
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_LAST_ERROR_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_LAST_ERROR_INTERNAL_H

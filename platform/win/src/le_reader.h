@@ -1,7 +1,7 @@
 // Bounds-checked reads of little-endian values at offsets of a byte span: how the stand-ins read
 // resource data, version blocks and ELF headers, none of which they may trust.
-#ifndef LUMORA_WIN_SRC_LE_READER_H
-#define LUMORA_WIN_SRC_LE_READER_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_LE_READER_H
+#define LUMORA_PLATFORM_WIN_SRC_LE_READER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -83,4 +83,4 @@ private:
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_LE_READER_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_LE_READER_H

@@ -1,7 +1,7 @@
 // Private to the stand-ins: the modules the dynamic loader has mapped, for the module services and
 // for those that read a module's own data (resources, version blocks).
-#ifndef LUMORA_WIN_SRC_MODULES_INTERNAL_H
-#define LUMORA_WIN_SRC_MODULES_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_MODULES_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_MODULES_INTERNAL_H
 
 #include <string>
 #include <vector>
@@ -33,4 +33,4 @@ bool module_posix_path(HMODULE module, std::string& out);
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_MODULES_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_MODULES_INTERNAL_H

@@ -1,6 +1,6 @@
 // Private to the network-name stand-ins (and their tests): how a host name becomes a computer name.
-#ifndef LUMORA_WIN_SRC_NETAPI_INTERNAL_H
-#define LUMORA_WIN_SRC_NETAPI_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_NETAPI_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_NETAPI_INTERNAL_H
 
 #include <cstddef>
 #include <string>
@@ -17,4 +17,4 @@ std::u16string computer_name_of_host(std::string_view host);
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_NETAPI_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_NETAPI_INTERNAL_H

@@ -1,7 +1,7 @@
 // Shared pieces of the national-language stand-ins: the 1252 code page by character, the case
 // tables, locale records and the size-query copy-out that every text-returning call shares.
-#ifndef LUMORA_WIN_SRC_NLS_INTERNAL_H
-#define LUMORA_WIN_SRC_NLS_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_NLS_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_NLS_INTERNAL_H
 
 #include <algorithm>
 #include <cstddef>
@@ -75,4 +75,4 @@ int copy_out(std::basic_string_view<Unit> value, Unit* data, int size) {
 
 }  // namespace win::nls
 
-#endif  // LUMORA_WIN_SRC_NLS_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_NLS_INTERNAL_H

@@ -1,7 +1,7 @@
 // Private to the registry stand-in: the in-memory tree of a hive, its text form, and the store that
 // keeps each hive in its file.
-#ifndef LUMORA_WIN_SRC_REGISTRY_INTERNAL_H
-#define LUMORA_WIN_SRC_REGISTRY_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_REGISTRY_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_REGISTRY_INTERNAL_H
 
 #include <cstddef>
 #include <functional>
@@ -77,4 +77,4 @@ LONG reg_store_change(Hive hive, const std::function<LONG(Reg_key& root, bool& c
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_REGISTRY_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_REGISTRY_INTERNAL_H

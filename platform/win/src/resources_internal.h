@@ -1,7 +1,7 @@
 // Private to the resource stand-ins: finding a module's resource directory and the best entry for a
 // type and name.
-#ifndef LUMORA_WIN_SRC_RESOURCES_INTERNAL_H
-#define LUMORA_WIN_SRC_RESOURCES_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_RESOURCES_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_RESOURCES_INTERNAL_H
 
 #include <cstdint>
 #include <span>
@@ -36,4 +36,4 @@ inline std::span<const std::uint8_t> entry_bytes(const Resource_entry& entry)
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_RESOURCES_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_RESOURCES_INTERNAL_H

@@ -1,7 +1,7 @@
 // Private to the stand-ins: the store of access lists that folders created with security
 // attributes receive, and that deleting a file or folder forgets.
-#ifndef LUMORA_WIN_SRC_SECURITY_INTERNAL_H
-#define LUMORA_WIN_SRC_SECURITY_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_SECURITY_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_SECURITY_INTERNAL_H
 
 #include <string>
 
@@ -16,4 +16,4 @@ void forget_security(const std::string& posix);
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_SECURITY_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_SECURITY_INTERNAL_H

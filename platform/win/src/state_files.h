@@ -1,8 +1,8 @@
 // Private to the stand-ins: the folders and files in which a stand-in keeps its state between
 // processes (display settings, the colour folder), written so that a reader never sees half a file
 // and writers in other processes wait for each other.
-#ifndef LUMORA_WIN_SRC_STATE_FILES_H
-#define LUMORA_WIN_SRC_STATE_FILES_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_STATE_FILES_H
+#define LUMORA_PLATFORM_WIN_SRC_STATE_FILES_H
 
 #include <cstddef>
 #include <optional>
@@ -45,4 +45,4 @@ private:
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_STATE_FILES_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_STATE_FILES_H

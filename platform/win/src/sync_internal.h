@@ -5,8 +5,8 @@
 // One lock for all objects keeps WaitForMultipleObjects simple and exact: a wait-all takes every
 // object in one step under it. Every change of state wakes all waiters, who each test their own
 // objects again; an auto-reset event is consumed by the first of them to take the lock.
-#ifndef LUMORA_WIN_SRC_SYNC_INTERNAL_H
-#define LUMORA_WIN_SRC_SYNC_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_SYNC_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_SYNC_INTERNAL_H
 
 #include <condition_variable>
 #include <memory>
@@ -50,4 +50,4 @@ void abandon_owned_mutexes();
 
 }  // namespace win::detail
 
-#endif  // LUMORA_WIN_SRC_SYNC_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_SYNC_INTERNAL_H

@@ -1,6 +1,6 @@
 // Pieces the UTC and the local-time conversions share.
-#ifndef LUMORA_WIN_SRC_TIME_INTERNAL_H
-#define LUMORA_WIN_SRC_TIME_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_TIME_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_TIME_INTERNAL_H
 
 #include <cstdint>
 #include <optional>
@@ -18,4 +18,4 @@ BOOL fail_parameter();
 
 }  // namespace win::time_detail
 
-#endif  // LUMORA_WIN_SRC_TIME_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_TIME_INTERNAL_H

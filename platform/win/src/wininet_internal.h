@@ -3,8 +3,8 @@
 // The back end is a module of its own (transfer/, built as lumora_win_transfer.so beside the platform
 // library) that the platform library loads on the first request it sends: libcurl and the libraries
 // it needs (TLS, Kerberos, LDAP, SSH) are mapped only into processes that go on the network.
-#ifndef LUMORA_WIN_SRC_WININET_INTERNAL_H
-#define LUMORA_WIN_SRC_WININET_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_SRC_WININET_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_SRC_WININET_INTERNAL_H
 
 #include <atomic>
 #include <cstddef>
@@ -149,4 +149,4 @@ using Transfer_entries_proc = const Transfer_entries* (*)();
 
 }  // namespace win::inet
 
-#endif  // LUMORA_WIN_SRC_WININET_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_SRC_WININET_INTERNAL_H

@@ -1,6 +1,6 @@
 // SYSTEMTIME records written field by field, for the time and locale tests.
-#ifndef LUMORA_WIN_TESTS_SYSTEM_TIME_FIXTURE_H
-#define LUMORA_WIN_TESTS_SYSTEM_TIME_FIXTURE_H
+#ifndef LUMORA_PLATFORM_WIN_TESTS_SYSTEM_TIME_FIXTURE_H
+#define LUMORA_PLATFORM_WIN_TESTS_SYSTEM_TIME_FIXTURE_H
 
 #include "win/kernel.h"
 
@@ -18,4 +18,4 @@ inline win::SYSTEMTIME at(int year, int month, int day, int hour = 0, int minute
     return t;
 }
 
-#endif  // LUMORA_WIN_TESTS_SYSTEM_TIME_FIXTURE_H
+#endif  // LUMORA_PLATFORM_WIN_TESTS_SYSTEM_TIME_FIXTURE_H

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/system/system_services.h"
+#include "rtl/text/message_files.h"
 #include "rtl/text/number_text.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
@@ -202,12 +204,12 @@ TEST(Os_time, NowInEveryForm)
 TEST(Os_locale, SeparatorAndMeasurementFollowTheUsersLocale)
 {
     // The parsers learn the user's separator only from the explicit registration.
-    num_set_decimal_separator_source(nullptr);
+    ASSERT_TRUE(num_register_decimal_separator(nullptr));
     {
         Scoped_env german("LUMORA_LCID", "1031");
         EXPECT_EQ(num_user_decimal_separator(), u".");
     }
-    os_register_services();
+    ASSERT_TRUE(system_register_services());
     const struct {
         const char* lcid;
         std::u16string separator;
@@ -224,6 +226,22 @@ TEST(Os_locale, SeparatorAndMeasurementFollowTheUsersLocale)
         EXPECT_EQ(os_get_measurement_system(&measurement), 1);
         EXPECT_EQ(measurement, c.measurement) << c.lcid;
     }
+}
+
+// The message files' "!{YEAR}" is the link year once the start-up has registered it, and stays as
+// written before.
+TEST(System_services, LendTheLinkYearToTheMessageTexts)
+{
+    const Scoped_env linked("LUMORA_LINK_TIME", "1893456000");  // 2030-01-01 UTC
+    const auto expanded = [] {
+        W out;
+        static_cast<void>(msg_expand_placeholders(&W(u"(c) !{YEAR}"), &out));
+        return str_w(out.d);
+    };
+    ASSERT_TRUE(msg_register_link_year(nullptr));
+    EXPECT_EQ(expanded(), u"(c) !{YEAR}");
+    ASSERT_TRUE(system_register_services());
+    EXPECT_EQ(expanded(), u"(c) 2030");
 }
 
 class Os_language_file : public ::testing::Test {

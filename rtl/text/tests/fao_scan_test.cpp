@@ -367,7 +367,7 @@ constexpr Fao_color_parsers stand_in_parsers{stand_in_parse8, stand_in_parse16};
 
 class FaoScanColor : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(fao_register_color_parsers(&stand_in_parsers), 1); }
+    void SetUp() override { ASSERT_TRUE(fao_register_color_parsers(&stand_in_parsers)); }
     void TearDown() override { fao_register_color_parsers(nullptr); }
 };
 
@@ -380,7 +380,7 @@ TEST(FaoScanColorUnregistered, FailsVisibly)
     EXPECT_FALSE(cond_ok(fao_scan_no_color_parser));
     // A record with a missing entry is refused and changes nothing.
     const Fao_color_parsers half{stand_in_parse8, nullptr};
-    EXPECT_EQ(fao_register_color_parsers(&half), 0);
+    EXPECT_FALSE(fao_register_color_parsers(&half));
     EXPECT_EQ(fao_color_parsers(), nullptr);
 }
 

@@ -25,6 +25,8 @@ using text_test::W;
 
 int year_2031() { return 2031; }
 
+constexpr Msg_link_year link_year_2031{year_2031};
+
 // The files read, as the progress hook reports them.
 std::vector<std::u16string> progress;
 
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         msg_test::reset_messages();
-        msg_set_link_year_source(year_2031);
+        ASSERT_TRUE(msg_register_link_year(&link_year_2031));
         msg_set_progress_hook(record_progress);
         progress.clear();
     }
@@ -56,7 +58,7 @@ protected:
     void TearDown() override
     {
         msg_set_progress_hook(nullptr);
-        msg_set_link_year_source(nullptr);
+        EXPECT_TRUE(msg_register_link_year(nullptr));
         msg_test::reset_messages();
     }
 
@@ -183,7 +185,10 @@ TEST_F(MessageFiles, EscapesAndBuiltInPlaceholders)
 
 TEST_F(MessageFiles, WithoutARegisteredLinkYearItsPlaceholderStays)
 {
-    msg_set_link_year_source(nullptr);
+    // A record without its entry is refused and changes nothing; null unregisters.
+    constexpr Msg_link_year no_year{nullptr};
+    EXPECT_FALSE(msg_register_link_year(&no_year));
+    ASSERT_TRUE(msg_register_link_year(nullptr));
     // The built-in placeholders alone, and beside placeholders the files define.
     folder_.write("vuduvi_deu.msg", std::string(zazo_header) + ".BASE 131\nERRWRIFIL <(c) !{YEAR} !{company}>\n");
     ASSERT_EQ(msg_init(0, 2, nullptr, &W(folder_.folder()), &W(u"de")), 1);
@@ -249,22 +254,6 @@ TEST_F(MessageFiles, ResetEmptiesTheCatalogue)
     EXPECT_FALSE(msg_is_loaded());
     EXPECT_EQ(language(), u"");
     EXPECT_EQ(text(zazo_vmgeterr), u"Message number 0801841A");
-}
-
-TEST_F(MessageFiles, NothingLoadsBeforeTheKeyIndexIsRegistered)
-{
-    folder_.write("vuduvi.msg", std::string(zazo_header) + ".BASE 131\nVMGETERR <x>\n");
-    msg_key_index().remove_all();
-    msg_register_key_index(nullptr);
-    std::u16string error;
-    EXPECT_EQ(init(folder_.folder(), u"", &error), 0);
-    EXPECT_EQ(error, u"Failed to load messages. No message key index is registered.");
-    EXPECT_EQ(text(zazo_vmgeterr), u"Message number 0801841A");
-
-    Msg_key_map_ops incomplete = msg_test::stand_in_ops;
-    incomplete.iterate = nullptr;
-    EXPECT_EQ(msg_register_key_index(&incomplete), 0);
-    EXPECT_EQ(msg_key_index_ops(), nullptr);
 }
 
 TEST_F(MessageFiles, ReadIntoATableArrayOfItsOwn)

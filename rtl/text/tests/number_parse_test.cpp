@@ -344,6 +344,8 @@ std::u16string comma_separator()
     return u",";
 }
 
+constexpr Num_decimal_separator comma_locale{comma_separator};
+
 TEST(NumberParse, FloatInTheUsersNotation)
 {
     float value = 0.0F;
@@ -352,11 +354,15 @@ TEST(NumberParse, FloatInTheUsersNotation)
     EXPECT_EQ(value, 2.5F);
     EXPECT_FALSE(num_parse_float_locale_w(Text_w(u"2,5").get(), &value));
 
-    num_set_decimal_separator_source(comma_separator);
+    ASSERT_TRUE(num_register_decimal_separator(&comma_locale));
     EXPECT_TRUE(num_parse_float_locale_w(Text_w(u"2,5").get(), &value));
     EXPECT_EQ(value, 2.5F);
     EXPECT_FALSE(num_parse_float_locale_w(Text_w(u"1,2,3").get(), &value));
-    num_set_decimal_separator_source(nullptr);
+    // A record without its entry is refused and leaves the registered one.
+    constexpr Num_decimal_separator empty{nullptr};
+    EXPECT_FALSE(num_register_decimal_separator(&empty));
+    EXPECT_EQ(num_user_decimal_separator(), u",");
+    EXPECT_TRUE(num_register_decimal_separator(nullptr));
     EXPECT_EQ(num_user_decimal_separator(), u".");
 }
 

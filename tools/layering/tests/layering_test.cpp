@@ -119,18 +119,10 @@ TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
     }
 }
 
-// A lower subsystem holding a higher one's record is allowed on purpose only: the edge says why.
-TEST(LayeringRules, AnEdgeIntoAHigherSubsystemSaysWhy)
+// The subsystem number is a label: the order of the list alone is the layering.
+TEST(LayeringRules, TheSubsystemNumberDoesNotOrderModules)
 {
-    const std::string base = "calib 7:\nmeasure 5: ";
-    const auto without = graph_findings(base + "calib\n");
-    ASSERT_EQ(without.size(), 1U);
-    EXPECT_EQ(without[0].line, 2);
-    EXPECT_NE(without[0].message.find("say why on a line of its own (\"measure 5: calib because"), std::string::npos)
-        << without[0].message;
-    EXPECT_TRUE(graph_findings(base + "calib because measurement files hold gradation curves\n").empty());
-    // The plug-in stands on the whole library; the platform layer has no subsystem number.
-    EXPECT_TRUE(graph_findings("calib 7:\nplugin 1: calib\nviewer platform: calib\n").empty());
+    EXPECT_TRUE(graph_findings("calib 7:\nmeasure 5: calib\nplugin 1: calib\nviewer platform: calib\n").empty());
 }
 
 // A small tree with its rules file; every case writes the files it needs.
@@ -145,6 +137,8 @@ protected:
             for (const char* folder : {"base", "text/deep", "colour"}) {
                 std::filesystem::create_directories(tree / folder);
             }
+            // text is the one module the others include: its public header, listing nothing yet.
+            tree.write("text/text.h", "");
         }
         tree.write("module_layers.txt",
                    "search: base/include\n"
@@ -236,6 +230,33 @@ TEST_F(Layering_tree, TestsLinesWidenWhatTestsInclude)
     EXPECT_EQ(check(), std::vector<std::string>{
         "text/tests/format_test.cpp:2: includes colour/cie_internal.h: the header is private to colour; tests "
         "reach into their own module's private headers only"});
+}
+
+TEST_F(Layering_tree, OtherModulesIncludeOnlyWhatThePublicHeaderLists)
+{
+    rules("colour tests private: text because the tests look into the text run-time\n");
+    headers({"text/format.h", "text/ops.h", "text/text_internal.h", "text/deep/deep.h"});
+    tree.write("text/text.h", "#include \"text/format.h\"\n#include \"base/kernel.h\"\n");
+    tree.write("text/ops.cpp", "#include \"text/ops.h\"\n");  // its own module: anything
+    tree.write("text/deep/deep.cpp",
+               "#include \"text/text.h\"\n"
+               "#include \"text/format.h\"\n"
+               "#include \"text/ops.h\"\n");
+    tree.write("colour/lab.cpp", "#include \"text/format.h\"\n#include \"text/ops.h\"\n");
+    tree.write("colour/tests/lab_test.cpp", "#include \"text/ops.h\"\n");  // a private reach passes
+    EXPECT_EQ(check(), (std::vector<std::string>{
+        "colour/lab.cpp:2: includes text/ops.h: not listed in text/text.h, which says what other modules may use "
+        "of text",
+        "text/deep/deep.cpp:3: includes text/ops.h: not listed in text/text.h, which says what other modules may "
+        "use of text"}));
+}
+
+TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)
+{
+    rules("");
+    std::filesystem::remove(tree / "text/text.h");
+    EXPECT_EQ(check(), std::vector<std::string>{
+        "module_layers.txt:4: text has no public header text/text.h listing what other modules may use"});
 }
 
 TEST_F(Layering_tree, AListedModuleWithoutItsFolderIsAFinding)

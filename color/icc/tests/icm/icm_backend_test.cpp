@@ -189,7 +189,7 @@ TEST_F(Icm_backend_test, CmmSelectionFallsBackOnTheSystemDefault)
 
 TEST_F(Icm_backend_test, DispatchSelectsModuleTwoAndFallsBackFromFour)
 {
-    ASSERT_EQ(cmm_icm_register(), 1);
+    ASSERT_TRUE(cmm_icm_register());
     ASSERT_TRUE(cond_ok(cmm_select(cmm_module_icm)));
     EXPECT_EQ(cmm_dispatch().signature, cmm_signature_win);
     EXPECT_EQ(cmm_dispatch().entries.create_transform, &cmm_icm_create_transform);

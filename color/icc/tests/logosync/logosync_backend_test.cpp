@@ -117,7 +117,7 @@ TEST_F(Logosync_test, BindingNeedsTheLibraryAndAllItsEntries)
     {
         Scoped_env system("LUMORA_SYSTEM_DIR", none.c_str());
         EXPECT_EQ(cmm_logosync_load(), 0);
-        ASSERT_EQ(cmm_logosync_register(), 1);
+        ASSERT_TRUE(cmm_logosync_register());
         const std::int32_t before = cmm_module();
         EXPECT_FALSE(cond_ok(cmm_select(cmm_module_outside)));
         EXPECT_EQ(cmm_module(), before);
@@ -274,7 +274,7 @@ TEST_F(Logosync_test, GrayInputIsInkCoverageInLinksAndMatches)
 
 TEST_F(Logosync_test, HandlesOfModuleOneLoadTheProfilesWhenTheLibraryAsks)
 {
-    ASSERT_EQ(cmm_logosync_register(), 1);
+    ASSERT_TRUE(cmm_logosync_register());
     ASSERT_TRUE(cond_ok(cmm_select(cmm_module_outside)));
     // A name that ANSI text cannot spell: the library cannot open it and asks for the profile, which
     // the handle then loads and hands over as a memory file.

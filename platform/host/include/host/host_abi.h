@@ -13,8 +13,8 @@
 //
 // Records keep the field order of the plug-in contract at native pointer width. Their size word holds
 // the contract's record size (68, 96, 48, 44), which the viewer checks as a record version.
-#ifndef LUMORA_HOST_HOST_ABI_H
-#define LUMORA_HOST_HOST_ABI_H
+#ifndef LUMORA_PLATFORM_HOST_INCLUDE_HOST_HOST_ABI_H
+#define LUMORA_PLATFORM_HOST_INCLUDE_HOST_HOST_ABI_H
 
 #include <cstddef>
 #include <cstdint>
@@ -569,4 +569,4 @@ inline constexpr std::int32_t pref_color_management = 110;
 
 }  // namespace host_abi
 
-#endif  // LUMORA_HOST_HOST_ABI_H
+#endif  // LUMORA_PLATFORM_HOST_INCLUDE_HOST_HOST_ABI_H

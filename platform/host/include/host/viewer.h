@@ -4,8 +4,8 @@
 //
 // Every action runs plug-in code only from here (no threads of the viewer's own), so a run is
 // deterministic: notifications, idle procedures and drawing hooks fire when an action asks for them.
-#ifndef LUMORA_HOST_VIEWER_H
-#define LUMORA_HOST_VIEWER_H
+#ifndef LUMORA_PLATFORM_HOST_INCLUDE_HOST_VIEWER_H
+#define LUMORA_PLATFORM_HOST_INCLUDE_HOST_VIEWER_H
 
 #include <cstdint>
 #include <iosfwd>
@@ -105,4 +105,4 @@ int run_script(Viewer& viewer, std::istream& script, std::ostream& err);
 
 }  // namespace host
 
-#endif  // LUMORA_HOST_VIEWER_H
+#endif  // LUMORA_PLATFORM_HOST_INCLUDE_HOST_VIEWER_H

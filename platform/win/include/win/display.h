@@ -42,8 +42,8 @@
 //   LUMORA_SYSTEM_DIR       the system folder (GetSystemDirectoryW), where "User32.dll" and "mscms.dll"
 //                           are found (and the outside colour-management library, "LOGOSYNC.DLL");
 //                           else the folder of the shared object holding these stand-ins.
-#ifndef LUMORA_WIN_DISPLAY_H
-#define LUMORA_WIN_DISPLAY_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_DISPLAY_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_DISPLAY_H
 
 #include <cstddef>
 #include <string>
@@ -166,4 +166,4 @@ UINT GetSystemDirectoryW(char16_t* buffer, UINT size);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_DISPLAY_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_DISPLAY_H

@@ -27,8 +27,8 @@
 // Settings (environment variables):
 //   LUMORA_DRIVE_<letter>  folder that the drive letter names (C: defaults to "/")
 //   LUMORA_TEMP            folder that GetTempPathW reports; else TMPDIR; else /tmp
-#ifndef LUMORA_WIN_FILES_H
-#define LUMORA_WIN_FILES_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_FILES_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_FILES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -304,4 +304,4 @@ DWORD GetCurrentProcessId();
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_FILES_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_FILES_H

@@ -2,8 +2,8 @@
 //
 // FILETIME counts 100 ns intervals since 1601-01-01 UTC. Local time follows the C library's time
 // zone, so TZ is honoured (tests pin it).
-#ifndef LUMORA_WIN_KERNEL_H
-#define LUMORA_WIN_KERNEL_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_KERNEL_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_KERNEL_H
 
 #include "win/types.h"
 
@@ -90,4 +90,4 @@ DWORD GetTickCount();
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_KERNEL_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_KERNEL_H

@@ -12,8 +12,8 @@
 //
 // File names come back in Windows form (through the drive table of win/files.h): a shared object's
 // own path as the dynamic loader recorded it, and for the program the executable (/proc/self/exe).
-#ifndef LUMORA_WIN_MODULES_H
-#define LUMORA_WIN_MODULES_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_MODULES_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_MODULES_H
 
 #include "win/files.h"
 #include "win/kernel.h"
@@ -74,4 +74,4 @@ BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* ne
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_MODULES_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_MODULES_H

@@ -12,8 +12,8 @@
 //
 // The colour folder is the folder "color" in the display folder (win/display.h), made when the first
 // profile is installed.
-#ifndef LUMORA_WIN_MSCMS_H
-#define LUMORA_WIN_MSCMS_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_MSCMS_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_MSCMS_H
 
 #include <cstdint>
 
@@ -164,4 +164,4 @@ using GetCMMInfo_proc = DWORD (*)(HTRANSFORM transform, DWORD info);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_MSCMS_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_MSCMS_H

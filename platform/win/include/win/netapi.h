@@ -8,8 +8,8 @@
 // Settings (environment variables):
 //   LUMORA_COMPUTER_NAME  the computer name, as it stands; else the host name up to its first dot, in
 //                         upper case, cut to 15 characters as a Windows computer name is
-#ifndef LUMORA_WIN_NETAPI_H
-#define LUMORA_WIN_NETAPI_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_NETAPI_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_NETAPI_H
 
 #include <string>
 #include <vector>
@@ -94,4 +94,4 @@ void standin_set_network(const Standin_network& tables);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_NETAPI_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_NETAPI_H

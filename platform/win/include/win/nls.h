@@ -3,8 +3,8 @@
 //
 // Nothing here consults the process locale: results are the same whatever LC_* says, except the
 // user's LCID, which comes from LC_ALL / LANG (or LUMORA_LCID, which overrides both).
-#ifndef LUMORA_WIN_NLS_H
-#define LUMORA_WIN_NLS_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_NLS_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_NLS_H
 
 #include "win/kernel.h"
 #include "win/types.h"
@@ -119,4 +119,4 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, const char1
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_NLS_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_NLS_H

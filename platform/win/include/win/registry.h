@@ -34,8 +34,8 @@
 // Setting (environment variable):
 //   LUMORA_REGISTRY_DIR  the registry folder; else $XDG_CONFIG_HOME/lumora/registry, else
 //                        ~/.config/lumora/registry. Read on every call; made when first written.
-#ifndef LUMORA_WIN_REGISTRY_H
-#define LUMORA_WIN_REGISTRY_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_REGISTRY_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_REGISTRY_H
 
 #include <cstdint>
 
@@ -137,4 +137,4 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* name_size);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_REGISTRY_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_REGISTRY_H

@@ -8,8 +8,8 @@
 //
 // A module's version block is kept, in addition, in the ELF section version_section_name, so that
 // the version of a module file can be read from the file without loading it.
-#ifndef LUMORA_WIN_RESOURCE_DIRECTORY_H
-#define LUMORA_WIN_RESOURCE_DIRECTORY_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_RESOURCE_DIRECTORY_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_RESOURCE_DIRECTORY_H
 
 #include <cstdint>
 
@@ -40,4 +40,4 @@ inline constexpr char version_section_name[] = ".lumora.version";
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_RESOURCE_DIRECTORY_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_RESOURCE_DIRECTORY_H

@@ -11,8 +11,8 @@
 // user's language, another sub-language of the user's primary language, U.S. English, the first.
 //
 // Resource data is borrowed from the module: valid while the module stays loaded.
-#ifndef LUMORA_WIN_RESOURCES_H
-#define LUMORA_WIN_RESOURCES_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_RESOURCES_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_RESOURCES_H
 
 #include <cstdint>
 
@@ -109,4 +109,4 @@ int GetObjectW(HBITMAP bitmap, int size, BITMAP* out);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_RESOURCES_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_RESOURCES_H

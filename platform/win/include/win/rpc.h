@@ -1,6 +1,6 @@
 // UUIDs: new random identifiers and their text form.
-#ifndef LUMORA_WIN_RPC_H
-#define LUMORA_WIN_RPC_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_RPC_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_RPC_H
 
 #include "win/types.h"
 
@@ -30,4 +30,4 @@ RPC_STATUS RpcStringFreeW(char16_t** text);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_RPC_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_RPC_H

@@ -14,8 +14,8 @@
 //   LUMORA_SECURITY_MIRROR  when "1", SetNamedSecurityInfoW also gives the POSIX group (Users) or
 //                           others (Everyone) read, write and, for folders, search permission when
 //                           the new list grants that identifier write access.
-#ifndef LUMORA_WIN_SECURITY_H
-#define LUMORA_WIN_SECURITY_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_SECURITY_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_SECURITY_H
 
 #include <cstddef>
 
@@ -174,4 +174,4 @@ DWORD SetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_SECURITY_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_SECURITY_H

@@ -5,8 +5,8 @@
 //   LUMORA_WINDOWS_FOLDER   the Windows folder (CSIDL_WINDOWS)
 //   LUMORA_COMMON_APPDATA   the application-data folder shared by all users (CSIDL_COMMON_APPDATA)
 // A folder without a setting cannot be had: nothing on this platform plays its part.
-#ifndef LUMORA_WIN_SHELL_H
-#define LUMORA_WIN_SHELL_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_SHELL_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_SHELL_H
 
 #include "win/files.h"
 #include "win/modules.h"
@@ -39,4 +39,4 @@ HINSTANCE ShellExecuteW(void* window, const char16_t* verb, const char16_t* file
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_SHELL_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_SHELL_H

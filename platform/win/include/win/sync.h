@@ -23,8 +23,8 @@
 //     runs on until its function returns; its handle is signalled only then.
 //   - Thread priorities are recorded and reported back, not applied to the scheduler: raising them
 //     needs privileges a plug-in does not have.
-#ifndef LUMORA_WIN_SYNC_H
-#define LUMORA_WIN_SYNC_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_SYNC_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_SYNC_H
 
 #include <atomic>
 #include <condition_variable>
@@ -152,4 +152,4 @@ LONG InterlockedDecrement(std::atomic<LONG>* addend);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_SYNC_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_SYNC_H

@@ -7,8 +7,8 @@
 // Settings (environment variables):
 //   LUMORA_USER_NAME        the user's name; else the name of the process's effective user
 //   LUMORA_WINDOWS_VERSION  "major.minor.build" that GetVersion reports; default "5.1.2600"
-#ifndef LUMORA_WIN_SYSTEM_H
-#define LUMORA_WIN_SYSTEM_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_SYSTEM_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_SYSTEM_H
 
 #include "win/kernel.h"
 #include "win/types.h"
@@ -78,4 +78,4 @@ BOOL MessageBeep(UINT type);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_SYSTEM_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_SYSTEM_H

@@ -1,7 +1,7 @@
 // Basic Windows scalar types used by the stand-ins. Sizes are those of 32-bit Windows; 16-bit text is
 // char16_t (UTF-16), never wchar_t.
-#ifndef LUMORA_WIN_TYPES_H
-#define LUMORA_WIN_TYPES_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_TYPES_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_TYPES_H
 
 #include <cstdint>
 
@@ -30,4 +30,4 @@ inline constexpr BOOL FALSE = 0;
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_TYPES_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_TYPES_H

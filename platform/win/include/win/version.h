@@ -5,8 +5,8 @@
 // in the file's version section, win/resource_directory.h), read from the file by name, loaded or
 // not, in the layout Windows uses: nodes of a 16-bit length, a value length, a type, a key, the
 // value and the child nodes, each on a 4-byte boundary.
-#ifndef LUMORA_WIN_VERSION_H
-#define LUMORA_WIN_VERSION_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_VERSION_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_VERSION_H
 
 #include "win/kernel.h"
 #include "win/modules.h"
@@ -62,4 +62,4 @@ DWORD GetTimestampForLoadedLibrary(HMODULE module);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_VERSION_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_VERSION_H

@@ -11,8 +11,8 @@
 // procedure runs on the thread that runs the loop. A window handle is never reused: a message posted
 // to a window that has been destroyed is refused, and one still queued when its window goes is
 // dropped at dispatch.
-#ifndef LUMORA_WIN_WINDOW_H
-#define LUMORA_WIN_WINDOW_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINDOW_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINDOW_H
 
 #include <cstdint>
 
@@ -107,4 +107,4 @@ LRESULT DispatchMessageW(const MSG* message);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_WINDOW_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINDOW_H

@@ -39,8 +39,8 @@
 // kind, ERROR_INTERNET_INCORRECT_HANDLE_STATE for a call out of order, ERROR_INVALID_PARAMETER for
 // arguments outside what the stand-in serves, and the ERROR_INTERNET_* / ERROR_HTTP_* codes below
 // for what happened on the network.
-#ifndef LUMORA_WIN_WININET_H
-#define LUMORA_WIN_WININET_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_WININET_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_WININET_H
 
 #include <cstddef>
 #include <cstdint>
@@ -223,4 +223,4 @@ BOOL InternetCloseHandle(HINTERNET handle);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_WININET_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_WININET_H

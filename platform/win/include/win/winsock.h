@@ -2,8 +2,8 @@
 //
 // As on Windows, lookups need a started library: WSAStartup counts up, WSACleanup counts down, and
 // gethostname / gethostbyname fail with WSANOTINITIALISED while the count is 0.
-#ifndef LUMORA_WIN_WINSOCK_H
-#define LUMORA_WIN_WINSOCK_H
+#ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINSOCK_H
+#define LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINSOCK_H
 
 #include "win/types.h"
 
@@ -54,4 +54,4 @@ const HOSTENT* gethostbyname(const char* name);
 
 }  // namespace win
 
-#endif  // LUMORA_WIN_WINSOCK_H
+#endif  // LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINSOCK_H

@@ -1,6 +1,6 @@
 // Private to the "mscms.dll" stand-in: its profile and transform objects and their handle tables.
-#ifndef LUMORA_WIN_MODULES_MSCMS_INTERNAL_H
-#define LUMORA_WIN_MODULES_MSCMS_INTERNAL_H
+#ifndef LUMORA_PLATFORM_WIN_MODULES_MSCMS_MSCMS_INTERNAL_H
+#define LUMORA_PLATFORM_WIN_MODULES_MSCMS_MSCMS_INTERNAL_H
 
 #include "win/mscms.h"
 
@@ -43,4 +43,4 @@ Lcms_profile open_lcms_profile(const std::vector<std::uint8_t>& image);
 
 }  // namespace mscms
 
-#endif  // LUMORA_WIN_MODULES_MSCMS_INTERNAL_H
+#endif  // LUMORA_PLATFORM_WIN_MODULES_MSCMS_MSCMS_INTERNAL_H

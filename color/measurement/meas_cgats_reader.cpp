@@ -1,0 +1,190 @@
+// Meas_file::read_text: reading a CGATS / IT8.7 measurement file or an instrument's CSV export line by
+// line, and what follows the last line (row lengths, spectra, the description, the range check).
+#include <algorithm>
+
+#include "color/measurement/chart_labels.h"
+#include "color/measurement/meas_cgats_internal.h"
+#include "color/measurement/meas_file_internal.h"
+#include "color/measurement/meas_keywords.h"
+#include "rtl/system/path_parts.h"
+#include "rtl/text/desc_compare.h"
+#include "rtl/text/fao_format.h"
+#include "rtl/text/message_lookup.h"
+#include "rtl/text/text_encoding.h"
+
+namespace {
+
+// Device values of RGB charts run to 255, of all others to 100 percent.
+constexpr float rgb_value_max = 255.0F;
+constexpr float percent_value_max = 100.0F;
+
+// The description of the measuring conditions for a file that gives none: "observer, illuminant
+// name, mode, filter" in the catalogue's words.
+void describe_measurement(Meas_file& f)
+{
+    String_desc observer(dsc_type_w);
+    fao_format_msg_w(&observer, tqm_observer, static_cast<std::uint32_t>(f.observer));
+    String_desc illuminant(dsc_type_w);
+    msg_get_text_w(tqm_illuminant, &illuminant, 1);
+    const std::size_t length = dsc_length_w(&illuminant);
+    if (length > 0 && dsc_unit_at_w(&illuminant, length - 1) == u':') {
+        dsc_truncate_w(&illuminant, length - 1);
+    }
+    String_desc illuminant_name(dsc_type_w);
+    dsc_decode_ansi_cstr_w(&illuminant_name, meas_illuminant_name(f.illuminant));
+    String_desc condition(dsc_type_w);
+    dsc_decode_ansi_w(&condition, &f.condition);
+    String_desc mode(dsc_type_w);
+    fao_format_msg_w(&mode, tqm_meas_illu_mode, &condition);
+    String_desc filter_name(dsc_type_w);
+    dsc_decode_ansi_cstr_w(&filter_name, meas_filter_name(f.filter));
+    String_desc filter(dsc_type_w);
+    fao_format_msg_w(&filter, tqm_filter, &filter_name);
+    fao_format_w(&f.measurement, u"!AS, !AS !AS, !AS, !AS", &observer, &illuminant, &illuminant_name, &mode, &filter);
+}
+
+Cond_value read_lines(Cgats_reader& r)
+{
+    while (r.scanner.next_line() != 0) {
+        Cond_value status = 1;
+        switch (r.state) {
+        case Cgats_state::header:
+            status = cgats_header_line(r);
+            break;
+        case Cgats_state::format:
+            status = cgats_format_line(r);
+            break;
+        case Cgats_state::data:
+            status = cgats_data_line(r);
+            break;
+        case Cgats_state::actual_values:
+            if (r.scanner.token_is(0, "END_DATA_ACTUAL_VALUES") == 0) {
+                r.state = Cgats_state::header;
+            } else if (r.scanner.token_is(0, "ID") == 0) {
+                r.file.data_id = r.scanner.token_int(1);
+            }
+            break;
+        case Cgats_state::emission:
+            if (r.scanner.token_is(0, "END_DATA_EMISSION") == 0) {
+                r.state = Cgats_state::header;
+            }
+            break;
+        }
+        if (!cond_ok(status)) {
+            return status;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool meas_is_csv_name(const String_desc* path)
+{
+    String_desc type(dsc_type_w);
+    return cond_ok(path_split(path, nullptr, nullptr, &type)) && dsc_compare_nocase_cstr_w(&type, u".csv") == 0;
+}
+
+Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_settings* print_settings,
+                                String_desc* messages, int reset_spectra)
+{
+    Cgats_reader r(*this);
+    r.measurement_mode = measurement_mode != 0;
+    r.from_text = text != nullptr;
+    r.settings = print_settings;
+    r.messages = messages;
+    const String_desc& file_name = r.measurement_mode ? value_file_name : chart_file_name;
+    if (text != nullptr) {
+        if (r.scanner.open_text(text) == 0) {
+            return zazo_vmgeterr;
+        }
+    } else {
+        r.scanner.csv = meas_is_csv_name(&file_name) ? 1 : 0;
+        if (r.scanner.open_file(&file_name) == 0) {
+            return zazo_errreafil;
+        }
+    }
+    if (print_settings != nullptr) {
+        print_settings->reset();
+    }
+    if (reserve(0) == 0) {
+        return zazo_vmgeterr;
+    }
+    chart->color_type = meas_color_cmyk;
+    chart->strip_count = 1;
+    chart->row_count = 0;
+    if (text == nullptr || values->count() > 0) {
+        String_desc name;
+        dsc_init_encode_ansi_n(&name, &file_name);
+        if (r.measurement_mode) {
+            dsc_assign_n(&values->name, &name);
+            if (reset_spectra != 0) {
+                this->reset_spectra();
+            }
+        } else {
+            dsc_assign_n(&chart->name, &name);
+        }
+    }
+    chart->clear_spot_data();
+    r.clear_slots();
+    dont_verify = 0;
+
+    const Cond_value status = read_lines(r);
+    if (!cond_ok(status)) {
+        return status;
+    }
+
+    meas_derive_row_lengths(this);
+    if (r.measurement_mode) {
+        static_cast<void>(normalize_spectra(nullptr));
+        if (dsc_is_empty_w(&measurement)) {
+            describe_measurement(*this);
+        }
+    }
+    if (skip_range_check == 0 && !meas_chart_values_valid(*this, r.measurement_mode && !r.from_text)) {
+        chart->free_patches();
+    }
+    const std::int32_t stored = r.measurement_mode ? values->count() : chart->patch_count();
+    return stored == 0 ? zazo_err_meas_file_empty : 1;
+}
+
+void meas_derive_row_lengths(Meas_file* file) noexcept
+{
+    if (file->values != nullptr && file->values->row_length <= 0) {
+        std::int32_t longest = 0;
+        for (std::int32_t i = 0; i < file->values->count(); ++i) {
+            longest = std::max(longest, chart_label_position(&file->values->record_at(i)->name));
+        }
+        file->values->row_length = longest;
+    }
+    if (file->chart != nullptr && file->chart->row_length <= 0) {
+        std::int32_t longest = 0;
+        for (std::int32_t i = 0; i < file->chart->patch_count(); ++i) {
+            longest = std::max(longest, chart_label_position(&file->chart->patch_at(i)->name));
+        }
+        file->chart->row_length = longest;
+    }
+}
+
+bool meas_chart_values_valid(const Meas_file& file, bool compare_count) noexcept
+{
+    const Meas_chart* chart = file.chart.get();
+    if (chart == nullptr || chart->patch_count() == 0) {
+        return false;
+    }
+    if (compare_count && (file.values == nullptr || file.values->count() != chart->patch_count())) {
+        return false;
+    }
+    const float top = chart->color_type == meas_color_rgb ? rgb_value_max : percent_value_max;
+    const std::int32_t channels = chart->channel_count();
+    for (std::int32_t i = 0; i < chart->patch_count(); ++i) {
+        const auto& v = chart->patch_at(i)->values;
+        for (std::int32_t c = 0; c < channels; ++c) {
+            const float x = v[static_cast<std::size_t>(c)];
+            if (!(x >= 0.0F && x <= top)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,85 @@
+// The measured values of a chart's patches: one Meas_value per patch (XYZ, Lab, the reference Lab and
+// the patch's tolerances), kept in a Meas_value_table whose record i belongs to patch i.
+#ifndef LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H
+#define LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "rtl/text/float3.h"
+#include "rtl/text/string_desc.h"
+
+// The triple of a value that was not measured (or a reference that was not given): -1, 0, 0.
+inline constexpr Float3 meas_unset_triple{-1.0F, 0.0F, 0.0F};
+
+struct Meas_value {
+    String_desc name;            // sample name or label
+    std::int16_t row = 1;        // 1-based row, as the patch's
+    std::int16_t position = 1;   // 1-based place in the row
+    Float3 xyz = meas_unset_triple;         // X -1: not measured
+    Float3 lab = meas_unset_triple;         // L* -1: not measured
+    Float3 target_lab = meas_unset_triple;  // the patch's reference; L* -1: none
+    float tol_caution = 0.0F;    // "TOL_CAUTION"
+    float tol_error = 0.0F;      // "TOL_ERROR"
+
+    Meas_value() noexcept = default;
+    Meas_value(const Meas_value& other);
+    Meas_value& operator=(const Meas_value& other);
+    Meas_value(Meas_value&& other) noexcept = default;
+    Meas_value& operator=(Meas_value&& other) noexcept = default;
+    ~Meas_value() = default;
+
+    // Every field but the name back to its default.
+    void reset_values() noexcept;
+    // Copies every field.
+    void assign(const Meas_value& other);
+};
+
+class Meas_value_table {
+public:
+    // Most records a table holds (the same bound as a chart's patches).
+    static constexpr std::int32_t max_records = 0x7FFFFFFF / 256;
+
+    std::int32_t row_length = 0;  // patches per row of the value file ("LGOROWLENGTH"); 0 not given
+    String_desc name;
+
+    Meas_value_table() noexcept = default;
+    Meas_value_table(const Meas_value_table&) = delete;
+    Meas_value_table& operator=(const Meas_value_table&) = delete;
+    ~Meas_value_table() = default;
+
+    std::int32_t count() const noexcept { return count_; }
+    std::int32_t capacity() const noexcept { return capacity_; }
+    // Sets the records in use, kept within 0 .. capacity.
+    void set_count(std::int32_t n) noexcept;
+    // The record in slot i (0 .. capacity - 1); null outside.
+    Meas_value* record_at(std::int32_t i) noexcept;
+    const Meas_value* record_at(std::int32_t i) const noexcept;
+
+    // Makes room for n records (only grows; the records in use kept). 1, or 0 with the table unchanged
+    // for more than max_records or when storage cannot be had.
+    [[nodiscard]] int reserve(std::int32_t n);
+    // Copies the row length, the name and the other's records in use, and takes its count. 1, or 0
+    // with the table unchanged when the slots cannot be had.
+    [[nodiscard]] int assign(const Meas_value_table& other);
+    // Removes n records from `first` on (the range kept within the records in use): later slots move
+    // down, the freed slots at the end become empty records.
+    void remove(std::int32_t first, std::int32_t n);
+    // Removes the records at the given indexes (ascending; negative ones, ones past the records in use
+    // and repeats are passed over) in one pass, as removing each of them from the highest down would.
+    void remove(std::span<const std::int32_t> ascending);
+    // Averages in a further measured set: for each record i that both tables use, record i becomes a
+    // copy of the other's record i with the Lab (n x this Lab + other Lab) / (n + 1), where n is the
+    // number of sets averaged in so far.
+    void average_in(const Meas_value_table& other, std::int32_t sets_so_far);
+    // Rounds every L*, a*, b* in use to `decimals` decimals, halves away from zero.
+    void quantize_lab(std::int32_t decimals) noexcept;
+
+private:
+    std::int32_t count_ = 0;
+    std::int32_t capacity_ = 0;
+    std::unique_ptr<Meas_value[]> records_;
+};
+
+#endif  // LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H
