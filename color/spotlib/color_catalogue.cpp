@@ -207,9 +207,9 @@ std::int32_t book_find_exact(std::string_view name, std::int32_t start)
     return find_exact_folded(spotlib_detail::fold_name(name), first_index(start));
 }
 
-bool book_find_fuzzy(std::string_view name, std::int32_t* index, std::int32_t* score, std::int32_t start)
+bool book_find_fuzzy(std::string_view name, std::int32_t* index_out, std::int32_t* score_in_out, std::int32_t start)
 {
-    return find_fuzzy_folded(spotlib_detail::fold_name(name), index, score, first_index(start));
+    return find_fuzzy_folded(spotlib_detail::fold_name(name), index_out, score_in_out, first_index(start));
 }
 
 Cond_value book_load_folder(const String_desc* path)

@@ -61,9 +61,9 @@ struct Color_catalogue {
 [[nodiscard]] std::int32_t book_find(std::string_view name, std::int32_t start, bool exact_only);
 [[nodiscard]] std::int32_t book_find_exact(std::string_view name, std::int32_t start);
 // Walks the entries from `start` on, scoring each against the name (100 same text ignoring case, else 75
-// or 50 by book_compare, 0 for a name without a book); an entry scoring above *score becomes *index with
-// its score, and 100 ends the walk. True when some entry was taken.
-bool book_find_fuzzy(std::string_view name, std::int32_t* index, std::int32_t* score, std::int32_t start);
+// or 50 by book_compare, 0 for a name without a book); an entry scoring above *score_in_out becomes
+// *index_out with its score, and 100 ends the walk. True when some entry was taken.
+bool book_find_fuzzy(std::string_view name, std::int32_t* index_out, std::int32_t* score_in_out, std::int32_t start);
 
 // Reads every file the pattern path lists ("<folder>\*<type>", or "*.*" without a type), skipping ".dat"
 // files. 1 at the end of the listing; the path's parse status; the listing's failure (rms_fnf when
