@@ -45,21 +45,24 @@ void fold_in_background(CSpotInk& ink, const std::uint16_t back[slib_max_process
 }
 
 // Takes the background out of the ink planes, where the spot's opacity lets it show: with o the opacity
-// at t, the background's weight is f = 1 − o / 65535.
+// at t, the background's weight is f = 1 − o / 65535. Only the planes the mode changes are walked:
+// Neugebauer's first n, the subtractive mode's first n or 4, the XYZ mode's none.
 void remove_background(Spot_lut* lut, const std::uint16_t back[slib_max_process_channels], int n, int mode)
 {
+    const int planes = mode == slib_removal_neugebauer ? n : (mode == slib_removal_subtractive ? std::max(n, 4) : 0);
     const std::uint16_t* opacity = lut->planes[spot_lut_opacity];
-    for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
-        const float f = 1.0F - static_cast<float>(opacity[t]) / 65535.0F;
-        for (int k = 0; k < slib_max_process_channels; ++k) {
-            std::uint16_t& v = lut->planes[k][t];
+    for (int k = 0; k < planes; ++k) {
+        std::uint16_t* plane = lut->planes[k];
+        for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
+            const float f = 1.0F - static_cast<float>(opacity[t]) / 65535.0F;
+            std::uint16_t& v = plane[t];
             const float m = static_cast<float>(back[k]) * f;
             if (mode == slib_removal_neugebauer) {
                 // Neugebauer: the spot covers the background, v = m + (1 − m) · s solved for s.
-                if (k < n && m < 65535.0F) {
+                if (m < 65535.0F) {
                     v = slib_round16((static_cast<float>(v) - m) / (1.0F - m / 65535.0F));
                 }
-            } else if (mode == slib_removal_subtractive && (k < 4 || k < n)) {
+            } else {
                 const std::int32_t r = slib_round16(m);
                 v = static_cast<std::uint16_t>(std::max(std::int32_t{v} - r, std::int32_t{0}));
             }
