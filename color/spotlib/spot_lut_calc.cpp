@@ -114,11 +114,17 @@ bool CSpotInk::CalcLut(Spot_library_ptr library, Spot_lut* lut, const float* inp
         std::array<Knot_curve, slib_max_process_channels> curves;
         slib_ramp_curves(ink, n, merge.get(), back, curves.data());
         const std::vector<float> x = curve_inputs(ink, input_table);
-        for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
-            for (int k = 0; k < slib_max_process_channels; ++k) {
-                lut->planes[k][t] = k < 4 || k < n ? pixel_unit_to16(curves[static_cast<std::size_t>(k)].evaluate(
-                                                         x[static_cast<std::size_t>(t)]))
-                                                   : std::uint16_t{0};
+        // The planes past the ink's channels (and past CMYK) hold no ink: filled whole, not tested per entry.
+        const int inked = std::max(n, 4);
+        for (int k = 0; k < slib_max_process_channels; ++k) {
+            std::uint16_t* plane = lut->planes[k];
+            if (k >= inked) {
+                std::fill(plane, plane + slib_curve16_entries, std::uint16_t{0});
+                continue;
+            }
+            const Knot_curve& curve = curves[static_cast<std::size_t>(k)];
+            for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
+                plane[t] = pixel_unit_to16(curve.evaluate(x[static_cast<std::size_t>(t)]));
             }
         }
     }
