@@ -22,20 +22,32 @@
 
 namespace calib_fuzz {
 
-// Writes the bytes to a file of this process (on the memory file system where there is one) and
-// returns its path; empty when that fails.
+// A folder of this process for the files a reader's paths write, removed with what it holds when
+// the process ends; its path ends in "/".
+inline const std::string& scratch_folder()
+{
+    struct Folder {
+        std::string path;
+        Folder() : path(fuzz_scratch::base() + "/lumora_fuzz_calib_" + std::to_string(getpid()) + ".d/")
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// Writes the bytes to a file of the scratch folder, kept open and rewritten in place for every input,
+// and returns its path; empty when that fails.
 inline std::string write_input(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = fuzz_scratch::base() + "/lumora_fuzz_calib_" + std::to_string(getpid()) + ".bin";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return {};
-    }
-    if (size > 0) {
-        std::fwrite(data, 1, size, file);
-    }
-    std::fclose(file);
-    return path;
+    static const fuzz_scratch::File input(scratch_folder() + "input.bin");
+    return input.replace(data, size) ? input.path() : std::string();
 }
 
 // The bytes written to a file of this process and opened for reading; null when that fails.
@@ -63,26 +75,6 @@ public:
 private:
     File_handle* handle_ = nullptr;
 };
-
-// A folder of this process for the files a reader's paths write, removed with what it holds when
-// the process ends; its path ends in "/".
-inline const std::string& scratch_folder()
-{
-    struct Folder {
-        std::string path;
-        Folder() : path(fuzz_scratch::base() + "/lumora_fuzz_calib_" + std::to_string(getpid()) + ".d/")
-        {
-            std::filesystem::create_directories(path);
-        }
-        ~Folder()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const Folder folder;
-    return folder.path;
-}
 
 // Texts longer than one descriptor holds are not an input of the text and XML readers.
 inline constexpr std::size_t text_max = 65535;

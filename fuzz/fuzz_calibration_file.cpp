@@ -26,6 +26,19 @@ String_desc path_name(const std::u16string& path)
     return name;
 }
 
+// The grid that flag bit 1 puts into the file: the same for every input, so made once.
+const std::vector<std::uint8_t>& made_grid()
+{
+    static const std::vector<std::uint8_t> grid = [] {
+        std::vector<std::uint8_t> bytes(cal_grid_bytes);
+        for (std::size_t i = 0; i < cal_grid_bytes; ++i) {
+            bytes[i] = static_cast<std::uint8_t>((i * 13 + (i >> 10)) & 0xFF);
+        }
+        return bytes;
+    }();
+    return grid;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -34,14 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t flags = data[0];
-    std::vector<std::uint8_t> bytes;
+    // The file's bytes are laid out in one buffer kept between inputs, so that an input costs no
+    // fresh mapping of a quarter megabyte; every input replaces all of its content.
+    static std::vector<std::uint8_t> bytes;
     if ((flags & 2U) != 0) {
         const std::size_t head = size - 1 < 8 ? size - 1 : 8;
+        const std::vector<std::uint8_t>& grid = made_grid();
         bytes.assign(data + 1, data + 1 + head);
-        bytes.resize(8 + cal_grid_bytes);
-        for (std::size_t i = 0; i < cal_grid_bytes; ++i) {
-            bytes[8 + i] = static_cast<std::uint8_t>((i * 13 + (i >> 10)) & 0xFF);
-        }
+        bytes.resize(8);
+        bytes.insert(bytes.end(), grid.begin(), grid.end());
         bytes.insert(bytes.end(), data + 1 + head, data + size);
     } else {
         bytes.assign(data + 1, data + size);

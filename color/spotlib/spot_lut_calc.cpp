@@ -45,21 +45,24 @@ void fold_in_background(CSpotInk& ink, const std::uint16_t back[slib_max_process
 }
 
 // Takes the background out of the ink planes, where the spot's opacity lets it show: with o the opacity
-// at t, the background's weight is f = 1 − o / 65535.
+// at t, the background's weight is f = 1 − o / 65535. Only the planes the mode changes are walked:
+// Neugebauer's first n, the subtractive mode's first n or 4, the XYZ mode's none.
 void remove_background(Spot_lut* lut, const std::uint16_t back[slib_max_process_channels], int n, int mode)
 {
+    const int planes = mode == slib_removal_neugebauer ? n : (mode == slib_removal_subtractive ? std::max(n, 4) : 0);
     const std::uint16_t* opacity = lut->planes[spot_lut_opacity];
-    for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
-        const float f = 1.0F - static_cast<float>(opacity[t]) / 65535.0F;
-        for (int k = 0; k < slib_max_process_channels; ++k) {
-            std::uint16_t& v = lut->planes[k][t];
+    for (int k = 0; k < planes; ++k) {
+        std::uint16_t* plane = lut->planes[k];
+        for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
+            const float f = 1.0F - static_cast<float>(opacity[t]) / 65535.0F;
+            std::uint16_t& v = plane[t];
             const float m = static_cast<float>(back[k]) * f;
             if (mode == slib_removal_neugebauer) {
                 // Neugebauer: the spot covers the background, v = m + (1 − m) · s solved for s.
-                if (k < n && m < 65535.0F) {
+                if (m < 65535.0F) {
                     v = slib_round16((static_cast<float>(v) - m) / (1.0F - m / 65535.0F));
                 }
-            } else if (mode == slib_removal_subtractive && (k < 4 || k < n)) {
+            } else {
                 const std::int32_t r = slib_round16(m);
                 v = static_cast<std::uint16_t>(std::max(std::int32_t{v} - r, std::int32_t{0}));
             }
@@ -111,11 +114,17 @@ bool CSpotInk::CalcLut(Spot_library_ptr library, Spot_lut* lut, const float* inp
         std::array<Knot_curve, slib_max_process_channels> curves;
         slib_ramp_curves(ink, n, merge.get(), back, curves.data());
         const std::vector<float> x = curve_inputs(ink, input_table);
-        for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
-            for (int k = 0; k < slib_max_process_channels; ++k) {
-                lut->planes[k][t] = k < 4 || k < n ? pixel_unit_to16(curves[static_cast<std::size_t>(k)].evaluate(
-                                                         x[static_cast<std::size_t>(t)]))
-                                                   : std::uint16_t{0};
+        // The planes past the ink's channels (and past CMYK) hold no ink: filled whole, not tested per entry.
+        const int inked = std::max(n, 4);
+        for (int k = 0; k < slib_max_process_channels; ++k) {
+            std::uint16_t* plane = lut->planes[k];
+            if (k >= inked) {
+                std::fill(plane, plane + slib_curve16_entries, std::uint16_t{0});
+                continue;
+            }
+            const Knot_curve& curve = curves[static_cast<std::size_t>(k)];
+            for (std::int32_t t = 0; t < slib_curve16_entries; ++t) {
+                plane[t] = pixel_unit_to16(curve.evaluate(x[static_cast<std::size_t>(t)]));
             }
         }
     }
