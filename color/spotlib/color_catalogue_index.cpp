@@ -10,7 +10,7 @@ namespace {
 std::u16string book_key(const Book_name& parsed)
 {
     std::u16string key(1, static_cast<char16_t>(parsed.book));
-    key += nocase_key_w(parsed.number);
+    key += upper_name(parsed.number);
     return key;
 }
 

@@ -122,24 +122,6 @@ bool equal_nocase_w(std::u16string_view a, std::u16string_view b)
     return dsc_compare_nocase_w(&da, &db) == 0;
 }
 
-std::u16string nocase_key_w(std::u16string_view text)
-{
-    std::u16string key(text);
-    bool ascii = true;
-    for (char16_t& c : key) {
-        ascii = ascii && c < 0x80;
-        c = upper_ascii(c);
-    }
-    if (!ascii) {
-        // The comparison upper-cases every unit through the run-time's tables; so does the key.
-        String_desc wide(dsc_type_w);
-        assign_w(&wide, key);
-        (void)dsc_upper_w(&wide);
-        key = view_of_w(wide);
-    }
-    return key;
-}
-
 bool equal_nocase_n(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {

@@ -47,9 +47,6 @@ void assign_w(String_desc* target, std::u16string_view text);
 [[nodiscard]] std::u16string upper_name(std::u16string_view text);
 // Equal ignoring case, by the run-time's comparison.
 [[nodiscard]] bool equal_nocase_w(std::u16string_view a, std::u16string_view b);
-// The text upper-cased unit by unit, as that comparison sees it: two texts are equal_nocase_w exactly
-// when their keys are equal, so the key can stand for the comparison in a hash.
-[[nodiscard]] std::u16string nocase_key_w(std::u16string_view text);
 [[nodiscard]] bool equal_nocase_n(std::string_view a, std::string_view b);
 
 }  // namespace spotlib_detail
