@@ -204,24 +204,46 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
     if (entries_.empty()) {
         return;
     }
-    const bool numbers = std::none_of(entries_.begin(), entries_.end(),
-                                      [](const CSpotTint& entry) { return std::isnan(entry.GetTint()); });
-    if (!numbers || !strictly_ascending(*ramp)) {
+    if (!strictly_ascending(*ramp)) {
         for (const CSpotTint& entry : entries_) {
             new_tint_in(ramp, entry.GetTint())->Assign(entry);
         }
         entries_.clear();
         return;
     }
+    const auto tint_of = [this](std::size_t k) { return entries_[k].GetTint(); };
+    // The numbers of a ramp placed one by one stay strictly ascending, whatever lies between them. A tint
+    // that is not a number compares with nothing, so it is appended; later numbers are inserted before
+    // the first greater number, so the ones at most the largest number present when it came go before
+    // it, and the others after it. Such entries are kept with that largest number (none: before every
+    // number), in the order they came, which is also the order of those numbers.
+    struct Not_a_number {
+        std::size_t entry;
+        bool after_numbers;  // some number was present when it came
+        float largest;       // the largest then
+    };
+    std::vector<Not_a_number> not_numbers;
+    std::vector<std::size_t> order;
+    order.reserve(entries_.size());
+    const std::int32_t held = ramp->size();
+    bool any_number = held > 0;
+    float largest = held > 0 ? ramp->element(held - 1)->GetTint() : 0.0F;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        const float tint = tint_of(k);
+        if (std::isnan(tint)) {
+            not_numbers.push_back({k, any_number, largest});
+            continue;
+        }
+        largest = any_number ? std::max(largest, tint) : tint;
+        any_number = true;
+        order.push_back(k);
+    }
     // Sorted by tint, equal tints in the order added; of each run of equal tints the last one stays,
     // as it would have replaced the ones before it. Entries added in ascending order (as a file lists
     // a ramp) are that order already.
-    const auto tint_of = [this](std::size_t k) { return entries_[k].GetTint(); };
-    std::vector<std::size_t> order(entries_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const bool ascending = std::adjacent_find(entries_.begin(), entries_.end(), [](const CSpotTint& a, const CSpotTint& b) {
-                               return !(a.GetTint() < b.GetTint());
-                           }) == entries_.end();
+    const bool ascending = std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                               return !(tint_of(a) < tint_of(b));
+                           }) == order.end();
     if (!ascending) {
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tint_of(a) < tint_of(b); });
     }
@@ -233,8 +255,7 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
         }
     }
 
-    const std::int32_t held = ramp->size();
-    if (held == 0 || ramp->element(held - 1)->GetTint() < tint_of(kept.front())) {
+    if (not_numbers.empty() && !kept.empty() && (held == 0 || ramp->element(held - 1)->GetTint() < tint_of(kept.front()))) {
         // Every entry goes behind the ramp (the usual case: a file lists a ramp in ascending order).
         ramp->set_size(held + static_cast<std::int32_t>(kept.size()));
         for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -243,21 +264,33 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
         entries_.clear();
         return;
     }
-    // Merged with the ramp's entries; an entry of a tint the ramp holds takes that entry's place.
+    // Merged with the ramp's entries; an entry of a tint the ramp holds takes that entry's place. The
+    // entries that are not numbers go in behind the numbers up to their largest.
     Spot_tint_ramp merged;
-    merged.set_size(held + static_cast<std::int32_t>(kept.size()));
+    merged.set_size(held + static_cast<std::int32_t>(kept.size() + not_numbers.size()));
     std::int32_t out = 0;
     std::int32_t i = 0;
     std::size_t k = 0;
+    std::size_t n = 0;
     while (i < held || k < kept.size()) {
-        if (k == kept.size() || (i < held && (*ramp)[i].GetTint() < tint_of(kept[k]))) {
-            merged[out++].Assign((*ramp)[i++]);
-            continue;
+        const bool from_batch = k < kept.size() && (i == held || !((*ramp)[i].GetTint() < tint_of(kept[k])));
+        const CSpotTint& number = from_batch ? entries_[kept[k]] : (*ramp)[i];
+        while (n < not_numbers.size() &&
+               (!not_numbers[n].after_numbers || not_numbers[n].largest < number.GetTint())) {
+            merged[out++].Assign(entries_[not_numbers[n++].entry]);
         }
-        if (i < held && (*ramp)[i].GetTint() == tint_of(kept[k])) {
+        if (from_batch) {
+            if (i < held && (*ramp)[i].GetTint() == number.GetTint()) {
+                ++i;  // replaced by the batch's entry
+            }
+            ++k;
+        } else {
             ++i;
         }
-        merged[out++].Assign(entries_[kept[k++]]);
+        merged[out++].Assign(number);
+    }
+    while (n < not_numbers.size()) {
+        merged[out++].Assign(entries_[not_numbers[n++].entry]);
     }
     merged.set_size(out);
     *ramp = std::move(merged);

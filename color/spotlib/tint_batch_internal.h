@@ -13,8 +13,9 @@ namespace spotlib_detail {
 // turn would leave it: an entry of a tint the ramp holds replaces that entry, a later entry of a tint
 // replaces an earlier one, the others go in at their sorted places. Placed one by one, each entry
 // costs a walk over the ramp and a shift of what lies behind its place; placed together, the batch
-// costs one stable sort. (A ramp that is not in strictly ascending order, or a tint that is not a
-// number, takes the entries one by one, as then only the walk says where each goes.)
+// costs one stable sort, a tint that is not a number included. (A ramp that is not in strictly
+// ascending order before the batch takes the entries one by one, as then only the walk says where each
+// goes; the readers place one batch into a fresh ramp.)
 class Tint_batch {
 public:
     // A fresh entry for the tint, as CSpotTint(tint) makes it, for the caller to fill. Borrowed until

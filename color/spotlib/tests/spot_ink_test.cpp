@@ -222,6 +222,7 @@ TEST(SpotInk, CopiesCarryRampsSpectraNamesKnotsAndSwitches)
 TEST(TintBatch, LeavesTheRampAsNewTintOneByOneWould)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* what;
         std::vector<float> ramp;  // the ramp before, as it stands
@@ -236,6 +237,9 @@ TEST(TintBatch, LeavesTheRampAsNewTintOneByOneWould)
         {"between and onto the ramp's tints", {0, 50, 100}, {75, 50, 25, 100, 0, 60, 50}},
         {"tints within the lookup tolerance are still other tints", {50}, {50.00001F, 49.99999F, 50}},
         {"a tint that is not a number", {10, 30}, {20, nan, 25, 40, nan, 30}},
+        {"not a number first, into an empty ramp", {}, {nan, 10, 5, nan, 7, 12, 6}},
+        {"not a number among the ramp's largest", {0, 50}, {60, nan, 50, 55, 70, nan, 65, -10}},
+        {"not a number beside infinities", {}, {inf, nan, -inf, nan, inf, 3}},
         {"a ramp holding a tint that is not a number", {10, nan}, {20, 5, 10}},
         {"a ramp out of order", {50, 10, 90}, {20, 60, 10, 95}},
         {"a ramp of a repeated tint", {10, 10, 20}, {10, 15}},
@@ -247,6 +251,12 @@ TEST(TintBatch, LeavesTheRampAsNewTintOneByOneWould)
         many.push_back(static_cast<float>(std::uniform_int_distribution<int>(0, 300)(random)) / 3.0F);
     }
     cases.push_back({"many, with repeats, onto a ramp", {0, 12.5F, 50, 100}, many});
+    std::vector<float> with_not_numbers = many;
+    for (std::size_t i = 0; i < with_not_numbers.size(); i += 97) {
+        with_not_numbers[i] = nan;
+    }
+    cases.push_back({"many, with tints that are not numbers, into an empty ramp", {}, with_not_numbers});
+    cases.push_back({"many, with tints that are not numbers, onto a ramp", {0, 12.5F, 50, 100}, with_not_numbers});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
