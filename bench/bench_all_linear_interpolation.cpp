@@ -78,10 +78,22 @@ void run_interpolation(benchmark::State& state, bool vector, bool cache)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
 
-void BM_simplex_scalar(benchmark::State& state) { run_interpolation(state, false, false); }
-void BM_simplex_scalar_cached(benchmark::State& state) { run_interpolation(state, false, true); }
-void BM_simplex_vector(benchmark::State& state) { run_interpolation(state, true, false); }
-void BM_simplex_vector_cached(benchmark::State& state) { run_interpolation(state, true, true); }
+void BM_simplex_scalar(benchmark::State& state)
+{
+    run_interpolation(state, false, false);
+}
+void BM_simplex_scalar_cached(benchmark::State& state)
+{
+    run_interpolation(state, false, true);
+}
+void BM_simplex_vector(benchmark::State& state)
+{
+    run_interpolation(state, true, false);
+}
+void BM_simplex_vector_cached(benchmark::State& state)
+{
+    run_interpolation(state, true, true);
+}
 BENCHMARK(BM_simplex_scalar)->Arg(0)->Arg(1);
 BENCHMARK(BM_simplex_scalar_cached)->Arg(0)->Arg(1);
 BENCHMARK(BM_simplex_vector)->Arg(0)->Arg(1);
@@ -124,7 +136,10 @@ void run_little_cms(benchmark::State& state, cmsUInt32Number flags)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
 
-void BM_little_cms_device_link(benchmark::State& state) { run_little_cms(state, cmsFLAGS_NOOPTIMIZE); }
+void BM_little_cms_device_link(benchmark::State& state)
+{
+    run_little_cms(state, cmsFLAGS_NOOPTIMIZE);
+}
 void BM_little_cms_device_link_nocache(benchmark::State& state)
 {
     run_little_cms(state, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);

@@ -53,13 +53,16 @@ void read_ase(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-void swatch_counts(benchmark::internal::Benchmark* bench) { bench->Arg(2'500)->Arg(10'000)->Arg(40'000); }
+void swatch_counts(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(2'500)->Arg(10'000)->Arg(40'000);
+}
 BENCHMARK(read_ase)->Apply(swatch_counts)->Complexity()->Unit(benchmark::kMillisecond);
 
 std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) | (std::uint32_t{bytes[at + 2]} << 8) |
-           bytes[at + 3];
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
 // Baseline: the file read with the standard library and its blocks walked, each swatch's three

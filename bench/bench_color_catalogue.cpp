@@ -54,7 +54,10 @@ const std::filesystem::path& data_root()
     return root.path();
 }
 
-std::string colour_name(std::int64_t i) { return "PANTONE " + std::to_string(1000 + i) + " C"; }
+std::string colour_name(std::int64_t i)
+{
+    return "PANTONE " + std::to_string(1000 + i) + " C";
+}
 
 // Writes `files` colour tables of `rows` colours each into the colour-data folder, replacing any.
 void write_tables(std::int64_t files, std::int64_t rows)
@@ -64,7 +67,8 @@ void write_tables(std::int64_t files, std::int64_t rows)
     std::filesystem::create_directories(cc);
     for (std::int64_t f = 0; f < files; ++f) {
         std::ofstream out(cc / ("book" + std::to_string(f) + ".vkr"), std::ios::binary);
-        out << "Book " << f << "\r\nCopyright: Kelm\r\nBEGIN_DATA_FORMAT\r\nSample_ID\t:\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\r\n"
+        out << "Book " << f
+            << "\r\nCopyright: Kelm\r\nBEGIN_DATA_FORMAT\r\nSample_ID\t:\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\r\n"
             << "END_DATA_FORMAT\r\nBEGIN_DATA\r\n";
         for (std::int64_t r = 0; r < rows; ++r) {
             out << colour_name(f * rows + r) << "\t:\t" << r % 100 << "\t50\t25,5\t0\r\n";
@@ -144,17 +148,44 @@ void plain_lookup(benchmark::State& state, Query q)
     }
 }
 
-void BM_catalogue_exact_hit(benchmark::State& s) { catalogue_lookup(s, exact_hit); }
-void BM_catalogue_exact_miss(benchmark::State& s) { catalogue_lookup(s, exact_miss); }
-void BM_catalogue_fuzzy_hit(benchmark::State& s) { catalogue_lookup(s, fuzzy_hit); }
-void BM_catalogue_fuzzy_miss(benchmark::State& s) { catalogue_lookup(s, fuzzy_miss); }
-void BM_catalogue_miss(benchmark::State& s) { catalogue_lookup(s, miss); }
-void BM_catalogue_cached(benchmark::State& s) { catalogue_lookup(s, cached); }
-void BM_plain_exact_hit(benchmark::State& s) { plain_lookup(s, exact_hit); }
-void BM_plain_miss(benchmark::State& s) { plain_lookup(s, miss); }
+void BM_catalogue_exact_hit(benchmark::State& s)
+{
+    catalogue_lookup(s, exact_hit);
+}
+void BM_catalogue_exact_miss(benchmark::State& s)
+{
+    catalogue_lookup(s, exact_miss);
+}
+void BM_catalogue_fuzzy_hit(benchmark::State& s)
+{
+    catalogue_lookup(s, fuzzy_hit);
+}
+void BM_catalogue_fuzzy_miss(benchmark::State& s)
+{
+    catalogue_lookup(s, fuzzy_miss);
+}
+void BM_catalogue_miss(benchmark::State& s)
+{
+    catalogue_lookup(s, miss);
+}
+void BM_catalogue_cached(benchmark::State& s)
+{
+    catalogue_lookup(s, cached);
+}
+void BM_plain_exact_hit(benchmark::State& s)
+{
+    plain_lookup(s, exact_hit);
+}
+void BM_plain_miss(benchmark::State& s)
+{
+    plain_lookup(s, miss);
+}
 
 // Lookups should cost the same at every size; a scan grows with it.
-void catalogue_sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(100000); }
+void catalogue_sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000);
+}
 
 BENCHMARK(BM_catalogue_exact_hit)->Apply(catalogue_sizes);
 BENCHMARK(BM_catalogue_exact_miss)->Apply(catalogue_sizes);

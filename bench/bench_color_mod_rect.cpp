@@ -45,8 +45,7 @@ std::unique_ptr<Color_mod_rules> make_rules()
     for (const Color_value* c : {&statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &gold}) {
         static_cast<void>(output.add(c));
     }
-    for (const Color_value* c :
-         {&statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &flame, &gold}) {
+    for (const Color_value* c : {&statics.cyan, &statics.magenta, &statics.yellow, &statics.black, &flame, &gold}) {
         static_cast<void>(order.add(c));
     }
     auto rules = std::make_unique<Color_mod_rules>();

@@ -58,9 +58,9 @@ bool load_trilinear(Device_model* model)
     Dat_record record;
     record.model_type = 0;
     // Corners CMY, CM, CY, C, MY, M, Y, paper (R, G, B 0..1).
-    const std::array<float, 24> corners = {0.10F, 0.10F, 0.12F, 0.18F, 0.16F, 0.42F, 0.00F, 0.62F, 0.30F,
-                                           0.00F, 0.68F, 0.94F, 0.90F, 0.12F, 0.10F, 0.92F, 0.05F, 0.55F,
-                                           1.00F, 0.93F, 0.05F, 1.00F, 1.00F, 1.00F};
+    const std::array<float, 24> corners = {0.10F, 0.10F, 0.12F, 0.18F, 0.16F, 0.42F, 0.00F, 0.62F,
+                                           0.30F, 0.00F, 0.68F, 0.94F, 0.90F, 0.12F, 0.10F, 0.92F,
+                                           0.05F, 0.55F, 1.00F, 0.93F, 0.05F, 1.00F, 1.00F, 1.00F};
     std::copy(corners.begin(), corners.end(), record.rgb_colors.begin());
     record.xyz_to_rgb = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     record.rgb_to_xyz = record.xyz_to_rgb;

@@ -70,8 +70,8 @@ void BM_engine_snprintf(benchmark::State& state)
 {
     std::array<char, 256> buffer{};
     run(state, [&](const Sample& v) {
-        benchmark::DoNotOptimize(std::snprintf(buffer.data(), buffer.size(), printf_line, v.count, v.word,
-                                               v.field, static_cast<double>(v.real)));
+        benchmark::DoNotOptimize(std::snprintf(buffer.data(), buffer.size(), printf_line, v.count, v.word, v.field,
+                                               static_cast<double>(v.real)));
     });
 }
 BENCHMARK(BM_engine_snprintf);

@@ -14,7 +14,8 @@
 
 namespace {
 
-std::vector<std::string> make_keys(std::int64_t n) {
+std::vector<std::string> make_keys(std::int64_t n)
+{
     std::vector<std::string> keys;
     for (std::int64_t i = 0; i < n; ++i) {
         keys.push_back("Spot " + std::to_string(100 + i) + " C");
@@ -22,7 +23,8 @@ std::vector<std::string> make_keys(std::int64_t n) {
     return keys;
 }
 
-void fill_and_query(benchmark::State& state, bool sized) {
+void fill_and_query(benchmark::State& state, bool sized)
+{
     const std::vector<std::string> keys = make_keys(state.range(0));
     std::vector<String_desc> views(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -47,10 +49,17 @@ void fill_and_query(benchmark::State& state, bool sized) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_hash_map_17_buckets(benchmark::State& state) { fill_and_query(state, false); }
-void BM_hash_map_sized(benchmark::State& state) { fill_and_query(state, true); }
+void BM_hash_map_17_buckets(benchmark::State& state)
+{
+    fill_and_query(state, false);
+}
+void BM_hash_map_sized(benchmark::State& state)
+{
+    fill_and_query(state, true);
+}
 
-void BM_unordered_map(benchmark::State& state) {
+void BM_unordered_map(benchmark::State& state)
+{
     const std::vector<std::string> keys = make_keys(state.range(0));
     for (auto _ : state) {
         std::unordered_map<std::string, int> map;

@@ -126,12 +126,30 @@ void run_action(benchmark::State& state, Drive drive)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_icc_action8_pixel_calls(benchmark::State& state) { run_action<std::uint8_t>(state, Drive::pixels); }
-void BM_icc_action8_row(benchmark::State& state) { run_action<std::uint8_t>(state, Drive::row); }
-void BM_lcms8_whole_buffer(benchmark::State& state) { run_action<std::uint8_t>(state, Drive::little_cms); }
-void BM_icc_action16_pixel_calls(benchmark::State& state) { run_action<std::uint16_t>(state, Drive::pixels); }
-void BM_icc_action16_row(benchmark::State& state) { run_action<std::uint16_t>(state, Drive::row); }
-void BM_lcms16_whole_buffer(benchmark::State& state) { run_action<std::uint16_t>(state, Drive::little_cms); }
+void BM_icc_action8_pixel_calls(benchmark::State& state)
+{
+    run_action<std::uint8_t>(state, Drive::pixels);
+}
+void BM_icc_action8_row(benchmark::State& state)
+{
+    run_action<std::uint8_t>(state, Drive::row);
+}
+void BM_lcms8_whole_buffer(benchmark::State& state)
+{
+    run_action<std::uint8_t>(state, Drive::little_cms);
+}
+void BM_icc_action16_pixel_calls(benchmark::State& state)
+{
+    run_action<std::uint16_t>(state, Drive::pixels);
+}
+void BM_icc_action16_row(benchmark::State& state)
+{
+    run_action<std::uint16_t>(state, Drive::row);
+}
+void BM_lcms16_whole_buffer(benchmark::State& state)
+{
+    run_action<std::uint16_t>(state, Drive::little_cms);
+}
 
 // The cached action asked for with the intents given in turn (one call per iteration).
 void run_requests(benchmark::State& state, std::int32_t first_intent, std::int32_t second_intent)
@@ -144,15 +162,21 @@ void run_requests(benchmark::State& state, std::int32_t first_intent, std::int32
     const std::int32_t intents[2] = {first_intent, second_intent};
     std::size_t turn = 0;
     for (auto _ : state) {
-        Pixel_action* action = context.icc_action(cc_source_rgb, cc_model_cmyk, 1, &profiles().rgb, &profiles().cmyk,
-                                                  intents[turn], 0);
+        Pixel_action* action =
+            context.icc_action(cc_source_rgb, cc_model_cmyk, 1, &profiles().rgb, &profiles().cmyk, intents[turn], 0);
         turn ^= 1U;
         benchmark::DoNotOptimize(action);
     }
 }
 
-void BM_context_icc_action_same_intent(benchmark::State& state) { run_requests(state, 0, 0); }
-void BM_context_icc_action_alternating_intents(benchmark::State& state) { run_requests(state, 0, 1); }
+void BM_context_icc_action_same_intent(benchmark::State& state)
+{
+    run_requests(state, 0, 0);
+}
+void BM_context_icc_action_alternating_intents(benchmark::State& state)
+{
+    run_requests(state, 0, 1);
+}
 
 }  // namespace
 

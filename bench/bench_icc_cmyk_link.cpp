@@ -36,8 +36,8 @@ void BM_link_into_lut_block(benchmark::State& state)
     const lut_test::Bytes& bytes = link_bytes();
     for (auto _ : state) {
         Cmyk_lut_block block;
-        const int read = icc_read_cmyk_link(Profile_block::from_memory(bytes, nullptr), &block, true, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        const int read = icc_read_cmyk_link(Profile_block::from_memory(bytes, nullptr), &block, true, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(block.bytes().data());
     }

@@ -67,7 +67,8 @@ void BM_lcms_ink_limiting_link(benchmark::State& state)
 {
     cmsHPROFILE link = cmsCreateInkLimitingDeviceLink(cmsSigCmykData, total_percent);
     cmsHTRANSFORM transform =
-        link != nullptr ? cmsCreateTransform(link, TYPE_CMYK_FLT, nullptr, TYPE_CMYK_FLT, INTENT_PERCEPTUAL, 0) : nullptr;
+        link != nullptr ? cmsCreateTransform(link, TYPE_CMYK_FLT, nullptr, TYPE_CMYK_FLT, INTENT_PERCEPTUAL, 0)
+                        : nullptr;
     if (link != nullptr) {
         cmsCloseProfile(link);
     }
@@ -103,9 +104,15 @@ void BM_nclr_action(benchmark::State& state)
     }
     std::unique_ptr<NClr_inklimit_pixel_action_base> action;
     switch (state.range(1)) {
-    case 1: action = std::make_unique<NClr_inklimit_pixel_action<1>>(); break;
-    case 0: action = std::make_unique<NClr_inklimit_pixel_action<0>>(); break;
-    default: action = std::make_unique<NClr_inklimit_legacy_pixel_action>(); break;
+    case 1:
+        action = std::make_unique<NClr_inklimit_pixel_action<1>>();
+        break;
+    case 0:
+        action = std::make_unique<NClr_inklimit_pixel_action<0>>();
+        break;
+    default:
+        action = std::make_unique<NClr_inklimit_legacy_pixel_action>();
+        break;
     }
     if (action->setup(limit, inks, nullptr) != 1) {
         state.SkipWithError("the action cannot be set up");

@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::size_t entries = 65536;
 constexpr std::array<float, 11> knot_x = {0.0F, 0.1F, 0.2F, 0.3F, 0.4F, 0.5F, 0.6F, 0.7F, 0.8F, 0.9F, 1.0F};
-constexpr std::array<float, 11> knot_y = {0.0F,  0.14F, 0.27F, 0.39F, 0.5F, 0.6F,
-                                          0.69F, 0.78F, 0.86F, 0.93F, 1.0F};
+constexpr std::array<float, 11> knot_y = {0.0F, 0.14F, 0.27F, 0.39F, 0.5F, 0.6F, 0.69F, 0.78F, 0.86F, 0.93F, 1.0F};
 
 void BM_knot_spline_evaluate(benchmark::State& state)
 {
@@ -58,8 +57,8 @@ BENCHMARK(BM_grad_sample_points_16bit);
 // Baseline: a Little CMS tone curve tabulated from the same points, evaluated at every 16-bit value.
 void BM_lcms_tabulated_tone_curve(benchmark::State& state)
 {
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurveFloat(nullptr, static_cast<cmsUInt32Number>(knot_y.size()),
-                                                          knot_y.data());
+    cmsToneCurve* curve =
+        cmsBuildTabulatedToneCurveFloat(nullptr, static_cast<cmsUInt32Number>(knot_y.size()), knot_y.data());
     if (curve == nullptr) {
         state.SkipWithError("Little CMS cannot build the curve");
         return;

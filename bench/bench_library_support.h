@@ -23,8 +23,7 @@ namespace bench_library {
 // with what it holds when the process ends.
 class Scratch_folder {
 public:
-    Scratch_folder()
-        : path_(std::filesystem::temp_directory_path() / ("lumora_bench_" + std::to_string(::getpid())))
+    Scratch_folder() : path_(std::filesystem::temp_directory_path() / ("lumora_bench_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(path_);
     }

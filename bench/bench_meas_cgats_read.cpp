@@ -32,7 +32,8 @@ const std::string& cgats_file()
 {
     static const Bench_file file{[] {
         const std::string p =
-            (std::filesystem::temp_directory_path() / ("lumora_bench_cgats_" + std::to_string(::getpid()) + ".txt")).string();
+            (std::filesystem::temp_directory_path() / ("lumora_bench_cgats_" + std::to_string(::getpid()) + ".txt"))
+                .string();
         std::ofstream out(p, std::ios::binary);
         out << "CGATS.17\nORIGINATOR \"bench\"\nDESCRIPTOR \"synthetic\"\nNUMBER_OF_FIELDS " << 9 + samples
             << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B";

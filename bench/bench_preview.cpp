@@ -132,7 +132,8 @@ void BM_ncolor_preview_evaluate(benchmark::State& state)
     static_cast<void>(cc_default_preview_model());
     const auto n = static_cast<std::size_t>(state.range(0));
     const Cval_static_colors& s = cval_static_colors();
-    const std::array<const Color_value*, 7> inks{&s.cyan, &s.magenta, &s.yellow, &s.black, &s.orange, &s.green, &s.violet};
+    const std::array<const Color_value*, 7> inks{&s.cyan,   &s.magenta, &s.yellow, &s.black,
+                                                 &s.orange, &s.green,   &s.violet};
     Colorant_list list;
     for (std::size_t i = 0; i < n; ++i) {
         if (i < inks.size()) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 struct Child_run {
-    int exit_code = -1;          // -1 when the program could not be started or did not exit
-    double seconds = 0.0;        // wall time, start to exit
-    long peak_kb = 0;            // largest resident set (ru_maxrss)
+    int exit_code = -1;    // -1 when the program could not be started or did not exit
+    double seconds = 0.0;  // wall time, start to exit
+    long peak_kb = 0;      // largest resident set (ru_maxrss)
     long minor_faults = 0;
     long major_faults = 0;
-    std::string output;          // standard output
+    std::string output;  // standard output
 };
 
 // Runs argv[0] (a path) with the arguments and the parent's environment; standard error is

@@ -36,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* debian_cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";   // 9 points
-constexpr const char* debian_ps_cmyk = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";     // no 'A2B1'
+constexpr const char* debian_cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";  // 9 points
+constexpr const char* debian_ps_cmyk = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";    // no 'A2B1'
 constexpr const char* debian_display = "/usr/share/color/icc/colord/sRGB.icc";
 constexpr int resampled_grid = 17;
 
@@ -137,7 +137,7 @@ struct Setup {
     fs::path display;
     fs::path empty_script;
     std::vector<Grid_case> cases;
-    std::string problem;   // why the set-up failed; empty when it did not
+    std::string problem;  // why the set-up failed; empty when it did not
 
     ~Setup()
     {

@@ -56,7 +56,7 @@ struct Inputs {
     Bytes print;
     Bytes display;
     std::string display_path;
-    std::vector<std::string> values;   // the nine checksummed values
+    std::vector<std::string> values;  // the nine checksummed values
 };
 
 const Inputs& inputs()
@@ -73,10 +73,11 @@ const Inputs& inputs()
             in.display = proof_fixture::display_profile();
             in.display_path = "/tmp/lumora_bench_display_" + std::to_string(::getpid()) + ".icc";
             std::ofstream(in.display_path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(in.display.data()), static_cast<std::streamsize>(in.display.size()));
+                .write(reinterpret_cast<const char*>(in.display.data()),
+                       static_cast<std::streamsize>(in.display.size()));
         }
-        in.values = {"brochure.pdf", "Spring brochure", "Layout 7", "A. Designer", "D:20260301120000",
-                     "Printer.icc", "brochure_hires.pdf", "Printer", "\\\\server\\hot\\print"};
+        in.values = {"brochure.pdf", "Spring brochure",    "Layout 7", "A. Designer",           "D:20260301120000",
+                     "Printer.icc",  "brochure_hires.pdf", "Printer",  "\\\\server\\hot\\print"};
         return in;
     }();
     return made;
@@ -240,7 +241,7 @@ std::uint32_t lcms_checksums()
     for (const std::string& value : inputs().values) {
         std::string pairs;
         for (char c : value) {
-            pairs.push_back(c);   // the values are ASCII: each unit is the byte and a zero
+            pairs.push_back(c);  // the values are ASCII: each unit is the byte and a zero
             pairs.push_back('\0');
         }
         text16 = adler32(text16, reinterpret_cast<const Bytef*>(pairs.data()), static_cast<uInt>(pairs.size()));
@@ -254,7 +255,7 @@ std::uint32_t lcms_checksums()
 Result lcms_measurement(int grid)
 {
     const Lcms_profile print(inputs().print);
-    const Bytes display = read_file(inputs().display_path.c_str());   // as the library opens it by name
+    const Bytes display = read_file(inputs().display_path.c_str());  // as the library opens it by name
     const Lcms_profile monitor(display);
     Lcms_transforms t;
     make_lcms(print, monitor, &t);

@@ -40,7 +40,10 @@ String_desc write_scg(const std::filesystem::path& file, std::int64_t rows, std:
     return path;
 }
 
-std::string book_name(std::int64_t i) { return "PANTONE " + std::to_string(1000 + i) + " C"; }
+std::string book_name(std::int64_t i)
+{
+    return "PANTONE " + std::to_string(1000 + i) + " C";
+}
 
 String_desc write_text(const std::filesystem::path& file, const std::string& text)
 {
@@ -51,8 +54,9 @@ String_desc write_text(const std::filesystem::path& file, const std::string& tex
 // A .lab file of `rows` rows: inks of ten tints.
 String_desc write_lab(const std::filesystem::path& file, std::int64_t rows)
 {
-    std::string text = "Bench\r\nCopyright: bench\r\nBEGIN_DATA_FORMAT\r\nSample_ID : LAB_L LAB_A LAB_B\r\n"
-                       "END_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+    std::string text =
+        "Bench\r\nCopyright: bench\r\nBEGIN_DATA_FORMAT\r\nSample_ID : LAB_L LAB_A LAB_B\r\n"
+        "END_DATA_FORMAT\r\nBEGIN_DATA\r\n";
     for (std::int64_t r = 0; r < rows; ++r) {
         text += "Ink " + std::to_string(r / short_ramp) + "_" + std::to_string(10 * (r % short_ramp + 1)) +
                 " : 50.5 -3.25 17.75\r\n";
@@ -79,10 +83,14 @@ const String_desc& file_of(Kind kind, std::int64_t size)
     return file_once(std::make_pair(kind, size), [kind, size] {
         const std::string count = std::to_string(size);
         switch (kind) {
-        case Kind::scg_short_ramps: return write_scg(scratch_file("short_" + count + ".scg"), size, short_ramp);
-        case Kind::scg_long_ramp: return write_scg(scratch_file("long_" + count + ".scg"), size, size);
-        case Kind::lab: return write_lab(scratch_file("rows_" + count + ".lab"), size);
-        case Kind::lcp: break;
+        case Kind::scg_short_ramps:
+            return write_scg(scratch_file("short_" + count + ".scg"), size, short_ramp);
+        case Kind::scg_long_ramp:
+            return write_scg(scratch_file("long_" + count + ".scg"), size, size);
+        case Kind::lab:
+            return write_lab(scratch_file("rows_" + count + ".lab"), size);
+        case Kind::lcp:
+            break;
         }
         return write_lcp(scratch_file("colours_" + count + ".lcp"), size);
     });
@@ -109,9 +117,18 @@ void read_scg_short_ramps(benchmark::State& state)
 {
     read_file<&CSpotcolorGradFileBase::ReadScg>(state, Kind::scg_short_ramps);
 }
-void read_scg_long_ramp(benchmark::State& state) { read_file<&CSpotcolorGradFileBase::ReadScg>(state, Kind::scg_long_ramp); }
-void read_lab(benchmark::State& state) { read_file<&CSpotcolorGradFileBase::ReadLab>(state, Kind::lab); }
-void read_lcp(benchmark::State& state) { read_file<&CSpotcolorGradFileBase::ReadLcp>(state, Kind::lcp); }
+void read_scg_long_ramp(benchmark::State& state)
+{
+    read_file<&CSpotcolorGradFileBase::ReadScg>(state, Kind::scg_long_ramp);
+}
+void read_lab(benchmark::State& state)
+{
+    read_file<&CSpotcolorGradFileBase::ReadLab>(state, Kind::lab);
+}
+void read_lcp(benchmark::State& state)
+{
+    read_file<&CSpotcolorGradFileBase::ReadLcp>(state, Kind::lcp);
+}
 
 void write_scg_short_ramps(benchmark::State& state)
 {
@@ -150,13 +167,25 @@ void read_lines_only(benchmark::State& state, Kind kind)
     state.SetComplexityN(state.range(0));
 }
 
-void lines_of_scg(benchmark::State& state) { read_lines_only(state, Kind::scg_short_ramps); }
-void lines_of_lcp(benchmark::State& state) { read_lines_only(state, Kind::lcp); }
+void lines_of_scg(benchmark::State& state)
+{
+    read_lines_only(state, Kind::scg_short_ramps);
+}
+void lines_of_lcp(benchmark::State& state)
+{
+    read_lines_only(state, Kind::lcp);
+}
 
 // Rows (tint entries) of the .scg and .lab files: N, 4N and 16N.
-void row_counts(benchmark::internal::Benchmark* bench) { bench->Arg(6'250)->Arg(25'000)->Arg(100'000); }
+void row_counts(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(6'250)->Arg(25'000)->Arg(100'000);
+}
 // Colours of the .lcp lists.
-void colour_counts(benchmark::internal::Benchmark* bench) { bench->Arg(2'500)->Arg(10'000)->Arg(40'000); }
+void colour_counts(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(2'500)->Arg(10'000)->Arg(40'000);
+}
 
 }  // namespace
 

@@ -136,11 +136,20 @@ void load_ramps(benchmark::State& state, std::int64_t tints_per_ink)
     state.SetComplexityN(state.range(0));
 }
 
-void scgx_load_short_ramps(benchmark::State& state) { load_ramps(state, 10); }
-void scgx_load_long_ramp(benchmark::State& state) { load_ramps(state, state.range(0)); }
+void scgx_load_short_ramps(benchmark::State& state)
+{
+    load_ramps(state, 10);
+}
+void scgx_load_long_ramp(benchmark::State& state)
+{
+    load_ramps(state, state.range(0));
+}
 
 // Tint entries of the libraries: N, 4N and 16N.
-void tint_counts(benchmark::internal::Benchmark* bench) { bench->Arg(6'250)->Arg(25'000)->Arg(100'000); }
+void tint_counts(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(6'250)->Arg(25'000)->Arg(100'000);
+}
 
 }  // namespace
 

@@ -15,7 +15,10 @@
 
 namespace {
 
-std::string ink_name(std::int64_t i) { return "PANTONE " + std::to_string(1000 + i) + " C"; }
+std::string ink_name(std::int64_t i)
+{
+    return "PANTONE " + std::to_string(1000 + i) + " C";
+}
 
 std::vector<std::string> ink_names(std::int64_t count)
 {
@@ -54,10 +57,13 @@ enum class Query { exact, book_score, missing };
 std::string query_name(Query query, std::int64_t count)
 {
     switch (query) {
-    case Query::exact: return ink_name(count - 1);
+    case Query::exact:
+        return ink_name(count - 1);
     // Another spelling of the last ink: the same book, number and suffix (score 75), never 100.
-    case Query::book_score: return "Pantone " + std::to_string(1000 + count - 1) + "C";
-    case Query::missing: return "PANTONE 99999 C";
+    case Query::book_score:
+        return "Pantone " + std::to_string(1000 + count - 1) + "C";
+    case Query::missing:
+        return "PANTONE 99999 C";
     }
     return {};
 }
@@ -92,11 +98,26 @@ void hash_lookup(benchmark::State& state, Query query)
     state.SetComplexityN(count);
 }
 
-void BM_FindSpotIndexExact(benchmark::State& state) { find_spot_index(state, Query::exact); }
-void BM_FindSpotIndexBookScore(benchmark::State& state) { find_spot_index(state, Query::book_score); }
-void BM_FindSpotIndexMissing(benchmark::State& state) { find_spot_index(state, Query::missing); }
-void BM_HashLookupExact(benchmark::State& state) { hash_lookup(state, Query::exact); }
-void BM_HashLookupMissing(benchmark::State& state) { hash_lookup(state, Query::missing); }
+void BM_FindSpotIndexExact(benchmark::State& state)
+{
+    find_spot_index(state, Query::exact);
+}
+void BM_FindSpotIndexBookScore(benchmark::State& state)
+{
+    find_spot_index(state, Query::book_score);
+}
+void BM_FindSpotIndexMissing(benchmark::State& state)
+{
+    find_spot_index(state, Query::missing);
+}
+void BM_HashLookupExact(benchmark::State& state)
+{
+    hash_lookup(state, Query::exact);
+}
+void BM_HashLookupMissing(benchmark::State& state)
+{
+    hash_lookup(state, Query::missing);
+}
 
 // Every name new, so each call looks the name up among all the inks added so far.
 void BM_FillThroughFindOrAppendSpot(benchmark::State& state)

@@ -97,7 +97,8 @@ const String_desc& inks_file(std::int64_t count)
             static_cast<void>(ink.set_spectrum_substrate(solid, spectrum));
             cxf_job_set_ink(job.inks, static_cast<std::int32_t>(i), ink);
         }
-        String_desc path = bench_library::wide_path(bench_library::scratch_file("inks_" + std::to_string(count) + ".cxf"));
+        String_desc path =
+            bench_library::wide_path(bench_library::scratch_file("inks_" + std::to_string(count) + ".cxf"));
         if (cxf_write_job(job, &path, true) != 1) {
             std::abort();
         }
@@ -211,7 +212,10 @@ void build_from_streams(benchmark::State& state)
 namespace {
 
 // Objects or inks of a document: N, 4N and 16N.
-void document_sizes(benchmark::internal::Benchmark* bench) { bench->Arg(2'500)->Arg(10'000)->Arg(40'000); }
+void document_sizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(2'500)->Arg(10'000)->Arg(40'000);
+}
 
 }  // namespace
 

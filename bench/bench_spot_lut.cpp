@@ -174,7 +174,4 @@ void BM_calc_lut(benchmark::State& state)
 BENCHMARK(BM_cmyk_merge_convert16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cmyk_merge_convert16_scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lcms_clut_eval16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_calc_lut)
-    ->ArgsProduct({{2, 11, 21}, {0, 1}})
-    ->ArgNames({"tints", "table"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_calc_lut)->ArgsProduct({{2, 11, 21}, {0, 1}})->ArgNames({"tints", "table"})->Unit(benchmark::kMillisecond);

@@ -63,8 +63,8 @@ void BM_MergeBlock8(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const Cond_value status =
-            merger->MergeBlock8(source.data(), channels, channels * side, side, out.data(), 4, 4 * side, side, false, 0.0F);
+        const Cond_value status = merger->MergeBlock8(source.data(), channels, channels * side, side, out.data(), 4,
+                                                      4 * side, side, false, 0.0F);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(out.data());
     }
@@ -83,8 +83,8 @@ void BM_MergeBlock8To16(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const Cond_value status = merger->MergeBlock8To16(source.data(), channels, channels * side, side, out.data(),
-                                                          4, 4 * side, side, false, 0.0F);
+        const Cond_value status = merger->MergeBlock8To16(source.data(), channels, channels * side, side, out.data(), 4,
+                                                          4 * side, side, false, 0.0F);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(out.data());
     }
@@ -94,8 +94,8 @@ void BM_MergeBlock8To16(benchmark::State& state)
 // The ICC signature of an n-colour space (5 to 15 channels): 'MCH5' ... 'MCH9', 'MCHA' ...
 cmsColorSpaceSignature n_colour_space(std::int32_t channels)
 {
-    const auto digit = channels <= 9 ? static_cast<std::uint32_t>('0' + channels)
-                                     : static_cast<std::uint32_t>('A' + channels - 10);
+    const auto digit =
+        channels <= 9 ? static_cast<std::uint32_t>('0' + channels) : static_cast<std::uint32_t>('A' + channels - 10);
     return static_cast<cmsColorSpaceSignature>(0x4D434800U | digit);
 }
 
@@ -126,9 +126,9 @@ struct Lcms_link {
                 table[n * 4 + o] = static_cast<cmsUInt16Number>(std::min(ink[o], 1.0) * 65535.0);
             }
         }
-        cmsPipelineInsertStage(pipeline, cmsAT_END,
-                               cmsStageAllocCLut16bit(nullptr, grid, static_cast<cmsUInt32Number>(channels), 4,
-                                                      table.data()));
+        cmsPipelineInsertStage(
+            pipeline, cmsAT_END,
+            cmsStageAllocCLut16bit(nullptr, grid, static_cast<cmsUInt32Number>(channels), 4, table.data()));
         profile = cmsCreateProfilePlaceholder(nullptr);
         cmsSetProfileVersion(profile, 4.3);
         cmsSetDeviceClass(profile, cmsSigLinkClass);
@@ -174,8 +174,14 @@ void lcms_clut(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
 
-void BM_LcmsClut8(benchmark::State& state) { lcms_clut<std::uint8_t>(state); }
-void BM_LcmsClut8To16(benchmark::State& state) { lcms_clut<std::uint16_t>(state); }
+void BM_LcmsClut8(benchmark::State& state)
+{
+    lcms_clut<std::uint8_t>(state);
+}
+void BM_LcmsClut8To16(benchmark::State& state)
+{
+    lcms_clut<std::uint16_t>(state);
+}
 
 }  // namespace
 

@@ -19,8 +19,7 @@ const std::string right_text(64, 'R');
 // Both twins append a view of a 16-unit piece; the baseline appends the same piece to a string.
 template <typename Unit>
 void desc_append(benchmark::State& state, const std::basic_string<Unit>* piece_text, std::uint8_t type,
-                 String_desc* (*view_cstr)(String_desc*, const Unit*),
-                 int (*append)(String_desc*, const String_desc*))
+                 String_desc* (*view_cstr)(String_desc*, const Unit*), int (*append)(String_desc*, const String_desc*))
 {
     const auto pieces = state.range(0);
     String_desc view(type);

@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The gradation tables cost 65536 curve evaluations per channel: a few channels show every path.
     const std::int32_t pixel_channels = channels < 4 ? 4 : (channels > 8 ? 8 : channels);
     Pixel_action* raw = nullptr;
-    if (channels <= 8 && cal.CreatePixelAction(pixel_channels + ((flags >> 2) & 1U), (flags >> 2) & 1U, (flags >> 3) & 1U, 0, &raw) == 1) {
+    if (channels <= 8 && cal.CreatePixelAction(pixel_channels + ((flags >> 2) & 1U), (flags >> 2) & 1U,
+                                               (flags >> 3) & 1U, 0, &raw) == 1) {
         const std::unique_ptr<Pixel_action> action(raw);
         std::array<std::uint16_t, pixel_max_channels> pixel{};
         for (const std::uint16_t v : {std::uint16_t{0}, std::uint16_t{0x8000}, std::uint16_t{0xFFFF}}) {

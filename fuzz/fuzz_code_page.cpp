@@ -15,14 +15,16 @@ namespace {
 // Keeps a run short; longer texts add nothing the conversions do not already see.
 constexpr std::size_t kMaxBytes = 1 << 16;
 
-void require(bool ok, const char* what) {
+void require(bool ok, const char* what)
+{
     if (!ok) {
         std::fprintf(stderr, "code page invariant broken: %s\n", what);
         std::abort();
     }
 }
 
-std::u16string to_wide(win::UINT page, win::DWORD flags, const std::string& bytes) {
+std::u16string to_wide(win::UINT page, win::DWORD flags, const std::string& bytes)
+{
     const int length = static_cast<int>(bytes.size());
     const int needed = win::MultiByteToWideChar(page, flags, bytes.data(), length, nullptr, 0);
     if (needed == 0) return {};
@@ -32,18 +34,19 @@ std::u16string to_wide(win::UINT page, win::DWORD flags, const std::string& byte
     return out;
 }
 
-std::string to_narrow(win::UINT page, const std::u16string& units) {
+std::string to_narrow(win::UINT page, const std::u16string& units)
+{
     const int length = static_cast<int>(units.size());
     const int needed = win::WideCharToMultiByte(page, 0, units.data(), length, nullptr, 0, nullptr, nullptr);
     require(needed > 0, "WideCharToMultiByte failed on a non-empty text");
     std::string out(static_cast<std::size_t>(needed), '\0');
-    const int written =
-        win::WideCharToMultiByte(page, 0, units.data(), length, out.data(), needed, nullptr, nullptr);
+    const int written = win::WideCharToMultiByte(page, 0, units.data(), length, out.data(), needed, nullptr, nullptr);
     require(written == needed, "WideCharToMultiByte wrote other than it asked for");
     return out;
 }
 
-bool well_formed_utf16(const std::u16string& units) {
+bool well_formed_utf16(const std::u16string& units)
+{
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t u = units[i];
         if (u >= 0xDC00 && u <= 0xDFFF) return false;
@@ -57,7 +60,8 @@ bool well_formed_utf16(const std::u16string& units) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0 || size > kMaxBytes) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 

@@ -99,7 +99,7 @@ void query(Cxf_document& document)
                 const Cxf_measurement& m = set.measurements[k];
                 Spectral_table table;
                 static_cast<void>(cxf_document_measurement_spectrum(document, &m.object_ref,
-                                                                     &m.reflectance_spectrum_name, nullptr, &table));
+                                                                    &m.reflectance_spectrum_name, nullptr, &table));
             }
         }
     }

@@ -84,7 +84,7 @@ void exercise_model(const Dat_record& record)
     dsc_view_cstr_w(&name, u"fuzzed");
     model.set_name(&name);
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inputs[][4] = {{0, 0, 0, 0},     {100, 100, 100, 100}, {-15, 5, 250, -3}, {50, 50, 50, 180},
+    const float inputs[][4] = {{0, 0, 0, 0},      {100, 100, 100, 100},  {-15, 5, 250, -3}, {50, 50, 50, 180},
                                {nan, 10, 10, 10}, {1e30F, -1e30F, 0, 0}, {33, 66, 99, 0}};
     for (const auto& ymck : inputs) {
         float rgb[3] = {};

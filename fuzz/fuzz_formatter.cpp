@@ -72,14 +72,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         times[i] = {value, value >> 1};
         quads[i] = (std::uint64_t{value} << 32) | value;
         switch (p[0] % 10) {
-        case 0: slots.emplace_back(&desc_n); break;
-        case 1: slots.emplace_back(&desc_w); break;
-        case 2: slots.emplace_back(text_n); break;
-        case 3: slots.emplace_back(text_w); break;
-        case 4: slots.emplace_back(&times[i]); break;
-        case 5: slots.emplace_back(&quads[i]); break;
-        case 6: slots.emplace_back(nullptr); break;
-        default: slots.emplace_back(value); break;
+        case 0:
+            slots.emplace_back(&desc_n);
+            break;
+        case 1:
+            slots.emplace_back(&desc_w);
+            break;
+        case 2:
+            slots.emplace_back(text_n);
+            break;
+        case 3:
+            slots.emplace_back(text_w);
+            break;
+        case 4:
+            slots.emplace_back(&times[i]);
+            break;
+        case 5:
+            slots.emplace_back(&quads[i]);
+            break;
+        case 6:
+            slots.emplace_back(nullptr);
+            break;
+        default:
+            slots.emplace_back(value);
+            break;
         }
     }
     const auto format_bytes = input.subspan(1 + slot_count * slot_bytes);

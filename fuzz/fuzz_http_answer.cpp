@@ -15,13 +15,15 @@
 
 namespace {
 
-String_desc wide(const std::u16string& text) {
+String_desc wide(const std::u16string& text)
+{
     String_desc d(dsc_type_w);
     if (!text.empty()) dsc_assign_buf_w(text.data(), text.size(), &d);
     return d;
 }
 
-void check_part(const std::u16string& url, const char16_t* pointer, win::DWORD length) {
+void check_part(const std::u16string& url, const char16_t* pointer, win::DWORD length)
+{
     if (pointer == nullptr) {
         if (length != 0) std::abort();
         return;
@@ -35,7 +37,8 @@ void check_part(const std::u16string& url, const char16_t* pointer, win::DWORD l
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::uint32_t status = size >= 2 ? static_cast<std::uint32_t>(data[0] << 8 | data[1]) % 600 : 200;
     String_desc body;
     if (size > 0) dsc_make_long_n(&body, reinterpret_cast<const char*>(data), size);

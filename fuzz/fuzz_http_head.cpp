@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answer.status = 200;
 
     const Handle session{win::InternetOpenW(u"Lumora", win::INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
-    const Handle connection{win::InternetConnectW(session.handle, u"127.0.0.1", 80, nullptr, nullptr,
-                                                  win::INTERNET_SERVICE_HTTP, 0, 0)};
+    const Handle connection{
+        win::InternetConnectW(session.handle, u"127.0.0.1", 80, nullptr, nullptr, win::INTERNET_SERVICE_HTTP, 0, 0)};
     const Handle request{win::HttpOpenRequestW(connection.handle, u"POST", u"/jmf", u"HTTP/1.0", nullptr, nullptr,
                                                win::INTERNET_FLAG_NO_AUTO_REDIRECT, 0)};
     const auto object = win::inet::lookup_as<win::inet::Request>(request.handle, win::inet::Kind::request);

@@ -42,8 +42,9 @@ constexpr std::uint64_t max_edited_size = 8U << 20;
 bool inside(const Profile_block& block, const Icc_tag& tag)
 {
     const auto all = block.bytes();
-    return tag.data.empty() || (tag.data.data() >= all.data() && tag.data.size() <= all.size() &&
-                                tag.data.data() - all.data() <= static_cast<std::ptrdiff_t>(all.size() - tag.data.size()));
+    return tag.data.empty() ||
+           (tag.data.data() >= all.data() && tag.data.size() <= all.size() &&
+            tag.data.data() - all.data() <= static_cast<std::ptrdiff_t>(all.size() - tag.data.size()));
 }
 
 void read_all(const Profile_block& block)
@@ -100,7 +101,8 @@ void read_tables(const Profile_block_ptr& block)
         (void)block->lut_layout(signature, &in, &out, nullptr, &points, nullptr, nullptr, &parts[0], &parts[1],
                                 &parts[2], &parts[3], &parts[4]);
         for (const auto& part : parts) {
-            if (!part.empty() && (part.data() < block->data() || part.data() + part.size() > block->data() + block->size())) {
+            if (!part.empty() &&
+                (part.data() < block->data() || part.data() + part.size() > block->data() + block->size())) {
                 fail("lut_layout part outside the block");
             }
         }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CInkLimit limit;
     limit.SetParameters(block);
-    const float inputs[][4] = {{0, 0, 0, 0}, {100, 100, 100, 100}, {100, 0, 100, 0}, {25, 50, 75, 100}, {100, 100, 100, 0}};
+    const float inputs[][4] = {
+        {0, 0, 0, 0}, {100, 100, 100, 100}, {100, 0, 100, 0}, {25, 50, 75, 100}, {100, 100, 100, 0}};
     for (const auto& in : inputs) {
         float out[4];
         limit.Apply(in, out);

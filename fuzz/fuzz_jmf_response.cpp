@@ -11,11 +11,15 @@
 
 namespace {
 
-bool empty_w(const String_desc& d) { return dsc_length_w(&d) == 0; }
+bool empty_w(const String_desc& d)
+{
+    return dsc_length_w(&d) == 0;
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     String_desc answer;
     if (size > 0) dsc_make_long_n(&answer, reinterpret_cast<const char*>(data), size);
 

@@ -10,7 +10,8 @@
 
 #include "plugin/tile_worker.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     auto copy = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
     if (size > 0) std::memcpy(copy.get(), data, size);
     Tile_jpeg_frame frame;

@@ -21,8 +21,7 @@ void check(bool condition)
 void print_back(float value)
 {
     std::array<char, num_fixed_chars_max + 16> buffer{};
-    check(static_cast<std::size_t>(num_float_to_chars(value, buffer.data(), 9) - buffer.data()) <=
-          num_float_chars_max);
+    check(static_cast<std::size_t>(num_float_to_chars(value, buffer.data(), 9) - buffer.data()) <= num_float_chars_max);
     check(static_cast<std::size_t>(num_float_to_exp_chars(value, buffer.data()) - buffer.data()) == num_exp_chars);
     check(static_cast<std::size_t>(num_float_to_compact_chars(buffer.data(), value) - buffer.data()) <=
           num_compact_chars_max);

@@ -34,8 +34,7 @@ void numbers(std::string_view value)
 {
     std::uint32_t u = 0;
     std::uint32_t u2 = 1;
-    if (proof_parse_unsigned(value, &u) &&
-        (!proof_parse_unsigned(" " + std::string(value) + "\t", &u2) || u2 != u)) {
+    if (proof_parse_unsigned(value, &u) && (!proof_parse_unsigned(" " + std::string(value) + "\t", &u2) || u2 != u)) {
         fail("unsigned value changes with blanks");
     }
     std::int32_t s = 0;
@@ -103,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest = first == std::string_view::npos ? std::string_view() : all.substr(first + 1);
     const std::size_t second = rest.find('\x1F');
     const std::string_view signature = rest.substr(0, second);
-    const std::string_view profile_text = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
+    const std::string_view profile_text =
+        second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
     const std::span<const std::uint8_t> profile(reinterpret_cast<const std::uint8_t*>(profile_text.data()),
                                                 profile_text.size());
 

@@ -27,10 +27,7 @@ constexpr std::size_t max_tints = 8;
 class Background_action : public Pixel_action {
 public:
     explicit Background_action(const std::uint8_t* bytes) { std::memcpy(words_.data(), bytes, sizeof(words_)); }
-    void convert16(const std::uint16_t*, std::uint16_t* out) override
-    {
-        std::copy(words_.begin(), words_.end(), out);
-    }
+    void convert16(const std::uint16_t*, std::uint16_t* out) override { std::copy(words_.begin(), words_.end(), out); }
 
 private:
     std::array<std::uint16_t, 8> words_{};

@@ -183,7 +183,8 @@ void run(Input& in, std::array<Slot<U>, pool_size>& pool)
         const Slot<U>* b = pick_b < pool_size ? &pool[pick_b] : nullptr;
         const std::size_t total = (a ? a->model.size() : 0) + (b ? b->model.size() : 0);
         if (total <= max_model_units) {
-            std::basic_string<U> expect = (a ? a->model : std::basic_string<U>()) + (b ? b->model : std::basic_string<U>());
+            std::basic_string<U> expect =
+                (a ? a->model : std::basic_string<U>()) + (b ? b->model : std::basic_string<U>());
             require(T::concat(&t.d, a ? &a->d : nullptr, b ? &b->d : nullptr) == 1, "concat failed", ti);
             t.model = std::move(expect);
         }

@@ -34,18 +34,23 @@ struct Registry {
     Toolbar_part* toolbar = nullptr;
 };
 
-Registry& registry() {
+Registry& registry()
+{
     static Registry state;
     return state;
 }
 
-Stamp_tool_part* tool(Command_tool slot) { return registry().tools.at(static_cast<std::size_t>(slot)); }
+Stamp_tool_part* tool(Command_tool slot)
+{
+    return registry().tools.at(static_cast<std::size_t>(slot));
+}
 
 // A stamp tool that the command procedures can find while it exists.
 class Registered_stamp_tool final : public Stamp_tool_part {
 public:
     Registered_stamp_tool() = default;
-    ~Registered_stamp_tool() override {
+    ~Registered_stamp_tool() override
+    {
         for (Stamp_tool_part*& entry : registry().tools) {
             if (entry == this) entry = nullptr;
         }
@@ -53,7 +58,8 @@ public:
     Registered_stamp_tool(const Registered_stamp_tool&) = delete;
     Registered_stamp_tool& operator=(const Registered_stamp_tool&) = delete;
 
-    bool setup(Callback enable, Callback click, const char* suffix) override {
+    bool setup(Callback enable, Callback click, const char* suffix) override
+    {
         if (!tool_.setup(enable, click, suffix)) return false;
         if (suffix == nullptr) return true;
         if (std::strcmp(suffix, "_ok") == 0) registry().tools[0] = this;
@@ -71,10 +77,14 @@ private:
 
 // The plug-in's stamps on the page shown, counted in the status's current document or else the
 // active one.
-std::int32_t stamps_in_view(const Proof_status* status) { return annot_count_stamps(status->current()); }
+std::int32_t stamps_in_view(const Proof_status* status)
+{
+    return annot_count_stamps(status->current());
+}
 
 // True when the document lets annotations be added; a host error counts as not allowed.
-bool annotations_allowed(Doc doc) {
+bool annotations_allowed(Doc doc)
+{
     std::int32_t denied = 1;
     host_guarded([&] {
         denied = host_call<Table_id::PDModel, 361>(doc, permission_object_annots, permission_operation_modify, nullptr);
@@ -84,26 +94,30 @@ bool annotations_allowed(Doc doc) {
 
 // Runs the test with the status and the active document; 0 without either.
 template <class Test>
-std::int32_t enable_with_document(Test test) {
+std::int32_t enable_with_document(Test test)
+{
     Proof_status* status = proof_status();
     Doc doc = report_active_document();
     if (status == nullptr || doc == nullptr) return 0;
     return test(status, doc) ? 1 : 0;
 }
 
-std::int32_t marked(Command_tool slot) {
+std::int32_t marked(Command_tool slot)
+{
     Stamp_tool_part* part = tool(slot);
     return part != nullptr && part->is_active() != 0 ? 1 : 0;
 }
 
-void reevaluate(Proof_status* status, Doc doc) {
+void reevaluate(Proof_status* status, Doc doc)
+{
     std::int32_t state = status->evaluate(doc);
     if (registry().toolbar != nullptr) registry().toolbar->update_status_button(state);
 }
 
 // The document file's path as 8-bit text; a read-only file is made writable first, since sending
 // saves the document. Empty when the viewer cannot give it.
-std::string writable_document_path(Doc doc) {
+std::string writable_document_path(Doc doc)
+{
     std::array<char, path_buffer_size> buffer{};
     host_guarded([&] {
         Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
@@ -120,87 +134,111 @@ std::string writable_document_path(Doc doc) {
     return std::string(buffer.data());
 }
 
-void send_status(Proof_status* status) {
+void send_status(Proof_status* status)
+{
     Doc doc = report_active_document();
     if (doc == nullptr) return;
     std::string path = writable_document_path(doc);
     // The message quotes the report's monitor paragraph; the state it answers is not needed here.
-    Proof_jmf_source source(*status, [](const Proof_status* current, String_desc* out) {
-        (void)report_monitor_state_line(current, out);
-    });
+    Proof_jmf_source source(
+        *status, [](const Proof_status* current, String_desc* out) { (void)report_monitor_state_line(current, out); });
     jmf_transmit_command(source, doc, path.c_str());
     reevaluate(status, doc);
 }
 
-constexpr std::array<std::int32_t, 7> command_ids{command_status,       command_about,       command_approve_tool,
-                                                  command_delete_stamps, command_send_status, command_reject_tool,
+constexpr std::array<std::int32_t, 7> command_ids{command_status,          command_about,       command_approve_tool,
+                                                  command_delete_stamps,   command_send_status, command_reject_tool,
                                                   command_approve_but_tool};
 
 }  // namespace
 
-const std::int32_t* command_id_word(std::int32_t id) {
+const std::int32_t* command_id_word(std::int32_t id)
+{
     for (const std::int32_t& word : command_ids) {
         if (word == id) return &word;
     }
     return nullptr;
 }
 
-std::unique_ptr<Stamp_tool_part> command_make_stamp_tool() { return std::make_unique<Registered_stamp_tool>(); }
+std::unique_ptr<Stamp_tool_part> command_make_stamp_tool()
+{
+    return std::make_unique<Registered_stamp_tool>();
+}
 
-void command_register_toolbar(Toolbar_part* toolbar) { registry().toolbar = toolbar; }
+void command_register_toolbar(Toolbar_part* toolbar)
+{
+    registry().toolbar = toolbar;
+}
 
-std::int32_t host_enable_if_document(void*) {
+std::int32_t host_enable_if_document(void*)
+{
     return enable_with_document([](const Proof_status*, Doc) { return true; });
 }
 
-std::int32_t host_enable_approve_tool(void*) {
+std::int32_t host_enable_approve_tool(void*)
+{
     return enable_with_document([](const Proof_status* status, Doc doc) {
         return proof_is_valid(status, doc) != 0 && stamps_in_view(status) == 0 &&
                proof_get_state(status, doc) == proof_state_ok && annotations_allowed(doc);
     });
 }
 
-std::int32_t host_enable_approve_but_tool(void*) {
+std::int32_t host_enable_approve_but_tool(void*)
+{
     return enable_with_document([](const Proof_status* status, Doc doc) {
         return proof_has_server_url(status, doc) && stamps_in_view(status) == 0 &&
                proof_get_state(status, doc) == proof_state_attention && annotations_allowed(doc);
     });
 }
 
-std::int32_t host_enable_reject_tool(void*) {
+std::int32_t host_enable_reject_tool(void*)
+{
     return enable_with_document([](const Proof_status* status, Doc doc) {
         return proof_is_valid(status, doc) != 0 && stamps_in_view(status) == 0 && annotations_allowed(doc);
     });
 }
 
-std::int32_t host_marked_approve_tool(void*) { return marked(Command_tool::approve); }
-std::int32_t host_marked_approve_but_tool(void*) { return marked(Command_tool::approve_but); }
-std::int32_t host_marked_reject_tool(void*) { return marked(Command_tool::reject); }
-
-std::int32_t host_enable_if_unsent_stamps(void*) {
-    return enable_with_document([](const Proof_status* status, Doc doc) {
-        return annot_get_feedback(doc) == 0 && stamps_in_view(status) > 0;
-    });
+std::int32_t host_marked_approve_tool(void*)
+{
+    return marked(Command_tool::approve);
+}
+std::int32_t host_marked_approve_but_tool(void*)
+{
+    return marked(Command_tool::approve_but);
+}
+std::int32_t host_marked_reject_tool(void*)
+{
+    return marked(Command_tool::reject);
 }
 
-std::int32_t host_enable_if_unsent_state(void*) {
+std::int32_t host_enable_if_unsent_stamps(void*)
+{
+    return enable_with_document(
+        [](const Proof_status* status, Doc doc) { return annot_get_feedback(doc) == 0 && stamps_in_view(status) > 0; });
+}
+
+std::int32_t host_enable_if_unsent_state(void*)
+{
     return enable_with_document([](const Proof_status* status, Doc doc) {
         return annot_all_pages_stamped(doc) != 0 && annot_get_feedback(doc) == 0 &&
                proof_get_state(status, doc) != proof_state_none;
     });
 }
 
-std::int32_t host_enable_if_server_url(void*) {
+std::int32_t host_enable_if_server_url(void*)
+{
     return enable_with_document([](const Proof_status* status, Doc doc) { return proof_has_server_url(status, doc); });
 }
 
-std::int32_t host_enable_if_server_url_tool(void*) {
+std::int32_t host_enable_if_server_url_tool(void*)
+{
     return enable_with_document([](const Proof_status* status, Doc doc) {
         return proof_has_server_url(status, doc) && proof_has_keyword_state(status, keyword_release_but);
     });
 }
 
-void host_execute_command(void* client_data) {
+void host_execute_command(void* client_data)
+{
     if (client_data == nullptr) return;
     const std::int32_t id = *static_cast<const std::int32_t*>(client_data);
     Proof_status* status = proof_status();
@@ -234,7 +272,8 @@ void host_execute_command(void* client_data) {
     }
 }
 
-Host_text host_button_label(void* client_data) {
+Host_text host_button_label(void* client_data)
+{
     const auto id = reinterpret_cast<std::uintptr_t>(client_data);
     if (id == 0 || id > UINT32_MAX) return nullptr;
     String_desc text(dsc_type_w);

@@ -29,7 +29,10 @@ inline constexpr std::int32_t command_approve_but_tool = 113;
 const std::int32_t* command_id_word(std::int32_t id);
 // The same word as the client data of a menu item or button, which the viewer's interface types as
 // a mutable pointer (the viewer only hands it back).
-inline void* command_data(std::int32_t id) { return const_cast<std::int32_t*>(command_id_word(id)); }
+inline void* command_data(std::int32_t id)
+{
+    return const_cast<std::int32_t*>(command_id_word(id));
+}
 
 // ---- Registrations. The objects register themselves for their lifetime; the procedures find them
 // here and do nothing for a slot that is empty.

@@ -25,7 +25,8 @@ Host_binding& host_binding();
 host_abi::Proc host_entry(host_abi::Table_id table, int entry);
 
 template <host_abi::Table_id T, int N, typename... Args>
-decltype(auto) host_call(Args&&... args) {
+decltype(auto) host_call(Args&&... args)
+{
     using Fn = typename host_abi::Entry<T, N>::Fn;
     return reinterpret_cast<Fn>(host_entry(T, N))(std::forward<Args>(args)...);
 }
@@ -33,7 +34,8 @@ decltype(auto) host_call(Args&&... args) {
 // One of our functions as the untyped procedure that callbacks and tool records hold; whoever calls
 // it casts it back to the function's own type.
 template <typename Fn>
-host_abi::Proc as_proc(Fn fn) {
+host_abi::Proc as_proc(Fn fn)
+{
     return reinterpret_cast<host_abi::Proc>(fn);
 }
 
@@ -53,7 +55,8 @@ private:
 
 // Runs `block` inside a frame; true when no host error interrupted it.
 template <typename F>
-bool host_guarded(F&& block) {
+bool host_guarded(F&& block)
+{
     try {
         Host_frame frame;
         block();

@@ -18,13 +18,15 @@ public:
     Host_holder& operator=(const Host_holder&) = delete;
 
     // Releases the object held and takes `handle` (null: holds nothing).
-    void reset(Handle handle = nullptr) noexcept {
+    void reset(Handle handle = nullptr) noexcept
+    {
         if (handle_ != nullptr) release_(handle_);
         handle_ = handle;
     }
     Handle get() const noexcept { return handle_; }
     // Hands the object over to the caller (or the viewer) and holds nothing.
-    [[nodiscard]] Handle release() noexcept {
+    [[nodiscard]] Handle release() noexcept
+    {
         Handle handle = handle_;
         handle_ = nullptr;
         return handle;
@@ -37,7 +39,8 @@ private:
 
 // A host text (ASExtra 3, 4, 10), destroyed with ASExtra 12.
 struct Host_text_release {
-    void operator()(host_abi::Host_text text) const noexcept {
+    void operator()(host_abi::Host_text text) const noexcept
+    {
         host_guarded([&] { host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(text); });
     }
 };
@@ -47,7 +50,8 @@ using Host_text_holder = Host_holder<host_abi::Host_text, Host_text_release>;
 // the file system it belongs to (null: the default file system).
 struct Host_path_release {
     host_abi::File_system file_system = nullptr;
-    void operator()(host_abi::Host_path path) const noexcept {
+    void operator()(host_abi::Host_path path) const noexcept
+    {
         using host_abi::Table_id;
         host_guarded([&] { host_call<Table_id::AcroSupport, host_abi::acrosupport_release_path>(file_system, path); });
     }
@@ -56,7 +60,8 @@ using Host_path_holder = Host_holder<host_abi::Host_path, Host_path_release>;
 
 // A block of the viewer's memory (AcroSupport 1), freed with AcroSupport 3.
 struct Host_memory_release {
-    void operator()(void* block) const noexcept {
+    void operator()(void* block) const noexcept
+    {
         host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, host_abi::acrosupport_free>(block); });
     }
 };

@@ -18,17 +18,20 @@ using win::HINTERNET;
 // The status text buffer of the GET, in bytes.
 constexpr DWORD status_text_bytes = 256;
 
-std::u16string text16(const String_desc* d) {
+std::u16string text16(const String_desc* d)
+{
     if (d == nullptr || dsc_length_w(d) == 0) return {};
     return std::u16string(d->text_w(), dsc_length_w(d));
 }
 
-void assign_bytes(String_desc* out, std::string_view bytes) {
+void assign_bytes(String_desc* out, std::string_view bytes)
+{
     char* text = dsc_alloc_n(out, bytes.size());
     if (text != nullptr) std::copy(bytes.begin(), bytes.end(), text);
 }
 
-void assign_units(String_desc* out, std::u16string_view units) {
+void assign_units(String_desc* out, std::u16string_view units)
+{
     if (units.empty()) {
         dsc_clear_w(out);
         return;
@@ -46,7 +49,8 @@ public:
     HINTERNET get() const noexcept { return handle_; }
     explicit operator bool() const noexcept { return handle_ != nullptr; }
     void close() noexcept { reset(nullptr); }
-    void reset(HINTERNET handle) noexcept {
+    void reset(HINTERNET handle) noexcept
+    {
         if (handle_ != nullptr) win::InternetCloseHandle(handle_);
         handle_ = handle;
     }
@@ -68,7 +72,8 @@ struct Target {
 
 enum class Crack { ok, failed, not_http };
 
-Crack crack(const std::u16string& url, Target& out) {
+Crack crack(const std::u16string& url, Target& out)
+{
     win::URL_COMPONENTSW parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = 1;
@@ -93,7 +98,8 @@ Crack crack(const std::u16string& url, Target& out) {
     return Crack::ok;
 }
 
-bool is_https(const std::u16string& url) {
+bool is_https(const std::u16string& url)
+{
     Target target;
     return crack(url, target) == Crack::ok && target.secure;
 }
@@ -108,7 +114,8 @@ struct Opened {
 // Steps shared by POST and GET: open, crack, connect with the URL's credentials, set the receive
 // time-out. False with *error set (0 for a URL that is no http or https URL with a host).
 bool open_connection(const String_desc* agent, DWORD access_type, const std::u16string& url, DWORD* error,
-                     Opened& opened) {
+                     Opened& opened)
+{
     const std::u16string agent_text = text16(agent);
     opened.session.reset(win::InternetOpenW(agent_text.c_str(), access_type, nullptr, nullptr, 0));
     if (!opened.session) {
@@ -117,13 +124,13 @@ bool open_connection(const String_desc* agent, DWORD access_type, const std::u16
     }
     *error = 0;
     switch (crack(url, opened.target)) {
-        case Crack::failed:
-            *error = win::GetLastError();
-            return false;
-        case Crack::not_http:
-            return false;
-        case Crack::ok:
-            break;
+    case Crack::failed:
+        *error = win::GetLastError();
+        return false;
+    case Crack::not_http:
+        return false;
+    case Crack::ok:
+        break;
     }
     const Target& t = opened.target;
     opened.connection.reset(
@@ -141,7 +148,8 @@ bool open_connection(const String_desc* agent, DWORD access_type, const std::u16
 
 // Adds the header lines, announces and writes the body and sends the request. False with *error.
 bool send_request(HINTERNET request, const String_desc* extra_headers, const void* body, std::uint32_t body_length,
-                  DWORD* error) {
+                  DWORD* error)
+{
     const std::u16string headers = text16(extra_headers);
     if (!headers.empty() && headers.size() < std::numeric_limits<DWORD>::max() &&
         !win::HttpAddRequestHeadersW(request, headers.c_str(), static_cast<DWORD>(headers.size()),
@@ -173,7 +181,8 @@ bool send_request(HINTERNET request, const String_desc* extra_headers, const voi
     return true;
 }
 
-bool query_status(HINTERNET request, DWORD* status, DWORD* error) {
+bool query_status(HINTERNET request, DWORD* status, DWORD* error)
+{
     DWORD size = sizeof *status;
     if (!win::HttpQueryInfoW(request, win::HTTP_QUERY_STATUS_CODE | win::HTTP_QUERY_FLAG_NUMBER, status, &size,
                              nullptr)) {
@@ -184,7 +193,8 @@ bool query_status(HINTERNET request, DWORD* status, DWORD* error) {
 }
 
 // The Location header: its size first, then the text.
-bool query_location(HINTERNET request, std::u16string& location, DWORD* error) {
+bool query_location(HINTERNET request, std::u16string& location, DWORD* error)
+{
     DWORD size = 0;
     if (win::HttpQueryInfoW(request, win::HTTP_QUERY_LOCATION, nullptr, &size, nullptr) ||
         win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || size < sizeof(char16_t)) {
@@ -205,7 +215,8 @@ bool query_location(HINTERNET request, std::u16string& location, DWORD* error) {
 // ERROR_NOT_ENOUGH_MEMORY, a failed read with its own error. False then, with what was kept so far
 // left in place.
 template <typename Keep>
-bool read_answer(HINTERNET request, DWORD* error, Keep&& keep) {
+bool read_answer(HINTERNET request, DWORD* error, Keep&& keep)
+{
     DWORD available = 0;
     for (;;) {
         if (!win::InternetQueryDataAvailable(request, &available, 0, 0)) {
@@ -235,7 +246,8 @@ enum class Hop { failed, done, redirect };
 
 Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& url, const void* body,
              std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
-             const String_desc* extra_headers, std::u16string& location) {
+             const String_desc* extra_headers, std::u16string& location)
+{
     Opened opened;
     if (!open_connection(agent, access_type, url, error, opened)) return Hop::failed;
     if (answer != nullptr) dsc_clear_n(answer);
@@ -260,13 +272,15 @@ Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& 
 
 }  // namespace
 
-bool http_redirect_leaves_https(const std::u16string& from, const std::u16string& to) {
+bool http_redirect_leaves_https(const std::u16string& from, const std::u16string& to)
+{
     return is_https(from) && !is_https(to);
 }
 
 int http_post(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
               std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
-              const String_desc* extra_headers, void* /*passed_along*/) {
+              const String_desc* extra_headers, void* /*passed_along*/)
+{
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     std::u16string target = text16(url);
@@ -276,12 +290,12 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
         std::u16string location;
         switch (
             post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers, location)) {
-            case Hop::failed:
-                return 0;
-            case Hop::done:
-                return 1;
-            case Hop::redirect:
-                break;
+        case Hop::failed:
+            return 0;
+        case Hop::done:
+            return 1;
+        case Hop::redirect:
+            break;
         }
         if (redirects >= http_max_post_redirects) {
             *error = win::ERROR_HTTP_REDIRECT_FAILED;
@@ -295,33 +309,38 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
     }
 }
 
-void Http_cancel::cancel() noexcept {
+void Http_cancel::cancel() noexcept
+{
     std::lock_guard guard(lock_);
     cancelled_ = true;
     if (request_ != nullptr) win::InternetCloseHandle(request_);
     request_ = nullptr;
 }
 
-void Http_cancel::reset() noexcept {
+void Http_cancel::reset() noexcept
+{
     std::lock_guard guard(lock_);
     cancelled_ = false;
 }
 
-bool Http_cancel::attach(HINTERNET request) noexcept {
+bool Http_cancel::attach(HINTERNET request) noexcept
+{
     std::lock_guard guard(lock_);
     if (cancelled_) return false;
     request_ = request;
     return true;
 }
 
-void Http_cancel::detach() noexcept {
+void Http_cancel::detach() noexcept
+{
     std::lock_guard guard(lock_);
     request_ = nullptr;
 }
 
 int http_get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, DWORD* error, DWORD* status,
-             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel) {
+             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel)
+{
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     Opened opened;
@@ -335,7 +354,8 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
     // Registered while the request runs, and forgotten before the request handle is closed here.
     struct Attachment {
         Http_cancel* cancel;
-        ~Attachment() {
+        ~Attachment()
+        {
             if (cancel != nullptr) cancel->detach();
         }
     } attachment{nullptr};
@@ -350,7 +370,7 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
     // A piece the caller could not keep would leave a hole in what it assembles.
     const bool read = read_answer(request.get(), error, [&](const char* bytes, DWORD count) {
         return callback == nullptr || callback(context, bytes, count) != 0 ? win::ERROR_SUCCESS
-                                                                            : win::ERROR_NOT_ENOUGH_MEMORY;
+                                                                           : win::ERROR_NOT_ENOUGH_MEMORY;
     });
     if (!read) return 0;
     if (status != nullptr) query_status(request.get(), status, error);
@@ -365,12 +385,14 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
 }
 
 int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc* url, Http_data_fn callback,
-                  void* context, DWORD* error, DWORD* status, String_desc* status_text, Http_cancel* cancel) {
+                  void* context, DWORD* error, DWORD* status, String_desc* status_text, Http_cancel* cancel)
+{
     return http_get(agent, access_type, url, nullptr, 0, callback, context, error, status, status_text, nullptr,
                     cancel);
 }
 
-int http_read_response(String_desc* out, HINTERNET request, DWORD* error) {
+int http_read_response(String_desc* out, HINTERNET request, DWORD* error)
+{
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     std::string bytes;
@@ -385,7 +407,8 @@ int http_read_response(String_desc* out, HINTERNET request, DWORD* error) {
     return read ? 1 : 0;
 }
 
-int http_url_parts(const String_desc* url, String_desc* before_path, String_desc* path) {
+int http_url_parts(const String_desc* url, String_desc* before_path, String_desc* path)
+{
     const std::u16string text = text16(url);
     win::URL_COMPONENTSW parts{};
     parts.dwStructSize = sizeof parts;

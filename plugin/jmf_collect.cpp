@@ -14,7 +14,8 @@ using namespace host_abi;
 
 namespace {
 
-void assign_w(String_desc* out, const char16_t* text) {
+void assign_w(String_desc* out, const char16_t* text)
+{
     if (text == nullptr || *text == u'\0') {
         dsc_clear_w(out);
     } else {
@@ -25,7 +26,8 @@ void assign_w(String_desc* out, const char16_t* text) {
 // A PDF text string (PDFDocEncoding, or UTF-16BE after its byte-order mark) as 16-bit text, decoded
 // by the viewer. The bytes go over with two zero bytes behind them, so that a UTF-16 string ends
 // where its length says and not at its first zero byte.
-void pdf_text_to_w(std::string_view bytes, String_desc* out) {
+void pdf_text_to_w(std::string_view bytes, String_desc* out)
+{
     std::string terminated(bytes);
     terminated.append(2, '\0');
     Host_text_holder text(host_call<Table_id::ASExtra, asextra_text_from_pdf>(terminated.c_str()));
@@ -33,16 +35,21 @@ void pdf_text_to_w(std::string_view bytes, String_desc* out) {
 }
 
 // The subtype name of an annotation ("Stamp", "Text", ...).
-std::string subtype_of(Annot annot) {
+std::string subtype_of(Annot annot)
+{
     const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::PDModel, 16>(annot));
     return name != nullptr ? std::string(name) : std::string();
 }
 
-bool collected(const std::string& subtype) { return subtype == "Stamp" || subtype == "Text" || subtype == "FreeText"; }
+bool collected(const std::string& subtype)
+{
+    return subtype == "Stamp" || subtype == "Text" || subtype == "FreeText";
+}
 
 }  // namespace
 
-void Annot_info::read(Annot annot, std::int32_t page_number, const String_desc* status_text) {
+void Annot_info::read(Annot annot, std::int32_t page_number, const String_desc* status_text)
+{
     page = page_number;
     dsc_assign_w(&status, status_text);
     host_guarded([&] {
@@ -78,7 +85,8 @@ void Annot_info::read(Annot annot, std::int32_t page_number, const String_desc* 
     });
 }
 
-int annot_collect_page(const Jmf_status_source& source, Doc doc, Annot_record_array* records) {
+int annot_collect_page(const Jmf_status_source& source, Doc doc, Annot_record_array* records)
+{
     if (doc == nullptr || records == nullptr) return 0;
     return host_guarded([&] {
         const std::int32_t pages = host_call<Table_id::PDModel, pdmodel_page_count>(doc);

@@ -19,19 +19,22 @@ using namespace host_abi;
 namespace {
 
 // Names and values go into the tree through here, so that no character XML cannot carry does.
-void add_attribute(Xml_element& element, const char16_t* name, const String_desc* value) {
+void add_attribute(Xml_element& element, const char16_t* name, const String_desc* value)
+{
     const String_desc key = jmf_literal(name);
     String_desc clean(dsc_type_w);
     jmf_xml_clean(value, &clean);
     element.add_attribute(&key, &clean);
 }
 
-void add_attribute(Xml_element& element, const char16_t* name, const char16_t* value) {
+void add_attribute(Xml_element& element, const char16_t* name, const char16_t* value)
+{
     const String_desc text = jmf_literal(value);
     add_attribute(element, name, &text);
 }
 
-Xml_element* add_child(Xml_element& parent, const char16_t* name, const String_desc* text) {
+Xml_element* add_child(Xml_element& parent, const char16_t* name, const String_desc* text)
+{
     const String_desc key = jmf_literal(name);
     String_desc clean(dsc_type_w);
     jmf_xml_clean(text, &clean);
@@ -39,7 +42,8 @@ Xml_element* add_child(Xml_element& parent, const char16_t* name, const String_d
 }
 
 // Element 5: what the proof's evaluation says.
-void state_comment(const Jmf_status_source& source, String_desc* out) {
+void state_comment(const Jmf_status_source& source, String_desc* out)
+{
     const bool approved = source.approved();
     if (!approved && source.measured_gamut() < source.minimum_gamut()) {
         res_load_text16(ids_gamut_failed_notice, out);
@@ -50,7 +54,8 @@ void state_comment(const Jmf_status_source& source, String_desc* out) {
     }
 }
 
-String_desc text_w(std::string_view ascii) {
+String_desc text_w(std::string_view ascii)
+{
     const std::u16string units(ascii.begin(), ascii.end());
     String_desc d(dsc_type_w);
     if (!units.empty()) dsc_assign_buf_w(units.data(), units.size(), &d);
@@ -58,13 +63,15 @@ String_desc text_w(std::string_view ascii) {
 }
 
 // "%.2f" in the C locale: the message is read by machines, whatever the reviewer's decimal point.
-std::string fixed2(float value) {
+std::string fixed2(float value)
+{
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     return error == std::errc() ? std::string(buffer, end) : std::string("0.00");
 }
 
-void add_annotation(Xml_element& milestone, const Annot_info& record) {
+void add_annotation(Xml_element& milestone, const Annot_info& record)
+{
     Xml_element* element = add_child(milestone, u"Vrk:ApprovalAnnotation", &record.contents);
     if (element == nullptr) return;
     String_desc subtype(dsc_type_w);
@@ -78,7 +85,8 @@ void add_annotation(Xml_element& milestone, const Annot_info& record) {
 
 }  // namespace
 
-int jmf_build_status(const Jmf_status_source& source, Doc doc, String_desc* out) {
+int jmf_build_status(const Jmf_status_source& source, Doc doc, String_desc* out)
+{
     Annot_record_array records;
     if (annot_collect_page(source, doc, &records) == 0) return 0;
 

@@ -14,7 +14,9 @@ class Proof_jmf_source final : public Jmf_status_source {
 public:
     // Borrows the status for its own lifetime.
     Proof_jmf_source(const Proof_status& status, Jmf_monitor_line_fn monitor_line) noexcept
-        : status_(status), monitor_line_(monitor_line) {}
+        : status_(status), monitor_line_(monitor_line)
+    {
+    }
 
     void approval_name(Stamp_kind kind, String_desc* out) const override;
     bool approved() const override { return status_.approved != 0; }

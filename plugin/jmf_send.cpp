@@ -27,12 +27,19 @@ namespace {
 // Most of an answer an alert shows, in 16-bit units; the rest is left out.
 constexpr std::size_t max_alert_units = 4096;
 
-bool empty_w(const String_desc* d) { return d == nullptr || dsc_length_w(d) == 0; }
-bool empty_n(const String_desc* d) { return d == nullptr || dsc_length_n(d) == 0; }
+bool empty_w(const String_desc* d)
+{
+    return d == nullptr || dsc_length_w(d) == 0;
+}
+bool empty_n(const String_desc* d)
+{
+    return d == nullptr || dsc_length_n(d) == 0;
+}
 
 // The answer as the reviewer reads it: UTF-8 when it is well-formed, else ANSI; cut to what an alert
 // can show.
-void append_answer(String_desc* out, const String_desc* answer) {
+void append_answer(String_desc* out, const String_desc* answer)
+{
     std::size_t length = std::min<std::size_t>(dsc_length_n(answer), max_alert_units);
     // Cut before a character, not inside its UTF-8 sequence (bytes that are no UTF-8 are cut where
     // they stand).
@@ -58,14 +65,16 @@ void append_answer(String_desc* out, const String_desc* answer) {
 }
 
 // The system's text for an error code, or the library's text of last resort ("Message number ...").
-void error_text(std::uint32_t error, String_desc* out) {
+void error_text(std::uint32_t error, String_desc* out)
+{
     os_format_system_message(error, out);
     if (empty_w(out)) msg_get_text_w(error, out, msg_flag_no_prefix);
 }
 
 // The first child of that name that has the attribute, with the attribute's value.
 const Xml_element* first_with_attribute(const Xml_element& parent, const char16_t* name, const char16_t* attribute,
-                                        String_desc* value) {
+                                        String_desc* value)
+{
     const String_desc child_name = jmf_literal(name);
     const String_desc key = jmf_literal(attribute);
     std::int32_t position = 0;
@@ -76,7 +85,8 @@ const Xml_element* first_with_attribute(const Xml_element& parent, const char16_
     return nullptr;
 }
 
-void show_alert(const String_desc* message) {
+void show_alert(const String_desc* message)
+{
     host_guarded([&] {
         String_desc title(dsc_type_w);
         res_load_text16(ids_send_status_title, &title);
@@ -96,7 +106,8 @@ void show_alert(const String_desc* message) {
 
 }  // namespace
 
-void jmf_parse_response(String_desc* out, const String_desc* answer) {
+void jmf_parse_response(String_desc* out, const String_desc* answer)
+{
     dsc_clear_w(out);
     if (empty_n(answer)) return;
     Xml_document document;
@@ -120,7 +131,8 @@ void jmf_parse_response(String_desc* out, const String_desc* answer) {
 }
 
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
-                       String_desc* out) {
+                       String_desc* out)
+{
     dsc_clear_w(out);
     if (!empty_n(answer)) {
         jmf_parse_response(out, answer);
@@ -153,7 +165,8 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
 }
 
 int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc* url_template, const String_desc* path,
-                    const String_desc* computer_name, const String_desc* user_name, String_desc* out) {
+                    const String_desc* computer_name, const String_desc* user_name, String_desc* out)
+{
     dsc_clear_w(out);
     String_desc url(dsc_type_w);
     jmf_expand_server_url(doc, url_template, path, computer_name, user_name, &url);
@@ -174,7 +187,8 @@ int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc*
     return jmf_answer_outcome(posted, error, status, &answer, out);
 }
 
-void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* path) {
+void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* path)
+{
     if (doc == nullptr) return;
     String_desc user(dsc_type_w);
     String_desc computer(dsc_type_w);

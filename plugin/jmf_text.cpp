@@ -2,12 +2,14 @@
 
 #include <string_view>
 
-std::u16string_view jmf_units(const String_desc* text) {
+std::u16string_view jmf_units(const String_desc* text)
+{
     if (text == nullptr || dsc_length_w(text) == 0) return {};
     return {text->text_w(), dsc_length_w(text)};
 }
 
-String_desc jmf_literal(const char16_t* text) {
+String_desc jmf_literal(const char16_t* text)
+{
     String_desc d(dsc_type_w);
     dsc_view_cstr_w(&d, text);
     return d;
@@ -15,12 +17,19 @@ String_desc jmf_literal(const char16_t* text) {
 
 namespace {
 
-bool high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool high_surrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool low_surrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Calls `put` with each character (a pair counted as one) and whether it is a lone surrogate.
 template <typename Put>
-void for_each_char(std::u16string_view text, Put&& put) {
+void for_each_char(std::u16string_view text, Put&& put)
+{
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (high_surrogate(c) && i + 1 < text.size() && low_surrogate(text[i + 1])) {
@@ -34,7 +43,8 @@ void for_each_char(std::u16string_view text, Put&& put) {
 
 }  // namespace
 
-void jmf_xml_clean(const String_desc* text, String_desc* out) {
+void jmf_xml_clean(const String_desc* text, String_desc* out)
+{
     std::u16string clean;
     for_each_char(jmf_units(text), [&](std::uint32_t code, bool lone) {
         const bool allowed =
@@ -54,7 +64,8 @@ void jmf_xml_clean(const String_desc* text, String_desc* out) {
     }
 }
 
-std::string jmf_utf8(const String_desc* text) {
+std::string jmf_utf8(const String_desc* text)
+{
     std::string bytes;
     for_each_char(jmf_units(text), [&](std::uint32_t code, bool lone) {
         if (lone) code = 0xFFFD;

@@ -10,14 +10,16 @@
 
 namespace {
 
-bool kept_as_is(unsigned char byte) {
+bool kept_as_is(unsigned char byte)
+{
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
            byte == '-' || byte == '.' || byte == '_';
 }
 
 }  // namespace
 
-int jmf_percent_encode(const String_desc* value, String_desc* out) {
+int jmf_percent_encode(const String_desc* value, String_desc* out)
+{
     static constexpr char hex[] = "0123456789abcdef";
     std::string encoded;
     const std::size_t length = value != nullptr ? dsc_length_n(value) : 0;
@@ -37,7 +39,8 @@ int jmf_percent_encode(const String_desc* value, String_desc* out) {
     return 1;
 }
 
-int jmf_percent_encode_w(const String_desc* value, String_desc* out) {
+int jmf_percent_encode_w(const String_desc* value, String_desc* out)
+{
     String_desc ansi;
     String_desc encoded;
     dsc_init_encode_ansi_n(&ansi, value);
@@ -46,7 +49,8 @@ int jmf_percent_encode_w(const String_desc* value, String_desc* out) {
     return 1;
 }
 
-void jmf_expand_template(const String_desc* url_template, const Jmf_url_values& values, String_desc* out) {
+void jmf_expand_template(const String_desc* url_template, const Jmf_url_values& values, String_desc* out)
+{
     struct Placeholder {
         std::u16string_view name;
         const String_desc* value;
@@ -99,7 +103,8 @@ void jmf_expand_template(const String_desc* url_template, const Jmf_url_values& 
 }
 
 void jmf_expand_server_url(host_abi::Doc doc, const String_desc* url_template, const String_desc* path,
-                           const String_desc* computer_name, const String_desc* user_name, String_desc* out) {
+                           const String_desc* computer_name, const String_desc* user_name, String_desc* out)
+{
     String_desc approved(dsc_type_w);
     String_desc rejected(dsc_type_w);
     String_desc approved_but(dsc_type_w);

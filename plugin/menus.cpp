@@ -25,13 +25,15 @@ struct Item_spec {
     Menu_item* slot;
 };
 
-void remove_item(Menu_item item) {
+void remove_item(Menu_item item)
+{
     if (item != nullptr) host_guarded([&] { host_call<Table_id::AcroView, 93>(item); });
 }
 
 }  // namespace
 
-Menu_item menu_create_item(win::UINT name_id, win::UINT title_id, Extension extension, Menu submenu) {
+Menu_item menu_create_item(win::UINT name_id, win::UINT title_id, Extension extension, Menu submenu)
+{
     const std::string name = startup_text8(name_id);
     const std::u16string title = startup_text16(title_id);
     if (name.empty() || title.empty()) return nullptr;
@@ -47,13 +49,16 @@ Menu_item menu_create_item(win::UINT name_id, win::UINT title_id, Extension exte
     return item;
 }
 
-Plugin_menus::~Plugin_menus() {
-    for (Menu_item item : {status_, submenu_item_, about_, delete_stamps_, approve_, approve_but_, reject_, send_status_}) {
+Plugin_menus::~Plugin_menus()
+{
+    for (Menu_item item :
+         {status_, submenu_item_, about_, delete_stamps_, approve_, approve_but_, reject_, send_status_}) {
         remove_item(item);
     }
 }
 
-bool Plugin_menus::build(Extension extension, const Command_procs& procs) {
+bool Plugin_menus::build(Extension extension, const Command_procs& procs)
+{
     Menu advanced = nullptr;
     Menu_item anchor = nullptr;
     const bool built = host_guarded([&] {

@@ -21,13 +21,15 @@ using namespace host_abi;
 namespace {
 
 template <typename Fn>
-Proc proc(Fn fn) {
+Proc proc(Fn fn)
+{
     return reinterpret_cast<Proc>(fn);
 }
 
 }  // namespace
 
-Startup_parts& startup_parts() {
+Startup_parts& startup_parts()
+{
     static Startup_parts parts{
         [] { return std::unique_ptr<Status_part>(std::make_unique<Proof_status>()); },
         [] { return std::unique_ptr<Toolbar_part>(std::make_unique<Plugin_toolbar>()); },
@@ -48,15 +50,20 @@ Startup_parts& startup_parts() {
     return parts;
 }
 
-void* startup_load_language_module() { return res_load_language_module(); }
+void* startup_load_language_module()
+{
+    return res_load_language_module();
+}
 
-std::u16string startup_text16(win::UINT id) {
+std::u16string startup_text16(win::UINT id)
+{
     String_desc text(dsc_type_w);
     res_load_text16(id, &text);
     return std::u16string(text.text_w() != nullptr ? text.text_w() : u"", dsc_length_w(&text));
 }
 
-std::string startup_text8(win::UINT id) {
+std::string startup_text8(win::UINT id)
+{
     String_desc text;
     res_load_text8(id, &text);
     return std::string(text.text_n() != nullptr ? text.text_n() : "", dsc_length_n(&text));

@@ -53,7 +53,7 @@ constexpr std::array<Version, 7> fallback_versions{
 
 // Registration creates these callbacks, in this order; the last is the closing-entry replacement's.
 enum Callback_slot : std::size_t {
-    cb_enable_first = 0,     // 11 enable and marked procedures
+    cb_enable_first = 0,  // 11 enable and marked procedures
     cb_click = 11,
     cb_execute = 12,
     cb_idle = 13,
@@ -85,49 +85,59 @@ struct Startup_state {
     Command_procs procs;
 };
 
-Startup_state& startup() {
+Startup_state& startup()
+{
     static Startup_state state;
     return state;
 }
 
-Version& acro_support_obtained() { return host_binding().versions[static_cast<std::size_t>(Table_id::AcroSupport)]; }
+Version& acro_support_obtained()
+{
+    return host_binding().versions[static_cast<std::size_t>(Table_id::AcroSupport)];
+}
 
 // ---- Notification handlers.
-void on_doc_opened(Doc_view view, std::int32_t, void*) {
+void on_doc_opened(Doc_view view, std::int32_t, void*)
+{
     auto& s = startup();
     if (s.status == nullptr) return;
     Doc doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     if (doc != nullptr) s.status->doc_opened(doc);
 }
 
-void on_doc_closing(Doc_view view, void*) {
+void on_doc_closing(Doc_view view, void*)
+{
     auto& s = startup();
     if (s.status == nullptr) return;
     Doc doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     if (doc != nullptr) s.status->doc_closing(doc);
 }
 
-void evaluate_and_show(Doc doc) {
+void evaluate_and_show(Doc doc)
+{
     auto& s = startup();
     std::int32_t state = s.status->evaluate(doc);
     if (s.toolbar != nullptr) s.toolbar->update_status_button(state);
 }
 
-void on_doc_activated(Doc_view view, void*) {
+void on_doc_activated(Doc_view view, void*)
+{
     auto& s = startup();
     if (s.closing || s.status == nullptr) return;
     Doc doc = host_call<Table_id::AcroView, acroview_doc_of_view>(view);
     if (doc != nullptr) evaluate_and_show(doc);
 }
 
-void on_doc_deactivated(Doc_view, void*) {
+void on_doc_deactivated(Doc_view, void*)
+{
     auto& s = startup();
     if (s.status == nullptr) return;
     s.status->clear_current();
     if (!s.closing && s.toolbar != nullptr) s.toolbar->update_status_button(0);
 }
 
-void on_pref_changed(const char* section, const char* key, void*) {
+void on_pref_changed(const char* section, const char* key, void*)
+{
     auto& s = startup();
     if (section == nullptr || key == nullptr || s.status == nullptr) return;
     // Case matters: only the viewer's own spelling of these settings names them.
@@ -138,7 +148,8 @@ void on_pref_changed(const char* section, const char* key, void*) {
     if (Doc doc = s.status->current()) evaluate_and_show(doc);
 }
 
-void on_app_ready(void*) {
+void on_app_ready(void*)
+{
     auto& s = startup();
     // Rejected, Approved, Approved-but: the order the viewer lists them in.
     for (std::size_t index : {std::size_t{1}, std::size_t{0}, std::size_t{2}}) {
@@ -150,7 +161,8 @@ void on_idle(void*) {}
 
 // Replaces the viewer's closing entry: from here on the viewer is closing, so activation and
 // deactivation leave the status alone. Every call is forwarded unchanged to the displaced entry.
-std::int32_t closing_replacement(void* argument) {
+std::int32_t closing_replacement(void* argument)
+{
     auto& s = startup();
     s.closing = true;
     Table view_table = host_binding().tables[static_cast<std::size_t>(Table_id::AcroView)];
@@ -159,24 +171,28 @@ std::int32_t closing_replacement(void* argument) {
     return reinterpret_cast<App_closing_fn>(displaced)(argument);
 }
 
-Callback make_callback(Proc proc) {
+Callback make_callback(Proc proc)
+{
     return host_call<Table_id::Core, core_new_callback>(host_binding().extension, proc);
 }
 
 constexpr std::array<Notification, 6> handled_notifications{
-    notify_doc_opened, notify_doc_closing, notify_doc_activated, notify_doc_deactivated, notify_pref_changed,
-    notify_app_ready,
+    notify_doc_opened,      notify_doc_closing,  notify_doc_activated,
+    notify_doc_deactivated, notify_pref_changed, notify_app_ready,
 };
 
-Callback notification_callback(const Startup_state& s, std::size_t index) {
+Callback notification_callback(const Startup_state& s, std::size_t index)
+{
     return s.callbacks[cb_notify_opened + index];
 }
 
-void host_register_callbacks() {
+void host_register_callbacks()
+{
     auto& s = startup();
     const auto& procs = startup_parts().procs;
     Extension ext = host_binding().extension;
-    for (std::size_t i = 0; i < enable_entries.size(); ++i) s.callbacks[cb_enable_first + i] = make_callback(procs.enable[i]);
+    for (std::size_t i = 0; i < enable_entries.size(); ++i)
+        s.callbacks[cb_enable_first + i] = make_callback(procs.enable[i]);
     s.callbacks[cb_click] = make_callback(procs.click);
     s.callbacks[cb_execute] = make_callback(procs.execute);
     s.callbacks[cb_idle] = make_callback(as_proc(on_idle));
@@ -211,7 +227,8 @@ namespace {
 
 // Withdraws what registration did. The closing-entry replacement and its callback stay in force
 // with the quitting notification: the viewer may still be closing when the plug-in unloads.
-void host_unregister_callbacks(Status_part* status) {
+void host_unregister_callbacks(Status_part* status)
+{
     auto& s = startup();
     if (!s.registered) return;
     s.registered = false;
@@ -232,7 +249,8 @@ void host_unregister_callbacks(Status_part* status) {
 }
 
 // Deletes the objects of init in the order unload uses; safe on a partly built set.
-void tear_down_objects() {
+void tear_down_objects()
+{
     auto& s = startup();
     // The tile worker's drain reads the status object: stop and join it first.
     tile_worker_stop();
@@ -245,18 +263,32 @@ void tear_down_objects() {
 
 }  // namespace
 
-Version host_answer_version(Version offered) { return offered < handshake_version ? offered : handshake_version; }
+Version host_answer_version(Version offered)
+{
+    return offered < handshake_version ? offered : handshake_version;
+}
 
-void host_set_module(void* module) {
+void host_set_module(void* module)
+{
     startup().module = module;
     // Every resource (texts, bitmaps, the cursor, stamp appearances) comes from this module.
     res_set_module(static_cast<win::HMODULE>(module));
 }
-void* host_module() { return startup().module; }
-bool host_is_closing() { return startup().closing; }
-Status_part* host_status() { return startup().status.get(); }
+void* host_module()
+{
+    return startup().module;
+}
+bool host_is_closing()
+{
+    return startup().closing;
+}
+Status_part* host_status()
+{
+    return startup().status.get();
+}
 
-bool host_get_table(const char* name, Version required, Version* out_version, Table* out_table) {
+bool host_get_table(const char* name, Version required, Version* out_version, Table* out_table)
+{
     Version version = 0;
     Table table = nullptr;
     Table fallback_table = nullptr;
@@ -294,7 +326,8 @@ bool host_get_table(const char* name, Version required, Version* out_version, Ta
     return table != nullptr;
 }
 
-int host_setup_sdk(Version handshake, Setup_record* record) {
+int host_setup_sdk(Version handshake, Setup_record* record)
+{
     if (record == nullptr || handshake != handshake_version || record->handshake_version != handshake_version) return 0;
     auto& binding = host_binding();
     binding = Host_binding{};
@@ -328,7 +361,8 @@ int host_setup_sdk(Version handshake, Setup_record* record) {
     return 1;
 }
 
-int host_handshake(Version handshake, Handshake_record* record) {
+int host_handshake(Version handshake, Handshake_record* record)
+{
     if (record == nullptr || handshake != handshake_version) return 0;
     try {
         if (void* language = startup_load_language_module()) host_set_module(language);
@@ -347,10 +381,17 @@ int host_handshake(Version handshake, Handshake_record* record) {
     return 1;
 }
 
-int host_export_tables() { return 1; }
-int host_import_replace() { return 1; }
+int host_export_tables()
+{
+    return 1;
+}
+int host_import_replace()
+{
+    return 1;
+}
 
-int host_init() {
+int host_init()
+{
     // The library's lower modules reach the higher ones only through what these register, one call
     // per module that lends; nothing may parse a number or format or compare a colour before they ran.
     // Each registers complete static records, so a refusal is a broken build, not a condition to run on.
@@ -392,8 +433,8 @@ int host_init() {
         constexpr std::array<Tool_setup, 3> tool_setups{{{3, "_ok"}, {5, "_failed"}, {4, "_ok_but"}}};
         for (std::size_t i = 0; i < tool_setups.size(); ++i) {
             s.tools[i] = parts.make_stamp_tool();
-            if (s.tools[i] == nullptr ||
-                !s.tools[i]->setup(s.procs[tool_setups[i].enable_entry], s.callbacks[cb_click], tool_setups[i].suffix)) {
+            if (s.tools[i] == nullptr || !s.tools[i]->setup(s.procs[tool_setups[i].enable_entry], s.callbacks[cb_click],
+                                                            tool_setups[i].suffix)) {
                 throw Host_error{error_general};
             }
         }
@@ -407,7 +448,8 @@ int host_init() {
     return 1;
 }
 
-int host_unload() {
+int host_unload()
+{
     tear_down_objects();
     stamp_undo_forget_map();
     startup_release_mail_library();

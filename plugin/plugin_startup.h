@@ -22,8 +22,8 @@ int host_setup_sdk(host_abi::Version handshake, host_abi::Setup_record* record);
 int host_handshake(host_abi::Version handshake, host_abi::Handshake_record* record);
 int host_export_tables();
 int host_import_replace();
-int host_init();     // 1, or 0 after tearing down what it built
-int host_unload();   // 1
+int host_init();    // 1, or 0 after tearing down what it built
+int host_unload();  // 1
 
 // The module handle for resource loading (the plug-in's own until a language module loads).
 void host_set_module(void* module);

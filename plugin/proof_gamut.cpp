@@ -21,8 +21,7 @@ constexpr std::int32_t unused_argument = 1;
 constexpr std::int16_t sixteen_bit = 2;
 constexpr int lab_channels = 3;
 
-Proof_transform transform(const Profile_block_ptr* source, const Profile_block_ptr* destination,
-                          std::int32_t intent)
+Proof_transform transform(const Profile_block_ptr* source, const Profile_block_ptr* destination, std::int32_t intent)
 {
     Profile_ref source_ref;
     Profile_ref destination_ref;
@@ -56,7 +55,8 @@ Cond_value keep_second_side(const Profile_block_ptr& second, int second_channels
     kept->clear();
     Proof_transform from_lab = transform(nullptr, &second, intent);
     Proof_transform to_lab = transform(&second, nullptr, intent);
-    if (!has_channels(from_lab, lab_channels, second_channels) || !has_channels(to_lab, second_channels, lab_channels)) {
+    if (!has_channels(from_lab, lab_channels, second_channels) ||
+        !has_channels(to_lab, second_channels, lab_channels)) {
         return zazo_transform_failed;
     }
     kept->profile = second;
@@ -129,9 +129,12 @@ std::uint32_t walk_grid(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, int g, int n, Vis
 std::uint32_t proof_grid_tag(std::int32_t intent) noexcept
 {
     switch (clamped_intent(intent)) {
-    case 0: return icc_sig_a2b0;
-    case 2: return icc_sig_a2b2;
-    default: return icc_sig_a2b1;   // relative and absolute colorimetric
+    case 0:
+        return icc_sig_a2b0;
+    case 2:
+        return icc_sig_a2b2;
+    default:
+        return icc_sig_a2b1;  // relative and absolute colorimetric
     }
 }
 
@@ -204,8 +207,8 @@ namespace {
 
 // proof_compare_profiles with the monitor side kept in `kept`.
 Cond_value compare_kept(const Profile_block_ptr& print, const Profile_block_ptr& monitor,
-                        Proof_monitor_transforms* kept, double* ratio, float bound, std::int32_t intent,
-                        float* largest, int* grid)
+                        Proof_monitor_transforms* kept, double* ratio, float bound, std::int32_t intent, float* largest,
+                        int* grid)
 {
     const int n = print->channel_count();
     const int m = monitor->channel_count();
@@ -277,8 +280,8 @@ void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
     status->gamut_match = 0;
     status->max_difference = 0.0F;
     String_desc print_name(dsc_type_w);
-    if (dsc_is_empty_w(&status->monitor_path) ||
-        !proof_info_text(doc, "Vrk_Lumora_PrintProfile", &print_name, true) || dsc_is_empty_w(&print_name)) {
+    if (dsc_is_empty_w(&status->monitor_path) || !proof_info_text(doc, "Vrk_Lumora_PrintProfile", &print_name, true) ||
+        dsc_is_empty_w(&print_name)) {
         return;
     }
     double ratio = 0.0;

@@ -59,8 +59,8 @@ using Proof_transform = std::unique_ptr<H_icc_s, Proof_transform_release>;
 struct Proof_monitor_transforms {
     Profile_block_ptr profile;
     std::int32_t intent = -1;
-    Proof_transform from_lab;   // Lab to the monitor's device space
-    Proof_transform to_lab;     // the monitor's device space to Lab
+    Proof_transform from_lab;  // Lab to the monitor's device space
+    Proof_transform to_lab;    // the monitor's device space to Lab
 
     void clear() noexcept;
 };
@@ -102,10 +102,9 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
 // side taken from `kept` when its profile has the bytes the monitor file has now (and the clamped
 // intent is the same), else made anew and left in `kept` for the next call. A failure leaves `kept`
 // empty.
-[[nodiscard]] Cond_value proof_match_profiles_kept(const Profile_block_ptr& print,
-                                                   const String_desc* monitor_path, Proof_monitor_transforms* kept,
-                                                   double* ratio, float bound, int* grid, std::int32_t intent,
-                                                   float* largest);
+[[nodiscard]] Cond_value proof_match_profiles_kept(const Profile_block_ptr& print, const String_desc* monitor_path,
+                                                   Proof_monitor_transforms* kept, double* ratio, float bound,
+                                                   int* grid, std::int32_t intent, float* largest);
 
 // Measures the status's print profile against its monitor profile for the document being read:
 // the gamut match in percent (truncated) and the largest difference, copied into the document's

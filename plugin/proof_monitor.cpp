@@ -132,7 +132,8 @@ std::int16_t proof_profile_age_state(std::int64_t created, std::uint32_t validit
     if (created < 0) {
         return monitor_state_outdated;
     }
-    const double days = std::difftime(static_cast<std::time_t>(now), static_cast<std::time_t>(created)) / seconds_per_day;
+    const double days =
+        std::difftime(static_cast<std::time_t>(now), static_cast<std::time_t>(created)) / seconds_per_day;
     return days <= static_cast<double>(validity_days) ? monitor_state_usable : monitor_state_outdated;
 }
 

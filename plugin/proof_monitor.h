@@ -43,10 +43,10 @@ void proof_profile_description(const Profile_block& block, String_desc* out);
 // How the monitor-state paragraph is laid out: the stamps and the status message take it as one
 // paragraph, the status report as items of its colour section.
 struct Monitor_paragraph_form {
-    const char16_t* after_cms_off;   // after the colour-management-off text
-    const char16_t* before_state;    // around the monitor state's text
+    const char16_t* after_cms_off;  // after the colour-management-off text
+    const char16_t* before_state;   // around the monitor state's text
     const char16_t* after_state;
-    bool stop_at_missing;                // a missing colour-management-off or state text ends it
+    bool stop_at_missing;  // a missing colour-management-off or state text ends it
 };
 // Appends to the 16-bit `out`: the colour-management-off text (string 64) and `after_cms_off` when
 // the viewer's colour management is off; the paper-white text (string 134) and "\r\n"; then the text

@@ -24,9 +24,9 @@ namespace {
 
 // The values the signature covers, in the order they enter the sums.
 constexpr std::array<const char*, 9> checksummed_keys{
-    "Vrk_Lumora_OrigFileName",   "Vrk_Lumora_OrigTitle",      "Vrk_Lumora_OrigCreator",
+    "Vrk_Lumora_OrigFileName",   "Vrk_Lumora_OrigTitle",        "Vrk_Lumora_OrigCreator",
     "Vrk_Lumora_OrigAuthor",     "Vrk_Lumora_OrigCreationDate", "Vrk_Lumora_PrintProfile",
-    "Vrk_Lumora_HiRes_FileName", "Vrk_Lumora_ProfileDesc",    "Vrk_Lumora_PrintHotfolder",
+    "Vrk_Lumora_HiRes_FileName", "Vrk_Lumora_ProfileDesc",      "Vrk_Lumora_PrintHotfolder",
 };
 
 // The buffer of the 8-bit reads of single values.
@@ -277,7 +277,8 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record)
     }
 
     std::uint32_t validity = proof_default_validity_days;
-    const bool judged = status->monitor_state == monitor_state_outdated || status->monitor_state == monitor_state_usable;
+    const bool judged =
+        status->monitor_state == monitor_state_outdated || status->monitor_state == monitor_state_usable;
     if (judged && read_value(doc, ids_key_valid_time, &value)) {
         proof_parse_unsigned(value, &validity);
         status->validity_days = validity;
@@ -321,7 +322,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record)
     }
     if (read_value(doc, "Vrk_Lumora_TileResolutionDpi", &value) && proof_parse_float(value, &tile_dpi) &&
         tile_dpi < 0.0F) {
-        tile_dpi = 0.0F;   // a resolution below zero means as little as none
+        tile_dpi = 0.0F;  // a resolution below zero means as little as none
     }
     std::string tile_location;
     read_value(doc, "Vrk_Lumora_TileLocationURL", &tile_location);
@@ -396,7 +397,10 @@ Proof_status::~Proof_status()
     remove_from<Approval_keyword>(keywords, [](const Approval_keyword&) { return true; });
 }
 
-void Proof_status::doc_opened(Doc doc) { proof_read_approvals(this, doc); }
+void Proof_status::doc_opened(Doc doc)
+{
+    proof_read_approvals(this, doc);
+}
 
 void Proof_status::doc_closing(Doc doc)
 {
@@ -408,9 +412,15 @@ void Proof_status::doc_closing(Doc doc)
     }
 }
 
-std::int32_t Proof_status::evaluate(Doc doc) { return proof_evaluate_document(this, doc); }
+std::int32_t Proof_status::evaluate(Doc doc)
+{
+    return proof_evaluate_document(this, doc);
+}
 
-void Proof_status::reread_color_management() { proof_color_management_on(this); }
+void Proof_status::reread_color_management()
+{
+    proof_color_management_on(this);
+}
 
 void Proof_status::stamp_facts(Doc doc, Stamp_proof_facts* facts) const
 {
@@ -423,7 +433,10 @@ void Proof_status::stamp_facts(Doc doc, Stamp_proof_facts* facts) const
     report_monitor_state_line(this, &facts->monitor_state_line);
 }
 
-Proof_status* proof_status() { return dynamic_cast<Proof_status*>(host_status()); }
+Proof_status* proof_status()
+{
+    return dynamic_cast<Proof_status*>(host_status());
+}
 
 // ---- Evaluation.
 

@@ -66,20 +66,20 @@ inline constexpr std::int32_t keyword_release_but = 3;
 
 // What the status keeps of one evaluated document.
 struct Proof_record {
-    host_abi::Doc document = nullptr;   // the key of the record list
-    std::int16_t valid = 0;             // 1 once the signature matched
-    std::int16_t approved = 0;          // the page in view carries an Approved stamp
+    host_abi::Doc document = nullptr;  // the key of the record list
+    std::int16_t valid = 0;            // 1 once the signature matched
+    std::int16_t approved = 0;         // the page in view carries an Approved stamp
     std::uint32_t validity_days = proof_default_validity_days;
     std::int32_t minimum_gamut = proof_default_minimum_gamut;
-    std::int32_t gamut_match = 0;       // measured, percent
-    float max_difference = 0.0F;        // measured largest colour difference
+    std::int32_t gamut_match = 0;  // measured, percent
+    float max_difference = 0.0F;   // measured largest colour difference
     float resolution_dpi = 0.0F;
     std::int32_t tile_width = proof_default_tile_size;
     std::int32_t tile_height = proof_default_tile_size;
     float tile_dpi = proof_default_tile_dpi;
     String_desc tile_location{dsc_type_n};
-    Proof_profile profile;              // the output-intent profile, owned
-    Tile_grid_array tile_grids;         // per page from 0, built on first need (tile_grid.h)
+    Proof_profile profile;       // the output-intent profile, owned
+    Tile_grid_array tile_grids;  // per page from 0, built on first need (tile_grid.h)
     float tolerance = proof_default_tolerance;
 };
 
@@ -102,20 +102,20 @@ public:
     Proof_status& operator=(const Proof_status&) = delete;
 
     // ---- What start-up calls.
-    void doc_opened(host_abi::Doc doc) override;            // proof_read_approvals
-    void doc_closing(host_abi::Doc doc) override;           // proof_drop_approvals, proof_drop_record
-    std::int32_t evaluate(host_abi::Doc doc) override;      // proof_evaluate_document
+    void doc_opened(host_abi::Doc doc) override;        // proof_read_approvals
+    void doc_closing(host_abi::Doc doc) override;       // proof_drop_approvals, proof_drop_record
+    std::int32_t evaluate(host_abi::Doc doc) override;  // proof_evaluate_document
     void clear_current() override { current_document = nullptr; }
     host_abi::Doc current() const override { return current_document; }
     void reread_color_management() override;
     void stamp_facts(host_abi::Doc doc, Stamp_proof_facts* facts) const override;
 
     // ---- The values of the current document and of the monitor.
-    std::int32_t color_management = 1;      // 0 when the viewer's colour management is off
+    std::int32_t color_management = 1;  // 0 when the viewer's colour management is off
     std::int16_t monitor_state = monitor_state_none;
     String_desc monitor_path{dsc_type_w};
     String_desc monitor_description{dsc_type_w};
-    std::int64_t monitor_created = -1;      // seconds since 1970; -1 when unknown
+    std::int64_t monitor_created = -1;  // seconds since 1970; -1 when unknown
     std::uint32_t validity_days = proof_default_validity_days;
     std::int32_t minimum_gamut = proof_default_minimum_gamut;
     std::int32_t gamut_match = 0;
@@ -128,8 +128,8 @@ public:
     // The monitor profile and its transforms of the last measurement, for the next document.
     Proof_monitor_transforms monitor_transforms;
     // The lists' cursors are walk state, not value: queries on a const status walk them too.
-    mutable Ptr_list records;    // of Proof_record, owned by the status
-    mutable Ptr_list keywords;   // of Approval_keyword, owned by the status
+    mutable Ptr_list records;   // of Proof_record, owned by the status
+    mutable Ptr_list keywords;  // of Approval_keyword, owned by the status
     host_abi::Doc current_document = nullptr;
 };
 

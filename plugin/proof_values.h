@@ -47,9 +47,9 @@ void proof_decode_text_string(std::string_view bytes, String_desc* out);
 // ---- The signature.
 
 struct Proof_checksums {
-    std::uint32_t text16 = 1;    // the 16-bit text sum
-    std::uint32_t text8 = 1;     // the 8-bit text sum
-    std::uint32_t profile = 1;   // the output-intent profile's sum
+    std::uint32_t text16 = 1;   // the 16-bit text sum
+    std::uint32_t text8 = 1;    // the 8-bit text sum
+    std::uint32_t profile = 1;  // the output-intent profile's sum
 };
 
 // Adds the 16-bit text's units, each as its low byte then its high byte.

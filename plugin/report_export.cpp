@@ -14,9 +14,10 @@ using namespace host_abi;
 namespace {
 
 // The proposed name as 16-bit text; a name ending in ".pdf" (any letter case) ends in ".txt".
-void proposed_name(String_desc* out) {
+void proposed_name(String_desc* out)
+{
     dsc_decode_ansi_cstr_w(out, report_default_file_name);
-    dsc_copy_w(out, out);   // owned and terminated, so its end can be changed in place
+    dsc_copy_w(out, out);  // owned and terminated, so its end can be changed in place
     const std::size_t length = dsc_length_w(out);
     if (length < 4) return;
     char16_t* end = out->text_w() + (length - 4);
@@ -31,7 +32,8 @@ void proposed_name(String_desc* out) {
     end[3] = u't';
 }
 
-void show_failure(const String_desc* name) {
+void show_failure(const String_desc* name)
+{
     String_desc message(dsc_type_w);
     res_load_text16(ids_unable_to_save, &message);
     dsc_append_w(&message, name);
@@ -48,9 +50,10 @@ void show_failure(const String_desc* name) {
 
 }  // namespace
 
-void report_save_text(String_desc* text) {
+void report_save_text(String_desc* text)
+{
     String_desc owned(dsc_type_w);
-    if (text != nullptr) dsc_swap_w(&owned, text);   // taken over: freed on every way out
+    if (text != nullptr) dsc_swap_w(&owned, text);  // taken over: freed on every way out
 
     String_desc name(dsc_type_w);
     proposed_name(&name);
@@ -82,7 +85,7 @@ void report_save_text(String_desc* text) {
         const Host_text_holder path_text(host_call<Table_id::ASExtra, asextra_new_text>());
         host_call<Table_id::AcroSupport, acrosupport_full_path>(nullptr, path.get(), path_text.get());
         dsc_assign_cstr_w(&chosen, host_call<Table_id::ASExtra, asextra_text_utf16>(path_text.get(), 1));
-        dsc_copy_w(&chosen, &chosen);   // owned: the host text goes first
+        dsc_copy_w(&chosen, &chosen);  // owned: the host text goes first
     });
     if (!ok) {
         show_failure(&name);

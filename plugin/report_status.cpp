@@ -50,7 +50,8 @@ constexpr std::array<Report_key, 19> report_keys{{
     {ids_key_valid_time, ids_label_valid_time},
 }};
 
-bool append_text(win::UINT id, String_desc* out) {
+bool append_text(win::UINT id, String_desc* out)
+{
     String_desc text(dsc_type_w);
     if (!res_load_text16(id, &text)) return false;
     dsc_append_w(out, &text);
@@ -59,7 +60,8 @@ bool append_text(win::UINT id, String_desc* out) {
 
 // The entry used as a format for the arguments, appended to `out`; nothing when it is missing.
 template <class... Args>
-void append_formatted(win::UINT id, String_desc* out, const Args&... args) {
+void append_formatted(win::UINT id, String_desc* out, const Args&... args)
+{
     String_desc format(dsc_type_w);
     if (!res_load_text16(id, &format)) return;
     String_desc line(dsc_type_w);
@@ -67,7 +69,8 @@ void append_formatted(win::UINT id, String_desc* out, const Args&... args) {
     dsc_append_w(out, &line);
 }
 
-Doc_view active_view() {
+Doc_view active_view()
+{
     Doc_view view = nullptr;
     host_guarded([&] { view = host_call<Table_id::AcroView, acroview_active_view>(); });
     return view;
@@ -75,7 +78,8 @@ Doc_view active_view() {
 
 }  // namespace
 
-Doc report_active_document() {
+Doc report_active_document()
+{
     Doc doc = nullptr;
     host_guarded([&] {
         if (Doc_view view = host_call<Table_id::AcroView, acroview_active_view>()) {
@@ -85,7 +89,8 @@ Doc report_active_document() {
     return doc;
 }
 
-std::int32_t alert_map_result(std::uint16_t button_set, std::int32_t result) noexcept {
+std::int32_t alert_map_result(std::uint16_t button_set, std::int32_t result) noexcept
+{
     // Rows: button sets 1 to 4; columns: viewer results 1 to 3.
     constexpr std::array<std::array<std::int32_t, 3>, 4> answers{{{1, 0, 0}, {1, 2, 0}, {3, 4, 0}, {3, 4, 2}}};
     if (button_set < 1 || button_set > answers.size() || result < 1 || result > 3) return 0;
@@ -93,7 +98,8 @@ std::int32_t alert_map_result(std::uint16_t button_set, std::int32_t result) noe
 }
 
 std::int32_t Alert_box::show(std::int32_t icon, std::uint16_t button_set, Host_text message, Host_text first,
-                             Host_text second, Host_text third, std::uint16_t seventh) {
+                             Host_text second, Host_text third, std::uint16_t seventh)
+{
     params_ = Alert_params{};
     params_.size = alert_params_size;
     params_.owner = owner_;
@@ -110,11 +116,13 @@ std::int32_t Alert_box::show(std::int32_t icon, std::uint16_t button_set, Host_t
 }
 
 std::int32_t Alert_box::ask(std::int32_t icon, std::uint16_t button_set, Host_text message, Host_text first,
-                            Host_text second, Host_text third, std::uint16_t seventh) {
+                            Host_text second, Host_text third, std::uint16_t seventh)
+{
     return alert_map_result(button_set, show(icon, button_set, message, first, second, third, seventh));
 }
 
-void report_alert(const String_desc* text) {
+void report_alert(const String_desc* text)
+{
     std::u16string message(text->text_w() != nullptr ? text->text_w() : u"", dsc_length_w(text));
     Alert_box box(active_view());
     Host_text_holder host_text;
@@ -125,7 +133,8 @@ void report_alert(const String_desc* text) {
     (void)box.ask(alert_icon_note, 1, host_text.get(), nullptr, nullptr, nullptr, 0);
 }
 
-void report_document_name(Doc doc, String_desc* out) {
+void report_document_name(Doc doc, String_desc* out)
+{
     dsc_clear_w(out);
     if (doc == nullptr) return;
     String_desc key;
@@ -147,7 +156,8 @@ void report_document_name(Doc doc, String_desc* out) {
     });
 }
 
-void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out) {
+void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
+{
     append_text(ids_report_proof_label, out);
     const bool valid = doc != nullptr && proof_is_valid(status, doc) != 0;
     append_text(doc == nullptr ? ids_report_no_document : valid ? ids_report_valid_proof : ids_report_not_a_proof, out);
@@ -158,7 +168,8 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out) {
     }
 }
 
-void report_color_lines(const Proof_status* status, String_desc* out) {
+void report_color_lines(const Proof_status* status, String_desc* out)
+{
     append_text(ids_report_color_label, out);
     dsc_append_cstr_w(out, u"\r\n  - ");
     if (!report_append_monitor_paragraph(status, {u"\r\n", u"  - ", u"\r\n\r\n", true}, out)) return;
@@ -182,7 +193,8 @@ void report_color_lines(const Proof_status* status, String_desc* out) {
     dsc_append_cstr_w(out, u"\r\n");
 }
 
-void report_gamut_lines(const Proof_status* status, Doc, String_desc* out) {
+void report_gamut_lines(const Proof_status* status, Doc, String_desc* out)
+{
     append_formatted(ids_report_minimum_gamut, out, status->minimum_gamut);
     dsc_append_cstr_w(out, u"\r\n");
     const bool approved = status->approved != 0;
@@ -197,7 +209,8 @@ void report_gamut_lines(const Proof_status* status, Doc, String_desc* out) {
     dsc_append_cstr_w(out, u"\r\n");
 }
 
-void report_text(const Proof_status* status, Doc doc, const String_desc* name, String_desc* out) {
+void report_text(const Proof_status* status, Doc doc, const String_desc* name, String_desc* out)
+{
     dsc_clear_w(out);
     append_text(ids_report_file_label, out);
     if (name != nullptr && dsc_length_w(name) != 0) {
@@ -212,13 +225,15 @@ void report_text(const Proof_status* status, Doc doc, const String_desc* name, S
     report_gamut_lines(status, doc, out);
 }
 
-void report_build(const Proof_status* status, Doc doc, const String_desc* name) {
+void report_build(const Proof_status* status, Doc doc, const String_desc* name)
+{
     String_desc text(dsc_type_w);
     report_text(status, doc, name, &text);
     report_alert(&text);
 }
 
-void report_show(const Proof_status* status) {
+void report_show(const Proof_status* status)
+{
     if (status == nullptr) return;
     Doc doc = report_active_document();
     String_desc name(dsc_type_w);
@@ -226,7 +241,8 @@ void report_show(const Proof_status* status) {
     report_build(status, doc, &name);
 }
 
-void report_about_text(String_desc* out) {
+void report_about_text(String_desc* out)
+{
     dsc_clear_w(out);
     append_text(ids_about_title, out);
     dsc_append_cstr_w(out, u"\r\n\r\n");
@@ -244,7 +260,8 @@ void report_about_text(String_desc* out) {
     }
 }
 
-void report_show_about() {
+void report_show_about()
+{
     String_desc text(dsc_type_w);
     report_about_text(&text);
     report_alert(&text);

@@ -57,9 +57,8 @@ win::HCURSOR res_load_cursor(win::UINT id)
 const void* res_load_stamp(win::UINT id, std::uint32_t* size, win::HGLOBAL* handle)
 {
     const win::HMODULE module = res_module();
-    const win::HRSRC found = id <= 0xFFFF ? win::FindResourceA(module, win::MAKEINTRESOURCEA(static_cast<win::WORD>(id)),
-                                                               "STAMP")
-                                          : nullptr;
+    const win::HRSRC found =
+        id <= 0xFFFF ? win::FindResourceA(module, win::MAKEINTRESOURCEA(static_cast<win::WORD>(id)), "STAMP") : nullptr;
     const win::HGLOBAL loaded = found != nullptr ? win::LoadResource(module, found) : nullptr;
     const void* data = win::LockResource(loaded);
     if (size != nullptr) {

@@ -61,8 +61,7 @@ win::HMODULE res_load_language_module()
         return nullptr;
     }
     const win::LCID user = win::GetUserDefaultLCID();
-    const std::array<win::LCID, 3> locales{user, (user & primary_language_mask) | default_sublanguage,
-                                           lcid_english_us};
+    const std::array<win::LCID, 3> locales{user, (user & primary_language_mask) | default_sublanguage, lcid_english_us};
     for (const win::LCID locale : locales) {
         char16_t abbreviation[abbreviation_units] = {};
         if (win::GetLocaleInfoW(locale, win::LOCALE_SABBREVLANGNAME, abbreviation, abbreviation_units) == 0) {

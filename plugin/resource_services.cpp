@@ -31,8 +31,7 @@ void res_local_host_address(String_desc* out)
     char name[host_name_bytes];
     if (win::gethostname(name, host_name_bytes) == 0) {
         const win::HOSTENT* host = win::gethostbyname(name);
-        if (host != nullptr && host->h_length == 4 && host->h_addr_list != nullptr &&
-            host->h_addr_list[0] != nullptr) {
+        if (host != nullptr && host->h_length == 4 && host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr) {
             const char* address = host->h_addr_list[0];
             fao_format_w(out, u"!UL.!UL.!UL.!UL", static_cast<unsigned char>(address[0]),
                          static_cast<unsigned char>(address[1]), static_cast<unsigned char>(address[2]),

@@ -38,7 +38,8 @@ constexpr std::int32_t error_text_size = 512;
 constexpr float form_width = 184.25f;
 constexpr float form_height = 104.88f;
 
-std::int32_t clamped(std::int64_t value) {
+std::int32_t clamped(std::int64_t value)
+{
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
@@ -48,33 +49,39 @@ class Cos_writer {
 public:
     explicit Cos_writer(Cos_doc doc) : doc_(doc) {}
 
-    Cos_obj integer(std::int32_t value, bool indirect = false) const {
+    Cos_obj integer(std::int32_t value, bool indirect = false) const
+    {
         return host_call<Table_id::Cos, 7>(doc_, indirect ? 1 : 0, value);
     }
     // Numbers go through the viewer's 16.16 fixed point, in which they are stored.
-    Cos_obj number(float value) const {
+    Cos_obj number(float value) const
+    {
         return host_call<Table_id::Cos, 8>(doc_, 0,
                                            host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(value));
     }
     Cos_obj boolean(bool value) const { return host_call<Table_id::Cos, cos_make_boolean>(doc_, 0, value ? 1 : 0); }
-    Cos_obj name(std::string_view text) const {
+    Cos_obj name(std::string_view text) const
+    {
         return host_call<Table_id::Cos, 10>(doc_, 0,
                                             host_call<Table_id::Core, core_make_atom>(std::string(text).c_str()));
     }
-    Cos_obj string(std::string_view bytes) const {
+    Cos_obj string(std::string_view bytes) const
+    {
         if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
             throw Host_error{error_out_of_range};
         }
         return host_call<Table_id::Cos, 11>(doc_, 0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     }
     Cos_obj dict(bool indirect = false) const { return host_call<Table_id::Cos, 13>(doc_, indirect ? 1 : 0, 0); }
-    Cos_obj numbers(std::initializer_list<float> values) const {
+    Cos_obj numbers(std::initializer_list<float> values) const
+    {
         Cos_obj array = host_call<Table_id::Cos, cos_make_array>(doc_, 0, static_cast<std::int32_t>(values.size()));
         std::int32_t index = 0;
         for (float value : values) host_call<Table_id::Cos, cos_array_put>(array, index++, number(value));
         return array;
     }
-    static void put(Cos_obj dict, const char* key, Cos_obj value) {
+    static void put(Cos_obj dict, const char* key, Cos_obj value)
+    {
         host_call<Table_id::Cos, cos_dict_put>(dict, host_call<Table_id::Core, core_make_atom>(key), value);
     }
 
@@ -83,7 +90,8 @@ private:
 };
 
 // The current time as a PDF date text.
-std::string pdf_date_now() {
+std::string pdf_date_now()
+{
     Host_time time = host_call<Table_id::ASExtra, 98>();
     host_call<Table_id::ASExtra, 108>(time);
     char* text = host_call<Table_id::ASExtra, 118>(time, 1);
@@ -95,7 +103,8 @@ std::string pdf_date_now() {
 }
 
 // The reviewer's identity as the viewer knows it (identity item 0), as a PDF text string.
-std::string author_text() {
+std::string author_text()
+{
     Host_text_holder text(host_call<Table_id::ASExtra, asextra_new_text>());
     host_call<Table_id::AcroView, 343>(0, text.get());
     const char16_t* units = host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1);
@@ -124,7 +133,8 @@ private:
 class Memory_stream {
 public:
     Memory_stream(const char* data, std::uint32_t size) : stream_(host_call<Table_id::AcroSupport, 41>(data, size)) {}
-    ~Memory_stream() {
+    ~Memory_stream()
+    {
         host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
     }
     Memory_stream(const Memory_stream&) = delete;
@@ -135,7 +145,8 @@ private:
     Read_stream stream_;
 };
 
-Cos_obj appearance_resources(const Cos_writer& cos) {
+Cos_obj appearance_resources(const Cos_writer& cos)
+{
     Cos_obj state = cos.dict(true);
     Cos_writer::put(state, "Type", cos.name("ExtGState"));
     Cos_writer::put(state, "SA", cos.boolean(true));
@@ -168,7 +179,8 @@ Cos_obj appearance_resources(const Cos_writer& cos) {
 
 // The normal appearance: a Form XObject whose decoded content is the STAMP resource. Nothing when
 // the resource module has no artwork for the kind (the viewer then draws its own stamp).
-void put_appearance(const Cos_writer& cos, Cos_doc doc, Cos_obj annot_dict, const Stamp_kind_info& info) {
+void put_appearance(const Cos_writer& cos, Cos_doc doc, Cos_obj annot_dict, const Stamp_kind_info& info)
+{
     Stamp_resource artwork(info.resource);
     if (artwork.data() == nullptr ||
         artwork.size() > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -181,8 +193,8 @@ void put_appearance(const Cos_writer& cos, Cos_doc doc, Cos_obj annot_dict, cons
     Cos_obj filters = host_call<Table_id::Cos, cos_make_array>(doc, 0, 1);
     host_call<Table_id::Cos, cos_array_put>(filters, 0, cos.name("FlateDecode"));
     Cos_writer::put(attributes, "Filter", filters);
-    Cos_obj stream = host_call<Table_id::Cos, 14>(doc, 1, bytes.get(), 0, 1, attributes,
-                                                  host_call<Table_id::Cos, 6>(), size);
+    Cos_obj stream =
+        host_call<Table_id::Cos, 14>(doc, 1, bytes.get(), 0, 1, attributes, host_call<Table_id::Cos, 6>(), size);
     Cos_obj form = host_call<Table_id::Cos, 31>(stream);
     Cos_writer::put(form, "Type", cos.name("XObject"));
     Cos_writer::put(form, "Name", cos.name("FRM"));
@@ -197,7 +209,8 @@ void put_appearance(const Cos_writer& cos, Cos_doc doc, Cos_obj annot_dict, cons
 }
 
 // Shows the viewer's text for its current error in a note alert.
-void report_host_error() {
+void report_host_error()
+{
     host_guarded([] {
         std::int32_t code = host_call<Table_id::Core, 4>();
         char text[error_text_size] = {};
@@ -209,12 +222,14 @@ void report_host_error() {
 
 }  // namespace
 
-const Stamp_kind_info* stamp_kind_info(Stamp_kind kind) {
+const Stamp_kind_info* stamp_kind_info(Stamp_kind kind)
+{
     if (kind < stamp_approved || kind > stamp_approved_but) return nullptr;
     return &kinds[static_cast<std::size_t>(kind - stamp_approved)];
 }
 
-Stamp_kind stamp_kind_of_name(std::string_view name) {
+Stamp_kind stamp_kind_of_name(std::string_view name)
+{
     if (name.empty()) return stamp_none;
     for (Stamp_kind kind : {stamp_approved, stamp_rejected, stamp_approved_but}) {
         if (stamp_kind_info(kind)->name.find(name) != std::string_view::npos) return kind;
@@ -222,7 +237,8 @@ Stamp_kind stamp_kind_of_name(std::string_view name) {
     return stamp_none;
 }
 
-bool stamp_name_holds_full_name(std::string_view name) {
+bool stamp_name_holds_full_name(std::string_view name)
+{
     return std::any_of(kinds.begin(), kinds.end(),
                        [name](const Stamp_kind_info& info) { return name.find(info.name) != std::string_view::npos; });
 }
@@ -232,13 +248,14 @@ namespace {
 // Builds the stamp on the page at the rectangle in page space; a host error passes to the caller
 // with `annot` holding what was created so far.
 void build_stamp(Page page, const Fixed_rect& page_rect, const Stamp_kind_info& info, const String_desc* contents,
-                 Annot& annot) {
+                 Annot& annot)
+{
     annot = host_call<Table_id::PDModel, 153>(page, -2, host_call<Table_id::Core, core_make_atom>("Stamp"), &page_rect);
     Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
     Cos_doc doc = host_call<Table_id::PDModel, pdmodel_cos_doc>(host_call<Table_id::PDModel, 139>(page));
     const Cos_writer cos(doc);
 
-    Cos_writer::put(dict, "F", cos.integer(4));   // print the stamp with the page
+    Cos_writer::put(dict, "F", cos.integer(4));  // print the stamp with the page
     Cos_writer::put(dict, "Subj", cos.string(info.subject));
     const std::string date = pdf_date_now();
     Cos_writer::put(dict, "CreationDate", cos.string(date));
@@ -253,14 +270,15 @@ void build_stamp(Page page, const Fixed_rect& page_rect, const Stamp_kind_info& 
 
 }  // namespace
 
-Annot stamp_create_annotation(Page_view view, Device_rect* rect, Stamp_kind kind, const String_desc* contents) {
+Annot stamp_create_annotation(Page_view view, Device_rect* rect, Stamp_kind kind, const String_desc* contents)
+{
     Annot annot{0, 0};
     const Stamp_kind_info* info = stamp_kind_info(kind);
     if (rect == nullptr || info == nullptr) return annot;
     if (rect->top == rect->bottom || rect->left == rect->right) {
-        *rect = Device_rect{clamped(std::int64_t{rect->left} - widen_left), clamped(std::int64_t{rect->top} + widen_top),
-                            clamped(std::int64_t{rect->right} + widen_right),
-                            clamped(std::int64_t{rect->bottom} - widen_bottom)};
+        *rect = Device_rect{
+            clamped(std::int64_t{rect->left} - widen_left), clamped(std::int64_t{rect->top} + widen_top),
+            clamped(std::int64_t{rect->right} + widen_right), clamped(std::int64_t{rect->bottom} - widen_bottom)};
     }
     try {
         Host_frame frame;
@@ -274,7 +292,8 @@ Annot stamp_create_annotation(Page_view view, Device_rect* rect, Stamp_kind kind
     return annot;
 }
 
-Annot stamp_create_on_page(Page page, const Fixed_rect* page_rect, Stamp_kind kind, const String_desc* contents) {
+Annot stamp_create_on_page(Page page, const Fixed_rect* page_rect, Stamp_kind kind, const String_desc* contents)
+{
     Annot annot{0, 0};
     const Stamp_kind_info* info = stamp_kind_info(kind);
     if (page == nullptr || page_rect == nullptr || info == nullptr) return annot;

@@ -33,9 +33,9 @@ inline constexpr std::string_view stamp_name_marker = "Kelm_Lumora_";
 
 // The `Name`, `Subj` and STAMP resource id of a kind.
 struct Stamp_kind_info {
-    std::string_view name;      // PDF name, without the slash
-    std::string_view subject;   // `Subj` string
-    std::uint16_t resource;     // STAMP resource id
+    std::string_view name;     // PDF name, without the slash
+    std::string_view subject;  // `Subj` string
+    std::uint16_t resource;    // STAMP resource id
 };
 // The entry of kinds 1 to 3; null for any other value.
 const Stamp_kind_info* stamp_kind_info(Stamp_kind kind);

@@ -14,12 +14,14 @@ constexpr const char* feedback_key = "CSFeedback";
 
 // The `Name` of an annotation as text; empty when it is missing or no name (a host error while
 // reading it is swallowed).
-std::string annot_name(Annot annot) {
+std::string annot_name(Annot annot)
+{
     std::string text;
     host_guarded([&] {
         Cos_obj dict = host_call<Table_id::PDModel, pdmodel_annot_dict>(annot);
         Cos_obj value = host_call<Table_id::Cos, cos_dict_get>(dict, host_call<Table_id::Core, core_make_atom>("Name"));
-        if (const char* name = host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value))) {
+        if (const char* name =
+                host_call<Table_id::Core, core_atom_name>(host_call<Table_id::Cos, cos_name_of>(value))) {
             text = name;
         }
     });
@@ -28,7 +30,8 @@ std::string annot_name(Annot annot) {
 
 // Calls `visit` with each valid annotation of the page in page order until it answers true.
 template <typename Visit>
-void for_each_annot(Page page, Visit&& visit) {
+void for_each_annot(Page page, Visit&& visit)
+{
     if (page == nullptr) return;
     std::int32_t count = 0;
     if (!host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_annot_count>(page); })) return;
@@ -46,7 +49,8 @@ void for_each_annot(Page page, Visit&& visit) {
 // Calls `visit` with each page of the document in order, acquired for the call, until it answers
 // false. False when the pages could not be walked to the end that way.
 template <typename Visit>
-bool for_each_page(Doc doc, Visit&& visit) {
+bool for_each_page(Doc doc, Visit&& visit)
+{
     if (doc == nullptr) return false;
     std::int32_t count = 0;
     if (!host_guarded([&] { count = host_call<Table_id::PDModel, pdmodel_page_count>(doc); })) return false;
@@ -60,7 +64,8 @@ bool for_each_page(Doc doc, Visit&& visit) {
 
 // Writes `CSFeedback` = wanted (a direct boolean) into the annotation unless it holds that value
 // already (a missing entry counts as 0).
-void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
+void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted)
+{
     Cos_obj dict{};
     std::int32_t current = 0;
     host_guarded([&] {
@@ -77,7 +82,8 @@ void write_feedback(Cos_doc cos, Annot annot, std::int32_t wanted) {
     }
 }
 
-Page page_in_view_of(Doc_view view) {
+Page page_in_view_of(Doc_view view)
+{
     Page page = nullptr;
     if (view != nullptr) {
         host_guarded([&] {
@@ -89,7 +95,8 @@ Page page_in_view_of(Doc_view view) {
 }
 
 // The page the document's view shows; null without a document or view.
-Page page_in_view(Doc doc) {
+Page page_in_view(Doc doc)
+{
     Doc_view view = nullptr;
     if (doc != nullptr) host_guarded([&] { view = host_call<Table_id::AcroView, acroview_view_of_doc>(doc); });
     return page_in_view_of(view);
@@ -97,7 +104,8 @@ Page page_in_view(Doc doc) {
 
 }  // namespace
 
-Stamp_kind annot_stamp_kind(Page page) {
+Stamp_kind annot_stamp_kind(Page page)
+{
     Stamp_kind kind = stamp_none;
     for_each_annot(page, [&](Annot annot) {
         kind = stamp_kind_of_name(annot_name(annot));
@@ -106,13 +114,15 @@ Stamp_kind annot_stamp_kind(Page page) {
     return kind;
 }
 
-std::int32_t annot_page_has_stamp(Page page) {
+std::int32_t annot_page_has_stamp(Page page)
+{
     bool found = false;
     for_each_annot(page, [&](Annot annot) { return found = stamp_name_holds_full_name(annot_name(annot)); });
     return found ? 1 : 0;
 }
 
-std::int32_t annot_count_stamps(Doc current) {
+std::int32_t annot_count_stamps(Doc current)
+{
     Doc_view view = nullptr;
     host_guarded([&] {
         view = current != nullptr ? host_call<Table_id::AcroView, acroview_view_of_doc>(current)
@@ -126,11 +136,13 @@ std::int32_t annot_count_stamps(Doc current) {
     return count;
 }
 
-std::int32_t annot_all_pages_stamped(Doc doc) {
+std::int32_t annot_all_pages_stamped(Doc doc)
+{
     return for_each_page(doc, [](Page page) { return annot_page_has_stamp(page) != 0; }) ? 1 : 0;
 }
 
-std::int32_t annot_count_pages(Doc doc, Stamp_kind kind) {
+std::int32_t annot_count_pages(Doc doc, Stamp_kind kind)
+{
     std::int32_t count = 0;
     for_each_page(doc, [&](Page page) {
         if (annot_stamp_kind(page) == kind) ++count;
@@ -139,7 +151,8 @@ std::int32_t annot_count_pages(Doc doc, Stamp_kind kind) {
     return count;
 }
 
-void annot_page_list(String_desc* out, Doc doc, Stamp_kind kind) {
+void annot_page_list(String_desc* out, Doc doc, Stamp_kind kind)
+{
     std::u16string list;
     std::int32_t number = 0;
     for_each_page(doc, [&](Page page) {
@@ -154,9 +167,13 @@ void annot_page_list(String_desc* out, Doc doc, Stamp_kind kind) {
     dsc_assign_buf_w(list.data(), list.size(), out);
 }
 
-Stamp_kind annot_page_kind_in_view(Doc doc) { return annot_stamp_kind(page_in_view(doc)); }
+Stamp_kind annot_page_kind_in_view(Doc doc)
+{
+    return annot_stamp_kind(page_in_view(doc));
+}
 
-std::int32_t annot_get_feedback(Doc doc) {
+std::int32_t annot_get_feedback(Doc doc)
+{
     std::int32_t value = 0;
     for_each_annot(page_in_view(doc), [&](Annot annot) {
         host_guarded([&] {
@@ -170,7 +187,8 @@ std::int32_t annot_get_feedback(Doc doc) {
     return value;
 }
 
-void annot_set_feedback(Doc doc, std::int32_t value) {
+void annot_set_feedback(Doc doc, std::int32_t value)
+{
     const std::int32_t wanted = value != 0 ? 1 : 0;
     Cos_doc cos = nullptr;
     if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc); })) return;
@@ -180,7 +198,8 @@ void annot_set_feedback(Doc doc, std::int32_t value) {
     });
 }
 
-void annot_set_feedback_on_stamps(Doc doc, std::int32_t value) {
+void annot_set_feedback_on_stamps(Doc doc, std::int32_t value)
+{
     const std::int32_t wanted = value != 0 ? 1 : 0;
     Cos_doc cos = nullptr;
     if (doc == nullptr || !host_guarded([&] { cos = host_call<Table_id::PDModel, pdmodel_cos_doc>(doc); })) return;

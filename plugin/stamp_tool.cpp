@@ -17,22 +17,36 @@ constexpr win::UINT cursor_id = 121;
 constexpr int type_name_buffer = 256;
 
 // The type atom of a tool: string 1 of the resource module followed by the suffix.
-Atom host_atom_from_res(const char* suffix) {
+Atom host_atom_from_res(const char* suffix)
+{
     char name[type_name_buffer] = {};
     if (res_load_text8_into(ids_plugin_name, name, type_name_buffer) <= 0) name[0] = '\0';
     std::string type = std::string(name) + suffix;
     return host_call<Table_id::Core, core_make_atom>(type.c_str());
 }
 
-Stamp_tool* owner_of(Tool_record* record) { return static_cast<Stamp_tool*>(record->owner); }
+Stamp_tool* owner_of(Tool_record* record)
+{
+    return static_cast<Stamp_tool*>(record->owner);
+}
 
-void stamp_tool_activate(Tool_record* record, std::int32_t value) { owner_of(record)->set_active(value); }
-void stamp_tool_deactivate(Tool_record* record) { owner_of(record)->clear_active(); }
-Atom stamp_tool_get_type(Tool_record* record) { return owner_of(record)->type_atom(); }
+void stamp_tool_activate(Tool_record* record, std::int32_t value)
+{
+    owner_of(record)->set_active(value);
+}
+void stamp_tool_deactivate(Tool_record* record)
+{
+    owner_of(record)->clear_active();
+}
+Atom stamp_tool_get_type(Tool_record* record)
+{
+    return owner_of(record)->type_atom();
+}
 
 // True when the viewer should handle the point itself: an annotation lies under it and the viewer
 // does not ask tools to act over annotations (bit 0 of its state word).
-bool over_annotation(Page_view view, std::int32_t x, std::int32_t y) {
+bool over_annotation(Page_view view, std::int32_t x, std::int32_t y)
+{
     bool over = false;
     host_guarded([&] {
         if ((host_call<Table_id::AcroView, 156>() & 1u) != 0) return;
@@ -42,7 +56,8 @@ bool over_annotation(Page_view view, std::int32_t x, std::int32_t y) {
     return over;
 }
 
-std::int32_t stamp_tool_adjust_cursor(Tool_record* record, Page_view view, std::int32_t x, std::int32_t y) {
+std::int32_t stamp_tool_adjust_cursor(Tool_record* record, Page_view view, std::int32_t x, std::int32_t y)
+{
     if (over_annotation(view, x, y)) return 0;
     owner_of(record)->show_cursor();
     return 1;
@@ -50,7 +65,8 @@ std::int32_t stamp_tool_adjust_cursor(Tool_record* record, Page_view view, std::
 
 }  // namespace
 
-void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents) {
+void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents)
+{
     dsc_clear_w(contents);
     if (facts.server_url) return;
     if (facts.approved) {
@@ -64,7 +80,8 @@ void stamp_choose_contents(const Stamp_proof_facts& facts, String_desc* contents
     }
 }
 
-Stamp_kind stamp_kind_of_type(Atom type) {
+Stamp_kind stamp_kind_of_type(Atom type)
+{
     Stamp_kind kind = stamp_none;
     host_guarded([&] {
         if (type == host_atom_from_res("_failed")) {
@@ -78,7 +95,8 @@ Stamp_kind stamp_kind_of_type(Atom type) {
     return kind;
 }
 
-bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix) {
+bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix)
+{
     return host_guarded([&] {
         Extension extension = host_binding().extension;
         type_ = host_atom_from_res(suffix != nullptr ? suffix : "");
@@ -97,19 +115,23 @@ bool Stamp_tool::setup(Callback enable, Callback click, const char* suffix) {
     });
 }
 
-void Stamp_tool::register_tool() {
+void Stamp_tool::register_tool()
+{
     host_guarded([&] { host_call<Table_id::AcroView, 443>(&record_); });
 }
 
-void Stamp_tool::activate_tool() {
+void Stamp_tool::activate_tool()
+{
     host_guarded([&] { host_call<Table_id::AcroView, acroview_set_active_tool>(&record_, 1); });
 }
 
-void Stamp_tool::show_cursor() const {
+void Stamp_tool::show_cursor() const
+{
     host_guarded([&] { host_call<Table_id::AcroView, 160>(cursor_); });
 }
 
-std::int32_t stamp_tool_click(Tool_record* tool, Page_view view, std::int32_t x, std::int32_t y) {
+std::int32_t stamp_tool_click(Tool_record* tool, Page_view view, std::int32_t x, std::int32_t y)
+{
     if (tool == nullptr || tool->owner == nullptr || over_annotation(view, x, y)) return 0;
     Device_rect rect{x, y, x, y};
     Doc doc = nullptr;

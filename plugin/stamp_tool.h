@@ -17,12 +17,12 @@
 
 // The proof state a stamp's Contents text is chosen from, as the proof status gives it.
 struct Stamp_proof_facts {
-    bool server_url = false;           // the document is a valid proof naming a colour server
-    bool approved = false;             // the approved flag (the page in view carried an Approved stamp)
-    std::int32_t gamut_match = 0;      // measured gamut match, percent
-    std::int32_t minimum_gamut = 0;    // the proof's minimum gamut match, percent
-    double tolerance = 0.0;            // largest permitted colour difference
-    double max_difference = 0.0;       // largest measured colour difference
+    bool server_url = false;         // the document is a valid proof naming a colour server
+    bool approved = false;           // the approved flag (the page in view carried an Approved stamp)
+    std::int32_t gamut_match = 0;    // measured gamut match, percent
+    std::int32_t minimum_gamut = 0;  // the proof's minimum gamut match, percent
+    double tolerance = 0.0;          // largest permitted colour difference
+    double max_difference = 0.0;     // largest measured colour difference
     String_desc monitor_state_line{dsc_type_w};
 };
 

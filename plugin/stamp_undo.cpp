@@ -19,18 +19,21 @@ constexpr const char* map_value_type = "PDAnnot*";
 // annotation. Created on the first redo; the viewer's, never destroyed.
 Host_dict Recreated_stamp_map = nullptr;
 
-Stamp_undo_record* record_of(Undo undo) {
+Stamp_undo_record* record_of(Undo undo)
+{
     return static_cast<Stamp_undo_record*>(host_call<Table_id::AcroView, 499>(undo));
 }
 
-Annot read_block(const void* block) {
+Annot read_block(const void* block)
+{
     Annot annot{};
     std::memcpy(&annot, block, sizeof annot);
     return annot;
 }
 
 // Removes the annotation from the page when it is there; false when it is not.
-bool remove_from_page(Page page, Annot annot) {
+bool remove_from_page(Page page, Annot annot)
+{
     std::int32_t index = host_call<Table_id::PDModel, pdmodel_annot_index>(page, annot);
     if (index == -1) return false;
     host_call<Table_id::PDModel, pdmodel_remove_annot>(page, index);
@@ -38,14 +41,16 @@ bool remove_from_page(Page page, Annot annot) {
 }
 
 // The document the record's page view belongs to.
-Doc document_of(const Stamp_undo_record& record) {
+Doc document_of(const Stamp_undo_record& record)
+{
     return host_call<Table_id::AcroView, acroview_doc_of_view>(
         host_call<Table_id::AcroView, acroview_view_of_page_view>(record.page_view));
 }
 
 // Undo of an added stamp: the first annotation when it is still on its page, else its latest
 // re-creation. Nothing when neither is found.
-void stamp_remove(const Stamp_undo_record& record) {
+void stamp_remove(const Stamp_undo_record& record)
+{
     Page_holder page;
     page.acquire(document_of(record), record.page_index);
     if (remove_from_page(page.get(), record.annotation) || Recreated_stamp_map == nullptr) return;
@@ -58,7 +63,8 @@ void stamp_remove(const Stamp_undo_record& record) {
 
 // Redo of an added stamp: builds it again from the record, on its page at its rectangle, and maps
 // the first annotation's key to the new one.
-void stamp_recreate(const Stamp_undo_record& record) {
+void stamp_recreate(const Stamp_undo_record& record)
+{
     Page_holder page;
     page.acquire(document_of(record), record.page_index);
     Host_memory_holder block(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Annot)));
@@ -71,11 +77,12 @@ void stamp_recreate(const Stamp_undo_record& record) {
     void* previous = host_call<Table_id::ASExtra, asextra_dict_get>(Recreated_stamp_map, key, map_value_type);
     // The new block goes in before the old one is freed, so the map never holds freed memory.
     host_call<Table_id::ASExtra, 59>(Recreated_stamp_map, key, map_value_type, block.get(), nullptr);
-    (void)block.release();   // the map's now
+    (void)block.release();  // the map's now
     if (previous != nullptr) host_call<Table_id::AcroSupport, acrosupport_free>(previous);
 }
 
-std::int32_t stamp_can_undo(Undo undo) {
+std::int32_t stamp_can_undo(Undo undo)
+{
     std::int32_t valid = 0;
     host_guarded([&] {
         const Stamp_undo_record* record = record_of(undo);
@@ -84,27 +91,37 @@ std::int32_t stamp_can_undo(Undo undo) {
     return valid;
 }
 
-void stamp_undo(Undo undo) {
+void stamp_undo(Undo undo)
+{
     host_guarded([&] {
         const Stamp_undo_record* record = record_of(undo);
         if (record != nullptr && record->action == 0) stamp_remove(*record);
     });
 }
 
-void stamp_redo(Undo undo) {
+void stamp_redo(Undo undo)
+{
     host_guarded([&] {
         const Stamp_undo_record* record = record_of(undo);
         if (record != nullptr && record->action == 0) stamp_recreate(*record);
     });
 }
 
-void set_title(Host_text title, const char* text) {
+void set_title(Host_text title, const char* text)
+{
     host_guarded([&] { host_call<Table_id::ASExtra, asextra_set_text8>(title, text, 0); });
 }
-void stamp_undo_title(Undo, Host_text title) { set_title(title, "Undo"); }
-void stamp_redo_title(Undo, Host_text title) { set_title(title, "Redo"); }
+void stamp_undo_title(Undo, Host_text title)
+{
+    set_title(title, "Undo");
+}
+void stamp_redo_title(Undo, Host_text title)
+{
+    set_title(title, "Redo");
+}
 
-void stamp_release_undo(Undo undo) {
+void stamp_release_undo(Undo undo)
+{
     host_guarded([&] {
         if (Stamp_undo_record* record = record_of(undo)) {
             record->~Stamp_undo_record();
@@ -114,7 +131,10 @@ void stamp_release_undo(Undo undo) {
 }
 
 // Redo is possible on the same condition as undo: the first annotation is still a valid object.
-std::int32_t stamp_can_redo(Undo undo) { return stamp_can_undo(undo); }
+std::int32_t stamp_can_redo(Undo undo)
+{
+    return stamp_can_undo(undo);
+}
 
 void stamp_undo_nothing() {}
 
@@ -124,22 +144,26 @@ struct Record_destroy {
 };
 
 const Undo_handler handler_table{
-    undo_handler_size, "Stamper Undo Handler", stamp_can_undo,   stamp_undo,
-    stamp_can_redo,    stamp_redo,             stamp_undo_title, stamp_redo_title,
-    stamp_release_undo, stamp_undo_nothing,    stamp_undo_nothing,
+    undo_handler_size, "Stamper Undo Handler", stamp_can_undo,     stamp_undo,         stamp_can_redo,     stamp_redo,
+    stamp_undo_title,  stamp_redo_title,       stamp_release_undo, stamp_undo_nothing, stamp_undo_nothing,
 };
 
 }  // namespace
 
-const Undo_handler* stamp_undo_handler() { return &handler_table; }
+const Undo_handler* stamp_undo_handler()
+{
+    return &handler_table;
+}
 
-void stamp_undo_key(Annot annotation, char (&key)[stamp_undo_key_size]) {
+void stamp_undo_key(Annot annotation, char (&key)[stamp_undo_key_size])
+{
     std::snprintf(key, stamp_undo_key_size, "%08x%08x", static_cast<unsigned>(annotation.id),
                   static_cast<unsigned>(annotation.generation));
 }
 
 bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, Stamp_kind kind,
-                    const String_desc* contents) {
+                    const String_desc* contents)
+{
     Host_memory_holder block;
     const auto allocate = [&] {
         block.reset(host_call<Table_id::AcroSupport, acrosupport_alloc>(sizeof(Stamp_undo_record)));
@@ -166,7 +190,8 @@ bool stamp_new_undo(Annot annotation, Page_view view, const Device_rect* rect, S
     return filed;
 }
 
-void stamp_add_with_undo(Page_view view, Device_rect* rect, Stamp_kind kind, const String_desc* contents) {
+void stamp_add_with_undo(Page_view view, Device_rect* rect, Stamp_kind kind, const String_desc* contents)
+{
     Host_text_holder undo_title;
     Host_text_holder redo_title;
     Doc_view doc_view = nullptr;
@@ -192,8 +217,12 @@ void stamp_add_with_undo(Page_view view, Device_rect* rect, Stamp_kind kind, con
     }
 }
 
-void stamp_clear_undo_list(Doc_view view) {
+void stamp_clear_undo_list(Doc_view view)
+{
     host_guarded([&] { host_call<Table_id::AcroView, 502>(view); });
 }
 
-void stamp_undo_forget_map() { Recreated_stamp_map = nullptr; }
+void stamp_undo_forget_map()
+{
+    Recreated_stamp_map = nullptr;
+}

@@ -24,14 +24,14 @@
 // and zoom the view shows when the reviewer asks for them: the record keeps the page's index and the
 // stamp's rectangle in page space. The page view only leads to the document.
 struct Stamp_undo_record {
-    host_abi::Annot annotation{};        // the stamp as first created; never changes
-    std::int32_t action = 0;             // 0: the step added a stamp (the only action made)
+    host_abi::Annot annotation{};  // the stamp as first created; never changes
+    std::int32_t action = 0;       // 0: the step added a stamp (the only action made)
     host_abi::Page_view page_view = nullptr;
-    host_abi::Device_rect rect{};        // as widened by the creation
+    host_abi::Device_rect rect{};  // as widened by the creation
     Stamp_kind kind = stamp_none;
     String_desc contents{dsc_type_w};
-    std::int32_t page_index = 0;         // 0-based page the stamp was placed on
-    host_abi::Fixed_rect page_rect{};    // the stamp's rectangle in page space
+    std::int32_t page_index = 0;       // 0-based page the stamp was placed on
+    host_abi::Fixed_rect page_rect{};  // the stamp's rectangle in page space
 };
 
 // The step a stamp tool's click runs: opens an undo group on the page view's document, builds the

@@ -11,7 +11,7 @@
 
 #include "host/host_abi.h"
 
-struct Stamp_proof_facts;   // plugin/stamp_tool.h
+struct Stamp_proof_facts;  // plugin/stamp_tool.h
 
 // The thirteen host callbacks of the menus and toolbar, in their fixed order (index 0 is entry 1):
 // execute, enable-if-document, enable approve, approve-but and reject tools, marked approve,
@@ -27,9 +27,9 @@ struct Command_procs {
 class Status_part {
 public:
     virtual ~Status_part() = default;
-    virtual void doc_opened(host_abi::Doc doc) = 0;           // reads the document's approval keywords
-    virtual void doc_closing(host_abi::Doc doc) = 0;          // drops what is kept for the document
-    virtual std::int32_t evaluate(host_abi::Doc doc) = 0;     // the proof state; sets the current document
+    virtual void doc_opened(host_abi::Doc doc) = 0;        // reads the document's approval keywords
+    virtual void doc_closing(host_abi::Doc doc) = 0;       // drops what is kept for the document
+    virtual std::int32_t evaluate(host_abi::Doc doc) = 0;  // the proof state; sets the current document
     virtual void clear_current() = 0;
     virtual host_abi::Doc current() const = 0;
     virtual void reread_color_management() = 0;
@@ -54,18 +54,18 @@ class Stamp_tool_part {
 public:
     virtual ~Stamp_tool_part() = default;
     [[nodiscard]] virtual bool setup(host_abi::Callback enable, host_abi::Callback click, const char* suffix) = 0;
-    virtual void register_tool() = 0;   // hands the tool to the viewer
-    virtual void activate_tool() = 0;   // makes it the viewer's active tool
+    virtual void register_tool() = 0;  // hands the tool to the viewer
+    virtual void activate_tool() = 0;  // makes it the viewer's active tool
     virtual std::int32_t is_active() const = 0;
 };
 
 // The procedures behind the callbacks that registration creates.
 struct Startup_procs {
-    host_abi::Proc execute;                  // Execute_fn: the command id word as client data
-    std::array<host_abi::Proc, 11> enable;   // Enable_fn, for Command_procs entries 2, 9, 10, 11, 12, 3, 4, 5, 6, 7, 8
-    host_abi::Proc click;                    // Tool_pointer_fn
-    host_abi::Proc button_label;             // Label_fn
-    host_abi::Proc draw_hook;                // Draw_hook_fn, client data: the status object
+    host_abi::Proc execute;                 // Execute_fn: the command id word as client data
+    std::array<host_abi::Proc, 11> enable;  // Enable_fn, for Command_procs entries 2, 9, 10, 11, 12, 3, 4, 5, 6, 7, 8
+    host_abi::Proc click;                   // Tool_pointer_fn
+    host_abi::Proc button_label;            // Label_fn
+    host_abi::Proc draw_hook;               // Draw_hook_fn, client data: the status object
 };
 
 // The factories and procedures start-up uses. A factory may throw std::bad_alloc.

@@ -10,7 +10,7 @@
 #include "win/types.h"
 
 // ---- Atom texts: the plug-in, its menu items, buttons and tools.
-inline constexpr win::UINT ids_plugin_name = 1;            // also the prefix of the tool types
+inline constexpr win::UINT ids_plugin_name = 1;  // also the prefix of the tool types
 inline constexpr win::UINT ids_menu_name = 2;
 inline constexpr win::UINT ids_toolbar_atom = 3;
 inline constexpr win::UINT ids_tools_atom = 4;
@@ -23,11 +23,11 @@ inline constexpr win::UINT ids_approve_item = 74;
 inline constexpr win::UINT ids_approve_button = 77;
 inline constexpr win::UINT ids_delete_stamps_item = 94;
 inline constexpr win::UINT ids_send_status_item = 105;
-inline constexpr win::UINT ids_send_status_button = 106;   // the send menu item's name too
+inline constexpr win::UINT ids_send_status_button = 106;  // the send menu item's name too
 inline constexpr win::UINT ids_reject_item = 109;
-inline constexpr win::UINT ids_reject_button = 111;        // the reject menu item's name too
+inline constexpr win::UINT ids_reject_button = 111;  // the reject menu item's name too
 inline constexpr win::UINT ids_approve_but_item = 113;
-inline constexpr win::UINT ids_approve_but_button = 115;   // the approve-but menu item's name too
+inline constexpr win::UINT ids_approve_but_button = 115;  // the approve-but menu item's name too
 
 // ---- Menu titles, button labels and window titles.
 inline constexpr win::UINT ids_submenu_title = 12;
@@ -40,7 +40,7 @@ inline constexpr win::UINT ids_toolbar_window_title = 22;
 inline constexpr win::UINT ids_approve_item_title = 75;
 inline constexpr win::UINT ids_approve_button_label = 76;
 inline constexpr win::UINT ids_delete_stamps_item_title = 95;
-inline constexpr win::UINT ids_send_status_title = 107;    // menu title, button label, alert title
+inline constexpr win::UINT ids_send_status_title = 107;  // menu title, button label, alert title
 inline constexpr win::UINT ids_reject_item_title = 110;
 inline constexpr win::UINT ids_reject_button_label = 112;
 inline constexpr win::UINT ids_approve_but_item_title = 114;
@@ -106,11 +106,11 @@ inline constexpr win::UINT ids_report_settings_label = 68;
 inline constexpr win::UINT ids_report_monitor_profile_label = 69;
 inline constexpr win::UINT ids_report_profile_date_label = 70;
 inline constexpr win::UINT ids_report_paper_white_disabled = 83;
-inline constexpr win::UINT ids_report_gamut_ok = 96;                // !SL: the match in per cent
-inline constexpr win::UINT ids_report_gamut_failed = 99;            // !SL: the match in per cent
-inline constexpr win::UINT ids_report_minimum_gamut = 100;          // !SL: the minimum in per cent
-inline constexpr win::UINT ids_report_difference_ok = 118;          // !.2F: the largest dE
-inline constexpr win::UINT ids_report_difference_failed = 119;      // !.2F twice: largest dE, tolerance
+inline constexpr win::UINT ids_report_gamut_ok = 96;            // !SL: the match in per cent
+inline constexpr win::UINT ids_report_gamut_failed = 99;        // !SL: the match in per cent
+inline constexpr win::UINT ids_report_minimum_gamut = 100;      // !SL: the minimum in per cent
+inline constexpr win::UINT ids_report_difference_ok = 118;      // !.2F: the largest dE
+inline constexpr win::UINT ids_report_difference_failed = 119;  // !.2F twice: largest dE, tolerance
 inline constexpr win::UINT ids_report_paper_white_unknown = 134;
 
 // The monitor states 0 to 3 (proof_monitor.h).
@@ -121,12 +121,12 @@ inline constexpr win::UINT ids_monitor_usable = 67;
 
 // ---- Stamp contents, messages and alerts.
 inline constexpr win::UINT ids_unable_to_save = 80;
-inline constexpr win::UINT ids_gamut_failed_notice = 101;       // a report line and stamp contents
+inline constexpr win::UINT ids_gamut_failed_notice = 101;  // a report line and stamp contents
 inline constexpr win::UINT ids_hotfolder_copied = 102;
-inline constexpr win::UINT ids_page_suffix = 103;               // !SL: the page number
-inline constexpr win::UINT ids_page_counts = 117;               // !SL four times: pages and verdicts
-inline constexpr win::UINT ids_tolerance_exceeded_notice = 120; // stamp contents
-inline constexpr win::UINT ids_http_status = 135;               // !UL: the HTTP status code
+inline constexpr win::UINT ids_page_suffix = 103;                // !SL: the page number
+inline constexpr win::UINT ids_page_counts = 117;                // !SL four times: pages and verdicts
+inline constexpr win::UINT ids_tolerance_exceeded_notice = 120;  // stamp contents
+inline constexpr win::UINT ids_http_status = 135;                // !UL: the HTTP status code
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

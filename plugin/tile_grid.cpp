@@ -20,19 +20,27 @@ using namespace host_abi;
 namespace {
 
 // Holds a floor or ceiling of a double within the 32-bit range (NaN counts as 0).
-std::int32_t clamp_to_int32(double value) noexcept {
+std::int32_t clamp_to_int32(double value) noexcept
+{
     if (!(value == value)) return 0;
     constexpr double low = std::numeric_limits<std::int32_t>::min();
     constexpr double high = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(value, low, high));
 }
 
-bool usable_dpi(float dpi) noexcept { return std::isfinite(dpi) && dpi > 0.0F && dpi <= tile_max_dpi; }
-bool usable_pixels(std::int32_t pixels) noexcept { return pixels > 0 && pixels <= tile_max_pixels; }
+bool usable_dpi(float dpi) noexcept
+{
+    return std::isfinite(dpi) && dpi > 0.0F && dpi <= tile_max_dpi;
+}
+bool usable_pixels(std::int32_t pixels) noexcept
+{
+    return pixels > 0 && pixels <= tile_max_pixels;
+}
 
 // Counts tiles along one side: the quotient raised to the next whole number when it has a fraction.
 // -1 when the side is empty, not finite, or needs more tiles than a page may have.
-std::int64_t tiles_along(double extent, double tile) noexcept {
+std::int64_t tiles_along(double extent, double tile) noexcept
+{
     if (!std::isfinite(extent) || extent <= 0.0 || !(tile > 0.0)) return -1;
     double count = std::ceil(extent / tile);
     if (!(count >= 1.0) || count > static_cast<double>(tile_max_cells)) return -1;
@@ -40,7 +48,8 @@ std::int64_t tiles_along(double extent, double tile) noexcept {
 }
 
 // The page's media box as floats: left, bottom, right, top. False on a host error.
-bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box) {
+bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box)
+{
     return host_guarded([&] {
         Page_holder holder;
         holder.acquire(doc, page);
@@ -55,7 +64,8 @@ bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box) {
 
 // The document file's path: its "Cstring" form, replaced by the display text when that is a web
 // address; the display text alone when there is no "Cstring" form. Empty when neither is there.
-std::string document_path(Doc doc) {
+std::string document_path(Doc doc)
+{
     std::string result;
     host_guarded([&] {
         Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
@@ -93,7 +103,8 @@ constexpr double placed_tile_tolerance_pt = 0.01;
 // Marks the cells whose tile the page already shows: an image drawn upright at the cell's corner, no
 // larger than a tile. Tiles pasted in an earlier session were saved with the page; fetching and
 // pasting them again would only pile up copies. A page whose content cannot be read marks nothing.
-void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::uint8_t* coverage) {
+void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::uint8_t* coverage)
+{
     const double w = grid.tile_width_pt();
     const double h = grid.tile_height_pt();
     host_guarded([&] {
@@ -132,19 +143,22 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
     });
 }
 
-std::uint64_t next_serial() noexcept {
+std::uint64_t next_serial() noexcept
+{
     static std::atomic<std::uint64_t> serial{0};
     return ++serial;
 }
 
 }  // namespace
 
-void Tile_grid::cell_at(float x, float y, std::int32_t* column, std::int32_t* row) const noexcept {
+void Tile_grid::cell_at(float x, float y, std::int32_t* column, std::int32_t* row) const noexcept
+{
     *column = clamp_to_int32(std::floor((static_cast<double>(x) - page_left) / tile_width_pt()));
     *row = clamp_to_int32(std::floor((static_cast<double>(y) - page_bottom) / tile_height_pt()));
 }
 
-float Tile_grid::visible_share(const Tile_rect& visible, std::int32_t column, std::int32_t row) const noexcept {
+float Tile_grid::visible_share(const Tile_rect& visible, std::int32_t column, std::int32_t row) const noexcept
+{
     if (column < 0 || row < 0) return 0.0F;
     const double w = tile_width_pt();
     const double h = tile_height_pt();
@@ -172,20 +186,27 @@ float Tile_grid::visible_share(const Tile_rect& visible, std::int32_t column, st
     return static_cast<float>(share);
 }
 
-std::uint8_t* Tile_grid::coverage_at(std::int32_t column, std::int32_t row) noexcept {
+std::uint8_t* Tile_grid::coverage_at(std::int32_t column, std::int32_t row) noexcept
+{
     if (coverage == nullptr || column < 0 || row < 0 || column >= columns || row >= rows) return nullptr;
-    return coverage + (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column));
+    return coverage +
+           (static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column));
 }
 
-void Tile_grid_traits::construct(Tile_grid* grid) noexcept { ::new (static_cast<void*>(grid)) Tile_grid(); }
+void Tile_grid_traits::construct(Tile_grid* grid) noexcept
+{
+    ::new (static_cast<void*>(grid)) Tile_grid();
+}
 
-void Tile_grid_traits::destroy(Tile_grid* grid) noexcept {
+void Tile_grid_traits::destroy(Tile_grid* grid) noexcept
+{
     delete[] grid->coverage;
     grid->coverage = nullptr;
     std::destroy_at(grid);
 }
 
-void Tile_grid_traits::assign(Tile_grid& target, const Tile_grid& source) {
+void Tile_grid_traits::assign(Tile_grid& target, const Tile_grid& source)
+{
     std::unique_ptr<std::uint8_t[]> map;
     if (source.coverage != nullptr) {
         const auto count = static_cast<std::size_t>(source.columns) * static_cast<std::size_t>(source.rows);
@@ -206,7 +227,8 @@ void Tile_grid_traits::assign(Tile_grid& target, const Tile_grid& source) {
     target.serial = source.serial;
 }
 
-void tile_base_from_path(const char* path, String_desc* out) {
+void tile_base_from_path(const char* path, String_desc* out)
+{
     std::string text = path == nullptr ? std::string() : std::string(path);
     if (text.size() >= 4 && res_compare_nocase(text.c_str() + (text.size() - 4), ".pdf") == 0) {
         text.resize(text.size() - 4);
@@ -214,7 +236,8 @@ void tile_base_from_path(const char* path, String_desc* out) {
     dsc_decode_ansi_cstr_w(out, text.c_str());
 }
 
-Tile_grid* tile_built_grid(const Proof_status* status, Doc doc, std::int32_t page) {
+Tile_grid* tile_built_grid(const Proof_status* status, Doc doc, std::int32_t page)
+{
     if (status == nullptr || doc == nullptr || page < 0) return nullptr;
     Proof_record* record = proof_find_record(status, doc);
     if (record == nullptr || page >= record->tile_grids.size()) return nullptr;
@@ -222,7 +245,8 @@ Tile_grid* tile_built_grid(const Proof_status* status, Doc doc, std::int32_t pag
     return grid->coverage != nullptr ? grid : nullptr;
 }
 
-Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page) {
+Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page)
+{
     if (status == nullptr || doc == nullptr || page < 0 || page >= tile_max_pages) return nullptr;
     Proof_record* record = proof_find_record(status, doc);
     if (record == nullptr) return nullptr;
@@ -260,7 +284,7 @@ Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page
 
     if (!dsc_is_empty_n(&record->tile_location)) {
         String_desc location(dsc_type_n);
-        dsc_copy_n(&location, &record->tile_location);   // terminated
+        dsc_copy_n(&location, &record->tile_location);  // terminated
         dsc_decode_ansi_cstr_w(&grid->base, location.text_n());
     } else {
         const std::string path = document_path(doc);

@@ -21,10 +21,10 @@ struct Proof_record;
 
 // Limits on what a document may declare. Values outside them make no grid (no tiles for the page):
 // they come from the document, and a grid of absurd size would only exhaust memory.
-inline constexpr std::int32_t tile_max_pixels = 65536;      // tile width or height
-inline constexpr float tile_max_dpi = 100000.0F;            // tile and proof resolution
-inline constexpr std::int64_t tile_max_cells = 1 << 20;     // columns x rows of one page
-inline constexpr std::int32_t tile_max_pages = 1 << 20;     // pages a document may have grids for
+inline constexpr std::int32_t tile_max_pixels = 65536;   // tile width or height
+inline constexpr float tile_max_dpi = 100000.0F;         // tile and proof resolution
+inline constexpr std::int64_t tile_max_cells = 1 << 20;  // columns x rows of one page
+inline constexpr std::int32_t tile_max_pages = 1 << 20;  // pages a document may have grids for
 
 // A rectangle in page space (points, y upwards).
 struct Tile_rect {
@@ -35,17 +35,17 @@ struct Tile_rect {
 };
 
 struct Tile_grid {
-    float page_left = 0.0F;          // media box origin, points
+    float page_left = 0.0F;  // media box origin, points
     float page_bottom = 0.0F;
-    float resolution_dpi = 0.0F;     // the proof's own resolution
-    std::int32_t tile_width = 0;     // pixels
+    float resolution_dpi = 0.0F;  // the proof's own resolution
+    std::int32_t tile_width = 0;  // pixels
     std::int32_t tile_height = 0;
     float tile_dpi = 0.0F;
     std::int32_t columns = 0;
     std::int32_t rows = 0;
-    String_desc base{dsc_type_w};    // tile files' location without ".pdf"
+    String_desc base{dsc_type_w};      // tile files' location without ".pdf"
     std::uint8_t* coverage = nullptr;  // owned, columns x rows bytes, cell (c, r) at r * columns + c
-    std::uint64_t serial = 0;        // tells this build apart from any earlier grid at the same address
+    std::uint64_t serial = 0;          // tells this build apart from any earlier grid at the same address
 
     // Tile size in points.
     double tile_width_pt() const noexcept { return tile_width / (static_cast<double>(tile_dpi) / 72.0); }

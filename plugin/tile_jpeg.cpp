@@ -7,18 +7,21 @@
 namespace {
 
 // Reads a big-endian 16-bit value at `at`; the caller has checked that two bytes remain.
-std::int32_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+std::int32_t be16(std::span<const std::uint8_t> bytes, std::size_t at)
+{
     return (static_cast<std::int32_t>(bytes[at]) << 8) | bytes[at + 1];
 }
 
 // Markers followed by a length field that the walk skips over (T.81 B.1.1.4): DHT, SOS, DQT, APPn, COM.
-bool has_length(std::uint8_t marker) {
+bool has_length(std::uint8_t marker)
+{
     return marker == 0xC4 || marker == 0xDA || marker == 0xDB || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
 }
 
 }  // namespace
 
-int tile_jpeg_frame(const std::uint8_t* data, std::size_t count, Tile_jpeg_frame* frame) {
+int tile_jpeg_frame(const std::uint8_t* data, std::size_t count, Tile_jpeg_frame* frame)
+{
     if (data == nullptr || frame == nullptr) return 0;
     const std::span<const std::uint8_t> bytes(data, count);
     std::size_t at = 0;
@@ -58,7 +61,8 @@ int tile_jpeg_frame(const std::uint8_t* data, std::size_t count, Tile_jpeg_frame
     return 0;
 }
 
-int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* width, std::int32_t* height) {
+int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* width, std::int32_t* height)
+{
     Tile_jpeg_frame frame;
     if (width == nullptr || height == nullptr || tile_jpeg_frame(bytes, count, &frame) == 0) return 0;
     *width = frame.width;

@@ -24,16 +24,16 @@ namespace {
 struct Tile_queue {
     bool started = false;
     win::HANDLE thread = nullptr;
-    win::HANDLE event = nullptr;     // automatic reset: one wake-up per queued request
+    win::HANDLE event = nullptr;  // automatic reset: one wake-up per queued request
     win::CRITICAL_SECTION lock;
     bool lock_ready = false;
-    Tile_request* head = nullptr;    // requests, first in first out
+    Tile_request* head = nullptr;  // requests, first in first out
     Tile_request* tail = nullptr;
-    Tile_request* done = nullptr;    // finished tiles, last in first out
+    Tile_request* done = nullptr;  // finished tiles, last in first out
     bool stopping = false;
     win::HWND window = nullptr;
     bool class_registered = false;
-    const Proof_status* status = nullptr;   // the drawing hook's, for the drain
+    const Proof_status* status = nullptr;  // the drawing hook's, for the drain
     // The worker's download in progress, which stopping aborts: unloading never waits on a silent
     // server.
     Http_cancel transfer;
@@ -44,9 +44,13 @@ struct Tile_queue {
 void stop(Tile_queue& q);
 
 // A plug-in unloaded without stopping still must not leave its thread running into unmapped code.
-Tile_queue::~Tile_queue() { stop(*this); }
+Tile_queue::~Tile_queue()
+{
+    stop(*this);
+}
 
-Tile_queue& queue() {
+Tile_queue& queue()
+{
     static Tile_queue tiles;
     return tiles;
 }
@@ -62,7 +66,8 @@ private:
     win::CRITICAL_SECTION* section_;
 };
 
-void free_list(Tile_request* head) {
+void free_list(Tile_request* head)
+{
     while (head != nullptr) {
         std::unique_ptr<Tile_request> request(head);
         head = head->next;
@@ -70,7 +75,8 @@ void free_list(Tile_request* head) {
 }
 
 // ---- Starting (user-interface thread).
-void start_machinery(Tile_queue& q) {
+void start_machinery(Tile_queue& q)
+{
     q.started = true;
     q.stopping = false;
     q.transfer.reset();
@@ -90,7 +96,8 @@ void start_machinery(Tile_queue& q) {
     }
 }
 
-void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request) {
+void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request)
+{
     {
         Section_lock guard(&q.lock);
         Tile_request* raw = request.release();
@@ -111,13 +118,15 @@ struct Capped_download {
     Byte_buffer buffer;
 };
 
-int capped_append(void* context, const void* bytes, std::uint32_t count) {
+int capped_append(void* context, const void* bytes, std::uint32_t count)
+{
     auto& download = *static_cast<Capped_download*>(context);
     if (count > tile_max_bytes - download.buffer.used()) return 0;
     return byte_buffer_append(&download.buffer, bytes, count);
 }
 
-bool fetch_http(const String_desc* url, Tile_request* request) {
+bool fetch_http(const String_desc* url, Tile_request* request)
+{
     String_desc agent(dsc_type_w);
     dsc_view_cstr_w(&agent, tile_http_agent);
     Capped_download download;
@@ -134,7 +143,8 @@ bool fetch_http(const String_desc* url, Tile_request* request) {
     return used > 0;
 }
 
-bool fetch_file(String_desc* name, Tile_request* request) {
+bool fetch_file(String_desc* name, Tile_request* request)
+{
     std::FILE* file = win::_wfopen(dsc_cstr_w(name), u"rb");
     if (file == nullptr) return false;
     bool ok = false;
@@ -156,7 +166,8 @@ bool fetch_file(String_desc* name, Tile_request* request) {
 }
 
 // Reads the request's tile; true when it holds a JPEG to place.
-bool fetch(Tile_request* request) {
+bool fetch(Tile_request* request)
+{
     String_desc name(dsc_type_w);
     fao_format_w(&name, u"!AS_t_!UL_!UL.jpg", &request->base, static_cast<std::uint32_t>(request->column),
                  static_cast<std::uint32_t>(request->row));
@@ -166,8 +177,8 @@ bool fetch(Tile_request* request) {
     if (!(web ? fetch_http(&name, request) : fetch_file(&name, request))) return false;
     Tile_jpeg_frame frame;
     // Only a four-component JPEG is CMYK; anything else would be shown with the wrong colours.
-    if (tile_jpeg_frame(request->data.get(), request->size, &frame) == 0 || frame.components != 4 ||
-        frame.width <= 0 || frame.height <= 0) {
+    if (tile_jpeg_frame(request->data.get(), request->size, &frame) == 0 || frame.components != 4 || frame.width <= 0 ||
+        frame.height <= 0) {
         return false;
     }
     request->image_width = frame.width;
@@ -178,7 +189,8 @@ bool fetch(Tile_request* request) {
 // ---- Placing (user-interface thread).
 
 // The request's document is still open and its grid the one that asked.
-bool still_wanted(const Tile_queue& q, const Tile_request& request) {
+bool still_wanted(const Tile_queue& q, const Tile_request& request)
+{
     const Tile_grid* grid = tile_built_grid(q.status, request.document, request.page);
     if (grid == nullptr || grid->serial != request.grid) return false;
     Page_view view = nullptr;
@@ -189,14 +201,19 @@ bool still_wanted(const Tile_queue& q, const Tile_request& request) {
     return view == request.page_view;
 }
 
-float fixed_to_float(Fixed value) { return host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(value); }
-Fixed float_to_fixed(double value) {
+float fixed_to_float(Fixed value)
+{
+    return host_call<Table_id::AcroSupport, acrosupport_fixed_to_float>(value);
+}
+Fixed float_to_fixed(double value)
+{
     return host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(static_cast<float>(value));
 }
 
 }  // namespace
 
-void tile_page_view_hook(Page_view view, void*, void* client_data) {
+void tile_page_view_hook(Page_view view, void*, void* client_data)
+{
     const auto* status = static_cast<const Proof_status*>(client_data);
     if (view == nullptr || status == nullptr) return;
     Doc doc = nullptr;
@@ -296,13 +313,14 @@ void tile_page_view_hook(Page_view view, void*, void* client_data) {
             request->page_bottom = grid->page_bottom;
             request->grid = grid->serial;
         } catch (const std::bad_alloc&) {
-            continue;   // the cell stays marked
+            continue;  // the cell stays marked
         }
         enqueue(q, std::move(request));
     }
 }
 
-win::DWORD tile_worker(void*) {
+win::DWORD tile_worker(void*)
+{
     Tile_queue& q = queue();
     for (;;) {
         std::unique_ptr<Tile_request> request;
@@ -337,7 +355,8 @@ win::DWORD tile_worker(void*) {
     }
 }
 
-win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam)
+{
     if (message != win::WM_USER) return win::DefWindowProcW(window, message, wparam, lparam);
     try {
         tile_drain_done();
@@ -346,7 +365,8 @@ win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM w
     return 0;
 }
 
-void tile_drain_done() {
+void tile_drain_done()
+{
     Tile_queue& q = queue();
     if (!q.lock_ready) return;
     for (;;) {
@@ -363,7 +383,8 @@ void tile_drain_done() {
     }
 }
 
-bool tile_place_image(const Tile_request& request) {
+bool tile_place_image(const Tile_request& request)
+{
     if (!(request.resolution > 0.0F) || request.data == nullptr || request.size == 0) return false;
     const double f = request.resolution / 72.0;
     const double width_pt = request.image_width / f;
@@ -423,7 +444,8 @@ bool tile_place_image(const Tile_request& request) {
 
 namespace {
 
-void stop(Tile_queue& q) {
+void stop(Tile_queue& q)
+{
     if (!q.started) return;
     if (q.lock_ready) {
         {
@@ -463,9 +485,13 @@ void stop(Tile_queue& q) {
 
 }  // namespace
 
-void tile_worker_stop() { stop(queue()); }
+void tile_worker_stop()
+{
+    stop(queue());
+}
 
-bool tile_worker_running() {
+bool tile_worker_running()
+{
     const Tile_queue& q = queue();
     return q.thread != nullptr && q.window != nullptr;
 }

@@ -40,25 +40,25 @@ struct Tile_request {
     std::int32_t page = 0;
     std::int32_t column = 0;
     std::int32_t row = 0;
-    std::int32_t tile_width = 0;       // pixels, from the grid
+    std::int32_t tile_width = 0;  // pixels, from the grid
     std::int32_t tile_height = 0;
-    std::unique_ptr<std::uint8_t[]> data;   // JPEG bytes, null until fetched
+    std::unique_ptr<std::uint8_t[]> data;  // JPEG bytes, null until fetched
     std::uint32_t size = 0;
-    std::int32_t image_width = 0;      // the tile size, then the JPEG's own
+    std::int32_t image_width = 0;  // the tile size, then the JPEG's own
     std::int32_t image_height = 0;
-    float resolution = 0.0F;           // tile resolution, dpi
-    float share = 0.0F;                // visible share when queued
+    float resolution = 0.0F;  // tile resolution, dpi
+    float share = 0.0F;       // visible share when queued
     String_desc base{dsc_type_w};
-    float page_left = 0.0F;            // the grid's page origin, so placing matches the cells
+    float page_left = 0.0F;  // the grid's page origin, so placing matches the cells
     float page_bottom = 0.0F;
-    std::uint64_t grid = 0;            // serial of the grid that asked; a rebuilt grid drops the tile
+    std::uint64_t grid = 0;  // serial of the grid that asked; a rebuilt grid drops the tile
 };
 
 // The frame header of a JPEG.
 struct Tile_jpeg_frame {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::int32_t components = 0;       // 0 when the header is cut before its component count
+    std::int32_t components = 0;  // 0 when the header is cut before its component count
 };
 
 // The page-view drawing hook (AcroView 397); client data: the Proof_status.

@@ -19,7 +19,8 @@ namespace {
 // Longest name and title texts handed to the viewer, as its fixed buffers hold them.
 constexpr std::size_t name_limit = 255;
 
-std::string limited(std::string text) {
+std::string limited(std::string text)
+{
     if (text.size() > name_limit) text.resize(name_limit);
     return text;
 }
@@ -33,29 +34,38 @@ struct Button_spec {
     int marked;
     int visibility;
     win::UINT label;
-    std::array<int, 2> present_when;   // 0: no condition
+    std::array<int, 2> present_when;  // 0: no condition
     std::int32_t add_flag;
     Button* slot;
 };
 
 // The resource services hand out shared read-only bitmaps; the viewer's entries take them as plain
 // handles and never write through them.
-Bitmap icon_bitmap(int id) { return const_cast<win::Bitmap_object*>(res_load_bitmap(static_cast<win::UINT>(id))); }
+Bitmap icon_bitmap(int id)
+{
+    return const_cast<win::Bitmap_object*>(res_load_bitmap(static_cast<win::UINT>(id)));
+}
 
-void release_button(Button button) {
+void release_button(Button button)
+{
     if (button != nullptr) host_guarded([&] { host_call<Table_id::AcroView, 170>(button); });
 }
 
 }  // namespace
 
-Plugin_toolbar::Plugin_toolbar() { command_register_toolbar(this); }
+Plugin_toolbar::Plugin_toolbar()
+{
+    command_register_toolbar(this);
+}
 
-Plugin_toolbar::~Plugin_toolbar() {
+Plugin_toolbar::~Plugin_toolbar()
+{
     command_register_toolbar(nullptr);
     for (Button button : {status_, approve_, approve_but_, reject_, about_, send_status_}) release_button(button);
 }
 
-bool Plugin_toolbar::build(const Command_procs& procs) {
+bool Plugin_toolbar::build(const Command_procs& procs)
+{
     if (procs[1] == nullptr) return false;
     const bool built = host_guarded([&] {
         const std::string name = limited(startup_text8(ids_plugin_name));
@@ -67,10 +77,26 @@ bool Plugin_toolbar::build(const Command_procs& procs) {
             {ids_about_button, 108, command_about, 0, 0, 0, ids_about_button_label, {0, 0}, 1, &about_},
             {ids_status_button, 110, command_status, 2, 0, 0, ids_status_button_label, {0, 0}, 0, &status_},
             {ids_approve_button, 123, command_approve_tool, 3, 6, 0, ids_approve_button_label, {3, 6}, 0, &approve_},
-            {ids_approve_but_button, 134, command_approve_but_tool, 4, 7, 12, ids_approve_but_button_label, {4, 7}, 0,
+            {ids_approve_but_button,
+             134,
+             command_approve_but_tool,
+             4,
+             7,
+             12,
+             ids_approve_but_button_label,
+             {4, 7},
+             0,
              &approve_but_},
             {ids_reject_button, 132, command_reject_tool, 5, 8, 0, ids_reject_button_label, {5, 8}, 0, &reject_},
-            {ids_send_status_button, 320, command_send_status, 10, 0, 11, ids_send_status_title, {10, 0}, 0,
+            {ids_send_status_button,
+             320,
+             command_send_status,
+             10,
+             0,
+             11,
+             ids_send_status_title,
+             {10, 0},
+             0,
              &send_status_},
         };
         for (const Button_spec& spec : buttons) {
@@ -106,7 +132,8 @@ bool Plugin_toolbar::build(const Command_procs& procs) {
     return built;
 }
 
-void Plugin_toolbar::update_status_button(std::int32_t state) {
+void Plugin_toolbar::update_status_button(std::int32_t state)
+{
     if (state == shown_) return;
     shown_ = state;
     if (status_ == nullptr) return;

@@ -149,8 +149,8 @@ void Eight_bit_fallback_pixel_action::convert8(const std::uint8_t* in, std::uint
     }
 }
 
-void Eight_bit_fallback_pixel_action::convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride,
-                                                   std::uint8_t* out, std::ptrdiff_t out_stride, std::int32_t count)
+void Eight_bit_fallback_pixel_action::convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,
+                                                   std::ptrdiff_t out_stride, std::int32_t count)
 {
     Chunk16 pixels;
     const auto channels = static_cast<std::size_t>(channel_count_);

@@ -159,17 +159,17 @@ void pixel_row_loop16(Action& action, const std::uint16_t* in, std::ptrdiff_t in
 
 // Declare a row entry of a (final) action class as that loop over its own pixel entry; the last
 // declares both.
-#define LUMORA_PIXEL_ROW8_BY_PIXEL()                                                                       \
-    void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out,                 \
-                      std::ptrdiff_t out_stride, std::int32_t count) override                              \
-    {                                                                                                      \
-        pixel_row_loop8(*this, in, in_stride, out, out_stride, count);                                     \
+#define LUMORA_PIXEL_ROW8_BY_PIXEL()                                                                                  \
+    void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride, \
+                      std::int32_t count) override                                                                    \
+    {                                                                                                                 \
+        pixel_row_loop8(*this, in, in_stride, out, out_stride, count);                                                \
     }
-#define LUMORA_PIXEL_ROW16_BY_PIXEL()                                                                      \
-    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,              \
-                       std::ptrdiff_t out_stride, std::int32_t count) override                             \
-    {                                                                                                      \
-        pixel_row_loop16(*this, in, in_stride, out, out_stride, count);                                    \
+#define LUMORA_PIXEL_ROW16_BY_PIXEL()                                                         \
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out, \
+                       std::ptrdiff_t out_stride, std::int32_t count) override                \
+    {                                                                                         \
+        pixel_row_loop16(*this, in, in_stride, out, out_stride, count);                       \
     }
 #define LUMORA_PIXEL_ROWS_BY_PIXEL() LUMORA_PIXEL_ROW8_BY_PIXEL() LUMORA_PIXEL_ROW16_BY_PIXEL()
 
@@ -207,8 +207,8 @@ public:
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
     // A chunk through first into zero-filled temporaries, then through second: one call of each per
     // chunk.
-    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
-                       std::ptrdiff_t out_stride, std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out, std::ptrdiff_t out_stride,
+                       std::int32_t count) override;
 
     Pixel_action* first() const noexcept { return first_; }
     Pixel_action* second() const noexcept { return second_; }
@@ -238,8 +238,8 @@ public:
     // As the link's: a chunk through first into zero-filled temporaries, then through second.
     void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride,
                       std::int32_t count) override;
-    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
-                       std::ptrdiff_t out_stride, std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out, std::ptrdiff_t out_stride,
+                       std::int32_t count) override;
 
     // Deletes the held actions the flags mark as owned (first, then second) and stores the new
     // pair; the flags stay.

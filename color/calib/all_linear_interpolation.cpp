@@ -181,8 +181,8 @@ int All_linear_interpolation::build(std::span<const std::uint8_t> block, std::in
 
 // Without branches: a value's segment is its bucket's or the next, and the sentinel 65536 after the
 // last node gives 65535 the width 1 (offset 0) on the last node.
-[[gnu::always_inline]] inline All_linear_interpolation::Segment
-All_linear_interpolation::segment_of(std::uint16_t value) const noexcept
+[[gnu::always_inline]] inline All_linear_interpolation::Segment All_linear_interpolation::segment_of(
+    std::uint16_t value) const noexcept
 {
     std::uint32_t j = bucket_segment_[value >> 8U];
     j += value >= positions_[j + 1] ? 1U : 0U;
@@ -293,7 +293,8 @@ __attribute__((target("avx"))) void All_linear_interpolation::walk_avx(const Sim
                                                                        double* sum) const noexcept
 {
     const __m256d scale = _mm256_set1_pd(257.0);
-    auto load = [&scale](const std::uint8_t* node) __attribute__((target("avx"))) {
+    auto load = [&scale](const std::uint8_t* node) __attribute__((target("avx")))
+    {
         std::int32_t word = 0;
         std::memcpy(&word, node, 4);
         const __m128i zero = _mm_setzero_si128();
@@ -413,7 +414,9 @@ void grid_lookup_cmy64_k(const std::uint8_t* cmy_table, const std::uint8_t* k_ta
         const std::int32_t q = scaled(src[3]);
         const std::int32_t e3 = q >> 10;
         const std::int32_t g3 = q & 1023;
-        auto kv = [&](std::int32_t i) { return static_cast<std::int32_t>(k_table[4 * static_cast<std::size_t>(i) + 3]) * 257; };
+        auto kv = [&](std::int32_t i) {
+            return static_cast<std::int32_t>(k_table[4 * static_cast<std::size_t>(i) + 3]) * 257;
+        };
         black += g3 == 0 ? kv(e3) : (kv(e3) * 1024 + (kv(e3 + 1) - kv(e3)) * g3) >> 10;
     }
     // The shifts round towards minus infinity, so a falling edge can end one unit below 0.

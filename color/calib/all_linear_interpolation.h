@@ -56,8 +56,8 @@ public:
     void convert_pixel(const std::uint16_t* src, std::uint16_t* dst);
     // count pixels, pixel i at src + i × src_stride and dst + i × dst_stride (in words), through
     // convert_pixel; dst may be src with equal strides.
-    void convert_row(const std::uint16_t* src, std::ptrdiff_t src_stride, std::uint16_t* dst,
-                     std::ptrdiff_t dst_stride, std::int32_t count);
+    void convert_row(const std::uint16_t* src, std::ptrdiff_t src_stride, std::uint16_t* dst, std::ptrdiff_t dst_stride,
+                     std::int32_t count);
     // Four percent values in record order (Y, M, C, K), converted in place.
     void convert_percent(float* values);
     // Frees every table; conversions then copy the pixel.

@@ -48,8 +48,7 @@ void Calib_by_lut::convert16(const std::uint16_t* in, std::uint16_t* out)
 
 // ---- Calib_4d_pixel_action.
 
-Calib_4d_pixel_action::Calib_4d_pixel_action(std::int32_t channels) noexcept
-    : Eight_bit_fallback_pixel_action(channels)
+Calib_4d_pixel_action::Calib_4d_pixel_action(std::int32_t channels) noexcept : Eight_bit_fallback_pixel_action(channels)
 {
 }
 
@@ -164,9 +163,8 @@ Cond_value CCalibrationFile::CreatePixelAction(std::int32_t channels, std::int32
         return status;
     }
     const std::array<std::int32_t, 3> extras = {extra1, extra2, extra3};
-    const auto extra_count = static_cast<std::int32_t>(std::count_if(extras.begin(), extras.end(), [](std::int32_t e) {
-        return e != 0;
-    }));
+    const auto extra_count =
+        static_cast<std::int32_t>(std::count_if(extras.begin(), extras.end(), [](std::int32_t e) { return e != 0; }));
     if (!IsNColor() && extra_count == 0) {
         *out = grid.release();
         return 1;

@@ -24,10 +24,10 @@ constexpr std::array<std::size_t, 4> record_of_pixel = {2, 1, 0, 3};
 // A byte as percent.
 constexpr float byte_percent = 2.55F;
 
-constexpr std::array<std::uint8_t, cal_grid_points> uniform_positions = {
-    0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
-constexpr std::array<std::uint8_t, cal_grid_points> tonal_positions = {
-    0, 13, 26, 38, 51, 77, 102, 115, 128, 140, 153, 179, 204, 217, 230, 255};
+constexpr std::array<std::uint8_t, cal_grid_points> uniform_positions = {0,   17,  34,  51,  68,  85,  102, 119,
+                                                                         136, 153, 170, 187, 204, 221, 238, 255};
+constexpr std::array<std::uint8_t, cal_grid_points> tonal_positions = {0,   13,  26,  38,  51,  77,  102, 115,
+                                                                       128, 140, 153, 179, 204, 217, 230, 255};
 
 // A value truncated to an int, saturating at the ends of the int range (NaN gives 0).
 std::int32_t saturate_int(double v) noexcept
@@ -294,7 +294,8 @@ Cond_value CCalibrationFile::SampleExtraCurve(const String_desc* name, std::int3
             const double scale = static_cast<double>(range) * factor;
             for (std::size_t i = 0; cond_ok(status) && i < v.size(); ++i) {
                 if (words) {
-                    static_cast<std::uint16_t*>(table)[i] = static_cast<std::uint16_t>(round_within(v[i] * scale, 65535));
+                    static_cast<std::uint16_t*>(table)[i] =
+                        static_cast<std::uint16_t>(round_within(v[i] * scale, 65535));
                 } else {
                     static_cast<std::uint8_t*>(table)[i] = static_cast<std::uint8_t>(round_within(v[i] * scale, 255));
                 }

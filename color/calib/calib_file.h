@@ -74,7 +74,10 @@ inline constexpr std::int32_t cal_reset_curves = 4;
 // non-uniform 0, 5, 10, 15, 20, 30, 40, 45, 50, 55, 60, 70, 80, 85, 90 and 100 % (× 2.55, rounded
 // half up). Static tables.
 const std::uint8_t* cal_axis_positions(std::int32_t axis_flag) noexcept;
-constexpr std::int32_t cal_grid_size() noexcept { return cal_grid_points; }
+constexpr std::int32_t cal_grid_size() noexcept
+{
+    return cal_grid_points;
+}
 
 // int(p × 255.0 + 50.0) / 100, both steps truncating, not held to 0..255 (callers keep the low 8
 // bits); values that are not finite give 0 and the int steps saturate, so no input is undefined.

@@ -111,7 +111,8 @@ Cond_value grid_apply_calibration_and_limit(Grid_4d* grid, float limit, const St
             (void)curve.prepare(1.0F);  // an unprepared curve gives 0
             std::uint8_t* part = table.get() + k * Cmyk_lut_block::curve_bytes;
             for (std::size_t i = 0; i < Cmyk_lut_block::curve_bytes; ++i) {
-                const double v = std::trunc(static_cast<double>(curve.evaluate(static_cast<float>(i) / 255.0F)) * 255.0);
+                const double v =
+                    std::trunc(static_cast<double>(curve.evaluate(static_cast<float>(i) / 255.0F)) * 255.0);
                 part[i] = !(v > 0.0) ? std::uint8_t{0} : v >= 255.0 ? std::uint8_t{255} : static_cast<std::uint8_t>(v);
             }
         }

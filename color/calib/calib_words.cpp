@@ -7,9 +7,9 @@
 
 bool calib_append_word(Byte_buffer& buffer, std::uint32_t word)
 {
-    const std::array<std::uint8_t, 4> bytes = {
-        static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-        static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+    const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                               static_cast<std::uint8_t>(word >> 16),
+                                               static_cast<std::uint8_t>(word >> 24)};
     return buffer.append(bytes.data(), 4) == 1;
 }
 

@@ -36,8 +36,9 @@ std::uint8_t* Cmyk_lut_block::input_curve(std::int32_t k) noexcept
 std::uint8_t* Cmyk_lut_block::node(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept
 {
     const auto n = static_cast<std::size_t>(n_);
-    const std::size_t index = ((static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)) * n +
-                               static_cast<std::size_t>(c)) * n + static_cast<std::size_t>(d);
+    const std::size_t index =
+        ((static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)) * n + static_cast<std::size_t>(c)) * n +
+        static_cast<std::size_t>(d);
     return bytes_.get() + cmyk_lut_nodes_offset() + 4 * index;
 }
 

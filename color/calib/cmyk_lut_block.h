@@ -56,7 +56,10 @@ private:
 };
 
 // Offsets inside a block of n points (n in 2..max_points).
-constexpr std::size_t cmyk_lut_nodes_offset() noexcept { return Cmyk_lut_block::curves_bytes; }
+constexpr std::size_t cmyk_lut_nodes_offset() noexcept
+{
+    return Cmyk_lut_block::curves_bytes;
+}
 constexpr std::size_t cmyk_lut_output_offset(std::int32_t n) noexcept
 {
     const auto un = static_cast<std::size_t>(n);

@@ -149,8 +149,7 @@ const char* CDensityLimit::GetMethodName(std::int32_t row) noexcept
     return row >= 0 && row < method_count ? density_methods[row].name : nullptr;
 }
 
-float dens_solve_inverse(Dens_fn fn, const void* data, float target, float low, float high, float tolerance,
-                         int steps)
+float dens_solve_inverse(Dens_fn fn, const void* data, float target, float low, float high, float tolerance, int steps)
 {
     float fa = fn(data, low);
     float fb = fn(data, high);
@@ -253,8 +252,8 @@ int CDensityLimit::ReadXml(const Xml_element* element)
     std::int32_t method = 0;
     float min = 0.0F;
     float max = 0.0F;
-    if (element->get_attribute_int(&names.method, &method) == 0 || element->get_attribute_float(&names.min, &min) == 0 ||
-        element->get_attribute_float(&names.max, &max) == 0) {
+    if (element->get_attribute_int(&names.method, &method) == 0 ||
+        element->get_attribute_float(&names.min, &min) == 0 || element->get_attribute_float(&names.max, &max) == 0) {
         return 0;
     }
     Set(method, min, max);

@@ -99,7 +99,6 @@ float dens_clamp01(float value) noexcept;
 // when fn(low) >= fn(high); otherwise the first x within tolerance of the target, or the last one
 // tried after steps + 1 refinements.
 using Dens_fn = float (*)(const void* data, float x);
-float dens_solve_inverse(Dens_fn fn, const void* data, float target, float low, float high, float tolerance,
-                         int steps);
+float dens_solve_inverse(Dens_fn fn, const void* data, float target, float low, float high, float tolerance, int steps);
 
 #endif  // LUMORA_COLOR_CALIB_DENSITY_LIMIT_H

@@ -241,8 +241,9 @@ Cond_value f_sr_grad_read_knots(const String_desc* name, Knot_curve* curves, CDe
         for (std::int32_t i = 0; i < n; ++i) {
             if (i <= 3) {
                 const auto at = static_cast<std::size_t>(i) * 256;
-                curves[i].from_masked_bytes(std::span<const std::uint8_t, 256>(bytes.data() + at, 256),
-                                            std::span<const std::uint8_t, 256>(bytes.data() + grad_table_bytes + at, 256));
+                curves[i].from_masked_bytes(
+                    std::span<const std::uint8_t, 256>(bytes.data() + at, 256),
+                    std::span<const std::uint8_t, 256>(bytes.data() + grad_table_bytes + at, 256));
             } else {
                 curves[i].reset();
             }

@@ -67,8 +67,8 @@ constexpr std::uint32_t grad_swap32(std::uint32_t v) noexcept
                                     std::int32_t n);
 // The XML form of n channels ("DensityLimit" elements only when limits are given). The save status,
 // or zazo_vmgeterr when an element cannot be made.
-[[nodiscard]] Cond_value grad_write_xml(const String_desc* name, const Knot_curve* curves,
-                                        const CDensityLimit* limits, std::int32_t n);
+[[nodiscard]] Cond_value grad_write_xml(const String_desc* name, const Knot_curve* curves, const CDensityLimit* limits,
+                                        std::int32_t n);
 // Header, text ("Kelm Prismel Gradation V2: <name>" for grad_type_knots, "Kelm Prismel Gradation:
 // <name>" otherwise, zero-padded to its length plus 3 rounded up to a multiple of 4) and the length
 // bytes of data, as one raw binary file. 1, or 0 when a step fails.

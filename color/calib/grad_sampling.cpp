@@ -122,9 +122,10 @@ int grad_linear_curve_byte(std::int32_t n, const std::int32_t* xs, const std::in
     for (std::int32_t i = 1; i < n; ++i) {
         const std::int64_t x0 = xs[i - 1];
         const std::int64_t x1 = xs[i];
-        const float slope = x0 == x1 ? 0.0F
-                                     : static_cast<float>(static_cast<double>(static_cast<std::int64_t>(ys[i]) - ys[i - 1]) /
-                                                          static_cast<double>(x1 - x0));
+        const float slope = x0 == x1
+                                ? 0.0F
+                                : static_cast<float>(static_cast<double>(static_cast<std::int64_t>(ys[i]) - ys[i - 1]) /
+                                                     static_cast<double>(x1 - x0));
         for (std::int64_t k = std::max<std::int64_t>(x0, 0); k <= std::min(x1 - 1, byte_top); ++k) {
             const double value = ys[i - 1] + std::trunc(static_cast<double>(k - x0) * slope);
             table[k] = static_cast<std::uint8_t>(std::clamp(value, 0.0, static_cast<double>(byte_top)));

@@ -304,7 +304,8 @@ Cond_value grid_for_each_node(Grid_4d* grid, Grid_node_fn fn, void* data)
     if (fn == nullptr) {
         return zazo_floleqzero;
     }
-    return walk_nodes(grid, [&](const std::int32_t* idx, const float* pos, float* node) { return fn(idx, pos, node, data); });
+    return walk_nodes(grid,
+                      [&](const std::int32_t* idx, const float* pos, float* node) { return fn(idx, pos, node, data); });
 }
 
 Cond_value grid_for_each_node_by_value(Grid_4d* grid, Grid_node_value_fn fn, std::uint32_t value)
@@ -312,5 +313,6 @@ Cond_value grid_for_each_node_by_value(Grid_4d* grid, Grid_node_value_fn fn, std
     if (fn == nullptr) {
         return zazo_floleqzero;
     }
-    return walk_nodes(grid, [&](const std::int32_t* idx, const float* pos, float* node) { return fn(idx, pos, node, value); });
+    return walk_nodes(
+        grid, [&](const std::int32_t* idx, const float* pos, float* node) { return fn(idx, pos, node, value); });
 }

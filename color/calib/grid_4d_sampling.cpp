@@ -79,8 +79,8 @@ int Grid_4d::to_cmy64_k(std::span<std::uint8_t> cmy_table, std::span<std::uint8_
     if (n() == 0 || cmy_table.size() < grid_cmy64_table_bytes || k_table.size() < grid_k64_table_bytes) {
         return 0;
     }
-    const float k0 = input_curves != nullptr ? static_cast<float>(input_curves[3 * Cmyk_lut_block::curve_bytes]) / 255.0F
-                                             : 0.0F;
+    const float k0 =
+        input_curves != nullptr ? static_cast<float>(input_curves[3 * Cmyk_lut_block::curve_bytes]) / 255.0F : 0.0F;
     std::array<float, 4> in{};
     std::array<float, 4> out{};
     std::uint8_t* entry = cmy_table.data();

@@ -132,7 +132,8 @@ std::int32_t Grid_nd::interpolate(const float* in, float* out) const
     std::size_t current = at;
     for (std::int32_t j = 0; j < dimensions_; ++j) {
         const float fraction = -negated_fraction[static_cast<std::size_t>(j)];
-        const std::size_t next = current + static_cast<std::size_t>(strides_[static_cast<std::size_t>(axis[static_cast<std::size_t>(j)])]);
+        const std::size_t next =
+            current + static_cast<std::size_t>(strides_[static_cast<std::size_t>(axis[static_cast<std::size_t>(j)])]);
         for (std::size_t c = 0; c < channels; ++c) {
             out[c] += (data[next + c] - data[current + c]) * fraction;
         }

@@ -171,10 +171,18 @@ void CInkLimit::Update() noexcept
         for (int s = 0; s < ink_limit_corner_positions; ++s) {
             const std::uint32_t mask = corner_masks[i][s];
             switch (std::popcount(mask)) {
-            case 1: corner[i][s] = one_[i]; break;
-            case 2: corner[i][s] = two_[index_of(two_masks, mask)] / 2.0; break;
-            case 3: corner[i][s] = three_[index_of(three_masks, mask)] / 3.0; break;
-            default: corner[i][s] = four[i]; break;
+            case 1:
+                corner[i][s] = one_[i];
+                break;
+            case 2:
+                corner[i][s] = two_[index_of(two_masks, mask)] / 2.0;
+                break;
+            case 3:
+                corner[i][s] = three_[index_of(three_masks, mask)] / 3.0;
+                break;
+            default:
+                corner[i][s] = four[i];
+                break;
             }
         }
     }
@@ -212,8 +220,7 @@ void CInkLimit::GetCorners(std::span<float, ink_limit_corner_count> corners) con
 // Inclusion-exclusion: the coefficient of a corner is its value less the coefficients of the smaller
 // corners inside it, so that the sum over the corners below any corner gives that corner's value.
 // Positions are ordered by size, so every smaller corner is done before it is needed.
-void CInkLimit::coefficients_from_corners(
-    const double corner[ink_limit_ink_count][ink_limit_corner_positions]) noexcept
+void CInkLimit::coefficients_from_corners(const double corner[ink_limit_ink_count][ink_limit_corner_positions]) noexcept
 {
     for (int i = 0; i < ink_limit_ink_count; ++i) {
         for (int s = 0; s < ink_limit_corner_positions; ++s) {

@@ -66,9 +66,8 @@ std::int32_t Knot_curve::add_knot(float x, float y)
     }
     std::int32_t stop = count();
     for (std::int32_t i = 0; i < count(); ++i) {
-        const bool same = round_x != 0
-                              ? static_cast<float>(std::fabs(static_cast<double>(x) - x_[i])) < merge_distance
-                              : x == x_[i];
+        const bool same =
+            round_x != 0 ? static_cast<float>(std::fabs(static_cast<double>(x) - x_[i])) < merge_distance : x == x_[i];
         if (same) {
             remove_knot(i);
             stop = i;

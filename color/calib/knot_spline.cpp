@@ -229,7 +229,7 @@ float Knot_spline::evaluate(float value) const noexcept
     const float t = value - x[s];
     const float t2 = t * t;
     const float t3 = t2 * t;
-    const float result = f32(a_[s] + static_cast<double>(b_[s]) * t + static_cast<double>(c_[s]) * t2 +
-                             static_cast<double>(d_[s]) * t3);
+    const float result =
+        f32(a_[s] + static_cast<double>(b_[s]) * t + static_cast<double>(c_[s]) * t2 + static_cast<double>(d_[s]) * t3);
     return result > max_value_ ? max_value_ : result;
 }

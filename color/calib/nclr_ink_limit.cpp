@@ -221,8 +221,8 @@ Cond_value CNClrInkLimit::WriteXml(Xml_element* parent) const
         return zazo_vmgeterr;
     }
     const std::size_t cells = std::size_t{CombinationCount()} * channels_;
-    if (channels_ != 0 &&
-        (simple->set_text_floats({simple_.get(), channels_}) != 1 || complex->set_text_floats({table_.get(), cells}) != 1)) {
+    if (channels_ != 0 && (simple->set_text_floats({simple_.get(), channels_}) != 1 ||
+                           complex->set_text_floats({table_.get(), cells}) != 1)) {
         return zazo_vmgeterr;
     }
     return 1;

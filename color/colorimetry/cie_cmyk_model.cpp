@@ -42,7 +42,10 @@ void fold(std::array<Lab_row, 8>& buffer, std::size_t n, float t) noexcept
     }
 }
 
-float capped(float v) noexcept { return std::min(v, 100.0F); }
+float capped(float v) noexcept
+{
+    return std::min(v, 100.0F);
+}
 
 }  // namespace
 

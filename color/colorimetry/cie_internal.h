@@ -17,8 +17,14 @@ inline float cube_root(float t) noexcept
     return static_cast<float>(std::pow(static_cast<double>(t), static_cast<double>(third)));
 }
 
-inline float square(float v) noexcept { return v * v; }
-inline double square(double v) noexcept { return v * v; }
+inline float square(float v) noexcept
+{
+    return v * v;
+}
+inline double square(double v) noexcept
+{
+    return v * v;
+}
 
 // Truncation toward zero into 32 bits. A cast of a float beyond the range is undefined, and values
 // that far out only come from inputs far outside their ranges, so they saturate; NaN gives 0.

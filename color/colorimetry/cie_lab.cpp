@@ -8,13 +8,13 @@ using cie_detail::cube_root;
 namespace {
 
 // The exact fractions of the CIE formulas, each rounded to single precision once.
-constexpr float lab_epsilon = 216.0F / 24389.0F;     // 0.008856452
-constexpr float lab_kappa = 24389.0F / 27.0F;        // 903.2963
-constexpr float lab_slope = 841.0F / 108.0F;         // 7.787037
-constexpr float lab_offset = 16.0F / 116.0F;         // 0.13793103
-constexpr float lab_delta = 6.0F / 29.0F;            // 0.20689656, the cube root of lab_epsilon
-constexpr float lab_inverse_slope = 108.0F / 841.0F; // 0.12841855
-constexpr float lab_inverse_kappa = 27.0F / 24389.0F; // 0.0011070565
+constexpr float lab_epsilon = 216.0F / 24389.0F;       // 0.008856452
+constexpr float lab_kappa = 24389.0F / 27.0F;          // 903.2963
+constexpr float lab_slope = 841.0F / 108.0F;           // 7.787037
+constexpr float lab_offset = 16.0F / 116.0F;           // 0.13793103
+constexpr float lab_delta = 6.0F / 29.0F;              // 0.20689656, the cube root of lab_epsilon
+constexpr float lab_inverse_slope = 108.0F / 841.0F;   // 0.12841855
+constexpr float lab_inverse_kappa = 27.0F / 24389.0F;  // 0.0011070565
 
 float lab_f(float t) noexcept
 {

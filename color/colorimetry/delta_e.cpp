@@ -91,8 +91,8 @@ float cie_delta_e2000_weighted(const Float3& first, const Float3& second, float 
     const double b2 = static_cast<double>(second.z);
 
     // The a* axis is stretched for nearly neutral colours by G, from the mean single-precision chroma.
-    const double c_mean = (static_cast<double>(cie_chroma(first.y, first.z)) +
-                           static_cast<double>(cie_chroma(second.y, second.z))) / 2.0;
+    const double c_mean =
+        (static_cast<double>(cie_chroma(first.y, first.z)) + static_cast<double>(cie_chroma(second.y, second.z))) / 2.0;
     const double c_mean7 = std::pow(c_mean, 7.0);
     const double g = 0.5 * (1.0 - std::sqrt(c_mean7 / (c_mean7 + pow25_7)));
     const double a1 = (1.0 + g) * static_cast<double>(first.y);

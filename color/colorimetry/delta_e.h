@@ -53,19 +53,19 @@ float cie_delta_ab(const Float3& first, const Float3& second) noexcept;
 inline constexpr std::size_t cie_report_size = 13;
 
 // Positions of the values in a report.
-inline constexpr std::size_t cie_report_dl = 0;          // L2 - L1
-inline constexpr std::size_t cie_report_da = 1;          // a2 - a1
-inline constexpr std::size_t cie_report_db = 2;          // b2 - b1
+inline constexpr std::size_t cie_report_dl = 0;  // L2 - L1
+inline constexpr std::size_t cie_report_da = 1;  // a2 - a1
+inline constexpr std::size_t cie_report_db = 2;  // b2 - b1
 inline constexpr std::size_t cie_report_de76 = 3;
-inline constexpr std::size_t cie_report_dc = 4;          // C2 - C1
-inline constexpr std::size_t cie_report_dh = 5;          // signed dH*
+inline constexpr std::size_t cie_report_dc = 4;  // C2 - C1
+inline constexpr std::size_t cie_report_dh = 5;  // signed dH*
 inline constexpr std::size_t cie_report_de94 = 6;
 inline constexpr std::size_t cie_report_de96 = 7;
 inline constexpr std::size_t cie_report_de2000 = 8;
 inline constexpr std::size_t cie_report_cmc_11 = 9;
 inline constexpr std::size_t cie_report_cmc_21 = 10;
 inline constexpr std::size_t cie_report_de2000_211 = 11;
-inline constexpr std::size_t cie_report_dab = 12;        // sqrt(da^2 + db^2)
+inline constexpr std::size_t cie_report_dab = 12;  // sqrt(da^2 + db^2)
 
 struct Delta_e_report {
     std::array<float, cie_report_size> values{};

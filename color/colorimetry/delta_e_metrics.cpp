@@ -13,8 +13,7 @@ namespace {
 constexpr std::array<Delta_e_metric, 9> metrics{{
     {prlm_opti_target_de, u"dE", cie_metric_de76, cie_delta_e76, u"de", u"dETol", u"dE"},
     {prlm_opti_target_de94, u"dE94", cie_metric_de94, cie_delta_e94, u"de94", u"dE94Tol", u"de94"},
-    {prlm_opti_target_de2000, u"dE2000", cie_metric_de2000, cie_delta_e2000_plain, u"de2000", u"dE2000Tol",
-     u"de2000"},
+    {prlm_opti_target_de2000, u"dE2000", cie_metric_de2000, cie_delta_e2000_plain, u"de2000", u"dE2000Tol", u"de2000"},
     {prlm_opti_target_de96, u"dE96", cie_metric_de96, cie_delta_e96, u"de96", nullptr, nullptr},
     {prlm_opti_target_de_cmc_11, u"dE CMC 1:1", cie_metric_cmc_11, cie_delta_e_cmc_11, u"decmc_1_1", nullptr,
      u"decmc_1_1"},
@@ -23,8 +22,8 @@ constexpr std::array<Delta_e_metric, 9> metrics{{
      u"decmc_2_1"},
     {prlm_opti_target_de_2000_211, u"dE2000 2:1:1", cie_metric_de2000_211, cie_delta_e2000_211, u"de2000_2_1_1",
      nullptr, nullptr},
-    {prlm_opti_target_de_hue_first, u"(hue first)", cie_metric_hue_first, cie_delta_e2000_hue_first, nullptr,
-     nullptr, nullptr},
+    {prlm_opti_target_de_hue_first, u"(hue first)", cie_metric_hue_first, cie_delta_e2000_hue_first, nullptr, nullptr,
+     nullptr},
     {tqm_unif_results, u"Results", cie_metric_results, nullptr, nullptr, nullptr, nullptr},
 }};
 
@@ -109,13 +108,20 @@ std::int32_t cie_metric_count() noexcept
 std::size_t cie_report_slot_of_metric(std::int32_t id) noexcept
 {
     switch (id) {
-    case cie_metric_de94: return cie_report_de94;
-    case cie_metric_de2000: return cie_report_de2000;
-    case cie_metric_de96: return cie_report_de96;
-    case cie_metric_cmc_11: return cie_report_cmc_11;
-    case cie_metric_cmc_21: return cie_report_cmc_21;
-    case cie_metric_de2000_211: return cie_report_de2000_211;
-    default: return cie_report_de76;
+    case cie_metric_de94:
+        return cie_report_de94;
+    case cie_metric_de2000:
+        return cie_report_de2000;
+    case cie_metric_de96:
+        return cie_report_de96;
+    case cie_metric_cmc_11:
+        return cie_report_cmc_11;
+    case cie_metric_cmc_21:
+        return cie_report_cmc_21;
+    case cie_metric_de2000_211:
+        return cie_report_de2000_211;
+    default:
+        return cie_report_de76;
     }
 }
 

@@ -33,12 +33,12 @@ using Cie_delta_e_formula = float (*)(const Float3& first, const Float3& second)
 
 // One row of the table. Texts are static; an absent key is null.
 struct Delta_e_metric {
-    Cond_value message;            // its text is the localized name
+    Cond_value message;  // its text is the localized name
     const char16_t* display_name;
     std::int32_t id;
-    Cie_delta_e_formula formula;   // null in the "Results" row
-    const char16_t* file_key;      // lower-case key
-    const char16_t* tolerance_key; // the name of a tolerance in this metric in CxF documents
+    Cie_delta_e_formula formula;    // null in the "Results" row
+    const char16_t* file_key;       // lower-case key
+    const char16_t* tolerance_key;  // the name of a tolerance in this metric in CxF documents
     const char16_t* alternate_key;
 };
 

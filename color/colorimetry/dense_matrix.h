@@ -35,13 +35,11 @@ void mat_multiply_d(std::int32_t n, const double* a, const double* b, double* c)
 // success; 0 when the matrix is singular (a zero row, a zero pivot column or a zero last pivot) or n is
 // not positive.
 [[nodiscard]] int mat_lu_decompose(std::int32_t n, const float* source, float* work, std::int32_t* perm) noexcept;
-[[nodiscard]] int mat_lu_decompose_d(std::int32_t n, const double* source, double* work,
-                                     std::int32_t* perm) noexcept;
+[[nodiscard]] int mat_lu_decompose_d(std::int32_t n, const double* source, double* work, std::int32_t* perm) noexcept;
 
 // x with A x = b, from a successful decomposition of A. `x` must not be `b`.
 void mat_lu_solve(std::int32_t n, const float* lu, const std::int32_t* perm, const float* b, float* x) noexcept;
-void mat_lu_solve_d(std::int32_t n, const double* lu, const std::int32_t* perm, const double* b,
-                    double* x) noexcept;
+void mat_lu_solve_d(std::int32_t n, const double* lu, const std::int32_t* perm, const double* b, double* x) noexcept;
 
 // The inverse of the n x n source into `out`, which may be the source. 1 on success; 0 when n is not
 // 1..mat_max_order or the matrix is singular, with `out` untouched.

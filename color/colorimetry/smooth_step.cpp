@@ -57,7 +57,7 @@ float Smooth_step::grey_weight(const Float3& triple) const noexcept
     if (centre <= 0.0F) {
         return 1.0F;
     }
-    const float spread = std::max({std::fabs(triple.x - triple.y), std::fabs(triple.y - triple.z),
-                                   std::fabs(triple.z - triple.x)});
+    const float spread =
+        std::max({std::fabs(triple.x - triple.y), std::fabs(triple.y - triple.z), std::fabs(triple.z - triple.x)});
     return std::max(1.0F - value(0.01F * spread), 0.0F);
 }

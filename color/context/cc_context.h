@@ -47,10 +47,10 @@ inline constexpr std::int32_t cc_source_rgb = 0;
 inline constexpr std::int32_t cc_source_lab = 1;
 inline constexpr std::int32_t cc_source_cmyk = 2;
 inline constexpr std::int32_t cc_source_gray = 5;
-inline constexpr std::uint32_t cc_option_new = 1;         // a new object owned by the caller
-inline constexpr std::uint32_t cc_option_16bit = 2;       // ICC: 16-bit samples
+inline constexpr std::uint32_t cc_option_new = 1;           // a new object owned by the caller
+inline constexpr std::uint32_t cc_option_16bit = 2;         // ICC: 16-bit samples
 inline constexpr std::uint32_t cc_option_gray_as_cmyk = 4;  // device path: a gray source taken as CMYK
-inline constexpr std::uint32_t cc_option_black_only = 8;  // ICC: gray output as black only
+inline constexpr std::uint32_t cc_option_black_only = 8;    // ICC: gray output as black only
 
 // The ICC actions a context keeps per source type: one per request (profiles, intent, destination
 // model), so that pages whose objects alternate between intents find each one's transform as it was.

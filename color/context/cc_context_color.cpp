@@ -184,8 +184,7 @@ int Cc_context::convert_spot_alternate(Color_value* colour, Profile_block_ptr em
     }
     if (embedded || cval_is_spot_with_lab(colour)) {
         int done = 0;
-        static_cast<void>(
-            convert_color(cc_object_kind_colour, colour, std::move(embedded), intent, 1, &done));
+        static_cast<void>(convert_color(cc_object_kind_colour, colour, std::move(embedded), intent, 1, &done));
         if (!cond_ok(last_status_)) {
             return 0;
         }

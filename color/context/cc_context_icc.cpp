@@ -218,8 +218,8 @@ Pixel_action* Cc_context::proof_action()
     }
     std::unique_ptr<Pixel_action> calibration(calibration_.CreatePixelAction(setup_.calexk100, 4, 0, 0, 0));
     if (proof && calibration) {
-        auto* chain = new (std::nothrow)
-            Pixel_action_merger(proof.get(), calibration.get(), Pixel_action_merger::owns_both);
+        auto* chain =
+            new (std::nothrow) Pixel_action_merger(proof.get(), calibration.get(), Pixel_action_merger::owns_both);
         if (chain != nullptr) {
             static_cast<void>(proof.release());
             static_cast<void>(calibration.release());

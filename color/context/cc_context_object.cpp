@@ -32,8 +32,7 @@ std::int32_t profile_channels(const Profile_ref* ref)
     return channels;
 }
 
-void take_source_entry(const Cc_source_entry& entry, Profile_ref* profile, std::int32_t* policy,
-                       std::int32_t* intent)
+void take_source_entry(const Cc_source_entry& entry, Profile_ref* profile, std::int32_t* policy, std::int32_t* intent)
 {
     *profile = Profile_ref(&entry.name);
     *policy = entry.embedded;
@@ -120,8 +119,8 @@ Pixel_action* Cc_context::source_action(std::int32_t source_type, int convert, c
     }
     if (source_type == cc_source_cmyk && (options & cc_option_new) != 0 &&
         (setup_.keep_k100 != 0 || setup_.keep_k100_cmy != 0 || setup_.hclip > 0)) {
-        auto* wrapped = new (std::nothrow) Cc_cmyk_ex(action, setup_.keep_k100, setup_.keep_k100_cmy, setup_.hclip, 0,
-                                                      1, 4, 4);
+        auto* wrapped =
+            new (std::nothrow) Cc_cmyk_ex(action, setup_.keep_k100, setup_.keep_k100_cmy, setup_.hclip, 0, 1, 4, 4);
         if (wrapped == nullptr) {
             delete action;
             last_status_ = zazo_vmgeterr;
@@ -305,8 +304,8 @@ Cond_value Cc_context::object_action(std::int32_t source_type, Profile_block_ptr
                 }
             }
         }
-        made = source_action(source_type, convert, &source, source_intent, options, input, output, mapper,
-                             &out_channels);
+        made =
+            source_action(source_type, convert, &source, source_intent, options, input, output, mapper, &out_channels);
         if (made == nullptr) {
             status = last_status_;
         }

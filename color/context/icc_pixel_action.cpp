@@ -31,8 +31,8 @@ void gray_to_black(bool cmyk_destination, T* out) noexcept
 
 // One pixel through the gray conventions: input substitution, the transform, the gray destination.
 template <class T, T Full>
-void translate_pixel(H_icc_s& transform, bool gray_as_black, bool gray_destination, bool cmyk_destination,
-                     const T* in, T* out)
+void translate_pixel(H_icc_s& transform, bool gray_as_black, bool gray_destination, bool cmyk_destination, const T* in,
+                     T* out)
 {
     std::array<T, pixel_max_channels> black{};
     const T* input = in;
@@ -120,8 +120,8 @@ int Icc_pixel_action_base::open_with(const Profile_ref* source, const Profile_re
 {
     std::uint32_t in_space = 0;
     std::uint32_t out_space = 0;
-    H_icc_s* made = icc_get_transform(source, destination, intent, proof, proof_intent, 2, sample_size, &in_space,
-                                      &out_space);
+    H_icc_s* made =
+        icc_get_transform(source, destination, intent, proof, proof_intent, 2, sample_size, &in_space, &out_space);
     if (made == nullptr) {
         return 0;
     }
@@ -186,8 +186,8 @@ void Int_icc_pixel_action::convert_row8(const std::uint8_t* in, std::ptrdiff_t i
     if (transform_ == nullptr) {
         return;
     }
-    if (!translate_row<std::uint8_t, 255>(*transform_, gray_as_black(), gray_destination(), destination_model_ == 2,
-                                          in, in_stride, out, out_stride, count)) {
+    if (!translate_row<std::uint8_t, 255>(*transform_, gray_as_black(), gray_destination(), destination_model_ == 2, in,
+                                          in_stride, out, out_stride, count)) {
         pixel_row_loop8(*this, in, in_stride, out, out_stride, count);
         return;
     }
@@ -247,8 +247,8 @@ void Int_icc_pixel_action_16::convert16(const std::uint16_t* in, std::uint16_t* 
     if (transform_ == nullptr) {
         return;
     }
-    translate_pixel<std::uint16_t, 65535>(*transform_, gray_as_black(), gray_destination(), destination_model_ == 2,
-                                          in, out);
+    translate_pixel<std::uint16_t, 65535>(*transform_, gray_as_black(), gray_destination(), destination_model_ == 2, in,
+                                          out);
     if (next_) {
         next_->convert16(out, out);
     }
@@ -260,8 +260,8 @@ void Int_icc_pixel_action_16::convert_row16(const std::uint16_t* in, std::ptrdif
     if (transform_ == nullptr) {
         return;
     }
-    if (!translate_row<std::uint16_t, 65535>(*transform_, gray_as_black(), gray_destination(),
-                                             destination_model_ == 2, in, in_stride, out, out_stride, count)) {
+    if (!translate_row<std::uint16_t, 65535>(*transform_, gray_as_black(), gray_destination(), destination_model_ == 2,
+                                             in, in_stride, out, out_stride, count)) {
         pixel_row_loop16(*this, in, in_stride, out, out_stride, count);
         return;
     }

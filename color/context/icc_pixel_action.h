@@ -81,8 +81,8 @@ public:
     // gray conventions and the follow-up's row. The 16-bit row narrows a chunk at a time.
     void convert_row8(const std::uint8_t* in, std::ptrdiff_t in_stride, std::uint8_t* out, std::ptrdiff_t out_stride,
                       std::int32_t count) override;
-    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
-                       std::ptrdiff_t out_stride, std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out, std::ptrdiff_t out_stride,
+                       std::int32_t count) override;
 };
 
 // 16-bit transforms; convert8 is the base's (does nothing).
@@ -98,8 +98,8 @@ public:
                            const Profile_ref* proof, std::int32_t proof_intent);
 
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
-    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
-                       std::ptrdiff_t out_stride, std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out, std::ptrdiff_t out_stride,
+                       std::int32_t count) override;
 };
 
 #endif  // LUMORA_COLOR_CONTEXT_ICC_PIXEL_ACTION_H

@@ -46,8 +46,8 @@ bool cc_builtin_rgb_to_cmyk16(std::span<const std::uint16_t, 3> rgb, std::span<s
     m += t.s_m[cell];
     c += t.s_c[cell];
 
-    const std::uint16_t k = std::min({t.k_y[at(y, rgb_cmyk_black_max)], t.k_m[at(m, rgb_cmyk_black_max)],
-                                      t.k_c[at(c, rgb_cmyk_black_max)]});
+    const std::uint16_t k = std::min(
+        {t.k_y[at(y, rgb_cmyk_black_max)], t.k_m[at(m, rgb_cmyk_black_max)], t.k_c[at(c, rgb_cmyk_black_max)]});
     y -= t.r_y[k];
     m -= t.r_m[k];
     c -= t.r_c[k];

@@ -384,7 +384,8 @@ bool Colorant_list::contains(const Color_value* colour) const noexcept
 
 bool Colorant_list::contains_all(const Colorant_list& other) const noexcept
 {
-    return std::all_of(other.entries.begin(), other.entries.end(), [this](const Color_value& v) { return contains(&v); });
+    return std::all_of(other.entries.begin(), other.entries.end(),
+                       [this](const Color_value& v) { return contains(&v); });
 }
 
 bool Colorant_list::is_full() const noexcept

@@ -22,8 +22,8 @@ namespace {
 constexpr std::array<std::size_t, clr_detail::ink_count> ink_slot{2, 1, 0, 3};
 
 // The names under which the Hexachrome process inks stand in a reference list.
-constexpr std::array<std::string_view, clr_detail::ink_count> hexachrome_names{
-    "Hexachrome Cyan", "Hexachrome Magenta", "Hexachrome Yellow", "Hexachrome Black"};
+constexpr std::array<std::string_view, clr_detail::ink_count> hexachrome_names{"Hexachrome Cyan", "Hexachrome Magenta",
+                                                                               "Hexachrome Yellow", "Hexachrome Black"};
 
 constexpr float word_per_percent = 655.35F;
 
@@ -31,7 +31,9 @@ constexpr float word_per_percent = 655.35F;
 std::uint16_t percent_to_word(float percent) noexcept
 {
     const double scaled = std::round(static_cast<double>(percent) * static_cast<double>(word_per_percent));
-    return scaled >= 65535.0 ? std::uint16_t{65535} : scaled > 0.0 ? static_cast<std::uint16_t>(scaled) : std::uint16_t{0};
+    return scaled >= 65535.0 ? std::uint16_t{65535}
+           : scaled > 0.0    ? static_cast<std::uint16_t>(scaled)
+                             : std::uint16_t{0};
 }
 
 void put(std::span<float> values, std::int32_t i, float value) noexcept

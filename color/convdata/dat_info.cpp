@@ -276,8 +276,7 @@ Cond_value dat_info_write(String_desc* out, const Dat_info& info, std::uint32_t 
     return 1;
 }
 
-void dat_info_split_file_value(const String_desc* value, String_desc* name, String_desc* date,
-                               String_desc* checksum)
+void dat_info_split_file_value(const String_desc* value, String_desc* name, String_desc* date, String_desc* checksum)
 {
     constexpr int marker_length = 5;
     dsc_clear_w(date);

@@ -35,20 +35,20 @@ inline constexpr std::int32_t dat_default_grid_points = 11;
 class Dat_info {
 public:
     std::int32_t cc_type = dat_cc_none;
-    Dat_file_ref cc_source;          // "CC"
-    std::int32_t grid_points = 0;    // "CC_GPOINTS"
-    Dat_file_ref cmyk_in;            // "CMYK_ICC_IN"
-    Dat_file_ref cmyk_out;           // "CMYK_ICC_OUT"
-    std::int32_t cmyk_intent = 3;    // "CMYK_ICC_RI"
-    std::int32_t cmyk_done = 0;      // "CMYK_FT": "DONE" or "NONE"
-    Dat_file_ref grad_in;            // "GRD_IN"
-    Dat_file_ref grad_out;           // "GRD_OUT"
-    Dat_file_ref device_link;        // "DEVICE_LINK"
+    Dat_file_ref cc_source;        // "CC"
+    std::int32_t grid_points = 0;  // "CC_GPOINTS"
+    Dat_file_ref cmyk_in;          // "CMYK_ICC_IN"
+    Dat_file_ref cmyk_out;         // "CMYK_ICC_OUT"
+    std::int32_t cmyk_intent = 3;  // "CMYK_ICC_RI"
+    std::int32_t cmyk_done = 0;    // "CMYK_FT": "DONE" or "NONE"
+    Dat_file_ref grad_in;          // "GRD_IN"
+    Dat_file_ref grad_out;         // "GRD_OUT"
+    Dat_file_ref device_link;      // "DEVICE_LINK"
     std::int32_t sep_type = dat_sep_standard;
-    Dat_file_ref sep_tiff;           // "SEP_TIFF"
-    Dat_file_ref sep_in;             // "SEP_ICC_IN"
-    Dat_file_ref sep_out;            // "SEP_ICC_OUT"
-    std::int32_t sep_intent = 0;     // "SEP_ICC_RI"
+    Dat_file_ref sep_tiff;                      // "SEP_TIFF"
+    Dat_file_ref sep_in;                        // "SEP_ICC_IN"
+    Dat_file_ref sep_out;                       // "SEP_ICC_OUT"
+    std::int32_t sep_intent = 0;                // "SEP_ICC_RI"
     std::int32_t keep_pure_black = 0;           // "KEEP_PURE_BLACK"
     String_desc start_point_black{dsc_type_w};  // "START_POINT_BLACK"
     String_desc cmy_reduction{dsc_type_w};      // "CMY_REDUCTION"
@@ -77,8 +77,7 @@ inline constexpr std::uint32_t dat_info_no_stamp = 2;  // keep the dates and che
 // The name is the text before " @WD:<" or " @UD:<" (trailing blanks removed), or the whole value
 // without a marker; the date lies between "<" and ">", and a universal one ("@UD:") is shown as the
 // user's local date and time text of that instant; the checksum is what follows "CS:" after the ">".
-void dat_info_split_file_value(const String_desc* value, String_desc* name, String_desc* date,
-                               String_desc* checksum);
+void dat_info_split_file_value(const String_desc* value, String_desc* name, String_desc* date, String_desc* checksum);
 // The file value of the key in a pair-form text, split into *ref; *ref unchanged when the key is absent.
 void dat_info_get_file_value(const String_desc* text, const char16_t* key, Dat_file_ref* ref);
 

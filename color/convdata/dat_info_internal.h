@@ -16,9 +16,8 @@ struct File_key {
 
 // The files of each type, in the order they are written and stamped.
 inline constexpr File_key cc_standard_files[] = {
-    {u"GRD_IN", &Dat_info::grad_in},         {u"CC", &Dat_info::cc_source},
-    {u"GRD_OUT", &Dat_info::grad_out},       {u"CMYK_ICC_IN", &Dat_info::cmyk_in},
-    {u"CMYK_ICC_OUT", &Dat_info::cmyk_out},
+    {u"GRD_IN", &Dat_info::grad_in},      {u"CC", &Dat_info::cc_source},          {u"GRD_OUT", &Dat_info::grad_out},
+    {u"CMYK_ICC_IN", &Dat_info::cmyk_in}, {u"CMYK_ICC_OUT", &Dat_info::cmyk_out},
 };
 inline constexpr File_key device_link_files[] = {{u"DEVICE_LINK", &Dat_info::device_link}};
 inline constexpr File_key sep_tiff_files[] = {{u"SEP_TIFF", &Dat_info::sep_tiff}};

@@ -13,17 +13,17 @@
 namespace dat_detail {
 
 // Header offsets (little-endian; 16-bit unless marked).
-inline constexpr std::uint32_t at_info_offset = 0;   // 32-bit file offset
-inline constexpr std::uint32_t at_info_length = 4;   // 32-bit signed
+inline constexpr std::uint32_t at_info_offset = 0;  // 32-bit file offset
+inline constexpr std::uint32_t at_info_length = 4;  // 32-bit signed
 inline constexpr std::uint32_t at_header_size = 8;
-inline constexpr std::uint32_t at_version = 11;      // byte
-inline constexpr std::uint32_t at_flags_a = 12;      // byte
-inline constexpr std::uint32_t at_flags_b = 13;      // byte
-inline constexpr std::uint32_t at_model_type = 14;   // byte
-inline constexpr std::uint32_t at_usage = 15;        // byte, bits 0-4 to flag bits 16-20
-inline constexpr std::uint32_t at_directory = 20;    // offset, then byte size at 22
+inline constexpr std::uint32_t at_version = 11;     // byte
+inline constexpr std::uint32_t at_flags_a = 12;     // byte
+inline constexpr std::uint32_t at_flags_b = 13;     // byte
+inline constexpr std::uint32_t at_model_type = 14;  // byte
+inline constexpr std::uint32_t at_usage = 15;       // byte, bits 0-4 to flag bits 16-20
+inline constexpr std::uint32_t at_directory = 20;   // offset, then byte size at 22
 inline constexpr std::uint32_t at_table_offsets = 24;
-inline constexpr std::uint32_t at_xyz_to_rgb = 28;   // float blocks: offset, then byte size 2 later
+inline constexpr std::uint32_t at_xyz_to_rgb = 28;  // float blocks: offset, then byte size 2 later
 inline constexpr std::uint32_t at_rgb_to_xyz = 32;
 inline constexpr std::uint32_t at_xyz_colors = 36;
 inline constexpr std::uint32_t at_rgb_colors = 40;
@@ -35,8 +35,8 @@ inline constexpr std::uint32_t at_cmyk_table = 80;
 inline constexpr std::uint32_t at_k_or_4d_table = 84;
 inline constexpr std::uint32_t at_opaque1 = 88;
 inline constexpr std::uint32_t at_opaque2 = 92;
-inline constexpr std::uint32_t at_raw_values = 96;   // three 32-bit words
-inline constexpr std::uint32_t at_grid_size = 160;   // 32-bit
+inline constexpr std::uint32_t at_raw_values = 96;  // three 32-bit words
+inline constexpr std::uint32_t at_grid_size = 160;  // 32-bit
 
 inline constexpr std::uint8_t version_min = 3;
 inline constexpr std::uint8_t version_max = 5;

@@ -53,8 +53,7 @@ Cond_value read_reals(const Dat_open_file& open, std::uint64_t offset, float* ou
         std::uint8_t b[4];
         std::memcpy(b, &out[i], 4);
         out[i] = dat_vax_to_float(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                  (static_cast<std::uint32_t>(b[2]) << 16) |
-                                  (static_cast<std::uint32_t>(b[3]) << 24));
+                                  (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
     }
     return 1;
 }
@@ -295,7 +294,7 @@ Cond_value read_info_text(const Dat_open_file& open)
     dsc_view_buf_n(&text, bytes.get(), static_cast<std::size_t>(length));
     Dat_record& record = *open.record;
     const int decoded = (record.flags & dat_flag_utf8_info) != 0 ? dsc_decode_utf8_w(&record.info_text, &text)
-                                                                  : dsc_decode_ansi_w(&record.info_text, &text);
+                                                                 : dsc_decode_ansi_w(&record.info_text, &text);
     return decoded != 0 ? 1 : zazo_vmgeterr;
 }
 

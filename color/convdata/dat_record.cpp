@@ -17,30 +17,27 @@ namespace {
 // The built-in record's curves: the three CMY tone curves, the four curves of the K ramp family and
 // three short curves, each as (x, y) knots.
 constexpr float tone_x[] = {0.0F, 0.1F, 0.2F, 0.3F, 0.4F, 0.5F, 0.6F, 0.7F, 0.8F, 0.9F, 1.0F};
-constexpr float tone_y[] = {0.0F,      0.01898551F, 0.04826087F, 0.09594203F, 0.1608696F, 0.2478261F,
-                            0.3507246F, 0.4847826F, 0.6347826F, 0.8130435F, 1.0F};
+constexpr float tone_y[] = {0.0F,       0.01898551F, 0.04826087F, 0.09594203F, 0.1608696F, 0.2478261F,
+                            0.3507246F, 0.4847826F,  0.6347826F,  0.8130435F,  1.0F};
 constexpr float ramp_x[] = {0.0F,  0.09F, 0.15F, 0.23F, 0.3F,  0.37F, 0.42F, 0.47F,
                             0.51F, 0.57F, 0.65F, 0.74F, 0.83F, 0.88F, 0.95F, 1.0F};
-constexpr float ramp_y[] = {0.0F,  0.05F, 0.1F, 0.15F, 0.2F, 0.25F, 0.3F, 0.35F,
-                            0.4F,  0.45F, 0.5F, 0.6F,  0.7F, 0.8F,  0.9F, 1.0F};
+constexpr float ramp_y[] = {0.0F, 0.05F, 0.1F, 0.15F, 0.2F, 0.25F, 0.3F, 0.35F,
+                            0.4F, 0.45F, 0.5F, 0.6F,  0.7F, 0.8F,  0.9F, 1.0F};
 constexpr float short_x[] = {0.0F, 0.55F, 0.83F, 1.0F};
 constexpr float short_y[] = {0.0F, 0.23F, 0.47F, 0.8F};
 
-constexpr float builtin_xyz_to_rgb[dat_matrix_reals] = {2.824797F,   -1.165788F, -0.4751099F,
-                                                        -0.9529399F, 1.873075F,  0.03234642F,
-                                                        0.03391702F, -0.1775482F, 1.028464F};
-constexpr float builtin_rgb_to_xyz[dat_matrix_reals] = {0.4531422F,  0.3009778F, 0.1998677F,
-                                                        0.2301113F,  0.6851348F, 0.08475402F,
-                                                        0.02478123F, 0.108352F,  0.9803637F};
+constexpr float builtin_xyz_to_rgb[dat_matrix_reals] = {2.824797F,   -1.165788F,  -0.4751099F, -0.9529399F, 1.873075F,
+                                                        0.03234642F, 0.03391702F, -0.1775482F, 1.028464F};
+constexpr float builtin_rgb_to_xyz[dat_matrix_reals] = {0.4531422F,  0.3009778F,  0.1998677F, 0.2301113F, 0.6851348F,
+                                                        0.08475402F, 0.02478123F, 0.108352F,  0.9803637F};
 // The printed corners CMY, CM, CY, C, MY, M, Y and paper, in XYZ and as linear monitor RGB.
 constexpr float builtin_xyz_colors[] = {0.0313F, 0.0358F, 0.0266F, 0.0628F, 0.0378F, 0.1999F, 0.09F,   0.2F,
                                         0.0976F, 0.2056F, 0.2734F, 0.7476F, 0.3106F, 0.1699F, 0.0301F, 0.3602F,
                                         0.1877F, 0.2625F, 0.7554F, 0.8604F, 0.122F,  0.9493F, 0.999F,  1.0895F};
-constexpr float builtin_rgb_colors[] = {0.03404301F, 0.03808948F, 0.02206253F, 0.03835598F, 0.01742367F,
-                                        0.2010087F,  0.0F,        0.2920075F,  0.06792101F, 0.0F,
-                                        0.3403565F,  0.7273116F,  0.6650138F,  0.02322592F, 0.01132596F,
-                                        0.673957F,   0.01681818F, 0.248863F,   1.0F,        0.8956892F,
-                                        0.0F,        0.9993251F,  1.0F,        0.9753385F};
+constexpr float builtin_rgb_colors[] = {0.03404301F, 0.03808948F, 0.02206253F, 0.03835598F, 0.01742367F, 0.2010087F,
+                                        0.0F,        0.2920075F,  0.06792101F, 0.0F,        0.3403565F,  0.7273116F,
+                                        0.6650138F,  0.02322592F, 0.01132596F, 0.673957F,   0.01681818F, 0.248863F,
+                                        1.0F,        0.8956892F,  0.0F,        0.9993251F,  1.0F,        0.9753385F};
 constexpr std::uint32_t builtin_flags_b = 2;
 constexpr std::uint8_t builtin_model_type = 5;
 
@@ -316,8 +313,7 @@ Cond_value dat_copy_aux_blocks(const Dat_record& source, Dat_record* target)
         return zazo_vmgeterr;
     }
     for (std::int32_t i = 0; i < dat_aux_block_count; ++i) {
-        if (!copy_block(source.aux_blocks[i], target->aux_blocks[i], dat_aux_block_capacity,
-                        dat_aux_block_capacity)) {
+        if (!copy_block(source.aux_blocks[i], target->aux_blocks[i], dat_aux_block_capacity, dat_aux_block_capacity)) {
             return zazo_vmgeterr;
         }
     }

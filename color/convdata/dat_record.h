@@ -26,13 +26,13 @@
 inline constexpr std::uint32_t dat_rgb_table_bytes = 0x100000;  // 64 x 64 x 64 nodes of Y, M, C, K bytes
 inline constexpr std::int32_t dat_rgb_grid_points = 64;
 inline constexpr std::int32_t dat_aux_block_count = 4;
-inline constexpr std::uint32_t dat_aux_block_bytes = 4096;      // read from the file
-inline constexpr std::uint32_t dat_aux_block_capacity = 4369;   // allocated
-inline constexpr std::uint32_t dat_sample_reals = 4026;         // 1342 triples: 11 x 11 x 11 CMY, 11 K
+inline constexpr std::uint32_t dat_aux_block_bytes = 4096;     // read from the file
+inline constexpr std::uint32_t dat_aux_block_capacity = 4369;  // allocated
+inline constexpr std::uint32_t dat_sample_reals = 4026;        // 1342 triples: 11 x 11 x 11 CMY, 11 K
 inline constexpr std::uint32_t dat_sample_table_bytes = dat_sample_reals * 4;
 inline constexpr std::uint32_t dat_sample_grid_steps = 11;
 inline constexpr std::uint32_t dat_table3993_reals = 998;
-inline constexpr std::uint32_t dat_table3993_bytes = 3993;      // the reals, then one byte as stored
+inline constexpr std::uint32_t dat_table3993_bytes = 3993;       // the reals, then one byte as stored
 inline constexpr std::uint32_t dat_cmyk_table_bytes = 0x100000;  // the CMY-64 correction table
 inline constexpr std::uint32_t dat_k_table_bytes = 256;
 inline constexpr std::uint32_t dat_opaque1_bytes = 0x40000;

@@ -118,8 +118,8 @@ public:
     // The Y, M and C tables all from the channel-0 (Y) input curve with the scale, the black factor
     // table, and the output table with its scale; a null table is skipped, so all null only checks the
     // model.
-    [[nodiscard]] Cond_value preview_curve_tables(float scale, Dm_curve_table* y, Dm_curve_table* m,
-                                                  Dm_curve_table* c, Dm_curve_table* k, float out_scale,
+    [[nodiscard]] Cond_value preview_curve_tables(float scale, Dm_curve_table* y, Dm_curve_table* m, Dm_curve_table* c,
+                                                  Dm_curve_table* k, float out_scale,
                                                   Dm_curve_table* out) const noexcept;
     // The eight corner colours (device_model_corner_reals floats of the RGB colour list).
     [[nodiscard]] Cond_value corner_colours(std::span<float, device_model_corner_reals> out) const noexcept;
@@ -164,8 +164,8 @@ void dm_polynomial(std::span<const float, 4> v, Dm_list coefficients, std::int32
                    std::span<float, 3> out) noexcept;
 // Type 2: dm_polynomial with RGB count / 3 triples, then the 3 x 3 matrix of the first nine floats of
 // the XYZ colour list, each component clamped to 0..1.
-void dm_polynomial_matrix(std::span<const float, 4> v, Dm_list rgb_colors, std::int32_t rgb_count,
-                          Dm_list xyz_colors, std::span<float, 3> out) noexcept;
+void dm_polynomial_matrix(std::span<const float, 4> v, Dm_list rgb_colors, std::int32_t rgb_count, Dm_list xyz_colors,
+                          std::span<float, 3> out) noexcept;
 // Type 3: the tetrahedral weights with v_min + v_3 on the all-on corner and no absorption, over the
 // density corners of the extra colour list; 10^d per channel; the three primaries of the RGB colour
 // list weighted by those.

@@ -209,8 +209,8 @@ void dm_polynomial(std::span<const float, 4> v, Dm_list coefficients, std::int32
     }
 }
 
-void dm_polynomial_matrix(std::span<const float, 4> v, Dm_list rgb_colors, std::int32_t rgb_count,
-                          Dm_list xyz_colors, std::span<float, 3> out) noexcept
+void dm_polynomial_matrix(std::span<const float, 4> v, Dm_list rgb_colors, std::int32_t rgb_count, Dm_list xyz_colors,
+                          std::span<float, 3> out) noexcept
 {
     std::array<float, 3> p{};
     dm_polynomial(v, rgb_colors, rgb_count / 3, p);

@@ -158,7 +158,8 @@ Cond_value Ncolor_preview::build(const Colorant_list& colorants)
         return zazo_vmgeterr;
     }
     for (std::size_t i = 0; i < output_.size(); ++i) {
-        const double v = std::round(static_cast<double>(model.out_curve_inverse(static_cast<float>(i) / 4095.0F)) * 255.0);
+        const double v =
+            std::round(static_cast<double>(model.out_curve_inverse(static_cast<float>(i) / 4095.0F)) * 255.0);
         output_[i] = v == v ? static_cast<std::int32_t>(std::clamp(v, 0.0, 255.0)) : 0;
     }
     n_ = n;

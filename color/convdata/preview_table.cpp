@@ -90,7 +90,8 @@ Cond_value Preview_table::fill(const Device_model& model, std::span<const float,
                                const std::int32_t* overlay, std::int32_t weight) noexcept
 {
     Dm_curve_table output{};
-    const Cond_value status = model.preview_curve_tables(static_cast<float>(preview_unit), &y, &m, &c, &k, 255.0F, &output);
+    const Cond_value status =
+        model.preview_curve_tables(static_cast<float>(preview_unit), &y, &m, &c, &k, 255.0F, &output);
     if (!cond_ok(status)) {
         return status;
     }

@@ -231,8 +231,8 @@ static_assert(std::size(cxf3_rows) == 169);
 
 // The registration name of an element: the namespace's URI and ':' (the core prefix for core),
 // then the local name (the root's for a null name).
-void registration_name(Ns ns, const char16_t* local, const String_desc* core_prefix,
-                       const String_desc* root_local_name, String_desc* out)
+void registration_name(Ns ns, const char16_t* local, const String_desc* core_prefix, const String_desc* root_local_name,
+                       String_desc* out)
 {
     if (ns == Ns::core) {
         dsc_assign_w(out, core_prefix);

@@ -524,8 +524,8 @@ void fill_page(Cxf_document&, Cxf_ink_entry& page, const Xml_element* element)
 void store_page(Cxf_document& d, Cxf_ink_entry& page)
 {
     // The palettes of that name carry their trial and target pages beside the ink pages.
-    const bool trial_or_target =
-        dsc_equals_cstr_w(&page.spot_ink_name, u"Trials") != 0 || dsc_equals_cstr_w(&page.spot_ink_name, u"Targets") != 0;
+    const bool trial_or_target = dsc_equals_cstr_w(&page.spot_ink_name, u"Trials") != 0 ||
+                                 dsc_equals_cstr_w(&page.spot_ink_name, u"Targets") != 0;
     if (trial_or_target && dsc_compare_nocase_cstr_w(&d.name, u"IFS Palettes") == 0) {
         return;
     }

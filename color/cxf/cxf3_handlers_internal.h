@@ -296,9 +296,11 @@ inline constexpr Xml_enter_fn object_enter = enter_record<&Cxf_document::current
 inline constexpr Xml_leave_fn object_leave = leave_record<&Cxf_document::current_object, store_object>;
 inline constexpr Xml_enter_fn spectrum_enter = enter_record<&Cxf_document::current_spectrum, object_of, fill_spectrum>;
 inline constexpr Xml_leave_fn spectrum_leave = leave_record<&Cxf_document::current_spectrum, store_spectrum>;
-inline constexpr Xml_enter_fn spec_enter = enter_record<&Cxf_document::current_color_spec, document_of, fill_color_spec>;
+inline constexpr Xml_enter_fn spec_enter =
+    enter_record<&Cxf_document::current_color_spec, document_of, fill_color_spec>;
 inline constexpr Xml_leave_fn spec_leave = leave_record<&Cxf_document::current_color_spec, store_color_spec>;
-inline constexpr Xml_enter_fn spot_enter = enter_record<&Cxf_document::current_spot_percentage, object_of, fill_spot_color>;
+inline constexpr Xml_enter_fn spot_enter =
+    enter_record<&Cxf_document::current_spot_percentage, object_of, fill_spot_color>;
 inline constexpr Xml_leave_fn spot_leave = leave_record<&Cxf_document::current_spot_percentage, store_spot_color>;
 inline constexpr Xml_enter_fn colorant_enter = enter_record<&Cxf_document::current_colorant, object_of, fill_colorant>;
 inline constexpr Xml_leave_fn colorant_leave = leave_record<&Cxf_document::current_colorant, store_colorant>;
@@ -314,7 +316,8 @@ inline constexpr Xml_enter_fn qc_set_enter = enter_record<&Cxf_document::current
 inline constexpr Xml_leave_fn qc_set_leave = leave_record<&Cxf_document::current_qc_set, store_qc_set>;
 inline constexpr Xml_enter_fn tolerance_set_enter =
     enter_record<&Cxf_document::current_tolerance_set, qc_set_of, fill_tolerance_set>;
-inline constexpr Xml_leave_fn tolerance_set_leave = leave_record<&Cxf_document::current_tolerance_set, store_tolerance_set>;
+inline constexpr Xml_leave_fn tolerance_set_leave =
+    leave_record<&Cxf_document::current_tolerance_set, store_tolerance_set>;
 inline constexpr Xml_enter_fn tol_enter =
     enter_record<&Cxf_document::current_custom_tolerance, tolerance_set_of, fill_custom_tolerance>;
 inline constexpr Xml_leave_fn tol_leave = leave_record<&Cxf_document::current_custom_tolerance, store_custom_tolerance>;

@@ -312,8 +312,7 @@ void write_ink(Document& doc, const Cxf_spot_ink& ink, std::int32_t position, bo
                 }
                 compared.standard_ref = &id;
                 compared.tolerance_key = &ink.tolerance_key;
-                compared.difference =
-                    cie_delta_e_by_metric(metric, ink.lab_substrate[j], reference->lab_substrate[j]);
+                compared.difference = cie_delta_e_by_metric(metric, ink.lab_substrate[j], reference->lab_substrate[j]);
                 compared.lratio = 1.0F;
                 cxf_write_object(doc.objects, compared);
             }

@@ -66,7 +66,8 @@ public:
     [[nodiscard]] const Cxf_object* find(const String_desc* id) const noexcept;
     // The first object, in list order, whose Name and ObjectType equal the texts exactly; a null text
     // matches every object. Null when none does.
-    [[nodiscard]] const Cxf_object* find_by_name_and_type(const String_desc* name, const String_desc* object_type) const noexcept;
+    [[nodiscard]] const Cxf_object* find_by_name_and_type(const String_desc* name,
+                                                          const String_desc* object_type) const noexcept;
 };
 
 // ---- The PantoneLive table.

@@ -130,8 +130,7 @@ private:
 
 // One spectrum of the object as a measurement (see the header). With an index, entries are found and
 // noted through it.
-void entry_from_spectrum(Cxf_document& document, Cxf_object& object, float tint, std::int32_t e,
-                         Entry_index* index)
+void entry_from_spectrum(Cxf_document& document, Cxf_object& object, float tint, std::int32_t e, Entry_index* index)
 {
     String_desc name(dsc_type_w);
     dsc_assign_w(&name, dsc_is_empty_w(&object.name) ? &object.id : &object.name);

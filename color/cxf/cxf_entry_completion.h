@@ -24,8 +24,7 @@
 //   already in the set is not added again.
 // The object may be an element of the document's object list (the list does not grow here) or a
 // record being read. Parse cursors of ink entries set by a walk in progress are kept as they were.
-void cxf_ink_entry_from_object(Cxf_document& document, Cxf_object& object, float tint,
-                               std::int32_t spectrum_index);
+void cxf_ink_entry_from_object(Cxf_document& document, Cxf_object& object, float tint, std::int32_t spectrum_index);
 
 // cxf_ink_entry_from_object for every object of the document, in list order, at `tint` with
 // spectrum index 0: the completion of a document read without ink entries. The entries made are

@@ -35,8 +35,7 @@ const Cxf_measurement_set* find_set(const Cxf_ink_entry& entry, const char16_t* 
 }
 
 // Step 1 of a slot: the measurement of the tint level in the set, its object and spectrum name.
-bool find_measurement(const Cxf_measurement_set* set, float level, String_desc* object_id,
-                      String_desc* spectrum_name)
+bool find_measurement(const Cxf_measurement_set* set, float level, String_desc* object_id, String_desc* spectrum_name)
 {
     return set != nullptr && cxf_measurement_set_find_tint(*set, level, object_id, spectrum_name) == 1;
 }
@@ -82,8 +81,7 @@ void apply_file_tag(const String_desc& name, const String_desc& value, Cxf_spot_
 }
 
 // Names, substrate and the document's texts and tags (steps 2 to 5).
-void import_texts(const Cxf_document& document, const Cxf_ink_entry& entry, std::uint32_t group,
-                  Cxf_spot_ink& ink)
+void import_texts(const Cxf_document& document, const Cxf_ink_entry& entry, std::uint32_t group, Cxf_spot_ink& ink)
 {
     String_desc name(dsc_type_w);
     std::int32_t entry_number = 0;
@@ -103,9 +101,9 @@ void import_texts(const Cxf_document& document, const Cxf_ink_entry& entry, std:
     dsc_assign_w(&ink.print_process, &entry.print_process);
     dsc_assign_w(&ink.surface_finish, &entry.surface_finish);
 
-    for (String_desc* text : {&ink.measurement_date, &ink.measurement_comment, &ink.brand_owner,
-                              &ink.brand_owner_contact, &ink.tolerance_key, &ink.manufacturer, &ink.illuminant,
-                              &ink.observer, &ink.method}) {
+    for (String_desc* text :
+         {&ink.measurement_date, &ink.measurement_comment, &ink.brand_owner, &ink.brand_owner_contact,
+          &ink.tolerance_key, &ink.manufacturer, &ink.illuminant, &ink.observer, &ink.method}) {
         dsc_clear_w(text);
     }
     ink.tolerance = 0.0F;
@@ -120,8 +118,8 @@ void import_texts(const Cxf_document& document, const Cxf_ink_entry& entry, std:
         dsc_assign_w(&ink.comment, &document.description);
     }
 
-    const std::int32_t tags = document.tag_names.size() < document.tag_values.size() ? document.tag_names.size()
-                                                                                      : document.tag_values.size();
+    const std::int32_t tags =
+        document.tag_names.size() < document.tag_values.size() ? document.tag_names.size() : document.tag_values.size();
     for (std::int32_t t = 0; t < tags; ++t) {
         apply_file_tag(document.tag_names[t], document.tag_values[t], ink);
     }
@@ -213,9 +211,8 @@ Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& 
     }
 
     if (over_black) {
-        const Cond_value spectrum = cxf_document_measurement_spectrum(document, ink.object_id_black(slot),
-                                                                      &black_spectrum, slot_id,
-                                                                      ink.spectrum_black(slot));
+        const Cond_value spectrum = cxf_document_measurement_spectrum(
+            document, ink.object_id_black(slot), &black_spectrum, slot_id, ink.spectrum_black(slot));
         if (refuses_ink(spectrum)) {
             return spectrum;
         }

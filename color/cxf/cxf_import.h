@@ -55,8 +55,7 @@ inline constexpr float cxf_solid_min_level = 99.9F;
 // "Swkit_IgnorePatches", an integer whose bit i set leaves slot i uncertified and clear certifies
 // it; a value that does not begin with an integer leaves the certify flags as they are.
 [[nodiscard]] Cond_value cxf_ink_entry_import(const Cxf_document& document, const Cxf_ink_entry& entry,
-                                              std::uint32_t group, Cxf_spot_ink& ink, bool strict,
-                                              bool lab_fallback);
+                                              std::uint32_t group, Cxf_spot_ink& ink, bool strict, bool lab_fallback);
 
 // true for the statuses of an ink refused for its spectra (see cxf_ink_entry_import): the
 // document's other inks may still be imported.

@@ -190,9 +190,8 @@ int cxf_object_single_spot(const Cxf_object& object, String_desc* name, float* p
 {
     const Cxf_device_values& device = object.device_values;
     const Cxf_cmyk& process = device.cmyk_plus_n;
-    if (dsc_is_empty_w(&device.cmyk_plus_n_color_specification) || process.cyan != 0.0F ||
-        process.magenta != 0.0F || process.yellow != 0.0F || process.black != 0.0F ||
-        device.spot_percentages.empty()) {
+    if (dsc_is_empty_w(&device.cmyk_plus_n_color_specification) || process.cyan != 0.0F || process.magenta != 0.0F ||
+        process.yellow != 0.0F || process.black != 0.0F || device.spot_percentages.empty()) {
         return 0;
     }
     const Cxf_spot_percentage* single = nullptr;

@@ -60,7 +60,7 @@ class Spectral_table;
 [[nodiscard]] int cxf_document_object_has_spectra(const Cxf_document& document, std::int32_t i) noexcept;
 // 1 when the reference is not empty and equals the object's DeltaCIELab StandardRef.
 [[nodiscard]] int cxf_document_object_has_standard_ref(const Cxf_document& document, std::int32_t i,
-                                         const String_desc* standard_ref) noexcept;
+                                                       const String_desc* standard_ref) noexcept;
 // `out` becomes a copy of the object's Name, respectively GUID.
 void cxf_document_object_name(const Cxf_document& document, std::int32_t i, String_desc* out);
 void cxf_document_object_guid(const Cxf_document& document, std::int32_t i, String_desc* out);
@@ -144,10 +144,9 @@ void cxf_measurement_set_insert(Cxf_measurement_set& set, const Cxf_measurement&
 // but cannot give a colour, the table untouched: zazo_cxf_spectrum_too_long when it was cut at
 // reading (cxf_spectrum_read_limit), zazo_cxf_bad_wavelengths when its sampling makes no sense
 // (cxf_sampling_usable).
-[[nodiscard]] Cond_value cxf_document_measurement_spectrum(const Cxf_document& document,
-                                                           const String_desc* object_ref,
-                                                           const String_desc* spectrum_name,
-                                                           String_desc* color_spec_id, Spectral_table* table);
+[[nodiscard]] Cond_value cxf_document_measurement_spectrum(const Cxf_document& document, const String_desc* object_ref,
+                                                           const String_desc* spectrum_name, String_desc* color_spec_id,
+                                                           Spectral_table* table);
 
 // The wavelengths of reflectance spectra that make sense for a colour, nm: they lie within the range
 // instruments measure, step by at most cxf_increment_max_nm, and span the visible range's core, from
@@ -183,6 +182,6 @@ int cxf_document_resolve_color_page(Cxf_document& document);
 // triple on the first value: -1 as soon as a's is greater, 1 as soon as b's is greater; 0 when all
 // are equal.
 [[nodiscard]] int cxf_float_list_compare(std::int32_t count_a, const Float3* list_a, const Float3* list_b,
-                           std::int32_t count_b) noexcept;
+                                         std::int32_t count_b) noexcept;
 
 #endif  // LUMORA_COLOR_CXF_CXF_QUERIES_H

@@ -94,8 +94,7 @@ void complete(Cxf_document& document)
 // A dispatcher for the document: a reused one, pointed at this document with its progress reset, or
 // a new one with the namespaces bound and every CxF3 pair registered.
 std::unique_ptr<Xml_dispatcher> cxf3_dispatcher(Cxf_document& document, const Xml_element& root,
-                                                const String_desc* core_prefix,
-                                                std::unique_ptr<Xml_dispatcher>* slot)
+                                                const String_desc* core_prefix, std::unique_ptr<Xml_dispatcher>* slot)
 {
     if (slot != nullptr && *slot != nullptr) {
         std::unique_ptr<Xml_dispatcher> reused = std::move(*slot);
@@ -148,8 +147,8 @@ void size_for(Cxf_document& document, const Xml_document* xml)
     }
 }
 
-Cond_value read_cxf3(Cxf_document& document, const Xml_document* xml, Xml_element* root,
-                     const String_desc* core_prefix, const Cxf_read_options& options)
+Cond_value read_cxf3(Cxf_document& document, const Xml_document* xml, Xml_element* root, const String_desc* core_prefix,
+                     const Cxf_read_options& options)
 {
     std::unique_ptr<Xml_dispatcher> dispatcher = cxf3_dispatcher(document, *root, core_prefix, options.dispatcher_slot);
     if (xml != nullptr && options.progress != nullptr) {
@@ -230,8 +229,7 @@ Cond_value cxf_document_read_file(Cxf_document& document, const String_desc* pat
     return cxf_document_read(document, &xml, nullptr, options);
 }
 
-Cond_value cxf_document_read_buffer(Cxf_document& document, const String_desc* buffer,
-                                    const Cxf_read_options& options)
+Cond_value cxf_document_read_buffer(Cxf_document& document, const String_desc* buffer, const Cxf_read_options& options)
 {
     dsc_clear_w(&document.name);
     Xml_document xml;

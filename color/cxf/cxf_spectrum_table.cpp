@@ -41,8 +41,7 @@ Resampling spectrum_resampling(std::int32_t count) noexcept
 
 bool cxf_sampling_usable(std::int32_t count, float first, float step) noexcept
 {
-    if (count < 1 || !std::isfinite(first) || !std::isfinite(step) || !(step > 0.0F) ||
-        step > cxf_increment_max_nm) {
+    if (count < 1 || !std::isfinite(first) || !std::isfinite(step) || !(step > 0.0F) || step > cxf_increment_max_nm) {
         return false;
     }
     const double low = first;

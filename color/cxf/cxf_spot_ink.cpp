@@ -90,8 +90,7 @@ Cxf_references& Cxf_references::operator=(const Cxf_references& other)
     return *this;
 }
 
-Cxf_references::Cxf_references(Cxf_references&& other) noexcept
-    : job_(std::move(other.job_)), kind_(other.kind_)
+Cxf_references::Cxf_references(Cxf_references&& other) noexcept : job_(std::move(other.job_)), kind_(other.kind_)
 {
     other.kind_ = kind();
 }

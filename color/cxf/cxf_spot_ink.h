@@ -131,9 +131,9 @@ struct Cxf_spot_ink {
     String_desc brand_owner_contact{dsc_type_w};
     String_desc measurement_date{dsc_type_w};  // ISO 8601, of the solid's object; orders the references
     String_desc measurement_comment{dsc_type_w};
-    float tolerance = 0.0F;                    // allowed colour difference; 0 = none
-    String_desc tolerance_key{dsc_type_w};     // "dE2000Tol" and the like; empty means "dE2000Tol"
-    float lratio = 1.0F;                       // lightness weight of the tolerance
+    float tolerance = 0.0F;                 // allowed colour difference; 0 = none
+    String_desc tolerance_key{dsc_type_w};  // "dE2000Tol" and the like; empty means "dE2000Tol"
+    float lratio = 1.0F;                    // lightness weight of the tolerance
     float metameric_index = 0.0F;
     // The instrument and the measurement conditions.
     String_desc manufacturer{dsc_type_w};

@@ -109,10 +109,18 @@ bool same_lightness(const Float3 (&a)[cxf_slot_count], const Float3 (&b)[cxf_slo
 
 // The texts two inks must share to share a ColorSpecification.
 constexpr std::array<String_desc Cxf_spot_ink::*, 12> condition_texts{
-    &Cxf_spot_ink::illuminant,   &Cxf_spot_ink::observer,       &Cxf_spot_ink::method,
-    &Cxf_spot_ink::geometry,     &Cxf_spot_ink::aperture,       &Cxf_spot_ink::manufacturer,
-    &Cxf_spot_ink::model,        &Cxf_spot_ink::calibration_date, &Cxf_spot_ink::serial_number,
-    &Cxf_spot_ink::device_filter, &Cxf_spot_ink::device_illumination, &Cxf_spot_ink::backing,
+    &Cxf_spot_ink::illuminant,
+    &Cxf_spot_ink::observer,
+    &Cxf_spot_ink::method,
+    &Cxf_spot_ink::geometry,
+    &Cxf_spot_ink::aperture,
+    &Cxf_spot_ink::manufacturer,
+    &Cxf_spot_ink::model,
+    &Cxf_spot_ink::calibration_date,
+    &Cxf_spot_ink::serial_number,
+    &Cxf_spot_ink::device_filter,
+    &Cxf_spot_ink::device_illumination,
+    &Cxf_spot_ink::backing,
 };
 
 struct Sampling {

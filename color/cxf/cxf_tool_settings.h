@@ -16,8 +16,8 @@
 
 // ---- FileInformation tags (Name and Value of a Tag).
 
-inline constexpr char16_t cxf_tag_job[] = u"Swkit_Job";                      // text: job name
-inline constexpr char16_t cxf_tag_icc_profile[] = u"Swkit_IccProfile";       // text
+inline constexpr char16_t cxf_tag_job[] = u"Swkit_Job";                                  // text: job name
+inline constexpr char16_t cxf_tag_icc_profile[] = u"Swkit_IccProfile";                   // text
 inline constexpr char16_t cxf_tag_icc_profile_enabled[] = u"Swkit_IccProfileEnabled";    // integer
 inline constexpr char16_t cxf_tag_hide_ignored_patches[] = u"Swkit_HideIgnoredPatches";  // integer
 inline constexpr char16_t cxf_tag_media_relative[] = u"Swkit_MediaRelative";             // integer
@@ -26,13 +26,13 @@ inline constexpr char16_t cxf_tag_reference_illuminants[] = u"Swkit_MetamerismRe
 inline constexpr char16_t cxf_tag_test_illuminants[] = u"Swkit_MetamerismTestIlluminants";
 // Integer bit mask of the slots that are not certified.
 inline constexpr char16_t cxf_tag_ignore_patches[] = u"Swkit_IgnorePatches";
-inline constexpr char16_t cxf_tag_brand_owner[] = u"BrandOwner";                 // text
-inline constexpr char16_t cxf_tag_brand_owner_contact[] = u"BrandOwnerContact";  // text
-inline constexpr char16_t cxf_tag_allowed_tolerance[] = u"AllowedTolerance";     // float
-inline constexpr char16_t cxf_tag_allowed_tolerance_de[] = u"AllowedToleranceDe";  // tolerance key
+inline constexpr char16_t cxf_tag_brand_owner[] = u"BrandOwner";                         // text
+inline constexpr char16_t cxf_tag_brand_owner_contact[] = u"BrandOwnerContact";          // text
+inline constexpr char16_t cxf_tag_allowed_tolerance[] = u"AllowedTolerance";             // float
+inline constexpr char16_t cxf_tag_allowed_tolerance_de[] = u"AllowedToleranceDe";        // tolerance key
 inline constexpr char16_t cxf_tag_allowed_metameric_index[] = u"AllowedMetamericIndex";  // float
-inline constexpr char16_t cxf_tag_gloss_value[] = u"GlossValue";  // float
-inline constexpr char16_t cxf_tag_gloss_angle[] = u"GlossAngle";  // integer
+inline constexpr char16_t cxf_tag_gloss_value[] = u"GlossValue";                         // float
+inline constexpr char16_t cxf_tag_gloss_angle[] = u"GlossAngle";                         // integer
 
 // ---- The tool's TagCollection on an object, and its tags.
 

@@ -223,8 +223,7 @@ int cxf_spot_ink_list_merge_suffix(Cxf_spot_ink_list& list, std::int32_t index, 
             continue;
         }
         const Cxf_spot_ink& source = list[index];
-        const String_desc base =
-            dsc_left_w(&source.name, static_cast<int>(dsc_length_w(&source.name)) - length);
+        const String_desc base = dsc_left_w(&source.name, static_cast<int>(dsc_length_w(&source.name)) - length);
         for (std::int32_t i = list.last_index(); i >= 0; --i) {
             const Cxf_spot_ink& candidate = list[i];
             if (candidate.group == source.group && dsc_equals_w(&candidate.name, &base) != 0 &&

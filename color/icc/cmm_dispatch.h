@@ -47,11 +47,11 @@ inline constexpr std::uint16_t cmm_answer_load_last = 5013;
 
 // ---- The option word handed to create_transform.
 
-inline constexpr std::uint32_t cmm_option_intent_mask = 0x7;     // the requested intent and 7
-inline constexpr std::uint32_t cmm_option_16bit = 0x8;           // 16-bit samples
-inline constexpr std::uint32_t cmm_option_standard = 0x1E0;      // always set by the handle's creators
+inline constexpr std::uint32_t cmm_option_intent_mask = 0x7;       // the requested intent and 7
+inline constexpr std::uint32_t cmm_option_16bit = 0x8;             // 16-bit samples
+inline constexpr std::uint32_t cmm_option_standard = 0x1E0;        // always set by the handle's creators
 inline constexpr std::uint32_t cmm_option_extra_channel = 0x1000;  // output pixels carry one more channel
-inline constexpr std::uint32_t cmm_option_device_link = 0x2000;  // a single device link, no Lab output added
+inline constexpr std::uint32_t cmm_option_device_link = 0x2000;    // a single device link, no Lab output added
 
 // ---- The entries.
 //
@@ -62,12 +62,12 @@ inline constexpr std::uint32_t cmm_option_device_link = 0x2000;  // a single dev
 // from this module's callers); `signature` is the dispatch's signature.
 using Cmm_create_transform_fn = std::uint16_t (*)(std::uint32_t input_space, std::uint32_t output_space,
                                                   std::int32_t count, const Profile_ref* const* profiles,
-                                                  const std::int16_t* intents, std::uint32_t options,
-                                                  void** transform, const void* context, std::uint32_t signature);
+                                                  const std::int16_t* intents, std::uint32_t options, void** transform,
+                                                  const void* context, std::uint32_t signature);
 // Converts `count` pixels; the gaps are extra bytes after each pixel (0: packed).
-using Cmm_translate_colors_fn = std::uint16_t (*)(void* transform, std::int32_t count, const void* input,
-                                                  void* output, std::int16_t input_gap, std::int16_t output_gap,
-                                                  std::int16_t param, std::int32_t reserved);
+using Cmm_translate_colors_fn = std::uint16_t (*)(void* transform, std::int32_t count, const void* input, void* output,
+                                                  std::int16_t input_gap, std::int16_t output_gap, std::int16_t param,
+                                                  std::int32_t reserved);
 using Cmm_delete_transform_fn = std::uint16_t (*)(void* transform);
 // The match transforms of the outside module (module 1 only).
 using Cmm_new_transform_ptr_fn = void* (*)();
@@ -76,9 +76,8 @@ using Cmm_create_match_transform_fn = std::uint16_t (*)(void* match, std::uint32
                                                         const Profile_ref* const* profiles,
                                                         const std::int16_t* intents);
 using Cmm_match_colors_fn = std::uint16_t (*)(void* match, std::uint32_t options, const void* input, void* output,
-                                              std::int32_t count, std::int32_t in_channels,
-                                              std::int32_t out_channels, std::int16_t input_gap,
-                                              std::int16_t output_gap, std::int16_t sample_size,
+                                              std::int32_t count, std::int32_t in_channels, std::int32_t out_channels,
+                                              std::int16_t input_gap, std::int16_t output_gap, std::int16_t sample_size,
                                               std::int16_t param);
 using Cmm_dispose_match_transform_fn = void (*)(void* match);
 

@@ -63,8 +63,8 @@ win::DISPLAY_DEVICEW device_record()
 
 win::LONG clamp_to_long(std::int64_t value)
 {
-    return static_cast<win::LONG>(std::clamp<std::int64_t>(value, std::numeric_limits<win::LONG>::min(),
-                                                           std::numeric_limits<win::LONG>::max()));
+    return static_cast<win::LONG>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<win::LONG>::min(), std::numeric_limits<win::LONG>::max()));
 }
 
 }  // namespace
@@ -100,14 +100,13 @@ Cond_value disp_bind_user32()
 
 Cond_value disp_bind_mscms()
 {
-    return bind_module(mscms_bound, mscms, u"mscms.dll", u"Failed to load mscms.dll - no ICC",
-                       u"Failed to retrieve mscms.dll entry points - no ICC",
-                       [](win::HMODULE module, Disp_mscms_entries& entries) {
-                           return icc_bind_entry(module, "GetColorDirectoryW", entries.get_color_directory) &&
-                                  icc_bind_entry(module, "AssociateColorProfileWithDeviceW",
-                                                 entries.associate_profile) &&
-                                  icc_bind_entry(module, "InstallColorProfileW", entries.install_profile);
-                       });
+    return bind_module(
+        mscms_bound, mscms, u"mscms.dll", u"Failed to load mscms.dll - no ICC",
+        u"Failed to retrieve mscms.dll entry points - no ICC", [](win::HMODULE module, Disp_mscms_entries& entries) {
+            return icc_bind_entry(module, "GetColorDirectoryW", entries.get_color_directory) &&
+                   icc_bind_entry(module, "AssociateColorProfileWithDeviceW", entries.associate_profile) &&
+                   icc_bind_entry(module, "InstallColorProfileW", entries.install_profile);
+        });
 }
 
 int disp_count_attached_displays()

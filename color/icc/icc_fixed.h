@@ -21,7 +21,8 @@ constexpr std::uint32_t icc_swap32(std::uint32_t v) noexcept
 // The two halves exchanged and each reversed: all eight bytes reversed.
 constexpr std::uint64_t icc_swap64(std::uint64_t v) noexcept
 {
-    return (std::uint64_t{icc_swap32(static_cast<std::uint32_t>(v))} << 32) | icc_swap32(static_cast<std::uint32_t>(v >> 32));
+    return (std::uint64_t{icc_swap32(static_cast<std::uint32_t>(v))} << 32) |
+           icc_swap32(static_cast<std::uint32_t>(v >> 32));
 }
 
 // The high 16 bits as a signed integer plus the low 16 bits / 65536.

@@ -57,7 +57,10 @@ constexpr std::uint64_t float_bytes = 4;
 constexpr std::array<std::uint64_t, 5> para_parameters{1, 3, 4, 5, 7};
 constexpr std::array<std::uint64_t, 3> parf_parameters{4, 5, 5};
 
-bool channels_ok(std::uint32_t count) noexcept { return count >= 1 && count <= icc_max_lut_channels; }
+bool channels_ok(std::uint32_t count) noexcept
+{
+    return count >= 1 && count <= icc_max_lut_channels;
+}
 
 // product x factor, refused when it would pass `limit` (division form).
 bool multiply(std::uint64_t& product, std::uint64_t factor, std::uint64_t limit) noexcept

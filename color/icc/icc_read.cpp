@@ -58,8 +58,8 @@ Icc_tag tag_of_entry(const Icc_reader& image, std::uint32_t index) noexcept
 std::optional<std::uint32_t> icc_dir_count(const Icc_reader& image, bool reversed_count) noexcept
 {
     std::uint32_t count = 0;
-    const bool read = reversed_count ? image.u32_le(icc_tag_count_offset, count)
-                                     : image.u32(icc_tag_count_offset, count);
+    const bool read =
+        reversed_count ? image.u32_le(icc_tag_count_offset, count) : image.u32(icc_tag_count_offset, count);
     if (!read) {
         return std::nullopt;
     }
@@ -122,15 +122,42 @@ std::uint32_t icc_header_magic(std::span<const std::uint8_t> header) noexcept
     return value;
 }
 
-std::uint32_t Profile_block::device_class() const noexcept { return header_word(*this, header_device_class); }
-std::uint32_t Profile_block::color_space() const noexcept { return header_word(*this, header_color_space); }
-std::uint32_t Profile_block::pcs() const noexcept { return header_word(*this, header_pcs); }
-std::uint32_t Profile_block::rendering_intent() const noexcept { return header_word(*this, header_intent); }
-int Profile_block::version_major() const noexcept { return header_byte(*this, header_version); }
-int Profile_block::version_minor() const noexcept { return header_byte(*this, header_version + 1) >> 4; }
-int Profile_block::version_patch() const noexcept { return header_byte(*this, header_version + 1) & 0x0F; }
-int Profile_block::channel_count() const noexcept { return icc_space_channels(color_space()); }
-int Profile_block::nclr_count() const noexcept { return icc_nclr_channels(color_space()); }
+std::uint32_t Profile_block::device_class() const noexcept
+{
+    return header_word(*this, header_device_class);
+}
+std::uint32_t Profile_block::color_space() const noexcept
+{
+    return header_word(*this, header_color_space);
+}
+std::uint32_t Profile_block::pcs() const noexcept
+{
+    return header_word(*this, header_pcs);
+}
+std::uint32_t Profile_block::rendering_intent() const noexcept
+{
+    return header_word(*this, header_intent);
+}
+int Profile_block::version_major() const noexcept
+{
+    return header_byte(*this, header_version);
+}
+int Profile_block::version_minor() const noexcept
+{
+    return header_byte(*this, header_version + 1) >> 4;
+}
+int Profile_block::version_patch() const noexcept
+{
+    return header_byte(*this, header_version + 1) & 0x0F;
+}
+int Profile_block::channel_count() const noexcept
+{
+    return icc_space_channels(color_space());
+}
+int Profile_block::nclr_count() const noexcept
+{
+    return icc_nclr_channels(color_space());
+}
 
 int icc_nclr_channels(std::uint32_t signature) noexcept
 {
@@ -150,9 +177,9 @@ int icc_nclr_channels(std::uint32_t signature) noexcept
 int icc_space_channels(std::uint32_t signature) noexcept
 {
     static constexpr std::array three = {
-        icc_signature("XYZ "), icc_signature("Lab "), icc_signature("Luv "), icc_signature("YCbr"),
-        icc_signature("Yxy "), icc_signature("RGB "), icc_signature("HSV "), icc_signature("HLS "),
-        icc_signature("CMY "),
+        icc_signature("XYZ "), icc_signature("Lab "), icc_signature("Luv "),
+        icc_signature("YCbr"), icc_signature("Yxy "), icc_signature("RGB "),
+        icc_signature("HSV "), icc_signature("HLS "), icc_signature("CMY "),
     };
     for (const std::uint32_t s : three) {
         if (s == signature) {

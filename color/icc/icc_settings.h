@@ -40,8 +40,8 @@ public:
     // The proof profile for a choice: empty, intent -1 and option 0 unless proof_source gives one (2:
     // a non-empty proof_profile; 1: cmyk_profile; 3: `given`, unless `choice` is 1), then with
     // proof_intent and proof_option. Outputs may be null.
-    void proof_profile_for(std::int32_t choice, const String_desc* given, String_desc* profile,
-                           std::int32_t* intent, std::int32_t* option) const;
+    void proof_profile_for(std::int32_t choice, const String_desc* given, String_desc* profile, std::int32_t* intent,
+                           std::int32_t* option) const;
 
     String_desc rgb_profile{dsc_type_w};
     std::int32_t rgb_intent = 0;  // of default CMYK-to-RGB handles

@@ -150,8 +150,9 @@ Profile_block_ptr Profile_block::insert_tag(std::uint32_t signature, std::span<c
                 --index;
             }
         }
-        const std::size_t at =
-            index < 0 || static_cast<std::size_t>(index) >= pieces->size() ? pieces->size() : static_cast<std::size_t>(index);
+        const std::size_t at = index < 0 || static_cast<std::size_t>(index) >= pieces->size()
+                                   ? pieces->size()
+                                   : static_cast<std::size_t>(index);
         pieces->insert(pieces->begin() + static_cast<std::ptrdiff_t>(at), Piece{signature, data});
         return lay_out(*this, *pieces);
     } catch (const std::bad_alloc&) {

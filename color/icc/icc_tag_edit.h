@@ -12,7 +12,10 @@
 #include <span>
 
 // The zero bytes (0 to 3) that bring n to a multiple of 4.
-constexpr std::uint64_t icc_pad4(std::uint64_t n) noexcept { return (4 - n % 4) % 4; }
+constexpr std::uint64_t icc_pad4(std::uint64_t n) noexcept
+{
+    return (4 - n % 4) % 4;
+}
 
 // Copies the data to `cursor` in the image, fills the 12-byte entry at `entry_offset` with the
 // signature, the cursor's offset and the size, advances the cursor past the data and writes zero bytes

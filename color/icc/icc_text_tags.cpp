@@ -139,7 +139,10 @@ bool tag_text_of(const Profile_block& block, std::uint32_t signature, String_des
 }
 
 // Laid-out tag sizes must fit the image size word.
-bool fits_tag(std::uint64_t size) noexcept { return size <= icc_max_image_size; }
+bool fits_tag(std::uint64_t size) noexcept
+{
+    return size <= icc_max_image_size;
+}
 
 }  // namespace
 
@@ -224,6 +227,12 @@ std::vector<std::uint8_t> icc_make_desc(const String_desc* text, std::uint32_t v
     return tag;
 }
 
-bool Profile_block::description(String_desc* out) const { return tag_text_of(*this, icc_sig_desc, out); }
+bool Profile_block::description(String_desc* out) const
+{
+    return tag_text_of(*this, icc_sig_desc, out);
+}
 
-bool Profile_block::copyright(String_desc* out) const { return tag_text_of(*this, icc_sig_cprt, out); }
+bool Profile_block::copyright(String_desc* out) const
+{
+    return tag_text_of(*this, icc_sig_cprt, out);
+}

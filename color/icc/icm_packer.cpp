@@ -87,9 +87,8 @@ void put_channel(win::COLOR& record, std::size_t channel, Record_coding coding, 
         record.words[channel] = sixteen_bit ? icm_lab16_to_v2(sample) : static_cast<std::uint16_t>(sample << 8);
         break;
     case Record_coding::byte:
-        record.bytes[channel] =
-            sixteen_bit ? static_cast<std::uint8_t>((std::uint32_t{sample} * 255 + 32895) >> 16)
-                        : static_cast<std::uint8_t>(sample);
+        record.bytes[channel] = sixteen_bit ? static_cast<std::uint8_t>((std::uint32_t{sample} * 255 + 32895) >> 16)
+                                            : static_cast<std::uint8_t>(sample);
         break;
     }
 }
@@ -139,7 +138,8 @@ std::uint16_t pack_colors(const Icm_transform& transform, std::int32_t count, co
     const auto pixels = static_cast<std::size_t>(count);
     // The buffers as the caller lays them out: every pixel with its gap, the last gap not needed.
     const std::span<const std::uint8_t> in_bytes(static_cast<const std::uint8_t*>(input),
-                                                 pixels == 0 ? 0 : (pixels - 1) * in_stride + in_samples * sample_bytes);
+                                                 pixels == 0 ? 0
+                                                             : (pixels - 1) * in_stride + in_samples * sample_bytes);
     const std::span<std::uint8_t> out_bytes(static_cast<std::uint8_t*>(output),
                                             pixels == 0 ? 0 : (pixels - 1) * out_stride + out_samples * sample_bytes);
     const auto in_type = static_cast<win::COLORTYPE>(transform.in_color_type);
@@ -162,13 +162,14 @@ std::uint16_t pack_colors(const Icm_transform& transform, std::int32_t count, co
             }
         }
         if (!translate(transform.transform, in_records, static_cast<win::DWORD>(chunk), in_type, out_records,
-                             out_type)) {
+                       out_type)) {
             return answer_refused;
         }
         for (std::size_t i = 0; i < chunk; ++i) {
             const auto pixel = out_bytes.subspan((done + i) * out_stride, out_samples * sample_bytes);
             for (std::size_t c = 0; c < out_samples; ++c) {
-                const std::uint16_t sample = c < out_channels ? take_channel(out_records[i], c, out_coding, sixteen_bit) : 0;
+                const std::uint16_t sample =
+                    c < out_channels ? take_channel(out_records[i], c, out_coding, sixteen_bit) : 0;
                 write_sample(pixel, c, sixteen_bit, sample);
             }
         }

@@ -126,7 +126,8 @@ void run_gray_inverted(const Lcms_transform& t, std::int32_t count, const void* 
     const std::size_t in_step = sizeof(Sample) + static_cast<std::size_t>(input_gap);
     const std::size_t out_step = static_cast<std::size_t>(t.out_pixel_bytes) + static_cast<std::size_t>(output_gap);
     const auto total = static_cast<std::size_t>(count);
-    const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(input), (total - 1) * in_step + sizeof(Sample));
+    const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(input),
+                                           (total - 1) * in_step + sizeof(Sample));
     const std::span<std::uint8_t> out(static_cast<std::uint8_t*>(output), total * out_step);
 
     std::array<Sample, gray_chunk> chunk{};

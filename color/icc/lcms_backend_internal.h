@@ -28,7 +28,7 @@ struct Lcms_transform {
     std::uint32_t source_space = 0;
     std::uint32_t destination_space = 0;
     std::int32_t sample_bytes = 0;
-    std::int32_t in_extra_bytes = 0;   // extra channels per input pixel, in bytes
+    std::int32_t in_extra_bytes = 0;  // extra channels per input pixel, in bytes
     std::int32_t out_extra_bytes = 0;
     Lcms_pixel_routine pixel_routine = Lcms_pixel_routine::none;
     // Whole pixels, extra channels included, as the formats lay them out.
@@ -51,7 +51,8 @@ std::uint32_t lcms_pixel_format(std::uint32_t space, bool sixteen_bit, bool extr
 
 // The intent of profile i of a list: its own entry, else (-1) its predecessor's, else the one before
 // that, else the profile's header intent.
-cmsUInt32Number lcms_profile_intent(const std::int16_t* intents, std::int32_t i, cmsUInt32Number header_intent) noexcept;
+cmsUInt32Number lcms_profile_intent(const std::int16_t* intents, std::int32_t i,
+                                    cmsUInt32Number header_intent) noexcept;
 
 // The routine for a pair of colour spaces at a depth.
 Lcms_pixel_routine lcms_choose_routine(std::uint32_t source, std::uint32_t destination, bool sixteen_bit) noexcept;
@@ -71,7 +72,6 @@ cmsInterpFunction icc_interp_factory(cmsUInt32Number inputs, cmsUInt32Number out
 // Simplex interpolation over Little CMS's interpolation parameters. Both keep no state: Little CMS
 // copies the routine pointer when it optimises a pipeline, so every call must stand on its own.
 void icc_interp_simplex16(const cmsUInt16Number input[], cmsUInt16Number output[], const cmsInterpParams* params);
-void icc_interp_simplex_float(const cmsFloat32Number input[], cmsFloat32Number output[],
-                              const cmsInterpParams* params);
+void icc_interp_simplex_float(const cmsFloat32Number input[], cmsFloat32Number output[], const cmsInterpParams* params);
 
 #endif  // LUMORA_COLOR_ICC_LCMS_BACKEND_INTERNAL_H

@@ -91,8 +91,7 @@ void icc_interp_simplex16(const cmsUInt16Number input[], cmsUInt16Number output[
     }
 }
 
-void icc_interp_simplex_float(const cmsFloat32Number input[], cmsFloat32Number output[],
-                              const cmsInterpParams* params)
+void icc_interp_simplex_float(const cmsFloat32Number input[], cmsFloat32Number output[], const cmsInterpParams* params)
 {
     if (params == nullptr || !fits_store(*params)) {
         return;

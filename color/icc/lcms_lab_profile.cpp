@@ -16,7 +16,10 @@ constexpr std::string_view lab_description_text = "TemporaryProfile";
 // D50 in s15Fixed16Number, the header's illuminant and the media white point.
 constexpr std::array<std::uint32_t, 3> d50_fixed = {0x0000F6D4, 0x00010000, 0x0000D32B};
 
-constexpr std::size_t pad4(std::size_t n) { return (n + 3) / 4 * 4; }
+constexpr std::size_t pad4(std::size_t n)
+{
+    return (n + 3) / 4 * 4;
+}
 
 constexpr std::size_t header_size = 128;
 constexpr std::size_t tag_count = 5;

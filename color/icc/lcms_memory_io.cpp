@@ -19,7 +19,10 @@ struct Memory_reader {
     bool* closed = nullptr;
 };
 
-Memory_reader& reader_of(cmsIOHANDLER* io) noexcept { return *static_cast<Memory_reader*>(io->stream); }
+Memory_reader& reader_of(cmsIOHANDLER* io) noexcept
+{
+    return *static_cast<Memory_reader*>(io->stream);
+}
 
 // Reads whole items only, as Little CMS's own memory handler does: a read past the end reads nothing.
 cmsUInt32Number reader_read(cmsIOHANDLER* io, void* buffer, cmsUInt32Number size, cmsUInt32Number count)
@@ -49,7 +52,10 @@ cmsBool reader_seek(cmsIOHANDLER* io, cmsUInt32Number offset)
     return TRUE;
 }
 
-cmsUInt32Number reader_tell(cmsIOHANDLER* io) { return reader_of(io).position; }
+cmsUInt32Number reader_tell(cmsIOHANDLER* io)
+{
+    return reader_of(io).position;
+}
 
 cmsBool reader_write(cmsIOHANDLER* io, cmsUInt32Number, const void*)
 {

@@ -121,10 +121,10 @@ int cmm_logosync_load()
     return 1;
 }
 
-std::uint16_t cmm_logosync_create_transform(std::uint32_t input_space, std::uint32_t output_space,
-                                            std::int32_t count, const Profile_ref* const* profiles,
-                                            const std::int16_t* intents, std::uint32_t options, void** link,
-                                            const void* context, std::uint32_t /*signature*/)
+std::uint16_t cmm_logosync_create_transform(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count,
+                                            const Profile_ref* const* profiles, const std::int16_t* intents,
+                                            std::uint32_t options, void** link, const void* context,
+                                            std::uint32_t /*signature*/)
 {
     if (link == nullptr) {
         return cmm_answer_refused;

@@ -54,10 +54,10 @@ int cmm_logosync_load();
 // The create_transform entry: a device link. With a context, exactly two profiles and both spaces 0
 // (device to device), the link is made with the context's link options; otherwise from the profiles
 // alone. `signature` is not used.
-std::uint16_t cmm_logosync_create_transform(std::uint32_t input_space, std::uint32_t output_space,
-                                            std::int32_t count, const Profile_ref* const* profiles,
-                                            const std::int16_t* intents, std::uint32_t options, void** link,
-                                            const void* context, std::uint32_t signature);
+std::uint16_t cmm_logosync_create_transform(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count,
+                                            const Profile_ref* const* profiles, const std::int16_t* intents,
+                                            std::uint32_t options, void** link, const void* context,
+                                            std::uint32_t signature);
 // The create_match_transform entry: fills a match transform from new_transform_ptr.
 std::uint16_t cmm_logosync_create_match(void* match, std::uint32_t input_space, std::uint32_t output_space,
                                         std::int32_t count, const Profile_ref* const* profiles,

@@ -44,23 +44,21 @@ using LgoMakeMemFile_proc = void (*)(char* place, const void* image, std::uint32
 using LgoNewTransformPtr_proc = void* (*)();
 // Fills the match transform with the chain of `count` profiles (1 to 3).
 using LgoConcatProfiles_proc = std::uint16_t (*)(void* match, std::uint32_t input_space, std::uint32_t output_space,
-                                                 std::int32_t count, const char* places,
-                                                 const std::int16_t* intents);
+                                                 std::int32_t count, const char* places, const std::int16_t* intents);
 // Converts `count` pixels through a match transform. `sample_size` is 1 or 2; the channel counts must
 // be those of the chain's spaces.
 using LgoICCMatchColors_proc = std::uint16_t (*)(void* match, std::uint32_t options, const void* input, void* output,
                                                  std::int32_t count, std::int32_t in_channels,
                                                  std::int32_t out_channels, std::int16_t input_gap,
-                                                 std::int16_t output_gap, std::int16_t sample_size,
-                                                 std::int16_t param);
+                                                 std::int16_t output_gap, std::int16_t sample_size, std::int16_t param);
 using LgoDisposeMatchTransform_proc = void (*)(void* match);
 // A link through `count` profiles (1 to 3), stored in *link (null on failure).
 using LgoProfiles2Link_proc = std::uint16_t (*)(std::uint32_t input_space, std::uint32_t output_space,
                                                 std::int32_t count, const char* places, const std::int16_t* intents,
                                                 std::uint32_t options, void** link);
 using LgoLinkMatchColors_proc = std::uint16_t (*)(void* link, std::int32_t count, const void* input, void* output,
-                                                  std::int16_t input_gap, std::int16_t output_gap,
-                                                  std::int16_t param, std::int32_t reserved);
+                                                  std::int16_t input_gap, std::int16_t output_gap, std::int16_t param,
+                                                  std::int32_t reserved);
 using LgoDisposeProfLink_proc = void (*)(void* link);
 // A device-to-device link through two profiles with link options (lgo_link_options_bytes bytes, in the
 // machine's byte order): int32 at 0, 4 and 8, int16 at 12, double at 16, int32 at 24, twelve doubles

@@ -16,7 +16,10 @@ std::int32_t truncate(double x) noexcept
     return static_cast<std::int32_t>(x);
 }
 
-std::int32_t round_away(double x) noexcept { return truncate(x >= 0 ? x + 0.5 : x - 0.5); }
+std::int32_t round_away(double x) noexcept
+{
+    return truncate(x >= 0 ? x + 0.5 : x - 0.5);
+}
 
 // The value stored as a single-precision float, then clamped to 0..maximum.
 std::int32_t clamp_single(double x, std::int32_t maximum) noexcept
@@ -39,7 +42,10 @@ std::int32_t clamp_exact(std::int64_t u, std::int32_t maximum) noexcept
     return u >= maximum ? maximum : static_cast<std::int32_t>(u);
 }
 
-std::uint8_t low8(std::int32_t v) noexcept { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v)); }
+std::uint8_t low8(std::int32_t v) noexcept
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v));
+}
 std::uint16_t low16(std::int32_t v) noexcept
 {
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v));

@@ -47,7 +47,10 @@ Profile_block_ptr& Profile_block_ptr::operator=(Profile_block_ptr&& other) noexc
     return *this;
 }
 
-Profile_block_ptr::~Profile_block_ptr() { release(); }
+Profile_block_ptr::~Profile_block_ptr()
+{
+    release();
+}
 
 void Profile_block_ptr::assign(const Profile_block_ptr& other) noexcept
 {

@@ -109,8 +109,7 @@ public:
     static bool is_valid_image(std::span<const std::uint8_t> image) noexcept;
     // A block that takes the image over without copying it. `size` is the image's byte count. On
     // refusal the image stays with the caller (the pointer is left as it was).
-    static Profile_block_ptr adopt(std::unique_ptr<std::uint8_t[]>& image, std::uint32_t size,
-                                   const String_desc* name);
+    static Profile_block_ptr adopt(std::unique_ptr<std::uint8_t[]>& image, std::uint32_t size, const String_desc* name);
     // A block over a copy of the image.
     static Profile_block_ptr from_memory(std::span<const std::uint8_t> image, const String_desc* name);
     // A copy whose rendering intent (bytes 64-67) is set to `intent` when it is 0 to 3; any other
@@ -181,8 +180,7 @@ public:
     // The image with a tag added before entry `index` (after all entries for a negative index or one
     // not below the count). A tag already present under the signature is removed first, and the index
     // lowered by one when that entry stood before it, so the entry count stays.
-    Profile_block_ptr insert_tag(std::uint32_t signature, std::span<const std::uint8_t> data,
-                                 std::int32_t index) const;
+    Profile_block_ptr insert_tag(std::uint32_t signature, std::span<const std::uint8_t> data, std::int32_t index) const;
 
     // ---- Colour tables and colorants. Defined in color/profiles (icc_lut_decode.h, icc_colorants.h
     // state the contracts); declared here so that they read as the block's own queries.

@@ -9,7 +9,10 @@ Profile_cache::Profile_cache(std::int32_t entries_per_block) noexcept
 {
 }
 
-Profile_cache::~Profile_cache() { clear(); }
+Profile_cache::~Profile_cache()
+{
+    clear();
+}
 
 bool Profile_cache::init_buckets(std::uint32_t count, bool allocate_now)
 {
@@ -79,7 +82,10 @@ Profile_block_ptr& Profile_cache::slot(const String_desc* name)
     return entry->block;
 }
 
-void Profile_cache::insert(const String_desc* name, const Profile_block_ptr& block) { slot(name).assign(block); }
+void Profile_cache::insert(const String_desc* name, const Profile_block_ptr& block)
+{
+    slot(name).assign(block);
+}
 
 void Profile_cache::clear() noexcept
 {

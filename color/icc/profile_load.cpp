@@ -84,7 +84,10 @@ void prof_reset_cache_for_tests()
     cache_enabled = false;
 }
 
-void prof_enable_cache() noexcept { cache_enabled = true; }
+void prof_enable_cache() noexcept
+{
+    cache_enabled = true;
+}
 
 Profile_block_ptr prof_load_by_name(const String_desc* name)
 {

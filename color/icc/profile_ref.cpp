@@ -55,7 +55,10 @@ Profile_block_ptr Profile_ref::get_block() const
     return {};
 }
 
-bool Profile_ref::is_empty() const noexcept { return dsc_is_empty_w(&name_) && !block_; }
+bool Profile_ref::is_empty() const noexcept
+{
+    return dsc_is_empty_w(&name_) && !block_;
+}
 
 bool Profile_ref::same_profile(const Profile_ref& other) const
 {

@@ -175,18 +175,20 @@ Icc_xyz_grid* xyz_grid_of(H_icc_s& handle, bool word_layout)
 
 bool icc_lab_to_cmyk(H_icc_s& handle, std::span<const float, 3> lab, Ymck_record& out)
 {
-    return convert(handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
+    return convert(
+        handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
 }
 
 bool icc_lab_i_to_cmyk(H_icc_s& handle, std::span<const std::int32_t, 3> lab, Ymck_record& out)
 {
-    return convert(handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
+    return convert(
+        handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
 }
 
 bool icc_lab_to_channels(H_icc_s& handle, std::span<const float, 3> lab, std::span<float> out)
 {
-    return convert(handle, [&](Pixel& p) { put_lab(p, lab); },
-                   [&](Pixel& p) { get_channels(p, handle.out_channels, out); });
+    return convert(
+        handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_channels(p, handle.out_channels, out); });
 }
 
 bool icc_xyz_to_channels16(H_icc_s& handle, std::span<const float, 3> xyz, std::span<std::uint16_t> out)
@@ -203,27 +205,32 @@ bool icc_xyz_to_channels(H_icc_s& handle, std::span<const float, 3> xyz, std::sp
 
 bool icc_lab_to_rgb_i(H_icc_s& handle, std::span<const float, 3> lab, std::span<std::int32_t, 3> rgb)
 {
-    return convert(handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_rgb(p, rgb); });
+    return convert(
+        handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_rgb(p, rgb); });
 }
 
 bool icc_lab_to_rgb(H_icc_s& handle, std::span<const float, 3> lab, std::span<float, 3> rgb)
 {
-    return convert(handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_rgb(p, rgb); });
+    return convert(
+        handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_rgb(p, rgb); });
 }
 
 bool icc_lab_i_to_rgb_i(H_icc_s& handle, std::span<const std::int32_t, 3> lab, std::span<std::int32_t, 3> rgb)
 {
-    return convert(handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_rgb(p, rgb); });
+    return convert(
+        handle, [&](Pixel& p) { put_lab(p, lab); }, [&](Pixel& p) { get_rgb(p, rgb); });
 }
 
 bool icc_cmyk_to_lab(H_icc_s& handle, const Ymck_record& cmyk, std::span<float, 3> lab)
 {
-    return convert(handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { get_lab(p, lab); });
+    return convert(
+        handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { get_lab(p, lab); });
 }
 
 bool icc_cmyk_to_lab_i(H_icc_s& handle, const Ymck_record& cmyk, std::span<std::int32_t, 3> lab)
 {
-    return convert(handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { get_lab(p, lab); });
+    return convert(
+        handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { get_lab(p, lab); });
 }
 
 bool icc_channels_to_lab(H_icc_s& handle, std::span<const float> channels, std::span<float, 3> lab)
@@ -267,7 +274,8 @@ bool icc_gray_to_cmyk(H_icc_s& handle, float gray, Ymck_record& out)
 
 bool icc_cmyk_to_rgb(H_icc_s& handle, const Ymck_record& cmyk, std::span<float, 3> rgb)
 {
-    return convert(handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { get_rgb(p, rgb); });
+    return convert(
+        handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { get_rgb(p, rgb); });
 }
 
 bool icc_cmyk_to_rgb_i(H_icc_s& handle, const Ymck_record& cmyk, std::span<std::int32_t, 3> rgb)
@@ -285,27 +293,32 @@ bool icc_cmyk_to_rgb_i(H_icc_s& handle, const Ymck_record& cmyk, std::span<std::
 
 bool icc_cmyk_to_gray(H_icc_s& handle, const Ymck_record& cmyk, float& gray)
 {
-    return convert(handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { gray = p.channel(0); });
+    return convert(
+        handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { gray = p.channel(0); });
 }
 
 bool icc_cmyk_to_gray_b(H_icc_s& handle, const Ymck_record& cmyk, std::uint8_t& gray)
 {
-    return convert(handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { gray = p.byte(0); });
+    return convert(
+        handle, [&](Pixel& p) { put_cmyk(p, cmyk); }, [&](Pixel& p) { gray = p.byte(0); });
 }
 
 bool icc_rgb_to_lab(H_icc_s& handle, std::span<const float, 3> rgb, std::span<float, 3> lab)
 {
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_lab(p, lab); });
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_lab(p, lab); });
 }
 
 bool icc_rgb_i_to_lab(H_icc_s& handle, std::span<const std::int32_t, 3> rgb, std::span<float, 3> lab)
 {
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_lab(p, lab); });
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_lab(p, lab); });
 }
 
 bool icc_rgb_i_to_lab_i(H_icc_s& handle, std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 3> lab)
 {
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_lab(p, lab); });
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_lab(p, lab); });
 }
 
 bool icc_rgb_b_to_cmyk_b(H_icc_s& handle, std::span<const std::uint8_t, 3> rgb, std::span<std::uint8_t, 4> cmyk)
@@ -318,7 +331,8 @@ bool icc_rgb_b_to_cmyk_b(H_icc_s& handle, std::span<const std::uint8_t, 3> rgb, 
             cmyk[3] = 0;
         }
     };
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, decode);
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, decode);
 }
 
 bool icc_rgb_i_to_cmyk_i(H_icc_s& handle, std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 4> ymck)
@@ -329,28 +343,33 @@ bool icc_rgb_i_to_cmyk_i(H_icc_s& handle, std::span<const std::int32_t, 3> rgb, 
             ymck[3] = 0;
         }
     };
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, decode);
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, decode);
 }
 
 bool icc_rgb_i_to_cmyk(H_icc_s& handle, std::span<const std::int32_t, 3> rgb, Ymck_record& out)
 {
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
 }
 
 bool icc_rgb_to_cmyk(H_icc_s& handle, std::span<const float, 3> rgb, Ymck_record& out)
 {
-    return convert(handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, rgb); }, [&](Pixel& p) { get_cmyk(handle, p, out); });
 }
 
 bool icc_rgb_i_to_rgb_i(H_icc_s& handle, std::span<const std::int32_t, 3> in, std::span<std::int32_t, 3> out)
 {
-    return convert(handle, [&](Pixel& p) { put_rgb(p, in); }, [&](Pixel& p) { get_rgb(p, out); });
+    return convert(
+        handle, [&](Pixel& p) { put_rgb(p, in); }, [&](Pixel& p) { get_rgb(p, out); });
 }
 
 bool icc_grid_sample(void* context, std::span<const float, 3> xyz, std::span<float> values)
 {
     auto& handle = *static_cast<H_icc_s*>(context);
-    const std::size_t n = std::min(values.size(), static_cast<std::size_t>(handle.out_channels < 1 ? 4 : handle.out_channels));
+    const std::size_t n =
+        std::min(values.size(), static_cast<std::size_t>(handle.out_channels < 1 ? 4 : handle.out_channels));
     bool ok = false;
     std::array<float, 3> lab{};
     cie_xyz_to_lab_d50(xyz, lab);

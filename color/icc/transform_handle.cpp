@@ -181,7 +181,7 @@ Cond_value H_icc_s::create(const Profile_ref* source_ref, const Profile_ref* des
     // A negative intent (-1) means "none given": the back end then takes the profiles' own intents,
     // so it travels unchanged; stripping the black-scaling bit from it would turn it into an intent
     // no module knows.
-    const std::int32_t stripped = requested_intent < 0      ? requested_intent
+    const std::int32_t stripped = requested_intent < 0       ? requested_intent
                                   : requested_intent == 0x12 ? 0
                                                              : (requested_intent & ~icc_intent_black_scaling);
     intent = requested_intent;
@@ -305,7 +305,8 @@ bool H_icc_s::scale_output_black_point(void* pixels, std::int32_t stride, std::i
         return false;
     }
     const auto total = static_cast<std::size_t>(count);
-    const std::span<std::uint8_t> target(static_cast<std::uint8_t*>(pixels), total == 0 ? 0 : (total - 1) * step + lab_bytes);
+    const std::span<std::uint8_t> target(static_cast<std::uint8_t*>(pixels),
+                                         total == 0 ? 0 : (total - 1) * step + lab_bytes);
     for (std::size_t i = 0; i < total; ++i) {
         const std::span<std::uint8_t> pixel = target.subspan(i * step, lab_bytes);
         map_lab(pixel, pixel, false);
@@ -338,15 +339,15 @@ void H_icc_s::map_lab(std::span<const std::uint8_t> from, std::span<std::uint8_t
     encode_lab(lab, sixteen_bit, to);
 }
 
-bool H_icc_s::translate(const void* in, void* out, std::int32_t in_stride, std::int32_t out_stride,
-                        std::int32_t count)
+bool H_icc_s::translate(const void* in, void* out, std::int32_t in_stride, std::int32_t out_stride, std::int32_t count)
 {
     if (count < 0 || in == nullptr || out == nullptr) {
         return false;
     }
     std::int16_t in_gap = 0;
     std::int16_t out_gap = 0;
-    if (count != 1 && (!pixel_gap(in_stride, in_pixel_bytes, &in_gap) || !pixel_gap(out_stride, out_pixel_bytes, &out_gap))) {
+    if (count != 1 &&
+        (!pixel_gap(in_stride, in_pixel_bytes, &in_gap) || !pixel_gap(out_stride, out_pixel_bytes, &out_gap))) {
         return false;
     }
     const void* input = in;
@@ -501,8 +502,8 @@ void icc_measure_black_point(const Profile_ref* profile, std::span<float, 3> xyz
 {
     std::copy(icc_fallback_black.begin(), icc_fallback_black.end(), xyz.begin());
     const Cmm_entries entries = cmm_dispatch().entries;
-    if (profile == nullptr || entries.create_transform == nullptr ||
-        entries.translate_colors == nullptr || entries.delete_transform == nullptr) {
+    if (profile == nullptr || entries.create_transform == nullptr || entries.translate_colors == nullptr ||
+        entries.delete_transform == nullptr) {
         return;
     }
     // Absolute colorimetric, 16-bit: the black as the device reproduces it, not rescaled to the PCS.
@@ -520,8 +521,9 @@ void icc_measure_black_point(const Profile_ref* profile, std::span<float, 3> xyz
             cmm_answer_ok &&
         entries.create_transform(cmm_space_lab, 0, 1, list, intents.data(), options, &from_lab, nullptr, signature) ==
             cmm_answer_ok) {
-        measured = entries.translate_colors(from_lab, 1, lab_words.data(), device.data(), 0, 0, 0, 0) == cmm_answer_ok &&
-                   entries.translate_colors(to_lab, 1, device.data(), lab_words.data(), 0, 0, 0, 0) == cmm_answer_ok;
+        measured =
+            entries.translate_colors(from_lab, 1, lab_words.data(), device.data(), 0, 0, 0, 0) == cmm_answer_ok &&
+            entries.translate_colors(to_lab, 1, device.data(), lab_words.data(), 0, 0, 0, 0) == cmm_answer_ok;
     }
     if (to_lab != nullptr) {
         static_cast<void>(entries.delete_transform(to_lab));

@@ -161,8 +161,8 @@ public:
     Profile_ref source;
     Profile_ref destination;
     Profile_ref proof;
-    std::int32_t intent = 0;        // as requested, bit 0x10 included
-    std::int32_t proof_intent = 0;  // from the source towards the proof profile
+    std::int32_t intent = 0;          // as requested, bit 0x10 included
+    std::int32_t proof_intent = 0;    // from the source towards the proof profile
     std::int32_t proof_relative = 0;  // non-zero: proof to destination relative colorimetric, else absolute
     std::uint32_t source_space = 0;
     std::uint32_t destination_space = 0;

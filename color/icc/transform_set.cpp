@@ -47,9 +47,9 @@ bool drop(H_icc*& place) noexcept
 
 Icc_transform_set::~Icc_transform_set()
 {
-    for (H_icc** place : {&main_handle, &own_to_lab, &own_to_cmyk, &own_to_cmyk_direct, &lab_to_rgb_handle,
-                          &lab_to_cmyk_handle, &rgb_to_lab_handle, &rgb_to_cmyk_handle, &cmyk_to_rgb_handle,
-                          &cmyk_to_lab_handle}) {
+    for (H_icc** place :
+         {&main_handle, &own_to_lab, &own_to_cmyk, &own_to_cmyk_direct, &lab_to_rgb_handle, &lab_to_cmyk_handle,
+          &rgb_to_lab_handle, &rgb_to_cmyk_handle, &cmyk_to_rgb_handle, &cmyk_to_lab_handle}) {
         icc_drop_transform(place);
     }
 }

@@ -109,9 +109,9 @@ float Icc_xyz_grid::clamp_input(float v) const noexcept
 Icc_xyz_grid::Cell Icc_xyz_grid::cell_of(std::int32_t ix, std::int32_t iy, std::int32_t iz) const noexcept
 {
     const auto n = static_cast<std::size_t>(nodes);
-    return {static_cast<std::size_t>(iz * stride_z + iy * stride_y + ix * stride_x),
-            static_cast<std::size_t>(stride_x), static_cast<std::size_t>(stride_y),
-            static_cast<std::size_t>(stride_z), n * n * n * static_cast<std::size_t>(outputs)};
+    return {static_cast<std::size_t>(iz * stride_z + iy * stride_y + ix * stride_x), static_cast<std::size_t>(stride_x),
+            static_cast<std::size_t>(stride_y), static_cast<std::size_t>(stride_z),
+            n * n * n * static_cast<std::size_t>(outputs)};
 }
 
 bool Icc_xyz_grid::lookup(std::span<const float, 3> xyz, std::span<float> out) const noexcept

@@ -23,8 +23,8 @@ bool Isis_info::is_set() const noexcept
             return true;
         }
     }
-    return NumberOfRows != 0 || NumberOfColumns != 0 || PatchSizeX != 0.0F || PatchSizeY != 0.0F ||
-           BarSizeY != 0.0F || bar_gap != 0.0F || side_margin != 0.0F || edge_gap != 0.0F;
+    return NumberOfRows != 0 || NumberOfColumns != 0 || PatchSizeX != 0.0F || PatchSizeY != 0.0F || BarSizeY != 0.0F ||
+           bar_gap != 0.0F || side_margin != 0.0F || edge_gap != 0.0F;
 }
 
 float isis_row_width(const Isis_info& info) noexcept
@@ -60,11 +60,10 @@ float isis_edge_to_bar(const Isis_info& info) noexcept
 void Isis_info::write(String_desc* out) const
 {
     const float bar_size_x = isis_row_width(*this);
-    const auto slots = fao_slots(&DensityStandard, &Illumination, &Observer, &ColorSpace, &Type, NumberOfRows,
-                                 NumberOfColumns, PatchSizeX, PatchSizeY, bar_size_x, BarSizeY,
-                                 isis_bar_to_first_line(*this), isis_markers_distance(*this),
-                                 isis_first_patch_offset(*this), isis_edge_to_bar(*this),
-                                 isis_row_width_with_margins(*this));
+    const auto slots = fao_slots(
+        &DensityStandard, &Illumination, &Observer, &ColorSpace, &Type, NumberOfRows, NumberOfColumns, PatchSizeX,
+        PatchSizeY, bar_size_x, BarSizeY, isis_bar_to_first_line(*this), isis_markers_distance(*this),
+        isis_first_patch_offset(*this), isis_edge_to_bar(*this), isis_row_width_with_margins(*this));
     meas_record_line(out, "iSis_INFO",
                      "DensityStandard=!AS Illumination=!AS Observer=!AS ColorSpace=!AS Type=!AS NumberOfRows=!UL "
                      "NumberOfColumns=!UL PatchSizeX=!G PatchSizeY=!G BarSizeX=!G BarSizeY=!G "
@@ -133,8 +132,8 @@ void Isis_info::set_defaults(std::int32_t rows, std::int32_t patch_count)
         std::swap(rows, columns);
     }
     const float patch_size = patch_count > 500 || columns > 26 ? 6.0F : 8.0F;
-    set_from_layout(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(columns), patch_size, patch_size,
-                    6.0F, 6.0F, 15.0F, 32.0F);
+    set_from_layout(static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(columns), patch_size, patch_size, 6.0F,
+                    6.0F, 15.0F, 32.0F);
 }
 
 // ---- HPDJZ_INFO.
@@ -148,11 +147,11 @@ bool Hpdjz_info::is_set() const noexcept
 void Hpdjz_info::write(String_desc* out) const
 {
     // Two blanks before DeltaX: the form the devices' files have always carried.
-    meas_record_line(out, "HPDJZ_INFO",
-                     "Flags=!XL OriginX=!7.3G OriginY=!7.3G PatchSizeX=!7.3G PatchSizeY=!7.3G  DeltaX=!7.3G "
-                     "DeltaY=!7.3G AlignerX=!7.3G AlignerY=!7.3G Spacing=!7.3G",
-                     fao_slots(Flags, OriginX, OriginY, PatchSizeX, PatchSizeY, DeltaX, DeltaY, AlignerX, AlignerY,
-                               Spacing));
+    meas_record_line(
+        out, "HPDJZ_INFO",
+        "Flags=!XL OriginX=!7.3G OriginY=!7.3G PatchSizeX=!7.3G PatchSizeY=!7.3G  DeltaX=!7.3G "
+        "DeltaY=!7.3G AlignerX=!7.3G AlignerY=!7.3G Spacing=!7.3G",
+        fao_slots(Flags, OriginX, OriginY, PatchSizeX, PatchSizeY, DeltaX, DeltaY, AlignerX, AlignerY, Spacing));
 }
 
 int Hpdjz_info::parse(const String_desc* body)
@@ -175,26 +174,28 @@ void Epsonsp_info::reset() noexcept
 
 bool Epsonsp_info::is_set() const noexcept
 {
-    return Flags != 0 || StartPositionX != 0.0F || StartPositionY != 0.0F || PatchSizeX != 0.0F ||
-           PatchSizeY != 0.0F || PatchSpace != 0.0F || LineSpace != 0.0F;
+    return Flags != 0 || StartPositionX != 0.0F || StartPositionY != 0.0F || PatchSizeX != 0.0F || PatchSizeY != 0.0F ||
+           PatchSpace != 0.0F || LineSpace != 0.0F;
 }
 
 namespace {
 
-constexpr const char* epsonsp_format = "Flags=!XL StartPositionX=!7.3G StartPositionY=!7.3G PatchSizeX=!7.3G "
-                                       "PatchSizeY=!7.3G PatchSpace=!7.3G LineSpace=!7.3G";
-constexpr const char* epsonsp_device_format = "Flags=!XL StartPositionX=!7.3G StartPositionY=!7.3G "
-                                              "PatchSizeX=!7.3G PatchSizeY=!7.3G PatchSpace=!7.3G "
-                                              "LineSpace=!7.3G Device=!AS";
+constexpr const char* epsonsp_format =
+    "Flags=!XL StartPositionX=!7.3G StartPositionY=!7.3G PatchSizeX=!7.3G "
+    "PatchSizeY=!7.3G PatchSpace=!7.3G LineSpace=!7.3G";
+constexpr const char* epsonsp_device_format =
+    "Flags=!XL StartPositionX=!7.3G StartPositionY=!7.3G "
+    "PatchSizeX=!7.3G PatchSizeY=!7.3G PatchSpace=!7.3G "
+    "LineSpace=!7.3G Device=!AS";
 
 }  // namespace
 
 void Epsonsp_info::write(String_desc* out) const
 {
     const bool with_device = !dsc_is_empty_n(&Device);
-    meas_record_line(out, "EPSONSP_INFO", with_device ? epsonsp_device_format : epsonsp_format,
-                     fao_slots(Flags, StartPositionX, StartPositionY, PatchSizeX, PatchSizeY, PatchSpace, LineSpace,
-                               &Device));
+    meas_record_line(
+        out, "EPSONSP_INFO", with_device ? epsonsp_device_format : epsonsp_format,
+        fao_slots(Flags, StartPositionX, StartPositionY, PatchSizeX, PatchSizeY, PatchSpace, LineSpace, &Device));
 }
 
 int Epsonsp_info::parse(const String_desc* body)
@@ -202,12 +203,13 @@ int Epsonsp_info::parse(const String_desc* body)
     const std::string_view text = meas_text_view(body);
     Epsonsp_info read;
     std::string device;
-    const std::array<Meas_scan_target, 8> targets{&read.Flags,      &read.StartPositionX, &read.StartPositionY,
-                                                  &read.PatchSizeX, &read.PatchSizeY,     &read.PatchSpace,
-                                                  &read.LineSpace,  &device};
+    const std::array<Meas_scan_target, 8> targets{
+        &read.Flags,      &read.StartPositionX, &read.StartPositionY, &read.PatchSizeX,
+        &read.PatchSizeY, &read.PatchSpace,     &read.LineSpace,      &device};
     const bool names_device = text.find("Device=") != std::string_view::npos;
-    const std::string format = std::string("Flags=%x StartPositionX=%f StartPositionY=%f PatchSizeX=%f "
-                                           "PatchSizeY=%f PatchSpace=%f LineSpace=%f") +
+    const std::string format = std::string(
+                                   "Flags=%x StartPositionX=%f StartPositionY=%f PatchSizeX=%f "
+                                   "PatchSizeY=%f PatchSpace=%f LineSpace=%f") +
                                (names_device ? " Device=%" + std::to_string(epsonsp_device_max) + "s" : "");
     const int fields = meas_scan_format(text, format, targets);
     if (fields < 7) {
@@ -230,9 +232,8 @@ int Epsonsp_info::parse(const String_desc* body)
 
 bool Canonspm_info::is_set() const noexcept
 {
-    return Flags != 0 || StartPositionX != 0.0F || StartPositionY != 0.0F || PatchSizeX != 0.0F ||
-           PatchSizeY != 0.0F || StartPosbarX != 0.0F || StartPosbarY != 0.0F || StartPos != 0 || DirectPos != 0 ||
-           BwsHeight != 0;
+    return Flags != 0 || StartPositionX != 0.0F || StartPositionY != 0.0F || PatchSizeX != 0.0F || PatchSizeY != 0.0F ||
+           StartPosbarX != 0.0F || StartPosbarY != 0.0F || StartPos != 0 || DirectPos != 0 || BwsHeight != 0;
 }
 
 void Canonspm_info::write(String_desc* out) const
@@ -247,10 +248,9 @@ void Canonspm_info::write(String_desc* out) const
 int Canonspm_info::parse(const String_desc* body)
 {
     Canonspm_info read;
-    const std::array<Meas_scan_target, 10> targets{&read.Flags,        &read.StartPositionX, &read.StartPositionY,
-                                                   &read.PatchSizeX,   &read.PatchSizeY,     &read.StartPosbarX,
-                                                   &read.StartPosbarY, &read.StartPos,       &read.DirectPos,
-                                                   &read.BwsHeight};
+    const std::array<Meas_scan_target, 10> targets{
+        &read.Flags,        &read.StartPositionX, &read.StartPositionY, &read.PatchSizeX, &read.PatchSizeY,
+        &read.StartPosbarX, &read.StartPosbarY,   &read.StartPos,       &read.DirectPos,  &read.BwsHeight};
     const int fields = meas_scan_format(meas_text_view(body),
                                         "Flags=%x StartPositionX=%f StartPositionY=%f PatchSizeX=%f PatchSizeY=%f "
                                         "StartPosbarX=%f StartPosbarY=%f StartPos=%x DirectPos=%x BwsHeight=%x",
@@ -285,11 +285,11 @@ void Kmfd9_info::set(float sheet_width, float sheet_height, float left_top_x, fl
 
 void Kmfd9_info::write(String_desc* out) const
 {
-    meas_record_line(out, "KMFD9_INFO",
-                     "SheetWidth=!G SheetHeight=!G LeftTopX=!G LeftTopY=!G PatchWidth=!G PatchHeight=!G "
-                     "PatchGapWidth=!G PatchGapHeight=!G",
-                     fao_slots(SheetWidth, SheetHeight, LeftTopX, LeftTopY, PatchWidth, PatchHeight, PatchGapWidth,
-                               PatchGapHeight));
+    meas_record_line(
+        out, "KMFD9_INFO",
+        "SheetWidth=!G SheetHeight=!G LeftTopX=!G LeftTopY=!G PatchWidth=!G PatchHeight=!G "
+        "PatchGapWidth=!G PatchGapHeight=!G",
+        fao_slots(SheetWidth, SheetHeight, LeftTopX, LeftTopY, PatchWidth, PatchHeight, PatchGapWidth, PatchGapHeight));
 }
 
 int Kmfd9_info::parse(const String_desc* body)

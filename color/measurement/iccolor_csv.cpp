@@ -24,11 +24,11 @@ constexpr const char* export_format =
 
 // The texts in the order the form carries them: density standard, illumination, observer, then 6 to 24.
 constexpr std::array<std::size_t, 22> form_order = {
-    csv_density_standard,  csv_illumination,      csv_observer,          csv_chart_size_x,     csv_chart_size_y,
-    csv_small_bar_pos_x,   csv_small_bar_pos_y,   csv_small_bar_size_x,  csv_small_bar_size_y, csv_large_bar_pos_x,
-    csv_large_bar_pos_y,   csv_large_bar_size_x,  csv_large_bar_size_y,  csv_last_valid_patch, csv_patch_array_a,
-    csv_patch_array_b,     csv_first_patch_pos_x, csv_first_patch_pos_y, csv_last_patch_pos_x, csv_last_patch_pos_y,
-    csv_patch_size_x,      csv_patch_size_y,
+    csv_density_standard, csv_illumination,      csv_observer,          csv_chart_size_x,     csv_chart_size_y,
+    csv_small_bar_pos_x,  csv_small_bar_pos_y,   csv_small_bar_size_x,  csv_small_bar_size_y, csv_large_bar_pos_x,
+    csv_large_bar_pos_y,  csv_large_bar_size_x,  csv_large_bar_size_y,  csv_last_valid_patch, csv_patch_array_a,
+    csv_patch_array_b,    csv_first_patch_pos_x, csv_first_patch_pos_y, csv_last_patch_pos_x, csv_last_patch_pos_y,
+    csv_patch_size_x,     csv_patch_size_y,
 };
 
 // The scan form of the description: the export form with every directive a word of at most

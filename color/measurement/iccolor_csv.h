@@ -78,7 +78,6 @@ struct Iccolor_csv_info {
 //   1                      the reference serves
 //   0                      with `strict`: a working value is missing, or neither patch array nor ids
 // Nothing else is changed.
-[[nodiscard]] Cond_value extract_csv_from_ref(const String_desc* reference, std::uint8_t strict,
-                                              String_desc* messages);
+[[nodiscard]] Cond_value extract_csv_from_ref(const String_desc* reference, std::uint8_t strict, String_desc* messages);
 
 #endif  // LUMORA_COLOR_MEASUREMENT_ICCOLOR_CSV_H

@@ -11,18 +11,18 @@
 namespace {
 
 constexpr Ink_limit_name limit_names[] = {
-    {"C", 13, 100.0F},    {"M", 12, 100.0F},   {"Y", 11, 100.0F},   {"K", 14, 100.0F},
-    {"MY", 5, 200.0F},    {"CY", 6, 200.0F},   {"CM", 7, 200.0F},   {"CK", 10, 200.0F},
-    {"MK", 9, 200.0F},    {"YK", 8, 200.0F},   {"MYK", 2, 300.0F},  {"CYK", 3, 300.0F},
-    {"CMK", 4, 300.0F},   {"CMY", 1, 300.0F},  {"CMYK", 0, 400.0F}, {"KINCMYK", 15, 100.0F},
+    {"C", 13, 100.0F},  {"M", 12, 100.0F},  {"Y", 11, 100.0F},   {"K", 14, 100.0F},
+    {"MY", 5, 200.0F},  {"CY", 6, 200.0F},  {"CM", 7, 200.0F},   {"CK", 10, 200.0F},
+    {"MK", 9, 200.0F},  {"YK", 8, 200.0F},  {"MYK", 2, 300.0F},  {"CYK", 3, 300.0F},
+    {"CMK", 4, 300.0F}, {"CMY", 1, 300.0F}, {"CMYK", 0, 400.0F}, {"KINCMYK", 15, 100.0F},
 };
 
 constexpr Ink_corner_name corner_names[] = {
-    {"CMYK_C", 23}, {"CMYK_M", 15}, {"CMYK_Y", 7},  {"CMYK_K", 31}, {"CMY_C", 20}, {"CMY_M", 12}, {"CMY_Y", 4},
-    {"MYK_M", 13},  {"MYK_Y", 5},   {"MYK_K", 28},  {"CYK_C", 21},  {"CYK_Y", 6},  {"CYK_K", 29}, {"CMK_C", 22},
-    {"CMK_M", 14},  {"CMK_K", 30},  {"MY_M", 9},    {"MY_Y", 1},    {"CY_C", 17},  {"CY_Y", 2},   {"CM_C", 18},
-    {"CM_M", 10},   {"YK_Y", 3},    {"YK_K", 25},   {"MK_M", 11},   {"MK_K", 26},  {"CK_C", 19},  {"CK_K", 27},
-    {"Y_Y", 0},     {"M_M", 8},     {"C_C", 16},    {"K_K", 24},
+    {"CMYK_C", 23}, {"CMYK_M", 15}, {"CMYK_Y", 7}, {"CMYK_K", 31}, {"CMY_C", 20}, {"CMY_M", 12}, {"CMY_Y", 4},
+    {"MYK_M", 13},  {"MYK_Y", 5},   {"MYK_K", 28}, {"CYK_C", 21},  {"CYK_Y", 6},  {"CYK_K", 29}, {"CMK_C", 22},
+    {"CMK_M", 14},  {"CMK_K", 30},  {"MY_M", 9},   {"MY_Y", 1},    {"CY_C", 17},  {"CY_Y", 2},   {"CM_C", 18},
+    {"CM_M", 10},   {"YK_Y", 3},    {"YK_K", 25},  {"MK_M", 11},   {"MK_K", 26},  {"CK_C", 19},  {"CK_K", 27},
+    {"Y_Y", 0},     {"M_M", 8},     {"C_C", 16},   {"K_K", 24},
 };
 
 constexpr int kincmyk_value = 15;
@@ -157,7 +157,9 @@ int parse_named(std::string_view text, std::span<float, ink_limit_param_count> b
         }
         return value > row.maximum ? " too great." : nullptr;
     };
-    auto store = [block](const Ink_limit_name& row, float value) { block[static_cast<std::size_t>(row.block_value)] = value; };
+    auto store = [block](const Ink_limit_name& row, float value) {
+        block[static_cast<std::size_t>(row.block_value)] = value;
+    };
     return parse_entries(text, limit_name_chars, limit_names, range, store, error);
 }
 
@@ -176,8 +178,12 @@ int parse_list(std::string_view text, std::span<float, ink_limit_param_count> bl
     CInkLimit limit;
     int result = 1;
     switch (count) {
-    case 4: limit.SetLimits(values[3], values[2], values[1], values[0], -1.0F); break;
-    case 5: limit.SetLimits(values[3], values[2], values[1], values[0], values[4]); break;
+    case 4:
+        limit.SetLimits(values[3], values[2], values[1], values[0], -1.0F);
+        break;
+    case 5:
+        limit.SetLimits(values[3], values[2], values[1], values[0], values[4]);
+        break;
     case ink_text_max_list: {
         Ink_limit_params parameters{};
         for (int k = 0; k < ink_text_max_list; ++k) {
@@ -216,7 +222,9 @@ int ink_limit_parse_corners(const char* text, std::span<float, ink_limit_corner_
         }
         return value > 100.0F ? " must be <= 100." : nullptr;
     };
-    auto store = [corners](const Ink_corner_name& row, float value) { corners[static_cast<std::size_t>(row.corner)] = value; };
+    auto store = [corners](const Ink_corner_name& row, float value) {
+        corners[static_cast<std::size_t>(row.corner)] = value;
+    };
     return parse_entries(text != nullptr ? std::string_view(text) : std::string_view(), corner_name_chars, corner_names,
                          range, store, error);
 }

@@ -445,8 +445,12 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
             continue;
         }
         static constexpr std::array<std::pair<std::string_view, std::int32_t>, 6> quantities{{
-            {"L*", slot_lab_l}, {"a*", slot_lab_a}, {"b*", slot_lab_b},
-            {"X", slot_xyz_x},  {"Y", slot_xyz_y},  {"Z", slot_xyz_z},
+            {"L*", slot_lab_l},
+            {"a*", slot_lab_a},
+            {"b*", slot_lab_b},
+            {"X", slot_xyz_x},
+            {"Y", slot_xyz_y},
+            {"Z", slot_xyz_z},
         }};
         const auto* q = std::find_if(quantities.begin(), quantities.end(),
                                      [name](const auto& entry) { return entry.first == name; });

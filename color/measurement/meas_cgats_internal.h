@@ -43,7 +43,7 @@ enum class Cgats_state { header, format, data, actual_values, emission };
 struct Cgats_reader {
     Meas_file& file;
     bool measurement_mode = false;
-    bool from_text = false;            // scanning a caller's text rather than the file
+    bool from_text = false;  // scanning a caller's text rather than the file
     Print_settings* settings = nullptr;
     String_desc* messages = nullptr;
     Meas_text_scanner scanner;
@@ -54,7 +54,7 @@ struct Cgats_reader {
     // spread over several lines in one sequence.
     std::int32_t format_columns = 0;
     float spectral_scale = 1.0F;
-    std::int32_t expected = -1;        // data lines "NUMBER_OF_SETS" announced, -1 unknown
+    std::int32_t expected = -1;  // data lines "NUMBER_OF_SETS" announced, -1 unknown
     bool store_patches = false;
     bool ink_limit_16_seen = false;
     Cgats_state state = Cgats_state::header;

@@ -42,9 +42,9 @@ inline constexpr std::uint32_t meas_color_gray = 3;
 using Meas_ymck = std::array<float, 4>;
 
 struct Meas_patch {
-    std::int32_t id = 0;      // the file's sample id, or a running number
-    String_desc name;         // label such as A1, or the file's sample name
-    std::int16_t row = 1;     // 1-based row in the chart layout (the label's letter)
+    std::int32_t id = 0;        // the file's sample id, or a running number
+    String_desc name;           // label such as A1, or the file's sample name
+    std::int16_t row = 1;       // 1-based row in the chart layout (the label's letter)
     std::int16_t position = 1;  // 1-based place in the row (the label's number)
     std::array<float, meas_max_channels> values{meas_unset};
     String_desc spot_name;    // the spot colour the patch shows
@@ -74,18 +74,18 @@ public:
     // count taken from a file cannot ask for an impossible block.
     static constexpr std::int32_t max_patches = 0x7FFFFFFF / 256;
 
-    std::int32_t row_length = 0;     // patches per row ("LGOROWLENGTH"); 0 not given; -1 IT8.7/3
-    std::int32_t row_count = 0;      // rows ("LGONUMCOLUMNS"); raised by append_patch
-    std::int32_t strip_count = 1;    // strips or pages ("NumberOfStrips")
+    std::int32_t row_length = 0;      // patches per row ("LGOROWLENGTH"); 0 not given; -1 IT8.7/3
+    std::int32_t row_count = 0;       // rows ("LGONUMCOLUMNS"); raised by append_patch
+    std::int32_t strip_count = 1;     // strips or pages ("NumberOfStrips")
     std::int32_t file_set_count = 0;  // measured sets the file was averaged from
-    std::int32_t sequential = 0;     // above 0: a strip's measurements are one patch apart
-    String_desc name;                // the chart's file name, or the name of its value table
-    String_desc target_type;         // "TARGET_TYPE", or the IT8.7 chart family
+    std::int32_t sequential = 0;      // above 0: a strip's measurements are one patch apart
+    String_desc name;                 // the chart's file name, or the name of its value table
+    String_desc target_type;          // "TARGET_TYPE", or the IT8.7 chart family
     std::uint32_t color_type = meas_color_cmyk;
-    std::int32_t channels = 0;       // channel count of an n-colour chart
-    std::array<String_desc, meas_max_channels> channel_names{};  // empty: unnamed
+    std::int32_t channels = 0;                                           // channel count of an n-colour chart
+    std::array<String_desc, meas_max_channels> channel_names{};          // empty: unnamed
     std::array<std::array<float, 4>, meas_max_channels> channel_cmyk{};  // C, M, Y, K; first -1 unset
-    Spectral_table ink_spectra;      // row i: reflectance of channel i's ink
+    Spectral_table ink_spectra;                                          // row i: reflectance of channel i's ink
     Isis_info isis_info;
     Hpdjz_info hpdjz_info;
     Epsonsp_info epsonsp_info;
@@ -188,16 +188,16 @@ public:
     // A predicate with a name output sets it (16-bit) when the answer is true. Patches outside the
     // patches in use are no class.
 
-    bool is_pure_cyan(std::int32_t i) const noexcept;     // C != 0, others 0; RGB (0, 255, 255)
-    bool is_pure_magenta(std::int32_t i) const noexcept;  // M != 0, others 0; RGB (255, 0, 255)
-    bool is_pure_yellow(std::int32_t i) const noexcept;   // Y != 0, others 0; RGB (255, 255, 0)
-    bool is_pure_black(std::int32_t i) const noexcept;    // K != 0, others 0; RGB (0, 0, 0)
-    bool is_paper(std::int32_t i) const noexcept;         // all 0; RGB (255, 255, 255)
-    bool is_solid_cyan(std::int32_t i, String_desc* class_name = nullptr) const;     // C 100, "C"
+    bool is_pure_cyan(std::int32_t i) const noexcept;                             // C != 0, others 0; RGB (0, 255, 255)
+    bool is_pure_magenta(std::int32_t i) const noexcept;                          // M != 0, others 0; RGB (255, 0, 255)
+    bool is_pure_yellow(std::int32_t i) const noexcept;                           // Y != 0, others 0; RGB (255, 255, 0)
+    bool is_pure_black(std::int32_t i) const noexcept;                            // K != 0, others 0; RGB (0, 0, 0)
+    bool is_paper(std::int32_t i) const noexcept;                                 // all 0; RGB (255, 255, 255)
+    bool is_solid_cyan(std::int32_t i, String_desc* class_name = nullptr) const;  // C 100, "C"
     bool is_solid_magenta(std::int32_t i, String_desc* class_name = nullptr) const;  // M 100, "M"
     bool is_solid_yellow(std::int32_t i, String_desc* class_name = nullptr) const;   // Y 100, "Y"
     bool is_solid_black(std::int32_t i, String_desc* class_name = nullptr) const;    // K 100, "K"
-    bool is_mid_cyan(std::int32_t i) const noexcept;     // 30 <= C <= 70, others 0
+    bool is_mid_cyan(std::int32_t i) const noexcept;                                 // 30 <= C <= 70, others 0
     bool is_mid_magenta(std::int32_t i) const noexcept;
     bool is_mid_yellow(std::int32_t i) const noexcept;
     bool is_mid_black(std::int32_t i) const noexcept;
@@ -209,10 +209,13 @@ public:
     bool is_magenta_3(std::int32_t i) const noexcept;
     bool is_yellow_3(std::int32_t i) const noexcept;
     bool is_black_3(std::int32_t i) const noexcept;
-    bool is_overprint_blue(std::int32_t i, String_desc* class_name = nullptr) const;   // C = M = 100; RGB (0, 0, 255); "B"
-    bool is_overprint_green(std::int32_t i, String_desc* class_name = nullptr) const;  // C = Y = 100; RGB (0, 255, 0); "G"
-    bool is_overprint_red(std::int32_t i, String_desc* class_name = nullptr) const;    // M = Y = 100; RGB (255, 0, 0); "R"
-    bool is_cmy_solid(std::int32_t i) const noexcept;  // C = M = Y = 100, K 0
+    bool is_overprint_blue(std::int32_t i,
+                           String_desc* class_name = nullptr) const;  // C = M = 100; RGB (0, 0, 255); "B"
+    bool is_overprint_green(std::int32_t i,
+                            String_desc* class_name = nullptr) const;  // C = Y = 100; RGB (0, 255, 0); "G"
+    bool is_overprint_red(std::int32_t i,
+                          String_desc* class_name = nullptr) const;  // M = Y = 100; RGB (255, 0, 0); "R"
+    bool is_cmy_solid(std::int32_t i) const noexcept;                // C = M = Y = 100, K 0
     // K 0; with `strict`, C = M = Y is rejected; |M - Y| <= 3 and 59 < 100 M / C <= 100 (0 for C <= 0).
     bool is_gray_balance(std::int32_t i, bool strict) const noexcept;
     // One of the 226 value sets of the chromatic reference steps (paper; one of C, M, Y alone in 3..100

@@ -68,7 +68,7 @@ std::int64_t meas_make_time(const std::tm& local)
 bool meas_parse_month_date(std::tm* out, const char* text)
 {
     static constexpr std::array<std::string_view, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::string_view s = meas_cstr_view(text);
     if (s.size() < 4 || (s[3] != ' ' && s[3] != '\t')) {
         return false;

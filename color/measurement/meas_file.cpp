@@ -220,9 +220,9 @@ int Meas_file::copy_channels_of(const Meas_file& other)
     return 1;
 }
 
-Cond_value Meas_file::add_patch(std::span<const float> device_values, const Float3* lab,
-                                const Spectral_table* spectrum, std::int32_t spectrum_row,
-                                const String_desc* patch_name, std::int32_t id, const Float3* target_lab)
+Cond_value Meas_file::add_patch(std::span<const float> device_values, const Float3* lab, const Spectral_table* spectrum,
+                                std::int32_t spectrum_row, const String_desc* patch_name, std::int32_t id,
+                                const Float3* target_lab)
 {
     if (chart == nullptr) {
         if (reserve(first_patch_room) == 0) {

@@ -32,18 +32,18 @@ using Meas_aux_record = std::array<float, 4>;
 
 // One strip of measurements for Meas_file::store_strip.
 struct Meas_strip {
-    std::int32_t count = 0;                // n, the measurements of the strip
-    std::span<const Float3> labs;          // n Lab values; empty: nothing is stored
-    std::span<const float> spectra;        // n rows of `samples` values; empty: none
+    std::int32_t count = 0;          // n, the measurements of the strip
+    std::span<const Float3> labs;    // n Lab values; empty: nothing is stored
+    std::span<const float> spectra;  // n rows of `samples` values; empty: none
     std::int32_t samples = 0;
-    float first_nm = 0.0F;                 // wavelength of the first sample
+    float first_nm = 0.0F;  // wavelength of the first sample
     float step_nm = 0.0F;
     std::span<const Meas_aux_record> aux;  // n records; empty: none
     std::int32_t start = 0;                // where the strip starts
     std::int32_t total = 0;                // measured from the end: the count start is taken from
     std::int32_t scale = 1;
-    bool one_apart = false;                // the strip's patches lie one apart
-    bool reverse = false;                  // the strip was measured from its end
+    bool one_apart = false;  // the strip's patches lie one apart
+    bool reverse = false;    // the strip was measured from its end
 };
 
 class Meas_file {
@@ -62,8 +62,8 @@ public:
     std::int32_t illuminant = 5;              // D50 (spectral_builtin.h numbers)
     std::int32_t observer = 2;                // 2 or 10 degrees
     std::int32_t filter = 1;
-    String_desc condition;                    // measuring condition such as "M2"
-    Float3 paper_white = meas_unset_triple;   // Lab ("Vrk_PAPER_WHITE"); L* -1: not given
+    String_desc condition;                   // measuring condition such as "M2"
+    Float3 paper_white = meas_unset_triple;  // Lab ("Vrk_PAPER_WHITE"); L* -1: not given
     std::unique_ptr<Meas_chart> chart;
     std::unique_ptr<Meas_value_table> values;
     Spectral_table spectra;                   // row i: the spectrum of patch i
@@ -78,9 +78,9 @@ public:
     String_desc job{dsc_type_w};
     String_desc info{dsc_type_w};
     String_desc proofer{dsc_type_w};
-    String_desc created_text;                 // "CREATED"
-    std::int64_t created_time = 0;            // seconds since 1970
-    String_desc device;                       // "DEVICE" / "INSTRUMENTATION", serial number appended
+    String_desc created_text;       // "CREATED"
+    std::int64_t created_time = 0;  // seconds since 1970
+    String_desc device;             // "DEVICE" / "INSTRUMENTATION", serial number appended
     String_desc originator{dsc_type_w};
     String_desc serial_number{dsc_type_w};
     String_desc de_formula{dsc_type_w};
@@ -92,7 +92,7 @@ public:
     std::int32_t dont_verify = 0;
     std::int32_t media_relative_d50 = 0;
     std::int32_t skip_range_check = 0;
-    std::int32_t set_count = 1;               // measured sets averaged into the values
+    std::int32_t set_count = 1;  // measured sets averaged into the values
     String_desc descriptor{dsc_type_w};
 
     Meas_file();
@@ -132,8 +132,8 @@ public:
     // add_patch with a CMYK record stored Y, M, C, K; 0 unless a record is given and the chart is (or,
     // missing, will be) CMYK.
     [[nodiscard]] Cond_value add_cmyk_patch(const Meas_ymck* ymck, const Float3* lab, const Spectral_table* spectrum,
-                                            std::int32_t spectrum_row, const String_desc* patch_name,
-                                            std::int32_t id, const Float3* target_lab);
+                                            std::int32_t spectrum_row, const String_desc* patch_name, std::int32_t id,
+                                            const Float3* target_lab);
     // Removes n patches from `first` on from the chart, the value table, the spectra and the
     // per-record arrays (each kept within what it holds). Returns 1.
     int remove_patches(std::int32_t first, std::int32_t n);

@@ -104,7 +104,8 @@ int Meas_file::store_strip(const Meas_strip& strip, bool* forward)
         if (!strip.spectra.empty()) {
             const auto samples = static_cast<std::size_t>(strip.samples);
             for (std::int32_t s = 0; s < strip.samples; ++s) {
-                spectra.set_value(patch, s, strip.spectra[static_cast<std::size_t>(o) * samples + static_cast<std::size_t>(s)]);
+                spectra.set_value(patch, s,
+                                  strip.spectra[static_cast<std::size_t>(o) * samples + static_cast<std::size_t>(s)]);
             }
         }
         if (!strip.aux.empty()) {
@@ -116,8 +117,7 @@ int Meas_file::store_strip(const Meas_strip& strip, bool* forward)
 
 int Meas_file::reorder_like(const Meas_chart& other)
 {
-    if (chart == nullptr || chart->patch_count() != other.patch_count() || values == nullptr ||
-        values->count() == 0) {
+    if (chart == nullptr || chart->patch_count() != other.patch_count() || values == nullptr || values->count() == 0) {
         return 0;
     }
     // source[j]: the patch of this chart that patch j of the other chart is, found by its first four

@@ -5,8 +5,8 @@ namespace {
 template <class F>
 void for_each_text(Meas_info* block, F f)
 {
-    for (String_desc* text : {&block->printer_model, &block->serial_number, &block->state, &block->time,
-                              &block->paper, &block->icc_target, &block->conversion_table, &block->finisher}) {
+    for (String_desc* text : {&block->printer_model, &block->serial_number, &block->state, &block->time, &block->paper,
+                              &block->icc_target, &block->conversion_table, &block->finisher}) {
         f(text);
     }
     for (Meas_info_ink& ink : block->inks) {

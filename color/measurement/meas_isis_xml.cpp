@@ -31,21 +31,38 @@ struct Isis_names {
         target_configuration{dsc_type_w}, device_class{dsc_type_w}, design_settings{dsc_type_w},
         left_margin{dsc_type_w}, alignment_bar{dsc_type_w}, thickness{dsc_type_w}, spacing{dsc_type_w},
         pages{dsc_type_w}, target_page{dsc_type_w}, columns{dsc_type_w}, rows{dsc_type_w}, priority{dsc_type_w},
-        column{dsc_type_w}, row{dsc_type_w}, total_patches{dsc_type_w}, device_values{dsc_type_w},
-        patch_id{dsc_type_w};
+        column{dsc_type_w}, row{dsc_type_w}, total_patches{dsc_type_w}, device_values{dsc_type_w}, patch_id{dsc_type_w};
 
     Isis_names()
     {
-        const std::pair<String_desc*, const char16_t*> texts[] = {
-            {&color_space, u"colorSpace"}, {&rgb, u"rgb"}, {&cmyk, u"cmyk"}, {&six_color, u"6color"},
-            {&channel_count, u"channelCount"}, {&patch_spec, u"patchSpec"}, {&page_patch_spec, u"patchSpec"},
-            {&patch_width, u"patchWidth"}, {&patch_height, u"patchHeight"}, {&header_length, u"headerLength"},
-            {&trailer_length, u"trailerLength"}, {&target_configuration, u"TargetConfiguration"},
-            {&device_class, u"DeviceClass"}, {&design_settings, u"DesignSettings"},
-            {&left_margin, u"LeftMargin"}, {&alignment_bar, u"AlignmentBar"}, {&thickness, u"Thickness"},
-            {&spacing, u"Spacing"}, {&pages, u"pages"}, {&target_page, u"targetPage"}, {&columns, u"Columns"},
-            {&rows, u"Rows"}, {&priority, u"Priority"}, {&column, u"Column"}, {&row, u"Row"},
-            {&total_patches, u"totalPatches"}, {&device_values, u"deviceValues"}, {&patch_id, u"Patch_ID"}};
+        const std::pair<String_desc*, const char16_t*> texts[] = {{&color_space, u"colorSpace"},
+                                                                  {&rgb, u"rgb"},
+                                                                  {&cmyk, u"cmyk"},
+                                                                  {&six_color, u"6color"},
+                                                                  {&channel_count, u"channelCount"},
+                                                                  {&patch_spec, u"patchSpec"},
+                                                                  {&page_patch_spec, u"patchSpec"},
+                                                                  {&patch_width, u"patchWidth"},
+                                                                  {&patch_height, u"patchHeight"},
+                                                                  {&header_length, u"headerLength"},
+                                                                  {&trailer_length, u"trailerLength"},
+                                                                  {&target_configuration, u"TargetConfiguration"},
+                                                                  {&device_class, u"DeviceClass"},
+                                                                  {&design_settings, u"DesignSettings"},
+                                                                  {&left_margin, u"LeftMargin"},
+                                                                  {&alignment_bar, u"AlignmentBar"},
+                                                                  {&thickness, u"Thickness"},
+                                                                  {&spacing, u"Spacing"},
+                                                                  {&pages, u"pages"},
+                                                                  {&target_page, u"targetPage"},
+                                                                  {&columns, u"Columns"},
+                                                                  {&rows, u"Rows"},
+                                                                  {&priority, u"Priority"},
+                                                                  {&column, u"Column"},
+                                                                  {&row, u"Row"},
+                                                                  {&total_patches, u"totalPatches"},
+                                                                  {&device_values, u"deviceValues"},
+                                                                  {&patch_id, u"Patch_ID"}};
         for (const auto& [target, text] : texts) {
             dsc_assign_cstr_w(target, text);
         }
@@ -76,7 +93,7 @@ struct Isis_reader_state {
     std::int32_t cursor = 0;    // next slot a patch element fills
     std::int32_t page_end = 0;  // one past the last slot of the page read last
     std::int64_t max_page_positions = 0;
-    Cond_value status = 1;      // a refused page ends the read with its status
+    Cond_value status = 1;  // a refused page ends the read with its status
 };
 
 Isis_reader_state& state_of(void* object)
@@ -341,8 +358,8 @@ Cond_value Meas_file::read_isis_xml()
     label_patches(*this, s);
     if (dsc_compare_nocase_cstr_w(&s.device_class, u"iSis") == 0) {
         chart->isis_info.set_from_layout(static_cast<std::uint32_t>(s.rows), static_cast<std::uint32_t>(s.columns),
-                                         s.patch_width, s.patch_height, s.bar_thickness, s.bar_spacing,
-                                         s.left_margin, s.header_length);
+                                         s.patch_width, s.patch_height, s.bar_thickness, s.bar_spacing, s.left_margin,
+                                         s.header_length);
     }
     return status;
 }

@@ -17,20 +17,34 @@ struct Named_number {
 };
 
 constexpr std::array<Named_number, 19> illuminants{{
-    {"A", 1},    {"B", 2},    {"C", 3},    {"D", 4},    {"E", 10},   {"Blackbody", 19}, {"D50", 5},
-    {"D55", 6},  {"D65", 7},  {"D75", 8},  {"D93", 9},  {"F2", 11},  {"F6", 12},        {"F7", 13},
-    {"F8", 14},  {"F10", 15}, {"F11", 16}, {"F12", 17}, {"U30", 18},
+    {"A", 1},   {"B", 2},    {"C", 3},    {"D", 4},    {"E", 10},   {"Blackbody", 19}, {"D50", 5},
+    {"D55", 6}, {"D65", 7},  {"D75", 8},  {"D93", 9},  {"F2", 11},  {"F6", 12},        {"F7", 13},
+    {"F8", 14}, {"F10", 15}, {"F11", 16}, {"F12", 17}, {"U30", 18},
 }};
 
 constexpr std::array<Named_number, 10> conditions{{
-    {"M0", 1}, {"M1", 2}, {"M2", 3}, {"M3", 4}, {"Flash", 5}, {"LED", 6}, {"Ambient", 7}, {"C1", 8}, {"C2", 9}, {"C3", 10},
+    {"M0", 1},
+    {"M1", 2},
+    {"M2", 3},
+    {"M3", 4},
+    {"Flash", 5},
+    {"LED", 6},
+    {"Ambient", 7},
+    {"C1", 8},
+    {"C2", 9},
+    {"C3", 10},
 }};
 
 constexpr std::array<Named_number, 2> speculars{{{"SPIN", 1}, {"SPEX", 2}}};
 
 // Number 1 has two names; asking for its name gives the first.
 constexpr std::array<Named_number, 6> filters{{
-    {"None", 1}, {"No", 1}, {"Pol", 2}, {"D65", 3}, {"UVCut", 4}, {"D50", 5},
+    {"None", 1},
+    {"No", 1},
+    {"Pol", 2},
+    {"D65", 3},
+    {"UVCut", 4},
+    {"D50", 5},
 }};
 
 const Named_number* find_keyword_row(std::span<const Named_number> table, std::string_view name)

@@ -14,8 +14,8 @@
 namespace {
 
 // Keywords whose value line is read and not kept.
-constexpr std::string_view ignored_keywords[] = {"VERSION", "DEVICE_ID", "COLOR_SPACE_ID", "IS_LINEAR",
-                                                 "IS_SCRAMBLED", "DEVICE_NAME"};
+constexpr std::string_view ignored_keywords[] = {"VERSION",   "DEVICE_ID",    "COLOR_SPACE_ID",
+                                                 "IS_LINEAR", "IS_SCRAMBLED", "DEVICE_NAME"};
 // Records the table makes room for at least when it grows line by line.
 constexpr std::int32_t first_record_room = 64;
 
@@ -94,9 +94,8 @@ bool data_line(Patch_data_reader& r)
         if (index >= Meas_value_table::max_records) {
             return false;
         }
-        const std::int32_t room = std::max(first_record_room, index < Meas_value_table::max_records / 2
-                                                                  ? index * 2
-                                                                  : Meas_value_table::max_records);
+        const std::int32_t room = std::max(
+            first_record_room, index < Meas_value_table::max_records / 2 ? index * 2 : Meas_value_table::max_records);
         if (table.reserve(room) == 0) {
             return false;
         }

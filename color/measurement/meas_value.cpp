@@ -100,7 +100,8 @@ void Meas_value_table::average_in(const Meas_value_table& other, std::int32_t se
     for (std::int32_t i = 0; i < both; ++i) {
         Meas_value& mine = records_[static_cast<std::size_t>(i)];
         const Meas_value& theirs = other.records_[static_cast<std::size_t>(i)];
-        const Float3 averaged{(n * mine.lab.x + theirs.lab.x) / (n + 1.0F), (n * mine.lab.y + theirs.lab.y) / (n + 1.0F),
+        const Float3 averaged{(n * mine.lab.x + theirs.lab.x) / (n + 1.0F),
+                              (n * mine.lab.y + theirs.lab.y) / (n + 1.0F),
                               (n * mine.lab.z + theirs.lab.z) / (n + 1.0F)};
         mine.assign(theirs);
         mine.lab = averaged;

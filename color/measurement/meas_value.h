@@ -14,14 +14,14 @@
 inline constexpr Float3 meas_unset_triple{-1.0F, 0.0F, 0.0F};
 
 struct Meas_value {
-    String_desc name;            // sample name or label
-    std::int16_t row = 1;        // 1-based row, as the patch's
-    std::int16_t position = 1;   // 1-based place in the row
+    String_desc name;                       // sample name or label
+    std::int16_t row = 1;                   // 1-based row, as the patch's
+    std::int16_t position = 1;              // 1-based place in the row
     Float3 xyz = meas_unset_triple;         // X -1: not measured
     Float3 lab = meas_unset_triple;         // L* -1: not measured
     Float3 target_lab = meas_unset_triple;  // the patch's reference; L* -1: none
-    float tol_caution = 0.0F;    // "TOL_CAUTION"
-    float tol_error = 0.0F;      // "TOL_ERROR"
+    float tol_caution = 0.0F;               // "TOL_CAUTION"
+    float tol_error = 0.0F;                 // "TOL_ERROR"
 
     Meas_value() noexcept = default;
     Meas_value(const Meas_value& other);

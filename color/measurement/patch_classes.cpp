@@ -198,18 +198,54 @@ bool Meas_chart::is_solid_black(std::int32_t i, String_desc* class_name) const
     return named(ink_test(cmyk_values(i), black, is_solid), class_name, u"K");
 }
 
-bool Meas_chart::is_mid_cyan(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), cyan, is_mid); }
-bool Meas_chart::is_mid_magenta(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), magenta, is_mid); }
-bool Meas_chart::is_mid_yellow(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), yellow, is_mid); }
-bool Meas_chart::is_mid_black(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), black, is_mid); }
-bool Meas_chart::is_cyan_98(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), cyan, is_98); }
-bool Meas_chart::is_magenta_98(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), magenta, is_98); }
-bool Meas_chart::is_yellow_98(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), yellow, is_98); }
-bool Meas_chart::is_black_98(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), black, is_98); }
-bool Meas_chart::is_cyan_3(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), cyan, is_3); }
-bool Meas_chart::is_magenta_3(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), magenta, is_3); }
-bool Meas_chart::is_yellow_3(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), yellow, is_3); }
-bool Meas_chart::is_black_3(std::int32_t i) const noexcept { return ink_test(cmyk_values(i), black, is_3); }
+bool Meas_chart::is_mid_cyan(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), cyan, is_mid);
+}
+bool Meas_chart::is_mid_magenta(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), magenta, is_mid);
+}
+bool Meas_chart::is_mid_yellow(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), yellow, is_mid);
+}
+bool Meas_chart::is_mid_black(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), black, is_mid);
+}
+bool Meas_chart::is_cyan_98(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), cyan, is_98);
+}
+bool Meas_chart::is_magenta_98(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), magenta, is_98);
+}
+bool Meas_chart::is_yellow_98(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), yellow, is_98);
+}
+bool Meas_chart::is_black_98(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), black, is_98);
+}
+bool Meas_chart::is_cyan_3(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), cyan, is_3);
+}
+bool Meas_chart::is_magenta_3(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), magenta, is_3);
+}
+bool Meas_chart::is_yellow_3(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), yellow, is_3);
+}
+bool Meas_chart::is_black_3(std::int32_t i) const noexcept
+{
+    return ink_test(cmyk_values(i), black, is_3);
+}
 
 // ---- Overprints.
 
@@ -302,8 +338,7 @@ bool Meas_chart::is_equal_cmyk(std::int32_t i) const noexcept
         return false;
     }
     const float* v = cmyk_values(i);
-    return v != nullptr && v[cyan] != 0.0F && v[cyan] == v[magenta] && v[magenta] == v[yellow] &&
-           v[yellow] == v[black];
+    return v != nullptr && v[cyan] != 0.0F && v[cyan] == v[magenta] && v[magenta] == v[yellow] && v[yellow] == v[black];
 }
 
 // ---- The solid of one channel.

@@ -24,8 +24,8 @@ extern const std::array<const char*, proof_tolerance_value_count> proof_toleranc
 
 class Proof_tolerance {
 public:
-    String_desc text_template;               // 8-bit
-    String_desc number_template;             // 8-bit
+    String_desc text_template;                 // 8-bit
+    String_desc number_template;               // 8-bit
     String_desc proof_stand_code{dsc_type_w};  // "ProofStandCode"
     String_desc delta_e_type{dsc_type_w};      // "DeltaEType": held as text, not interpreted
     std::array<float, proof_tolerance_value_count> values{};

@@ -245,8 +245,7 @@ void Spectral_table::divide_row(const Spectral_table& other, std::int32_t row, s
     combine_row(other, row, other_row, 0);
 }
 
-void Spectral_table::combine_row(const Spectral_table& other, std::int32_t row, std::int32_t other_row,
-                                 int multiply)
+void Spectral_table::combine_row(const Spectral_table& other, std::int32_t row, std::int32_t other_row, int multiply)
 {
     float* const target = row_data(row);
     const float* const source = other.row_data(other_row);

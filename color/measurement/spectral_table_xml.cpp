@@ -62,6 +62,7 @@ Cond_value Spectral_table::write_xml(Xml_element* element) const
     element->add_attribute(&names.first, &value);
     fao_format_w(&value, u"!F", step_);
     element->add_attribute(&names.step, &value);
-    const std::span<const float> values(data_.get(), static_cast<std::size_t>(rows_) * static_cast<std::size_t>(samples_));
+    const std::span<const float> values(data_.get(),
+                                        static_cast<std::size_t>(rows_) * static_cast<std::size_t>(samples_));
     return element->set_text_floats(values);
 }

@@ -11,8 +11,8 @@
 #include "rtl/text/string_desc.h"
 
 struct Spot_column {
-    String_desc id;           // 8-bit, compared exactly
-    String_desc color_name;   // 8-bit, the patches' spot name
+    String_desc id;            // 8-bit, compared exactly
+    String_desc color_name;    // 8-bit, the patches' spot name
     std::int32_t column = -1;  // the data column, -1 until the format names it
 
     Spot_column() noexcept = default;

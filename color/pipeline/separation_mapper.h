@@ -102,8 +102,8 @@ public:
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
     // The 16-bit mapping pixel by pixel without a virtual call per pixel (the reordering subclass
     // keeps this class's 16-bit mapping).
-    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out,
-                       std::ptrdiff_t out_stride, std::int32_t count) override;
+    void convert_row16(const std::uint16_t* in, std::ptrdiff_t in_stride, std::uint16_t* out, std::ptrdiff_t out_stride,
+                       std::int32_t count) override;
     // For output channel i: the attribute byte and mask bit of the input mapped directly onto it
     // (output_source), or 0 and a clear bit when none is; spread and dropped inputs leave no trace.
     // Mask bits exist for channels below 32 only.

@@ -17,20 +17,20 @@ struct Icc_lut_parts {
     std::uint32_t type = 0;
     int in_channels = 0;
     int out_channels = 0;
-    int precision = 0;        // bytes per table value: 1 or 2
-    int grid_points = 0;      // of the first input dimension
-    bool equal_grid = true;   // every input dimension has grid_points
-    int in_entries = 0;       // lut8: 256; lut16: the words at 48 and 50; lutAtoB/lutBtoA: 0
+    int precision = 0;       // bytes per table value: 1 or 2
+    int grid_points = 0;     // of the first input dimension
+    bool equal_grid = true;  // every input dimension has grid_points
+    int in_entries = 0;      // lut8: 256; lut16: the words at 48 and 50; lutAtoB/lutBtoA: 0
     int out_entries = 0;
     std::uint64_t nodes = 0;  // product of the grid dimensions (0 without a colour table)
     // Offsets from the tag start; 0 for an absent part (never a valid offset of a part).
-    std::uint64_t in_tables = 0;   // lut8/lut16 input tables; lutAtoB/lutBtoA B curves
-    std::uint64_t matrix = 0;      // 36 bytes (lut8/lut16, at 12) or 48 bytes
+    std::uint64_t in_tables = 0;  // lut8/lut16 input tables; lutAtoB/lutBtoA B curves
+    std::uint64_t matrix = 0;     // 36 bytes (lut8/lut16, at 12) or 48 bytes
     std::uint64_t m_curves = 0;
-    std::uint64_t clut = 0;        // lutAtoB/lutBtoA: the CLUT header; lut8/lut16: the values
-    std::uint64_t clut_values = 0; // first table value
-    std::uint64_t out_tables = 0;  // lut8/lut16 output tables; lutAtoB/lutBtoA A curves
-    std::uint64_t clut_bytes = 0;  // nodes x out_channels x precision
+    std::uint64_t clut = 0;         // lutAtoB/lutBtoA: the CLUT header; lut8/lut16: the values
+    std::uint64_t clut_values = 0;  // first table value
+    std::uint64_t out_tables = 0;   // lut8/lut16 output tables; lutAtoB/lutBtoA A curves
+    std::uint64_t clut_bytes = 0;   // nodes x out_channels x precision
 
     bool has_clut() const noexcept { return clut_values != 0; }
     // Bytes of one node's values.
@@ -55,10 +55,10 @@ bool icc_lut_parts(std::span<const std::uint8_t> tag, Icc_lut_parts& out) noexce
 
 // One curve element of a curve set (ICC.1 clauses 10.6 'curv' and 10.18 'para').
 struct Icc_curve_element {
-    std::uint32_t type = 0;      // 'curv' or 'para'
-    std::uint32_t count = 0;     // 'curv': entries
-    int function = 0;            // 'para': function type 0..4
-    std::array<float, 7> params{};  // 'para': g, a, b, c, d, e, f (those the type has)
+    std::uint32_t type = 0;                 // 'curv' or 'para'
+    std::uint32_t count = 0;                // 'curv': entries
+    int function = 0;                       // 'para': function type 0..4
+    std::array<float, 7> params{};          // 'para': g, a, b, c, d, e, f (those the type has)
     std::span<const std::uint8_t> entries;  // 'curv': count big-endian words
     std::uint64_t padded_size = 0;          // bytes to the next element (a multiple of 4)
 };

@@ -188,7 +188,8 @@ int read_lut_atob(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts,
             identity.resize(link_channels * default_curve_entries);
             for (int k = 0; k < link_channels; ++k) {
                 for (int j = 0; j < default_curve_entries; ++j) {
-                    identity[static_cast<std::size_t>(k * default_curve_entries + j)] = static_cast<std::uint16_t>(j * 257);
+                    identity[static_cast<std::size_t>(k * default_curve_entries + j)] =
+                        static_cast<std::uint16_t>(j * 257);
                 }
             }
         }
@@ -205,10 +206,12 @@ int read_lut_atob(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts,
     }
     std::unique_ptr<std::uint8_t[]> in_curves;
     std::unique_ptr<std::uint8_t[]> out_curves;
-    if (a_curves != 0 && !(in_curves = icc_curv_tags_to_bytes(tag.subspan(static_cast<std::size_t>(a_curves)), link_channels))) {
+    if (a_curves != 0 &&
+        !(in_curves = icc_curv_tags_to_bytes(tag.subspan(static_cast<std::size_t>(a_curves)), link_channels))) {
         return 0;
     }
-    if (b_curves != 0 && !(out_curves = icc_curv_tags_to_bytes(tag.subspan(static_cast<std::size_t>(b_curves)), link_channels))) {
+    if (b_curves != 0 &&
+        !(out_curves = icc_curv_tags_to_bytes(tag.subspan(static_cast<std::size_t>(b_curves)), link_channels))) {
         return 0;
     }
     return fill_from_bytes(out, in_curves ? in_curves.get() : identity.data(), n,

@@ -26,10 +26,9 @@ Profile_block_ptr prof_load(const String_desc* name);
 // curves and its B curves the output curves when their first element is 'curv', else the identity;
 // M curves and matrix are not read; every grid dimension equal). 1 when the table was read; 0, no
 // table output touched, for another profile, a missing or malformed table, or without memory.
-[[nodiscard]] int icc_read_cmyk_link(Profile_block_ptr profile, Cmyk_lut_block* block, bool keep_curves,
-                                     Grid_4d* grid, std::uint8_t* input_curves_out, std::uint8_t* output_curves_out,
-                                     String_desc* first_name_out, String_desc* last_name_out,
-                                     std::int32_t* intent_out);
+[[nodiscard]] int icc_read_cmyk_link(Profile_block_ptr profile, Cmyk_lut_block* block, bool keep_curves, Grid_4d* grid,
+                                     std::uint8_t* input_curves_out, std::uint8_t* output_curves_out,
+                                     String_desc* first_name_out, String_desc* last_name_out, std::int32_t* intent_out);
 // The same for the profile of that name; 0 when it cannot be loaded.
 [[nodiscard]] int icc_read_cmyk_link_file(const String_desc* name, Cmyk_lut_block* block, bool keep_curves,
                                           Grid_4d* grid, std::uint8_t* input_curves_out,

@@ -45,7 +45,8 @@ std::string_view field_text(std::span<const std::uint8_t> tag, std::uint64_t off
     if (!rest) {
         return {};
     }
-    const std::span<const std::uint8_t> field = rest->first(static_cast<std::size_t>(std::min<std::uint64_t>(limit, rest->size())));
+    const std::span<const std::uint8_t> field =
+        rest->first(static_cast<std::size_t>(std::min<std::uint64_t>(limit, rest->size())));
     std::size_t length = 0;
     while (length < field.size() && field[length] != 0) {
         ++length;
@@ -156,7 +157,8 @@ bool read_colorant_table(const Profile_block& profile, std::uint32_t signature, 
         little[e] = pcs_to_lab(little_words, lab_encoding);
         lab_values->add(big);
         if (!equal_nocase(name, "black") &&
-            big.y * big.y + big.z * big.z > byte_order_saturation_ratio * (little[e].y * little[e].y + little[e].z * little[e].z)) {
+            big.y * big.y + big.z * big.z >
+                byte_order_saturation_ratio * (little[e].y * little[e].y + little[e].z * little[e].z)) {
             little_endian = true;
         }
     }

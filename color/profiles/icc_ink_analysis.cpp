@@ -86,8 +86,10 @@ bool input_tables_reach_end(std::span<const std::uint8_t> tag, const Icc_lut_par
     const int full = parts.precision == 2 ? 65535 : 255;
     const int limit = full - full / (parts.grid_points - 1);
     for (int k = 0; k < parts.in_channels; ++k) {
-        const std::uint64_t last = parts.in_tables + static_cast<std::uint64_t>(parts.precision) *
-                                                         (static_cast<std::uint64_t>(k + 1) * static_cast<std::uint64_t>(parts.in_entries) - 1);
+        const std::uint64_t last =
+            parts.in_tables +
+            static_cast<std::uint64_t>(parts.precision) *
+                (static_cast<std::uint64_t>(k + 1) * static_cast<std::uint64_t>(parts.in_entries) - 1);
         int value = 0;
         if (parts.precision == 2) {
             std::uint16_t word = 0;
@@ -142,8 +144,9 @@ float tag_total(std::span<const std::uint8_t> tag, bool link, bool& out_of_memor
         }
         const std::uint64_t table_bytes = 2 * static_cast<std::uint64_t>(parts.out_entries);
         for (int c = 0; c < parts.out_channels; ++c) {
-            expand_word_table(tag.subspan(static_cast<std::size_t>(parts.out_tables + table_bytes * static_cast<std::uint64_t>(c))),
-                              parts.out_entries, curves.curve(c));
+            expand_word_table(
+                tag.subspan(static_cast<std::size_t>(parts.out_tables + table_bytes * static_cast<std::uint64_t>(c))),
+                parts.out_entries, curves.curve(c));
         }
         return largest_node_total(parts.nodes, parts.out_channels, curves, read);
     }
@@ -210,9 +213,9 @@ Cond_value icc_analyse_lut_tags(const Profile_block& profile, float* max_total)
         if (!tag.found()) {
             continue;
         }
-        const bool examined = link ? tag.signature == icc_sig_a2b0
-                                   : (tag.signature == icc_sig_b2a0 || tag.signature == icc_sig_b2a1 ||
-                                      tag.signature == icc_sig_b2a2);
+        const bool examined =
+            link ? tag.signature == icc_sig_a2b0
+                 : (tag.signature == icc_sig_b2a0 || tag.signature == icc_sig_b2a1 || tag.signature == icc_sig_b2a2);
         if (!examined) {
             continue;
         }

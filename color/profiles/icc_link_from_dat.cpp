@@ -95,7 +95,10 @@ void node_digits(std::uint64_t i, std::int32_t channels, std::int32_t points, st
 }
 
 // Table channel k of an n-colour node holds profile channel from(k): the first three reversed.
-constexpr std::size_t swap3(std::size_t k) noexcept { return k < 3 ? 2 - k : k; }
+constexpr std::size_t swap3(std::size_t k) noexcept
+{
+    return k < 3 ? 2 - k : k;
+}
 
 }  // namespace
 
@@ -170,7 +173,8 @@ Cond_value icc_build_link_from_dat(Profile_block_ptr* out, const String_desc* pa
         } else if (!identity_grid4(grid, identity_points)) {
             return 0;
         }
-        if (second_action != nullptr && (grid_apply_curves_and_actions(&grid, nullptr, second_action, nullptr) & 1) == 0) {
+        if (second_action != nullptr &&
+            (grid_apply_curves_and_actions(&grid, nullptr, second_action, nullptr) & 1) == 0) {
             return 0;
         }
     }
@@ -179,8 +183,8 @@ Cond_value icc_build_link_from_dat(Profile_block_ptr* out, const String_desc* pa
         return icc_build_cmyk_link16(out, names, input_curves, input_entries, &grid, grid.n(), output_curves,
                                      output_entries);
     }
-    return icc_build_cmyk_ncolor_link(out, names, channels, input_curves, input_entries, &grid, grid.n(),
-                                      output_curves, output_entries, corner_model);
+    return icc_build_cmyk_ncolor_link(out, names, channels, input_curves, input_entries, &grid, grid.n(), output_curves,
+                                      output_entries, corner_model);
 }
 
 Cond_value icc_write_ncolor_link_from_actions(const String_desc* path, Pixel_action* action,

@@ -47,7 +47,10 @@ private:
 };
 
 // The step 65535 / (g - 1) of a table or grid, in single precision.
-float step_of(std::int32_t count) noexcept { return 65535.0F / static_cast<float>(count - 1); }
+float step_of(std::int32_t count) noexcept
+{
+    return 65535.0F / static_cast<float>(count - 1);
+}
 
 // Coordinate index as a word: index x step + 0.5, truncated.
 std::uint16_t coordinate_word(std::int32_t index, float step) noexcept
@@ -240,9 +243,10 @@ void icc_fill_lut8_cmyk(std::uint8_t* clut, const std::uint8_t* input_curves, co
         for (std::size_t k = 0; k < 4; ++k) {
             std::uint8_t* table = tables + k * Cmyk_lut_block::curve_bytes;
             for (std::size_t i = 0; i < Cmyk_lut_block::curve_bytes; ++i) {
-                table[i] = curves != nullptr
-                               ? curves[static_cast<std::size_t>(profile_from_table[k]) * Cmyk_lut_block::curve_bytes + i]
-                               : static_cast<std::uint8_t>(i);
+                table[i] =
+                    curves != nullptr
+                        ? curves[static_cast<std::size_t>(profile_from_table[k]) * Cmyk_lut_block::curve_bytes + i]
+                        : static_cast<std::uint8_t>(i);
             }
         }
     };

@@ -129,7 +129,8 @@ std::unique_ptr<std::uint16_t[]> icc_curv_tags_to_words(std::span<const std::uin
         return nullptr;
     }
     const std::uint32_t first = elements.front().count;
-    const std::int64_t m = first >= 2 ? static_cast<std::int64_t>(first) : (requested == 0 ? default_word_entries : requested);
+    const std::int64_t m =
+        first >= 2 ? static_cast<std::int64_t>(first) : (requested == 0 ? default_word_entries : requested);
     // A table of another length than the first has no place in equal-length tables: refuse the set.
     if (m < 2 || m > 65536) {
         return nullptr;

@@ -37,7 +37,8 @@ void convert_word_curves(const std::uint16_t* tables, int entries, std::uint8_t*
 {
     for (int k = 0; k < 4; ++k) {
         std::uint8_t* curve = out + k * icc_byte_curve_entries;
-        if (!cond_ok(icc_curve16_to_bytes(entries, tables + static_cast<std::ptrdiff_t>(table_channel[k]) * entries, curve))) {
+        if (!cond_ok(icc_curve16_to_bytes(entries, tables + static_cast<std::ptrdiff_t>(table_channel[k]) * entries,
+                                          curve))) {
             for (int j = 0; j < icc_byte_curve_entries; ++j) {
                 curve[j] = static_cast<std::uint8_t>(j);
             }
@@ -134,7 +135,9 @@ int icc_lut8_to_block(const std::uint8_t* input_tables8, Cmyk_lut_block& block, 
             for (int b = 0; b < icc_block_points; ++b) {
                 for (int c = 0; c < icc_block_points; ++c) {
                     for (int d = 0; d < icc_block_points; ++d) {
-                        const auto at = [](int k) { return static_cast<std::uint8_t>(block_step * static_cast<float>(k)); };
+                        const auto at = [](int k) {
+                            return static_cast<std::uint8_t>(block_step * static_cast<float>(k));
+                        };
                         const std::uint8_t in[4] = {at(c), at(b), at(a), at(d)};
                         std::uint8_t out[4];
                         icc_interp4_u8_bytes(n, clut8, in, out);

@@ -130,8 +130,7 @@ void icc_interp4_u8_bytes(int n, std::span<const std::uint8_t> clut8, const std:
 }
 
 void icc_interp4_u8_curves(int n, const float* in, const std::uint8_t* input_curves8,
-                           std::span<const std::uint8_t> clut8, const std::uint8_t* output_curves8,
-                           float* out) noexcept
+                           std::span<const std::uint8_t> clut8, const std::uint8_t* output_curves8, float* out) noexcept
 {
     float scaled[4];
     for (int k = 0; k < 4; ++k) {

@@ -8,11 +8,11 @@
 namespace {
 
 // Offsets and sizes of the tag's fixed fields (ICC.1 clauses 10.8-10.12).
-constexpr std::uint64_t lut_head_bytes = 48;          // lut8 and lut16 up to the entry counts
-constexpr std::uint64_t lut16_head_bytes = 52;        // lut16 with its two entry counts
-constexpr std::uint64_t lut_ab_head_bytes = 32;       // lutAtoB/lutBtoA up to the A-curve offset
-constexpr std::uint64_t lut_ab_matrix_bytes = 48;     // 12 s15Fixed16 values
-constexpr std::uint64_t clut_head_bytes = 20;         // 16 grid bytes, precision, 3 reserved
+constexpr std::uint64_t lut_head_bytes = 48;       // lut8 and lut16 up to the entry counts
+constexpr std::uint64_t lut16_head_bytes = 52;     // lut16 with its two entry counts
+constexpr std::uint64_t lut_ab_head_bytes = 32;    // lutAtoB/lutBtoA up to the A-curve offset
+constexpr std::uint64_t lut_ab_matrix_bytes = 48;  // 12 s15Fixed16 values
+constexpr std::uint64_t clut_head_bytes = 20;      // 16 grid bytes, precision, 3 reserved
 constexpr std::uint64_t lut8_table_entries = 256;
 
 // base^exponent, false when it passes `limit`.
@@ -88,8 +88,8 @@ bool parse_lut8_16(std::span<const std::uint8_t> tag, std::uint32_t type, Icc_lu
     std::uint64_t out_bytes = 0;
     std::uint64_t nodes = 0;
     std::uint64_t clut_bytes = 0;
-    if (!checked_product(static_cast<std::uint64_t>(in) * precision, static_cast<std::uint64_t>(parts.in_entries),
-                         size, in_bytes) ||
+    if (!checked_product(static_cast<std::uint64_t>(in) * precision, static_cast<std::uint64_t>(parts.in_entries), size,
+                         in_bytes) ||
         !checked_product(static_cast<std::uint64_t>(out) * precision, static_cast<std::uint64_t>(parts.out_entries),
                          size, out_bytes) ||
         !checked_power(grid, in, size, nodes) ||

@@ -46,7 +46,8 @@ void permute_tag(const Icc_tag& tag, std::span<const std::uint8_t> source, std::
                 read = read && reader.u8(at + static_cast<std::uint64_t>(from) * precision + b, value[b]);
             }
             if (read) {
-                (void)store.put(at + static_cast<std::uint64_t>(j) * precision, std::span<const std::uint8_t>(value, width));
+                (void)store.put(at + static_cast<std::uint64_t>(j) * precision,
+                                std::span<const std::uint8_t>(value, width));
             }
         }
     }

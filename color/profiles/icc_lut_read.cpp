@@ -80,7 +80,8 @@ public:
         std::uint64_t node = 0;
         const auto points = static_cast<std::uint64_t>(parts_.grid_points);
         for (int j = 0; j < k; ++j) {
-            const int position = forward ? sequence[static_cast<std::size_t>(j)] : sequence[static_cast<std::size_t>(k - 1 - j)];
+            const int position =
+                forward ? sequence[static_cast<std::size_t>(j)] : sequence[static_cast<std::size_t>(k - 1 - j)];
             node = node * points + static_cast<std::uint64_t>(index[position]);
         }
         read_node(node, count, out);
@@ -93,7 +94,8 @@ public:
         for (int c = 0; c < count; ++c) {
             float value = 0.0F;
             if (c < parts_.out_channels && node < parts_.nodes) {
-                const std::uint64_t at = start + static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(parts_.precision);
+                const std::uint64_t at =
+                    start + static_cast<std::uint64_t>(c) * static_cast<std::uint64_t>(parts_.precision);
                 if (parts_.precision == 1) {
                     std::uint8_t byte = 0;
                     (void)reader.u8(at, byte);
@@ -448,10 +450,10 @@ int Profile_block::read_lut(std::uint32_t signature, int* in_channels, int* out_
     if (out_channels != nullptr) {
         *out_channels = parts.out_channels;
     }
-    const int decoded = (parts.type == icc_type_lut_atob || parts.type == icc_type_lut_btoa)
-                            ? read_lut_ab(tag.data, parts, in_curves, grid, out_curves, capacity, values)
-                            : read_lut_8_16(tag.data, parts, signature, pcs(), in_curves, grid, out_curves, capacity,
-                                            values);
+    const int decoded =
+        (parts.type == icc_type_lut_atob || parts.type == icc_type_lut_btoa)
+            ? read_lut_ab(tag.data, parts, in_curves, grid, out_curves, capacity, values)
+            : read_lut_8_16(tag.data, parts, signature, pcs(), in_curves, grid, out_curves, capacity, values);
     if (decoded == 0) {
         return 0;
     }

@@ -52,7 +52,9 @@ constexpr std::uint64_t icc_lut4_node_offset(int n, int a, int b, int c, int d) 
 {
     const auto un = static_cast<std::uint64_t>(n);
     return 4 * (((static_cast<std::uint64_t>(a) * un + static_cast<std::uint64_t>(b)) * un +
-                 static_cast<std::uint64_t>(c)) * un + static_cast<std::uint64_t>(d));
+                 static_cast<std::uint64_t>(c)) *
+                    un +
+                static_cast<std::uint64_t>(d));
 }
 
 // ---- Curves.

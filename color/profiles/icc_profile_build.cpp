@@ -15,8 +15,8 @@ namespace {
 
 // The common frame of every link: header, name tags, sequence, the table as 'A2B0', the image.
 template <class Add_table>
-Cond_value frame_link(Profile_block_ptr* out, const Icc_link_names& names, std::uint32_t color_space,
-                      std::uint32_t pcs, Add_table add_table)
+Cond_value frame_link(Profile_block_ptr* out, const Icc_link_names& names, std::uint32_t color_space, std::uint32_t pcs,
+                      Add_table add_table)
 {
     Icc_writer writer;
     writer.init_lists();
@@ -35,8 +35,7 @@ Cond_value frame_lut16(Profile_block_ptr* out, const Icc_link_names& names, std:
 {
     return frame_link(out, names, color_space, pcs, [&](Icc_writer& writer) {
         return writer.add_lut16(lut.inputs, lut.input_entries, lut.grid_points, lut.outputs, lut.output_entries,
-                                nullptr, lut.input_tables.get(), lut.clut.get(), lut.output_tables.get(),
-                                icc_sig_a2b0);
+                                nullptr, lut.input_tables.get(), lut.clut.get(), lut.output_tables.get(), icc_sig_a2b0);
     });
 }
 
@@ -88,10 +87,9 @@ std::int32_t icc_ncolor_grid_cap(std::int32_t channels, bool identity) noexcept
     }
 }
 
-Cond_value icc_build_cmyk_link16(Profile_block_ptr* out, const Icc_link_names& names,
-                                 const std::uint8_t* input_curves, std::int32_t input_entries, const Grid_4d* grid4,
-                                 std::int32_t grid_points, const std::uint8_t* output_curves,
-                                 std::int32_t output_entries)
+Cond_value icc_build_cmyk_link16(Profile_block_ptr* out, const Icc_link_names& names, const std::uint8_t* input_curves,
+                                 std::int32_t input_entries, const Grid_4d* grid4, std::int32_t grid_points,
+                                 const std::uint8_t* output_curves, std::int32_t output_entries)
 {
     Icc_lut16_tables lut;
     if (out == nullptr || !lut.allocate(4, 4, grid_points, input_entries, output_entries)) {
@@ -118,9 +116,8 @@ Cond_value icc_build_rgb_cmyk_link(Profile_block_ptr* out, Color_converter* conv
 
 Cond_value icc_build_cmyk_ncolor_link(Profile_block_ptr* out, const Icc_link_names& names, std::int32_t channels,
                                       const std::uint8_t* input_curves, std::int32_t input_entries,
-                                      const Grid_4d* grid4, std::int32_t grid_points,
-                                      const std::uint8_t* output_curves, std::int32_t output_entries,
-                                      Cmyk_corner_model* corner_model)
+                                      const Grid_4d* grid4, std::int32_t grid_points, const std::uint8_t* output_curves,
+                                      std::int32_t output_entries, Cmyk_corner_model* corner_model)
 {
     if (corner_model == nullptr || corner_model->channels() != channels) {
         return zazo_paramerr;
@@ -139,8 +136,8 @@ Cond_value icc_build_from_csa(const std::uint8_t* input_tables, const std::uint8
                               Profile_block_ptr* out)
 {
     std::vector<std::uint8_t> table;
-    if (out == nullptr || !icc_make_lut8_tag(nullptr, input_channels, icc_csa_points, 3, input_tables, clut,
-                                             output_tables, &table)) {
+    if (out == nullptr ||
+        !icc_make_lut8_tag(nullptr, input_channels, icc_csa_points, 3, input_tables, clut, output_tables, &table)) {
         return 0;
     }
     Icc_writer writer;
@@ -170,8 +167,8 @@ Cond_value icc_build_cmyk_link(const Icc_link_names& names, const std::uint8_t* 
     Profile_block_ptr block;
     const Cond_value built = frame_link(&block, names, icc_space_cmyk, icc_space_cmyk, [&](Icc_writer& writer) {
         std::vector<std::uint8_t> table;
-        if (!icc_make_lut8_tag(nullptr, 4, icc_lut8_link_points, 4, input_tables.get(), clut.get(),
-                               output_tables.get(), &table)) {
+        if (!icc_make_lut8_tag(nullptr, 4, icc_lut8_link_points, 4, input_tables.get(), clut.get(), output_tables.get(),
+                               &table)) {
             return false;
         }
         const auto size = static_cast<std::uint32_t>(table.size());

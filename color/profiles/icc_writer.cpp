@@ -161,9 +161,15 @@ void Icc_writer::init_header(std::uint32_t device_class, std::uint32_t color_spa
     }
 }
 
-void Icc_writer::set_rendering_intent(std::uint32_t intent) noexcept { put_le32(header_, hdr_intent, intent); }
+void Icc_writer::set_rendering_intent(std::uint32_t intent) noexcept
+{
+    put_le32(header_, hdr_intent, intent);
+}
 
-std::uint32_t Icc_writer::version() const noexcept { return get_le32(header_, hdr_version); }
+std::uint32_t Icc_writer::version() const noexcept
+{
+    return get_le32(header_, hdr_version);
+}
 
 // ---- Tags.
 
@@ -254,11 +260,26 @@ bool Icc_writer::set_xyz_or_default(std::uint32_t signature, const double* xyz)
     return set_xyz(signature, v[0], v[1], v[2]);
 }
 
-bool Icc_writer::set_media_white(const double* xyz) { return set_xyz_or_default(icc_sig_wtpt, xyz); }
-bool Icc_writer::set_luminance(const double* xyz) { return set_xyz_or_default(icc_sig_lumi, xyz); }
-bool Icc_writer::set_red_colorant(const double* xyz) { return set_xyz_or_default(icc_sig_rxyz, xyz); }
-bool Icc_writer::set_green_colorant(const double* xyz) { return set_xyz_or_default(icc_sig_gxyz, xyz); }
-bool Icc_writer::set_blue_colorant(const double* xyz) { return set_xyz_or_default(icc_sig_bxyz, xyz); }
+bool Icc_writer::set_media_white(const double* xyz)
+{
+    return set_xyz_or_default(icc_sig_wtpt, xyz);
+}
+bool Icc_writer::set_luminance(const double* xyz)
+{
+    return set_xyz_or_default(icc_sig_lumi, xyz);
+}
+bool Icc_writer::set_red_colorant(const double* xyz)
+{
+    return set_xyz_or_default(icc_sig_rxyz, xyz);
+}
+bool Icc_writer::set_green_colorant(const double* xyz)
+{
+    return set_xyz_or_default(icc_sig_gxyz, xyz);
+}
+bool Icc_writer::set_blue_colorant(const double* xyz)
+{
+    return set_xyz_or_default(icc_sig_bxyz, xyz);
+}
 
 bool Icc_writer::set_adaptation(const double* matrix)
 {
@@ -288,9 +309,18 @@ bool Icc_writer::set_gamma(std::uint32_t signature, double gamma)
     return true;
 }
 
-bool Icc_writer::set_red_gamma(double gamma) { return set_gamma(icc_sig_rtrc, gamma); }
-bool Icc_writer::set_green_gamma(double gamma) { return set_gamma(icc_sig_gtrc, gamma); }
-bool Icc_writer::set_blue_gamma(double gamma) { return set_gamma(icc_sig_btrc, gamma); }
+bool Icc_writer::set_red_gamma(double gamma)
+{
+    return set_gamma(icc_sig_rtrc, gamma);
+}
+bool Icc_writer::set_green_gamma(double gamma)
+{
+    return set_gamma(icc_sig_gtrc, gamma);
+}
+bool Icc_writer::set_blue_gamma(double gamma)
+{
+    return set_gamma(icc_sig_btrc, gamma);
+}
 
 bool Icc_writer::set_video_gamma(std::span<const std::uint16_t, icc_vcgt_values> values)
 {
@@ -321,9 +351,9 @@ bool Icc_writer::add_lut16(std::int32_t input_channels, std::int32_t input_entri
         return entries >= static_cast<std::int32_t>(icc_lut16_min_entries) &&
                entries <= static_cast<std::int32_t>(icc_lut16_max_entries);
     };
-    if (input_channels < 1 || input_channels > 255 || output_channels < 1 || output_channels > 255 ||
-        grid_points < 1 || grid_points > 255 || !entries_ok(input_entries) || !entries_ok(output_entries) ||
-        input_tables == nullptr || clut == nullptr || output_tables == nullptr) {
+    if (input_channels < 1 || input_channels > 255 || output_channels < 1 || output_channels > 255 || grid_points < 1 ||
+        grid_points > 255 || !entries_ok(input_entries) || !entries_ok(output_entries) || input_tables == nullptr ||
+        clut == nullptr || output_tables == nullptr) {
         return false;
     }
     const auto n = static_cast<std::uint64_t>(input_channels);
@@ -406,9 +436,9 @@ bool icc_make_lut8_tag(const float* matrix, std::int32_t input_channels, std::in
                        std::int32_t output_channels, const std::uint8_t* input_tables, const std::uint8_t* clut,
                        const std::uint8_t* output_tables, std::vector<std::uint8_t>* out)
 {
-    if (out == nullptr || input_channels < 1 || input_channels > 255 || output_channels < 1 ||
-        output_channels > 255 || grid_points < 1 || grid_points > 255 || input_tables == nullptr ||
-        clut == nullptr || output_tables == nullptr) {
+    if (out == nullptr || input_channels < 1 || input_channels > 255 || output_channels < 1 || output_channels > 255 ||
+        grid_points < 1 || grid_points > 255 || input_tables == nullptr || clut == nullptr ||
+        output_tables == nullptr) {
         return false;
     }
     const auto n = static_cast<std::uint64_t>(input_channels);

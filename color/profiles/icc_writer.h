@@ -171,9 +171,9 @@ void icc_make_empty_desc_tag(std::span<std::uint8_t, icc_empty_desc_size> buffer
 
 // What a profile contributes to a profile sequence.
 struct Icc_sequence_entry {
-    std::vector<std::uint8_t> description;   // profileDescriptionStructure ('pseq')
+    std::vector<std::uint8_t> description;  // profileDescriptionStructure ('pseq')
     std::array<std::uint8_t, 16> profile_id{};
-    std::vector<std::uint8_t> mluc;          // the profile's description as 'mluc' ('psid')
+    std::vector<std::uint8_t> mluc;  // the profile's description as 'mluc' ('psid')
 };
 // The entry of the profile of that name: its size (description bytes), or 0 when the profile cannot
 // be loaded (the outputs then stay as they were).

@@ -47,7 +47,7 @@ inline constexpr std::int32_t cc_model_gray = 5;
 
 // The profile of one kind of source colour (CMYK, RGB, gray, n-colour).
 struct Cc_source_entry {
-    String_desc name{dsc_type_w};         // profile file name
+    String_desc name{dsc_type_w};            // profile file name
     std::int32_t embedded = cc_embedded_no;  // embedded-profile policy for this source kind
     std::int32_t intent = cc_intent_unset;
 };
@@ -100,8 +100,8 @@ public:
     [[nodiscard]] Cond_value check_icc_profiles(std::int32_t model, const Colorant_list* destination) const;
     // The colour model of the profile into *model (the default first), its colorants into *colorants.
     // 1 (also outside ICC mode, model left at the default) or erropiccprof.
-    [[nodiscard]] Cond_value profile_model(const Profile_ref& profile, std::int32_t default_model,
-                                           std::int32_t* model, Colorant_list* colorants) const;
+    [[nodiscard]] Cond_value profile_model(const Profile_ref& profile, std::int32_t default_model, std::int32_t* model,
+                                           Colorant_list* colorants) const;
     [[nodiscard]] Cond_value out_profile_model(std::int32_t default_model, std::int32_t* model,
                                                Colorant_list* colorants) const;
     [[nodiscard]] Cond_value proof_profile_model(std::int32_t default_model, std::int32_t* model,

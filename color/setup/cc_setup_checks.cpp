@@ -229,8 +229,7 @@ Cond_value Cc_setup::profile_model(const Profile_ref& profile, std::int32_t defa
     return 1;
 }
 
-Cond_value Cc_setup::out_profile_model(std::int32_t default_model, std::int32_t* model,
-                                       Colorant_list* colorants) const
+Cond_value Cc_setup::out_profile_model(std::int32_t default_model, std::int32_t* model, Colorant_list* colorants) const
 {
     return profile_model(out_profile, default_model, model, colorants);
 }

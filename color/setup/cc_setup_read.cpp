@@ -134,8 +134,8 @@ std::int32_t hclip_from_percent(float percent)
 
 }  // namespace
 
-Cond_value Cc_setup::read_qualifiers(Qualifier_source& source, Profile_block_ptr embedded_profile,
-                                     int original_later, int usage_defaults)
+Cond_value Cc_setup::read_qualifiers(Qualifier_source& source, Profile_block_ptr embedded_profile, int original_later,
+                                     int usage_defaults)
 {
     Cond_value status = 1;
     const auto fail = [&status](Cond_value failure) {
@@ -311,8 +311,7 @@ Cond_value Cc_setup::read_qualifiers(Qualifier_source& source, Profile_block_ptr
 
     String_desc value(dsc_type_w);
     float percent = 0.0F;
-    if (text_of(source, "HCLIP", &value) && num_parse_float_whole_w(&value, &percent) &&
-        !std::isnan(percent)) {
+    if (text_of(source, "HCLIP", &value) && num_parse_float_whole_w(&value, &percent) && !std::isnan(percent)) {
         // An infinite percentage is bounded like any other.
         hclip = hclip_from_percent(percent);
     }

@@ -106,8 +106,8 @@ void add_icc_group(Qualifier_text& text, const Cc_setup& setup)
         text.add(u",PROOF_DAT=");
         text.add_quoted(setup.proof_dat);
     }
-    static constexpr const char16_t* embedded_elements[] = {u",EMBEDDED=NO", u",EMBEDDED=AUTO",
-                                                           u",EMBEDDED=ALWAYS", u",EMBEDDED=ALWAYSNO"};
+    static constexpr const char16_t* embedded_elements[] = {u",EMBEDDED=NO", u",EMBEDDED=AUTO", u",EMBEDDED=ALWAYS",
+                                                            u",EMBEDDED=ALWAYSNO"};
     if (setup.embedded >= cc_embedded_no && setup.embedded <= cc_embedded_always_no) {
         text.add(embedded_elements[setup.embedded]);
     }

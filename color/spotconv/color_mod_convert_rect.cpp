@@ -13,13 +13,13 @@ constexpr std::int64_t max_pixel_bytes = pixel_max_channels;
 
 // The rectangle's layout, every value checked against the image.
 struct Rect_layout {
-    std::int64_t rows = 0;        // y1 - y0 + 1
+    std::int64_t rows = 0;  // y1 - y0 + 1
     std::int64_t x0 = 0;
     std::int64_t x1 = 0;
-    std::int64_t in_pixel = 0;    // s
-    std::int64_t in_row = 0;      // r
-    std::int64_t out_pixel = 0;   // F
-    std::int64_t out_row = 0;     // (r / s) x F
+    std::int64_t in_pixel = 0;   // s
+    std::int64_t in_row = 0;     // r
+    std::int64_t out_pixel = 0;  // F
+    std::int64_t out_row = 0;    // (r / s) x F
 };
 
 // a x b + c within `limit`, written in division and subtraction form so nothing overflows.
@@ -119,8 +119,7 @@ bool cmod_convert_rect(const Color_mod_rules& rules, std::span<std::uint8_t> ima
         return false;
     }
     Rect_layout l;
-    if (!check_layout(image.size(), pixel_bytes, row_bytes, x0, x1, y0, y1, static_cast<std::int32_t>(out_pixel),
-                      &l)) {
+    if (!check_layout(image.size(), pixel_bytes, row_bytes, x0, x1, y0, y1, static_cast<std::int32_t>(out_pixel), &l)) {
         return false;
     }
     std::unique_ptr<std::uint8_t[]> row_buffer(

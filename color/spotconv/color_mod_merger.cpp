@@ -70,9 +70,8 @@ Cond_value cmod_new_merge_action(Color_mod_rules* rules, const Colorant_list* se
     // The library is opened again only when the table now names another one. The set-up refuses a
     // colorant count outside the process channels the merge holds planes for.
     const bool same_table = dsc_equals_w(&merger.LibraryName(), &rules->spot_table) != 0;
-    Cond_value status = merger.Setup(separations, nullptr, same_table ? nullptr : &rules->spot_table,
-                                     rules->merge_mode, nullptr, true, nullptr, count, white != 0, silver != 0,
-                                     strict, false);
+    Cond_value status = merger.Setup(separations, nullptr, same_table ? nullptr : &rules->spot_table, rules->merge_mode,
+                                     nullptr, true, nullptr, count, white != 0, silver != 0, strict, false);
     if (!cond_ok(status)) {
         return status;
     }

@@ -211,11 +211,14 @@ void cmod_replace_rules(Color_mod_rules* rules, const Color_mod_rule_array& repl
 // The rule text into the 16-bit *out (replaced): empty when the set is not active. marked_only writes
 // only rules with the user mark; with_spot_table adds the spot-table settings; apply_onto_final 1 adds
 // ",APPLY_ONTO_FINAL_CT" when rules exist.
-void cmod_write_text(const Color_mod_rules& rules, bool marked_only, bool with_spot_table, std::int32_t apply_onto_final,
-                     String_desc* out);
+void cmod_write_text(const Color_mod_rules& rules, bool marked_only, bool with_spot_table,
+                     std::int32_t apply_onto_final, String_desc* out);
 
 // ---- Accessors.
-[[nodiscard]] inline bool cmod_rules_on(const Color_mod_rules& rules) noexcept { return rules.colour_rules_on != 0; }
+[[nodiscard]] inline bool cmod_rules_on(const Color_mod_rules& rules) noexcept
+{
+    return rules.colour_rules_on != 0;
+}
 [[nodiscard]] inline std::int32_t cmod_effective_grad_mode(const Color_mod_rules& rules) noexcept
 {
     return rules.effective_grad_mode;
@@ -226,9 +229,15 @@ inline void cmod_set_grad_modes(Color_mod_rules* rules, std::int32_t mode) noexc
     rules->effective_grad_mode = mode;
 }
 // Borrowed from the set; null before one is created.
-[[nodiscard]] inline SpocoMerger* cmod_merger(const Color_mod_rules& rules) noexcept { return rules.merger.get(); }
+[[nodiscard]] inline SpocoMerger* cmod_merger(const Color_mod_rules& rules) noexcept
+{
+    return rules.merger.get();
+}
 // A new reference to the set's library (empty when none).
-[[nodiscard]] inline Spot_library_ptr cmod_library(const Color_mod_rules& rules) { return rules.library; }
+[[nodiscard]] inline Spot_library_ptr cmod_library(const Color_mod_rules& rules)
+{
+    return rules.library;
+}
 [[nodiscard]] inline bool cmod_has_separation_action(const Color_mod_rules& rules) noexcept
 {
     return rules.separation_holder != nullptr && rules.separation_holder->action != nullptr;

@@ -397,8 +397,8 @@ Cond_value cmod_read_spot_table_for_kind(Color_mod_rules* rules, Qualifier_sourc
     Settings_reader reader(qualifiers);
     Cond_value status = 1;
     if (!reader.present("MODIFY.SPOCOTABLE") && reader.present("SPOCOTABLE")) {
-        status = cmod_read_spot_table(rules, "", qualifiers,
-                                      reader.present("MODIFY") ? cmod_kind_code_modify : kind_code);
+        status =
+            cmod_read_spot_table(rules, "", qualifiers, reader.present("MODIFY") ? cmod_kind_code_modify : kind_code);
     }
     if (!dsc_is_empty_w(&rules->spot_table)) {
         if (cmod_is_dot_gain_kind(kind_code)) {

@@ -120,8 +120,8 @@ void append_rule(const Color_mod_rules& rules, const Color_mod_rule& rule, std::
 
 }  // namespace
 
-void cmod_write_text(const Color_mod_rules& rules, bool marked_only, bool with_spot_table, std::int32_t apply_onto_final,
-                     String_desc* out)
+void cmod_write_text(const Color_mod_rules& rules, bool marked_only, bool with_spot_table,
+                     std::int32_t apply_onto_final, String_desc* out)
 {
     dsc_clear_w(out);
     if (!cmod_is_active(rules)) {

@@ -52,8 +52,8 @@ void cmod_set_calibration_action(Color_mod_rules* rules, Pixel_action* action) n
 // merger's status.
 [[nodiscard]] Cond_value cmod_split_colorants(const Colorant_list& colorants, std::int32_t kind_code,
                                               Color_mod_rules* rules, const Colorant_list* device,
-                                              Colorant_list* other_colours, Colorant_list* removed,
-                                              Colorant_list* kept, std::int32_t* count);
+                                              Colorant_list* other_colours, Colorant_list* removed, Colorant_list* kept,
+                                              std::int32_t* count);
 
 // Gets or builds a library from CxF data and colour names through the library cache and appends it to
 // the set's library as a parent; the library with a new reference, or empty.
@@ -78,8 +78,8 @@ struct Cmod_rect_strides {
 // sizes outside 1..pixel_max_channels, a row of more than one row's pixels (when there are several
 // rows), or input or output that would not fit the image.
 [[nodiscard]] bool cmod_convert_rect(const Color_mod_rules& rules, std::span<std::uint8_t> image,
-                                     std::int32_t pixel_bytes, std::int64_t row_bytes, std::int32_t x0,
-                                     std::int32_t x1, std::int32_t y0, std::int32_t y1, std::int32_t pixel_stride,
+                                     std::int32_t pixel_bytes, std::int64_t row_bytes, std::int32_t x0, std::int32_t x1,
+                                     std::int32_t y0, std::int32_t y1, std::int32_t pixel_stride,
                                      Cmod_rect_strides* strides);
 
 #endif  // LUMORA_COLOR_SPOTCONV_COLOR_MOD_SPOT_TABLE_H

@@ -73,17 +73,17 @@ bool spot_process_ink_index(std::string_view name, std::int32_t* index) noexcept
 {
     // Four names per row, in the order cyan, magenta, yellow, black.
     static constexpr std::array<const char*, 28> names = {
-        "Cyan", "Magenta", "Yellow", "Black", "Cyan", "Magenta", "Gelb", "Schwarz", "Cyan", "Magenta",
-        "Giallo", "Nero", "C", "M", "Y", "K", "C", "M", "Y", "B", "Cya", "Mag", "Yel", "Key", "Cya", "Mag",
-        "Yel", "Blk"};
+        "Cyan",   "Magenta", "Yellow", "Black", "Cyan", "Magenta", "Gelb", "Schwarz", "Cyan", "Magenta",
+        "Giallo", "Nero",    "C",      "M",     "Y",    "K",       "C",    "M",       "Y",    "B",
+        "Cya",    "Mag",     "Yel",    "Key",   "Cya",  "Mag",     "Yel",  "Blk"};
     if (name.empty()) {
         return false;
     }
     const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string_view entry = names[i];
-        if (entry.size() == name.size() &&
-            std::equal(entry.begin(), entry.end(), name.begin(), [&](char a, char b) { return upper(a) == upper(b); })) {
+        if (entry.size() == name.size() && std::equal(entry.begin(), entry.end(), name.begin(),
+                                                      [&](char a, char b) { return upper(a) == upper(b); })) {
             *index = static_cast<std::int32_t>(i % 4);
             return true;
         }
@@ -198,8 +198,8 @@ std::int32_t CCcSpotColor::AddSpoco(const char* name, Pixel_action* action, std:
     return index;
 }
 
-std::int32_t CCcSpotColor::AddSpotFromAction(const char* /*name*/, std::span<const float, 4> cmyk,
-                                             Pixel_action* action, std::int32_t n, std::int32_t removal_mode)
+std::int32_t CCcSpotColor::AddSpotFromAction(const char* /*name*/, std::span<const float, 4> cmyk, Pixel_action* action,
+                                             std::int32_t n, std::int32_t removal_mode)
 {
     if (count_ >= max_spots) {
         return -1;
@@ -298,7 +298,8 @@ bool CCcSpotColor::spot_uses(const char* name, Slib_channel_getter get) const
     if (ink == nullptr) {
         return false;
     }
-    return std::any_of(ink->tints.begin(), ink->tints.end(), [&](const CSpotTint& tint) { return (tint.*get)() > 0.0F; });
+    return std::any_of(ink->tints.begin(), ink->tints.end(),
+                       [&](const CSpotTint& tint) { return (tint.*get)() > 0.0F; });
 }
 
 bool CCcSpotColor::SpotUsesWhite(const char* name) const

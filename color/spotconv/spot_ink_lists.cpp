@@ -95,10 +95,9 @@ int spot_read_ink_cmyk(const String_desc* path, std::string_view name, Cval_four
     if (table == nullptr) {
         return 0;
     }
-    const std::array<std::int32_t, 4> columns{ctab_find_column(table.get(), "CMYK_C"),
-                                              ctab_find_column(table.get(), "CMYK_M"),
-                                              ctab_find_column(table.get(), "CMYK_Y"),
-                                              ctab_find_column(table.get(), "CMYK_K")};
+    const std::array<std::int32_t, 4> columns{
+        ctab_find_column(table.get(), "CMYK_C"), ctab_find_column(table.get(), "CMYK_M"),
+        ctab_find_column(table.get(), "CMYK_Y"), ctab_find_column(table.get(), "CMYK_K")};
     for (const std::int32_t column : columns) {
         if (column < 0) {
             return 0;
@@ -116,19 +115,35 @@ int spot_read_ink_cmyk(const String_desc* path, std::string_view name, Cval_four
     if (row == nullptr) {
         return 0;
     }
-    const auto value = [&](std::int32_t column) {
-        return column < row->values.size() ? row->values[column] : 0.0F;
-    };
+    const auto value = [&](std::int32_t column) { return column < row->values.size() ? row->values[column] : 0.0F; };
     *ymck = Cval_four{value(columns[2]), value(columns[1]), value(columns[0]), value(columns[3])};
     return 1;
 }
 
-int spot_read_white_names(Desc_array* names) { return read_names_of(Spot_ink_list::white, names); }
-int spot_read_varnish_names(Desc_array* names) { return read_names_of(Spot_ink_list::varnish, names); }
-int spot_read_silver_names(Desc_array* names) { return read_names_of(Spot_ink_list::silver, names); }
-int spot_read_coldfoil_names(Desc_array* names) { return read_names_of(Spot_ink_list::cold_foil, names); }
-int spot_read_contour_names(Desc_array* names) { return read_names_of(Spot_ink_list::contour, names); }
-int spot_read_perfcut_names(Desc_array* names) { return read_names_of(Spot_ink_list::perfcut, names); }
+int spot_read_white_names(Desc_array* names)
+{
+    return read_names_of(Spot_ink_list::white, names);
+}
+int spot_read_varnish_names(Desc_array* names)
+{
+    return read_names_of(Spot_ink_list::varnish, names);
+}
+int spot_read_silver_names(Desc_array* names)
+{
+    return read_names_of(Spot_ink_list::silver, names);
+}
+int spot_read_coldfoil_names(Desc_array* names)
+{
+    return read_names_of(Spot_ink_list::cold_foil, names);
+}
+int spot_read_contour_names(Desc_array* names)
+{
+    return read_names_of(Spot_ink_list::contour, names);
+}
+int spot_read_perfcut_names(Desc_array* names)
+{
+    return read_names_of(Spot_ink_list::perfcut, names);
+}
 
 int spot_read_white_cmyk(std::string_view name, Cval_four* ymck)
 {
@@ -168,12 +183,18 @@ bool spot_name_in_list(const Desc_array& names, std::string_view name)
     return false;
 }
 
-std::int32_t spot_count_white(const Colorant_list& colours) { return count_listed(Spot_ink_list::white, colours); }
+std::int32_t spot_count_white(const Colorant_list& colours)
+{
+    return count_listed(Spot_ink_list::white, colours);
+}
 std::int32_t spot_count_varnish(const Colorant_list& colours)
 {
     return count_listed(Spot_ink_list::varnish, colours);
 }
-std::int32_t spot_count_silver(const Colorant_list& colours) { return count_listed(Spot_ink_list::silver, colours); }
+std::int32_t spot_count_silver(const Colorant_list& colours)
+{
+    return count_listed(Spot_ink_list::silver, colours);
+}
 std::int32_t spot_count_coldfoil(const Colorant_list& colours)
 {
     return count_listed(Spot_ink_list::cold_foil, colours);

@@ -275,10 +275,9 @@ bool Merge_XYZ_spot::overprint_in_xyz(std::uint16_t t, std::uint16_t* out)
     const Spot_lut& lut = *setup_.lut;
     Overprint_entry entry;
     // The background in percent, stored Y, M, C, K as the transform handle's CMYK record.
-    const Ymck_record under{static_cast<float>(out[2]) / units_per_percent,
-                            static_cast<float>(out[1]) / units_per_percent,
-                            static_cast<float>(out[0]) / units_per_percent,
-                            static_cast<float>(out[3]) / units_per_percent};
+    const Ymck_record under{
+        static_cast<float>(out[2]) / units_per_percent, static_cast<float>(out[1]) / units_per_percent,
+        static_cast<float>(out[0]) / units_per_percent, static_cast<float>(out[3]) / units_per_percent};
     Float3 under_lab;
     Float3 paper_lab;
     std::array<float, 3> lab{};

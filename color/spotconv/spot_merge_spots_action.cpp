@@ -115,7 +115,8 @@ Cond_value Merge_spots_with_scg::setup(const CCcSpotColor& converter, std::int32
         if ((separation_flags[static_cast<std::size_t>(j)] & spot_sep_library) == 0) {
             continue;
         }
-        const std::int32_t spot = spot_of_separation.empty() ? spot_count : spot_of_separation[static_cast<std::size_t>(j)];
+        const std::int32_t spot =
+            spot_of_separation.empty() ? spot_count : spot_of_separation[static_cast<std::size_t>(j)];
         if (spot >= 0 && spot < CCcSpotColor::max_spots && separation_of_spot[static_cast<std::size_t>(spot)] < 0) {
             separation_of_spot[static_cast<std::size_t>(spot)] = j;
             spot_count = std::max(spot_count, spot + 1);
@@ -233,7 +234,8 @@ void Merge_spots_with_scg::convert16(const std::uint16_t* in, std::uint16_t* out
         // of them and laid down first.
         Outputs16 base{};
         for (std::int32_t c = 0; c < process_count_; ++c) {
-            base[static_cast<std::size_t>(c)] = std::min(paper_[static_cast<std::size_t>(c)], saved[static_cast<std::size_t>(c)]);
+            base[static_cast<std::size_t>(c)] =
+                std::min(paper_[static_cast<std::size_t>(c)], saved[static_cast<std::size_t>(c)]);
         }
         paper_removal_->convert16(base.data(), saved.data());
         process_merge_->convert16(base.data(), out);
@@ -293,9 +295,9 @@ void Merge_spots_with_scg::convert_xyz(const std::uint16_t* v, std::uint16_t* ou
             if (!any_positive(accumulated)) {
                 accumulated = Float3{at_t[0], at_t[1], at_t[2]};
             } else {
-                accumulated = Float3{at_t[3] * at_t[0] * accumulated.x + at_t[4],
-                                     at_t[5] * at_t[1] * accumulated.y + at_t[6],
-                                     at_t[7] * at_t[2] * accumulated.z + at_t[8]};
+                accumulated =
+                    Float3{at_t[3] * at_t[0] * accumulated.x + at_t[4], at_t[5] * at_t[1] * accumulated.y + at_t[6],
+                           at_t[7] * at_t[2] * accumulated.z + at_t[8]};
             }
         }
     };
@@ -343,7 +345,8 @@ void Merge_spots_with_scg::convert_xyz(const std::uint16_t* v, std::uint16_t* ou
         }
     } else if (xyz_to_device_ != nullptr) {
         const std::array<float, 3> xyz{accumulated.x, accumulated.y, accumulated.z};
-        (void)xyz_to_device_->xyz_to_channels16(xyz, std::span<std::uint16_t>(out, static_cast<std::size_t>(output_count_)));
+        (void)xyz_to_device_->xyz_to_channels16(xyz,
+                                                std::span<std::uint16_t>(out, static_cast<std::size_t>(output_count_)));
     }
     if (white_target_ >= 0) {
         out[white_target_] = white;

@@ -27,11 +27,11 @@ class CCcSpotColor;
 class H_icc_s;
 
 // Separation flag bits (a separation list's flag words, one per separation).
-inline constexpr std::uint32_t spot_sep_library = 1;   // merged through the spot library
+inline constexpr std::uint32_t spot_sep_library = 1;  // merged through the spot library
 inline constexpr std::uint32_t spot_sep_white = 2;
 inline constexpr std::uint32_t spot_sep_varnish = 4;
 inline constexpr std::uint32_t spot_sep_silver = 8;
-inline constexpr std::uint32_t spot_sep_skip = 16;     // never registered
+inline constexpr std::uint32_t spot_sep_skip = 16;  // never registered
 inline constexpr std::uint32_t spot_sep_cold_foil = 32;
 
 // The callbacks of the XYZ path: CMYK fractions (C, M, Y, K, 0..1) to XYZ (0..1 scale), and XYZ back to

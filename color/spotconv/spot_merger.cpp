@@ -293,9 +293,10 @@ void SpocoMerger::layout_outputs() noexcept
         kinds_.at(spot_channel_process_kinds.size()) = spoco_kind_unused;
     }
     output_count_ = process_count_;
-    const std::array<std::pair<std::int32_t, std::int32_t>, 4> specials{
-        {{white_, spoco_kind_white}, {varnish_, spoco_kind_varnish}, {silver_, spoco_kind_silver},
-         {cold_foil_, spoco_kind_cold_foil}}};
+    const std::array<std::pair<std::int32_t, std::int32_t>, 4> specials{{{white_, spoco_kind_white},
+                                                                         {varnish_, spoco_kind_varnish},
+                                                                         {silver_, spoco_kind_silver},
+                                                                         {cold_foil_, spoco_kind_cold_foil}}};
     for (const auto& [present, kind] : specials) {
         if (present != 0) {
             kinds_.at(static_cast<std::size_t>(output_count_++)) = kind;
@@ -303,10 +304,10 @@ void SpocoMerger::layout_outputs() noexcept
     }
 }
 
-Cond_value SpocoMerger::Setup(const Colorant_list* separations, const Colorant_list* excluded,
-                              const String_desc* path, std::int32_t mode, Pixel_action* calibration,
-                              bool library_required, Spoco_reporter* reporter, std::int32_t process_count,
-                              bool white, bool silver, bool strict, bool check_library)
+Cond_value SpocoMerger::Setup(const Colorant_list* separations, const Colorant_list* excluded, const String_desc* path,
+                              std::int32_t mode, Pixel_action* calibration, bool library_required,
+                              Spoco_reporter* reporter, std::int32_t process_count, bool white, bool silver,
+                              bool strict, bool check_library)
 {
     const std::int32_t count = process_count == 0 ? 4 : process_count;
     // The spot records hold eight process planes and the outputs sixteen channels; anything else would
@@ -390,8 +391,7 @@ Cond_value SpocoMerger::Setup(const Colorant_list* separations, const Colorant_l
                 flags |= spot_sep_silver;
                 silver_ = 1;
             }
-            if (flags == spot_sep_library && converter_ != nullptr &&
-                converter_->SpotUsesSilver(name_text.c_str())) {
+            if (flags == spot_sep_library && converter_ != nullptr && converter_->SpotUsesSilver(name_text.c_str())) {
                 silver_ = 1;
             }
         }
@@ -471,8 +471,8 @@ Cond_value SpocoMerger::RegisterSpots(Pixel_action* action, Spoco_reporter* repo
             std::any_of(ignore_->begin(), ignore_->end(), [&](const String_desc& n) { return view_n(n) == name; })) {
             continue;
         }
-        std::int32_t index = converter_->AddSpoco(name.c_str(), action, process_count_, white_ != 0, silver_ != 0,
-                                                   removal_mode_);
+        std::int32_t index =
+            converter_->AddSpoco(name.c_str(), action, process_count_, white_ != 0, silver_ != 0, removal_mode_);
         const bool spot_missing = index == -1;
         bool cxf_absent = false;
         if (library != nullptr && library->GetChainFlag() != 0) {
@@ -617,10 +617,10 @@ Cond_value SpocoMerger::CreateMergeAction(bool inverted, float threshold_percent
         return zazo_vmgeterr;
     }
     const std::int32_t input_count = separations_ != nullptr ? separations_->entries.size() : 4;
-    const Cond_value status = action->setup(
-        *converter_, separation_count_, flags_, spot_indices_, input_count, process_count_, output_count_, inverted,
-        std::clamp(threshold_percent, 0.0F, 100.0F), paper_,
-        Spot_special_presence{white_ != 0, varnish_ != 0, silver_ != 0, cold_foil_ != 0}, xyz_switch_);
+    const Cond_value status =
+        action->setup(*converter_, separation_count_, flags_, spot_indices_, input_count, process_count_, output_count_,
+                      inverted, std::clamp(threshold_percent, 0.0F, 100.0F), paper_,
+                      Spot_special_presence{white_ != 0, varnish_ != 0, silver_ != 0, cold_foil_ != 0}, xyz_switch_);
     if (!cond_ok(status)) {
         return status;
     }
@@ -665,10 +665,10 @@ Cond_value SpocoMerger::MergeBlock8(const std::uint8_t* source, std::int32_t sou
     return cond_normal;
 }
 
-Cond_value SpocoMerger::MergeBlock8To16(const std::uint8_t* source, std::int32_t source_step,
-                                        std::int32_t source_row, std::int32_t width, std::uint16_t* destination,
-                                        std::int32_t destination_step, std::int32_t destination_row,
-                                        std::int32_t rows, bool inverted, float threshold_percent)
+Cond_value SpocoMerger::MergeBlock8To16(const std::uint8_t* source, std::int32_t source_step, std::int32_t source_row,
+                                        std::int32_t width, std::uint16_t* destination, std::int32_t destination_step,
+                                        std::int32_t destination_row, std::int32_t rows, bool inverted,
+                                        float threshold_percent)
 {
     std::unique_ptr<Merge_spots_with_scg> action;
     const Cond_value status = CreateMergeAction(inverted, threshold_percent, &action, nullptr, nullptr);
@@ -701,10 +701,9 @@ Cond_value SpocoMerger::MergeBlock8To16(const std::uint8_t* source, std::int32_t
 std::int32_t SpocoMerger::GetOutputColorants(Colorant_list* out, const Colorant_list* extra_process) const
 {
     const Cval_static_colors& statics = cval_static_colors();
-    const std::array<const Color_value*, 11> by_kind{&statics.cyan,    &statics.magenta, &statics.yellow,
-                                                     &statics.black,   &statics.white,   &statics.varnish,
-                                                     &statics.silver,  &statics.coldfoil, &statics.orange,
-                                                     &statics.green,   &statics.violet};
+    const std::array<const Color_value*, 11> by_kind{
+        &statics.cyan,   &statics.magenta,  &statics.yellow, &statics.black, &statics.white, &statics.varnish,
+        &statics.silver, &statics.coldfoil, &statics.orange, &statics.green, &statics.violet};
     for (std::int32_t i = 0; out != nullptr && i < output_count_; ++i) {
         const std::int32_t kind = kinds_.at(static_cast<std::size_t>(i));
         if (kind < 0 || kind >= static_cast<std::int32_t>(by_kind.size())) {
@@ -779,7 +778,19 @@ std::int32_t SpocoMerger::collect_cut_marks(Spot_ink_list list, Desc_array* out)
     return count;
 }
 
-bool SpocoMerger::FindContourName(String_desc* out) { return find_cut_mark(Spot_ink_list::contour, out); }
-bool SpocoMerger::FindPerfcutName(String_desc* out) { return find_cut_mark(Spot_ink_list::perfcut, out); }
-std::int32_t SpocoMerger::CollectContourNames(Desc_array* out) { return collect_cut_marks(Spot_ink_list::contour, out); }
-std::int32_t SpocoMerger::CollectPerfcutNames(Desc_array* out) { return collect_cut_marks(Spot_ink_list::perfcut, out); }
+bool SpocoMerger::FindContourName(String_desc* out)
+{
+    return find_cut_mark(Spot_ink_list::contour, out);
+}
+bool SpocoMerger::FindPerfcutName(String_desc* out)
+{
+    return find_cut_mark(Spot_ink_list::perfcut, out);
+}
+std::int32_t SpocoMerger::CollectContourNames(Desc_array* out)
+{
+    return collect_cut_marks(Spot_ink_list::contour, out);
+}
+std::int32_t SpocoMerger::CollectPerfcutNames(Desc_array* out)
+{
+    return collect_cut_marks(Spot_ink_list::perfcut, out);
+}

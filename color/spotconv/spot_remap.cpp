@@ -160,8 +160,7 @@ int spot_remap_colour(Color_mod_rules* rules, const Color_value* colour, const S
     bool changed = false;
     if (!derived_mark && (!from || from->is_plain_identity() || from->affects(&working, false) || scaled)) {
         Cmod_map_report report;
-        const Two_pass_result pass =
-            map_in_two_passes(rules, working, source_mask.value_or(0), mode, &mapped, &report);
+        const Two_pass_result pass = map_in_two_passes(rules, working, source_mask.value_or(0), mode, &mapped, &report);
         if (spot_outcome != nullptr) {
             *spot_outcome = report.spot_outcome;
         }

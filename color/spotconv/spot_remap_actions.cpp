@@ -82,8 +82,8 @@ void Remap_and_cmyk_spot_cc::convert16(const std::uint16_t* in, std::uint16_t* o
     convert(in, out);
 }
 
-Cond_value spot_new_remap_action(const Colorant_list* separations, const Colorant_list* output,
-                                 Color_mod_rules* rules, std::unique_ptr<Pixel_action>* action)
+Cond_value spot_new_remap_action(const Colorant_list* separations, const Colorant_list* output, Color_mod_rules* rules,
+                                 std::unique_ptr<Pixel_action>* action)
 {
     if (action == nullptr || spot_classify_for_merge(separations, output, rules) != spot_merge_all_mergeable) {
         return cond_normal;

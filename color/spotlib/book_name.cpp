@@ -31,7 +31,10 @@ constexpr std::array<std::u16string_view, 15> pantone_suffixes{
     u"", u"C", u"U", u"M", u"S", u"CVC", u"CVU", u"PC", u"EC", u"CV", u"CVP", u"CVS", u"CVV", u"CP", u"UP"};
 constexpr std::array<std::u16string_view, 5> hks_suffixes{u"", u"K", u"N", u"E", u"Z"};
 
-constexpr bool is_digit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+constexpr bool is_digit(char16_t c) noexcept
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // The separator the search from the end stopped at: "_" or, for any other stop, the blank class.
 struct Separator {
@@ -66,13 +69,13 @@ std::int32_t find_suffix(const std::array<std::u16string_view, N>& list, std::u1
 std::u16string_view book_pantone_suffix(std::int32_t index) noexcept
 {
     return index >= 0 && static_cast<std::size_t>(index) < pantone_suffixes.size() ? pantone_suffixes[index]
-                                                                                     : std::u16string_view{};
+                                                                                   : std::u16string_view{};
 }
 
 std::u16string_view book_hks_suffix(std::int32_t index) noexcept
 {
     return index >= 0 && static_cast<std::size_t>(index) < hks_suffixes.size() ? hks_suffixes[index]
-                                                                                 : std::u16string_view{};
+                                                                               : std::u16string_view{};
 }
 
 void book_parse_name(Book_name* result, std::u16string_view text)
@@ -133,8 +136,8 @@ void book_parse_name(Book_name* result, std::u16string_view text)
         number = span;
     }
 
-    std::int32_t suffix = book == book_pantone ? find_suffix(pantone_suffixes, suffix_text)
-                                               : find_suffix(hks_suffixes, suffix_text);
+    std::int32_t suffix =
+        book == book_pantone ? find_suffix(pantone_suffixes, suffix_text) : find_suffix(hks_suffixes, suffix_text);
     if (suffix < 0 && !suffix_text.empty()) {
         // An unknown suffix belongs to the number, which then reads on through it (never past the text).
         const std::size_t wanted = number.empty() ? suffix_text.size() : number.size() + 1 + suffix_text.size();

@@ -18,9 +18,9 @@ inline constexpr std::int32_t book_pantone = 1;
 inline constexpr std::int32_t book_hks = 2;
 
 // Match scores of book_compare and book_score.
-inline constexpr std::int32_t book_score_equal = 100;          // the same text, ignoring case
-inline constexpr std::int32_t book_score_same_suffix = 75;     // same book, number and suffix
-inline constexpr std::int32_t book_score_same_number = 50;     // same book and number
+inline constexpr std::int32_t book_score_equal = 100;       // the same text, ignoring case
+inline constexpr std::int32_t book_score_same_suffix = 75;  // same book, number and suffix
+inline constexpr std::int32_t book_score_same_number = 50;  // same book and number
 inline constexpr std::int32_t book_score_none = 0;
 
 // A parsed name. `number` views the parsed text, which must outlive the record.
@@ -59,9 +59,18 @@ private:
     Book_name parsed_;
 };
 
-[[nodiscard]] inline bool book_is_pantone(const Book_name& name) noexcept { return name.book == book_pantone; }
-[[nodiscard]] inline bool book_is_hks(const Book_name& name) noexcept { return name.book == book_hks; }
-[[nodiscard]] inline std::u16string_view book_number_text(const Book_name& name) noexcept { return name.number; }
+[[nodiscard]] inline bool book_is_pantone(const Book_name& name) noexcept
+{
+    return name.book == book_pantone;
+}
+[[nodiscard]] inline bool book_is_hks(const Book_name& name) noexcept
+{
+    return name.book == book_hks;
+}
+[[nodiscard]] inline std::u16string_view book_number_text(const Book_name& name) noexcept
+{
+    return name.number;
+}
 
 // True when the 8-bit name (UTF-8 when well-formed, else Windows-1252) has a book prefix.
 [[nodiscard]] bool book_is_book_color(std::string_view name);

@@ -210,8 +210,7 @@ void slib_unmerge_background(float* out, Pixel_action* action, const std::uint16
             for (int k = 0; k < n; ++k) {
                 const std::int64_t diff = static_cast<std::int64_t>(merged[k]) - wanted[k];
                 err += static_cast<std::uint64_t>(diff * diff);
-                const float step =
-                    (static_cast<float>(guess[k]) - 0.75F * static_cast<float>(diff)) / 65535.0F;
+                const float step = (static_cast<float>(guess[k]) - 0.75F * static_cast<float>(diff)) / 65535.0F;
                 guess[k] = pixel_trunc16(static_cast<double>(step * 65535.0F + 0.5F));
             }
             if (err < best) {

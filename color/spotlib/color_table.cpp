@@ -116,7 +116,7 @@ Cond_value ctab_write(const Color_table* table)
 Ctab_row* ctab_get_row(Color_table* table, std::int32_t i) noexcept
 {
     return i >= 0 && static_cast<std::size_t>(i) < table->rows.size() ? table->rows[static_cast<std::size_t>(i)].get()
-                                                                        : nullptr;
+                                                                      : nullptr;
 }
 
 Ctab_row* ctab_find_row(Color_table* table, std::string_view name, bool exact)

@@ -40,20 +40,20 @@ inline constexpr std::size_t ctab_line_max = 4095;
 inline constexpr std::string_view ctab_untitled = "*no*name*";
 
 struct Ctab_row {
-    String_desc name;     // 8-bit
-    Float_array values;   // one per column, in column order
+    String_desc name;    // 8-bit
+    Float_array values;  // one per column, in column order
 };
 
 struct Color_table {
     std::int32_t references = 0;
     String_desc path{dsc_type_w};
-    String_desc messages;    // the errors of the last read, separated by CR LF
+    String_desc messages;  // the errors of the last read, separated by CR LF
     String_desc title;
     String_desc copyright;
-    Desc_array_n comments;   // lines beginning with ";", kept whole
-    Desc_array_n aliases;    // name=alias lines of the alias block
+    Desc_array_n comments;  // lines beginning with ";", kept whole
+    Desc_array_n aliases;   // name=alias lines of the alias block
     std::vector<std::unique_ptr<Ctab_row>> rows;
-    Desc_array_n columns;    // the data format's column names, without "Sample_ID"
+    Desc_array_n columns;  // the data format's column names, without "Sample_ID"
 };
 
 // A new empty table for the 16-bit path, with one reference.

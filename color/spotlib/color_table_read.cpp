@@ -18,7 +18,10 @@ namespace {
 
 enum class Read_state { title, copyright, sections, aliases, format, data };
 
-constexpr bool is_blank_or_tab(char c) noexcept { return c == ' ' || c == '\t'; }
+constexpr bool is_blank_or_tab(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
 
 // The tokens of a text split at tabs and blanks.
 std::vector<std::string_view> split_words(std::string_view text)
@@ -42,8 +45,8 @@ std::vector<std::string_view> split_words(std::string_view text)
 
 std::string_view strip_outer_pair(std::string_view name) noexcept
 {
-    if (name.size() >= 2 && ((name.front() == '(' && name.back() == ')') ||
-                             (name.front() == '"' && name.back() == '"'))) {
+    if (name.size() >= 2 &&
+        ((name.front() == '(' && name.back() == ')') || (name.front() == '"' && name.back() == '"'))) {
         return name.substr(1, name.size() - 2);
     }
     return name;

@@ -142,7 +142,17 @@ constexpr std::string_view lcp_profile_prefix = "DeviceProfile = ";
 constexpr std::size_t lcp_lab_values = 3;
 constexpr std::size_t lcp_cmyk_values = 4;
 
-enum class Lcp_state { profile, open_lab, lab_block, lab_list, nested_list, open_device, device_block, device_list, complete };
+enum class Lcp_state {
+    profile,
+    open_lab,
+    lab_block,
+    lab_list,
+    nested_list,
+    open_device,
+    device_block,
+    device_list,
+    complete
+};
 
 // Drops one pair of matching quotes (double or single) around the text.
 std::string_view unquote(std::string_view text) noexcept
@@ -199,7 +209,8 @@ public:
             state_ = Lcp_state::open_lab;
             return true;
         case Lcp_state::open_lab:
-            return expect(text, "CIEColors = {", Lcp_state::lab_block, u"file !AS; line !UL; expected \"CIEColors = {\"");
+            return expect(text, "CIEColors = {", Lcp_state::lab_block,
+                          u"file !AS; line !UL; expected \"CIEColors = {\"");
         case Lcp_state::lab_block:
             if (text == "}") {
                 state_ = Lcp_state::open_device;
@@ -308,8 +319,10 @@ bool CSpotcolorGradFileBase::ReadLab(const String_desc* path)
     }
     Stream_owner stream(raw);
     Lab_reader reader(this, source);
-    const bool complete = spotlib_detail::feed_record_lines(
-        this, source, raw, [&reader](std::string_view text, std::uint32_t number) { return reader.line(text, number); });
+    const bool complete =
+        spotlib_detail::feed_record_lines(this, source, raw, [&reader](std::string_view text, std::uint32_t number) {
+            return reader.line(text, number);
+        });
     reader.finish();
     return complete;
 }

@@ -155,8 +155,7 @@ void append_remark(String_desc* remarks, const String_desc& line)
     (void)dsc_append_w(remarks, &line);
 }
 
-void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line,
-                    Cond_value status)
+void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line, Cond_value status)
 {
     String_desc reason(dsc_type_w);
     fao_format_msg_w(&reason, status);

@@ -23,8 +23,7 @@ inline constexpr const char16_t* msg_expected_sample_id =
     u"file !AS; line !UL; expected \"Sample_ID\" in DATA_FORMAT-definition";
 inline constexpr const char16_t* msg_expected_format_colon =
     u"file !AS; line !UL; expected \":\" in DATA_FORMAT-definition";
-inline constexpr const char16_t* msg_more_than_one_format =
-    u"file !AS; line !UL; more than one DATA_FORMAT-definition";
+inline constexpr const char16_t* msg_more_than_one_format = u"file !AS; line !UL; more than one DATA_FORMAT-definition";
 inline constexpr const char16_t* msg_expected_begin_format = u"file !AS; line !UL; expected \"BEGIN_DATA_FORMAT\"";
 inline constexpr const char16_t* msg_expected_data_colon = u"file !AS; line !UL; expected \":\" in DATA-definition";
 inline constexpr const char16_t* msg_tint_range = u"file !AS; line !UL; tint out of range";
@@ -61,7 +60,7 @@ private:
 struct Data_rows {
     CSpotcolorGradFileBase* library = nullptr;
     std::vector<std::string> columns;
-    std::int32_t current_ink = -1;  // index of the ink the last row created; -1 before the first row
+    std::int32_t current_ink = -1;     // index of the ink the last row created; -1 before the first row
     bool trim_identifier_end = false;  // .lab: the sample identifier is trimmed at both ends
     // The current ink's later rows, placed into its first ramp when another ink starts or the
     // reading ends (place_rows).
@@ -94,8 +93,7 @@ void set_line_error(CSpotcolorGradFileBase* library, const String_desc& path, co
 
 // The library's error text := "file PATH; line N; " and the stream's message for a record that could not
 // be read.
-void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line,
-                    Cond_value status);
+void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line, Cond_value status);
 
 // The record loop of the text readers: every non-empty record of the stream goes to
 // `line(text, number)` until the end of the file. True at the end; false when `line` refuses a record,

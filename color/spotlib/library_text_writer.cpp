@@ -84,8 +84,7 @@ Cond_value Replacing_text_file::finish()
     return status;
 }
 
-Library_text_writer::Library_text_writer(CSpotcolorGradFileBase* library, const String_desc* path)
-    : library_(library)
+Library_text_writer::Library_text_writer(CSpotcolorGradFileBase* library, const String_desc* path) : library_(library)
 {
     dsc_assign_w(&path_, path);
 }

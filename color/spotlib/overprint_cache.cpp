@@ -41,10 +41,22 @@ std::string file_name_for_spot(const String_desc& spot_name)
 
 // Float values of an entry in the order the dump writes them: yellow, magenta, cyan, black are
 // stored, cyan, magenta, yellow, black are written.
-float cyan(const std::array<float, 4>& ymck) noexcept { return ymck[2]; }
-float magenta(const std::array<float, 4>& ymck) noexcept { return ymck[1]; }
-float yellow(const std::array<float, 4>& ymck) noexcept { return ymck[0]; }
-float black(const std::array<float, 4>& ymck) noexcept { return ymck[3]; }
+float cyan(const std::array<float, 4>& ymck) noexcept
+{
+    return ymck[2];
+}
+float magenta(const std::array<float, 4>& ymck) noexcept
+{
+    return ymck[1];
+}
+float yellow(const std::array<float, 4>& ymck) noexcept
+{
+    return ymck[0];
+}
+float black(const std::array<float, 4>& ymck) noexcept
+{
+    return ymck[3];
+}
 
 float tint_percent(const Overprint_entry& entry) noexcept
 {
@@ -125,8 +137,8 @@ bool Overprint_cache::find_newest(Overprint_entry& query, Match matches) const
 bool Overprint_cache::lookup(Overprint_entry& query) const
 {
     return find_newest(query, [&query](const Overprint_entry& entry) {
-        return entry.background_cmyk == query.background_cmyk && dsc_equals_w(&entry.spot_name, &query.spot_name) != 0 &&
-               entry.tint == query.tint;
+        return entry.background_cmyk == query.background_cmyk &&
+               dsc_equals_w(&entry.spot_name, &query.spot_name) != 0 && entry.tint == query.tint;
     });
 }
 
@@ -153,23 +165,21 @@ Cond_value Overprint_cache::dump(const String_desc* path) const
     } else {
         (void)dsc_decode_ansi_cstr_w(&file_name, file_name_for_spot(entries_[0].spot_name).c_str());
     }
-    (void)write_dump_file(file_name, entries_, add_count_high_, add_count_low_,
-                          [](String_desc* line, const Overprint_entry& e) {
-                              fao_format(line,
-                                         "!AS!_!.0F!_XYZ!_!.3F!_!.3F!_!.3F!_Lab!_!.3F!_!.3F!_!.3F"
-                                         "!_Background CMYK!_!.1F!_!.1F!_!.1F!_!.1F!_Lab!_!.3F!_!.3F!_!.3F"
-                                         "!_XYZ!_!.3F!_!.3F!_!.3F!_Overprint XYZ!_!.3F!_!.3F!_!.3F"
-                                         "!_Lab!_!.3F!_!.3F!_!.3F!_CMYK!_!.1F!_!.1F!_!.1F!_!.1F",
-                                         &e.spot_name, tint_percent(e), e.spot_xyz[0], e.spot_xyz[1], e.spot_xyz[2],
-                                         e.spot_lab[0], e.spot_lab[1], e.spot_lab[2], cyan(e.background_cmyk),
-                                         magenta(e.background_cmyk), yellow(e.background_cmyk),
-                                         black(e.background_cmyk), e.background_lab[0], e.background_lab[1],
-                                         e.background_lab[2], e.background_xyz[0], e.background_xyz[1],
-                                         e.background_xyz[2], e.overprint_xyz[0], e.overprint_xyz[1],
-                                         e.overprint_xyz[2], e.overprint_lab[0], e.overprint_lab[1],
-                                         e.overprint_lab[2], cyan(e.overprint_cmyk), magenta(e.overprint_cmyk),
-                                         yellow(e.overprint_cmyk), black(e.overprint_cmyk));
-                          });
+    (void)write_dump_file(
+        file_name, entries_, add_count_high_, add_count_low_, [](String_desc* line, const Overprint_entry& e) {
+            fao_format(line,
+                       "!AS!_!.0F!_XYZ!_!.3F!_!.3F!_!.3F!_Lab!_!.3F!_!.3F!_!.3F"
+                       "!_Background CMYK!_!.1F!_!.1F!_!.1F!_!.1F!_Lab!_!.3F!_!.3F!_!.3F"
+                       "!_XYZ!_!.3F!_!.3F!_!.3F!_Overprint XYZ!_!.3F!_!.3F!_!.3F"
+                       "!_Lab!_!.3F!_!.3F!_!.3F!_CMYK!_!.1F!_!.1F!_!.1F!_!.1F",
+                       &e.spot_name, tint_percent(e), e.spot_xyz[0], e.spot_xyz[1], e.spot_xyz[2], e.spot_lab[0],
+                       e.spot_lab[1], e.spot_lab[2], cyan(e.background_cmyk), magenta(e.background_cmyk),
+                       yellow(e.background_cmyk), black(e.background_cmyk), e.background_lab[0], e.background_lab[1],
+                       e.background_lab[2], e.background_xyz[0], e.background_xyz[1], e.background_xyz[2],
+                       e.overprint_xyz[0], e.overprint_xyz[1], e.overprint_xyz[2], e.overprint_lab[0],
+                       e.overprint_lab[1], e.overprint_lab[2], cyan(e.overprint_cmyk), magenta(e.overprint_cmyk),
+                       yellow(e.overprint_cmyk), black(e.overprint_cmyk));
+        });
     // The second file keeps the whole first name, file kind included, and adds "_2".
     (void)dsc_append_cstr_w(&file_name, u"_2");
     return write_dump_file(file_name, entries_, add_count_high_, add_count_low_,

@@ -16,20 +16,20 @@
 
 using spotlib_detail::Data_rows;
 using spotlib_detail::Library_text_writer;
-using spotlib_detail::remark_record;
-using spotlib_detail::utf8_of;
 using spotlib_detail::Record_lines;
+using spotlib_detail::remark_record;
 using spotlib_detail::Row_fault;
 using spotlib_detail::set_line_error;
 using spotlib_detail::Stream_owner;
 using spotlib_detail::trim;
+using spotlib_detail::utf8_of;
 using spotlib_detail::view_of;
 
 namespace {
 
 // The columns the writer puts out, in this order.
-constexpr std::array<int, 11> scg_columns{slib_lab_l,  slib_lab_a,   slib_lab_b,  slib_cmyk_c,
-                                          slib_cmyk_m, slib_cmyk_y,  slib_cmyk_k, slib_opacity,
+constexpr std::array<int, 11> scg_columns{slib_lab_l,  slib_lab_a,       slib_lab_b,    slib_cmyk_c,
+                                          slib_cmyk_m, slib_cmyk_y,      slib_cmyk_k,   slib_opacity,
                                           slib_order,  slib_tol_caution, slib_tol_error};
 
 void write_data_rows(const CSpotcolorGradFileBase& library, Library_text_writer* out)
@@ -233,8 +233,7 @@ private:
         if (trim(value).empty()) {
             return fail(u"file !AS; line !UL; expected value for dot gain in DOTGAIN-definition");
         }
-        library_->dotgain.add(spotlib_detail::parse_number(text.substr(0, colon)),
-                              spotlib_detail::parse_number(value));
+        library_->dotgain.add(spotlib_detail::parse_number(text.substr(0, colon)), spotlib_detail::parse_number(value));
         return true;
     }
 
@@ -261,10 +260,7 @@ private:
         return true;
     }
 
-    bool fail_if(const char16_t* message)
-    {
-        return message == nullptr || fail(message);
-    }
+    bool fail_if(const char16_t* message) { return message == nullptr || fail(message); }
 
     bool fail(const char16_t* message)
     {

@@ -53,7 +53,10 @@ std::uint64_t upper_hash(std::initializer_list<char16_t> tag, std::u16string_vie
     return finish(h);
 }
 
-std::uint64_t name_hash(std::u16string_view name) { return upper_hash({u'n'}, name); }
+std::uint64_t name_hash(std::u16string_view name)
+{
+    return upper_hash({u'n'}, name);
+}
 
 std::uint64_t number_hash(const Book_name& parsed)
 {
@@ -62,8 +65,7 @@ std::uint64_t number_hash(const Book_name& parsed)
 
 std::uint64_t suffix_hash(const Book_name& parsed)
 {
-    return upper_hash({u's', static_cast<char16_t>(parsed.book), static_cast<char16_t>(parsed.suffix)},
-                      parsed.number);
+    return upper_hash({u's', static_cast<char16_t>(parsed.book), static_cast<char16_t>(parsed.suffix)}, parsed.number);
 }
 
 // What book_compare finds of two parsed names: the same book and number, and of a known suffix the same.
@@ -72,7 +74,10 @@ bool same_number(const Book_name& a, const Book_name& b)
     return a.book == b.book && equal_nocase_w(a.number, b.number);
 }
 
-bool same_suffix(const Book_name& a, const Book_name& b) { return same_number(a, b) && a.suffix == b.suffix; }
+bool same_suffix(const Book_name& a, const Book_name& b)
+{
+    return same_number(a, b) && a.suffix == b.suffix;
+}
 
 Book_name parse(std::u16string_view name)
 {

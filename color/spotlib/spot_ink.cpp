@@ -245,7 +245,8 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
                                return !(tint_of(a) < tint_of(b));
                            }) == order.end();
     if (!ascending) {
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tint_of(a) < tint_of(b); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return tint_of(a) < tint_of(b); });
     }
     std::vector<std::size_t> kept;
     kept.reserve(order.size());
@@ -255,7 +256,8 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
         }
     }
 
-    if (not_numbers.empty() && !kept.empty() && (held == 0 || ramp->element(held - 1)->GetTint() < tint_of(kept.front()))) {
+    if (not_numbers.empty() && !kept.empty() &&
+        (held == 0 || ramp->element(held - 1)->GetTint() < tint_of(kept.front()))) {
         // Every entry goes behind the ramp (the usual case: a file lists a ramp in ascending order).
         ramp->set_size(held + static_cast<std::int32_t>(kept.size()));
         for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -275,8 +277,7 @@ void Tint_batch::place_into(Spot_tint_ramp* ramp)
     while (i < held || k < kept.size()) {
         const bool from_batch = k < kept.size() && (i == held || !((*ramp)[i].GetTint() < tint_of(kept[k])));
         const CSpotTint& number = from_batch ? entries_[kept[k]] : (*ramp)[i];
-        while (n < not_numbers.size() &&
-               (!not_numbers[n].after_numbers || not_numbers[n].largest < number.GetTint())) {
+        while (n < not_numbers.size() && (!not_numbers[n].after_numbers || not_numbers[n].largest < number.GetTint())) {
             merged[out++].Assign(entries_[not_numbers[n++].entry]);
         }
         if (from_batch) {

@@ -131,8 +131,7 @@ public:
     // action, white and silver planes, background removal (modes 0 and 1) from the background action's
     // zero pixel. A one-tint ramp gains a zero tint at 0 that the ink keeps. True.
     bool CalcLut8(float* table, int n, bool white_on, float white_scale, bool silver_on, float silver_scale,
-                  const float* dotgain256, Pixel_action* action, Pixel_action* background_action,
-                  int background_mode);
+                  const float* dotgain256, Pixel_action* action, Pixel_action* background_action, int background_mode);
     // CalcLut8 of four channels, the action taking four; then, with a corner model of more than four
     // outputs, each entry's C, M, Y, K through the model: its outputs make planes 0 to 7 (those beyond
     // the eighth are dropped, planes without an output keep 0). White, silver and background removal as

@@ -83,8 +83,8 @@ inline constexpr std::uint32_t slib_spot_mode_lab = 2;
 inline constexpr std::string_view slib_maker_line = "Kelm Lumora";
 
 // Merge types of ClassifySeparations.
-inline constexpr int slib_merge_none = 1;        // no process colorants
-inline constexpr int slib_merge_colorants = 2;   // the library's colorants
+inline constexpr int slib_merge_none = 1;       // no process colorants
+inline constexpr int slib_merge_colorants = 2;  // the library's colorants
 
 class CSpotcolorGradFileBase {
 public:
@@ -99,7 +99,7 @@ public:
 
     // ---- Fields the readers and writers fill.
 
-    String_desc name{dsc_type_w};         // an empty name becomes the file's base name on save
+    String_desc name{dsc_type_w};  // an empty name becomes the file's base name on save
     String_desc copyright{dsc_type_n};
     String_desc icc_profile{dsc_type_w};  // ICC profile or measurement file of the colorants
     String_desc remarks{dsc_type_w};      // lines separated by CR LF
@@ -209,8 +209,8 @@ public:
     // count. With a list, every colorant appended (the first four folded, so a colorant named after a
     // process ink becomes the process value) and *count_out the list's size; then White and Silver by the
     // flags, after the count.
-    void GetColorants(std::uint32_t flags, std::int32_t* count_out, std::int32_t* white_out,
-                      std::int32_t* silver_out, Colorant_list* list);
+    void GetColorants(std::uint32_t flags, std::int32_t* count_out, std::int32_t* white_out, std::int32_t* silver_out,
+                      Colorant_list* list);
     [[nodiscard]] bool HasColorant(const Color_value* colour);
     // By the colorant's index: 4 orange 1, 5 green 2, 6 violet 16, 7 eighth colour 32; 0 for any other
     // index or a colour the list lacks.

@@ -34,8 +34,8 @@ namespace {
 constexpr std::array<std::uint8_t, 4> ase_signature = {'A', 'S', 'E', 'F'};
 constexpr std::uint16_t ase_version_major = 1;
 constexpr std::uint16_t ase_version_minor = 0;
-constexpr std::uint64_t ase_header_bytes = 12;        // signature, two version words, block count
-constexpr std::uint64_t ase_block_head_bytes = 6;     // type word and length
+constexpr std::uint64_t ase_header_bytes = 12;     // signature, two version words, block count
+constexpr std::uint64_t ase_block_head_bytes = 6;  // type word and length
 constexpr std::uint16_t ase_block_colour = 0x0001;
 constexpr std::uint16_t ase_block_group_start = 0xC001;
 constexpr std::uint16_t ase_block_group_end = 0xC002;
@@ -133,8 +133,7 @@ public:
         for (std::uint32_t index = 0; index < count; ++index) {
             std::uint16_t type = 0;
             std::uint32_t length = 0;
-            if (!file_.u16(at, type) || !file_.u32(at + 2, length) ||
-                !file_.has(at + ase_block_head_bytes, length)) {
+            if (!file_.u16(at, type) || !file_.u32(at + 2, length) || !file_.has(at + ase_block_head_bytes, length)) {
                 message(msg_block_past_end, index);
                 return;
             }

@@ -280,8 +280,8 @@ void CSpotcolorGradFileBase::ClassifySeparations(const Colorant_list* separation
         Colorant_list process;
         process.unlimited = 1;
         if (merge_type == slib_merge_colorants) {
-            GetColorants(static_cast<std::uint32_t>(ink_flags) & (slib_colorants_white | slib_colorants_silver),
-                         &count, nullptr, nullptr, &process);
+            GetColorants(static_cast<std::uint32_t>(ink_flags) & (slib_colorants_white | slib_colorants_silver), &count,
+                         nullptr, nullptr, &process);
         } else {
             process.set_cmyk();
             count = 4;

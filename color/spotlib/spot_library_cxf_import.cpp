@@ -120,8 +120,8 @@ void append_refusal(CSpotcolorGradFileBase& library, Cond_value status, const St
 
 }  // namespace
 
-Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& document,
-                                                     const String_desc* ink_name, bool strict)
+Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& document, const String_desc* ink_name,
+                                                     bool strict)
 {
     const std::int32_t count = cxf_document_ink_entry_count(document);
     const bool rename = ink_name != nullptr && dsc_length_n(ink_name) != 0 && count == 1;
@@ -195,7 +195,8 @@ Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document
         std::int32_t rgb[3] = {};
         static_cast<void>(cxf_document_object_lab(document, i, &lab));
         static_cast<void>(cxf_document_object_srgb(document, i, rgb));
-        CSpotTint& entry = pending.emplace_back(Pending{ink, CSpotTint(cxf_document_object_tint_percent(document, i))}).entry;
+        CSpotTint& entry =
+            pending.emplace_back(Pending{ink, CSpotTint(cxf_document_object_tint_percent(document, i))}).entry;
         set_lab(&entry, lab);
         const float rgb_values[3] = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
                                      static_cast<float>(rgb[2])};
@@ -205,8 +206,7 @@ Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document
         static_cast<void>(dsc_init_encode_ansi_n(&guid_ansi, &guid));
         entry.SetName(&guid_ansi);
     }
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Pending& a, const Pending& b) { return a.ink < b.ink; });
+    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.ink < b.ink; });
     spotlib_detail::Tint_batch batch;
     for (std::size_t k = 0; k < pending.size(); ++k) {
         batch.add(pending[k].entry.GetTint())->Assign(pending[k].entry);

@@ -139,8 +139,8 @@ bool CSpotcolorGradFileBase::WriteXkn(const String_desc* path)
 
 bool CSpotcolorGradFileBase::WriteCsv(const String_desc* path)
 {
-    static constexpr std::array<const char*, 4> extra_headers{",HPIndigoOrange", ",HPIndigoGreen",
-                                                              ",HPIndigoViolet", ",HPIndigoMagentaC"};
+    static constexpr std::array<const char*, 4> extra_headers{",HPIndigoOrange", ",HPIndigoGreen", ",HPIndigoViolet",
+                                                              ",HPIndigoMagentaC"};
     Library_text_writer out(this, path);
     if (!out.open()) {
         return false;

@@ -115,8 +115,8 @@ bool CSpotcolorGradFileBase::WriteSpot(const String_desc* path, std::uint32_t mo
         if (!lab) {
             put_text(colour, u"flags", u"0");
         }
-        const std::span<const Spot_value> values = lab ? std::span<const Spot_value>(lab_values)
-                                                       : std::span<const Spot_value>(cmyk_values);
+        const std::span<const Spot_value> values =
+            lab ? std::span<const Spot_value>(lab_values) : std::span<const Spot_value>(cmyk_values);
         for (const Spot_value& value : values) {
             put_real(add_child(colour, value.element), u"VALUE", u"!F", entry->GetChannel(value.code));
         }

@@ -16,8 +16,8 @@ struct Library_kind {
 };
 
 constexpr Library_kind library_kinds[] = {
-    {u".ase", Library_reader::ase},   {u".cxf", Library_reader::cxf}, {u".cxfx", Library_reader::cxf},
-    {u".lcp", Library_reader::lcp},   {u".lab", Library_reader::lab}, {u".scgx", Library_reader::scgx},
+    {u".ase", Library_reader::ase}, {u".cxf", Library_reader::cxf}, {u".cxfx", Library_reader::cxf},
+    {u".lcp", Library_reader::lcp}, {u".lab", Library_reader::lab}, {u".scgx", Library_reader::scgx},
 };
 
 // The reader of a file type, compared ignoring case; the .scg text for every other type.

@@ -39,9 +39,8 @@ constexpr char16_t remark_separator[] = u"; ";
 constexpr char16_t line_end[] = u"\r\n";
 
 // The tint-entry channels written always, in this order, then those written only when not 0.
-constexpr int always_channels[] = {slib_lab_l,  slib_lab_a, slib_lab_b,       slib_cmyk_c,
-                                   slib_cmyk_m, slib_cmyk_y, slib_cmyk_k,     slib_opacity,
-                                   slib_order,  slib_tol_caution, slib_tol_error};
+constexpr int always_channels[] = {slib_lab_l,  slib_lab_a,   slib_lab_b, slib_cmyk_c,      slib_cmyk_m,   slib_cmyk_y,
+                                   slib_cmyk_k, slib_opacity, slib_order, slib_tol_caution, slib_tol_error};
 constexpr int extra_channels[] = {slib_cmyk_or, slib_cmyk_gr,     slib_cmyk_wt,
                                   slib_cmyk_si, slib_cmyk_violet, slib_cmyk_8th};
 
@@ -88,8 +87,8 @@ void write_generator(Xml_element* root)
         ver_format_about_line(&generator, nullptr, true);
         Time_fields now;
         (void)os_get_local_time_fields(&now);
-        fao_format_w(&created, u"!4ZL-!2ZL-!2ZL !2ZL:!2ZL:!2ZL", now.year, now.month, now.day, now.hour,
-                     now.minute, now.second);
+        fao_format_w(&created, u"!4ZL-!2ZL-!2ZL !2ZL:!2ZL:!2ZL", now.year, now.month, now.day, now.hour, now.minute,
+                     now.second);
     }
     put_text(root, u"Generator", &generator);
     put_text(root, u"Created", &created);
@@ -318,10 +317,9 @@ void Scgx_reader::read_colorants(const Xml_element& colorants)
         String_desc name(dsc_type_n);
         (void)attribute_ansi(&colorant, u"Name", &name);
         const std::string_view name_view(name.text_n(), dsc_length_n(&name));
-        const Cval_four ymck{attribute_number_or(&colorant, u"CMYK_Y", 0.0F),
-                             attribute_number_or(&colorant, u"CMYK_M", 0.0F),
-                             attribute_number_or(&colorant, u"CMYK_C", 0.0F),
-                             attribute_number_or(&colorant, u"CMYK_K", 0.0F)};
+        const Cval_four ymck{
+            attribute_number_or(&colorant, u"CMYK_Y", 0.0F), attribute_number_or(&colorant, u"CMYK_M", 0.0F),
+            attribute_number_or(&colorant, u"CMYK_C", 0.0F), attribute_number_or(&colorant, u"CMYK_K", 0.0F)};
         const Float3 lab{attribute_number_or(&colorant, u"LAB_L", -1.0F),
                          attribute_number_or(&colorant, u"LAB_A", -1.0F),
                          attribute_number_or(&colorant, u"LAB_B", -1.0F)};
@@ -384,8 +382,7 @@ void Scgx_reader::read_color(const Xml_element& color)
     first_ramp.place_into(&ink->tints);
     second_ramp.place_into(&ink->tints_over_black);
     String_desc live(dsc_type_w);
-    if (attribute_text(&color, u"PantoneLIVE", &live) &&
-        dsc_compare_nocase_cstr_w(&live, u"true") == 0) {
+    if (attribute_text(&color, u"PantoneLIVE", &live) && dsc_compare_nocase_cstr_w(&live, u"true") == 0) {
         ink->live = 1;
         (void)attribute_ansi(&color, u"PantoneLIVEPaletteGUID", &ink->palette_id);
     }
@@ -453,8 +450,7 @@ void Scgx_reader::read_merge(const Xml_element& merge)
         // A short table must not keep values of an earlier one where the file has none.
         std::memset(table + count, 0, static_cast<std::size_t>(capacity - count) * sizeof(float));
         String_desc text(dsc_type_w);
-        fao_format_w(&text, u"file !AS \"Merge\" exspect !UL values, found !UL", &library_->file_path, capacity,
-                     count);
+        fao_format_w(&text, u"file !AS \"Merge\" exspect !UL values, found !UL", &library_->file_path, capacity, count);
         dsc_append_w(&library_->error_text, &text);
     }
 }

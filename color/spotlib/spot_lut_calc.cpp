@@ -73,8 +73,7 @@ void remove_background(Spot_lut* lut, const std::uint16_t back[slib_max_process_
 }  // namespace
 
 bool CSpotInk::CalcLut(Spot_library_ptr library, Spot_lut* lut, const float* input_table, float /*spare*/,
-                       Pixel_action* background_action, int n, bool white_on, bool silver_on,
-                       int removal_mode) const
+                       Pixel_action* background_action, int n, bool white_on, bool silver_on, int removal_mode) const
 {
     // The completions and the folded-in background below belong to this computation only: the library's
     // ink stays as read, so a spot computed again gives the same record.

@@ -11,26 +11,16 @@
 namespace {
 
 constexpr std::array<Slib_channel, 21> channel_table{{
-    {"LAB_L", slib_lab_l},
-    {"LAB_A", slib_lab_a},
-    {"LAB_B", slib_lab_b},
-    {"CMYK_C", slib_cmyk_c},
-    {"CMYK_M", slib_cmyk_m},
-    {"CMYK_Y", slib_cmyk_y},
-    {"CMYK_K", slib_cmyk_k},
-    {"CMYK_OR", slib_cmyk_or},
-    {"CMYK_GR", slib_cmyk_gr},
-    {"CMYK_VIOLET", slib_cmyk_violet},
-    {"CMYK_8TH", slib_cmyk_8th},
-    {"CMYK_WT", slib_cmyk_wt},
-    {"CMYK_SI", slib_cmyk_si},
-    {"OPACITY", slib_opacity},
-    {"ORDER", slib_order},
-    {"TOL_CAUTION", slib_tol_caution},
-    {"TOL_ERROR", slib_tol_error},
-    {"RGB_R", slib_rgb_r},
-    {"RGB_G", slib_rgb_g},
-    {"RGB_B", slib_rgb_b},
+    {"LAB_L", slib_lab_l},         {"LAB_A", slib_lab_a},
+    {"LAB_B", slib_lab_b},         {"CMYK_C", slib_cmyk_c},
+    {"CMYK_M", slib_cmyk_m},       {"CMYK_Y", slib_cmyk_y},
+    {"CMYK_K", slib_cmyk_k},       {"CMYK_OR", slib_cmyk_or},
+    {"CMYK_GR", slib_cmyk_gr},     {"CMYK_VIOLET", slib_cmyk_violet},
+    {"CMYK_8TH", slib_cmyk_8th},   {"CMYK_WT", slib_cmyk_wt},
+    {"CMYK_SI", slib_cmyk_si},     {"OPACITY", slib_opacity},
+    {"ORDER", slib_order},         {"TOL_CAUTION", slib_tol_caution},
+    {"TOL_ERROR", slib_tol_error}, {"RGB_R", slib_rgb_r},
+    {"RGB_G", slib_rgb_g},         {"RGB_B", slib_rgb_b},
     {nullptr, slib_channel_none},
 }};
 
@@ -93,7 +83,8 @@ std::int32_t slib_round_to_int(float value) noexcept
     if (std::isnan(value)) {
         return 0;
     }
-    const double rounded = std::trunc(value < 0.0F ? static_cast<double>(value) - 0.5 : static_cast<double>(value) + 0.5);
+    const double rounded =
+        std::trunc(value < 0.0F ? static_cast<double>(value) - 0.5 : static_cast<double>(value) + 0.5);
     if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
         return std::numeric_limits<std::int32_t>::max();
     }
@@ -158,27 +149,48 @@ void CSpotTint::InitValues() noexcept
 float* CSpotTint::field(int code) noexcept
 {
     switch (code) {
-    case slib_lab_l: return &lab_l_;
-    case slib_lab_a: return &lab_a_;
-    case slib_lab_b: return &lab_b_;
-    case slib_cmyk_c: return &cmyk_c_;
-    case slib_cmyk_m: return &cmyk_m_;
-    case slib_cmyk_y: return &cmyk_y_;
-    case slib_cmyk_k: return &cmyk_k_;
-    case slib_cmyk_or: return &cmyk_or_;
-    case slib_cmyk_gr: return &cmyk_gr_;
-    case slib_cmyk_wt: return &cmyk_wt_;
-    case slib_cmyk_si: return &cmyk_si_;
-    case slib_opacity: return &opacity_;
-    case slib_order: return &order_;
-    case slib_tol_caution: return &tol_caution_;
-    case slib_tol_error: return &tol_error_;
-    case slib_cmyk_violet: return &cmyk_violet_;
-    case slib_cmyk_8th: return &cmyk_8th_;
-    case slib_rgb_r: return &rgb_r_;
-    case slib_rgb_g: return &rgb_g_;
-    case slib_rgb_b: return &rgb_b_;
-    default: return nullptr;
+    case slib_lab_l:
+        return &lab_l_;
+    case slib_lab_a:
+        return &lab_a_;
+    case slib_lab_b:
+        return &lab_b_;
+    case slib_cmyk_c:
+        return &cmyk_c_;
+    case slib_cmyk_m:
+        return &cmyk_m_;
+    case slib_cmyk_y:
+        return &cmyk_y_;
+    case slib_cmyk_k:
+        return &cmyk_k_;
+    case slib_cmyk_or:
+        return &cmyk_or_;
+    case slib_cmyk_gr:
+        return &cmyk_gr_;
+    case slib_cmyk_wt:
+        return &cmyk_wt_;
+    case slib_cmyk_si:
+        return &cmyk_si_;
+    case slib_opacity:
+        return &opacity_;
+    case slib_order:
+        return &order_;
+    case slib_tol_caution:
+        return &tol_caution_;
+    case slib_tol_error:
+        return &tol_error_;
+    case slib_cmyk_violet:
+        return &cmyk_violet_;
+    case slib_cmyk_8th:
+        return &cmyk_8th_;
+    case slib_rgb_r:
+        return &rgb_r_;
+    case slib_rgb_g:
+        return &rgb_g_;
+    case slib_rgb_b:
+        return &rgb_b_;
+    default:
+        return nullptr;
     }
 }
 
@@ -255,7 +267,7 @@ void CSpotTint::SetCmyk(float c, float m, float y, float k) noexcept
 
 void CSpotTint::GetChannels(float* out, int n) const noexcept
 {
-    const std::array<float, slib_max_process_channels> vector{cmyk_c_, cmyk_m_, cmyk_y_, cmyk_k_,
+    const std::array<float, slib_max_process_channels> vector{cmyk_c_,  cmyk_m_,  cmyk_y_,      cmyk_k_,
                                                               cmyk_or_, cmyk_gr_, cmyk_violet_, cmyk_8th_};
     std::copy_n(vector.begin(), 4 + extra_count(n), out);
 }

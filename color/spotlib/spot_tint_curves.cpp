@@ -227,8 +227,7 @@ bool CSpotInk::CalcLut8(float* table, int n, bool white_on, float white_scale, b
 {
     fill_lut8_channels(*this, slib_channel_count(n), dotgain256, action, table);
     SampleChannelCurve8(white_on, &CSpotTint::GetWhite, table + slib_lut8_white * slib_lut8_entries, white_scale);
-    SampleChannelCurve8(silver_on, &CSpotTint::GetSilver, table + slib_lut8_silver * slib_lut8_entries,
-                        silver_scale);
+    SampleChannelCurve8(silver_on, &CSpotTint::GetSilver, table + slib_lut8_silver * slib_lut8_entries, silver_scale);
     slib_remove_background8(*this, table, background_action, background_mode);
     return true;
 }
@@ -243,8 +242,7 @@ bool CSpotInk::CalcLut8Model(float* table, bool white_on, float white_scale, boo
         expand_lut8_corners(*model, table);
     }
     SampleChannelCurve8(white_on, &CSpotTint::GetWhite, table + slib_lut8_white * slib_lut8_entries, white_scale);
-    SampleChannelCurve8(silver_on, &CSpotTint::GetSilver, table + slib_lut8_silver * slib_lut8_entries,
-                        silver_scale);
+    SampleChannelCurve8(silver_on, &CSpotTint::GetSilver, table + slib_lut8_silver * slib_lut8_entries, silver_scale);
     slib_remove_background8(*this, table, background_action, background_mode);
     return true;
 }

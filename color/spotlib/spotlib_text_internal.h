@@ -31,7 +31,10 @@ void assign_w(String_desc* target, std::u16string_view text);
 }
 
 // White space as the descriptor trims know it: TAB, LF, VT, FF, CR and blank.
-[[nodiscard]] constexpr bool is_white(char16_t c) noexcept { return c == u' ' || (c >= 9 && c <= 13); }
+[[nodiscard]] constexpr bool is_white(char16_t c) noexcept
+{
+    return c == u' ' || (c >= 9 && c <= 13);
+}
 [[nodiscard]] std::string_view trim(std::string_view text) noexcept;
 
 // An 8-bit name as 16-bit text: UTF-8 when well-formed, else Windows-1252.

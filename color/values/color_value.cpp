@@ -407,8 +407,8 @@ bool cval_get_name(const Color_value* v, String_desc* out)
         const Cval_static_colors& s = cval_static_colors();
         const std::array<std::pair<const Color_value*, std::string_view>, 4> process{
             {{&s.cyan, "Cyan"}, {&s.magenta, "Magenta"}, {&s.yellow, "Yellow"}, {&s.black, "Black"}}};
-        const auto found = std::find_if(process.begin(), process.end(),
-                                        [v](const auto& p) { return cval_equal(v, p.first); });
+        const auto found =
+            std::find_if(process.begin(), process.end(), [v](const auto& p) { return cval_equal(v, p.first); });
         if (found == process.end()) {
             return false;
         }

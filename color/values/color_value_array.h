@@ -39,7 +39,10 @@ public:
     // values may be elements of this array, and running out of storage leaves the array as it was.
     void copy_values(std::span<const Color_value> values);
     // copy_values of the other array's elements.
-    void assign(const Color_value_array& other) { copy_values(std::span<const Color_value>(other.begin(), other.end())); }
+    void assign(const Color_value_array& other)
+    {
+        copy_values(std::span<const Color_value>(other.begin(), other.end()));
+    }
 };
 
 #endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_ARRAY_H

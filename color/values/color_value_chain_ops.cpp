@@ -46,7 +46,8 @@ bool chain_of(const std::vector<const Color_value*>& parts, Color_value* head) n
 bool equal_nocase(std::string_view a, std::string_view b) noexcept
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return cval_upper_ascii(static_cast<unsigned char>(x)) == cval_upper_ascii(static_cast<unsigned char>(y));
+               return cval_upper_ascii(static_cast<unsigned char>(x)) ==
+                      cval_upper_ascii(static_cast<unsigned char>(y));
            });
 }
 
@@ -189,8 +190,8 @@ void cval_merge_chains(Color_value* v, const Color_value* other) noexcept
             }
             return;
         }
-        const auto same = std::find_if(spots.begin(), spots.end(),
-                                       [part](const Color_value& s) { return s.name == part->name; });
+        const auto same =
+            std::find_if(spots.begin(), spots.end(), [part](const Color_value& s) { return s.name == part->name; });
         if (same != spots.end()) {
             cval_set_tint(&*same, std::min(same->tint + part->tint, 100.0F));
         } else {

@@ -61,8 +61,7 @@ bool lab_to_channels(std::span<const float, 3> lab, Icc_transform_set* set, Cval
 bool rgb_to_channels(std::span<const std::int32_t, 3> rgb, Icc_transform_set* set, Cval_four& ymck) noexcept
 {
     std::array<std::int32_t, 4> bytes{};
-    const bool through_set =
-        set != nullptr && (set->build_rgb_to_cmyk() & 1U) != 0 && set->rgb_to_cmyk(rgb, bytes);
+    const bool through_set = set != nullptr && (set->build_rgb_to_cmyk() & 1U) != 0 && set->rgb_to_cmyk(rgb, bytes);
     if (!through_set && !cval_detail::builtin_rgb_to_cmyk8(rgb, bytes)) {
         return false;
     }
@@ -121,7 +120,8 @@ void cval_get_full_cmyk(const Color_value* v, Cval_four& ymck) noexcept
     }
     if (v->tint != 0.0F) {
         const float fraction = v->tint / 100.0F;
-        std::transform(channels.begin(), channels.end(), channels.begin(), [fraction](float c) { return c / fraction; });
+        std::transform(channels.begin(), channels.end(), channels.begin(),
+                       [fraction](float c) { return c / fraction; });
     }
     ymck = channels;
 }

@@ -72,8 +72,7 @@ Cond_value catalogue_lookup(std::string_view name, Color_value* out) noexcept;
 // *stop is the index of the first unit not read. With stop_at_other, a character that is not a key
 // letter ends the scan as a blank does; otherwise it fails it.
 int scan_letters_units(std::string_view keys, std::span<const char16_t> text, std::span<float> values,
-                       bool stop_at_other, std::size_t* stop, std::uint32_t* t_mask,
-                       std::uint32_t* star_mask) noexcept;
+                       bool stop_at_other, std::size_t* stop, std::uint32_t* t_mask, std::uint32_t* star_mask) noexcept;
 
 }  // namespace cval_detail
 

@@ -77,9 +77,9 @@ void store_part(const Color_value* part, const Icc_store& out) noexcept
     if (!name.empty()) {
         static_cast<void>(out.u16_le(offset_name_words, name_offset_words));
         static_cast<void>(out.u16_le(offset_name_length, static_cast<std::uint16_t>(name.size())));
-        static_cast<void>(out.put(cval_packed_header_size,
-                                  std::span<const std::uint8_t>(
-                                      reinterpret_cast<const std::uint8_t*>(name.data()), name.size())));
+        static_cast<void>(
+            out.put(cval_packed_header_size,
+                    std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(name.data()), name.size())));
     }
     store_four(out, offset_definition, part->definition);
     store_four(out, offset_secondary, part->secondary);
@@ -125,8 +125,7 @@ bool read_long_part(const Icc_reader& in, Long_part& part) noexcept
     }
     // The length is also the next part's offset: shorter than the fixed bytes, the next part would
     // overlap this one.
-    if (length < cval_packed_header_size || length % word_size != 0 || !in.has(0, length) ||
-        kind > highest_kind) {
+    if (length < cval_packed_header_size || length % word_size != 0 || !in.has(0, length) || kind > highest_kind) {
         return false;
     }
     if (name_words != 0) {

@@ -174,8 +174,7 @@ bool starts_with_register(Units text) noexcept
 
 // The unquoted groups, each tried on the whole text. `stop_at_other` lets a group end before text it
 // does not know (the caller takes the rest).
-Part_result parse_group(Color_value* v, Units text, bool stop_at_other, std::uint32_t* t_mask,
-                        std::uint32_t* star_mask)
+Part_result parse_group(Color_value* v, Units text, bool stop_at_other, std::uint32_t* t_mask, std::uint32_t* star_mask)
 {
     std::array<float, 4> values{};
     const std::span<float, 3> triple(values.data(), 3);
@@ -216,8 +215,7 @@ Part_result parse_group(Color_value* v, Units text, bool stop_at_other, std::uin
 }
 
 // One part into the head of *v (its chain kept). `want_rest`: the part may end before the text does.
-Part_result parse_part(Color_value* v, Units text, bool want_rest, std::uint32_t* t_mask,
-                       std::uint32_t* star_mask)
+Part_result parse_part(Color_value* v, Units text, bool want_rest, std::uint32_t* t_mask, std::uint32_t* star_mask)
 {
     for (std::uint32_t* mask : {t_mask, star_mask}) {
         if (mask != nullptr) {
@@ -251,8 +249,7 @@ struct Parse_result {
     std::size_t rest = 0;  // index where the rest starts
 };
 
-Parse_result parse_chain(Color_value* v, Units text, bool want_rest, std::uint32_t* t_mask,
-                         std::uint32_t* star_mask)
+Parse_result parse_chain(Color_value* v, Units text, bool want_rest, std::uint32_t* t_mask, std::uint32_t* star_mask)
 {
     cval_free_alternates(v);
     const Part_result head = parse_part(v, text, true, t_mask, star_mask);

@@ -81,8 +81,7 @@ bool model_cmyk_to_rgb(const Device_model& model, std::span<const float, 4> ymck
     return with_conversions([&](const Cval_default_conversions& r) { r.model_cmyk_to_rgb(model, ymck, rgb); });
 }
 
-bool model_rgb_to_xyz(const Device_model& model, std::span<const std::int32_t, 3> rgb,
-                      std::span<float, 3> xyz) noexcept
+bool model_rgb_to_xyz(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz) noexcept
 {
     return with_conversions([&](const Cval_default_conversions& r) { r.model_rgb_to_xyz(model, rgb, xyz); });
 }

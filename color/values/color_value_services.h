@@ -36,8 +36,7 @@ struct Cval_default_conversions {
     std::uint8_t (*cmyk8_to_gray_k)(std::uint32_t ymck_pixel);
     // A device model's CMYK to RGB floats and its RGB integers to XYZ.
     void (*model_cmyk_to_rgb)(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb);
-    void (*model_rgb_to_xyz)(const Device_model& model, std::span<const std::int32_t, 3> rgb,
-                             std::span<float, 3> xyz);
+    void (*model_rgb_to_xyz)(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz);
 };
 
 // The catalogue of named colours: completes *out with the catalogue colour of the 8-bit name (match

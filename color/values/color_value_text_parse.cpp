@@ -66,8 +66,7 @@ void add_digit(Slot& s, unsigned digit) noexcept
 float to_float(const Slot& s) noexcept
 {
     constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
-    const float magnitude =
-        s.value > largest ? std::numeric_limits<float>::infinity() : static_cast<float>(s.value);
+    const float magnitude = s.value > largest ? std::numeric_limits<float>::infinity() : static_cast<float>(s.value);
     return s.negative ? -magnitude : magnitude;
 }
 
@@ -202,8 +201,8 @@ int cval_scan_letters8(std::string_view keys, const String_desc* text, std::span
     return scan_letters<char>(keys, text, values, rest, t_mask, star_mask);
 }
 
-int cval_scan_letters16(std::string_view keys, const String_desc* text, std::span<float> values,
-                        String_desc* rest, std::uint32_t* t_mask, std::uint32_t* star_mask)
+int cval_scan_letters16(std::string_view keys, const String_desc* text, std::span<float> values, String_desc* rest,
+                        std::uint32_t* t_mask, std::uint32_t* star_mask)
 {
     return scan_letters<char16_t>(keys, text, values, rest, t_mask, star_mask);
 }
@@ -251,8 +250,7 @@ int cval_parse_hsb16(std::span<float, 3> hsb, const String_desc* text, String_de
 namespace cval_detail {
 
 int scan_letters_units(std::string_view keys, std::span<const char16_t> text, std::span<float> values,
-                       bool stop_at_other, std::size_t* stop, std::uint32_t* t_mask,
-                       std::uint32_t* star_mask) noexcept
+                       bool stop_at_other, std::size_t* stop, std::uint32_t* t_mask, std::uint32_t* star_mask) noexcept
 {
     return scan_units(keys, text, values, stop_at_other, stop, t_mask, star_mask);
 }

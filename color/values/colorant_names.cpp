@@ -22,12 +22,12 @@ constexpr std::array<std::string_view, 2> violet_names{"Violet", "Hexachrome Vio
 constexpr std::array<std::string_view, 1> pink_names{"Pink"};
 
 constexpr std::array<std::span<const std::string_view>, 10> family_names{
-    cyan_names, magenta_names, yellow_names, black_names, green_names,
-    orange_names, red_names, blue_names, violet_names, pink_names};
+    cyan_names,   magenta_names, yellow_names, black_names,  green_names,
+    orange_names, red_names,     blue_names,   violet_names, pink_names};
 
 constexpr std::array<Colorant_family, 10> families{
-    Colorant_family::cyan,  Colorant_family::magenta, Colorant_family::yellow, Colorant_family::black,
-    Colorant_family::green, Colorant_family::orange,  Colorant_family::red,    Colorant_family::blue,
+    Colorant_family::cyan,   Colorant_family::magenta, Colorant_family::yellow, Colorant_family::black,
+    Colorant_family::green,  Colorant_family::orange,  Colorant_family::red,    Colorant_family::blue,
     Colorant_family::violet, Colorant_family::pink};
 
 }  // namespace

@@ -61,8 +61,8 @@ void make_mem_file(char* place, const void* image, std::uint32_t size)
     std::memcpy(place + mem_file_size_at, &size, sizeof size);
 }
 
-std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count,
-                          const char* places, const std::int16_t* intents, Chain& out)
+std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count, const char* places,
+                          const std::int16_t* intents, Chain& out)
 {
     if (count < 0 || count > lgo_max_places || (count > 0 && (places == nullptr || intents == nullptr))) {
         return lgo_answer_refused;

@@ -80,9 +80,9 @@ std::uint16_t make_link(std::uint32_t input_space, std::uint32_t output_space, s
     }
     const bool sixteen_bit = (options & option_16bit) != 0;
     auto made = std::make_unique<Link>();
-    made->transform = make_transform(chain, input_pixel_format(chain.input_space, sixteen_bit),
-                                     pixel_format(chain.output_space, sixteen_bit, (options & option_extra_channel) != 0),
-                                     flags);
+    made->transform =
+        make_transform(chain, input_pixel_format(chain.input_space, sixteen_bit),
+                       pixel_format(chain.output_space, sixteen_bit, (options & option_extra_channel) != 0), flags);
     if (!made->transform) {
         return lgo_answer_refused;
     }
@@ -113,9 +113,9 @@ LOGOSYNC_EXPORT std::uint16_t LgoProfiles2Link(std::uint32_t input_space, std::u
     return lgo::make_link(input_space, output_space, count, places, intents, options, cmsFLAGS_NOCACHE, link);
 }
 
-LOGOSYNC_EXPORT std::uint16_t LgoProfiles2DVL(std::uint32_t input_space, std::uint32_t output_space,
-                                              std::int32_t count, const char* places, const std::int16_t* intents,
-                                              std::uint32_t options, const void* link_options, void** link)
+LOGOSYNC_EXPORT std::uint16_t LgoProfiles2DVL(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count,
+                                              const char* places, const std::int16_t* intents, std::uint32_t options,
+                                              const void* link_options, void** link)
 {
     if (link == nullptr || link_options == nullptr) {
         return lgo_answer_refused;
@@ -171,10 +171,9 @@ LOGOSYNC_EXPORT std::uint16_t LgoConcatProfiles(void* match, std::uint32_t input
 }
 
 LOGOSYNC_EXPORT std::uint16_t LgoICCMatchColors(void* match, std::uint32_t options, const void* input, void* output,
-                                                std::int32_t count, std::int32_t in_channels,
-                                                std::int32_t out_channels, std::int16_t input_gap,
-                                                std::int16_t output_gap, std::int16_t sample_size,
-                                                std::int16_t /*param*/)
+                                                std::int32_t count, std::int32_t in_channels, std::int32_t out_channels,
+                                                std::int16_t input_gap, std::int16_t output_gap,
+                                                std::int16_t sample_size, std::int16_t /*param*/)
 {
     auto* found = lgo::matches().find(match);
     if (found == nullptr || !found->filled || (sample_size != 1 && sample_size != 2)) {

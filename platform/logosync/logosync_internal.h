@@ -13,9 +13,9 @@
 
 namespace lgo {
 
+using stand_in::lcms_context;
 using stand_in::Lcms_profile;
 using stand_in::Lcms_transform;
-using stand_in::lcms_context;
 
 // Little CMS counts channels in four bits of its format word.
 inline constexpr int max_format_channels = 15;
@@ -45,8 +45,8 @@ struct Match {
 void make_mem_file(char* place, const void* image, std::uint32_t size);
 // The chain of a call: lgo_answer_ok, lgo_answer_refused, or lgo_answer_load_profiles + i for a file
 // name in place i that cannot be read.
-std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count,
-                          const char* places, const std::int16_t* intents, Chain& out);
+std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space, std::int32_t count, const char* places,
+                          const std::int16_t* intents, Chain& out);
 // The format word of a side, 0 for a space Little CMS cannot be given.
 cmsUInt32Number pixel_format(cmsColorSpaceSignature space, bool sixteen_bit, bool extra_channel);
 // The format word of the input side: gray input is ink coverage (0 white), unlike gray output.

@@ -13,9 +13,11 @@ namespace {
 // The library entry: keep our own module handle for resource loading until the viewer names it.
 // (On this platform the loader runs it as a constructor; there are no thread notifications to
 // turn off.)
-__attribute__((constructor)) void library_entry() {
+__attribute__((constructor)) void library_entry()
+{
     win::HMODULE module = nullptr;
-    if (win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                 reinterpret_cast<const void*>(&library_entry), &module)) {
         host_set_module(module);
     }
@@ -24,7 +26,8 @@ __attribute__((constructor)) void library_entry() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int PlugInMain(Version offered, Version* answered, Proc* setup,
-                                                                 const Host_data* data) {
+                                                                 const Host_data* data)
+{
     if (data != nullptr && data->instance != nullptr) host_set_module(data->instance);
     if (answered != nullptr) *answered = host_answer_version(offered);
     if (setup != nullptr) *setup = reinterpret_cast<Proc>(host_setup_sdk);

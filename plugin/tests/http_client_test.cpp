@@ -16,9 +16,13 @@ using lumora_test::Http_reply;
 using lumora_test::Http_request;
 using lumora_test::Http_test_server;
 
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string u16(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
-std::string bytes(const String_desc& d) {
+std::string bytes(const String_desc& d)
+{
     return std::string(d.text_n() == nullptr ? "" : d.text_n(), dsc_length_n(&d));
 }
 
@@ -29,7 +33,8 @@ struct Posted {
     std::string answer;
 };
 
-Posted post(const std::u16string& url, const std::string& body) {
+Posted post(const std::u16string& url, const std::string& body)
+{
     const String_desc agent = w(u"Lumora");
     const String_desc address = w(url);
     const String_desc headers = w(u"Content-Type: application/x-www-form-urlencoded\r\n");
@@ -43,7 +48,8 @@ Posted post(const std::u16string& url, const std::string& body) {
     return out;
 }
 
-TEST(HttpPost, SendsTheBodyAndReadsTheWholeAnswerAsReceived) {
+TEST(HttpPost, SendsTheBodyAndReadsTheWholeAnswerAsReceived)
+{
     std::string answer = "<JMF>";
     answer += std::string("\0\x01", 2);  // zero bytes stay in the answer
     while (answer.size() < 50000) answer += "<Response ReturnCode=\"0\"/>";
@@ -69,7 +75,8 @@ TEST(HttpPost, SendsTheBodyAndReadsTheWholeAnswerAsReceived) {
     EXPECT_EQ(requests[0].header("User-Agent"), "Lumora");
 }
 
-TEST(HttpPost, AnAnswerPastTheLimitIsAFailureNotAnAnswer) {
+TEST(HttpPost, AnAnswerPastTheLimitIsAFailureNotAnAnswer)
+{
     for (const std::size_t size : {http_max_answer_bytes, http_max_answer_bytes + 1}) {
         SCOPED_TRACE(size);
         Http_test_server server([&](const Http_request&) {
@@ -85,7 +92,8 @@ TEST(HttpPost, AnAnswerPastTheLimitIsAFailureNotAnAnswer) {
     }
 }
 
-TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost) {
+TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
+{
     Http_test_server target([](const Http_request&) {
         Http_reply reply;
         reply.status = 202;
@@ -130,7 +138,8 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost) {
     EXPECT_EQ(out.error, win::ERROR_HTTP_HEADER_NOT_FOUND);
 }
 
-TEST(HttpPost, RedirectsNeverTakeTheMessageOffAnEncryptedConnection) {
+TEST(HttpPost, RedirectsNeverTakeTheMessageOffAnEncryptedConnection)
+{
     struct Case {
         std::u16string from;
         std::u16string to;
@@ -147,7 +156,8 @@ TEST(HttpPost, RedirectsNeverTakeTheMessageOffAnEncryptedConnection) {
     }
 }
 
-TEST(HttpPost, CredentialsOfTheUrlGoToTheConnection) {
+TEST(HttpPost, CredentialsOfTheUrlGoToTheConnection)
+{
     Http_test_server server([](const Http_request& r) {
         Http_reply reply;
         if (!r.has_header("Authorization")) {
@@ -167,7 +177,8 @@ TEST(HttpPost, CredentialsOfTheUrlGoToTheConnection) {
     for (const auto& r : server.requests()) EXPECT_NE(r.body, "");
 }
 
-TEST(HttpPost, AddressesItCannotUseFailWithTheirReason) {
+TEST(HttpPost, AddressesItCannotUseFailWithTheirReason)
+{
     struct Case {
         std::u16string url;
         win::DWORD error;
@@ -190,7 +201,8 @@ TEST(HttpPost, AddressesItCannotUseFailWithTheirReason) {
     }
 }
 
-TEST(HttpGet, HandsTheBodyToTheCallbackAndReportsTheStatus) {
+TEST(HttpGet, HandsTheBodyToTheCallbackAndReportsTheStatus)
+{
     std::string tile(150000, '\0');
     for (std::size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<char>(i * 7);
     Http_test_server server([&](const Http_request& r) {
@@ -234,7 +246,8 @@ TEST(HttpGet, HandsTheBodyToTheCallbackAndReportsTheStatus) {
     EXPECT_EQ(error, win::ERROR_NOT_ENOUGH_MEMORY);
 }
 
-TEST(HttpUrlParts, SplitsAtThePath) {
+TEST(HttpUrlParts, SplitsAtThePath)
+{
     struct Case {
         std::u16string url;
         int result;

@@ -43,11 +43,18 @@ namespace {
 
 State* state = nullptr;
 
-State& s() { return *state; }
+State& s()
+{
+    return *state;
+}
 
-[[noreturn]] void raise(std::int32_t code) { throw Host_error{code}; }
+[[noreturn]] void raise(std::int32_t code)
+{
+    throw Host_error{code};
+}
 
-Atom atom_of(const char* name) {
+Atom atom_of(const char* name)
+{
     auto& atoms = s().atoms;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (atoms[i] == name) return static_cast<Atom>(i + 1);
@@ -56,29 +63,34 @@ Atom atom_of(const char* name) {
     return static_cast<Atom>(atoms.size());
 }
 
-const std::string& atom_text(Atom atom) {
+const std::string& atom_text(Atom atom)
+{
     if (atom == 0 || atom > s().atoms.size()) raise(error_bad_parameter);
     return s().atoms[atom - 1u];
 }
 
-Cos_obj hand_out(Object object) {
+Cos_obj hand_out(Object object)
+{
     s().objects.push_back(std::move(object));
     return Cos_obj{static_cast<std::uint32_t>(s().objects.size()), 0};
 }
 
-Object& object_of(Cos_obj obj) {
+Object& object_of(Cos_obj obj)
+{
     if (obj.id == 0 || obj.id > s().objects.size()) raise(error_bad_object);
     return s().objects[obj.id - 1u];
 }
 
-Page& page_of(host_abi::Page page) {
+Page& page_of(host_abi::Page page)
+{
     for (auto& p : s().world.pages) {
         if (reinterpret_cast<host_abi::Page>(&p) == page) return p;
     }
     raise(error_bad_object);
 }
 
-int page_index(host_abi::Page page) {
+int page_index(host_abi::Page page)
+{
     auto& pages = s().world.pages;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (reinterpret_cast<host_abi::Page>(&pages[i]) == page) return static_cast<int>(i);
@@ -86,7 +98,8 @@ int page_index(host_abi::Page page) {
     raise(error_bad_object);
 }
 
-Annotation& annotation_of(int page, int index) {
+Annotation& annotation_of(int page, int index)
+{
     auto& pages = s().world.pages;
     if (page < 0 || static_cast<std::size_t>(page) >= pages.size()) raise(error_bad_object);
     auto& list = pages[static_cast<std::size_t>(page)].annotations;
@@ -95,66 +108,86 @@ Annotation& annotation_of(int page, int index) {
 }
 
 // Annot: id = page + 1, generation = index.
-Annotation& annotation_of(Annot annot) {
+Annotation& annotation_of(Annot annot)
+{
     return annotation_of(static_cast<int>(annot.id) - 1, static_cast<int>(annot.generation));
 }
 
-Text& text_of(Host_text text) {
+Text& text_of(Host_text text)
+{
     for (auto& t : s().texts) {
         if (reinterpret_cast<Host_text>(t.get()) == text) return *t;
     }
     raise(error_bad_object);
 }
 
-Host_text new_text(std::u16string value) {
+Host_text new_text(std::u16string value)
+{
     s().texts.push_back(std::make_unique<Text>(Text{std::move(value), {}}));
     return reinterpret_cast<Host_text>(s().texts.back().get());
 }
 
 // ---- Core
-void core_push(Exception_frame*, Frame_return) { ++s().world.frames_open; }
-void core_pop() { --s().world.frames_open; }
-Atom core_atom(const char* name) { return atom_of(name); }
-const char* core_atom_text(Atom atom) { return atom_text(atom).c_str(); }
+void core_push(Exception_frame*, Frame_return)
+{
+    ++s().world.frames_open;
+}
+void core_pop()
+{
+    --s().world.frames_open;
+}
+Atom core_atom(const char* name)
+{
+    return atom_of(name);
+}
+const char* core_atom_text(Atom atom)
+{
+    return atom_text(atom).c_str();
+}
 
 // ---- Cos
-std::int32_t cos_type(Cos_obj obj) {
+std::int32_t cos_type(Cos_obj obj)
+{
     if (obj.id == 0) return cos_null;
     const Object& o = object_of(obj);
     if (o.is_dict) return cos_dict;
     switch (o.value.kind) {
-        case Value::Kind::boolean:
-            return cos_boolean;
-        case Value::Kind::name:
-            return cos_name;
-        case Value::Kind::string:
-            return cos_string;
-        case Value::Kind::null:
-            break;
+    case Value::Kind::boolean:
+        return cos_boolean;
+    case Value::Kind::name:
+        return cos_name;
+    case Value::Kind::string:
+        return cos_string;
+    case Value::Kind::null:
+        break;
     }
     return cos_null;
 }
 
-std::int32_t cos_bool(Cos_obj obj) {
+std::int32_t cos_bool(Cos_obj obj)
+{
     const Object& o = object_of(obj);
     if (o.is_dict || o.value.kind != Value::Kind::boolean) raise(error_bad_object);
     return o.value.flag ? 1 : 0;
 }
 
-Atom cos_name_atom(Cos_obj obj) {
+Atom cos_name_atom(Cos_obj obj)
+{
     const Object& o = object_of(obj);
     if (o.is_dict || o.value.kind != Value::Kind::name) raise(error_bad_object);
     return atom_of(o.value.text.c_str());
 }
 
-const char* cos_string_bytes(Cos_obj obj, std::int32_t* length) {
+const char* cos_string_bytes(Cos_obj obj, std::int32_t* length)
+{
     const Object& o = object_of(obj);
     if (o.is_dict || o.value.kind != Value::Kind::string) raise(error_bad_object);
     if (length != nullptr) *length = static_cast<std::int32_t>(o.value.text.size());
     return o.value.text.c_str();
 }
 
-Cos_obj cos_dict_get(Cos_obj dict, Atom key) {
+Cos_obj cos_dict_get(Cos_obj dict, Atom key)
+{
     const Object& o = object_of(dict);
     if (!o.is_dict) raise(error_bad_object);
     auto& entries = annotation_of(o.page, o.index).entries;
@@ -163,29 +196,39 @@ Cos_obj cos_dict_get(Cos_obj dict, Atom key) {
     return hand_out(Object{false, 0, 0, found->second});
 }
 
-Cos_obj cos_new_bool(Cos_doc, std::int32_t, std::int32_t value) {
+Cos_obj cos_new_bool(Cos_doc, std::int32_t, std::int32_t value)
+{
     return hand_out(Object{false, 0, 0, Value::boolean(value != 0)});
 }
 
-void cos_dict_put(Cos_obj dict, Atom key, Cos_obj value) {
+void cos_dict_put(Cos_obj dict, Atom key, Cos_obj value)
+{
     const Object& o = object_of(dict);
     if (!o.is_dict) raise(error_bad_object);
     annotation_of(o.page, o.index).entries[atom_text(key)] = object_of(value).value;
 }
 
 // ---- PDModel
-std::int32_t model_annot_valid(Annot annot) { return annotation_of(annot).valid ? 1 : 0; }
+std::int32_t model_annot_valid(Annot annot)
+{
+    return annotation_of(annot).valid ? 1 : 0;
+}
 
-Atom model_subtype(Annot annot) {
+Atom model_subtype(Annot annot)
+{
     auto& entries = annotation_of(annot).entries;
     auto found = entries.find("Subtype");
     if (found == entries.end()) raise(error_bad_object);
     return atom_of(found->second.text.c_str());
 }
 
-void model_rect(Annot annot, Fixed_rect* rect) { *rect = annotation_of(annot).rect; }
+void model_rect(Annot annot, Fixed_rect* rect)
+{
+    *rect = annotation_of(annot).rect;
+}
 
-std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
+std::int32_t model_title(Annot annot, char* buffer, std::int32_t size)
+{
     auto& entries = annotation_of(annot).entries;
     auto found = entries.find("T");
     if (found == entries.end()) return 0;
@@ -198,40 +241,55 @@ std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
     return static_cast<std::int32_t>(bytes.size());
 }
 
-Cos_obj model_annot_dict(Annot annot) {
+Cos_obj model_annot_dict(Annot annot)
+{
     annotation_of(annot);
     return hand_out(Object{true, static_cast<int>(annot.id) - 1, static_cast<int>(annot.generation), {}});
 }
 
-Cos_doc model_cos_doc(Doc) { return reinterpret_cast<Cos_doc>(&s().cos_doc_tag); }
-std::int32_t model_page_count(Doc) { return static_cast<std::int32_t>(s().world.pages.size()); }
+Cos_doc model_cos_doc(Doc)
+{
+    return reinterpret_cast<Cos_doc>(&s().cos_doc_tag);
+}
+std::int32_t model_page_count(Doc)
+{
+    return static_cast<std::int32_t>(s().world.pages.size());
+}
 
-host_abi::Page model_acquire(Doc, std::int32_t index) {
+host_abi::Page model_acquire(Doc, std::int32_t index)
+{
     auto& pages = s().world.pages;
     if (index < 0 || static_cast<std::size_t>(index) >= pages.size()) raise(error_out_of_range);
     ++s().world.pages_acquired;
     return reinterpret_cast<host_abi::Page>(&pages[static_cast<std::size_t>(index)]);
 }
 
-void model_release(host_abi::Page page) {
+void model_release(host_abi::Page page)
+{
     page_of(page);
     --s().world.pages_acquired;
 }
 
-Annot model_annot(host_abi::Page page, std::int32_t index) {
+Annot model_annot(host_abi::Page page, std::int32_t index)
+{
     const int p = page_index(page);
     annotation_of(p, index);
     return Annot{static_cast<std::uint32_t>(p + 1), static_cast<std::uint32_t>(index)};
 }
 
-std::int32_t model_annot_count(host_abi::Page page) {
+std::int32_t model_annot_count(host_abi::Page page)
+{
     return static_cast<std::int32_t>(page_of(page).annotations.size());
 }
 
 // ---- Host texts: PDF text strings are UTF-16BE after FE FF (to two zero bytes), else Latin-1.
-Host_text text_from_16(const char16_t* value, std::int32_t) { return new_text(value == nullptr ? u"" : value); }
+Host_text text_from_16(const char16_t* value, std::int32_t)
+{
+    return new_text(value == nullptr ? u"" : value);
+}
 
-Host_text text_from_pdf(const char* bytes) {
+Host_text text_from_pdf(const char* bytes)
+{
     std::u16string out;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     if (b[0] == 0xFE && b[1] == 0xFF) {
@@ -244,7 +302,8 @@ Host_text text_from_pdf(const char* bytes) {
     return new_text(std::move(out));
 }
 
-void text_destroy(Host_text text) {
+void text_destroy(Host_text text)
+{
     auto& texts = s().texts;
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         if (reinterpret_cast<Host_text>(it->get()) == text) {
@@ -255,42 +314,59 @@ void text_destroy(Host_text text) {
     raise(error_bad_object);
 }
 
-const char16_t* text_get_16(Host_text text, std::int32_t) { return text_of(text).text.c_str(); }
+const char16_t* text_get_16(Host_text text, std::int32_t)
+{
+    return text_of(text).text.c_str();
+}
 
-const char* text_get_8(Host_text text, std::int32_t) {
+const char* text_get_8(Host_text text, std::int32_t)
+{
     Text& t = text_of(text);
     t.bytes8.clear();
     for (char16_t c : t.text) t.bytes8.push_back(c < 0x100 ? static_cast<char>(c) : '?');
     return t.bytes8.c_str();
 }
 
-float fixed_to_float(Fixed value) { return static_cast<float>(value) / 65536.0F; }
+float fixed_to_float(Fixed value)
+{
+    return static_cast<float>(value) / 65536.0F;
+}
 
 // ---- AcroView
-Doc_view view_of_doc(Doc doc) {
+Doc_view view_of_doc(Doc doc)
+{
     if (doc != reinterpret_cast<Doc>(&s().doc_tag)) raise(error_bad_object);
     return reinterpret_cast<Doc_view>(&s().view_tag);
 }
 
-Page_view page_view_of(Doc_view) { return reinterpret_cast<Page_view>(&s().page_view_tag); }
+Page_view page_view_of(Doc_view)
+{
+    return reinterpret_cast<Page_view>(&s().page_view_tag);
+}
 
-host_abi::Page page_in_view(Page_view) {
+host_abi::Page page_in_view(Page_view)
+{
     auto& pages = s().world.pages;
     const auto index = static_cast<std::size_t>(s().world.page_in_view);
     if (index >= pages.size()) raise(error_out_of_range);
     return reinterpret_cast<host_abi::Page>(&pages[index]);
 }
 
-void clear_undo(Doc_view) { ++s().world.undo_clears; }
+void clear_undo(Doc_view)
+{
+    ++s().world.undo_clears;
+}
 
-std::int32_t save(Doc_view view) {
+std::int32_t save(Doc_view view)
+{
     if (view != reinterpret_cast<Doc_view>(&s().view_tag)) raise(error_bad_object);
     ++s().world.saves;
     if (s().world.save_raises) raise(error_io);
     return s().world.save_answer;
 }
 
-std::int32_t alert(const Alert_params* params) {
+std::int32_t alert(const Alert_params* params)
+{
     Alert a;
     a.size = params->size;
     a.title = params->title != nullptr ? text_of(params->title).text : u"";
@@ -302,13 +378,15 @@ std::int32_t alert(const Alert_params* params) {
 }
 
 template <Table_id T, int N>
-void serve(typename Entry<T, N>::Fn fn) {
+void serve(typename Entry<T, N>::Fn fn)
+{
     auto& list = s().entries[static_cast<std::size_t>(T)];
     if (list.size() <= static_cast<std::size_t>(N)) list.resize(static_cast<std::size_t>(N) + 1, nullptr);
     list[static_cast<std::size_t>(N)] = reinterpret_cast<Proc>(fn);
 }
 
-void serve_all() {
+void serve_all()
+{
     serve<Table_id::Core, 2>(core_push);
     serve<Table_id::Core, 3>(core_pop);
     serve<Table_id::Core, 5>(core_atom);
@@ -345,7 +423,10 @@ void serve_all() {
     serve<Table_id::AcroView, 502>(clear_undo);
 }
 
-Fixed fixed(double points) { return static_cast<Fixed>(points * 65536.0); }
+Fixed fixed(double points)
+{
+    return static_cast<Fixed>(points * 65536.0);
+}
 
 }  // namespace
 
@@ -354,7 +435,8 @@ struct Fake_host::Saved {
     State state;
 };
 
-Fake_host::Fake_host() : saved_(new Saved) {
+Fake_host::Fake_host() : saved_(new Saved)
+{
     saved_->binding = host_binding();
     state = &saved_->state;
     serve_all();
@@ -366,18 +448,26 @@ Fake_host::Fake_host() : saved_(new Saved) {
     }
 }
 
-Fake_host::~Fake_host() {
+Fake_host::~Fake_host()
+{
     host_binding() = saved_->binding;
     state = nullptr;
     delete saved_;
 }
 
-World& Fake_host::world() { return s().world; }
+World& Fake_host::world()
+{
+    return s().world;
+}
 
-Doc Fake_host::doc() const { return reinterpret_cast<Doc>(&s().doc_tag); }
+Doc Fake_host::doc() const
+{
+    return reinterpret_cast<Doc>(&s().doc_tag);
+}
 
 Annotation& Fake_host::add(int page, const std::string& subtype, const std::string& name, const std::string& contents,
-                           const std::string& title, std::array<double, 4> rect) {
+                           const std::string& title, std::array<double, 4> rect)
+{
     auto& pages = s().world.pages;
     if (pages.size() <= static_cast<std::size_t>(page)) pages.resize(static_cast<std::size_t>(page) + 1);
     Annotation annotation;

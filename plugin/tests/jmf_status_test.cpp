@@ -22,13 +22,15 @@ using lumora_test::Http_reply;
 using lumora_test::Http_request;
 using lumora_test::Http_test_server;
 
-String_desc n(const std::string& bytes) {
+String_desc n(const std::string& bytes)
+{
     String_desc d;
     if (!bytes.empty()) dsc_make_long_n(&d, bytes.data(), bytes.size());
     return d;
 }
 
-std::string ascii(const std::u16string& text) {
+std::string ascii(const std::u16string& text)
+{
     std::string out;
     for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
@@ -44,7 +46,8 @@ public:
     std::u16string monitor = u"The monitor's profile is OK.";
     std::u16string url;
 
-    void approval_name(Stamp_kind kind, String_desc* out) const override {
+    void approval_name(Stamp_kind kind, String_desc* out) const override
+    {
         const char16_t* names[] = {u"", u"release", u"reject", u"approved_with_comments"};
         dsc_assign_cstr_w(out, names[kind >= 0 && kind <= 3 ? kind : 0]);
     }
@@ -59,14 +62,16 @@ public:
 
 // ---- Reading the built message back.
 
-std::u16string attribute(const Xml_element& element, const char16_t* name) {
+std::u16string attribute(const Xml_element& element, const char16_t* name)
+{
     String_desc key = w(name);
     String_desc value(dsc_type_w);
     element.get_attribute(&key, &value);
     return units(value);
 }
 
-std::vector<const Xml_element*> children(const Xml_element& parent, const char16_t* name) {
+std::vector<const Xml_element*> children(const Xml_element& parent, const char16_t* name)
+{
     std::vector<const Xml_element*> out;
     for (std::int32_t i = 0; i < parent.child_count(); ++i) {
         if (units(parent.child_at(i)->name) == name) out.push_back(parent.child_at(i));
@@ -80,7 +85,8 @@ struct Built {
     const Xml_element* notification = nullptr;
 };
 
-void build(const Test_source& source, Fake_host& host, Built& out) {
+void build(const Test_source& source, Fake_host& host, Built& out)
+{
     String_desc text(dsc_type_w);
     ASSERT_EQ(jmf_build_status(source, host.doc(), &text), 1);
     out.text = units(text);
@@ -94,12 +100,14 @@ void build(const Test_source& source, Fake_host& host, Built& out) {
     EXPECT_EQ(host.world().pages_acquired, 0);
 }
 
-void stamp(Fake_host& host, int page, const char* name, const std::string& contents) {
+void stamp(Fake_host& host, int page, const char* name, const std::string& contents)
+{
     host.add(page, "Stamp", name, contents, "Reviewer", {10, 20.5, 110, -5.25}).entries["CSFeedback"] =
         Value::boolean(false);
 }
 
-TEST(JmfBuild, OneMilestonePerPageWithThePageCountsAndTheStatusOfEachPage) {
+TEST(JmfBuild, OneMilestonePerPageWithThePageCountsAndTheStatusOfEachPage)
+{
     Fake_host host;
     stamp(host, 0, "Kelm_Lumora_Accept", "Approved by Anna");
     host.add(0, "Popup", "", "never reported");
@@ -150,7 +158,8 @@ TEST(JmfBuild, OneMilestonePerPageWithThePageCountsAndTheStatusOfEachPage) {
     EXPECT_EQ(children(*milestones[2], u"Vrk:ApprovalAnnotation").size(), 1U);  // no Link
 }
 
-TEST(JmfBuild, TextsKeepTheirCharactersWithoutWhatXmlCannotCarry) {
+TEST(JmfBuild, TextsKeepTheirCharactersWithoutWhatXmlCannotCarry)
+{
     Fake_host host;
     // Contents in UTF-16BE: U+00DC, a control character, U+6F22, and U+1F600 as a surrogate pair.
     const std::string utf16be("\xFE\xFF\x00\xDC\x00\x01\x6F\x22\xD8\x3D\xDE\x00", 12);
@@ -177,7 +186,8 @@ TEST(JmfBuild, TextsKeepTheirCharactersWithoutWhatXmlCannotCarry) {
     EXPECT_NE(wire.find("\xC3\x9C\xE6\xBC\xA2\xF0\x9F\x98\x80"), std::string::npos);
 }
 
-TEST(JmfBuild, APageWithoutRecordsDoesNotHoldBackThePagesAfterIt) {
+TEST(JmfBuild, APageWithoutRecordsDoesNotHoldBackThePagesAfterIt)
+{
     Fake_host host;
     stamp(host, 0, "Kelm_Lumora_Accept", "one");
     host.add(1, "Link", "", "");
@@ -198,7 +208,8 @@ TEST(JmfBuild, APageWithoutRecordsDoesNotHoldBackThePagesAfterIt) {
     }
 }
 
-TEST(JmfBuild, TheStateCommentFollowsTheEvaluation) {
+TEST(JmfBuild, TheStateCommentFollowsTheEvaluation)
+{
     struct Case {
         bool approved;
         std::int32_t gamut;
@@ -227,7 +238,8 @@ TEST(JmfBuild, TheStateCommentFollowsTheEvaluation) {
     }
 }
 
-TEST(JmfBuild, NothingIsBuiltWithoutADocument) {
+TEST(JmfBuild, NothingIsBuiltWithoutADocument)
+{
     Fake_host host;
     Test_source source;
     String_desc out = w(u"unchanged");
@@ -237,7 +249,8 @@ TEST(JmfBuild, NothingIsBuiltWithoutADocument) {
 
 // ---- Answers.
 
-TEST(JmfParseResponse, ReportsOnlyErrorNotifications) {
+TEST(JmfParseResponse, ReportsOnlyErrorNotifications)
+{
     struct Case {
         std::string answer;
         std::u16string text;
@@ -271,7 +284,8 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications) {
     }
 }
 
-TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy) {
+TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
+{
     const std::string error_answer = "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"/></Response></JMF>";
     struct Case {
         int posted;
@@ -315,7 +329,8 @@ struct Production_system {
 
 class JmfTransmit : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         stamp(host, 0, "Kelm_Lumora_Accept", "fine");
         stamp(host, 1, "Kelm_Lumora_Rejected",
               "Gr\xFC\xDF"
@@ -324,12 +339,14 @@ protected:
     }
 
     bool marked() { return host.world().pages[1].annotations[0].entries["CSFeedback"].flag; }
-    void expect_nothing_marked() {
+    void expect_nothing_marked()
+    {
         EXPECT_FALSE(marked());
         EXPECT_EQ(host.world().saves, 0);
         EXPECT_EQ(host.world().undo_clears, 0);
     }
-    std::u16string alert_text() {
+    std::u16string alert_text()
+    {
         return host.world().alerts.empty() ? std::u16string() : host.world().alerts.back().message;
     }
 
@@ -337,14 +354,16 @@ protected:
     Test_source source;
 };
 
-Http_reply answer_with(const Production_system& system) {
+Http_reply answer_with(const Production_system& system)
+{
     Http_reply reply;
     reply.status = system.status;
     reply.body = system.answer;
     return reply;
 }
 
-TEST_F(JmfTransmit, ADeliveredMessageMarksTheStampsEmptiesTheUndoListAndSaves) {
+TEST_F(JmfTransmit, ADeliveredMessageMarksTheStampsEmptiesTheUndoListAndSaves)
+{
     Production_system system;
     Http_test_server server([&](const Http_request&) { return answer_with(system); });
     source.url = server.url16("/jmf?file={lumorafilename}&ok={release}&no={reject}");
@@ -374,7 +393,8 @@ TEST_F(JmfTransmit, ADeliveredMessageMarksTheStampsEmptiesTheUndoListAndSaves) {
     EXPECT_EQ(units(received.root.name), u"JMF");
 }
 
-TEST_F(JmfTransmit, ASaveThatFailsAfterADeliveredMessageIsShown) {
+TEST_F(JmfTransmit, ASaveThatFailsAfterADeliveredMessageIsShown)
+{
     Production_system system;
     Http_test_server server([&](const Http_request&) { return answer_with(system); });
     source.url = server.url16("/jmf");
@@ -393,7 +413,8 @@ TEST_F(JmfTransmit, ASaveThatFailsAfterADeliveredMessageIsShown) {
     }
 }
 
-TEST_F(JmfTransmit, AJmfErrorIsShownAndNothingIsMarked) {
+TEST_F(JmfTransmit, AJmfErrorIsShownAndNothingIsMarked)
+{
     Production_system system;
     system.answer =
         "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"><Comment>Unknown job</Comment>"
@@ -412,7 +433,8 @@ TEST_F(JmfTransmit, AJmfErrorIsShownAndNothingIsMarked) {
     EXPECT_EQ(host.world().frames_open, 0);
 }
 
-TEST_F(JmfTransmit, AnHttpErrorIsAFailureWhateverTheBody) {
+TEST_F(JmfTransmit, AnHttpErrorIsAFailureWhateverTheBody)
+{
     Production_system system;
     system.status = 500;
     system.answer = "database unavailable";
@@ -424,7 +446,8 @@ TEST_F(JmfTransmit, AnHttpErrorIsAFailureWhateverTheBody) {
     EXPECT_EQ(alert_text(), u"HTTP status 500\n\ndatabase unavailable");
 }
 
-TEST_F(JmfTransmit, ARedirectedMessageIsDeliveredAtTheNewAddress) {
+TEST_F(JmfTransmit, ARedirectedMessageIsDeliveredAtTheNewAddress)
+{
     Production_system system;
     Http_test_server target([&](const Http_request&) { return answer_with(system); });
     Http_test_server server([&](const Http_request&) {
@@ -441,7 +464,8 @@ TEST_F(JmfTransmit, ARedirectedMessageIsDeliveredAtTheNewAddress) {
     EXPECT_EQ(target.requests()[0].body, server.requests().at(0).body);
 }
 
-TEST_F(JmfTransmit, NoAnswerAtAllIsShownAsAnError) {
+TEST_F(JmfTransmit, NoAnswerAtAllIsShownAsAnError)
+{
     const std::string refused = "http://127.0.0.1:" + std::to_string(Http_test_server::unused_port()) + "/jmf";
     for (const std::u16string& url :
          {std::u16string(refused.begin(), refused.end()), std::u16string(u"not a url"), std::u16string()}) {
@@ -455,7 +479,8 @@ TEST_F(JmfTransmit, NoAnswerAtAllIsShownAsAnError) {
     }
 }
 
-TEST_F(JmfTransmit, WithoutADocumentNothingHappens) {
+TEST_F(JmfTransmit, WithoutADocumentNothingHappens)
+{
     source.url = u"http://127.0.0.1:1/";
     jmf_transmit_command(source, nullptr, "job.pdf");
     expect_nothing_marked();

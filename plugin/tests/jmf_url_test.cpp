@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(JmfPercentEncode, KeepsUnreservedBytesAndWritesTwoDigitsForEveryOther) {
+TEST(JmfPercentEncode, KeepsUnreservedBytesAndWritesTwoDigitsForEveryOther)
+{
     struct Case {
         std::string value;
         std::string encoded;
@@ -35,7 +36,8 @@ TEST(JmfPercentEncode, KeepsUnreservedBytesAndWritesTwoDigitsForEveryOther) {
     EXPECT_EQ(units(out), u"M%fcller%20%80");
 }
 
-TEST(JmfExpandTemplate, FillsThePlaceholdersAndKeepsEverythingElse) {
+TEST(JmfExpandTemplate, FillsThePlaceholdersAndKeepsEverythingElse)
+{
     const String_desc file = w(u"C:\\Proofs\\job 1.pdf");
     const String_desc computer = w(u"WS-07");
     const String_desc user = w(u"Anna Berg");
@@ -67,7 +69,8 @@ TEST(JmfExpandTemplate, FillsThePlaceholdersAndKeepsEverythingElse) {
     }
 }
 
-TEST(JmfExpandServerUrl, TakesThePageListsFromTheDocument) {
+TEST(JmfExpandServerUrl, TakesThePageListsFromTheDocument)
+{
     jmf_fake::Fake_host host;
     host.add(0, "Stamp", "Kelm_Lumora_Accept", "ok");
     host.add(1, "Stamp", "Kelm_Lumora_Rejected", "no");

@@ -8,7 +8,8 @@
 #include "tests/fixtures/proof_builder/proof_builder.h"
 
 // A block read from the profile's bytes, without a name.
-inline Profile_block_ptr block_of(const proof_fixture::Bytes& bytes) {
+inline Profile_block_ptr block_of(const proof_fixture::Bytes& bytes)
+{
     return Profile_block::from_memory(bytes, nullptr);
 }
 

@@ -12,7 +12,8 @@
 #include "tests/support/scoped_env.h"
 
 // The print profile of the status and report tests' proofs, made once.
-inline const proof_fixture::Bytes& print_profile() {
+inline const proof_fixture::Bytes& print_profile()
+{
     static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
     return bytes;
 }
@@ -24,7 +25,8 @@ protected:
     std::optional<Scoped_env> display_profile;
 
     // Writes the bytes to a file of the test's folder; its path.
-    std::string write_file(const std::string& name, const proof_fixture::Bytes& bytes) {
+    std::string write_file(const std::string& name, const proof_fixture::Bytes& bytes)
+    {
         const std::string path = (folder / name).string();
         folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return path;
@@ -32,14 +34,16 @@ protected:
 
     // Makes the profile the primary display's for the status objects made from now on; no profile
     // without bytes.
-    void use_display(const proof_fixture::Bytes& profile) {
+    void use_display(const proof_fixture::Bytes& profile)
+    {
         display_profile.reset();
         display_profile.emplace("LUMORA_DISPLAY_PROFILE",
                                 profile.empty() ? nullptr : write_file("display.icc", profile).c_str());
     }
 
     // Writes the proof and opens it; its document.
-    host_abi::Doc open_proof(const proof_fixture::Proof& proof, const std::string& name = "proof.pdf") {
+    host_abi::Doc open_proof(const proof_fixture::Proof& proof, const std::string& name = "proof.pdf")
+    {
         const std::string path = (folder / name).string();
         proof_fixture::write_proof(proof, path);
         EXPECT_TRUE(viewer.open(path)) << err.str();

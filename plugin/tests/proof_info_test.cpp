@@ -14,7 +14,8 @@ class Info_values : public Proof_test {
 protected:
     host_abi::Doc doc_ = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         Proof_test::SetUp();
         proof_fixture::Proof proof;
         proof.entries = {
@@ -33,14 +34,16 @@ protected:
         doc_ = open_proof(proof, "info.pdf");
     }
 
-    std::u16string text16(const char* key, bool reencode, bool* found) {
+    std::u16string text16(const char* key, bool reencode, bool* found)
+    {
         String_desc text(dsc_type_w);
         dsc_assign_cstr_w(&text, u"before");
         *found = proof_info_text(doc_, key, &text, reencode);
         return std::u16string(dsc_cstr_w(&text), dsc_length_w(&text));
     }
 
-    std::string text8(const char* key, bool reencode, bool* found) {
+    std::string text8(const char* key, bool reencode, bool* found)
+    {
         String_desc text;
         dsc_assign_cstr_n(&text, "before");
         *found = proof_info_text8_desc(doc_, key, &text, reencode);
@@ -48,7 +51,8 @@ protected:
     }
 };
 
-TEST_F(Info_values, SixteenBitReads) {
+TEST_F(Info_values, SixteenBitReads)
+{
     struct Case {
         const char* key;
         bool reencode;
@@ -77,7 +81,8 @@ TEST_F(Info_values, SixteenBitReads) {
     }
 }
 
-TEST_F(Info_values, EightBitReads) {
+TEST_F(Info_values, EightBitReads)
+{
     struct Case {
         const char* key;
         bool reencode;
@@ -86,12 +91,9 @@ TEST_F(Info_values, EightBitReads) {
     };
     const Case cases[] = {
         // The mark bytes, then the zero byte that ends a C string.
-        {"Utf16", false, true, "\xFE\xFF"},
-        {"Long511", false, true, std::string(511, 'a')},
-        {"Long512", false, false, "before"},
-        {"Empty", false, false, "before"},
-        {"Number", true, false, "before"},
-        {"PdfDoc", false, true, "\x80 \x92 caf\xE9"},
+        {"Utf16", false, true, "\xFE\xFF"},          {"Long511", false, true, std::string(511, 'a')},
+        {"Long512", false, false, "before"},         {"Empty", false, false, "before"},
+        {"Number", true, false, "before"},           {"PdfDoc", false, true, "\x80 \x92 caf\xE9"},
         {"PdfDoc", true, true, "\x95 \x99 caf\xE9"},
     };
     for (const auto& c : cases) {
@@ -106,12 +108,13 @@ TEST_F(Info_values, EightBitReads) {
     EXPECT_EQ(small[0], 'x');
 }
 
-TEST_F(Info_values, ReportLinesByStringTableKeys) {
+TEST_F(Info_values, ReportLinesByStringTableKeys)
+{
     proof_fixture::Proof proof = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(2));
     host_abi::Doc doc = open_proof(proof, "report.pdf");
     String_desc lines(dsc_type_w);
-    EXPECT_TRUE(proof_info_report_line(doc, 26, 43, &lines));    // the title, with its label
-    EXPECT_TRUE(proof_info_report_line(doc, 30, 47, &lines));    // no producer: no line
+    EXPECT_TRUE(proof_info_report_line(doc, 26, 43, &lines));     // the title, with its label
+    EXPECT_TRUE(proof_info_report_line(doc, 30, 47, &lines));     // no producer: no line
     EXPECT_FALSE(proof_info_report_line(doc, 9999, 43, &lines));  // no such key text
     const std::u16string text(dsc_cstr_w(&lines));
     EXPECT_NE(text.find(u"Spring brochure\r\n"), std::u16string::npos) << std::string(text.begin(), text.end());
@@ -123,7 +126,8 @@ TEST_F(Info_values, ReportLinesByStringTableKeys) {
     EXPECT_FALSE(proof_info_text8_by_id(doc, 9999, buffer, sizeof buffer, true));
 }
 
-TEST_F(Info_values, ReportsShowALongValueCut) {
+TEST_F(Info_values, ReportsShowALongValueCut)
+{
     proof_fixture::Proof proof = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(2));
     // A pair of surrogates (U+1F600) sits across the cut.
     std::string title(2 * (proof_info_max_display_units - 2), '\0');
@@ -139,7 +143,8 @@ TEST_F(Info_values, ReportsShowALongValueCut) {
     EXPECT_EQ(text.substr(text.size() - shown.size()), shown);
 }
 
-TEST_F(Info_values, SelectedStampIsDeletedAlone) {
+TEST_F(Info_values, SelectedStampIsDeletedAlone)
+{
     proof_fixture::Proof proof = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(2));
     proof.annotations = {{{"Kelm_Lumora_Accept"}, {"Kelm_Lumora_Reject"}, {"Other"}}};
     host_abi::Doc doc = open_proof(proof, "stamps.pdf");

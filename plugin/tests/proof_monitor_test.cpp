@@ -17,9 +17,13 @@ namespace {
 
 constexpr std::int64_t day = 86400;
 
-std::u16string terminated_text(String_desc* text) { return dsc_cstr_w(text); }
+std::u16string terminated_text(String_desc* text)
+{
+    return dsc_cstr_w(text);
+}
 
-TEST(Profile_age, ValidityPeriodInDays) {
+TEST(Profile_age, ValidityPeriodInDays)
+{
     // 2024-03-31 02:30 in Berlin lies in a daylight-saving change: ages count in real seconds.
     const std::int64_t now = 1711848600;
     struct Case {
@@ -35,7 +39,7 @@ TEST(Profile_age, ValidityPeriodInDays) {
         {31 * day, 0, monitor_state_outdated},
         {3650 * day, proof_validity_forever, monitor_state_usable},
         {3650 * day, 3649, monitor_state_outdated},
-        {-day, 0, monitor_state_usable},   // a profile dated in the future is young
+        {-day, 0, monitor_state_usable},  // a profile dated in the future is young
     };
     for (const auto& c : cases) {
         EXPECT_EQ(proof_profile_age_state(now - c.age, c.validity, now), c.state) << c.age << ' ' << c.validity;
@@ -44,9 +48,10 @@ TEST(Profile_age, ValidityPeriodInDays) {
     EXPECT_EQ(proof_profile_age_state(-1, proof_validity_forever, now), monitor_state_usable);
 }
 
-TEST(Profile_age, CreationDateIsLocalTime) {
+TEST(Profile_age, CreationDateIsLocalTime)
+{
     const Scoped_time_zone zone("Europe/Berlin");
-    const std::int64_t when = 1700000000;   // 2023-11-14 23:13:20 in Berlin
+    const std::int64_t when = 1700000000;  // 2023-11-14 23:13:20 in Berlin
     const auto profile = proof_fixture::with_creation_time(proof_fixture::display_profile(), when);
     EXPECT_EQ(proof_profile_creation_time(*block_of(profile)), when);
     String_desc text(dsc_type_w);
@@ -54,11 +59,15 @@ TEST(Profile_age, CreationDateIsLocalTime) {
     EXPECT_EQ(terminated_text(&text), u"Tue Nov 14 23:13:20 2023\n");
 }
 
-TEST(Profile_age, DamagedCreationDatesAreUnknown) {
+TEST(Profile_age, DamagedCreationDatesAreUnknown)
+{
     const std::uint16_t damaged[][6] = {
-        {2023, 13, 1, 0, 0, 0}, {2023, 0, 1, 0, 0, 0},   {2023, 1, 32, 0, 0, 0}, {2023, 1, 0, 0, 0, 0},
-        {2023, 1, 1, 24, 0, 0}, {2023, 1, 1, 0, 60, 0},  {2023, 1, 1, 0, 0, 60}, {65535, 65535, 65535, 65535, 65535, 65535},
-        {0, 0, 0, 0, 0, 0},     {1969, 12, 31, 0, 0, 0}, {3001, 1, 1, 0, 0, 0},
+        {2023, 13, 1, 0, 0, 0}, {2023, 0, 1, 0, 0, 0},
+        {2023, 1, 32, 0, 0, 0}, {2023, 1, 0, 0, 0, 0},
+        {2023, 1, 1, 24, 0, 0}, {2023, 1, 1, 0, 60, 0},
+        {2023, 1, 1, 0, 0, 60}, {65535, 65535, 65535, 65535, 65535, 65535},
+        {0, 0, 0, 0, 0, 0},     {1969, 12, 31, 0, 0, 0},
+        {3001, 1, 1, 0, 0, 0},
     };
     for (const auto& fields : damaged) {
         const auto profile = proof_fixture::with_creation_fields(proof_fixture::display_profile(), fields);
@@ -69,7 +78,8 @@ TEST(Profile_age, DamagedCreationDatesAreUnknown) {
     EXPECT_EQ(terminated_text(&text), u"?\n");
 }
 
-TEST(Profile_description, CopyrightLikeTextsAreSkipped) {
+TEST(Profile_description, CopyrightLikeTextsAreSkipped)
+{
     struct Case {
         const char* description;
         const char* copyright;
@@ -91,7 +101,8 @@ TEST(Profile_description, CopyrightLikeTextsAreSkipped) {
 
 class Monitor : public Proof_test {};
 
-TEST_F(Monitor, StateFollowsTheDisplaysProfile) {
+TEST_F(Monitor, StateFollowsTheDisplaysProfile)
+{
     const std::int64_t today = std::time(nullptr);
     struct Case {
         const char* name;
@@ -102,7 +113,8 @@ TEST_F(Monitor, StateFollowsTheDisplaysProfile) {
         {"none", {}, monitor_state_none},
         {"not a profile", proof_fixture::Bytes(300, 7), monitor_state_unreadable},
         {"made now", proof_fixture::with_creation_time(proof_fixture::display_profile(), today), monitor_state_usable},
-        {"almost 30 days old", proof_fixture::with_creation_time(proof_fixture::display_profile(), today - 30 * day + 600),
+        {"almost 30 days old",
+         proof_fixture::with_creation_time(proof_fixture::display_profile(), today - 30 * day + 600),
          monitor_state_usable},
         {"31 days old", proof_fixture::with_creation_time(proof_fixture::display_profile(), today - 31 * day),
          monitor_state_outdated},
@@ -130,7 +142,8 @@ TEST_F(Monitor, StateFollowsTheDisplaysProfile) {
     EXPECT_EQ(status.monitor_state, monitor_state_unreadable);
 }
 
-TEST_F(Monitor, ValidityOfTheProofRederivesTheAge) {
+TEST_F(Monitor, ValidityOfTheProofRederivesTheAge)
+{
     const std::int64_t today = std::time(nullptr);
     use_display(proof_fixture::with_creation_time(proof_fixture::display_profile(), today - 40 * day));
     Proof_status status;
@@ -147,7 +160,8 @@ TEST_F(Monitor, ValidityOfTheProofRederivesTheAge) {
     EXPECT_EQ(proof_evaluate_document(&status, lasting), proof_state_ok);
 }
 
-TEST_F(Monitor, StateLineNamesColourManagementAndTheMonitor) {
+TEST_F(Monitor, StateLineNamesColourManagementAndTheMonitor)
+{
     use_display({});
     Proof_status status;
     String_desc line(dsc_type_w);

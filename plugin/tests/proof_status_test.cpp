@@ -17,13 +17,15 @@ using proof_fixture::Proof;
 using proof_fixture::Signature;
 
 // A display profile made now: usable with any validity.
-proof_fixture::Bytes fresh_display() {
+proof_fixture::Bytes fresh_display()
+{
     return proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));
 }
 
 class Evaluation : public Proof_test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Proof_test::SetUp();
         use_display(fresh_display());
     }
@@ -35,7 +37,8 @@ struct Signature_case {
     bool valid;
 };
 
-TEST_F(Evaluation, SignatureDecidesWhetherTheDocumentIsAProof) {
+TEST_F(Evaluation, SignatureDecidesWhetherTheDocumentIsAProof)
+{
     using proof_fixture::set_entry;
     using proof_fixture::utf16be;
     const std::string long_value(600, 'x');
@@ -104,7 +107,8 @@ TEST_F(Evaluation, SignatureDecidesWhetherTheDocumentIsAProof) {
     }
 }
 
-TEST_F(Evaluation, ValidProofCarriesItsValuesAndProfile) {
+TEST_F(Evaluation, ValidProofCarriesItsValuesAndProfile)
+{
     Proof proof = proof_fixture::standard_proof(print_profile());
     proof_fixture::set_entry(&proof, "Vrk_Lumora_ValidTime", "45");
     proof_fixture::set_entry(&proof, "Vrk_Lumora_MinimumGamut", "70");
@@ -135,7 +139,8 @@ TEST_F(Evaluation, ValidProofCarriesItsValuesAndProfile) {
     EXPECT_LT(record->max_difference, 1.0F);
 }
 
-TEST_F(Evaluation, NumbersThatDoNotParseKeepTheirDefaults) {
+TEST_F(Evaluation, NumbersThatDoNotParseKeepTheirDefaults)
+{
     Proof proof = proof_fixture::standard_proof(print_profile());
     proof_fixture::set_entry(&proof, "Vrk_Lumora_ValidTime", "-1");
     proof_fixture::set_entry(&proof, "Vrk_Lumora_MinimumGamut", "eighty");
@@ -156,7 +161,8 @@ TEST_F(Evaluation, NumbersThatDoNotParseKeepTheirDefaults) {
     EXPECT_EQ(record->tile_height, proof_default_tile_size);
 }
 
-TEST_F(Evaluation, ProfileStreamsAreReadWholeUpToTheLimit) {
+TEST_F(Evaluation, ProfileStreamsAreReadWholeUpToTheLimit)
+{
     // The sums only need bytes: profiles that are no ICC profile still make a valid proof (whose
     // measurement then fails). The first four bytes, where an ICC header states the profile's size,
     // size the reading's buffer: whatever they state, the stream is read whole.
@@ -167,11 +173,13 @@ TEST_F(Evaluation, ProfileStreamsAreReadWholeUpToTheLimit) {
     };
     constexpr auto max = static_cast<std::uint32_t>(proof_max_profile_bytes);
     const Case cases[] = {
-        {65536, 0x5A000000, true},       {65537, 0x5A000000, true},  {1000003, 0x5A000000, true},
+        {65536, 0x5A000000, true},
+        {65537, 0x5A000000, true},
+        {1000003, 0x5A000000, true},
         {proof_max_profile_bytes + 1, 0x5A000000, false},
-        {100, 100, true},                // shorter than a header
-        {200000, 1000, true},            // the stream goes on past the stated size
-        {5000, 900000, true},            // the stream ends before it
+        {100, 100, true},      // shorter than a header
+        {200000, 1000, true},  // the stream goes on past the stated size
+        {5000, 900000, true},  // the stream ends before it
         {proof_max_profile_bytes + 1, max, false},
     };
     Proof_status status;
@@ -193,7 +201,8 @@ TEST_F(Evaluation, ProfileStreamsAreReadWholeUpToTheLimit) {
     }
 }
 
-TEST_F(Evaluation, RecordsAreReadOnceAndRestoredPerDocument) {
+TEST_F(Evaluation, RecordsAreReadOnceAndRestoredPerDocument)
+{
     Proof first = proof_fixture::standard_proof(print_profile());
     proof_fixture::set_entry(&first, "Vrk_Lumora_MinimumGamut", "70");
     proof_fixture::set_entry(&first, "Vrk_Lumora_MaxDeltaE", "5");
@@ -219,7 +228,8 @@ TEST_F(Evaluation, RecordsAreReadOnceAndRestoredPerDocument) {
     EXPECT_NE(proof_find_record(&status, b), nullptr);
 }
 
-TEST_F(Evaluation, FailedReadIsRememberedAsNoProof) {
+TEST_F(Evaluation, FailedReadIsRememberedAsNoProof)
+{
     Proof proof = proof_fixture::standard_proof(print_profile());
     proof.signature = Signature::wrong;
     Proof_status status;
@@ -243,7 +253,8 @@ struct State_case {
     std::int32_t state;
 };
 
-TEST_F(Evaluation, StateRule) {
+TEST_F(Evaluation, StateRule)
+{
     const State_case cases[] = {
         {0, 1, monitor_state_usable, 80, 80, 12.0F, 12.0F, proof_state_ok},
         {0, 1, monitor_state_usable, 79, 80, 1.0F, 12.0F, proof_state_attention},
@@ -273,11 +284,14 @@ TEST_F(Evaluation, StateRule) {
     EXPECT_EQ(proof_get_state(&status, doc), proof_state_none);
 }
 
-TEST_F(Evaluation, ColourManagementPreferenceIsReadCaseInsensitively) {
+TEST_F(Evaluation, ColourManagementPreferenceIsReadCaseInsensitively)
+{
     Proof_status status;
     auto& preference = host::state().preferences[host_abi::pref_color_management];
     for (const auto& [text, flag] : {std::pair<const char*, int>{"Color Management Off", 0},
-                                     {"color management off", 0}, {"Color Management On", 1}, {"", 1}}) {
+                                     {"color management off", 0},
+                                     {"Color Management On", 1},
+                                     {"", 1}}) {
         preference = text;
         EXPECT_EQ(proof_color_management_on(&status), flag) << text;
     }
@@ -285,7 +299,8 @@ TEST_F(Evaluation, ColourManagementPreferenceIsReadCaseInsensitively) {
 
 // ---- Approval keywords.
 
-TEST_F(Evaluation, ApprovalKeywordsComeAndGoWithTheirDocument) {
+TEST_F(Evaluation, ApprovalKeywordsComeAndGoWithTheirDocument)
+{
     Proof_status status;
     EXPECT_FALSE(proof_has_keyword_state(&status, keyword_release_but));
     String_desc name(dsc_type_w);
@@ -314,7 +329,8 @@ TEST_F(Evaluation, ApprovalKeywordsComeAndGoWithTheirDocument) {
     EXPECT_EQ(proof_keyword_name_for_kind(&status, stamp_approved), "release");
 }
 
-TEST_F(Evaluation, ServerAddressCountsOnlyForValidProofs) {
+TEST_F(Evaluation, ServerAddressCountsOnlyForValidProofs)
+{
     Proof proof = proof_fixture::standard_proof(print_profile());
     proof_fixture::set_entry(&proof, "Vrk_Lumora_ColorServerURL", "http://server/jmf");
     Proof invalid = proof;
@@ -322,7 +338,7 @@ TEST_F(Evaluation, ServerAddressCountsOnlyForValidProofs) {
     Proof_status status;
     host_abi::Doc doc = open_proof(proof, "valid.pdf");
     host_abi::Doc bad = open_proof(invalid, "invalid.pdf");
-    EXPECT_FALSE(proof_has_server_url(&status, doc));   // not evaluated yet
+    EXPECT_FALSE(proof_has_server_url(&status, doc));  // not evaluated yet
     proof_evaluate_document(&status, doc);
     proof_evaluate_document(&status, bad);
     EXPECT_TRUE(proof_has_server_url(&status, doc));
@@ -331,7 +347,8 @@ TEST_F(Evaluation, ServerAddressCountsOnlyForValidProofs) {
 
 // ---- Deleting stamps.
 
-TEST_F(Evaluation, DeletingStampsRemovesThePluginsStampsOfThePageInView) {
+TEST_F(Evaluation, DeletingStampsRemovesThePluginsStampsOfThePageInView)
+{
     Proof proof = proof_fixture::standard_proof(print_profile());
     proof.pages = 2;
     proof.annotations = {{{"Kelm_Lumora_Accept"}, {"Other_Stamp"}, {"Kelm_Lumora_Reject"}, {""}},

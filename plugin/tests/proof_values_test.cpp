@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(Proof_numbers, IntegersParseWholeOrNotAtAll) {
+TEST(Proof_numbers, IntegersParseWholeOrNotAtAll)
+{
     struct Case {
         const char* text;
         bool unsigned_ok;
@@ -51,16 +52,17 @@ TEST(Proof_numbers, IntegersParseWholeOrNotAtAll) {
     EXPECT_EQ(size, 512);
 }
 
-TEST(Proof_numbers, RealsAreReadFromTheStartAndMustBeFinite) {
+TEST(Proof_numbers, RealsAreReadFromTheStartAndMustBeFinite)
+{
     struct Case {
         const char* text;
         bool ok;
         float value;
     };
     const Case cases[] = {
-        {"12", true, 12.0F},     {" 2.5", true, 2.5F}, {"150.0 dpi", true, 150.0F}, {"-3", true, -3.0F},
-        {"abc", false, 0.0F},    {"", false, 0.0F},    {"nan", false, 0.0F},        {"inf", false, 0.0F},
-        {"1e999", false, 0.0F},
+        {"12", true, 12.0F},  {" 2.5", true, 2.5F}, {"150.0 dpi", true, 150.0F},
+        {"-3", true, -3.0F},  {"abc", false, 0.0F}, {"", false, 0.0F},
+        {"nan", false, 0.0F}, {"inf", false, 0.0F}, {"1e999", false, 0.0F},
     };
     for (const auto& c : cases) {
         float value = -99.0F;
@@ -69,20 +71,17 @@ TEST(Proof_numbers, RealsAreReadFromTheStartAndMustBeFinite) {
     }
 }
 
-TEST(Proof_approvals, NameBetweenQuotesAfterTheKeyword) {
+TEST(Proof_approvals, NameBetweenQuotesAfterTheKeyword)
+{
     struct Case {
         const char* value;
-        const char* name;   // null: none
+        const char* name;  // null: none
     };
     const Case cases[] = {
-        {"ONRELEASE_BUT=\"Anna\"", "Anna"},
-        {"ONRELEASE ONREJECT ONRELEASE_BUT=\"A. B\" more", "A. B"},
-        {"ONRELEASE_BUT=\"\"", ""},
-        {"ONRELEASE_BUT=\"open", nullptr},
-        {"onrelease_but=\"Anna\"", nullptr},
-        {"ONRELEASE_BUT = \"Anna\"", nullptr},
-        {"ONRELEASE_BUT=Anna", nullptr},
-        {"", nullptr},
+        {"ONRELEASE_BUT=\"Anna\"", "Anna"},  {"ONRELEASE ONREJECT ONRELEASE_BUT=\"A. B\" more", "A. B"},
+        {"ONRELEASE_BUT=\"\"", ""},          {"ONRELEASE_BUT=\"open", nullptr},
+        {"onrelease_but=\"Anna\"", nullptr}, {"ONRELEASE_BUT = \"Anna\"", nullptr},
+        {"ONRELEASE_BUT=Anna", nullptr},     {"", nullptr},
     };
     for (const auto& c : cases) {
         std::string name = "unchanged";
@@ -91,18 +90,19 @@ TEST(Proof_approvals, NameBetweenQuotesAfterTheKeyword) {
     }
 }
 
-TEST(Proof_text, StoredStringsDecodeByTheirMark) {
+TEST(Proof_text, StoredStringsDecodeByTheirMark)
+{
     struct Case {
         std::string bytes;
         std::u16string text;
     };
     const Case cases[] = {
         {std::string("\xFE\xFF\x00\x31\x00\x2E\x00\x30", 8), u"1.0"},
-        {std::string("\xFE\xFF\x00\x31\x00", 5), u"1"},   // an odd last byte is dropped
+        {std::string("\xFE\xFF\x00\x31\x00", 5), u"1"},  // an odd last byte is dropped
         {std::string("\xFE\xFF", 2), u""},
         {"J\xF6rg \x80", u"Jörg €"},
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-        {"\xFF\xFE\x31", u"ÿþ1"},   // only the big-endian mark makes UTF-16
+        {"\xFF\xFE\x31", u"ÿþ1"},  // only the big-endian mark makes UTF-16
     };
     for (const auto& c : cases) {
         String_desc out(dsc_type_w);
@@ -111,7 +111,8 @@ TEST(Proof_text, StoredStringsDecodeByTheirMark) {
     }
 }
 
-TEST(Proof_signature, SumsAndTheirText) {
+TEST(Proof_signature, SumsAndTheirText)
+{
     Proof_checksums sums;
     String_desc text(dsc_type_w);
     dsc_assign_cstr_w(&text, u"A\u20AC");
@@ -119,7 +120,7 @@ TEST(Proof_signature, SumsAndTheirText) {
     const std::uint8_t pairs[] = {'A', 0, 0xAC, 0x20};
     EXPECT_EQ(sums.text16, util_adler32_checksum(1, pairs, sizeof pairs));
     proof_add_text8(&sums, std::string_view("abc\0def", 7));
-    EXPECT_EQ(sums.text8, 0x024D0127U);   // "abc" alone
+    EXPECT_EQ(sums.text8, 0x024D0127U);  // "abc" alone
     proof_add_profile(&sums, {});
     EXPECT_EQ(sums.profile, 1U);
 

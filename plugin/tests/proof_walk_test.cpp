@@ -24,7 +24,8 @@ class Gamut_walk : public ::testing::Test {
 protected:
     Temp_folder folder{"lumora_gamut_walk"};
 
-    String_desc path_of(const std::string& name, const Bytes& bytes) {
+    String_desc path_of(const std::string& name, const Bytes& bytes)
+    {
         folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         String_desc path(dsc_type_w);
         const std::string posix = (folder / name).string();
@@ -36,7 +37,8 @@ protected:
 
 // The walk converts a grid row per call. Converting point by point, as a plain program would, must
 // give the same ratio and largest difference to the last bit.
-TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint) {
+TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint)
+{
     struct Pair {
         Bytes print;
         Bytes monitor;
@@ -74,8 +76,8 @@ TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint) {
             std::array<float, 3> b{};
             icc_lab16_to_lab(lab1, a);
             icc_lab16_to_lab(lab2, b);
-            const float squared = (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                                  (a[2] - b[2]) * (a[2] - b[2]);
+            const float squared =
+                (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
             count += squared < 1.0F ? 1U : 0U;
             largest_squared = std::max(largest_squared, squared);
             ++points;
@@ -87,7 +89,7 @@ TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint) {
         EXPECT_EQ(ratio, static_cast<double>(count) / static_cast<double>(points)) << g << " points, " << n;
         EXPECT_EQ(largest, std::sqrt(largest_squared));
         EXPECT_GT(count, 0U);
-        EXPECT_LT(count, points);   // a pair whose answer is neither all nor nothing
+        EXPECT_LT(count, points);  // a pair whose answer is neither all nor nothing
         icc_release_transform(t1);
         icc_release_transform(t2);
         icc_release_transform(t3);
@@ -97,7 +99,8 @@ TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint) {
 // The monitor side is kept from one measurement to the next while the monitor file holds the same
 // bytes. A recalibrated display keeps its file name and often its description (by which the
 // transform cache tells profiles apart), yet must be measured with its new profile.
-TEST_F(Gamut_walk, MonitorSideIsKeptUntilTheFileChanges) {
+TEST_F(Gamut_walk, MonitorSideIsKeptUntilTheFileChanges)
+{
     const Profile_block_ptr printer = Profile_block::from_memory(proof_fixture::cmyk_profile(5), nullptr);
     const String_desc monitor = path_of("monitor.icc", proof_fixture::display_profile());
     Proof_monitor_transforms kept;
@@ -115,7 +118,7 @@ TEST_F(Gamut_walk, MonitorSideIsKeptUntilTheFileChanges) {
 
     const Match again = measure(&kept);
     ASSERT_TRUE(cond_ok(again.status));
-    EXPECT_EQ(kept.profile, first_profile);   // the file's bytes were not taken afresh
+    EXPECT_EQ(kept.profile, first_profile);  // the file's bytes were not taken afresh
     EXPECT_EQ(kept.from_lab.get(), first_from_lab);
     EXPECT_EQ(again.ratio, first.ratio);
     EXPECT_EQ(again.largest, first.largest);

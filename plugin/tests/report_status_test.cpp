@@ -14,18 +14,21 @@
 
 namespace {
 
-std::u16string text_of(const String_desc& d) {
+std::u16string text_of(const String_desc& d)
+{
     return std::u16string(d.text_w() != nullptr ? d.text_w() : u"", dsc_length_w(&d));
 }
 
 class Report : public Proof_test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Proof_test::SetUp();
         use_display(proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr)));
     }
 
-    static std::u16string report(const Proof_status& status, host_abi::Doc doc) {
+    static std::u16string report(const Proof_status& status, host_abi::Doc doc)
+    {
         String_desc name(dsc_type_w);
         report_document_name(doc, &name);
         String_desc out(dsc_type_w);
@@ -35,14 +38,16 @@ protected:
 
     // The settings, description and date lines as the status's monitor values give them.
     static std::u16string monitor_tail(const Proof_status& status, const std::u16string& settings,
-                                       const std::u16string& profile, const std::u16string& date_label) {
+                                       const std::u16string& profile, const std::u16string& date_label)
+    {
         String_desc date(dsc_type_w);
         proof_monitor_time_text(status.monitor_created, &date);
         return settings + u"Color Management On\r\n" + profile + text_of(status.monitor_description) + u"\r\n" +
                date_label + text_of(date) + u"\r\n";
     }
 
-    static std::u16string gamut(const Proof_status& status) {
+    static std::u16string gamut(const Proof_status& status)
+    {
         String_desc out(dsc_type_w);
         report_gamut_lines(&status, nullptr, &out);
         return text_of(out);
@@ -52,7 +57,8 @@ protected:
         u"Paperwhite simulation cannot be determined in this version of Acrobat DC.";
 };
 
-TEST_F(Report, WithoutADocumentEverySectionStillFollows) {
+TEST_F(Report, WithoutADocumentEverySectionStillFollows)
+{
     Proof_status status;
     EXPECT_EQ(report(status, nullptr),
               std::u16string(u"Filename : <none>\r\n\r\n"
@@ -69,7 +75,8 @@ TEST_F(Report, WithoutADocumentEverySectionStillFollows) {
     EXPECT_NE(report(status, nullptr).find(u"   Profile Date: ?\n\r\n   Profile match"), std::u16string::npos);
 }
 
-TEST_F(Report, ValidProofListsItsValuesInOrder) {
+TEST_F(Report, ValidProofListsItsValuesInOrder)
+{
     Proof_status status;
     host_abi::Doc doc = open_proof(proof_fixture::standard_proof(print_profile()));
     ASSERT_EQ(proof_evaluate_document(&status, doc), proof_state_ok);
@@ -96,7 +103,8 @@ TEST_F(Report, ValidProofListsItsValuesInOrder) {
         << std::string(text.begin(), text.end());
 }
 
-TEST_F(Report, DocumentThatIsNoProofShowsTheResetValuesAndItsFileName) {
+TEST_F(Report, DocumentThatIsNoProofShowsTheResetValuesAndItsFileName)
+{
     proof_fixture::Proof proof = proof_fixture::standard_proof(print_profile());
     proof.signature = proof_fixture::Signature::wrong;
     proof_fixture::set_entry(&proof, "Vrk_Lumora_OrigTitle", "");
@@ -106,12 +114,14 @@ TEST_F(Report, DocumentThatIsNoProofShowsTheResetValuesAndItsFileName) {
     const std::u16string text = report(status, doc);
     EXPECT_EQ(text.substr(0, text.find(u"Color Management")),
               u"Filename : plain.pdf\r\n\r\nKelm Lumora Status : This document is not an Kelm Lumora.\r\n\r\n");
-    EXPECT_EQ(gamut(status), u"   Profile match (monitor/print profile): Specified minimum is 80%\r\n"
-                             u"   Monitor and print profile match is 0% (failed specified minimum!)\r\n"
-                             u"   Max. dE is 0 (ok!)\r\n");
+    EXPECT_EQ(gamut(status),
+              u"   Profile match (monitor/print profile): Specified minimum is 80%\r\n"
+              u"   Monitor and print profile match is 0% (failed specified minimum!)\r\n"
+              u"   Max. dE is 0 (ok!)\r\n");
 }
 
-TEST_F(Report, FileNameTheViewerCannotGiveLeavesNoPathOrTextBehind) {
+TEST_F(Report, FileNameTheViewerCannotGiveLeavesNoPathOrTextBehind)
+{
     proof_fixture::Proof proof = proof_fixture::standard_proof(print_profile());
     proof_fixture::set_entry(&proof, "Vrk_Lumora_OrigTitle", "");
     host_abi::Doc doc = open_proof(proof, "plain.pdf");
@@ -125,13 +135,13 @@ TEST_F(Report, FileNameTheViewerCannotGiveLeavesNoPathOrTextBehind) {
     EXPECT_EQ(s.texts.size(), texts);
 }
 
-TEST_F(Report, ColourSectionFollowsColourManagementAndMonitorState) {
+TEST_F(Report, ColourSectionFollowsColourManagementAndMonitorState)
+{
     Proof_status status;
     const std::u16string tail = monitor_tail(status, u"   Settings: ", u"   Monitor Profile: ", u"   Profile Date: ");
-    const std::u16string states[] = {u"Unable to find the monitor's profile from Windows.",
-                                     u"The monitor profile is not valid.",
-                                     u"The monitor's profile has not been updated recently.",
-                                     u"The monitor's profile is OK."};
+    const std::u16string states[] = {
+        u"Unable to find the monitor's profile from Windows.", u"The monitor profile is not valid.",
+        u"The monitor's profile has not been updated recently.", u"The monitor's profile is OK."};
     for (std::int16_t state = 0; state < 4; ++state) {
         status.monitor_state = state;
         for (std::int32_t cms : {1, 0}) {
@@ -140,7 +150,7 @@ TEST_F(Report, ColourSectionFollowsColourManagementAndMonitorState) {
             report_color_lines(&status, &lines);
             const std::u16string off = cms == 0 ? u"Acrobat has color management disabled.  \r\n" : u"";
             EXPECT_EQ(text_of(lines), u"Color Management Status : \r\n  - " + off + paper_white + u"\r\n  - " +
-                                        states[state] + u"\r\n\r\n" + tail)
+                                          states[state] + u"\r\n\r\n" + tail)
                 << state << " " << cms;
             // The paragraph the stamps and the status message quote.
             String_desc line(dsc_type_w);
@@ -152,7 +162,8 @@ TEST_F(Report, ColourSectionFollowsColourManagementAndMonitorState) {
 }
 
 // "!.2F" rounds to two decimals and, as everywhere in the formatter, drops trailing zeros.
-TEST_F(Report, GamutAndDifferenceLinesCompareWithTheLimits) {
+TEST_F(Report, GamutAndDifferenceLinesCompareWithTheLimits)
+{
     struct Case {
         std::int32_t minimum, match;
         float difference, tolerance;
@@ -185,10 +196,12 @@ TEST_F(Report, GamutAndDifferenceLinesCompareWithTheLimits) {
     }
 }
 
-TEST_F(Report, GermanTextsComeFromTheLanguageModule) {
-    win::HMODULE german = win::LoadLibraryW(std::u16string(LUMORA_GERMAN_MODULE, LUMORA_GERMAN_MODULE +
-                                                           std::char_traits<char>::length(LUMORA_GERMAN_MODULE))
-                                                .c_str());
+TEST_F(Report, GermanTextsComeFromTheLanguageModule)
+{
+    win::HMODULE german =
+        win::LoadLibraryW(std::u16string(LUMORA_GERMAN_MODULE,
+                                         LUMORA_GERMAN_MODULE + std::char_traits<char>::length(LUMORA_GERMAN_MODULE))
+                              .c_str());
     ASSERT_NE(german, nullptr);
     res_set_module(german);
     Proof_status status;
@@ -206,16 +219,19 @@ TEST_F(Report, GermanTextsComeFromTheLanguageModule) {
     EXPECT_EQ(text_of(about).substr(0, 18), u"Über Kelm Lumora\r\n");
 }
 
-TEST_F(Report, AboutNamesTheVersionAndTheContacts) {
+TEST_F(Report, AboutNamesTheVersionAndTheContacts)
+{
     String_desc about(dsc_type_w);
     report_about_text(&about);
-    EXPECT_EQ(text_of(about), u"About Kelm Lumora\r\n\r\nVersion: 3.0.8.0 Build 1\r\n\r\n"
-                              u"Your supplier can tell you about further proofing products.\r\n\r\n"
-                              u"Contact: your Kelm Lumora supplier.\r\n\r\n"
-                              u"Support: see the documentation that came with Kelm Lumora.");
+    EXPECT_EQ(text_of(about),
+              u"About Kelm Lumora\r\n\r\nVersion: 3.0.8.0 Build 1\r\n\r\n"
+              u"Your supplier can tell you about further proofing products.\r\n\r\n"
+              u"Contact: your Kelm Lumora supplier.\r\n\r\n"
+              u"Support: see the documentation that came with Kelm Lumora.");
 }
 
-TEST_F(Report, AlertCarriesTheTextAndTheOwnerAndMapsTheAnswer) {
+TEST_F(Report, AlertCarriesTheTextAndTheOwnerAndMapsTheAnswer)
+{
     Alert_box box(nullptr);
     viewer.answer_next_alert(2);
     host_abi::Host_text message =
@@ -229,7 +245,8 @@ TEST_F(Report, AlertCarriesTheTextAndTheOwnerAndMapsTheAnswer) {
     EXPECT_NE(out.str().find("Hello"), std::string::npos);
 }
 
-TEST(AlertBox, AskMapsTheViewersResultByButtonSet) {
+TEST(AlertBox, AskMapsTheViewersResultByButtonSet)
+{
     struct Case {
         std::uint16_t set;
         std::int32_t result;

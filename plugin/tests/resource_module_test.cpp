@@ -125,8 +125,9 @@ TEST(ResourceTexts, EnglishTableHoldsTheQuotedTexts)
         {ids_gamut_failed_notice, u"   Profile match (monitor/print profile): Failed specified minimum!"},
         {ids_send_status_title, u"Send Lumora Status to Production System"},
         {ids_approve_but_item_title, u"Kelm Stamp: Approved despite uncalibrated color display"},
-        {ids_page_counts, u"This document has !SL pages, !SL times state 'Approved', !SL times state 'Rejected', "
-                          u"!SL times state 'Approved but...'."},
+        {ids_page_counts,
+         u"This document has !SL pages, !SL times state 'Approved', !SL times state 'Rejected', "
+         u"!SL times state 'Approved but...'."},
         {ids_report_difference_failed, u"   Max. dE is !.2F (the tolerance of dE !.2F has been exceeded!!)"},
         {ids_tolerance_exceeded_notice, u"The tolerance of dE has been exceeded!"},
         {ids_unable_to_save, u"Unable to save file: "},
@@ -192,16 +193,46 @@ TEST(ResourceTexts, GermanModuleHasTheSameIdsAndTheSameAtomsAndKeys)
     }
     EXPECT_EQ(english_ids, german_ids);
 
-    const std::set<win::UINT> atoms_and_keys{
-        ids_plugin_name, ids_menu_name, ids_toolbar_atom, ids_tools_atom, ids_stamp_tool_atom, ids_status_item,
-        ids_about_item, ids_status_button, ids_about_button, ids_key_version, ids_key_original_file_name,
-        ids_key_original_title, ids_key_original_creator, ids_key_original_author, ids_key_original_creation_date,
-        ids_key_original_producer, ids_key_print_profile, ids_key_resolution_dpi, ids_key_width_pt,
-        ids_key_height_pt, ids_key_hires_resolution_dpi, ids_key_hires_file_name, ids_key_hires_date,
-        ids_key_print_hotfolder, ids_key_signature, ids_key_profile_description, ids_approve_item,
-        ids_approve_button, ids_key_email, ids_key_valid_time, ids_delete_stamps_item, ids_key_minimum_gamut,
-        ids_key_server_url, ids_send_status_item, ids_send_status_button, ids_key_server_approvals,
-        ids_reject_item, ids_reject_button, ids_approve_but_item, ids_approve_but_button};
+    const std::set<win::UINT> atoms_and_keys{ids_plugin_name,
+                                             ids_menu_name,
+                                             ids_toolbar_atom,
+                                             ids_tools_atom,
+                                             ids_stamp_tool_atom,
+                                             ids_status_item,
+                                             ids_about_item,
+                                             ids_status_button,
+                                             ids_about_button,
+                                             ids_key_version,
+                                             ids_key_original_file_name,
+                                             ids_key_original_title,
+                                             ids_key_original_creator,
+                                             ids_key_original_author,
+                                             ids_key_original_creation_date,
+                                             ids_key_original_producer,
+                                             ids_key_print_profile,
+                                             ids_key_resolution_dpi,
+                                             ids_key_width_pt,
+                                             ids_key_height_pt,
+                                             ids_key_hires_resolution_dpi,
+                                             ids_key_hires_file_name,
+                                             ids_key_hires_date,
+                                             ids_key_print_hotfolder,
+                                             ids_key_signature,
+                                             ids_key_profile_description,
+                                             ids_approve_item,
+                                             ids_approve_button,
+                                             ids_key_email,
+                                             ids_key_valid_time,
+                                             ids_delete_stamps_item,
+                                             ids_key_minimum_gamut,
+                                             ids_key_server_url,
+                                             ids_send_status_item,
+                                             ids_send_status_button,
+                                             ids_key_server_approvals,
+                                             ids_reject_item,
+                                             ids_reject_button,
+                                             ids_approve_but_item,
+                                             ids_approve_but_button};
     for (const win::UINT id : atoms_and_keys) {
         ASSERT_TRUE(english.contains(id)) << id;
         EXPECT_EQ(deutsch.at(id), english.at(id)) << id;
@@ -215,7 +246,9 @@ TEST(ResourceTexts, GermanModuleHasTheSameIdsAndTheSameAtomsAndKeys)
     const Resource_module_scope scope(german.get());
     String_desc narrow;
     ASSERT_TRUE(res_load_text8(ids_about_button_label, &narrow));
-    EXPECT_EQ(text8(narrow), "\xDC" "ber Kelm Lumora");
+    EXPECT_EQ(text8(narrow),
+              "\xDC"
+              "ber Kelm Lumora");
 }
 
 // ---- Bitmaps, cursor, stamps.
@@ -250,8 +283,8 @@ Stamp_check check_stamp(const std::string& stream)
     constexpr double width = 184.25;
     constexpr double height = 104.88;
     static const std::map<std::string, std::size_t> operands{
-        {"q", 0}, {"Q", 0}, {"gs", 1}, {"rg", 3}, {"RG", 3}, {"w", 1}, {"m", 2}, {"l", 2}, {"c", 6},
-        {"re", 4}, {"h", 0}, {"f", 0}, {"f*", 0}, {"B", 0}, {"S", 0}, {"n", 0},
+        {"q", 0}, {"Q", 0},  {"gs", 1}, {"rg", 3}, {"RG", 3}, {"w", 1}, {"m", 2}, {"l", 2},
+        {"c", 6}, {"re", 4}, {"h", 0},  {"f", 0},  {"f*", 0}, {"B", 0}, {"S", 0}, {"n", 0},
     };
     Stamp_check result;
     for (std::size_t i = 0; i < stream.size(); ++i) {
@@ -419,9 +452,9 @@ TEST(ResourceVersion, StringsComeThroughEachModulesTranslation)
     }
     // A module without a block leaves the outputs empty.
     win::HMODULE library = nullptr;
-    ASSERT_TRUE(win::GetModuleHandleExW(
-        win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<const void*>(&win::LoadStringW), &library));
+    ASSERT_TRUE(win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                            win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                        reinterpret_cast<const void*>(&win::LoadStringW), &library));
     const Resource_module_scope scope(library);
     String_desc version(dsc_type_w);
     dsc_assign_cstr_w(&version, u"old");
@@ -533,8 +566,8 @@ TEST(ResourceServices, ComparisonFoldsLettersOnly)
         {"b", "A", 1},
         {"", "a", -1},
         {nullptr, "", 0},
-        {"a[", "A{", -1},          // '[' and '{' are not letters
-        {"\xE4", "\xC4", 1},       // only A to Z fold
+        {"a[", "A{", -1},     // '[' and '{' are not letters
+        {"\xE4", "\xC4", 1},  // only A to Z fold
     };
     for (const auto& c : cases) {
         const int result = res_compare_nocase(c.a, c.b);

@@ -19,16 +19,19 @@ using host_abi::Annot;
 using host_abi::Device_rect;
 using host_abi::Table_id;
 
-bool same_rect(const Device_rect& a, const Device_rect& b) {
+bool same_rect(const Device_rect& a, const Device_rect& b)
+{
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-std::string rect_text(const Device_rect& r) {
+std::string rect_text(const Device_rect& r)
+{
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
 }
 
-std::string stamp_resource(std::uint16_t id) {
+std::string stamp_resource(std::uint16_t id)
+{
     std::uint32_t size = 0;
     win::HGLOBAL handle = nullptr;
     const void* data = res_load_stamp(id, &size, &handle);
@@ -37,12 +40,14 @@ std::string stamp_resource(std::uint16_t id) {
     return bytes;
 }
 
-std::string decoded(QPDFObjectHandle stream) {
+std::string decoded(QPDFObjectHandle stream)
+{
     auto buffer = stream.getStreamData(qpdf_dl_all);
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
-void expect_numbers(QPDFObjectHandle array, std::initializer_list<double> values, const char* what) {
+void expect_numbers(QPDFObjectHandle array, std::initializer_list<double> values, const char* what)
+{
     ASSERT_TRUE(array.isArray()) << what;
     ASSERT_EQ(static_cast<std::size_t>(array.getArrayNItems()), values.size()) << what;
     int i = 0;
@@ -55,7 +60,8 @@ protected:
     Scoped_time_zone zone_{"Europe/Berlin"};
 };
 
-TEST_F(Stamps, BuildsTheDictionaryAndTheAppearanceOfEachKind) {
+TEST_F(Stamps, BuildsTheDictionaryAndTheAppearanceOfEachKind)
+{
     open({{}});
     struct Case {
         Stamp_kind kind;
@@ -72,7 +78,7 @@ TEST_F(Stamps, BuildsTheDictionaryAndTheAppearanceOfEachKind) {
         EXPECT_TRUE(same_rect(rect, Device_rect{c.x - 75, c.y + 38, c.x + 75, c.y - 37})) << rect_text(rect);
     }
     EXPECT_TRUE(host::state().frames.empty());
-    EXPECT_EQ(out.str(), "");   // no alert
+    EXPECT_EQ(out.str(), "");  // no alert
 
     auto pdf = saved();
     auto annots = pdf_builder::annotations(*pdf, 0);
@@ -133,7 +139,8 @@ TEST_F(Stamps, BuildsTheDictionaryAndTheAppearanceOfEachKind) {
     }
 }
 
-TEST_F(Stamps, AppearancesComeFromTheResourceModule) {
+TEST_F(Stamps, AppearancesComeFromTheResourceModule)
+{
     const std::string english = stamp_resource(126);
     win::HMODULE german = win::LoadLibraryW(host::from_utf8(LUMORA_GERMAN_MODULE).c_str());
     ASSERT_NE(german, nullptr);
@@ -155,7 +162,8 @@ TEST_F(Stamps, AppearancesComeFromTheResourceModule) {
     EXPECT_EQ(annots[0].getKey("/Contents").getStringValue(), "");
 }
 
-TEST_F(Stamps, OnlyAZeroSizeRectangleIsWidened) {
+TEST_F(Stamps, OnlyAZeroSizeRectangleIsWidened)
+{
     open({{}});
     struct Case {
         Device_rect given;
@@ -163,9 +171,9 @@ TEST_F(Stamps, OnlyAZeroSizeRectangleIsWidened) {
     };
     const Case cases[] = {
         {{10, 10, 10, 10}, {-65, 48, 85, -27}},
-        {{10, 10, 50, 10}, {-65, 48, 125, -27}},    // zero height
-        {{10, 10, 10, 60}, {-65, 48, 85, 23}},      // zero width
-        {{10, 10, 50, 60}, {10, 10, 50, 60}},       // dragged: as it is
+        {{10, 10, 50, 10}, {-65, 48, 125, -27}},  // zero height
+        {{10, 10, 10, 60}, {-65, 48, 85, 23}},    // zero width
+        {{10, 10, 50, 60}, {10, 10, 50, 60}},     // dragged: as it is
     };
     String_desc contents(dsc_type_w);
     for (const auto& c : cases) {
@@ -177,7 +185,8 @@ TEST_F(Stamps, OnlyAZeroSizeRectangleIsWidened) {
 
 // A host error ends the building: the reviewer sees the viewer's error text in a note, and the
 // annotation comes back as far as it was built.
-TEST_F(Stamps, AHostErrorIsShownAndEndsTheBuilding) {
+TEST_F(Stamps, AHostErrorIsShownAndEndsTheBuilding)
+{
     open({{}});
     String_desc contents(dsc_type_w);
 
@@ -190,9 +199,8 @@ TEST_F(Stamps, AHostErrorIsShownAndEndsTheBuilding) {
     // The date fails after the annotation was made: it stays, without the entries that follow.
     out.str("");
     auto& entries = host::state().entries[static_cast<int>(Table_id::ASExtra)];
-    entries.at(118) = reinterpret_cast<host_abi::Proc>(+[](host_abi::Host_time, std::int32_t) -> char* {
-        host::raise(host_abi::error_io);
-    });
+    entries.at(118) = reinterpret_cast<host_abi::Proc>(
+        +[](host_abi::Host_time, std::int32_t) -> char* { host::raise(host_abi::error_io); });
     Device_rect rect{10, 10, 10, 10};
     Annot annot = stamp_create_annotation(page_view(), &rect, stamp_rejected, &contents);
     EXPECT_NE(annot.id, 0u);
@@ -204,16 +212,19 @@ TEST_F(Stamps, AHostErrorIsShownAndEndsTheBuilding) {
     EXPECT_TRUE(host::state().frames.empty());
 }
 
-TEST_F(Stamps, ClassifiesPagesByTheirStamps) {
+TEST_F(Stamps, ClassifiesPagesByTheirStamps)
+{
     open({
         {"/Subtype /Stamp /Name /Kelm_Lumora_Rejected", "/Subtype /Stamp /Name /Kelm_Lumora_Accept"},
         {"/Subtype /Text", "/Subtype /Stamp /Name /Kelm_Lumora_Accept_But"},
         {"/Subtype /Stamp /Name /Accept"},
-        {"/Subtype /Stamp /Name /Kelm_Lumora_Other", "/Subtype /Stamp /Name /", "/Subtype /Stamp /Name (Kelm_Lumora_Accept)"},
+        {"/Subtype /Stamp /Name /Kelm_Lumora_Other", "/Subtype /Stamp /Name /",
+         "/Subtype /Stamp /Name (Kelm_Lumora_Accept)"},
         {},
         {"/Subtype /Stamp /Name /Kelm_Lumora_Accept"},
     });
-    const Stamp_kind kinds[] = {stamp_rejected, stamp_approved_but, stamp_approved, stamp_none, stamp_none, stamp_approved};
+    const Stamp_kind kinds[] = {stamp_rejected, stamp_approved_but, stamp_approved,
+                                stamp_none,     stamp_none,         stamp_approved};
     const std::int32_t has[] = {1, 1, 0, 0, 0, 1};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(annot_stamp_kind(page(i)), kinds[i]) << "page " << i + 1;
@@ -224,8 +235,8 @@ TEST_F(Stamps, ClassifiesPagesByTheirStamps) {
         std::int32_t count;
         const char16_t* list;
     };
-    for (const Pages& p : {Pages{stamp_approved, 2, u"3,6"}, Pages{stamp_rejected, 1, u"1"},
-                           Pages{stamp_approved_but, 1, u"2"}}) {
+    for (const Pages& p :
+         {Pages{stamp_approved, 2, u"3,6"}, Pages{stamp_rejected, 1, u"1"}, Pages{stamp_approved_but, 1, u"2"}}) {
         EXPECT_EQ(annot_count_pages(doc(), p.kind), p.count) << p.kind;
         String_desc list(dsc_type_w);
         annot_page_list(&list, doc(), p.kind);
@@ -235,7 +246,7 @@ TEST_F(Stamps, ClassifiesPagesByTheirStamps) {
 
     // The page in view: of the given document, else of the active one.
     ASSERT_TRUE(viewer.go_to_page(4));
-    EXPECT_EQ(annot_count_stamps(doc()), 1);     // "Kelm_Lumora_Other" counts; the others do not
+    EXPECT_EQ(annot_count_stamps(doc()), 1);  // "Kelm_Lumora_Other" counts; the others do not
     EXPECT_EQ(annot_page_kind_in_view(doc()), stamp_none);
     ASSERT_TRUE(viewer.go_to_page(1));
     EXPECT_EQ(annot_count_stamps(nullptr), 2);
@@ -246,11 +257,12 @@ TEST_F(Stamps, ClassifiesPagesByTheirStamps) {
     EXPECT_TRUE(host::state().frames.empty());
 }
 
-TEST_F(Stamps, AllPagesStampedAndMissingDocuments) {
+TEST_F(Stamps, AllPagesStampedAndMissingDocuments)
+{
     open({{"/Subtype /Stamp /Name /Kelm_Lumora_Accept"}, {"/Subtype /Stamp /Name /Kelm_Lumora_Accept_But"}}, "all.pdf");
     open({}, "none.pdf");
     EXPECT_EQ(annot_all_pages_stamped(doc(0)), 1);
-    EXPECT_EQ(annot_all_pages_stamped(doc(1)), 1);   // no page lacks a stamp
+    EXPECT_EQ(annot_all_pages_stamped(doc(1)), 1);  // no page lacks a stamp
     EXPECT_EQ(annot_count_pages(doc(1), stamp_approved), 0);
 
     EXPECT_EQ(annot_stamp_kind(nullptr), stamp_none);
@@ -274,11 +286,13 @@ TEST_F(Stamps, AllPagesStampedAndMissingDocuments) {
 struct Put_counter {
     static inline int count = 0;
     static inline host_abi::Proc original = nullptr;
-    static void put(host_abi::Cos_obj dict, host_abi::Atom key, host_abi::Cos_obj value) {
+    static void put(host_abi::Cos_obj dict, host_abi::Atom key, host_abi::Cos_obj value)
+    {
         ++count;
         reinterpret_cast<host_abi::Entry<Table_id::Cos, 22>::Fn>(original)(dict, key, value);
     }
-    Put_counter() {
+    Put_counter()
+    {
         auto& entries = host::state().entries[static_cast<int>(Table_id::Cos)];
         original = entries.at(22);
         entries.at(22) = reinterpret_cast<host_abi::Proc>(put);
@@ -286,17 +300,18 @@ struct Put_counter {
     }
 };
 
-TEST_F(Stamps, TheSentFlagOfThePageInView) {
+TEST_F(Stamps, TheSentFlagOfThePageInView)
+{
     open({{"/Subtype /Stamp /Name /Kelm_Lumora_Accept /CSFeedback false", "/Subtype /Text",
            "/Subtype /Stamp /Name /Kelm_Lumora_Rejected /CSFeedback true", "/Subtype /Stamp /CSFeedback 1"},
           {"/Subtype /Stamp /Name /Kelm_Lumora_Accept /CSFeedback false"}});
-    EXPECT_EQ(annot_get_feedback(doc()), 1);   // the last annotation holding a boolean
+    EXPECT_EQ(annot_get_feedback(doc()), 1);  // the last annotation holding a boolean
 
     Put_counter puts;
     annot_set_feedback(doc(), 1);
-    EXPECT_EQ(puts.count, 3);   // all but the one already true; a missing or non-boolean flag reads 0
+    EXPECT_EQ(puts.count, 3);  // all but the one already true; a missing or non-boolean flag reads 0
     annot_set_feedback(doc(), 1);
-    EXPECT_EQ(puts.count, 3);   // nothing differs any more
+    EXPECT_EQ(puts.count, 3);  // nothing differs any more
     EXPECT_EQ(annot_get_feedback(doc()), 1);
 
     auto pdf = saved();

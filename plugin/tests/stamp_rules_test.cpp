@@ -18,7 +18,8 @@ namespace {
 
 using text_test::view_w;
 
-std::string hex(const std::string& bytes) {
+std::string hex(const std::string& bytes)
+{
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : bytes) {
@@ -30,24 +31,27 @@ std::string hex(const std::string& bytes) {
 
 // Each text is written in the single-byte form exactly when every character has a PDFDocEncoding
 // code, and a PDF reader (qpdf) decodes the bytes back to the same text.
-TEST(Stamp_text, WritesPdfDocEncodingWhenItFitsElseUtf16) {
+TEST(Stamp_text, WritesPdfDocEncodingWhenItFitsElseUtf16)
+{
     struct Case {
         const char* utf8;
-        const char* bytes_hex;   // expected bytes
+        const char* bytes_hex;  // expected bytes
     };
     const Case cases[] = {
         {"", ""},
         {"Approved", "417070726F766564"},
-        {"Größe", "4772F6DF65"},                       // Latin-1 letters keep their codes
-        {"\xE2\x82\xAC 5", "A02035"},                  // the euro sign is A0 in PDFDocEncoding
+        {"Größe", "4772F6DF65"},                          // Latin-1 letters keep their codes
+        {"\xE2\x82\xAC 5", "A02035"},                     // the euro sign is A0 in PDFDocEncoding
         {"\xC5\xA0imek \xE2\x80\x93", "97696D656B2085"},  // Š and the en dash have codes of their own
         {"a\tb\r\nc", "6109620D0A63"},
-        {"\xE6\xA0\xA1", "FEFF6821"},                  // no PDFDocEncoding code: UTF-16BE
-        {"\xF0\x9F\x98\x80", "FEFFD83DDE00"},          // a surrogate pair stays a pair
-        {"a\xC2\xA0" "b", "FEFF006100A00062"},         // no-break space has no code (A0 is the euro)
-        {"\xC3\xBE\xC3\xBF", "FEFF00FE00FF"},           // "þÿ" would read as a byte-order mark
+        {"\xE6\xA0\xA1", "FEFF6821"},          // no PDFDocEncoding code: UTF-16BE
+        {"\xF0\x9F\x98\x80", "FEFFD83DDE00"},  // a surrogate pair stays a pair
+        {"a\xC2\xA0"
+         "b",
+         "FEFF006100A00062"},                              // no-break space has no code (A0 is the euro)
+        {"\xC3\xBE\xC3\xBF", "FEFF00FE00FF"},              // "þÿ" would read as a byte-order mark
         {"\xC3\xAF\xC2\xBB\xC2\xBF", "FEFF00EF00BB00BF"},  // and "ï»¿" as the UTF-8 one
-        {"x\x01", "FEFF00780001"},                     // control codes other than tab and line ends
+        {"x\x01", "FEFF00780001"},                         // control codes other than tab and line ends
     };
     for (const auto& c : cases) {
         std::u16string wide = host::from_utf8(c.utf8);
@@ -58,29 +62,31 @@ TEST(Stamp_text, WritesPdfDocEncodingWhenItFitsElseUtf16) {
     }
 }
 
-TEST(Stamp_text, AnUnpairedSurrogateBecomesTheReplacementCharacter) {
+TEST(Stamp_text, AnUnpairedSurrogateBecomesTheReplacementCharacter)
+{
     const char16_t units[] = {u'a', 0xD800, u'b', 0xDC00};
     String_desc text = view_w(std::u16string_view(units, 4));
     EXPECT_EQ(hex(stamp_pdf_text(&text)), "FEFF0061FFFD0062FFFD");
     EXPECT_EQ(stamp_pdf_text(nullptr), "");
 }
 
-TEST(Stamp_names, AnnotationNamesGiveTheirKind) {
+TEST(Stamp_names, AnnotationNamesGiveTheirKind)
+{
     struct Case {
         const char* name;
         Stamp_kind kind;
-        bool full_name;   // contains one of the three full names
+        bool full_name;  // contains one of the three full names
     };
     const Case cases[] = {
         {"Kelm_Lumora_Accept", stamp_approved, true},
         {"Kelm_Lumora_Rejected", stamp_rejected, true},
-        {"Kelm_Lumora_Accept_But", stamp_approved_but, true},   // not taken for Approved
-        {"Accept", stamp_approved, false},                      // a part of a full name
+        {"Kelm_Lumora_Accept_But", stamp_approved_but, true},  // not taken for Approved
+        {"Accept", stamp_approved, false},                     // a part of a full name
         {"But", stamp_approved_but, false},
         {"Kelm_Lumora_", stamp_approved, false},
         {"Kelm_Lumora_Other", stamp_none, false},
         {"My_Kelm_Lumora_Rejected_Copy", stamp_none, true},
-        {"", stamp_none, false},                                // no name is no plug-in stamp
+        {"", stamp_none, false},  // no name is no plug-in stamp
         {"Approved", stamp_none, false},
     };
     for (const auto& c : cases) {
@@ -95,7 +101,8 @@ TEST(Stamp_names, AnnotationNamesGiveTheirKind) {
 
 // Written without a fixed width, the handles (0x1, 0x23) and (0x12, 0x3) would share a key and undo
 // could remove another annotation's re-creation.
-TEST(Stamp_undo_key, EveryHandleHasAKeyOfItsOwn) {
+TEST(Stamp_undo_key, EveryHandleHasAKeyOfItsOwn)
+{
     char a[stamp_undo_key_size];
     char b[stamp_undo_key_size];
     stamp_undo_key(host_abi::Annot{0x1, 0x23}, a);
@@ -106,8 +113,9 @@ TEST(Stamp_undo_key, EveryHandleHasAKeyOfItsOwn) {
     EXPECT_STREQ(a, "ffffffffabcdef01");
 }
 
-TEST(Stamp_contents, FollowsTheProofState) {
-    res_set_module(nullptr);   // this program's own (English) resources
+TEST(Stamp_contents, FollowsTheProofState)
+{
+    res_set_module(nullptr);  // this program's own (English) resources
     const std::u16string monitor = u"The monitor's profile is OK.";
     const std::u16string gamut_failed = u"   Profile match (monitor/print profile): Failed specified minimum!";
     const std::u16string exceeded = u"The tolerance of dE has been exceeded!";

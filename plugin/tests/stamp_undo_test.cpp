@@ -14,7 +14,8 @@ protected:
     std::vector<QPDFObjectHandle> annots() { return pdf_builder::annotations(*view().doc->pdf, 0); }
     std::size_t live_blocks() { return host::state().blocks.live(); }
 
-    void place(Stamp_kind kind, std::int32_t x, std::int32_t y, const char16_t* text = u"Contents") {
+    void place(Stamp_kind kind, std::int32_t x, std::int32_t y, const char16_t* text = u"Contents")
+    {
         Device_rect rect{x, y, x, y};
         String_desc contents(dsc_type_w);
         dsc_assign_cstr_w(&contents, text);
@@ -22,7 +23,8 @@ protected:
     }
 };
 
-TEST_F(Stamp_undo, UndoRedoUndoLeavesThePageAsBefore) {
+TEST_F(Stamp_undo, UndoRedoUndoLeavesThePageAsBefore)
+{
     open({{"/Subtype /Text /Contents (a note)"}});
     place(stamp_rejected, 100, 100, u"Größe");
     auto& list = view().undo;
@@ -44,7 +46,7 @@ TEST_F(Stamp_undo, UndoRedoUndoLeavesThePageAsBefore) {
     EXPECT_EQ(again.getKey("/Rect").unparse(), first_rect);
     EXPECT_EQ(again.getKey("/Name").getName(), "/Kelm_Lumora_Rejected");
     EXPECT_EQ(again.getKey("/Contents").getUTF8Value(), "Größe");
-    EXPECT_EQ(live_blocks(), 2u);   // the record and the map's block for the re-creation
+    EXPECT_EQ(live_blocks(), 2u);  // the record and the map's block for the re-creation
 
     // The first annotation is gone for good: this undo finds the re-creation through the map.
     ASSERT_TRUE(viewer.undo()) << err.str();
@@ -62,7 +64,8 @@ TEST_F(Stamp_undo, UndoRedoUndoLeavesThePageAsBefore) {
     EXPECT_TRUE(host::state().frames.empty());
 }
 
-TEST_F(Stamp_undo, PlacingHandsBackTheDefaultTool) {
+TEST_F(Stamp_undo, PlacingHandsBackTheDefaultTool)
+{
     open({{}});
     auto& s = host::state();
     host_abi::Tool_record other{};
@@ -74,7 +77,8 @@ TEST_F(Stamp_undo, PlacingHandsBackTheDefaultTool) {
     s.tools.clear();
 }
 
-TEST_F(Stamp_undo, AnUndoThatFindsNoStampRemovesNothing) {
+TEST_F(Stamp_undo, AnUndoThatFindsNoStampRemovesNothing)
+{
     open({{"/Subtype /Text"}});
     place(stamp_approved, 100, 100);
     ASSERT_EQ(annots().size(), 2u);
@@ -85,11 +89,12 @@ TEST_F(Stamp_undo, AnUndoThatFindsNoStampRemovesNothing) {
 }
 
 // Where the viewer fails half-way, the block of the viewer's memory goes back on that path too.
-TEST_F(Stamp_undo, BlocksGoBackWhenTheViewerFailsHalfWay) {
+TEST_F(Stamp_undo, BlocksGoBackWhenTheViewerFailsHalfWay)
+{
     open({{"/Subtype /Text"}});
     auto& view_entries = host::state().entries[static_cast<std::size_t>(host_abi::Table_id::AcroView)];
     const auto add_undo = view_entries.at(497);
-    view_entries.at(497) = nullptr;   // the viewer files no undo record
+    view_entries.at(497) = nullptr;  // the viewer files no undo record
     const host_abi::Cos_obj handle = host::hand_out(annots().at(0));
     Device_rect rect{100, 100, 100, 100};
     String_desc contents(dsc_type_w);
@@ -100,12 +105,13 @@ TEST_F(Stamp_undo, BlocksGoBackWhenTheViewerFailsHalfWay) {
     place(stamp_approved, 100, 100);
     ASSERT_TRUE(viewer.undo());
     auto& dict_entries = host::state().entries[static_cast<std::size_t>(host_abi::Table_id::ASExtra)];
-    dict_entries.at(59) = nullptr;   // the re-created stamp cannot be mapped
-    EXPECT_TRUE(viewer.redo());      // the failure stays inside the redo
-    EXPECT_EQ(live_blocks(), 1u);    // the record alone: the re-creation's block went back
+    dict_entries.at(59) = nullptr;  // the re-created stamp cannot be mapped
+    EXPECT_TRUE(viewer.redo());     // the failure stays inside the redo
+    EXPECT_EQ(live_blocks(), 1u);   // the record alone: the re-creation's block went back
 }
 
-TEST_F(Stamp_undo, RecordsAreReleasedWhenTheyLeaveTheList) {
+TEST_F(Stamp_undo, RecordsAreReleasedWhenTheyLeaveTheList)
+{
     open({{}});
     place(stamp_approved, 100, 100);
     EXPECT_EQ(live_blocks(), 1u);

@@ -13,7 +13,8 @@
 namespace {
 
 // Tiles of 1024 pixels at 300 dpi: 245.76 points square.
-Tile_grid a4_grid(float left = 0.0F, float bottom = 0.0F) {
+Tile_grid a4_grid(float left = 0.0F, float bottom = 0.0F)
+{
     Tile_grid grid;
     grid.page_left = left;
     grid.page_bottom = bottom;
@@ -26,13 +27,19 @@ Tile_grid a4_grid(float left = 0.0F, float bottom = 0.0F) {
     return grid;
 }
 
-TEST(Tile_geometry, CellOfAPointCountsFromThePageOriginAndGoesNegativeBeforeIt) {
+TEST(Tile_geometry, CellOfAPointCountsFromThePageOriginAndGoesNegativeBeforeIt)
+{
     struct Case {
         float x, y;
         std::int32_t column, row;
     } cases[] = {
-        {0.0F, 0.0F, 0, 0},       {245.0F, 245.0F, 0, 0},  {245.77F, 0.0F, 1, 0}, {595.0F, 842.0F, 2, 3},
-        {-0.5F, 10.0F, -1, 0},    {10.0F, -300.0F, 0, -2}, {1e30F, -1e30F, 2147483647, -2147483647 - 1},
+        {0.0F, 0.0F, 0, 0},
+        {245.0F, 245.0F, 0, 0},
+        {245.77F, 0.0F, 1, 0},
+        {595.0F, 842.0F, 2, 3},
+        {-0.5F, 10.0F, -1, 0},
+        {10.0F, -300.0F, 0, -2},
+        {1e30F, -1e30F, 2147483647, -2147483647 - 1},
     };
     const Tile_grid grid = a4_grid();
     for (const auto& c : cases) {
@@ -54,7 +61,8 @@ TEST(Tile_geometry, CellOfAPointCountsFromThePageOriginAndGoesNegativeBeforeIt) 
     EXPECT_EQ(row, -1);
 }
 
-TEST(Tile_geometry, VisibleShareWeighsTheTileByItsVisiblePart) {
+TEST(Tile_geometry, VisibleShareWeighsTheTileByItsVisiblePart)
+{
     const Tile_grid grid = a4_grid();
     const float w = 245.76F;
     const double full = static_cast<double>(w) * w;
@@ -79,9 +87,10 @@ TEST(Tile_geometry, VisibleShareWeighsTheTileByItsVisiblePart) {
     }
 }
 
-TEST(Tile_geometry, CoverageIsReachedOnlyInsideTheGrid) {
+TEST(Tile_geometry, CoverageIsReachedOnlyInsideTheGrid)
+{
     Tile_grid grid = a4_grid();
-    EXPECT_EQ(grid.coverage_at(0, 0), nullptr);   // not built
+    EXPECT_EQ(grid.coverage_at(0, 0), nullptr);  // not built
     std::uint8_t map[12] = {};
     grid.coverage = map;
     EXPECT_EQ(grid.coverage_at(2, 3), &map[11]);
@@ -92,7 +101,8 @@ TEST(Tile_geometry, CoverageIsReachedOnlyInsideTheGrid) {
     grid.coverage = nullptr;
 }
 
-TEST(Tile_geometry, BaseLocationLosesAFinalPdfEndingInAnyCase) {
+TEST(Tile_geometry, BaseLocationLosesAFinalPdfEndingInAnyCase)
+{
     struct Case {
         const char* path;
         const char16_t* base;
@@ -102,7 +112,7 @@ TEST(Tile_geometry, BaseLocationLosesAFinalPdfEndingInAnyCase) {
         {"http://host/p/Job.Pdf", u"http://host/p/Job"},
         {"/srv/proofs/job.pdf.bak", u"/srv/proofs/job.pdf.bak"},
         {".pdf", u""},
-        {"M\xFCller.pdf", u"M\u00FCller"},   // ANSI text
+        {"M\xFCller.pdf", u"M\u00FCller"},  // ANSI text
     };
     for (const auto& c : cases) {
         String_desc base(dsc_type_w);
@@ -111,13 +121,14 @@ TEST(Tile_geometry, BaseLocationLosesAFinalPdfEndingInAnyCase) {
     }
 }
 
-TEST(Tile_geometry, GridArrayFreesWhatItsGridsHold) {
+TEST(Tile_geometry, GridArrayFreesWhatItsGridsHold)
+{
     // Run under the sanitizer: a leak or a double free of coverage maps or bases fails here.
     Tile_grid_array grids;
     grids.set_size(3);
     grids[1].coverage = new std::uint8_t[12]();
     dsc_decode_ansi_cstr_w(&grids[1].base, "/tiles/job");
-    grids.set_size(40);   // moves the built grid
+    grids.set_size(40);  // moves the built grid
     EXPECT_NE(grids[1].coverage, nullptr);
     EXPECT_EQ(grids[0].coverage, nullptr);
     grids.set_at_grow(41, grids[1]);
@@ -128,19 +139,22 @@ TEST(Tile_geometry, GridArrayFreesWhatItsGridsHold) {
 // ---- Grids of real proofs.
 class Page_grids : public Proof_test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Proof_test::SetUp();
         use_display({});
     }
 
-    static const proof_fixture::Bytes& print_profile() {
+    static const proof_fixture::Bytes& print_profile()
+    {
         static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
         return bytes;
     }
 
     // A valid proof with these entries added, evaluated by `status`.
     host_abi::Doc evaluated(Proof_status* status, const std::vector<proof_fixture::Entry>& entries,
-                            const std::string& name = "Job.PDF") {
+                            const std::string& name = "Job.PDF")
+    {
         proof_fixture::Proof proof = proof_fixture::standard_proof(print_profile());
         for (const auto& e : entries) proof_fixture::set_entry(&proof, e.key, e.bytes);
         host_abi::Doc d = open_proof(proof, name);
@@ -149,7 +163,8 @@ protected:
     }
 };
 
-TEST_F(Page_grids, A4PageWithDefaultTilesHasThreeColumnsAndFourRows) {
+TEST_F(Page_grids, A4PageWithDefaultTilesHasThreeColumnsAndFourRows)
+{
     Proof_status status;
     host_abi::Doc d = evaluated(&status, {});
     Tile_grid* grid = tile_page_grid(&status, d, 0);
@@ -177,7 +192,8 @@ TEST_F(Page_grids, A4PageWithDefaultTilesHasThreeColumnsAndFourRows) {
 
 // Tiles pasted in an earlier session are part of the page: their cells are marked when the grid is
 // built. Only an upright image at a cell's corner, no larger than a tile, counts as one.
-TEST_F(Page_grids, CellsWhoseTileThePageAlreadyShowsAreMarked) {
+TEST_F(Page_grids, CellsWhoseTileThePageAlreadyShowsAreMarked)
+{
     Proof_status status;
     host_abi::Doc d = evaluated(&status, {});
     QPDF& pdf = *view().doc->pdf;
@@ -192,18 +208,21 @@ TEST_F(Page_grids, CellsWhoseTileThePageAlreadyShowsAreMarked) {
     auto resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     page.replaceKey("/Resources", resources);
-    std::string nested;   // deeper than the viewer follows: the reading stops there
+    std::string nested;  // deeper than the viewer follows: the reading stops there
     for (int i = 0; i < 300; ++i) nested += "q ";
     nested += "245.76 0 0 245.76 491.52 0 cm /Im1 Do\n";
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf,
-        "Q\n"                                                       // unbalanced: ignored
-        "q 595 0 0 842 0 0 cm /Im1 Do Q\n"                          // the page's own picture
-        "q 245.76 0 0 245.76 245.76 491.52 cm /Im1 Do Q\n"          // cell (1, 2)
-        "q 2 0 0 2 0 0 cm q 61.44 0 0 30.72 0 122.88 cm /Im1 Do Q Q\n"  // half-size tile of cell (0, 1)
-        "q 100 0 0 100 491.52 0 cm /Fm1 Do Q\n"                     // a form at cell (2, 0)'s corner
-        "q 245.76 0 0 245.76 10 737.28 cm /Im1 Do Q\n"              // beside cell (0, 3)'s corner
-        "q 0 245.76 -245.76 0 737.28 737.28 cm /Im1 Do Q\n"         // turned
-        "/Missing Do\n" + nested));
+    page.replaceKey("/Contents",
+                    QPDFObjectHandle::newStream(
+                        &pdf,
+                        "Q\n"                                                           // unbalanced: ignored
+                        "q 595 0 0 842 0 0 cm /Im1 Do Q\n"                              // the page's own picture
+                        "q 245.76 0 0 245.76 245.76 491.52 cm /Im1 Do Q\n"              // cell (1, 2)
+                        "q 2 0 0 2 0 0 cm q 61.44 0 0 30.72 0 122.88 cm /Im1 Do Q Q\n"  // half-size tile of cell (0, 1)
+                        "q 100 0 0 100 491.52 0 cm /Fm1 Do Q\n"              // a form at cell (2, 0)'s corner
+                        "q 245.76 0 0 245.76 10 737.28 cm /Im1 Do Q\n"       // beside cell (0, 3)'s corner
+                        "q 0 245.76 -245.76 0 737.28 737.28 cm /Im1 Do Q\n"  // turned
+                        "/Missing Do\n" +
+                            nested));
     Tile_grid* grid = tile_page_grid(&status, d, 0);
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->columns * grid->rows, 12);
@@ -214,7 +233,8 @@ TEST_F(Page_grids, CellsWhoseTileThePageAlreadyShowsAreMarked) {
     EXPECT_EQ(marked, (std::vector<int>{1 * 3 + 0, 2 * 3 + 1}));
 }
 
-TEST_F(Page_grids, DeclaredLocationIsUsedAsItStands) {
+TEST_F(Page_grids, DeclaredLocationIsUsedAsItStands)
+{
     Proof_status status;
     host_abi::Doc d = evaluated(&status, {{"Vrk_Lumora_TileLocationURL", "http://tiles.example/job.pdf"}});
     Tile_grid* grid = tile_page_grid(&status, d, 0);
@@ -222,16 +242,17 @@ TEST_F(Page_grids, DeclaredLocationIsUsedAsItStands) {
     EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), u"http://tiles.example/job.pdf");
 }
 
-TEST_F(Page_grids, NoGridForMissingRecordsPagesOrUnusableSizes) {
+TEST_F(Page_grids, NoGridForMissingRecordsPagesOrUnusableSizes)
+{
     Proof_status status;
     host_abi::Doc d = evaluated(&status, {});
     EXPECT_EQ(tile_page_grid(&status, nullptr, 0), nullptr);
     EXPECT_EQ(tile_page_grid(&status, d, -1), nullptr);
     EXPECT_EQ(tile_page_grid(&status, d, 1), nullptr);   // the proof has one page
-    EXPECT_EQ(tile_built_grid(&status, d, 0), nullptr);   // nothing built yet
+    EXPECT_EQ(tile_built_grid(&status, d, 0), nullptr);  // nothing built yet
 
     Proof_status other;
-    EXPECT_EQ(tile_page_grid(&other, d, 0), nullptr);   // no record there
+    EXPECT_EQ(tile_page_grid(&other, d, 0), nullptr);  // no record there
 
     // A document may declare absurd tile sizes; they make no grid rather than a huge one.
     Proof_record* record = proof_find_record(&status, d);
@@ -242,7 +263,7 @@ TEST_F(Page_grids, NoGridForMissingRecordsPagesOrUnusableSizes) {
     }
     record->tile_dpi = 300.0F;
     record->tile_width = 1;
-    record->tile_height = 1;   // 1 pixel at 300 dpi: about 4.4 million cells on an A4 page
+    record->tile_height = 1;  // 1 pixel at 300 dpi: about 4.4 million cells on an A4 page
     EXPECT_EQ(tile_page_grid(&status, d, 0), nullptr);
     record->tile_width = 0;
     EXPECT_EQ(tile_page_grid(&status, d, 0), nullptr);

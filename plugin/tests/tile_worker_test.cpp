@@ -27,11 +27,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes jpeg(int width, int height, int components = 4, std::uint8_t frame_marker = 0xC0) {
+Bytes jpeg(int width, int height, int components = 4, std::uint8_t frame_marker = 0xC0)
+{
     return proof_fixture::jpeg_head(width, height, components, frame_marker);
 }
 
-TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents) {
+TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents)
+{
     struct Case {
         const char* name;
         Bytes bytes;
@@ -43,11 +45,11 @@ TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents) {
     Bytes too_late(600, 0x00);
     too_late.insert(too_late.end(), cmyk.begin(), cmyk.end());
     Bytes cut = cmyk;
-    cut.resize(2 + 18 + 16 + 69 + 6);   // inside the frame header
+    cut.resize(2 + 18 + 16 + 69 + 6);  // inside the frame header
     Bytes no_count = cmyk;
-    no_count.resize(2 + 18 + 16 + 69 + 9);   // the size is there, the component count not
+    no_count.resize(2 + 18 + 16 + 69 + 9);  // the size is there, the component count not
     Bytes long_segment{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0, 0x00, 0x00};
-    Bytes unlisted{0xFF, 0xD8, 0xFF, 0xDD, 0x00, 0x04, 0x00, 0x10};   // DRI: skipped as two bytes
+    Bytes unlisted{0xFF, 0xD8, 0xFF, 0xDD, 0x00, 0x04, 0x00, 0x10};  // DRI: skipped as two bytes
     Bytes after_unlisted = jpeg(5, 6);
     unlisted.insert(unlisted.end(), after_unlisted.begin() + 2, after_unlisted.end());
     const Case cases[] = {
@@ -87,7 +89,8 @@ struct Placed {
 
 // Every "q a 0 0 d e f cm /LumoraTileN Do Q" in the content, left to right: operands are runs of
 // characters other than white space, each one blank from the next, as the plug-in writes them.
-std::vector<Placed> tile_draws(const std::string& content) {
+std::vector<Placed> tile_draws(const std::string& content)
+{
     const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     std::vector<Placed> draws;
@@ -120,24 +123,28 @@ std::vector<Placed> tile_draws(const std::string& content) {
 
 class Tiles : public Proof_test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Proof_test::SetUp();
         use_display({});
         host::redraw_log() = host::Redraw_log{};
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         tile_worker_stop();
         Proof_test::TearDown();
     }
 
-    static const proof_fixture::Bytes& print_profile() {
+    static const proof_fixture::Bytes& print_profile()
+    {
         static const proof_fixture::Bytes bytes = proof_fixture::linear_rgb_profile(5, 25.0);
         return bytes;
     }
 
     // A valid proof of resolution 144 dpi (tiles from zoom 2 on), with default tiles (1024 pixels at
     // 300 dpi, 245.76 points) unless the location says otherwise; evaluated by `status`.
-    host_abi::Doc proof(Proof_status* status, const std::string& location = {}) {
+    host_abi::Doc proof(Proof_status* status, const std::string& location = {})
+    {
         proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
         proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
         if (!location.empty()) proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", location);
@@ -146,14 +153,16 @@ protected:
         return d;
     }
 
-    void write_tile(const std::string& name, const Bytes& bytes) {
+    void write_tile(const std::string& name, const Bytes& bytes)
+    {
         folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     void write_visible_tiles();
 
     // Pumps the viewer's loop until `count` tiles were placed (or five seconds passed), then a little
     // longer to catch any that should not come.
-    void pump_until_placed(int count) {
+    void pump_until_placed(int count)
+    {
         if (count == 0) {
             viewer.pump(300);
             return;
@@ -166,7 +175,8 @@ protected:
     }
 
     // The images drawn by the page's content, by XObject name.
-    std::vector<Placed> placed_images() {
+    std::vector<Placed> placed_images()
+    {
         auto page = view().doc->pages.at(0);
         QPDFPageObjectHelper helper(page);
         const std::string content = [&] {
@@ -182,7 +192,8 @@ protected:
     }
 
     // The cells the placed images sit in (corner / 245.76 points).
-    std::set<std::pair<int, int>> placed_cells() {
+    std::set<std::pair<int, int>> placed_cells()
+    {
         std::set<std::pair<int, int>> cells;
         for (const auto& p : placed_images()) {
             cells.emplace(static_cast<int>(std::lround(p.e / 245.76)), static_cast<int>(std::lround(p.f / 245.76)));
@@ -197,13 +208,15 @@ protected:
 // and 1, rows 2 and 3.
 const std::set<std::pair<int, int>> visible_cells = {{0, 2}, {0, 3}, {1, 2}, {1, 3}};
 
-void Tiles::write_visible_tiles() {
+void Tiles::write_visible_tiles()
+{
     for (const auto& [c, r] : visible_cells) {
         write_tile("job_t_" + std::to_string(c) + "_" + std::to_string(r) + ".jpg", jpeg(1024, 1024));
     }
 }
 
-TEST_F(Tiles, FilesBesideTheProofArePlacedWhereTheirCellsAre) {
+TEST_F(Tiles, FilesBesideTheProofArePlacedWhereTheirCellsAre)
+{
     Proof_status status;
     host_abi::Doc d = proof(&status);
     write_visible_tiles();
@@ -247,14 +260,15 @@ TEST_F(Tiles, FilesBesideTheProofArePlacedWhereTheirCellsAre) {
     (void)d;
 }
 
-TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped) {
+TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped)
+{
     Proof_status status;
     proof(&status);
-    write_tile("job_t_0_2.jpg", jpeg(512, 256));                 // half the tile's resolution
+    write_tile("job_t_0_2.jpg", jpeg(512, 256));  // half the tile's resolution
     Bytes cut = jpeg(1024, 1024);
     cut.resize(60);
-    write_tile("job_t_0_3.jpg", cut);                            // truncated: no frame header
-    write_tile("job_t_1_2.jpg", jpeg(1024, 1024, 3));            // RGB: not a CMYK tile
+    write_tile("job_t_0_3.jpg", cut);                  // truncated: no frame header
+    write_tile("job_t_1_2.jpg", jpeg(1024, 1024, 3));  // RGB: not a CMYK tile
     // job_t_1_3.jpg does not exist.
     ASSERT_TRUE(viewer.set_zoom(2.5));
     draw(&status);
@@ -271,21 +285,23 @@ TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped) {
     EXPECT_EQ(placed_images().size(), 1U);
 }
 
-TEST_F(Tiles, NoTilesBelowTheProofsResolution) {
+TEST_F(Tiles, NoTilesBelowTheProofsResolution)
+{
     Proof_status status;
     proof(&status);
     write_visible_tiles();
     ASSERT_TRUE(viewer.set_zoom(1.99));
     draw(&status);
     EXPECT_FALSE(tile_worker_running());
-    ASSERT_TRUE(viewer.set_zoom(2.0));   // 2 x 72 = 144: exactly the proof's resolution
+    ASSERT_TRUE(viewer.set_zoom(2.0));  // 2 x 72 = 144: exactly the proof's resolution
     draw(&status);
     EXPECT_TRUE(tile_worker_running());
     pump_until_placed(1);
     EXPECT_FALSE(placed_images().empty());
 }
 
-TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst) {
+TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
+{
     std::mutex lock;
     std::map<std::string, Bytes> served;
     lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
@@ -320,7 +336,8 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst) {
                                                "/tiles/job_t_1_3.jpg"}));
 }
 
-TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped) {
+TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped)
+{
     Proof_status status;
     proof(&status);
     write_visible_tiles();

@@ -11,7 +11,8 @@ namespace {
 
 class Toolbar : public Bound_viewer {
 protected:
-    Command_procs procs() {
+    Command_procs procs()
+    {
         Command_procs made;
         auto make = [](auto fn) {
             return host_call<host_abi::Table_id::Core, host_abi::core_new_callback>(
@@ -24,7 +25,8 @@ protected:
     }
 };
 
-TEST_F(Toolbar, StatusIconFollowsTheProofState) {
+TEST_F(Toolbar, StatusIconFollowsTheProofState)
+{
     Plugin_toolbar toolbar;
     ASSERT_TRUE(toolbar.build(procs()));
     // Without the stamp-tool procedures only About and Status are made.
@@ -39,7 +41,7 @@ TEST_F(Toolbar, StatusIconFollowsTheProofState) {
     toolbar.update_status_button(1);
     EXPECT_NE(status->icon, other);
     EXPECT_EQ(built.refreshes, refreshes + 1);
-    toolbar.update_status_button(1);   // the state shown: no call
+    toolbar.update_status_button(1);  // the state shown: no call
     EXPECT_EQ(built.refreshes, refreshes + 1);
     toolbar.update_status_button(3);
     EXPECT_EQ(status->icon, other);
@@ -49,7 +51,8 @@ TEST_F(Toolbar, StatusIconFollowsTheProofState) {
     EXPECT_EQ(toolbar.shown_state(), 0);
 }
 
-TEST_F(Toolbar, WithoutAnExecuteProcedureNothingIsBuilt) {
+TEST_F(Toolbar, WithoutAnExecuteProcedureNothingIsBuilt)
+{
     Plugin_toolbar toolbar;
     const std::size_t before = host::state().toolbars.size();
     EXPECT_FALSE(toolbar.build(Command_procs{}));

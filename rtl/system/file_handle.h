@@ -12,8 +12,8 @@
 struct File_handle {
     std::uint32_t header = 0x010F0014;  // the layout of a descriptor header: 20, kind 0x0F, class 1
     File_stream* stream = nullptr;
-    std::uint64_t size = 0;             // recorded at open, kept by file_write_at and file_truncate
-    std::uint32_t base_offset = 0;      // file_read_at counts offsets from here
+    std::uint64_t size = 0;         // recorded at open, kept by file_write_at and file_truncate
+    std::uint32_t base_offset = 0;  // file_read_at counts offsets from here
 };
 
 // Reading (file_flag_read) opens a byte-mode reader; writing a byte-mode writer that keeps the

@@ -31,8 +31,8 @@ using Replace_handle = std::unique_ptr<std::remove_pointer_t<win::HANDLE>, Repla
 
 Replace_handle open_for_replace(String_desc* path, win::DWORD access)
 {
-    win::HANDLE handle = win::CreateFileW(dsc_cstr_w(path), access, 0, nullptr, win::OPEN_EXISTING,
-                                          win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    win::HANDLE handle =
+        win::CreateFileW(dsc_cstr_w(path), access, 0, nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
     return Replace_handle(handle == win::INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 

@@ -397,8 +397,8 @@ Cond_value file_stream_open_read(File_stream** out, const String_desc* path, std
     status = cond_normal;
     if (offer) {
         File_hook_stream* served = nullptr;
-        const Cond_value offered = byte_mode ? hook->open_bytes_for_reading(&name, &served)
-                                             : hook->open_text_for_reading(&name, &served);
+        const Cond_value offered =
+            byte_mode ? hook->open_bytes_for_reading(&name, &served) : hook->open_text_for_reading(&name, &served);
         stream->hook = served;
         if (claimed) {
             if (!cond_ok(offered)) {
@@ -480,9 +480,9 @@ Cond_value file_stream_open_write(File_stream** out, const String_desc* path, st
             share |= win::FILE_SHARE_WRITE;
         }
         const bool create = (flags & 0xE000) == file_flag_create;
-        stream->handle = win::CreateFileW(dsc_cstr_w(&name), access, share, nullptr,
-                                          create ? win::CREATE_ALWAYS : win::OPEN_ALWAYS,
-                                          win::FILE_ATTRIBUTE_NORMAL, nullptr);
+        stream->handle =
+            win::CreateFileW(dsc_cstr_w(&name), access, share, nullptr, create ? win::CREATE_ALWAYS : win::OPEN_ALWAYS,
+                             win::FILE_ATTRIBUTE_NORMAL, nullptr);
         if (stream->handle == win::INVALID_HANDLE_VALUE) {
             return file_status_from_win32(win::GetLastError(), rms_fnf);
         }
@@ -626,8 +626,7 @@ Cond_value file_stream_read_record(File_stream* stream, std::size_t capacity, ch
     return read_length_prefixed(*stream, capacity, reinterpret_cast<std::uint8_t*>(buffer), length);
 }
 
-Cond_value file_stream_read_line_wide(File_stream* stream, std::size_t capacity, char16_t* buffer,
-                                      std::size_t* length)
+Cond_value file_stream_read_line_wide(File_stream* stream, std::size_t capacity, char16_t* buffer, std::size_t* length)
 {
     if (stream == nullptr) {
         return rms_isi;

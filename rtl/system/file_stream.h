@@ -17,20 +17,20 @@
 #include "win/files.h"
 
 // Open flags, given to every open and kept in the stream.
-inline constexpr std::uint32_t file_flag_create = 0x4000;            // byte-mode writers: CREATE_ALWAYS
-inline constexpr std::uint32_t file_flag_write_only = 0x40000;       // byte-mode writers: GENERIC_WRITE only
-inline constexpr std::uint32_t file_flag_read = 0x80000;             // file_open: for reading
-inline constexpr std::uint32_t file_flag_share_read = 0x100000;      // byte-mode writers: FILE_SHARE_READ
-inline constexpr std::uint32_t file_flag_text_append = 0x200000;     // text writers append
-inline constexpr std::uint32_t file_flag_share_write = 0x400000;     // FILE_SHARE_WRITE
-inline constexpr std::uint32_t file_flag_utf8_default = 0x800000;    // text readers: no mark means UTF-8
-inline constexpr std::uint32_t file_flag_raw = 0x1000000;            // records without length words
-inline constexpr std::uint32_t file_flag_offer_hook = 0x2000000;     // readers offer unclaimed paths to the hook
-inline constexpr std::uint32_t file_flag_make_folders = 0x4000000;   // writers create missing folders
-inline constexpr std::uint32_t file_flag_byte_mode = 0x8000000;      // Win32 handle instead of a text stream
-inline constexpr std::uint32_t file_flag_buffered = 0x10000000;      // 4096-byte write buffer
-inline constexpr std::uint32_t file_flag_read_write = 0x20000000;    // byte-mode readers may also write
-inline constexpr std::uint32_t file_flag_keep_contents = 0x40000000; // byte-mode writers start at the end
+inline constexpr std::uint32_t file_flag_create = 0x4000;             // byte-mode writers: CREATE_ALWAYS
+inline constexpr std::uint32_t file_flag_write_only = 0x40000;        // byte-mode writers: GENERIC_WRITE only
+inline constexpr std::uint32_t file_flag_read = 0x80000;              // file_open: for reading
+inline constexpr std::uint32_t file_flag_share_read = 0x100000;       // byte-mode writers: FILE_SHARE_READ
+inline constexpr std::uint32_t file_flag_text_append = 0x200000;      // text writers append
+inline constexpr std::uint32_t file_flag_share_write = 0x400000;      // FILE_SHARE_WRITE
+inline constexpr std::uint32_t file_flag_utf8_default = 0x800000;     // text readers: no mark means UTF-8
+inline constexpr std::uint32_t file_flag_raw = 0x1000000;             // records without length words
+inline constexpr std::uint32_t file_flag_offer_hook = 0x2000000;      // readers offer unclaimed paths to the hook
+inline constexpr std::uint32_t file_flag_make_folders = 0x4000000;    // writers create missing folders
+inline constexpr std::uint32_t file_flag_byte_mode = 0x8000000;       // Win32 handle instead of a text stream
+inline constexpr std::uint32_t file_flag_buffered = 0x10000000;       // 4096-byte write buffer
+inline constexpr std::uint32_t file_flag_read_write = 0x20000000;     // byte-mode readers may also write
+inline constexpr std::uint32_t file_flag_keep_contents = 0x40000000;  // byte-mode writers start at the end
 
 // Statuses of the streams besides the rms_* ones.
 inline constexpr Cond_value file_created = 1561;  // success: the file did not exist and was made
@@ -81,27 +81,27 @@ File_system_hook* file_system_hook();
 struct File_stream {
     static constexpr std::size_t buffer_size = 4096;
 
-    std::FILE* file = nullptr;                                  // text stream of the run-time
-    win::HANDLE handle = win::INVALID_HANDLE_VALUE;             // byte-mode handle
-    File_hook_stream* hook = nullptr;                           // stream served by the hook
-    std::unique_ptr<std::uint8_t[]> hook_buffer;                // text reads from a hook stream
+    std::FILE* file = nullptr;                       // text stream of the run-time
+    win::HANDLE handle = win::INVALID_HANDLE_VALUE;  // byte-mode handle
+    File_hook_stream* hook = nullptr;                // stream served by the hook
+    std::unique_ptr<std::uint8_t[]> hook_buffer;     // text reads from a hook stream
     std::size_t hook_cursor = 0;
     std::size_t hook_left = 0;
     std::uint32_t hook_refills = 0;
-    std::uint32_t needed_length = 0;                            // of the last record too long for its buffer
+    std::uint32_t needed_length = 0;  // of the last record too long for its buffer
     std::uint32_t flags = 0;
     int writer = 0;
     int standard_input = 0;
     Text_encoding encoding = text_ansi;
-    int pending_unit = -1;                                      // returned first by next_unit
-    std::unique_ptr<char[]> line_buffer;                        // ANSI lines read as 16-bit text
+    int pending_unit = -1;                // returned first by next_unit
+    std::unique_ptr<char[]> line_buffer;  // ANSI lines read as 16-bit text
     std::size_t line_capacity = 0;
-    std::unique_ptr<std::uint8_t[]> read_buffer;                // byte-mode record reads
+    std::unique_ptr<std::uint8_t[]> read_buffer;  // byte-mode record reads
     std::size_t read_cursor = 0;
     std::size_t read_left = 0;
-    std::unique_ptr<std::uint8_t[]> write_buffer;               // buffered byte-mode writers
+    std::unique_ptr<std::uint8_t[]> write_buffer;  // buffered byte-mode writers
     std::size_t write_pending = 0;
-    std::uint64_t write_position = 0;                           // file offset of the pending bytes
+    std::uint64_t write_position = 0;  // file offset of the pending bytes
 
     File_stream() = default;
     File_stream(const File_stream&) = delete;

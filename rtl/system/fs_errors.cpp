@@ -8,13 +8,15 @@
 Cond_value file_status_from_win32(unsigned long error, Cond_value fallback)
 {
     switch (error) {
-    case 0: return cond_normal;
+    case 0:
+        return cond_normal;
     case 1:   // invalid function
     case 6:   // invalid handle
     case 9:   // invalid block
     case 26:  // not a DOS disk
         return rms_isi;
-    case 2: return rms_fnf;
+    case 2:
+        return rms_fnf;
     case 3:   // path not found
     case 15:  // invalid drive
     case 20:  // bad unit
@@ -33,16 +35,20 @@ Cond_value file_status_from_win32(unsigned long error, Cond_value fallback)
     case 21:  // not ready
     case 32:  // sharing violation
         return rms_flk;
-    case 18: return rms_nmf;
+    case 18:
+        return rms_nmf;
     case 25:  // seek
     case 38:  // handle end of file
         return rms_eof;
-    case 29: return zazo_errwrifil;
-    case 30: return rms_rer;
+    case 29:
+        return zazo_errwrifil;
+    case 30:
+        return rms_rer;
     case 123:  // invalid name
     case 267:  // directory
         return rms_syn;
-    default: return fallback & ~Cond_value{1};
+    default:
+        return fallback & ~Cond_value{1};
     }
 }
 
@@ -50,28 +56,42 @@ Cond_value file_status_from_errno(int error, Cond_value fallback)
 {
     switch (error) {
     case EPERM:
-    case EROFS: return rms_prv;
+    case EROFS:
+        return rms_prv;
     case ENOENT:
-    case EAGAIN: return rms_fnf;
-    case EIO: return rms_rer;
+    case EAGAIN:
+        return rms_fnf;
+    case EIO:
+        return rms_rer;
     case ENXIO:
     case ENODEV:
-    case ENOTDIR: return rms_dnf;
+    case ENOTDIR:
+        return rms_dnf;
     case E2BIG:
-    case ENOMEM: return zazo_vmgeterr;
+    case ENOMEM:
+        return zazo_vmgeterr;
     case EBADF:
-    case EPIPE: return rms_isi;
-    case EACCES: return rms_flk;
-    case EFAULT: return ss_accvio;
-    case EISDIR: return zazo_error_is_dir;
+    case EPIPE:
+        return rms_isi;
+    case EACCES:
+        return rms_flk;
+    case EFAULT:
+        return ss_accvio;
+    case EISDIR:
+        return zazo_error_is_dir;
     case ENFILE:
     case EMFILE:
     case EFBIG:
     case ENOSPC:
-    case EMLINK: return rms_ful;
-    case ENOTTY: return rms_rsz;
-    case ESPIPE: return rms_dpe;
-    case ENAMETOOLONG: return rms_syn;
-    default: return fallback;
+    case EMLINK:
+        return rms_ful;
+    case ENOTTY:
+        return rms_rsz;
+    case ESPIPE:
+        return rms_dpe;
+    case ENAMETOOLONG:
+        return rms_syn;
+    default:
+        return fallback;
     }
 }

@@ -282,8 +282,9 @@ Cond_value file_move_plain(const String_desc* from, const String_desc* to)
 {
     const std::u16string source(view_w(from));
     const std::u16string target(view_w(to));
-    return win::MoveFileW(source.c_str(), target.c_str()) ? cond_normal
-                                                           : file_status_from_win32(win::GetLastError(), zazo_unknformpic);
+    return win::MoveFileW(source.c_str(), target.c_str())
+               ? cond_normal
+               : file_status_from_win32(win::GetLastError(), zazo_unknformpic);
 }
 
 Cond_value file_delete(const String_desc* path)
@@ -404,7 +405,8 @@ Cond_value dir_create_path(const String_desc* path, bool with_security)
     }
     std::u16string folder(view_w(&folder_desc));
     folder.pop_back();  // the trailing separator
-    const int made = win::SHCreateDirectoryExW(nullptr, folder.c_str(), with_security ? sec_folder_attributes() : nullptr);
+    const int made =
+        win::SHCreateDirectoryExW(nullptr, folder.c_str(), with_security ? sec_folder_attributes() : nullptr);
     if (made == static_cast<int>(win::ERROR_SUCCESS)) {
         return cond_normal;
     }
@@ -414,7 +416,7 @@ Cond_value dir_create_path(const String_desc* path, bool with_security)
             given.pop_back();
         }
         return win::GetFileAttributesW(given.c_str()) != win::INVALID_FILE_ATTRIBUTES ? zazo_err_create_existing_folder
-                                                                                       : cond_normal;
+                                                                                      : cond_normal;
     }
     return file_status_from_win32(static_cast<unsigned long>(made), rms_dnf);
 }
@@ -437,8 +439,8 @@ void file_get_temp_dir(const String_desc* fallback, String_desc* out)
         set_w(out, configured_temp_folder);
         return;
     }
-    const auto folder = sys_detail::grown_text(
-        [](win::DWORD size, char16_t* buffer) { return win::GetTempPathW(size, buffer); });
+    const auto folder =
+        sys_detail::grown_text([](win::DWORD size, char16_t* buffer) { return win::GetTempPathW(size, buffer); });
     if (folder) {
         set_w(out, *folder);
     } else {

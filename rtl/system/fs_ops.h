@@ -72,8 +72,8 @@ void file_get_temp_dir(const String_desc* fallback, String_desc* out);
 
 // One listing, from file_find_first until file_find_close or the end.
 struct File_find {
-    Path_parts parts;                   // the pattern's device and directory; the entry's name and type
-    String_desc folder{dsc_type_w};     // device + directory, when names are asked for
+    Path_parts parts;                // the pattern's device and directory; the entry's name and type
+    String_desc folder{dsc_type_w};  // device + directory, when names are asked for
     win::HANDLE find = win::INVALID_HANDLE_VALUE;
     File_find() = default;
     File_find(const File_find&) = delete;

@@ -21,13 +21,13 @@ inline constexpr std::size_t os_logical_name_max = 127;
 inline constexpr std::size_t os_translation_max = 255;
 
 // The logical names the library reads.
-inline constexpr char16_t os_name_icc[] = u"QVN_ICC:";                              // ICC profiles
-inline constexpr char16_t os_name_cc[] = u"QVN_CC:";                                // conversion data
-inline constexpr char16_t os_name_fontlib[] = u"QVN_FONTLIB:";                      // font library
-inline constexpr char16_t os_name_printer_setup[] = u"QVN_KELM_PRINTER_SETUP:";     // printer set-ups
-inline constexpr char16_t os_name_driver[] = u"QVN_DRIVER";                         // drivers
-inline constexpr char16_t os_name_cc4_monitor[] = u"QVN_CC4_MONITOR";               // default conversion
-inline constexpr char16_t os_name_cc4_euro_ymck[] = u"QVN_CC4_EURO_YMCK";           // default conversion
+inline constexpr char16_t os_name_icc[] = u"QVN_ICC:";                           // ICC profiles
+inline constexpr char16_t os_name_cc[] = u"QVN_CC:";                             // conversion data
+inline constexpr char16_t os_name_fontlib[] = u"QVN_FONTLIB:";                   // font library
+inline constexpr char16_t os_name_printer_setup[] = u"QVN_KELM_PRINTER_SETUP:";  // printer set-ups
+inline constexpr char16_t os_name_driver[] = u"QVN_DRIVER";                      // drivers
+inline constexpr char16_t os_name_cc4_monitor[] = u"QVN_CC4_MONITOR";            // default conversion
+inline constexpr char16_t os_name_cc4_euro_ymck[] = u"QVN_CC4_EURO_YMCK";        // default conversion
 // When its text is "1", writers put a fixed date into their output instead of the current time, so
 // that automatic tests can compare written files byte for byte.
 inline constexpr char16_t os_name_automatic_test[] = u"Vrk_AUTOMATIC_TEST";

@@ -29,7 +29,8 @@ std::u16string module_path(win::HMODULE module)
 {
     std::u16string buffer(module_path_units, u'\0');
     for (;;) {
-        const win::DWORD length = win::GetModuleFileNameW(module, buffer.data(), static_cast<win::DWORD>(buffer.size()));
+        const win::DWORD length =
+            win::GetModuleFileNameW(module, buffer.data(), static_cast<win::DWORD>(buffer.size()));
         if (length == 0) {
             return {};
         }
@@ -148,7 +149,8 @@ std::int32_t os_get_downloaded_program_folder(String_desc* out)
         return win::E_INVALIDARG;
     }
     char16_t windows[win::MAX_PATH];
-    const win::HRESULT result = win::SHGetFolderPathW(nullptr, win::CSIDL_WINDOWS, nullptr, win::SHGFP_TYPE_CURRENT, windows);
+    const win::HRESULT result =
+        win::SHGetFolderPathW(nullptr, win::CSIDL_WINDOWS, nullptr, win::SHGFP_TYPE_CURRENT, windows);
     if (result < 0) {
         return result;
     }

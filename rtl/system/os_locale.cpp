@@ -17,8 +17,8 @@ constexpr int abbreviation_units = 16;
 std::u16string decimal_separator()
 {
     char16_t buffer[decimal_separator_units];
-    const int written = win::GetLocaleInfoW(win::LOCALE_USER_DEFAULT, win::LOCALE_SDECIMAL, buffer,
-                                            decimal_separator_units);
+    const int written =
+        win::GetLocaleInfoW(win::LOCALE_USER_DEFAULT, win::LOCALE_SDECIMAL, buffer, decimal_separator_units);
     return written > 0 ? std::u16string(buffer, static_cast<std::size_t>(written - 1)) : std::u16string();
 }
 
@@ -38,7 +38,8 @@ void os_get_decimal_separator(String_desc* out)
 int os_get_measurement_system(std::uint32_t* out)
 {
     char16_t value[2] = {};
-    if (win::GetLocaleInfoW(win::LOCALE_USER_DEFAULT, win::LOCALE_IMEASURE | win::LOCALE_RETURN_NUMBER, value, 2) == 0) {
+    if (win::GetLocaleInfoW(win::LOCALE_USER_DEFAULT, win::LOCALE_IMEASURE | win::LOCALE_RETURN_NUMBER, value, 2) ==
+        0) {
         return 0;
     }
     *out = static_cast<std::uint32_t>(value[0]) | static_cast<std::uint32_t>(value[1]) << 16;

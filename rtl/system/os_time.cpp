@@ -52,14 +52,10 @@ bool system_time_of(const std::tm& time, win::SYSTEMTIME& out)
     if (year < 1601 || year > 30827) {
         return false;
     }
-    out = win::SYSTEMTIME{static_cast<win::WORD>(year),
-                          static_cast<win::WORD>(time.tm_mon + 1),
-                          static_cast<win::WORD>(time.tm_wday),
-                          static_cast<win::WORD>(time.tm_mday),
-                          static_cast<win::WORD>(time.tm_hour),
-                          static_cast<win::WORD>(time.tm_min),
-                          static_cast<win::WORD>(time.tm_sec),
-                          0};
+    out = win::SYSTEMTIME{static_cast<win::WORD>(year),         static_cast<win::WORD>(time.tm_mon + 1),
+                          static_cast<win::WORD>(time.tm_wday), static_cast<win::WORD>(time.tm_mday),
+                          static_cast<win::WORD>(time.tm_hour), static_cast<win::WORD>(time.tm_min),
+                          static_cast<win::WORD>(time.tm_sec),  0};
     return true;
 }
 
@@ -79,8 +75,7 @@ std::string ctime_text()
     }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s %s %02d %02d:%02d:%02d %lld", day_names[now.tm_wday % 7],
-                  month_names[now.tm_mon % 12], now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec,
-                  1900LL + now.tm_year);
+                  month_names[now.tm_mon % 12], now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, 1900LL + now.tm_year);
     return buffer;
 }
 
@@ -139,8 +134,8 @@ void os_format_short_date(int year, int month, int day, String_desc* out)
     date.wMonth = field(month);
     date.wDay = field(day);
     char16_t buffer[short_date_buffer_units];
-    const int written =
-        win::GetDateFormatW(win::LOCALE_USER_DEFAULT, win::DATE_SHORTDATE, &date, nullptr, buffer, short_date_buffer_units);
+    const int written = win::GetDateFormatW(win::LOCALE_USER_DEFAULT, win::DATE_SHORTDATE, &date, nullptr, buffer,
+                                            short_date_buffer_units);
     set_w(out, formatted(buffer, written));
 }
 
@@ -167,7 +162,7 @@ Cond_value os_parse_date_time(const String_desc* text, win::FILETIME* out)
         return status;
     }
     win::SYSTEMTIME universal{};
-    win::WORD* const targets[6] = {&universal.wYear, &universal.wMonth, &universal.wDay,
+    win::WORD* const targets[6] = {&universal.wYear, &universal.wMonth,  &universal.wDay,
                                    &universal.wHour, &universal.wMinute, &universal.wSecond};
     // The scanner fills whole 32-bit slots; a value that does not fit a SYSTEMTIME field (a negative
     // one included) would wrap into some other valid date, so it fails the conversion instead.
@@ -272,14 +267,17 @@ int os_file_time_to_tm(const win::FILETIME* time, Broken_down_time* out, std::in
 {
     win::FILETIME local_file_time{};
     win::SYSTEMTIME local{};
-    if (time == nullptr || out == nullptr || !win::FileTimeToLocalFileTime(time, &local_file_time) || !win::FileTimeToSystemTime(&local_file_time, &local)) {
+    if (time == nullptr || out == nullptr || !win::FileTimeToLocalFileTime(time, &local_file_time) ||
+        !win::FileTimeToSystemTime(&local_file_time, &local)) {
         return 0;
     }
-    *out = Broken_down_time{local.wSecond, local.wMinute, local.wHour, local.wDay, local.wMonth - 1, local.wYear - 1900};
+    *out =
+        Broken_down_time{local.wSecond, local.wMinute, local.wHour, local.wDay, local.wMonth - 1, local.wYear - 1900};
     if (offset != nullptr) {
         win::TIME_ZONE_INFORMATION zone{};
         const win::DWORD rule = win::GetTimeZoneInformation(&zone);
-        *offset = rule == win::TIME_ZONE_ID_DAYLIGHT ? -(zone.Bias + zone.DaylightBias) : -(zone.Bias + zone.StandardBias);
+        *offset =
+            rule == win::TIME_ZONE_ID_DAYLIGHT ? -(zone.Bias + zone.DaylightBias) : -(zone.Bias + zone.StandardBias);
     }
     return 1;
 }

@@ -133,8 +133,8 @@ void path_join(String_desc* out, const String_desc* folder, const String_desc* n
         return;
     }
     const std::u16string tail(view_w(name));
-    const bool needs_separator = !head.empty() && !tail.empty() && !is_separator(head.back()) &&
-                                 head.back() != u':' && !is_separator(tail.front());
+    const bool needs_separator = !head.empty() && !tail.empty() && !is_separator(head.back()) && head.back() != u':' &&
+                                 !is_separator(tail.front());
     set_w(out, needs_separator ? head + u"\\" + tail : head + tail);
 }
 

@@ -34,8 +34,7 @@ struct Path_parts {
 
 // The parse status; each output may be null. folder = device + directory; name without its type;
 // type with its ".".
-[[nodiscard]] Cond_value path_split(const String_desc* path, String_desc* name, String_desc* folder,
-                                    String_desc* type);
+[[nodiscard]] Cond_value path_split(const String_desc* path, String_desc* name, String_desc* folder, String_desc* type);
 
 // folder + "\" + name when both are non-empty, the folder does not end in "\", "/" or ":" and the
 // name does not begin with "\" or "/"; else folder + name. A null name copies the folder; a null

@@ -141,8 +141,8 @@ std::optional<std::u16string> lookup_shares(std::u16string_view path, bool inclu
     std::size_t best_length = 0;
     bool matched = false;
     for_each_entry<win::SHARE_INFO_2>(2, win::NetShareEnum, [&](const win::SHARE_INFO_2& share) {
-        const bool disk = share.shi2_type == win::STYPE_DISKTREE ||
-                          (include_special && share.shi2_type == win::STYPE_SPECIAL);
+        const bool disk =
+            share.shi2_type == win::STYPE_DISKTREE || (include_special && share.shi2_type == win::STYPE_SPECIAL);
         const std::u16string_view local = text_of(share.shi2_path);
         if (!disk) {
             return;

@@ -61,8 +61,8 @@ win::PSID sec_get_well_known_sid(win::DWORD* error, int kind)
                                              win::DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0, &sid) != 0;
         break;
     case sec_sid_everyone:
-        made = win::AllocateAndInitializeSid(&win::SECURITY_WORLD_SID_AUTHORITY, 1, win::SECURITY_WORLD_RID, 0, 0, 0,
-                                             0, 0, 0, 0, &sid) != 0;
+        made = win::AllocateAndInitializeSid(&win::SECURITY_WORLD_SID_AUTHORITY, 1, win::SECURITY_WORLD_RID, 0, 0, 0, 0,
+                                             0, 0, 0, &sid) != 0;
         break;
     default:
         win::SetLastError(win::ERROR_INVALID_PARAMETER);
@@ -199,9 +199,8 @@ Cond_value sec_grant_folder_modify(const String_desc* path, bool test_only)
     }
     for (win::DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
-        if (!win::GetAce(dacl, i, &entry) ||
-            !win::AddAce(grown, win::ACL_REVISION, win::MAXDWORD, entry,
-                         static_cast<win::ACE_HEADER*>(entry)->AceSize)) {
+        if (!win::GetAce(dacl, i, &entry) || !win::AddAce(grown, win::ACL_REVISION, win::MAXDWORD, entry,
+                                                          static_cast<win::ACE_HEADER*>(entry)->AceSize)) {
             return file_status_from_win32(win::GetLastError(), rms_prv);
         }
     }

@@ -42,8 +42,8 @@ enum class Read_result { value, pass_over, end, error };
 // The value at `index` into the list's buffer, grown as it needs: its name, type and the length of
 // its text in units (up to the first NUL, so a REG_SZ loses its terminator). A value whose name is
 // longer than the list takes is passed over.
-Read_result read_value(win::HKEY key, win::DWORD index, Reg_record_list* list, std::u16string& name,
-                       win::DWORD& type, std::size_t& length)
+Read_result read_value(win::HKEY key, win::DWORD index, Reg_record_list* list, std::u16string& name, win::DWORD& type,
+                       std::size_t& length)
 {
     if (list->value_buffer.size() < reg_list_buffer_units) {
         list->value_buffer.resize(reg_list_buffer_units);
@@ -187,8 +187,8 @@ Cond_value reg_list_save(Reg_record_list* list, std::span<const Fao_slot> record
     std::vector<Fao_slot> scratch(record.begin(), record.end());
     if ((list->flags & reg_list_rewrite) != 0) {
         delete_all_values(key.get());
-        for (std::uint64_t number = 1;
-             list->producer != nullptr && cond_ok(list->producer(list->user_data, scratch)); ++number) {
+        for (std::uint64_t number = 1; list->producer != nullptr && cond_ok(list->producer(list->user_data, scratch));
+             ++number) {
             if (store_record(key.get(), decimal_name(number), list, scratch) != win::ERROR_SUCCESS) {
                 break;
             }

@@ -290,8 +290,8 @@ int reg_machine_get_string_at(const String_desc* path, const String_desc* subkey
     return reg_read_string(path, subkey, value_name, default_text, out, true);
 }
 
-std::uint32_t reg_user_get_dword_at(const String_desc* path, const String_desc* subkey,
-                                    const String_desc* value_name, std::uint32_t default_value)
+std::uint32_t reg_user_get_dword_at(const String_desc* path, const String_desc* subkey, const String_desc* value_name,
+                                    std::uint32_t default_value)
 {
     std::uint32_t value = 0;
     reg_read_dword(path, subkey, value_name, default_value, &value, false);

@@ -82,8 +82,8 @@ int reg_user_get_string_at(const String_desc* path, const String_desc* subkey, c
                            const String_desc* default_text, String_desc* out);
 int reg_machine_get_string_at(const String_desc* path, const String_desc* subkey, const String_desc* value_name,
                               const String_desc* default_text, String_desc* out);
-std::uint32_t reg_user_get_dword_at(const String_desc* path, const String_desc* subkey,
-                                    const String_desc* value_name, std::uint32_t default_value);
+std::uint32_t reg_user_get_dword_at(const String_desc* path, const String_desc* subkey, const String_desc* value_name,
+                                    std::uint32_t default_value);
 std::uint32_t reg_machine_get_dword_at(const String_desc* path, const String_desc* subkey,
                                        const String_desc* value_name, std::uint32_t default_value);
 int reg_get_string_n(const String_desc* subkey, const String_desc* value_name, const String_desc* default_text,
@@ -115,8 +115,8 @@ void reg_computer_label(std::uint32_t number, String_desc* out);
 // Fills the record with one more record to save; an odd status while it has.
 using Reg_record_producer = Cond_value (*)(void* user_data, std::span<Fao_slot> record);
 
-inline constexpr std::uint32_t reg_list_enumerating = 1;  // flags bit 0: an enumeration is under way
-inline constexpr std::uint32_t reg_list_rewrite = 2;      // flags bit 1: saving rewrites the whole list
+inline constexpr std::uint32_t reg_list_enumerating = 1;   // flags bit 0: an enumeration is under way
+inline constexpr std::uint32_t reg_list_rewrite = 2;       // flags bit 1: saving rewrites the whole list
 inline constexpr std::size_t reg_list_buffer_units = 512;  // the value buffer's first capacity
 // Value names and subkey names longer than this are passed over.
 inline constexpr std::size_t reg_list_name_units = 260;
@@ -128,8 +128,8 @@ struct Reg_record_list {
     String_desc folder{dsc_type_w};
     String_desc name{dsc_type_w};
     String_desc format{dsc_type_w};
-    std::uint32_t position = 0;            // the enumeration index
-    std::vector<char16_t> value_buffer;    // the last value read; grows for larger values
+    std::uint32_t position = 0;          // the enumeration index
+    std::vector<char16_t> value_buffer;  // the last value read; grows for larger values
 };
 
 // The next record that scans with the format, into `record`: the scanner's (odd) status; rms_eof after

@@ -38,12 +38,15 @@ inline bool equal_nocase(std::u16string_view a, std::u16string_view b)
     if (a.size() != b.size()) {
         return false;
     }
-    return a.empty() || win::CompareStringW(win::LOCALE_INVARIANT, win::NORM_IGNORECASE, a.data(),
-                                            static_cast<int>(a.size()), b.data(),
-                                            static_cast<int>(b.size())) == win::CSTR_EQUAL;
+    return a.empty() ||
+           win::CompareStringW(win::LOCALE_INVARIANT, win::NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                               b.data(), static_cast<int>(b.size())) == win::CSTR_EQUAL;
 }
 
-inline bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+inline bool is_separator(char16_t unit)
+{
+    return unit == u'\\' || unit == u'/';
+}
 
 // The text of a call that fills a caller's buffer the Windows way, `call(size, buffer)` answering the
 // units written, or the size it needs (terminator included) when the buffer is too small, or 0 on

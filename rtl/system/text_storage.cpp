@@ -47,10 +47,7 @@ public:
     }
 
 private:
-    void advance(std::uint8_t cipher)
-    {
-        key_ = static_cast<std::uint16_t>((cipher + key_) * multiplier + increment);
-    }
+    void advance(std::uint8_t cipher) { key_ = static_cast<std::uint16_t>((cipher + key_) * multiplier + increment); }
 
     static constexpr std::uint32_t multiplier = 52845;
     static constexpr std::uint32_t increment = 22719;

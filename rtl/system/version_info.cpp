@@ -177,8 +177,7 @@ void ver_get_product_version(String_desc* out, bool with_prefix)
 int ver_get_host_file_version_text(String_desc* out)
 {
     Version_block block;
-    const win::VS_FIXEDFILEINFO* fixed =
-        block.load_module(win::GetModuleHandleW(nullptr)) ? block.fixed() : nullptr;
+    const win::VS_FIXEDFILEINFO* fixed = block.load_module(win::GetModuleHandleW(nullptr)) ? block.fixed() : nullptr;
     if (fixed == nullptr) {
         return 0;
     }

@@ -6,7 +6,8 @@
 
 Byte_buffer::~Byte_buffer() = default;
 
-int Byte_buffer::reserve(std::uint32_t n) {
+int Byte_buffer::reserve(std::uint32_t n)
+{
     std::uint32_t capacity = capacity_;
     if (capacity < n) {
         // The shortfall up to the next step: capacity + ((n - capacity - 1) rounded down to a step)
@@ -26,7 +27,8 @@ int Byte_buffer::reserve(std::uint32_t n) {
     return 1;
 }
 
-int Byte_buffer::append(const void* bytes, std::uint32_t n) {
+int Byte_buffer::append(const void* bytes, std::uint32_t n)
+{
     if (n == 0) return 1;
     if (bytes == nullptr || n > std::numeric_limits<std::uint32_t>::max() - used_) return 0;
     if (capacity_ < used_ + n && reserve(used_ + n) == 0) return 0;
@@ -35,13 +37,15 @@ int Byte_buffer::append(const void* bytes, std::uint32_t n) {
     return 1;
 }
 
-std::unique_ptr<std::uint8_t[]> Byte_buffer::release(std::uint32_t* used) noexcept {
+std::unique_ptr<std::uint8_t[]> Byte_buffer::release(std::uint32_t* used) noexcept
+{
     if (used != nullptr) *used = used_;
     capacity_ = 0;
     used_ = 0;
     return std::move(data_);
 }
 
-int byte_buffer_append(void* buffer, const void* bytes, std::uint32_t n) {
+int byte_buffer_append(void* buffer, const void* bytes, std::uint32_t n)
+{
     return buffer == nullptr ? 0 : static_cast<Byte_buffer*>(buffer)->append(bytes, n);
 }

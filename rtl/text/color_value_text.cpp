@@ -51,8 +51,7 @@ struct Channel {
 };
 
 template <typename Unit, std::size_t N>
-void whole_channels_to_chars(const std::array<Channel, N>& channels, bool markers, std::string_view none,
-                             Unit** cursor)
+void whole_channels_to_chars(const std::array<Channel, N>& channels, bool markers, std::string_view none, Unit** cursor)
 {
     Unit* out = *cursor;
     bool written = false;
@@ -81,8 +80,7 @@ void whole_channels_to_chars(const std::array<Channel, N>& channels, bool marker
 template <typename Unit>
 void cmyk_to_chars(std::span<const float, 4> ymck, Unit** cursor)
 {
-    const std::array<Channel, 4> channels{
-        {{'C', ymck[2]}, {'M', ymck[1]}, {'Y', ymck[0]}, {'K', ymck[3]}}};
+    const std::array<Channel, 4> channels{{{'C', ymck[2]}, {'M', ymck[1]}, {'Y', ymck[0]}, {'K', ymck[3]}}};
     whole_channels_to_chars(channels, true, "K0", cursor);
 }
 

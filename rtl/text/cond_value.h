@@ -30,15 +30,33 @@ inline constexpr Cond_value cond_severity_error = 2;
 inline constexpr Cond_value cond_severity_info = 3;
 inline constexpr Cond_value cond_severity_severe = 4;
 
-constexpr bool cond_ok(Cond_value value) noexcept { return (value & 1U) != 0; }
-constexpr std::uint32_t cond_severity(Cond_value value) noexcept { return value & 7U; }
-constexpr std::uint32_t cond_message_number(Cond_value value) noexcept { return (value >> 3) & 0x1FFFU; }
-constexpr std::uint32_t cond_facility(Cond_value value) noexcept { return (value >> 16) & 0xFFFU; }
+constexpr bool cond_ok(Cond_value value) noexcept
+{
+    return (value & 1U) != 0;
+}
+constexpr std::uint32_t cond_severity(Cond_value value) noexcept
+{
+    return value & 7U;
+}
+constexpr std::uint32_t cond_message_number(Cond_value value) noexcept
+{
+    return (value >> 3) & 0x1FFFU;
+}
+constexpr std::uint32_t cond_facility(Cond_value value) noexcept
+{
+    return (value >> 16) & 0xFFFU;
+}
 // The value without its severity: what a facility table counts from.
-constexpr Cond_value cond_without_severity(Cond_value value) noexcept { return value & ~7U; }
+constexpr Cond_value cond_without_severity(Cond_value value) noexcept
+{
+    return value & ~7U;
+}
 
 // "WSEIFM?P": the letter of each severity value 0-7.
-constexpr char cond_severity_letter(Cond_value value) noexcept { return "WSEIFM?P"[value & 7U]; }
+constexpr char cond_severity_letter(Cond_value value) noexcept
+{
+    return "WSEIFM?P"[value & 7U];
+}
 
 constexpr Cond_value cond_make(std::uint32_t facility, std::uint32_t number, std::uint32_t severity) noexcept
 {
@@ -98,8 +116,8 @@ inline constexpr Cond_value zazo_error_is_dir = 0x08018432;
 inline constexpr Cond_value zazo_errcrefil = 0x0801843A;
 inline constexpr Cond_value zazo_illcnf = 0x08018442;  // a text does not match its pattern
 inline constexpr Cond_value zazo_nonexdir = 0x08018462;
-inline constexpr Cond_value zazo_errreafil = 0x0801846A;  // a file cannot be read, or not as its format
-inline constexpr Cond_value zazo_dtblimout = 0x08018472;  // a table's entry limit was passed
+inline constexpr Cond_value zazo_errreafil = 0x0801846A;   // a file cannot be read, or not as its format
+inline constexpr Cond_value zazo_dtblimout = 0x08018472;   // a table's entry limit was passed
 inline constexpr Cond_value zazo_invymckrgb = 0x0801849A;  // a device model of a type the previews cannot use
 inline constexpr Cond_value zazo_noymckrgb = 0x080184A2;
 // STRICT conversion set-up without the output profile or conversion data file it names.
@@ -112,10 +130,10 @@ inline constexpr Cond_value zazo_erriccprof_ingray = 0x080184D2;
 inline constexpr Cond_value zazo_erriccprof_inrgb = 0x080184DA;
 inline constexpr Cond_value zazo_erriccprof_incmyk = 0x080184E2;
 inline constexpr Cond_value zazo_errreadspococc = 0x080184EA;  // a spot-colour library cannot be read
-inline constexpr Cond_value zazo_nospococc = 0x080184F2;  // a spot-colour library is needed but none is named
-inline constexpr Cond_value zazo_floleqzero = 0x080184FA;  // a required routine or value is missing
-inline constexpr Cond_value zazo_nooutcctab = 0x08018502;  // a conversion data file without output table
-inline constexpr Cond_value zazo_erropccfil = 0x0801850A;  // a conversion data file cannot be opened or read
+inline constexpr Cond_value zazo_nospococc = 0x080184F2;       // a spot-colour library is needed but none is named
+inline constexpr Cond_value zazo_floleqzero = 0x080184FA;      // a required routine or value is missing
+inline constexpr Cond_value zazo_nooutcctab = 0x08018502;      // a conversion data file without output table
+inline constexpr Cond_value zazo_erropccfil = 0x0801850A;      // a conversion data file cannot be opened or read
 inline constexpr Cond_value zazo_iccnoembedprof = 0x08018532;  // the policy asks for an embedded profile
 inline constexpr Cond_value zazo_erricc_outprof_nogray = 0x0801853A;
 inline constexpr Cond_value zazo_erricc_outprof_norgb = 0x08018542;
@@ -131,9 +149,9 @@ inline constexpr Cond_value zazo_paramerr = 0x0801858A;  // an argument is missi
 inline constexpr Cond_value zazo_erriccprof_inmulti = 0x08018592;
 inline constexpr Cond_value zazo_erriccprof_monitor = 0x0801859A;
 // Spot colours missing and replaced by their recipes; warnings of the spot-colour merger.
-inline constexpr Cond_value zazo_spoco_notgiven = 0x080185A0;        // no library (argument: the spots)
-inline constexpr Cond_value zazo_spoco_notfound = 0x080185AA;        // arguments: the spots, the library
-inline constexpr Cond_value zazo_cxf_notfound_detail = 0x080185B2;   // argument: the spots
+inline constexpr Cond_value zazo_spoco_notgiven = 0x080185A0;       // no library (argument: the spots)
+inline constexpr Cond_value zazo_spoco_notfound = 0x080185AA;       // arguments: the spots, the library
+inline constexpr Cond_value zazo_cxf_notfound_detail = 0x080185B2;  // argument: the spots
 inline constexpr Cond_value zazo_cxf_notfound = 0x080185BA;
 inline constexpr Cond_value zazo_unknowncolor = 0x080185D2;  // no colour of that name is known
 // A writer was given no file, folder, text or element to write to.

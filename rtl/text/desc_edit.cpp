@@ -164,8 +164,8 @@ int replace(String_desc* text, const String_desc* search, const String_desc* rep
         const std::size_t at = static_cast<std::size_t>(k) < positions.size()
                                    ? positions[static_cast<std::size_t>(k)]
                                    : static_cast<std::size_t>(hay.find(copied_to));
-        write = std::copy(s.begin() + static_cast<std::ptrdiff_t>(copied_to), s.begin() + static_cast<std::ptrdiff_t>(at),
-                          write);
+        write = std::copy(s.begin() + static_cast<std::ptrdiff_t>(copied_to),
+                          s.begin() + static_cast<std::ptrdiff_t>(at), write);
         write = std::copy(with.begin(), with.end(), write);
         copied_to = at + what.size();
     }
@@ -265,14 +265,14 @@ void map_chars(String_desc* text, const String_desc* set, const String_desc* rep
 
 }  // namespace
 
-int dsc_replace_n(String_desc* text, const String_desc* search, const String_desc* replacement, int* count,
-                  int maximum, unsigned flags)
+int dsc_replace_n(String_desc* text, const String_desc* search, const String_desc* replacement, int* count, int maximum,
+                  unsigned flags)
 {
     return replace<char>(text, search, replacement, count, maximum, flags);
 }
 
-int dsc_replace_w(String_desc* text, const String_desc* search, const String_desc* replacement, int* count,
-                  int maximum, unsigned flags)
+int dsc_replace_w(String_desc* text, const String_desc* search, const String_desc* replacement, int* count, int maximum,
+                  unsigned flags)
 {
     return replace<char16_t>(text, search, replacement, count, maximum, flags);
 }
@@ -292,8 +292,7 @@ void dsc_remove_sections_w(String_desc* text, const String_desc* start_marker, c
     remove_sections(text, start_marker, end_marker, false);
 }
 
-void dsc_remove_sections_quoted_w(String_desc* text, const String_desc* start_marker,
-                                  const String_desc* end_marker)
+void dsc_remove_sections_quoted_w(String_desc* text, const String_desc* start_marker, const String_desc* end_marker)
 {
     remove_sections(text, start_marker, end_marker, true);
 }

@@ -14,10 +14,10 @@ inline constexpr unsigned dsc_replace_ignore_case = 1;
 // as empty. Without dsc_replace_ignore_case, a search equal to the replacement changes nothing (count
 // 0). Search and replacement may be views into the text. The number of replacements goes to *count
 // when given. 1, or 0 when the result would be longer than a descriptor can hold (text unchanged).
-int dsc_replace_n(String_desc* text, const String_desc* search, const String_desc* replacement, int* count,
-                  int maximum, unsigned flags);
-int dsc_replace_w(String_desc* text, const String_desc* search, const String_desc* replacement, int* count,
-                  int maximum, unsigned flags);
+int dsc_replace_n(String_desc* text, const String_desc* search, const String_desc* replacement, int* count, int maximum,
+                  unsigned flags);
+int dsc_replace_w(String_desc* text, const String_desc* search, const String_desc* replacement, int* count, int maximum,
+                  unsigned flags);
 
 // Removes every 0 unit.
 void dsc_remove_nul_n(String_desc* text);
@@ -29,8 +29,7 @@ void dsc_remove_nul_w(String_desc* text);
 // The quoted form passes over end markers inside a quoted run ("..." or '...') that begins after the
 // start marker.
 void dsc_remove_sections_w(String_desc* text, const String_desc* start_marker, const String_desc* end_marker);
-void dsc_remove_sections_quoted_w(String_desc* text, const String_desc* start_marker,
-                                  const String_desc* end_marker);
+void dsc_remove_sections_quoted_w(String_desc* text, const String_desc* start_marker, const String_desc* end_marker);
 
 // The target becomes the source with every byte that occurs in `match` replaced by the byte at the
 // same index of `translation` (the first occurrence of a byte in `match` decides). Match bytes beyond

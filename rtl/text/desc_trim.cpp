@@ -189,7 +189,8 @@ void dsc_trim_char_w(String_desc* text, char16_t unit)
 
 void dsc_strip_trailing_slashes_w(String_desc* text)
 {
-    trim_in_place<char16_t>(text, [](char16_t u) { return u == u'\\' || u == u'/'; }, false);
+    trim_in_place<char16_t>(
+        text, [](char16_t u) { return u == u'\\' || u == u'/'; }, false);
 }
 
 std::span<const char> dsc_scan_leading_blanks_n(std::span<const char> run) noexcept

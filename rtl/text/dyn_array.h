@@ -60,8 +60,7 @@ class Dyn_array {
     static_assert(Traits::trivially_relocatable,
                   "Dyn_array moves elements by copying bytes; give the element type hooks that "
                   "declare it relocatable, or use another container");
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
-                  "Dyn_array storage comes from plain operator new");
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "Dyn_array storage comes from plain operator new");
 
 public:
     using value_type = T;
@@ -70,7 +69,8 @@ public:
     Dyn_array() noexcept = default;
 
     // Destroys every element and releases the storage.
-    ~Dyn_array() {
+    ~Dyn_array()
+    {
         destroy_range(0, size_);
         release(data_);
     }
@@ -83,9 +83,12 @@ public:
         : data_(std::exchange(other.data_, nullptr)),
           size_(std::exchange(other.size_, 0)),
           capacity_(std::exchange(other.capacity_, 0)),
-          grow_by_(std::exchange(other.grow_by_, 0)) {}
+          grow_by_(std::exchange(other.grow_by_, 0))
+    {
+    }
 
-    Dyn_array& operator=(Dyn_array&& other) noexcept {
+    Dyn_array& operator=(Dyn_array&& other) noexcept
+    {
         if (this != &other) {
             remove_all();
             std::swap(data_, other.data_);
@@ -106,11 +109,13 @@ public:
     const T* data() const noexcept { return data_; }
 
     // The address of element i. The index is the caller's to keep below size().
-    T* element(std::int32_t i) noexcept {
+    T* element(std::int32_t i) noexcept
+    {
         assert(i >= 0 && i < size_);
         return data_ + i;
     }
-    const T* element(std::int32_t i) const noexcept {
+    const T* element(std::int32_t i) const noexcept
+    {
         assert(i >= 0 && i < size_);
         return data_ + i;
     }
@@ -126,7 +131,8 @@ public:
     // every element and releases the storage; a smaller n destroys the elements from n on and keeps
     // the storage; a larger n constructs new elements, moving the live ones to larger storage when
     // the capacity is passed. A negative n leaves the elements as they are.
-    void set_size(std::int32_t n, std::int32_t grow_by = -1) {
+    void set_size(std::int32_t n, std::int32_t grow_by = -1)
+    {
         if (grow_by != -1) {
             grow_by_ = grow_by;
         }
@@ -168,7 +174,8 @@ public:
 
     // Assigns the value to element index, growing the array to index + 1 first when needed. The value
     // may be an element of this array. A negative index does nothing.
-    void set_at_grow(std::int32_t index, const T& value) {
+    void set_at_grow(std::int32_t index, const T& value)
+    {
         if (index < 0) {
             return;
         }
@@ -188,7 +195,8 @@ public:
 
     // Appends a copy of the value (which may be an element of this array) and returns its index;
     // -1 when the array cannot hold another element.
-    std::int32_t add(const T& value) {
+    std::int32_t add(const T& value)
+    {
         if (size_ == max_size) {
             return -1;
         }
@@ -201,7 +209,8 @@ public:
     // rule grows by its own size: a long run of appends then moves each element a bounded number of
     // times, where add moves the whole array again every 1024 elements. For arrays that grow long, such
     // as a document's records; the stored step is not changed.
-    std::int32_t add_growing(const T& value) {
+    std::int32_t add_growing(const T& value)
+    {
         if (size_ == capacity_ && size_ > max_rule_step && size_ <= max_size - size_) {
             const std::int32_t at = index_of(&value);
             move_to_storage(size_ + size_);
@@ -216,7 +225,8 @@ public:
     // up by count; at or past the end the array grows to index + count (the elements between are new
     // ones) and the last count elements take the value. The value may be an element of this array.
     // A negative index or a count below 1 does nothing.
-    void insert_at(std::int32_t index, const T& value, std::int32_t count = 1) {
+    void insert_at(std::int32_t index, const T& value, std::int32_t count = 1)
+    {
         if (index < 0 || count <= 0) {
             return;
         }
@@ -251,7 +261,8 @@ public:
     // Destroys count elements from index on and moves the elements behind them down; the size drops
     // by count and the storage stays. A range reaching past the end stops at the end; a negative
     // index, an index at or past the end, or a count below 1 does nothing.
-    void remove_range(std::int32_t index, std::int32_t count = 1) noexcept {
+    void remove_range(std::int32_t index, std::int32_t count = 1) noexcept
+    {
         if (index < 0 || index >= size_ || count <= 0) {
             return;
         }
@@ -263,7 +274,8 @@ public:
     }
 
     // Destroys every element, releases the storage and sets size and capacity to 0.
-    void remove_all() noexcept {
+    void remove_all() noexcept
+    {
         destroy_range(0, size_);
         release(data_);
         data_ = nullptr;
@@ -275,11 +287,10 @@ private:
     // The largest step of the growth rule with grow_by 0.
     static constexpr std::int32_t max_rule_step = 1024;
 
-    static std::size_t bytes(std::int32_t count) noexcept {
-        return static_cast<std::size_t>(count) * sizeof(T);
-    }
+    static std::size_t bytes(std::int32_t count) noexcept { return static_cast<std::size_t>(count) * sizeof(T); }
 
-    static T* allocate(std::int32_t count) {
+    static T* allocate(std::int32_t count)
+    {
         if (static_cast<std::size_t>(count) > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
             throw std::bad_alloc();
         }
@@ -289,7 +300,8 @@ private:
     static void release(T* storage) noexcept { ::operator delete(static_cast<void*>(storage)); }
 
     // Moves the live elements into new storage of the capacity (not below the size).
-    void move_to_storage(std::int32_t new_capacity) {
+    void move_to_storage(std::int32_t new_capacity)
+    {
         T* fresh = allocate(new_capacity);
         std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), bytes(size_));
         // The moved elements live on in the new storage, so the old one is released undestroyed.
@@ -298,7 +310,8 @@ private:
         capacity_ = new_capacity;
     }
 
-    void construct_range(std::int32_t from, std::int32_t to) noexcept {
+    void construct_range(std::int32_t from, std::int32_t to) noexcept
+    {
         if (from >= to) {
             return;
         }
@@ -308,7 +321,8 @@ private:
         }
     }
 
-    void destroy_range(std::int32_t from, std::int32_t to) noexcept {
+    void destroy_range(std::int32_t from, std::int32_t to) noexcept
+    {
         for (std::int32_t i = from; i < to; ++i) {
             Traits::destroy(data_ + i);
         }
@@ -316,7 +330,8 @@ private:
 
     // The index of a live element at this address, or -1 when the address is outside the array. The
     // growing operations re-find such a value after its bytes have moved.
-    std::int32_t index_of(const T* p) const noexcept {
+    std::int32_t index_of(const T* p) const noexcept
+    {
         const std::less<const T*> before;
         if (data_ == nullptr || before(p, data_) || !before(p, data_ + size_)) {
             return -1;
@@ -339,7 +354,8 @@ struct Desc_array_traits {
     static constexpr std::uint8_t text_type = Type;
     static constexpr bool trivially_relocatable = true;
     static void construct(String_desc* element) noexcept { ::new (static_cast<void*>(element)) String_desc(Type); }
-    static void destroy(String_desc* element) noexcept {
+    static void destroy(String_desc* element) noexcept
+    {
         Free(element);
         std::destroy_at(element);
     }

@@ -15,7 +15,8 @@ constexpr std::string_view escaped_punctuation = "%()<>[]{}";
 
 bool needs_octal(std::uint8_t b) noexcept
 {
-    return (b >= 0x01 && b <= 0x1F) || b >= 0x7F || escaped_punctuation.find(static_cast<char>(b)) != std::string_view::npos;
+    return (b >= 0x01 && b <= 0x1F) || b >= 0x7F ||
+           escaped_punctuation.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 // The largest run of digits one escape reads.

@@ -35,8 +35,15 @@ constexpr Synth_texts<N> synthesise(Cond_value base)
     Synth_texts<N> texts{};
     for (std::size_t j = 0; j < N; ++j) {
         const std::uint32_t low = (base + static_cast<std::uint32_t>(j << 3)) & 0xFFFFU;
-        texts[j] = {'m', 's', 'g', '_', digits[(low >> 12) & 0xFU], digits[(low >> 8) & 0xFU],
-                    digits[(low >> 4) & 0xFU], digits[low & 0xFU], '\0'};
+        texts[j] = {'m',
+                    's',
+                    'g',
+                    '_',
+                    digits[(low >> 12) & 0xFU],
+                    digits[(low >> 8) & 0xFU],
+                    digits[(low >> 4) & 0xFU],
+                    digits[low & 0xFU],
+                    '\0'};
     }
     return texts;
 }

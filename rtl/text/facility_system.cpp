@@ -26,16 +26,11 @@ constinit const Msg_facility msg_tables_ss[2] = {
 };
 
 constinit const Msg_facility msg_tables_rms[11] = {
-    {cond_without_severity(rms_rtb), 1, "rms__", rtb},
-    {cond_without_severity(rms_eof), 1, "rms__", eof},
-    {cond_without_severity(rms_flk), 3, "rms__", flk_fnf_prv},
-    {cond_without_severity(rms_nmf), 1, "rms__", nmf},
-    {cond_without_severity(rms_ful), 1, "rms__", ful},
-    {cond_without_severity(rms_isi), 1, "rms__", isi},
-    {cond_without_severity(rms_rsz), 1, "rms__", rsz},
-    {cond_without_severity(rms_syn), 1, "rms__", syn},
-    {cond_without_severity(rms_dpe), 1, "rms__", dpe},
-    {cond_without_severity(rms_dnf), 1, "rms__", dnf},
+    {cond_without_severity(rms_rtb), 1, "rms__", rtb},         {cond_without_severity(rms_eof), 1, "rms__", eof},
+    {cond_without_severity(rms_flk), 3, "rms__", flk_fnf_prv}, {cond_without_severity(rms_nmf), 1, "rms__", nmf},
+    {cond_without_severity(rms_ful), 1, "rms__", ful},         {cond_without_severity(rms_isi), 1, "rms__", isi},
+    {cond_without_severity(rms_rsz), 1, "rms__", rsz},         {cond_without_severity(rms_syn), 1, "rms__", syn},
+    {cond_without_severity(rms_dpe), 1, "rms__", dpe},         {cond_without_severity(rms_dnf), 1, "rms__", dnf},
     {cond_without_severity(rms_rer), 1, "rms__", rer},
 };
 

@@ -16,11 +16,10 @@ int fao_date_text(String_desc* out, const win::FILETIME* time, bool time_only)
     char text[64];
     int n = 0;
     if (time_only) {
-        n = std::snprintf(text, sizeof text, "%d:%d:%d.%d", st.wHour, st.wMinute, st.wSecond,
-                          st.wMilliseconds);
+        n = std::snprintf(text, sizeof text, "%d:%d:%d.%d", st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
     } else {
-        n = std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", st.wDay, st.wMonth, st.wYear, st.wHour,
-                          st.wMinute, st.wSecond, st.wMilliseconds);
+        n = std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d.%d", st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute,
+                          st.wSecond, st.wMilliseconds);
     }
     if (n <= 0) {
         dsc_clear_n(out);

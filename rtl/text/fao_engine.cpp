@@ -80,8 +80,7 @@ struct Width<char> {
     static constexpr std::uint8_t type = dsc_type_n;
     static char* digits(std::uint64_t v, char* out, unsigned radix, bool wide)
     {
-        return wide ? num_uint64_to_chars(v, out, radix)
-                    : num_uint_to_chars(static_cast<std::uint32_t>(v), out, radix);
+        return wide ? num_uint64_to_chars(v, out, radix) : num_uint_to_chars(static_cast<std::uint32_t>(v), out, radix);
     }
     static char* real(float v, char* out, int precision) { return num_float_to_chars(v, out, precision); }
     static char* fixed(float v, char* out, int precision, int width)
@@ -116,10 +115,7 @@ struct Width<char16_t> {
         return num_float_to_fixed_chars_w(v, out, precision, width);
     }
     static void colour(std::span<const float, 4> ymck, char16_t** cursor) { num_cmyk_to_chars_w(ymck, cursor); }
-    static void date(String_desc* out, const win::FILETIME* t, bool time_only)
-    {
-        fao_date_text_w(out, t, time_only);
-    }
+    static void date(String_desc* out, const win::FILETIME* t, bool time_only) { fao_date_text_w(out, t, time_only); }
     static std::uint16_t message(Cond_value value, char16_t* out, std::int32_t capacity)
     {
         std::uint16_t length = 0;
@@ -133,7 +129,7 @@ struct Width<char16_t> {
 
 struct Directive {
     int index = -1;
-    char second = 0;            // second letter (ASCII), or 0
+    char second = 0;              // second letter (ASCII), or 0
     std::uint32_t fill_unit = 0;  // the character of "!n*c", any unit
     std::int32_t width = -1;      // -1: none
     std::int32_t repeat = 1;
@@ -205,8 +201,7 @@ private:
     Cond_value real(const Directive& d);
     Cond_value colour(const Directive& d);
     Cond_value left_aligned(std::span<const Unit> text, std::int32_t width);
-    Cond_value write_quoted(Unit open, std::span<const Unit> body, Unit close, bool printable_only,
-                            const Directive& d);
+    Cond_value write_quoted(Unit open, std::span<const Unit> body, Unit close, bool printable_only, const Directive& d);
 
     std::span<const Unit> format_;
     Unit* out_;
@@ -282,8 +277,8 @@ Cond_value Run<Unit>::parse(std::size_t bang, Directive* d) const
         }
         c = format_[j++];
     }
-    const auto letter = std::find_if(directive_letters.begin(), directive_letters.end(),
-                                     [c](char l) { return unit<Unit>(l) == c; });
+    const auto letter =
+        std::find_if(directive_letters.begin(), directive_letters.end(), [c](char l) { return unit<Unit>(l) == c; });
     if (letter == directive_letters.end()) {
         return cond_bad_param;
     }
@@ -784,8 +779,8 @@ Cond_value fao_engine_argv(const String_desc* format, std::uint16_t* length, cha
     return run_engine<char>(format, length, buffer, capacity, args, args.data() != nullptr);
 }
 
-Cond_value fao_engine_argv_w(const String_desc* format, std::uint16_t* length, char16_t* buffer,
-                             std::int32_t capacity, Fao_arg_list args)
+Cond_value fao_engine_argv_w(const String_desc* format, std::uint16_t* length, char16_t* buffer, std::int32_t capacity,
+                             Fao_arg_list args)
 {
     return run_engine<char16_t>(format, length, buffer, capacity, args, args.data() != nullptr);
 }
@@ -796,8 +791,8 @@ Cond_value fao_engine_va(const String_desc* format, std::uint16_t* length, char*
     return run_engine<char>(format, length, buffer, capacity, args, true);
 }
 
-Cond_value fao_engine_va_w(const String_desc* format, std::uint16_t* length, char16_t* buffer,
-                           std::int32_t capacity, Fao_arg_list args)
+Cond_value fao_engine_va_w(const String_desc* format, std::uint16_t* length, char16_t* buffer, std::int32_t capacity,
+                           Fao_arg_list args)
 {
     return run_engine<char16_t>(format, length, buffer, capacity, args, true);
 }

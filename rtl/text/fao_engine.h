@@ -41,8 +41,8 @@ inline constexpr std::int32_t fao_work_units = 1024;
 
 [[nodiscard]] Cond_value fao_engine_argv(const String_desc* format, std::uint16_t* length, char* buffer,
                                          std::int32_t capacity, Fao_arg_list args);
-[[nodiscard]] Cond_value fao_engine_argv_w(const String_desc* format, std::uint16_t* length,
-                                           char16_t* buffer, std::int32_t capacity, Fao_arg_list args);
+[[nodiscard]] Cond_value fao_engine_argv_w(const String_desc* format, std::uint16_t* length, char16_t* buffer,
+                                           std::int32_t capacity, Fao_arg_list args);
 [[nodiscard]] Cond_value fao_engine_va(const String_desc* format, std::uint16_t* length, char* buffer,
                                        std::int32_t capacity, Fao_arg_list args);
 [[nodiscard]] Cond_value fao_engine_va_w(const String_desc* format, std::uint16_t* length, char16_t* buffer,

@@ -159,35 +159,33 @@ inline String_desc* fao_format_msg_2args_w(String_desc* out, Cond_value value, F
 {
     return fao_format_msg_argv_w(out, value, msg_flag_no_prefix, std::array{a1, a2});
 }
-inline String_desc* fao_format_msg_4args(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2,
-                                         Fao_slot a3, Fao_slot a4)
+inline String_desc* fao_format_msg_4args(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2, Fao_slot a3,
+                                         Fao_slot a4)
 {
     return fao_format_msg_argv(out, value, msg_flag_no_prefix, std::array{a1, a2, a3, a4});
 }
-inline String_desc* fao_format_msg_4args_w(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2,
-                                           Fao_slot a3, Fao_slot a4)
+inline String_desc* fao_format_msg_4args_w(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2, Fao_slot a3,
+                                           Fao_slot a4)
 {
     return fao_format_msg_argv_w(out, value, msg_flag_no_prefix, std::array{a1, a2, a3, a4});
 }
-inline String_desc* fao_format_msg_6args(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2,
-                                         Fao_slot a3, Fao_slot a4, Fao_slot a5, Fao_slot a6)
+inline String_desc* fao_format_msg_6args(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2, Fao_slot a3,
+                                         Fao_slot a4, Fao_slot a5, Fao_slot a6)
 {
     return fao_format_msg_argv(out, value, msg_flag_no_prefix, std::array{a1, a2, a3, a4, a5, a6});
 }
-inline String_desc* fao_format_msg_6args_w(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2,
-                                           Fao_slot a3, Fao_slot a4, Fao_slot a5, Fao_slot a6)
+inline String_desc* fao_format_msg_6args_w(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2, Fao_slot a3,
+                                           Fao_slot a4, Fao_slot a5, Fao_slot a6)
 {
     return fao_format_msg_argv_w(out, value, msg_flag_no_prefix, std::array{a1, a2, a3, a4, a5, a6});
 }
-inline String_desc* fao_format_msg_8args(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2,
-                                         Fao_slot a3, Fao_slot a4, Fao_slot a5, Fao_slot a6, Fao_slot a7,
-                                         Fao_slot a8)
+inline String_desc* fao_format_msg_8args(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2, Fao_slot a3,
+                                         Fao_slot a4, Fao_slot a5, Fao_slot a6, Fao_slot a7, Fao_slot a8)
 {
     return fao_format_msg_argv(out, value, msg_flag_no_prefix, std::array{a1, a2, a3, a4, a5, a6, a7, a8});
 }
-inline String_desc* fao_format_msg_8args_w(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2,
-                                           Fao_slot a3, Fao_slot a4, Fao_slot a5, Fao_slot a6, Fao_slot a7,
-                                           Fao_slot a8)
+inline String_desc* fao_format_msg_8args_w(String_desc* out, Cond_value value, Fao_slot a1, Fao_slot a2, Fao_slot a3,
+                                           Fao_slot a4, Fao_slot a5, Fao_slot a6, Fao_slot a7, Fao_slot a8)
 {
     return fao_format_msg_argv_w(out, value, msg_flag_no_prefix, std::array{a1, a2, a3, a4, a5, a6, a7, a8});
 }

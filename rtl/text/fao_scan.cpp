@@ -55,10 +55,7 @@ template <>
 struct Scan_width<char16_t> {
     static constexpr std::uint8_t type = dsc_type_w;
     static constexpr std::u16string_view color_chars = fao_scan_color_chars_w;
-    static void view(String_desc* d, std::span<const char16_t> units)
-    {
-        dsc_view_buf_w(d, units.data(), units.size());
-    }
+    static void view(String_desc* d, std::span<const char16_t> units) { dsc_view_buf_w(d, units.data(), units.size()); }
     static double real(const String_desc* text, std::size_t* used) { return num_parse_double_w(text, used, true); }
     static bool integer(const char16_t** cursor, std::size_t* count, std::int32_t* out, unsigned radix) noexcept
     {
@@ -90,10 +87,18 @@ int read_int(std::span<const Unit>& cursor, std::int32_t* value, unsigned radix)
             letter -= 'a' - 'A';
         }
         switch (letter) {
-        case 'B': radix = 2; break;
-        case 'O': radix = 8; break;
-        case 'D': radix = 10; break;
-        case 'X': radix = 16; break;
+        case 'B':
+            radix = 2;
+            break;
+        case 'O':
+            radix = 8;
+            break;
+        case 'D':
+            radix = 10;
+            break;
+        case 'X':
+            radix = 16;
+            break;
         case 'C':
             if (rest.size() < 3) {
                 return 0;
@@ -101,7 +106,8 @@ int read_int(std::span<const Unit>& cursor, std::int32_t* value, unsigned radix)
             *value = static_cast<std::int32_t>(value_of(rest[2]));
             cursor = rest.subspan(3);
             return 1;
-        default: return 0;
+        default:
+            return 0;
         }
         rest = rest.subspan(2);
     }
@@ -290,9 +296,12 @@ Step Scan<Unit>::directive()
         return {};
     case 'S':
     case 'U':
-    case 'Z': return integer(10);
-    case 'O': return integer(8);
-    case 'X': return integer(16);
+    case 'Z':
+        return integer(10);
+    case 'O':
+        return integer(8);
+    case 'X':
+        return integer(16);
     case 'A': {
         const bool quoted = p_ < pattern_.size() && pattern_[p_] == unit<Unit>('Q');
         if (p_ < pattern_.size()) {
@@ -312,9 +321,12 @@ Step Scan<Unit>::directive()
         t_ = text_.size();
         return text_item(item);
     }
-    case 'F': return real();
-    case 'C': return color();
-    default: return zazo_illcnf;
+    case 'F':
+        return real();
+    case 'C':
+        return color();
+    default:
+        return zazo_illcnf;
     }
 }
 
@@ -339,10 +351,17 @@ Step Scan<Unit>::integer(unsigned radix)
     Fao_slot& slot = record_[slot_++];
     std::uint32_t mask = 0;
     switch (size_letter) {
-    case 'B': mask = 0xFFU; break;
-    case 'W': mask = 0xFFFFU; break;
-    case 'L': mask = 0xFFFFFFFFU; break;
-    default: return {};  // the slot is used up and keeps what it held
+    case 'B':
+        mask = 0xFFU;
+        break;
+    case 'W':
+        mask = 0xFFFFU;
+        break;
+    case 'L':
+        mask = 0xFFFFFFFFU;
+        break;
+    default:
+        return {};  // the slot is used up and keeps what it held
     }
     const auto bits = static_cast<std::uint32_t>(value);
     if (compare_) {
@@ -501,8 +520,7 @@ Cond_value fao_scan_w(const String_desc* pattern, const String_desc* text, std::
     return scan_desc<char16_t>(pattern, text, record);
 }
 
-Cond_value fao_scan_chars(const String_desc* pattern, const char* text, std::size_t length,
-                          std::span<Fao_slot> record)
+Cond_value fao_scan_chars(const String_desc* pattern, const char* text, std::size_t length, std::span<Fao_slot> record)
 {
     return scan_desc<char>(pattern, chars_of(text, length), record);
 }
@@ -539,8 +557,7 @@ int scan_span_set(std::string_view set, std::span<const char>& cursor, std::span
     return span_set(set, cursor, run);
 }
 
-int scan_span_set_w(std::u16string_view set, std::span<const char16_t>& cursor,
-                    std::span<const char16_t>* run) noexcept
+int scan_span_set_w(std::u16string_view set, std::span<const char16_t>& cursor, std::span<const char16_t>* run) noexcept
 {
     return span_set(set, cursor, run);
 }

@@ -64,8 +64,7 @@ inline constexpr std::u16string_view fao_scan_color_chars_w = u"YMCK0123456789";
 // ---- Entry points. A null pattern or text reads as empty.
 
 [[nodiscard]] Cond_value fao_scan(const String_desc* pattern, const String_desc* text, std::span<Fao_slot> record);
-[[nodiscard]] Cond_value fao_scan_w(const String_desc* pattern, const String_desc* text,
-                                    std::span<Fao_slot> record);
+[[nodiscard]] Cond_value fao_scan_w(const String_desc* pattern, const String_desc* text, std::span<Fao_slot> record);
 // The text as a pointer and a length in units.
 [[nodiscard]] Cond_value fao_scan_chars(const String_desc* pattern, const char* text, std::size_t length,
                                         std::span<Fao_slot> record);

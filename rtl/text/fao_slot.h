@@ -51,8 +51,8 @@ public:
     // bits first). Wider integers are refused at compile time: narrow them where the value is known
     // to fit.
     template <std::integral T>
-        requires(sizeof(T) <= 4)
-    constexpr Fao_slot(T v) noexcept  // NOLINT(google-explicit-constructor): slots are built from argument lists
+    requires(sizeof(T) <= 4) constexpr Fao_slot(
+        T v) noexcept  // NOLINT(google-explicit-constructor): slots are built from argument lists
         : value_(static_cast<std::uint32_t>(v))
     {
     }
@@ -86,10 +86,7 @@ public:
     const char16_t* text_w() const noexcept { return pointer_as<char16_t>(Fao_slot_kind::text_w); }
     const char* buffer_n() const noexcept { return pointer_as<char>(Fao_slot_kind::buffer_n); }
     const char16_t* buffer_w() const noexcept { return pointer_as<char16_t>(Fao_slot_kind::buffer_w); }
-    const win::FILETIME* file_time() const noexcept
-    {
-        return pointer_as<win::FILETIME>(Fao_slot_kind::file_time);
-    }
+    const win::FILETIME* file_time() const noexcept { return pointer_as<win::FILETIME>(Fao_slot_kind::file_time); }
     const std::uint64_t* quad() const noexcept { return pointer_as<std::uint64_t>(Fao_slot_kind::quad); }
 
 private:

@@ -28,7 +28,8 @@
 #include "rtl/text/string_desc.h"
 
 // 1 when a node's key and a key are the same 8-bit text (same length and bytes).
-inline int hash_key_equal8(const String_desc* node_key, const String_desc* key) noexcept {
+inline int hash_key_equal8(const String_desc* node_key, const String_desc* key) noexcept
+{
     return dsc_equal8(node_key, key);
 }
 
@@ -87,7 +88,8 @@ public:
     // Sets the bucket count to n, allocating n empty heads now when asked (else at the first
     // insertion). Entries are not rehashed, so a map that holds entries is left as it is, and so is
     // any map for n = 0; both answer false.
-    bool init_hash_table(std::uint32_t n, bool allocate) {
+    bool init_hash_table(std::uint32_t n, bool allocate)
+    {
         if (n == 0 || count_ != 0) {
             return false;
         }
@@ -102,7 +104,8 @@ public:
 
     // The key's node, or null. Also gives the key's hash and bucket index when asked.
     const Node* find_node(const String_desc& key, std::uint32_t* hash = nullptr,
-                          std::uint32_t* bucket = nullptr) const noexcept {
+                          std::uint32_t* bucket = nullptr) const noexcept
+    {
         std::uint32_t h = 0;
         std::uint32_t b = 0;
         const Node* node = locate(key, h, b);
@@ -116,7 +119,8 @@ public:
     }
 
     // 1 and the key's value when the key is present, else 0 with the value untouched.
-    int lookup(const String_desc& key, V& value) const noexcept {
+    int lookup(const String_desc& key, V& value) const noexcept
+    {
         std::uint32_t h = 0;
         std::uint32_t b = 0;
         const Node* node = locate(key, h, b);
@@ -129,7 +133,8 @@ public:
 
     // The key's value slot, inserting the key with value 0 when it is absent. The slot stays valid
     // until remove_all.
-    V& set_at(const String_desc& key) {
+    V& set_at(const String_desc& key)
+    {
         std::uint32_t h = 0;
         std::uint32_t b = 0;
         if (Node* found = locate(key, h, b)) {
@@ -156,7 +161,8 @@ public:
     void set_value(const String_desc& key, V value) { set_at(key) = value; }
 
     // Before the first entry when the map holds entries, else the end.
-    Position start_position() const noexcept {
+    Position start_position() const noexcept
+    {
         Position p;
         p.before_start_ = count_ > 0;
         return p;
@@ -166,7 +172,8 @@ public:
     // stored when asked) and advances the position. Buckets are visited in index order, and within a
     // bucket the most recent entry first. At the end nothing is given. Positions do not survive
     // remove_all.
-    void next_assoc(Position& position, String_desc& key, V* value = nullptr) const {
+    void next_assoc(Position& position, String_desc& key, V* value = nullptr) const
+    {
         const Node* node = position.before_start_ ? first_from(0) : position.node_;
         if (node == nullptr) {
             position = Position{};
@@ -187,7 +194,8 @@ public:
     // Calls visit(value) for every entry's value, bucket by bucket, without copying keys: the way an
     // owner whose values are allocations releases them before remove_all.
     template <class F>
-    void for_each_value(F&& visit) noexcept(noexcept(visit(std::declval<V&>()))) {
+    void for_each_value(F&& visit) noexcept(noexcept(visit(std::declval<V&>())))
+    {
         if (buckets_ == nullptr) {
             return;
         }
@@ -199,7 +207,8 @@ public:
     }
 
     // Frees every key, the bucket array and every node block. The bucket count and block size stay.
-    void remove_all() noexcept {
+    void remove_all() noexcept
+    {
         if (buckets_ != nullptr) {
             for (std::uint32_t b = 0; b < bucket_count_; ++b) {
                 for (Node* node = buckets_[b]; node != nullptr; node = node->next) {
@@ -225,7 +234,8 @@ private:
     };
     static_assert(sizeof(Block) % alignof(Node) == 0, "nodes must be aligned behind the link word");
 
-    Node* locate(const String_desc& key, std::uint32_t& hash, std::uint32_t& bucket) const noexcept {
+    Node* locate(const String_desc& key, std::uint32_t& hash, std::uint32_t& bucket) const noexcept
+    {
         hash = Key::hash(key);
         bucket = hash % bucket_count_;
         if (buckets_ == nullptr) {
@@ -240,7 +250,8 @@ private:
     }
 
     // The head of the first non-empty bucket from index b on, or null.
-    const Node* first_from(std::uint32_t b) const noexcept {
+    const Node* first_from(std::uint32_t b) const noexcept
+    {
         if (buckets_ == nullptr) {
             return nullptr;
         }
@@ -252,7 +263,8 @@ private:
         return nullptr;
     }
 
-    Node* take_node() {
+    Node* take_node()
+    {
         if (free_ == nullptr) {
             add_block();
         }
@@ -267,7 +279,8 @@ private:
         return node;
     }
 
-    void add_block() {
+    void add_block()
+    {
         const auto n = static_cast<std::size_t>(block_size_);
         if (n > (std::numeric_limits<std::size_t>::max() - sizeof(Block)) / sizeof(Node)) {
             throw std::bad_alloc();

@@ -43,7 +43,8 @@ constexpr Civil_time civil_from_time(Date_time time) noexcept
     const std::int64_t z = days + 719'468;
     const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
     const std::int64_t day_of_era = z - era * 146'097;
-    const std::int64_t year_of_era = (day_of_era - day_of_era / 1'460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1'460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
     const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
     const auto day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
@@ -144,8 +145,8 @@ String_desc* date_to_iso8601_w(Date_time time, String_desc* out)
     String_desc plus(dsc_type_w);
     dsc_view_cstr_w(&plus, u"+");
     // Four year digits: a shorter year would not be an ISO 8601 text (nor read back by any reader).
-    fao_format_w(out, u"!4ZL-!2ZL-!2ZLT!2ZL:!2ZL:!2ZL!AS!2ZL:!2ZL", static_cast<std::uint32_t>(t.year),
-                 t.month, t.day, t.hour, t.minute, t.second, &plus, 0, 0);
+    fao_format_w(out, u"!4ZL-!2ZL-!2ZLT!2ZL:!2ZL:!2ZL!AS!2ZL:!2ZL", static_cast<std::uint32_t>(t.year), t.month, t.day,
+                 t.hour, t.minute, t.second, &plus, 0, 0);
     return out;
 }
 
@@ -167,9 +168,9 @@ Date_time date_parse_iso8601_w(const String_desc* text, bool fraction_may_end)
     int minute = 0;
     int second = 0;
     if (!reader.number(date_first_parsed_year, date_last_year, &year) || !reader.expect(u'-') ||
-        !reader.number(1, 12, &month) || !reader.expect(u'-') || !reader.number(1, 31, &day) ||
-        !reader.expect(u'T') || !reader.number(0, 23, &hour) || !reader.expect(u':') ||
-        !reader.number(0, 59, &minute) || !reader.expect(u':') || !reader.number(0, 59, &second)) {
+        !reader.number(1, 12, &month) || !reader.expect(u'-') || !reader.number(1, 31, &day) || !reader.expect(u'T') ||
+        !reader.number(0, 23, &hour) || !reader.expect(u':') || !reader.number(0, 59, &minute) ||
+        !reader.expect(u':') || !reader.number(0, 59, &second)) {
         return 0;
     }
 

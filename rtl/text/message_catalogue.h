@@ -23,8 +23,8 @@
 class Msg_text_table {
 public:
     Cond_value base = 0;
-    Desc_array texts;                    // 16-bit, one per key
-    Dyn_array<std::uint8_t> present;     // 1 where a text was stored
+    Desc_array texts;                 // 16-bit, one per key
+    Dyn_array<std::uint8_t> present;  // 1 where a text was stored
 
     // Sized to the table's keys, every slot empty and absent.
     void init(const Msg_facility& facility);

@@ -53,9 +53,8 @@ void report(String_desc* error_text, const char16_t* format, const String_desc* 
 int msg_compile_file(const String_desc* file_name, String_desc* error_text, Msg_message_callback on_message,
                      Msg_line_callback on_line, void* context)
 {
-    const auto name_units = file_name != nullptr && file_name->type == dsc_type_w
-                                ? text_ops::units<char16_t>(file_name)
-                                : std::span<const char16_t>();
+    const auto name_units = file_name != nullptr && file_name->type == dsc_type_w ? text_ops::units<char16_t>(file_name)
+                                                                                  : std::span<const char16_t>();
     const std::u16string outer_name(name_units.begin(), name_units.end());
     std::unique_ptr<Open_file> outer = open_file(outer_name);
     if (outer == nullptr) {

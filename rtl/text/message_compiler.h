@@ -62,23 +62,23 @@ using Tpa_action = Cond_value (*)(Tpa_block* block);
 
 // ---- Token types.
 
-inline constexpr std::uint32_t tpa_keyword = 0x100;   // 0x100-0x1DB: the transition's keyword
-inline constexpr std::uint32_t tpa_never_1 = 0x1EA;   // 0x1EA-0x1EC never match
+inline constexpr std::uint32_t tpa_keyword = 0x100;  // 0x100-0x1DB: the transition's keyword
+inline constexpr std::uint32_t tpa_never_1 = 0x1EA;  // 0x1EA-0x1EC never match
 inline constexpr std::uint32_t tpa_never_3 = 0x1EC;
-inline constexpr std::uint32_t tpa_any = 0x1ED;       // any one unit
-inline constexpr std::uint32_t tpa_alpha = 0x1EE;     // one letter
-inline constexpr std::uint32_t tpa_digit = 0x1EF;     // one decimal digit
-inline constexpr std::uint32_t tpa_string = 0x1F0;    // a run of letters and digits
-inline constexpr std::uint32_t tpa_symbol = 0x1F1;    // a run of letters, digits, "$" and "_"
-inline constexpr std::uint32_t tpa_blank = 0x1F2;     // a run of blanks and tabs
-inline constexpr std::uint32_t tpa_decimal = 0x1F3;   // a run of decimal digits, converted
-inline constexpr std::uint32_t tpa_octal = 0x1F4;     // a run of decimal digits, converted in base 8
-inline constexpr std::uint32_t tpa_hex = 0x1F5;       // a run of hexadecimal digits, converted
-inline constexpr std::uint32_t tpa_lambda = 0x1F6;    // nothing: always matches, no blanks skipped
-inline constexpr std::uint32_t tpa_eos = 0x1F7;       // the end of the text
-inline constexpr std::uint32_t tpa_subexpr = 0x1F8;   // the sub-table run from here
+inline constexpr std::uint32_t tpa_any = 0x1ED;      // any one unit
+inline constexpr std::uint32_t tpa_alpha = 0x1EE;    // one letter
+inline constexpr std::uint32_t tpa_digit = 0x1EF;    // one decimal digit
+inline constexpr std::uint32_t tpa_string = 0x1F0;   // a run of letters and digits
+inline constexpr std::uint32_t tpa_symbol = 0x1F1;   // a run of letters, digits, "$" and "_"
+inline constexpr std::uint32_t tpa_blank = 0x1F2;    // a run of blanks and tabs
+inline constexpr std::uint32_t tpa_decimal = 0x1F3;  // a run of decimal digits, converted
+inline constexpr std::uint32_t tpa_octal = 0x1F4;    // a run of decimal digits, converted in base 8
+inline constexpr std::uint32_t tpa_hex = 0x1F5;      // a run of hexadecimal digits, converted
+inline constexpr std::uint32_t tpa_lambda = 0x1F6;   // nothing: always matches, no blanks skipped
+inline constexpr std::uint32_t tpa_eos = 0x1F7;      // the end of the text
+inline constexpr std::uint32_t tpa_subexpr = 0x1F8;  // the sub-table run from here
 inline constexpr std::uint32_t tpa_type_mask = 0x1FF;
-inline constexpr std::uint32_t tpa_last = 0x400;      // last transition of its state
+inline constexpr std::uint32_t tpa_last = 0x400;  // last transition of its state
 
 // Next-state values other than a state's index.
 inline constexpr std::int32_t tpa_exit_success = -1;
@@ -88,11 +88,11 @@ inline constexpr std::int32_t tpa_follow = -3;  // the state after the current o
 struct Tpa_table;
 
 struct Tpa_transition {
-    std::uint32_t type = 0;             // token type, plus tpa_last on a state's last entry
-    std::int32_t next = tpa_follow;     // index of the next state's first entry, or tpa_exit_* / tpa_follow
+    std::uint32_t type = 0;          // token type, plus tpa_last on a state's last entry
+    std::int32_t next = tpa_follow;  // index of the next state's first entry, or tpa_exit_* / tpa_follow
     Tpa_action action = nullptr;
-    const char* keyword = nullptr;      // keyword types: NUL-terminated, upper case
-    const Tpa_table* sub = nullptr;     // tpa_subexpr
+    const char* keyword = nullptr;   // keyword types: NUL-terminated, upper case
+    const Tpa_table* sub = nullptr;  // tpa_subexpr
     std::uintptr_t parameter = 0;
 };
 

@@ -98,11 +98,20 @@ constexpr std::array<Tpa_transition, 6> severities(std::int32_t next, Tpa_action
 
 // ---- Action routines.
 
-Line_context& ctx(const Tpa_block* block) noexcept { return *static_cast<Line_context*>(block->context); }
+Line_context& ctx(const Tpa_block* block) noexcept
+{
+    return *static_cast<Line_context*>(block->context);
+}
 
 // Where the cursor stands in the line, and where the token just matched began.
-std::size_t cursor_offset(const Tpa_block* block) noexcept { return ctx(block).line.size() - block->rest.size(); }
-std::size_t token_offset(const Tpa_block* block) noexcept { return cursor_offset(block) - block->token.size(); }
+std::size_t cursor_offset(const Tpa_block* block) noexcept
+{
+    return ctx(block).line.size() - block->rest.size();
+}
+std::size_t token_offset(const Tpa_block* block) noexcept
+{
+    return cursor_offset(block) - block->token.size();
+}
 
 // Symbols hold only units up to 0xFD, so each fits a byte unchanged.
 std::string lower_token(const Tpa_block* block)
@@ -169,8 +178,7 @@ Cond_value binary(Tpa_block* block)
         result = left * right;
         break;
     case '/':
-        if (right_signed == 0 ||
-            (left_signed == std::numeric_limits<std::int32_t>::min() && right_signed == -1)) {
+        if (right_signed == 0 || (left_signed == std::numeric_limits<std::int32_t>::min() && right_signed == -1)) {
             return 0;
         }
         result = static_cast<std::uint32_t>(left_signed / right_signed);
@@ -352,8 +360,7 @@ Cond_value message_identification(Tpa_block* block)
 Cond_value message_end(Tpa_block* block)
 {
     const Line_context& c = ctx(block);
-    const std::uint32_t severity =
-        c.severity >= 0 ? static_cast<std::uint32_t>(c.severity) : state.default_severity;
+    const std::uint32_t severity = c.severity >= 0 ? static_cast<std::uint32_t>(c.severity) : state.default_severity;
     const std::uint32_t number = state.counter | (state.shared ? 0U : 0x1000U);
     const std::uint32_t facility = state.number | (state.system ? 0U : 0x800U);
     const Cond_value value = cond_make(facility, number, severity);
@@ -375,35 +382,30 @@ extern const Tpa_table factor_table;
 
 // expression: term, optionally "+" or "-" and another expression (so operators group to the right).
 enum { e_start, e_operator, e_add, e_subtract };
-constexpr auto expression_entries = join(
-    st(on_sub(&term_table, e_operator)),
-    st(on_char('+', e_add), on_char('-', e_subtract), on_type(tpa_lambda, tpa_exit_success)),
-    st(on_sub(&expression_table, tpa_exit_success, binary, '+')),
-    st(on_sub(&expression_table, tpa_exit_success, binary, '-')));
+constexpr auto expression_entries =
+    join(st(on_sub(&term_table, e_operator)),
+         st(on_char('+', e_add), on_char('-', e_subtract), on_type(tpa_lambda, tpa_exit_success)),
+         st(on_sub(&expression_table, tpa_exit_success, binary, '+')),
+         st(on_sub(&expression_table, tpa_exit_success, binary, '-')));
 
 // term: factor, optionally "*", "/" or "@" and another term.
 enum { t_start, t_operator, t_multiply, t_divide, t_shift };
 constexpr auto term_entries = join(
     st(on_sub(&factor_table, t_operator)),
-    st(on_char('*', t_multiply), on_char('/', t_divide), on_char('@', t_shift),
-       on_type(tpa_lambda, tpa_exit_success)),
-    st(on_sub(&term_table, tpa_exit_success, binary, '*')),
-    st(on_sub(&term_table, tpa_exit_success, binary, '/')),
+    st(on_char('*', t_multiply), on_char('/', t_divide), on_char('@', t_shift), on_type(tpa_lambda, tpa_exit_success)),
+    st(on_sub(&term_table, tpa_exit_success, binary, '*')), st(on_sub(&term_table, tpa_exit_success, binary, '/')),
     st(on_sub(&term_table, tpa_exit_success, binary, '@')));
 
 // factor: "-" factor, "(" expression ")", or a number after any "+": decimal, or ^D, ^O, ^X and
 // decimal, octal or hexadecimal digits.
 enum { f_start, f_negate, f_open, f_close, f_radix, f_decimal, f_octal, f_hex };
-constexpr auto factor_entries = join(
-    st(on_char('-', f_negate), on_char('(', f_open), on_char('+', f_start), on_char('^', f_radix),
-       on_type(tpa_decimal, tpa_exit_success, push_number)),
-    st(on_sub(&factor_table, tpa_exit_success, negate)),
-    st(on_sub(&expression_table, f_close)),
-    st(on_char(')', tpa_exit_success)),
-    st(on_char('D', f_decimal), on_char('O', f_octal), on_char('X', f_hex)),
-    st(on_type(tpa_decimal, tpa_exit_success, push_number)),
-    st(on_type(tpa_octal, tpa_exit_success, push_number)),
-    st(on_type(tpa_hex, tpa_exit_success, push_number)));
+constexpr auto factor_entries =
+    join(st(on_char('-', f_negate), on_char('(', f_open), on_char('+', f_start), on_char('^', f_radix),
+            on_type(tpa_decimal, tpa_exit_success, push_number)),
+         st(on_sub(&factor_table, tpa_exit_success, negate)), st(on_sub(&expression_table, f_close)),
+         st(on_char(')', tpa_exit_success)), st(on_char('D', f_decimal), on_char('O', f_octal), on_char('X', f_hex)),
+         st(on_type(tpa_decimal, tpa_exit_success, push_number)), st(on_type(tpa_octal, tpa_exit_success, push_number)),
+         st(on_type(tpa_hex, tpa_exit_success, push_number)));
 
 constexpr Tpa_table expression_table{expression_entries};
 constexpr Tpa_table term_table{term_entries};
@@ -411,12 +413,11 @@ constexpr Tpa_table factor_table{factor_entries};
 
 // A FACILITY qualifier: /PREFIX=symbol, /SHARED, /SYSTEM (an S alone is SHARED).
 enum { fq_start, fq_keyword, fq_equals, fq_prefix };
-constexpr auto facility_qualifier_entries = join(
-    st(on_char('/', fq_keyword)),
-    st(on_keyword("PREFIX", fq_equals), on_keyword("SHARED", tpa_exit_success, facility_shared),
-       on_keyword("SYSTEM", tpa_exit_success, facility_system)),
-    st(on_char('=', fq_prefix)),
-    st(on_type(tpa_symbol, tpa_exit_success, facility_prefix)));
+constexpr auto facility_qualifier_entries =
+    join(st(on_char('/', fq_keyword)),
+         st(on_keyword("PREFIX", fq_equals), on_keyword("SHARED", tpa_exit_success, facility_shared),
+            on_keyword("SYSTEM", tpa_exit_success, facility_system)),
+         st(on_char('=', fq_prefix)), st(on_type(tpa_symbol, tpa_exit_success, facility_prefix)));
 constexpr Tpa_table facility_qualifier_table{facility_qualifier_entries};
 
 // A message qualifier: a severity, /FAO_COUNT=n, /IDENTIFICATION=symbol, /USER_VALUE=n.
@@ -424,14 +425,10 @@ enum { mq_start, mq_keyword, mq_fao, mq_fao_value, mq_ident, mq_ident_value, mq_
 constexpr auto message_qualifier_entries = join(
     st(on_char('/', mq_keyword)),
     cat(severities(tpa_exit_success, message_severity),
-        st(on_keyword("FAO_COUNT", mq_fao), on_keyword("IDENTIFICATION", mq_ident),
-           on_keyword("USER_VALUE", mq_user))),
-    st(on_char('=', mq_fao_value)),
-    st(on_type(tpa_decimal, tpa_exit_success, message_fao_count)),
-    st(on_char('=', mq_ident_value)),
-    st(on_type(tpa_symbol, tpa_exit_success, message_identification)),
-    st(on_char('=', mq_user_value)),
-    st(on_type(tpa_decimal, tpa_exit_success, message_user_value)));
+        st(on_keyword("FAO_COUNT", mq_fao), on_keyword("IDENTIFICATION", mq_ident), on_keyword("USER_VALUE", mq_user))),
+    st(on_char('=', mq_fao_value)), st(on_type(tpa_decimal, tpa_exit_success, message_fao_count)),
+    st(on_char('=', mq_ident_value)), st(on_type(tpa_symbol, tpa_exit_success, message_identification)),
+    st(on_char('=', mq_user_value)), st(on_type(tpa_decimal, tpa_exit_success, message_user_value)));
 constexpr Tpa_table message_qualifier_table{message_qualifier_entries};
 
 enum {
@@ -464,8 +461,7 @@ constexpr auto statement_entries = join(
        on_keyword("FACILITY", s_facility_name, facility_begin), on_keyword("IDENT", tpa_exit_success),
        on_keyword("INCLUDE", s_include), on_keyword("LITERAL", s_literal), on_keyword("PAGE", tpa_exit_success),
        on_keyword("SEVERITY", s_severity), on_keyword("TITLE", tpa_exit_success)),
-    st(on_sub(&expression_table, s_base_end)),
-    st(on_type(tpa_eos, tpa_exit_success, base_end)),
+    st(on_sub(&expression_table, s_base_end)), st(on_type(tpa_eos, tpa_exit_success, base_end)),
     // FACILITY [qualifiers] name [,...] number [qualifiers]
     st(on_sub(&facility_qualifier_table, s_facility_name), on_type(tpa_symbol, s_facility_comma, facility_name)),
     st(on_char(',', s_facility_comma), on_type(tpa_decimal, s_facility_tail, facility_number)),
@@ -480,8 +476,7 @@ constexpr auto statement_entries = join(
        on_type(tpa_eos, tpa_exit_success)),
     st(on_type(tpa_decimal, s_literal_next)),
     // SEVERITY keyword
-    severities(s_severity_end, severity_keyword),
-    st(on_type(tpa_eos, tpa_exit_success, severity_end)),
+    severities(s_severity_end, severity_keyword), st(on_type(tpa_eos, tpa_exit_success, severity_end)),
     // name <text> or name "text", then qualifiers, then the end or a comment.
     st(on_char('<', s_message_angle, text_open), on_char('"', s_message_quote, text_open)),
     st(on_char('>', s_message_tail, text_close), on_type(tpa_any, s_message_angle)),
@@ -539,8 +534,14 @@ Cond_value parse_line(Line_context& context, std::span<const char16_t> line)
     return status;
 }
 
-const Facility_state& facility_state() noexcept { return state; }
+const Facility_state& facility_state() noexcept
+{
+    return state;
+}
 
-void reset_facility_state() { state = Facility_state{}; }
+void reset_facility_state()
+{
+    state = Facility_state{};
+}
 
 }  // namespace msg_compiler

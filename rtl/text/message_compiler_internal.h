@@ -27,13 +27,13 @@ struct Line_context {
     std::string key;                 // message key, lower case
     std::size_t text_start = 0;      // offsets of the message text in the line
     std::size_t text_end = 0;
-    std::int32_t severity = -1;      // severity qualifier, -1 when none
-    std::uint32_t fao_count = 0;     // kept, not used
-    std::uint32_t user_value = 0;    // kept, not used
+    std::int32_t severity = -1;    // severity qualifier, -1 when none
+    std::uint32_t fao_count = 0;   // kept, not used
+    std::uint32_t user_value = 0;  // kept, not used
     std::vector<std::uint32_t> stack;
-    std::u16string include_name;     // the name between the quotation marks
-    bool include_pending = false;    // the line was a complete INCLUDE directive
-    bool end = false;                // the line was END
+    std::u16string include_name;   // the name between the quotation marks
+    bool include_pending = false;  // the line was a complete INCLUDE directive
+    bool end = false;              // the line was END
 
     // A FACILITY directive collects here and takes effect only when its line is complete.
     std::string pending_name;
@@ -51,12 +51,12 @@ Cond_value parse_line(Line_context& context, std::span<const char16_t> line);
 
 // The facility state as the last FACILITY, SEVERITY and BASE directives left it.
 struct Facility_state {
-    std::string prefix;             // lower case, "" before the first FACILITY
-    std::uint32_t number = 0;       // facility number as written
+    std::string prefix;        // lower case, "" before the first FACILITY
+    std::uint32_t number = 0;  // facility number as written
     bool shared = false;
     bool system = false;
     std::uint32_t default_severity = 0;
-    std::uint32_t counter = 0;      // number of the next message
+    std::uint32_t counter = 0;  // number of the next message
 };
 
 const Facility_state& facility_state() noexcept;

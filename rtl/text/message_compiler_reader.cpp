@@ -24,8 +24,8 @@ bool Line_reader::open(const String_desc* path)
 {
     const auto units = text_ops::units<char16_t>(path);
     const std::u16string name(units.begin(), units.end());
-    void* handle = win::CreateFileW(name.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                    win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    void* handle = win::CreateFileW(name.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
+                                    win::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == win::INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -12,7 +12,10 @@ constexpr bool is_letter(char16_t u) noexcept
            (u >= 0xD1 && u <= 0xDD) || (u >= 0xDF && u <= 0xEF) || (u >= 0xF1 && u <= 0xFD);
 }
 
-constexpr bool is_decimal(char16_t u) noexcept { return u >= u'0' && u <= u'9'; }
+constexpr bool is_decimal(char16_t u) noexcept
+{
+    return u >= u'0' && u <= u'9';
+}
 
 constexpr bool in_class(char16_t u, Tpa_class klass) noexcept
 {
@@ -111,7 +114,7 @@ Match match_token(Tpa_block* block, const Tpa_transition& t, int depth)
     if (type < 0x1DC) {
         const std::size_t run = tpa_span_class(block->rest, Tpa_class::symbol);
         return keyword_matches(block->rest.first(run), t.keyword, block->options) ? Match{Outcome::matched, run, 0}
-                                                                                   : Match{};
+                                                                                  : Match{};
     }
     switch (type) {
     case 0x1EA:

@@ -92,7 +92,10 @@ std::u16string msg_files::text_of(const String_desc* d)
     return {units.begin(), units.end()};
 }
 
-void msg_set_progress_hook(Msg_progress_hook hook) noexcept { progress_hook.store(hook, std::memory_order_release); }
+void msg_set_progress_hook(Msg_progress_hook hook) noexcept
+{
+    progress_hook.store(hook, std::memory_order_release);
+}
 
 int msg_read_file(const String_desc* file_name, String_desc* error_text, Msg_table_array* tables)
 {

@@ -53,7 +53,10 @@ Cond_value forward_line(void* context, Cond_value status, const String_desc* fil
 
 namespace msg_files {
 
-std::u16string user_language_abbreviation() { return abbreviation_of(win::LOCALE_USER_DEFAULT); }
+std::u16string user_language_abbreviation()
+{
+    return abbreviation_of(win::LOCALE_USER_DEFAULT);
+}
 
 std::u16string primary_language_abbreviation()
 {

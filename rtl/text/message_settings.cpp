@@ -30,17 +30,35 @@ std::u16string language;  // guarded by language_lock
 
 }  // namespace
 
-Msg_lookup_hook msg_current_hook() noexcept { return hook.load(std::memory_order_acquire); }
+Msg_lookup_hook msg_current_hook() noexcept
+{
+    return hook.load(std::memory_order_acquire);
+}
 
-const Msg_catalogue* msg_current_catalogue() noexcept { return catalogue.load(std::memory_order_acquire); }
+const Msg_catalogue* msg_current_catalogue() noexcept
+{
+    return catalogue.load(std::memory_order_acquire);
+}
 
-void msg_set_lookup_hook(Msg_lookup_hook h) noexcept { hook.store(h, std::memory_order_release); }
+void msg_set_lookup_hook(Msg_lookup_hook h) noexcept
+{
+    hook.store(h, std::memory_order_release);
+}
 
-void msg_set_catalogue(const Msg_catalogue* c) noexcept { catalogue.store(c, std::memory_order_release); }
+void msg_set_catalogue(const Msg_catalogue* c) noexcept
+{
+    catalogue.store(c, std::memory_order_release);
+}
 
-void msg_set_loaded(bool flag) noexcept { loaded.store(flag, std::memory_order_release); }
+void msg_set_loaded(bool flag) noexcept
+{
+    loaded.store(flag, std::memory_order_release);
+}
 
-bool msg_is_loaded() noexcept { return loaded.load(std::memory_order_acquire); }
+bool msg_is_loaded() noexcept
+{
+    return loaded.load(std::memory_order_acquire);
+}
 
 String_desc msg_get_language()
 {
@@ -66,9 +84,15 @@ void msg_set_application(std::uint32_t index, std::uint32_t edition_number) noex
     edition.store(edition_number < msg_edition_count ? edition_number : 0, std::memory_order_release);
 }
 
-std::uint32_t msg_get_application() noexcept { return application.load(std::memory_order_acquire); }
+std::uint32_t msg_get_application() noexcept
+{
+    return application.load(std::memory_order_acquire);
+}
 
-std::uint32_t msg_get_edition() noexcept { return edition.load(std::memory_order_acquire); }
+std::uint32_t msg_get_edition() noexcept
+{
+    return edition.load(std::memory_order_acquire);
+}
 
 const char* msg_application_name(std::uint32_t index) noexcept
 {

@@ -105,6 +105,12 @@ int format_vector(String_desc* out, Fao_arg_list vector)
 
 }  // namespace
 
-int msg_format_vector(String_desc* out, Fao_arg_list vector) { return format_vector<char>(out, vector); }
+int msg_format_vector(String_desc* out, Fao_arg_list vector)
+{
+    return format_vector<char>(out, vector);
+}
 
-int msg_format_vector_w(String_desc* out, Fao_arg_list vector) { return format_vector<char16_t>(out, vector); }
+int msg_format_vector_w(String_desc* out, Fao_arg_list vector)
+{
+    return format_vector<char16_t>(out, vector);
+}

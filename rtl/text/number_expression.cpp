@@ -57,10 +57,7 @@ private:
 
     void skip_blanks() noexcept { pos_ = num_detail::skip_blanks(text_, pos_); }
 
-    char at(std::size_t offset) const noexcept
-    {
-        return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0';
-    }
+    char at(std::size_t offset) const noexcept { return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0'; }
 
     // Skips blanks, then takes the operator when the text has it here.
     bool take(std::string_view op) noexcept
@@ -234,8 +231,7 @@ private:
             }
             return value;
         }
-        const num_detail::Strtod_result number =
-            num_detail::strtod_terminated(terminated_.subspan(pos_).data());
+        const num_detail::Strtod_result number = num_detail::strtod_terminated(terminated_.subspan(pos_).data());
         if (number.consumed == 0) {
             return fail();
         }

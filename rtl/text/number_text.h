@@ -124,8 +124,7 @@ char16_t* num_float_to_compact_chars_w(char16_t* buffer, float value);
 bool num_parse_int_chars(const char** cursor, std::size_t* count, std::int32_t* out, unsigned radix);
 bool num_parse_int_chars_w(const char16_t** cursor, std::size_t* count, std::int32_t* out, unsigned radix);
 bool num_parse_int64_chars(const char** cursor, std::size_t* count, std::int64_t* out, unsigned radix);
-bool num_parse_int64_chars_w(const char16_t** cursor, std::size_t* count, std::int64_t* out,
-                             unsigned radix);
+bool num_parse_int64_chars_w(const char16_t** cursor, std::size_t* count, std::int64_t* out, unsigned radix);
 
 // Blanks, then a decimal integer as num_parse_int_chars reads it. 1 and *out on success; with an index
 // pointer, the blanks after the number are skipped too and *index is the count of characters from the

@@ -2,11 +2,13 @@
 
 Ptr_list::Ptr_list() : head_(new Ptr_list_node) {}
 
-Ptr_list::~Ptr_list() {
+Ptr_list::~Ptr_list()
+{
     free_nodes();
 }
 
-void Ptr_list::free_nodes() noexcept {
+void Ptr_list::free_nodes() noexcept
+{
     Ptr_list_node* node = head_;
     while (node != nullptr) {
         Ptr_list_node* next = node->next();
@@ -19,19 +21,22 @@ void Ptr_list::free_nodes() noexcept {
     count_ = 0;
 }
 
-void Ptr_list::rewind() noexcept {
+void Ptr_list::rewind() noexcept
+{
     cursor_ = head_;
     previous_ = head_;
 }
 
-Ptr_list_node* Ptr_list::current() noexcept {
+Ptr_list_node* Ptr_list::current() noexcept
+{
     if (cursor_ == nullptr) {
         rewind();
     }
     return cursor_;
 }
 
-Ptr_list_node* Ptr_list::insert_front(void* element) {
+Ptr_list_node* Ptr_list::insert_front(void* element)
+{
     if (head_ == nullptr) {
         // The nodes were freed while the holder still uses the list: start over with a fresh head
         // rather than write through a released one.
@@ -45,7 +50,8 @@ Ptr_list_node* Ptr_list::insert_front(void* element) {
     return node;
 }
 
-void Ptr_list::remove_current() noexcept {
+void Ptr_list::remove_current() noexcept
+{
     if (cursor_ == nullptr || cursor_ == head_ || head_ == nullptr) {
         return;
     }
@@ -71,7 +77,8 @@ void Ptr_list::remove_current() noexcept {
     previous_ = before;
 }
 
-bool Ptr_list::advance() noexcept {
+bool Ptr_list::advance() noexcept
+{
     if (cursor_ == nullptr) {
         return false;
     }

@@ -462,11 +462,23 @@ String_desc& String_desc::operator=(String_desc&& other) noexcept
 
 // ---- Construction.
 
-String_desc* dsc_init_empty_n(String_desc* target) noexcept { return init_empty<char>(target); }
-String_desc* dsc_init_empty_w(String_desc* target) noexcept { return init_empty<char16_t>(target); }
+String_desc* dsc_init_empty_n(String_desc* target) noexcept
+{
+    return init_empty<char>(target);
+}
+String_desc* dsc_init_empty_w(String_desc* target) noexcept
+{
+    return init_empty<char16_t>(target);
+}
 
-String_desc* dsc_view_cstr_n(String_desc* target, const char* text) { return view_cstr(target, text); }
-String_desc* dsc_view_cstr_w(String_desc* target, const char16_t* text) { return view_cstr(target, text); }
+String_desc* dsc_view_cstr_n(String_desc* target, const char* text)
+{
+    return view_cstr(target, text);
+}
+String_desc* dsc_view_cstr_w(String_desc* target, const char16_t* text)
+{
+    return view_cstr(target, text);
+}
 
 String_desc* dsc_view_buf_n(String_desc* target, const char* text, std::size_t length)
 {
@@ -535,12 +547,27 @@ String_desc* dsc_init_cstr_concat_w(String_desc* target, const char16_t* a, cons
 
 // ---- Assignment and copy.
 
-String_desc* dsc_assign_n(String_desc* target, const String_desc* source) { return assign<char>(target, source); }
-String_desc* dsc_assign_w(String_desc* target, const String_desc* source) { return assign<char16_t>(target, source); }
-String_desc* dsc_assign_n_alt(String_desc* target, const String_desc* source) { return assign<char>(target, source); }
+String_desc* dsc_assign_n(String_desc* target, const String_desc* source)
+{
+    return assign<char>(target, source);
+}
+String_desc* dsc_assign_w(String_desc* target, const String_desc* source)
+{
+    return assign<char16_t>(target, source);
+}
+String_desc* dsc_assign_n_alt(String_desc* target, const String_desc* source)
+{
+    return assign<char>(target, source);
+}
 
-String_desc* dsc_assign_cstr_n(String_desc* target, const char* text) { return assign_cstr(target, text); }
-String_desc* dsc_assign_cstr_w(String_desc* target, const char16_t* text) { return assign_cstr(target, text); }
+String_desc* dsc_assign_cstr_n(String_desc* target, const char* text)
+{
+    return assign_cstr(target, text);
+}
+String_desc* dsc_assign_cstr_w(String_desc* target, const char16_t* text)
+{
+    return assign_cstr(target, text);
+}
 
 String_desc* dsc_assign_buf_w(const char16_t* text, std::size_t length, String_desc* target)
 {
@@ -556,29 +583,68 @@ String_desc* dsc_set_view_cstr_w(String_desc* target, const char16_t* text)
     return view_cstr(target, text);
 }
 
-int dsc_copy_n(String_desc* target, const String_desc* source) { return copy<char>(target, source); }
-int dsc_copy_w(String_desc* target, const String_desc* source) { return copy<char16_t>(target, source); }
+int dsc_copy_n(String_desc* target, const String_desc* source)
+{
+    return copy<char>(target, source);
+}
+int dsc_copy_w(String_desc* target, const String_desc* source)
+{
+    return copy<char16_t>(target, source);
+}
 
-void dsc_swap_n(String_desc* a, String_desc* b) noexcept { swap_contents(a, b); }
-void dsc_swap_w(String_desc* a, String_desc* b) noexcept { swap_contents(a, b); }
+void dsc_swap_n(String_desc* a, String_desc* b) noexcept
+{
+    swap_contents(a, b);
+}
+void dsc_swap_w(String_desc* a, String_desc* b) noexcept
+{
+    swap_contents(a, b);
+}
 
 // ---- Freeing.
 
-void dsc_free_n(String_desc* target) noexcept { release(target); }
-void dsc_free_w(String_desc* target) noexcept { release(target); }
-void dsc_clear_n(String_desc* target) noexcept { clear(target); }
-void dsc_clear_w(String_desc* target) noexcept { clear(target); }
+void dsc_free_n(String_desc* target) noexcept
+{
+    release(target);
+}
+void dsc_free_w(String_desc* target) noexcept
+{
+    release(target);
+}
+void dsc_clear_n(String_desc* target) noexcept
+{
+    clear(target);
+}
+void dsc_clear_w(String_desc* target) noexcept
+{
+    clear(target);
+}
 
 // ---- Storage.
 
-char* dsc_alloc_n(String_desc* target, std::size_t n) { return alloc<char>(target, n); }
-char16_t* dsc_alloc_w(String_desc* target, std::size_t n) { return alloc<char16_t>(target, n); }
-char* dsc_truncate_n(String_desc* target, std::size_t n) { return truncate<char>(target, n); }
-char16_t* dsc_truncate_w(String_desc* target, std::size_t n) { return truncate<char16_t>(target, n); }
+char* dsc_alloc_n(String_desc* target, std::size_t n)
+{
+    return alloc<char>(target, n);
+}
+char16_t* dsc_alloc_w(String_desc* target, std::size_t n)
+{
+    return alloc<char16_t>(target, n);
+}
+char* dsc_truncate_n(String_desc* target, std::size_t n)
+{
+    return truncate<char>(target, n);
+}
+char16_t* dsc_truncate_w(String_desc* target, std::size_t n)
+{
+    return truncate<char16_t>(target, n);
+}
 
 // ---- Concatenation.
 
-int dsc_concat_n(String_desc* target, const String_desc* a, const String_desc* b) { return concat<char>(target, a, b); }
+int dsc_concat_n(String_desc* target, const String_desc* a, const String_desc* b)
+{
+    return concat<char>(target, a, b);
+}
 int dsc_concat_w(String_desc* target, const String_desc* a, const String_desc* b)
 {
     return concat<char16_t>(target, a, b);
@@ -594,10 +660,19 @@ int dsc_set_concat_w(String_desc* target, const String_desc* a, const String_des
     return concat<char16_t>(target, a, b);
 }
 
-int dsc_append_n(String_desc* target, const String_desc* source) { return concat<char>(target, target, source); }
-int dsc_append_w(String_desc* target, const String_desc* source) { return concat<char16_t>(target, target, source); }
+int dsc_append_n(String_desc* target, const String_desc* source)
+{
+    return concat<char>(target, target, source);
+}
+int dsc_append_w(String_desc* target, const String_desc* source)
+{
+    return concat<char16_t>(target, target, source);
+}
 
-int dsc_append_cstr_n(String_desc* target, const char* text) { return concat_operands<char>(target, target, text); }
+int dsc_append_cstr_n(String_desc* target, const char* text)
+{
+    return concat_operands<char>(target, target, text);
+}
 int dsc_append_cstr_w(String_desc* target, const char16_t* text)
 {
     return concat_operands<char16_t>(target, target, text);
@@ -605,18 +680,48 @@ int dsc_append_cstr_w(String_desc* target, const char16_t* text)
 
 // ---- Access.
 
-std::size_t dsc_length_n(const String_desc* d) noexcept { return length_of(d); }
-std::size_t dsc_length_w(const String_desc* d) noexcept { return length_of(d); }
-bool dsc_is_empty_n(const String_desc* d) noexcept { return length_of(d) == 0; }
-bool dsc_is_empty_w(const String_desc* d) noexcept { return length_of(d) == 0; }
-bool dsc_is_borrowed_n(const String_desc* d) noexcept { return is_borrowed(d); }
-bool dsc_is_borrowed_w(const String_desc* d) noexcept { return is_borrowed(d); }
+std::size_t dsc_length_n(const String_desc* d) noexcept
+{
+    return length_of(d);
+}
+std::size_t dsc_length_w(const String_desc* d) noexcept
+{
+    return length_of(d);
+}
+bool dsc_is_empty_n(const String_desc* d) noexcept
+{
+    return length_of(d) == 0;
+}
+bool dsc_is_empty_w(const String_desc* d) noexcept
+{
+    return length_of(d) == 0;
+}
+bool dsc_is_borrowed_n(const String_desc* d) noexcept
+{
+    return is_borrowed(d);
+}
+bool dsc_is_borrowed_w(const String_desc* d) noexcept
+{
+    return is_borrowed(d);
+}
 
-const char* dsc_cstr_n(String_desc* d) { return cstr<char>(d); }
-const char16_t* dsc_cstr_w(String_desc* d) { return cstr<char16_t>(d); }
+const char* dsc_cstr_n(String_desc* d)
+{
+    return cstr<char>(d);
+}
+const char16_t* dsc_cstr_w(String_desc* d)
+{
+    return cstr<char16_t>(d);
+}
 
-bool dsc_is_view_of_n(const String_desc* a, const String_desc* b) noexcept { return is_view_of(a, b); }
-bool dsc_is_view_of_w(const String_desc* a, const String_desc* b) noexcept { return is_view_of(a, b); }
+bool dsc_is_view_of_n(const String_desc* a, const String_desc* b) noexcept
+{
+    return is_view_of(a, b);
+}
+bool dsc_is_view_of_w(const String_desc* a, const String_desc* b) noexcept
+{
+    return is_view_of(a, b);
+}
 
 char16_t dsc_unit_at_w(const String_desc* d, std::size_t index) noexcept
 {

@@ -71,8 +71,7 @@ Utf8_sequence read_utf8_sequence(std::span<const std::uint8_t> rest) noexcept
     }
     // A code point below 0x10000 wraps in the subtraction; the pair keeps the low 16 bits of each half,
     // as the decoder always has.
-    const std::uint32_t c =
-        ((b & 0x07u) << 18) | (low6(rest[1]) << 12) | (low6(rest[2]) << 6) | low6(rest[3]);
+    const std::uint32_t c = ((b & 0x07u) << 18) | (low6(rest[1]) << 12) | (low6(rest[2]) << 6) | low6(rest[3]);
     const std::uint32_t offset = c - 0x10000u;
     s.length = 4;
     s.count = 2;
@@ -149,8 +148,8 @@ int dsc_init_encode_ansi_n(String_desc* target, const String_desc* source)
     if (text == nullptr) {
         return 0;
     }
-    const int written = win::WideCharToMultiByte(win::CP_ACP, 0, from.data(), static_cast<int>(from.size()),
-                                                 text, static_cast<int>(room), nullptr, nullptr);
+    const int written = win::WideCharToMultiByte(win::CP_ACP, 0, from.data(), static_cast<int>(from.size()), text,
+                                                 static_cast<int>(room), nullptr, nullptr);
     settle_converted<char>(target, written, room);
     return 1;
 }
@@ -394,8 +393,7 @@ int dsc_decode_bom_or_ansi_w(String_desc* target, const String_desc* source)
     return dsc_decode_ansi_core_w(target, source);
 }
 
-int dsc_set_utf16_w(String_desc* target, std::size_t count, std::span<const std::uint8_t> bytes,
-                    int little_endian)
+int dsc_set_utf16_w(String_desc* target, std::size_t count, std::span<const std::uint8_t> bytes, int little_endian)
 {
     if (count > bytes.size() / 2) {
         return 0;

@@ -80,7 +80,6 @@ int dsc_decode_bom_or_ansi_w(String_desc* target, const String_desc* source);
 
 // The target becomes an owned copy of the UTF-16 units held in the bytes, in the given byte order.
 // Reads count units, so the bytes must hold at least 2 * count of them (fewer are refused with 0).
-int dsc_set_utf16_w(String_desc* target, std::size_t count, std::span<const std::uint8_t> bytes,
-                    int little_endian);
+int dsc_set_utf16_w(String_desc* target, std::size_t count, std::span<const std::uint8_t> bytes, int little_endian);
 
 #endif  // LUMORA_RTL_TEXT_TEXT_ENCODING_H

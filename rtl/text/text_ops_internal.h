@@ -27,10 +27,7 @@ struct Twin<char> {
     static void clear(String_desc* d) noexcept { dsc_clear_n(d); }
     static void free(String_desc* d) noexcept { dsc_free_n(d); }
     static int copy(String_desc* target, const String_desc* source) { return dsc_copy_n(target, source); }
-    static String_desc* assign(String_desc* target, const String_desc* source)
-    {
-        return dsc_assign_n(target, source);
-    }
+    static String_desc* assign(String_desc* target, const String_desc* source) { return dsc_assign_n(target, source); }
     static void swap(String_desc* a, String_desc* b) noexcept { dsc_swap_n(a, b); }
     static int concat(String_desc* target, const String_desc* a, const String_desc* b)
     {
@@ -48,10 +45,7 @@ struct Twin<char16_t> {
     static void clear(String_desc* d) noexcept { dsc_clear_w(d); }
     static void free(String_desc* d) noexcept { dsc_free_w(d); }
     static int copy(String_desc* target, const String_desc* source) { return dsc_copy_w(target, source); }
-    static String_desc* assign(String_desc* target, const String_desc* source)
-    {
-        return dsc_assign_w(target, source);
-    }
+    static String_desc* assign(String_desc* target, const String_desc* source) { return dsc_assign_w(target, source); }
     static void swap(String_desc* a, String_desc* b) noexcept { dsc_swap_w(a, b); }
     static int concat(String_desc* target, const String_desc* a, const String_desc* b)
     {

@@ -186,8 +186,7 @@ int split_quoted(const String_desc* text, String_desc* content, String_desc* res
 
 constexpr bool is_name_unit(char16_t u) noexcept
 {
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' ||
-           u == u'.';
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'.';
 }
 
 }  // namespace

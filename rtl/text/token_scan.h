@@ -18,9 +18,9 @@
 #include "rtl/text/string_desc.h"
 
 // Results of the token scanners.
-inline constexpr int scan_nothing = 0;    // nothing (or only blanks) left
-inline constexpr int scan_found = 1;      // a token, closed when it was opened
-inline constexpr int scan_unclosed = 3;   // a quote or bracket still open at the end of the text
+inline constexpr int scan_nothing = 0;   // nothing (or only blanks) left
+inline constexpr int scan_found = 1;     // a token, closed when it was opened
+inline constexpr int scan_unclosed = 3;  // a quote or bracket still open at the end of the text
 
 // ---- Cursor forms.
 

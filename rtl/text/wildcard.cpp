@@ -195,8 +195,8 @@ int scan_wildcard_core(std::span<const char> pattern, std::span<const char> text
     return wildcard_core<char>(pattern, text, capture_start, capture_end);
 }
 
-int scan_wildcard_core_w(std::span<const char16_t> pattern, std::span<const char16_t> text,
-                         std::size_t* capture_start, std::size_t* capture_end) noexcept
+int scan_wildcard_core_w(std::span<const char16_t> pattern, std::span<const char16_t> text, std::size_t* capture_start,
+                         std::size_t* capture_end) noexcept
 {
     return wildcard_core<char16_t>(pattern, text, capture_start, capture_end);
 }

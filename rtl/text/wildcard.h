@@ -21,8 +21,8 @@
 // the text) go to the outputs when given; without a complete capture both are the text's length.
 int scan_wildcard_core(std::span<const char> pattern, std::span<const char> text, std::size_t* capture_start,
                        std::size_t* capture_end) noexcept;
-int scan_wildcard_core_w(std::span<const char16_t> pattern, std::span<const char16_t> text,
-                         std::size_t* capture_start, std::size_t* capture_end) noexcept;
+int scan_wildcard_core_w(std::span<const char16_t> pattern, std::span<const char16_t> text, std::size_t* capture_start,
+                         std::size_t* capture_end) noexcept;
 
 // The same over descriptors, the capture as an offset and a length (no capture: the text's length
 // and 0).

@@ -20,7 +20,8 @@ constexpr int io_timeout_ms = 5000;
 constexpr std::size_t max_head_bytes = 64 * 1024;
 constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
 
-bool equals_nocase(std::string_view a, std::string_view b) {
+bool equals_nocase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -29,12 +30,14 @@ bool equals_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool wait_readable(int fd, int timeout_ms) {
+bool wait_readable(int fd, int timeout_ms)
+{
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, timeout_ms) > 0;
 }
 
-bool send_all(int fd, std::string_view bytes) {
+bool send_all(int fd, std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent <= 0) return false;
@@ -43,7 +46,8 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-sockaddr_in loopback(std::uint16_t port) {
+sockaddr_in loopback(std::uint16_t port)
+{
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -51,7 +55,8 @@ sockaddr_in loopback(std::uint16_t port) {
     return address;
 }
 
-std::uint16_t bound_port(int fd) {
+std::uint16_t bound_port(int fd)
+{
     sockaddr_in address{};
     socklen_t size = sizeof address;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
@@ -60,21 +65,24 @@ std::uint16_t bound_port(int fd) {
 
 }  // namespace
 
-std::string Http_request::header(std::string_view name) const {
+std::string Http_request::header(std::string_view name) const
+{
     for (const auto& [key, value] : headers) {
         if (equals_nocase(key, name)) return value;
     }
     return {};
 }
 
-bool Http_request::has_header(std::string_view name) const {
+bool Http_request::has_header(std::string_view name) const
+{
     for (const auto& entry : headers) {
         if (equals_nocase(entry.first, name)) return true;
     }
     return false;
 }
 
-Http_test_server::Http_test_server(Handler handler) : handler_(std::move(handler)) {
+Http_test_server::Http_test_server(Handler handler) : handler_(std::move(handler))
+{
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("test server: no socket");
     const int yes = 1;
@@ -88,7 +96,8 @@ Http_test_server::Http_test_server(Handler handler) : handler_(std::move(handler
     thread_ = std::thread([this] { serve(); });
 }
 
-Http_test_server::~Http_test_server() {
+Http_test_server::~Http_test_server()
+{
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
@@ -98,21 +107,25 @@ Http_test_server::~Http_test_server() {
     ::close(listener_);
 }
 
-std::string Http_test_server::url(std::string_view path) const {
+std::string Http_test_server::url(std::string_view path) const
+{
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
-std::u16string Http_test_server::url16(std::string_view path) const {
+std::u16string Http_test_server::url16(std::string_view path) const
+{
     const std::string text = url(path);
     return std::u16string(text.begin(), text.end());
 }
 
-std::vector<Http_request> Http_test_server::requests() const {
+std::vector<Http_request> Http_test_server::requests() const
+{
     std::lock_guard guard(lock_);
     return requests_;
 }
 
-std::uint16_t Http_test_server::unused_port() {
+std::uint16_t Http_test_server::unused_port()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
     sockaddr_in address = loopback(0);
@@ -122,7 +135,8 @@ std::uint16_t Http_test_server::unused_port() {
     return port;
 }
 
-void Http_test_server::serve() {
+void Http_test_server::serve()
+{
     while (!stopping_) {
         if (!wait_readable(listener_, 50)) continue;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -132,7 +146,8 @@ void Http_test_server::serve() {
     }
 }
 
-void Http_test_server::answer(int connection) {
+void Http_test_server::answer(int connection)
+{
     std::string received;
     std::size_t head_end = std::string::npos;
     char chunk[4096];

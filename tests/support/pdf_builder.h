@@ -25,7 +25,8 @@ inline constexpr double page_height = 842;
 
 // Writes a document of one A4 page per entry of `pages`. Annotation i of a page gets the rectangle
 // [20i 10 20i+10 20], so that each lies apart from the others.
-inline void write(const std::string& path, const std::vector<Page_annots>& pages) {
+inline void write(const std::string& path, const std::vector<Page_annots>& pages)
+{
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper helper(pdf);
@@ -55,7 +56,8 @@ struct Check_result {
     int exit_code;
     std::string report;
 };
-inline Check_result check(const std::string& path) {
+inline Check_result check(const std::string& path)
+{
     std::ostringstream out;
     std::ostringstream err;
     auto logger = QPDFLogger::create();
@@ -73,7 +75,8 @@ inline Check_result check(const std::string& path) {
 }
 
 // The annotation dictionaries of page `index` (0-based) of a document read back.
-inline std::vector<QPDFObjectHandle> annotations(QPDF& pdf, std::size_t index) {
+inline std::vector<QPDFObjectHandle> annotations(QPDF& pdf, std::size_t index)
+{
     std::vector<QPDFObjectHandle> out;
     auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (index >= pages.size()) return out;
@@ -87,7 +90,10 @@ inline std::vector<QPDFObjectHandle> annotations(QPDF& pdf, std::size_t index) {
 }
 
 // A number object's value, integer or real.
-inline double number(QPDFObjectHandle value) { return value.getNumericValue(); }
+inline double number(QPDFObjectHandle value)
+{
+    return value.getNumericValue();
+}
 
 }  // namespace pdf_builder
 

@@ -116,7 +116,8 @@ public:
             const fs::path folder = root_ / module.folder;
             std::error_code ec;
             if (!fs::is_directory(folder, ec)) {
-                findings_.push_back({rules_.file, module.line, "lists " + module.folder + ", but there is no such folder"});
+                findings_.push_back(
+                    {rules_.file, module.line, "lists " + module.folder + ", but there is no such folder"});
                 continue;
             }
             for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
@@ -227,10 +228,7 @@ private:
         return "not listed in " + public_header_of(to) + ", which says what other modules may use of " + to.folder;
     }
 
-    std::string module_line(const Module& module) const
-    {
-        return rules_.file + ":" + std::to_string(module.line);
-    }
+    std::string module_line(const Module& module) const { return rules_.file + ":" + std::to_string(module.line); }
 
     void check_file(const Module& module, const std::string& path)
     {
@@ -290,7 +288,8 @@ private:
                  " names it; if the tests need it, add \"" + module.folder + " tests: " + to->folder +
                  " because <reason>\" after " + module_line(module));
         } else if (is_private(*to, target) && (edge == nullptr || edge->reach != Reach::tests_private)) {
-            fail("the header is private to " + to->folder + "; tests reach into their own module's private "
+            fail("the header is private to " + to->folder +
+                 "; tests reach into their own module's private "
                  "headers only");
         } else if ((edge == nullptr || edge->reach != Reach::tests_private) && unlisted(*to, target)) {
             fail(unlisted_reason(*to));

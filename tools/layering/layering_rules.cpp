@@ -43,9 +43,8 @@ int subsystem_of(const std::string& word)
     if (word == "platform") {
         return platform_layer;
     }
-    if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (word.empty() || word.size() > 2 ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return -1;
     }
     const int number = std::stoi(word);
@@ -275,8 +274,9 @@ void check_graph(const Rules& rules, std::vector<Finding>& findings)
             all_known = false;
         }
         if (to == nullptr) {
-            at(edge.line, edge.to + " is listed nowhere as a module: list it, lower modules first, before the "
-                                    "modules that include it");
+            at(edge.line, edge.to +
+                              " is listed nowhere as a module: list it, lower modules first, before the "
+                              "modules that include it");
             all_known = false;
         }
         if (edge.from == edge.to) {

@@ -43,7 +43,7 @@ bool folder_holds(std::string_view folder, std::string_view path);
 struct Module {
     std::string folder;  // relative to the repository root, without a trailing '/'
     int subsystem = platform_layer;
-    int line = 0;        // the line that lists it first
+    int line = 0;  // the line that lists it first
 };
 
 enum class Reach {
@@ -62,7 +62,7 @@ struct Edge {
 
 class Rules {
 public:
-    std::string file;  // the rules file as findings name it
+    std::string file;             // the rules file as findings name it
     std::vector<Module> modules;  // in the file's order: lowest first
     std::vector<Edge> edges;
     std::vector<std::string> search_roots;

@@ -59,7 +59,7 @@ using Version_node = std::variant<Version_value, Version_block>;
 struct Version_value {
     std::u16string key;
     bool is_text = true;
-    std::u16string text;              // is_text: stored with a terminator
+    std::u16string text;               // is_text: stored with a terminator
     std::vector<std::uint16_t> words;  // binary: 16-bit words (a translation is language, code page)
 };
 

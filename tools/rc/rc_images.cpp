@@ -51,8 +51,15 @@ Dib_shape check_dib_header(const Byte_reader& dib, bool icon)
         dib.fail("bitmap with more than one plane");
     }
     switch (s.bit_count) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: dib.fail("unsupported bit count " + std::to_string(s.bit_count));
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        dib.fail("unsupported bit count " + std::to_string(s.bit_count));
     }
     if (compression != bi_rgb && !(compression == bi_bitfields && (s.bit_count == 16 || s.bit_count == 32))) {
         dib.fail("compressed bitmaps are not supported");

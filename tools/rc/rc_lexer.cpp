@@ -175,8 +175,8 @@ private:
             }
         }
         // Type suffixes (L, U) change nothing here.
-        while (pos_ < src_.size() && (src_[pos_] == 'L' || src_[pos_] == 'l' || src_[pos_] == 'U' ||
-                                      src_[pos_] == 'u')) {
+        while (pos_ < src_.size() &&
+               (src_[pos_] == 'L' || src_[pos_] == 'l' || src_[pos_] == 'U' || src_[pos_] == 'u')) {
             ++pos_;
         }
         if (pos_ < src_.size() && (is_ident_start(src_[pos_]) || is_digit(src_[pos_]))) {
@@ -228,12 +228,24 @@ private:
         const char e = src_[pos_ + 1];
         pos_ += 2;
         switch (e) {
-        case 'n': bytes.push_back('\n'); return;
-        case 'r': bytes.push_back('\r'); return;
-        case 't': bytes.push_back('\t'); return;
-        case '\\': bytes.push_back('\\'); return;
-        case '"': bytes.push_back('"'); return;
-        case '0': bytes.push_back('\0'); return;
+        case 'n':
+            bytes.push_back('\n');
+            return;
+        case 'r':
+            bytes.push_back('\r');
+            return;
+        case 't':
+            bytes.push_back('\t');
+            return;
+        case '\\':
+            bytes.push_back('\\');
+            return;
+        case '"':
+            bytes.push_back('"');
+            return;
+        case '0':
+            bytes.push_back('\0');
+            return;
         case 'x': {
             std::uint32_t value = 0;
             int digits = 0;
@@ -248,7 +260,8 @@ private:
             append_utf8(bytes, value);
             return;
         }
-        default: fail(std::string("unknown escape \\") + e);
+        default:
+            fail(std::string("unknown escape \\") + e);
         }
     }
 

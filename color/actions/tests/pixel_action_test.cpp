@@ -222,8 +222,11 @@ TEST(PixelActionMerger, OwnershipBitsDecideWhatReplaceAndDestructionDelete)
         int deleted_by_replace;  // the first pair
         int deleted_at_end;      // the second pair
     };
-    const Case cases[] = {{0, 0, 0}, {Pixel_action_merger::owns_first, 1, 1}, {Pixel_action_merger::owns_second, 1, 1},
-                          {3, 2, 2}, {Pixel_action_merger::owns_both, 2, 2}};
+    const Case cases[] = {{0, 0, 0},
+                          {Pixel_action_merger::owns_first, 1, 1},
+                          {Pixel_action_merger::owns_second, 1, 1},
+                          {3, 2, 2},
+                          {Pixel_action_merger::owns_both, 2, 2}};
     for (const Case& c : cases) {
         int old_deleted = 0;
         int new_deleted = 0;

@@ -196,8 +196,8 @@ TEST(AllLinearInterpolation, VectorPathGivesTheScalarPathsWordsExactly)
         std::int32_t n;
         const std::uint8_t* axes;
     };
-    for (const Case& c : {Case{16, nullptr}, Case{17, nullptr}, Case{32, nullptr}, Case{2, nullptr},
-                          Case{6, stored_axes}}) {
+    for (const Case& c :
+         {Case{16, nullptr}, Case{17, nullptr}, Case{32, nullptr}, Case{2, nullptr}, Case{6, stored_axes}}) {
         Cmyk_lut_block block;
         ASSERT_TRUE(lut_test::fill_block(block, c.n, lut_test::smooth_correction));
         All_linear_interpolation ali;
@@ -281,8 +281,8 @@ TEST(AllLinearInterpolation, StaysWithinTheCellOfALittleCmsDeviceLinkOfTheSameGr
             }
         }
     }
-    std::cout << "largest difference to the Little CMS device link: scalar " << largest[0] << ", vector "
-              << largest[1] << " (16-bit units)\n";
+    std::cout << "largest difference to the Little CMS device link: scalar " << largest[0] << ", vector " << largest[1]
+              << " (16-bit units)\n";
     RecordProperty("largest_difference_scalar", largest[0]);
     RecordProperty("largest_difference_vector", largest[1]);
 }
@@ -366,7 +366,7 @@ TEST(GridLookupCmy64K, CornersAndInteriorAgreeWithTrilinearInterpolation)
     const Cmyk_pixel zero{};
     grid_lookup_cmy64_k(cmy.data(), k.data(), zero.data(), out.data());
     EXPECT_EQ(out, (Cmyk_pixel{static_cast<std::uint16_t>(cmy[2] * 257), static_cast<std::uint16_t>(cmy[1] * 257),
-                          static_cast<std::uint16_t>(cmy[0] * 257), static_cast<std::uint16_t>(cmy[3] * 257)}));
+                               static_cast<std::uint16_t>(cmy[0] * 257), static_cast<std::uint16_t>(cmy[3] * 257)}));
 
     const Cmyk_pixel full{65535, 65535, 65535, 65535};
     grid_lookup_cmy64_k(cmy.data(), k.data(), full.data(), out.data());

@@ -49,10 +49,10 @@ TEST(CalibByLut, LooksUpPixelChannelsInTheCurvesOfTheRecordOrder)
 {
     std::array<std::uint8_t, 1024> table{};
     for (int i = 0; i < 256; ++i) {
-        table[0 * 256 + i] = static_cast<std::uint8_t>(i / 2);        // yellow
-        table[1 * 256 + i] = static_cast<std::uint8_t>(255 - i);      // magenta
+        table[0 * 256 + i] = static_cast<std::uint8_t>(i / 2);           // yellow
+        table[1 * 256 + i] = static_cast<std::uint8_t>(255 - i);         // magenta
         table[2 * 256 + i] = static_cast<std::uint8_t>(i == 0 ? 9 : i);  // cyan
-        table[3 * 256 + i] = static_cast<std::uint8_t>(200);          // black
+        table[3 * 256 + i] = static_cast<std::uint8_t>(200);             // black
     }
     Calib_by_lut lut(table.data(), 5);
     EXPECT_EQ(convert(lut, pixel({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1234})),
@@ -78,8 +78,8 @@ TEST(Calib4dPixelAction, TheGridInPixelOrder)
     // Before a build the pixel is copied.
     EXPECT_EQ(convert(action, pixel({1, 2, 3, 4, 5})), pixel({1, 2, 3, 4, 5}));
     ASSERT_EQ(action.Build(cal), 1U);
-    for (const Pixel& p : {pixel({0, 0, 0, 0, 9}), pixel({65535, 0, 32768, 1000, 9}), pixel({12345, 54321, 777, 65535, 9}),
-                           pixel({65535, 65535, 65535, 65535, 9})}) {
+    for (const Pixel& p : {pixel({0, 0, 0, 0, 9}), pixel({65535, 0, 32768, 1000, 9}),
+                           pixel({12345, 54321, 777, 65535, 9}), pixel({65535, 65535, 65535, 65535, 9})}) {
         EXPECT_EQ(convert(action, p), p);
     }
 
@@ -206,8 +206,8 @@ TEST(CalibrationChain, NColorsRunTheInkLimitThenTheGridThenTheGradations)
 {
     CCalibrationFile cal;
     cal.SetChannelCount(6);
-    std::array<Knot_curve, 6> curves = {identity(), identity(), identity(), identity(), identity(),
-                                        curve_of({{0.0F, 0.0F}, {1.0F, 0.5F}})};
+    std::array<Knot_curve, 6> curves = {identity(), identity(), identity(),
+                                        identity(), identity(), curve_of({{0.0F, 0.0F}, {1.0F, 0.5F}})};
     ASSERT_TRUE(cal.SetCurves(curves.data()));
     CNClrInkLimit nclr;
     // One ink keeps all of itself, two inks half each.

@@ -86,7 +86,8 @@ std::string v6_xml(const std::string& root_attributes, const std::string& childr
         EXPECT_EQ(root.child_at(0)->to_text_bare(&text), 1U);
         limit = text_test::narrow(text_test::str_w(text));
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<AuCl " + root_attributes + ">" + children + limit + "</AuCl>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<AuCl " + root_attributes + ">" + children + limit +
+           "</AuCl>";
 }
 
 std::string v6_file(const std::string& xml, const std::string& after = words({0}))
@@ -178,10 +179,12 @@ TEST_F(Cal_files, NColorsWrittenAsVersion6AndReadBack)
 {
     CCalibrationFile cal;
     cal.SetChannelCount(6);
-    std::array<Knot_curve, 6> curves = {
-        curve_of({{0.0F, 0.0F}, {0.25F, 0.3333F}, {1.0F, 1.0F}}), identity(),
-        curve_of({{0.0F, 0.05F}, {0.5F, 0.55F}, {1.0F, 0.987654F}}), identity(), identity(),
-        curve_of({{0.0F, 0.0F}, {1.0F, 0.75F}})};
+    std::array<Knot_curve, 6> curves = {curve_of({{0.0F, 0.0F}, {0.25F, 0.3333F}, {1.0F, 1.0F}}),
+                                        identity(),
+                                        curve_of({{0.0F, 0.05F}, {0.5F, 0.55F}, {1.0F, 0.987654F}}),
+                                        identity(),
+                                        identity(),
+                                        curve_of({{0.0F, 0.0F}, {1.0F, 0.75F}})};
     ASSERT_TRUE(cal.SetCurves(curves.data()));
     CNClrInkLimit nclr;
     const std::array<float, 6> simple = {1.0F, 0.9F, 0.8F, 0.7F, 0.6F, 0.5F};
@@ -255,8 +258,9 @@ TEST_F(Cal_files, HandMadeFilesOfVersions1To4)
     };
     const Case cases[] = {{1, 0, false}, {2, 15, false}, {3, 16, false}, {4, 16, true}};
     for (const Case& c : cases) {
-        std::string tail = curves + float_words(std::vector<float>(forty_eight.begin(), forty_eight.begin() +
-                                                                                             static_cast<std::ptrdiff_t>(c.params)));
+        std::string tail =
+            curves + float_words(std::vector<float>(forty_eight.begin(),
+                                                    forty_eight.begin() + static_cast<std::ptrdiff_t>(c.params)));
         if (c.axis_flag) {
             tail += words({1});
         }
@@ -314,8 +318,9 @@ TEST_F(Cal_files, TheInkLimitIsAppliedOnReadingFromVersion2On)
     const float mixed_in[4] = {68.0F / 2.55F, 170.0F / 2.55F, 255.0F / 2.55F, 0.0F};  // y 4, m 10, c 15
     model.Apply(mixed_in, out);
     const std::uint8_t* mixed = entry(15, 10, 4, 0);
-    EXPECT_EQ(std::vector<int>(mixed, mixed + 4), (std::vector<int>{cal_percent_to_byte(out[2]), cal_percent_to_byte(out[1]),
-                                                                     cal_percent_to_byte(out[0]), 0}));
+    EXPECT_EQ(
+        std::vector<int>(mixed, mixed + 4),
+        (std::vector<int>{cal_percent_to_byte(out[2]), cal_percent_to_byte(out[1]), cal_percent_to_byte(out[0]), 0}));
 
     // Version 1 holds no parameters: its grid stays as it is.
     const std::string grid_bytes = pattern_grid();
@@ -327,8 +332,9 @@ TEST_F(Cal_files, TheInkLimitIsAppliedOnReadingFromVersion2On)
 
 TEST_F(Cal_files, Version6CurvesAreMadeToSpanTheUnitRange)
 {
-    const std::string children = "<grad1>0.3, 0.7</grad1><grad2>0.1, 0.2, 0.5, 0.6, 1.0, 0.9</grad2>"
-                                 "<grad3></grad3><grad4>0.0, 0.1, 0.8, 0.6</grad4><grad5>0.2, 0.3, 1.0, 1.0</grad5>";
+    const std::string children =
+        "<grad1>0.3, 0.7</grad1><grad2>0.1, 0.2, 0.5, 0.6, 1.0, 0.9</grad2>"
+        "<grad3></grad3><grad4>0.0, 0.1, 0.8, 0.6</grad4><grad5>0.2, 0.3, 1.0, 1.0</grad5>";
     CCalibrationFile cal;
     ASSERT_EQ(read(v6_file(v6_xml("channels=\"5\"", children, 5)), cal), 1U);
     EXPECT_EQ(cal.GetChannelCount(), 5);
@@ -608,13 +614,15 @@ TEST_F(Cal_files, SettingTheInkLimitScalesNodesThroughTheOutputCurves)
 
 TEST(CalibrationConversions, PercentBytesAndAxisPositions)
 {
-    const std::pair<float, std::int32_t> plain[] = {{0.0F, 0},      {50.0F, 128},  {100.0F, 255},   {0.19F, 0},
-                                                    {0.2F, 1},      {-10.0F, -25}, {200.0F, 510},   {1e30F, 21474836},
-                                                    {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const std::pair<float, std::int32_t> plain[] = {
+        {0.0F, 0},     {50.0F, 128},      {100.0F, 255},
+        {0.19F, 0},    {0.2F, 1},         {-10.0F, -25},
+        {200.0F, 510}, {1e30F, 21474836}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& [p, b] : plain) {
         EXPECT_EQ(cal_percent_to_byte(p), b) << p;
     }
-    const std::pair<float, std::int32_t> clamped[] = {{0.0F, 0},  {50.0F, 127}, {100.0F, 255}, {-10.0F, 0},
+    const std::pair<float, std::int32_t> clamped[] = {{0.0F, 0},     {50.0F, 127},
+                                                      {100.0F, 255}, {-10.0F, 0},
                                                       {150.0F, 255}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& [p, b] : clamped) {
         EXPECT_EQ(cal_percent_to_byte_clamped(p), b) << p;

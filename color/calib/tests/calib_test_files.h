@@ -34,8 +34,9 @@ inline std::string words(std::initializer_list<Word> list, bool reversed = false
 {
     std::string bytes;
     for (const Word& w : list) {
-        const std::uint32_t bits = std::holds_alternative<float>(w) ? std::bit_cast<std::uint32_t>(std::get<float>(w))
-                                                                    : static_cast<std::uint32_t>(std::get<std::int32_t>(w));
+        const std::uint32_t bits = std::holds_alternative<float>(w)
+                                       ? std::bit_cast<std::uint32_t>(std::get<float>(w))
+                                       : static_cast<std::uint32_t>(std::get<std::int32_t>(w));
         for (int i = 0; i < 4; ++i) {
             const int shift = reversed ? 24 - 8 * i : 8 * i;
             bytes.push_back(static_cast<char>((bits >> shift) & 0xFFU));

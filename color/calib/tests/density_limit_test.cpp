@@ -40,12 +40,11 @@ TEST(DensityLimit, SetClampsInsteadOfRefusing)
         float max_out;
     };
     const Case cases[] = {
-        {5, 0.5F, 0.8F, 0, 0.5F, 0.8F},    // unknown method: "Linear"
-        {-1, 0.5F, 0.8F, 0, 0.5F, 0.8F},   // taken unsigned, so above 2 as well
-        {0, 0.9F, 0.5F, 0, 0.5F, 0.5F},    // min above max
-        {1, 1.5F, 2.0F, 1, 0.9999F, 1.0F}, // both clamped, then min below 1
-        {2, -0.3F, 0.7F, 2, 0.0F, 0.7F},
-        {2, nan, nan, 2, 0.0F, 0.0F},      // NaN from a file counts as 0
+        {5, 0.5F, 0.8F, 0, 0.5F, 0.8F},                                   // unknown method: "Linear"
+        {-1, 0.5F, 0.8F, 0, 0.5F, 0.8F},                                  // taken unsigned, so above 2 as well
+        {0, 0.9F, 0.5F, 0, 0.5F, 0.5F},                                   // min above max
+        {1, 1.5F, 2.0F, 1, 0.9999F, 1.0F},                                // both clamped, then min below 1
+        {2, -0.3F, 0.7F, 2, 0.0F, 0.7F},   {2, nan, nan, 2, 0.0F, 0.0F},  // NaN from a file counts as 0
     };
     for (const Case& c : cases) {
         const CDensityLimit limit = limit_of(c.method, c.min, c.max);

@@ -19,8 +19,8 @@ namespace {
 using calib_test::curve_of;
 using calib_test::identity;
 using calib_test::knots_near;
-using calib_test::limit_of;
 using calib_test::knots_of;
+using calib_test::limit_of;
 using calib_test::Named_files;
 using calib_test::words;
 using Knots = std::vector<std::pair<float, float>>;
@@ -37,8 +37,8 @@ struct Gradation {
     std::array<Knot_curve, 4> curves = {curve_of({{0.0F, 0.0F}, {0.5F, 0.6F}, {1.0F, 1.0F}}),
                                         curve_of({{0.0F, 0.1F}, {1.0F, 0.9F}}), identity(),
                                         curve_of({{0.0F, 0.0F}, {0.3F, 0.2F}, {0.7F, 0.75F}, {1.0F, 0.95F}})};
-    std::array<CDensityLimit, 4> limits = {limit_of(0, 0.0F, 1.0F), limit_of(1, 0.5F, 0.9F),
-                                           limit_of(2, 0.2F, 0.8F), limit_of(0, 0.4F, 0.6F)};
+    std::array<CDensityLimit, 4> limits = {limit_of(0, 0.0F, 1.0F), limit_of(1, 0.5F, 0.9F), limit_of(2, 0.2F, 0.8F),
+                                           limit_of(0, 0.4F, 0.6F)};
 };
 
 TEST(GradationFile, TheWrittenHeaderAndTextAndTheirReadBack)
@@ -309,8 +309,8 @@ TEST(GradationXml, TheIndexRules)
         const char* channels;
     };
     const Case cases[] = {
-        {"indices 0 and 1 only", "<Cch_map_vec Index=\"0\">" + half + "</Cch_map_vec><Cch_map_vec Index=\"1\">" + half +
-                                     "</Cch_map_vec>",
+        {"indices 0 and 1 only",
+         "<Cch_map_vec Index=\"0\">" + half + "</Cch_map_vec><Cch_map_vec Index=\"1\">" + half + "</Cch_map_vec>",
          "hhii"},
         {"out of range and not integers pass over",
          "<Cch_map_vec Index=\"7\">" + half + "</Cch_map_vec><Cch_map_vec Index=\"x\">" + half +
@@ -318,8 +318,8 @@ TEST(GradationXml, TheIndexRules)
              "</Cch_map_vec><Other Index=\"3\"/>",
          "kkhi"},
         // The last index read is 7: no channel after it becomes the identity.
-        {"a last index past the channels", "<Cch_map_vec Index=\"2\">" + half + "</Cch_map_vec><Cch_map_vec Index=\"7\"/>",
-         "kkhk"},
+        {"a last index past the channels",
+         "<Cch_map_vec Index=\"2\">" + half + "</Cch_map_vec><Cch_map_vec Index=\"7\"/>", "kkhk"},
         {"a negative last index resets every channel",
          "<Cch_map_vec Index=\"0\">" + half + "</Cch_map_vec><Cch_map_vec Index=\"-3\"/>", "iiii"},
         {"a density limit without a place is applied",

@@ -30,8 +30,8 @@ void fill_affine(Grid_4d& grid)
         for (std::int32_t b = 0; b < n; ++b) {
             for (std::int32_t c = 0; c < n; ++c) {
                 for (std::int32_t d = 0; d < n; ++d) {
-                    const auto v = affine({static_cast<float>(a) / last, static_cast<float>(b) / last, static_cast<float>(c) / last,
-                                           static_cast<float>(d) / last});
+                    const auto v = affine({static_cast<float>(a) / last, static_cast<float>(b) / last,
+                                           static_cast<float>(c) / last, static_cast<float>(d) / last});
                     std::copy(v.begin(), v.end(), grid.node_ptr(a, b, c, d));
                 }
             }
@@ -121,11 +121,11 @@ TEST(Grid4d, LocateAxisOverUniformAndStoredAxes)
         {{}, 11, -3.0F, 0, 0.0F},
         {{}, 11, nan, 0, 0.0F},
         {{}, 11, 99.99F, 9, 0.999F},
-        {{0, 10, 50, 100}, 4, 60.0F, 2, 0.2F},     // starts at 1, moves up
+        {{0, 10, 50, 100}, 4, 60.0F, 2, 0.2F},  // starts at 1, moves up
         {{0, 10, 50, 100}, 4, 5.0F, 0, 0.5F},
         {{0, 60, 70, 100}, 4, 40.0F, 0, 40.0F / 60.0F},  // starts at 1, moves down
-        {{20, 40, 60, 100}, 4, 10.0F, 0, -0.5F},   // below the first position: the search stops at 0
-        {{0, 50, 80, 80}, 4, 90.0F, 2, 0.0F},      // a segment of zero width
+        {{20, 40, 60, 100}, 4, 10.0F, 0, -0.5F},         // below the first position: the search stops at 0
+        {{0, 50, 80, 80}, 4, 90.0F, 2, 0.0F},            // a segment of zero width
     };
     for (const Case& c : cases) {
         Grid_4d grid;
@@ -327,8 +327,9 @@ TEST(Grid4d, CmyAndKTablesFeedTheFixedPointLookup)
     std::mt19937 random(3);
     std::uniform_int_distribution<int> word(0, 65535);
     for (int i = 0; i < 1000; ++i) {
-        const std::array<std::uint16_t, 4> src{static_cast<std::uint16_t>(word(random)), static_cast<std::uint16_t>(word(random)),
-                                               static_cast<std::uint16_t>(word(random)), static_cast<std::uint16_t>(word(random))};
+        const std::array<std::uint16_t, 4> src{
+            static_cast<std::uint16_t>(word(random)), static_cast<std::uint16_t>(word(random)),
+            static_cast<std::uint16_t>(word(random)), static_cast<std::uint16_t>(word(random))};
         std::array<std::uint16_t, 4> dst{};
         grid_lookup_cmy64_k(cmy.data(), k.data(), src.data(), dst.data());
         for (int c = 0; c < 4; ++c) {
@@ -342,8 +343,8 @@ TEST(Grid4d, CmyAndKTablesFeedTheFixedPointLookup)
         inverse[i] = static_cast<std::uint8_t>(255 - i % 256);
     }
     ASSERT_EQ(grid.to_cmy64_k(cmy, k, inverse.data(), nullptr), 1);
-    EXPECT_EQ(cmy[0], 255);        // position 0 reads curve value 255
-    EXPECT_EQ(cmy[3], 255);        // black at curve 3's position 0
+    EXPECT_EQ(cmy[0], 255);  // position 0 reads curve value 255
+    EXPECT_EQ(cmy[3], 255);  // black at curve 3's position 0
     EXPECT_EQ(k[4 * 63 + 3], 0);
     ASSERT_EQ(grid.to_cmy64_k(cmy, k, nullptr, inverse.data()), 1);
     EXPECT_EQ(cmy[0], 255);

@@ -49,7 +49,10 @@ TEST(GridInkTotal, LimitTotalTakesFromCmyFirstAboveTheOverprintFloor)
     const Case cases[] = {
         {"CMY make room", {90, 90, 90, 90}, {100, 100, 100, 100}, 300, {70, 70, 70, 90}},
         {"a floor below the limit changes nothing", {90, 90, 90, 90}, {100, 100, 0, 0}, 300, {70, 70, 70, 90}},
-        {"a floor above the limit replaces it", {90, 90, 90, 90}, {100, 100, 0, 0}, 150,
+        {"a floor above the limit replaces it",
+         {90, 90, 90, 90},
+         {100, 100, 0, 0},
+         150,
          {110.0F / 3, 110.0F / 3, 110.0F / 3, 90}},
         {"black alone over the limit", {0, 0, 0, 120}, {0, 0, 0, 100}, 100, {0, 0, 0, 100}},
         {"within the limit", {50, 50, 50, 50}, {50, 50, 50, 50}, 300, {50, 50, 50, 50}},

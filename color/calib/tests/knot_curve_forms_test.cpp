@@ -105,7 +105,8 @@ TEST(KnotCurveXml, ReadingStopsAtTheFirstUnusableKnot)
         std::int32_t knots;
     };
     const Case cases[] = {
-        {"other names skipped", R"(<C><Knot X="0" Y="0"/><knot X="0.5" Y="0.9"/><Point/><Knot X=" 1 " Y="1"/></C>)", 1, 2},
+        {"other names skipped", R"(<C><Knot X="0" Y="0"/><knot X="0.5" Y="0.9"/><Point/><Knot X=" 1 " Y="1"/></C>)", 1,
+         2},
         {"X not a number", R"(<C><Knot X="0" Y="0"/><Knot X="abc" Y="1"/><Knot X="1" Y="1"/></C>)", 0, 1},
         {"X with trailing text", R"(<C><Knot X="0.5x" Y="1"/></C>)", 0, 0},
         {"Y missing", R"(<C><Knot X="0" Y="0"/><Knot X="1"/></C>)", 0, 1},

@@ -74,7 +74,9 @@ struct Sample_context {
 inline int sample_block(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
 {
     const auto& context = *static_cast<const Sample_context*>(cargo);
-    auto index = [&](cmsUInt16Number v) { return static_cast<std::int32_t>(std::lround(v * (context.n - 1) / 65535.0)); };
+    auto index = [&](cmsUInt16Number v) {
+        return static_cast<std::int32_t>(std::lround(v * (context.n - 1) / 65535.0));
+    };
     auto* block = const_cast<Cmyk_lut_block*>(context.block);
     const std::uint8_t* node = block->node(index(in[2]), index(in[1]), index(in[0]), index(in[3]));
     out[0] = static_cast<cmsUInt16Number>(node[2] * 257);

@@ -50,8 +50,10 @@ struct Variant {
     std::unique_ptr<NClr_inklimit_pixel_action_base> (*make)();
 };
 const Variant variants[] = {
-    {"simplex SSE2", [] { return std::unique_ptr<NClr_inklimit_pixel_action_base>(new NClr_inklimit_pixel_action<1>); }},
-    {"simplex plain", [] { return std::unique_ptr<NClr_inklimit_pixel_action_base>(new NClr_inklimit_pixel_action<0>); }},
+    {"simplex SSE2",
+     [] { return std::unique_ptr<NClr_inklimit_pixel_action_base>(new NClr_inklimit_pixel_action<1>); }},
+    {"simplex plain",
+     [] { return std::unique_ptr<NClr_inklimit_pixel_action_base>(new NClr_inklimit_pixel_action<0>); }},
     {"legacy", [] { return std::unique_ptr<NClr_inklimit_pixel_action_base>(new NClr_inklimit_legacy_pixel_action); }},
 };
 
@@ -69,10 +71,8 @@ TEST(NClrInkLimitAction, TwoInksWithSimpleOneAndPointEight)
         double legacy0, legacy1;
     };
     const Case cases[] = {
-        {1.0, 1.0, 0.8, 0.8, 0.8, 0.8},
-        {1.0, 0.0, 1.0, 0.0, 1.0, 0.0},
-        {1.0, 0.5, 0.9, 0.4, 0.9, 0.4},
-        {0.5, 0.5, 0.4, 0.4, 0.45, 0.45},  // legacy: 0.5 - 0.2 x 0.5 x 0.5
+        {1.0, 1.0, 0.8, 0.8, 0.8, 0.8}, {1.0, 0.0, 1.0, 0.0, 1.0, 0.0},
+        {1.0, 0.5, 0.9, 0.4, 0.9, 0.4}, {0.5, 0.5, 0.4, 0.4, 0.45, 0.45},  // legacy: 0.5 - 0.2 x 0.5 x 0.5
         {0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
     };
     for (const Variant& v : variants) {
@@ -82,8 +82,10 @@ TEST(NClrInkLimitAction, TwoInksWithSimpleOneAndPointEight)
         for (const Case& c : cases) {
             std::uint16_t pixel[2] = {word(c.in0), word(c.in1)};
             action->convert16(pixel, pixel);  // in place
-            EXPECT_NEAR(pixel[0], (legacy ? c.legacy0 : c.simplex0) * 65535.0, 1.0) << v.name << " " << c.in0 << " " << c.in1;
-            EXPECT_NEAR(pixel[1], (legacy ? c.legacy1 : c.simplex1) * 65535.0, 1.0) << v.name << " " << c.in0 << " " << c.in1;
+            EXPECT_NEAR(pixel[0], (legacy ? c.legacy0 : c.simplex0) * 65535.0, 1.0)
+                << v.name << " " << c.in0 << " " << c.in1;
+            EXPECT_NEAR(pixel[1], (legacy ? c.legacy1 : c.simplex1) * 65535.0, 1.0)
+                << v.name << " " << c.in0 << " " << c.in1;
         }
         std::uint16_t full[2] = {65535, 65535};
         action->convert16(full, full);
@@ -170,7 +172,8 @@ TEST(NClrInkLimitAction, Sse2AndPlainSimplexGiveTheSameWords)
             Pixel in{};
             for (int i = 0; i < n; ++i) {
                 // A share of equal channels, whose order the sort leaves open.
-                in[static_cast<std::size_t>(i)] = k % 8 == 0 ? std::uint16_t{40000} : static_cast<std::uint16_t>(words(random));
+                in[static_cast<std::size_t>(i)] =
+                    k % 8 == 0 ? std::uint16_t{40000} : static_cast<std::uint16_t>(words(random));
             }
             Pixel a{};
             Pixel b{};
@@ -253,9 +256,9 @@ TEST(NClrInkLimitAction, CreateChoosesByMethodAndLeavesNextWithTheCallerOnFailur
         ASSERT_EQ(ink_create_nclr_action(limit, 4, next, &out), 1U) << c.method;
         const std::unique_ptr<Pixel_action> action(out);
         const char* made = dynamic_cast<NClr_inklimit_legacy_pixel_action*>(out) != nullptr ? "legacy"
-                           : dynamic_cast<NClr_inklimit_pixel_action<1>*>(out) != nullptr ? "simplex SSE2"
-                           : dynamic_cast<NClr_inklimit_pixel_action<0>*>(out) != nullptr ? "simplex plain"
-                                                                                           : "other";
+                           : dynamic_cast<NClr_inklimit_pixel_action<1>*>(out) != nullptr   ? "simplex SSE2"
+                           : dynamic_cast<NClr_inklimit_pixel_action<0>*>(out) != nullptr   ? "simplex plain"
+                                                                                            : "other";
         EXPECT_STREQ(made, c.expected) << c.method;
     }
 

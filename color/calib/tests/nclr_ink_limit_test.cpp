@@ -100,9 +100,10 @@ TEST(NClrInkLimit, XmlTextRoundTripsOnOneLine)
     limit.SetMethod(3);
     String_desc text;
     ASSERT_EQ(limit.WriteXmlText(&text, 1), 1U);
-    EXPECT_EQ(str_n(text), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nClrInkLimit><nClrInkLimit channels=\"2\" "
-                           "method=\"3\"><simple>1 8e-1 </simple><complex>0 0 1 0 0 1 7.5e-1 5e-1 </complex>"
-                           "</nClrInkLimit></nClrInkLimit>");
+    EXPECT_EQ(str_n(text),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nClrInkLimit><nClrInkLimit channels=\"2\" "
+              "method=\"3\"><simple>1 8e-1 </simple><complex>0 0 1 0 0 1 7.5e-1 5e-1 </complex>"
+              "</nClrInkLimit></nClrInkLimit>");
 
     CNClrInkLimit read;
     ASSERT_EQ(read.ReadXmlText(&text), 1U);
@@ -147,15 +148,18 @@ TEST(NClrInkLimit, ReadXmlRefusesWhatItCannotSize)
         {"no simple", "<nClrInkLimit channels=\"2\"><complex>0 0 1 0 0 1 1 1</complex></nClrInkLimit>", rms_rer, -1},
         {"no complex", "<nClrInkLimit channels=\"2\"><simple>1 1</simple></nClrInkLimit>", rms_rer, -1},
         {"complex one short",
-         "<nClrInkLimit channels=\"2\"><simple>1 1</simple><complex>0 0 1 0 0 1 1</complex></nClrInkLimit>", rms_rer, -1},
+         "<nClrInkLimit channels=\"2\"><simple>1 1</simple><complex>0 0 1 0 0 1 1</complex></nClrInkLimit>", rms_rer,
+         -1},
         {"complex one over",
          "<nClrInkLimit channels=\"2\"><simple>1 1</simple><complex>0 0 1 0 0 1 1 1 1</complex></nClrInkLimit>",
          rms_rer, -1},
-        {"simple one over", "<nClrInkLimit channels=\"2\"><simple>1 1 1</simple><complex>0 0 1 0 0 1 1 1</complex>"
-                            "</nClrInkLimit>",
+        {"simple one over",
+         "<nClrInkLimit channels=\"2\"><simple>1 1 1</simple><complex>0 0 1 0 0 1 1 1</complex>"
+         "</nClrInkLimit>",
          rms_rer, -1},
-        {"a value that is no number", "<nClrInkLimit channels=\"2\"><simple>1 nan</simple>"
-                                      "<complex>0 0 1 0 0 1 1 1</complex></nClrInkLimit>",
+        {"a value that is no number",
+         "<nClrInkLimit channels=\"2\"><simple>1 nan</simple>"
+         "<complex>0 0 1 0 0 1 1 1</complex></nClrInkLimit>",
          rms_rer, -1},
         {"channels missing", "<nClrInkLimit>" + two_rows + "</nClrInkLimit>", rms_rer, -1},
         {"channels not a number", "<nClrInkLimit channels=\"two\">" + two_rows + "</nClrInkLimit>", rms_rer, -1},

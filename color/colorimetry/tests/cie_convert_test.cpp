@@ -206,9 +206,9 @@ TEST(CieLch, ChromaHueAndBack)
         float hue;
     };
     const std::vector<Case> cases = {
-        {3.0F, 4.0F, 5.0F, 53.130102F},  {-3.0F, 4.0F, 5.0F, 126.869898F}, {-3.0F, -4.0F, 5.0F, 233.130102F},
+        {3.0F, 4.0F, 5.0F, 53.130102F},   {-3.0F, 4.0F, 5.0F, 126.869898F}, {-3.0F, -4.0F, 5.0F, 233.130102F},
         {3.0F, -4.0F, 5.0F, 306.869898F}, {10.0F, 0.0F, 10.0F, 0.0F},       {0.0F, 10.0F, 10.0F, 90.0F},
-        {-10.0F, 0.0F, 10.0F, 180.0F},   {0.0F, 0.0F, 0.0F, 0.0F},
+        {-10.0F, 0.0F, 10.0F, 180.0F},    {0.0F, 0.0F, 0.0F, 0.0F},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(cie_chroma(c.a, c.b), c.chroma);
@@ -223,7 +223,7 @@ TEST(CieLch, ChromaHueAndBack)
 
 TEST(CieMath, PowInt)
 {
-    EXPECT_EQ(cie_pow_int(17.0F, 3), 4913.0F);   // grid points ^ input channels
+    EXPECT_EQ(cie_pow_int(17.0F, 3), 4913.0F);  // grid points ^ input channels
     EXPECT_EQ(cie_pow_int(33.0F, 4), 1185921.0F);
     EXPECT_EQ(cie_pow_int(2.0F, 0), 1.0F);
     EXPECT_EQ(cie_pow_int(0.0F, 0), 1.0F);

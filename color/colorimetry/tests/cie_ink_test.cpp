@@ -22,10 +22,22 @@ Float3 cmyk_lab(float c, float m, float y, float k)
 TEST(CmykModel, CornersGiveTheirSolidColours)
 {
     const std::array<Float3, 16> corners = {{
-        {95.14F, 0.8F, -2.2F},   {51.59F, -38.1F, -55.39F}, {46.99F, 81.01F, -4.28F},  {13.98F, 34.11F, -54.58F},
-        {89.31F, -1.08F, 101.9F}, {42.26F, -71.39F, 28.13F}, {46.61F, 73.47F, 53.21F}, {15.66F, 2.15F, -5.61F},
-        {10.81F, 1.27F, -3.46F}, {9.15F, -3.7F, -10.71F},   {8.67F, 8.74F, -7.5F},     {8.41F, 3.73F, -12.94F},
-        {12.06F, -3.01F, 1.54F}, {11.57F, -10.23F, -3.1F},  {10.47F, 6.9F, -2.33F},    {9.51F, -0.05F, -6.05F},
+        {95.14F, 0.8F, -2.2F},
+        {51.59F, -38.1F, -55.39F},
+        {46.99F, 81.01F, -4.28F},
+        {13.98F, 34.11F, -54.58F},
+        {89.31F, -1.08F, 101.9F},
+        {42.26F, -71.39F, 28.13F},
+        {46.61F, 73.47F, 53.21F},
+        {15.66F, 2.15F, -5.61F},
+        {10.81F, 1.27F, -3.46F},
+        {9.15F, -3.7F, -10.71F},
+        {8.67F, 8.74F, -7.5F},
+        {8.41F, 3.73F, -12.94F},
+        {12.06F, -3.01F, 1.54F},
+        {11.57F, -10.23F, -3.1F},
+        {10.47F, 6.9F, -2.33F},
+        {9.51F, -0.05F, -6.05F},
     }};
     for (std::size_t i = 0; i < corners.size(); ++i) {
         const auto solid = [i](std::size_t bit) { return (i >> bit & 1U) != 0 ? 100.0F : 0.0F; };
@@ -131,10 +143,10 @@ TEST(SmoothStep, SetKeepsTheStepInsideZeroToOne)
         float exponent_after;
     };
     const std::vector<Case> cases = {
-        {5.0F, 10.0F, 0.5F, 0.0F, 0.1F, 1.0F},      // narrowed to the centre; exponent at least 1
-        {99.5F, 10.0F, 3.0F, 0.98F, 1.0F, 3.0F},    // centre capped at 0.99, narrowed to the top
-        {50.0F, 0.0F, 1.0F, 0.49F, 0.51F, 1.0F},    // width at least 1 %
-        {1.0F, 50.0F, 2.0F, 0.0F, 0.02F, 2.0F},     // the smallest centre that keeps the step on
+        {5.0F, 10.0F, 0.5F, 0.0F, 0.1F, 1.0F},    // narrowed to the centre; exponent at least 1
+        {99.5F, 10.0F, 3.0F, 0.98F, 1.0F, 3.0F},  // centre capped at 0.99, narrowed to the top
+        {50.0F, 0.0F, 1.0F, 0.49F, 0.51F, 1.0F},  // width at least 1 %
+        {1.0F, 50.0F, 2.0F, 0.0F, 0.02F, 2.0F},   // the smallest centre that keeps the step on
     };
     for (const Case& c : cases) {
         Smooth_step step;

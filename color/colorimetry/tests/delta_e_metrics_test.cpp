@@ -22,16 +22,26 @@ using text_test::view_w;
 std::u16string_view localized(Cond_value value)
 {
     switch (cond_without_severity(value)) {
-    case cond_without_severity(prlm_opti_target_de): return u"Delta E";
-    case cond_without_severity(prlm_opti_target_de94): return u"Delta E 94";
-    case cond_without_severity(prlm_opti_target_de2000): return u"Delta E 2000";
-    case cond_without_severity(prlm_opti_target_de96): return u"Delta E 96";
-    case cond_without_severity(prlm_opti_target_de_cmc_11): return u"Delta E CMC 1:1";
-    case cond_without_severity(prlm_opti_target_de_cmc_21): return u"Delta E CMC 2:1";
-    case cond_without_severity(prlm_opti_target_de_2000_211): return u"Delta E 2000 2:1:1";
-    case cond_without_severity(prlm_opti_target_de_hue_first): return u"Farbton zuerst";
-    case cond_without_severity(tqm_unif_results): return u"Ergebnisse";
-    default: return {};
+    case cond_without_severity(prlm_opti_target_de):
+        return u"Delta E";
+    case cond_without_severity(prlm_opti_target_de94):
+        return u"Delta E 94";
+    case cond_without_severity(prlm_opti_target_de2000):
+        return u"Delta E 2000";
+    case cond_without_severity(prlm_opti_target_de96):
+        return u"Delta E 96";
+    case cond_without_severity(prlm_opti_target_de_cmc_11):
+        return u"Delta E CMC 1:1";
+    case cond_without_severity(prlm_opti_target_de_cmc_21):
+        return u"Delta E CMC 2:1";
+    case cond_without_severity(prlm_opti_target_de_2000_211):
+        return u"Delta E 2000 2:1:1";
+    case cond_without_severity(prlm_opti_target_de_hue_first):
+        return u"Farbton zuerst";
+    case cond_without_severity(tqm_unif_results):
+        return u"Ergebnisse";
+    default:
+        return {};
     }
 }
 
@@ -57,9 +67,9 @@ TEST(DeltaEMetrics, FormulaByIdMatchesTheFormulaAndItsReportSlot)
     const Float3 first{61.2901F, 3.7196F, -5.3901F};
     const Float3 second{58.0F, 10.0F, 4.0F};
     using Formula = float (*)(const Float3&, const Float3&) noexcept;
-    const std::vector<Formula> formulas = {cie_delta_e76,       cie_delta_e94,       cie_delta_e2000_plain,
-                                           cie_delta_e96,       cie_delta_e_cmc_11,  cie_delta_e_cmc_21,
-                                           cie_delta_e2000_211, cie_delta_e2000_hue_first};
+    const std::vector<Formula> formulas = {
+        cie_delta_e76,      cie_delta_e94,      cie_delta_e2000_plain, cie_delta_e96,
+        cie_delta_e_cmc_11, cie_delta_e_cmc_21, cie_delta_e2000_211,   cie_delta_e2000_hue_first};
     Delta_e_report report;
     cie_delta_e_report(first, second, &report);
     for (std::int32_t id = 0; id < 8; ++id) {

@@ -48,8 +48,8 @@ TEST(Dense_matrix, InverseTimesMatrixIsTheIdentity)
 
             const std::vector<double> ad = well_conditioned<double>(n, random);
             std::vector<double> inverse_d(ad.size(), 0.0);
-            ASSERT_EQ(n == 4 ? mat_invert4_d(ad.data(), inverse_d.data()) : mat_invert_d(ad.data(), n, inverse_d.data()),
-                      1);
+            ASSERT_EQ(
+                n == 4 ? mat_invert4_d(ad.data(), inverse_d.data()) : mat_invert_d(ad.data(), n, inverse_d.data()), 1);
             std::vector<double> product_d(ad.size());
             mat_multiply_d(n, ad.data(), inverse_d.data(), product_d.data());
             expect_identity(n, product_d, 1e-12);

@@ -108,10 +108,7 @@ struct Depth<std::uint16_t> {
     {
         action.convert_row16(in, in_stride, out, out_stride, count);
     }
-    static void pixel(Pixel_action& action, const std::uint16_t* in, std::uint16_t* out)
-    {
-        action.convert16(in, out);
-    }
+    static void pixel(Pixel_action& action, const std::uint16_t* in, std::uint16_t* out) { action.convert16(in, out); }
 };
 
 // The image's separations: the process inks, "Rot" (which a rule names "Red"), "Gold" (which nothing
@@ -149,10 +146,10 @@ protected:
         ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
         ASSERT_NO_FATAL_FAILURE(write_files());
 
-        setup_test::Qualifier_text_source qualifiers(
-            u"/ICC=(OUT=" + quoted("press.icc") + u",CMYK=" + quoted("source.icc") + u",RI_OUT=RELATIVE,DAT=" +
-            quoted("press.dat") + u")/SPOCOTABLE=" + quoted("inks.scg") +
-            u"/MODIFY=(COLOR=(001=(SOURCE=\"(Rot)\",TARGET=\"(Red)\",SEP)))");
+        setup_test::Qualifier_text_source qualifiers(u"/ICC=(OUT=" + quoted("press.icc") + u",CMYK=" +
+                                                     quoted("source.icc") + u",RI_OUT=RELATIVE,DAT=" +
+                                                     quoted("press.dat") + u")/SPOCOTABLE=" + quoted("inks.scg") +
+                                                     u"/MODIFY=(COLOR=(001=(SOURCE=\"(Rot)\",TARGET=\"(Red)\",SEP)))");
         Cc_setup setup;
         ASSERT_EQ(setup.read_qualifiers(qualifiers, nullptr, 0, 0), cond_normal);
         ASSERT_EQ(cmod_read_settings(&rules_, qualifiers, nullptr), cond_normal);
@@ -287,7 +284,9 @@ std::vector<T> image_row(const Chain_row& row)
     std::vector<T> image(static_cast<std::size_t>(row.width * row.image_stride));
     for (std::int32_t p = 0; p < row.width; ++p) {
         for (std::ptrdiff_t c = 0; c < row.image_stride; ++c) {
-            const std::uint32_t value = p == 1 ? 0 : p == 2 ? full : static_cast<std::uint32_t>(sequence()) % (full + 1);
+            const std::uint32_t value = p == 1   ? 0
+                                        : p == 2 ? full
+                                                 : static_cast<std::uint32_t>(sequence()) % (full + 1);
             image[static_cast<std::size_t>(p * row.image_stride + c)] = static_cast<T>(value);
         }
     }

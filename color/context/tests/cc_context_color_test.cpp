@@ -76,11 +76,10 @@ std::vector<std::uint8_t> six_ink_profile()
     cmsPipeline* backward = cmsPipelineAlloc(nullptr, 3, 6);
     cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, 3, 6, nullptr);
     std::vector<std::uint8_t> image;
-    bool built = backward != nullptr && grid != nullptr &&
-                 cmsStageSampleCLut16bit(grid, six_inks_from_lab, nullptr, 0);
+    bool built = backward != nullptr && grid != nullptr && cmsStageSampleCLut16bit(grid, six_inks_from_lab, nullptr, 0);
     // Identity curves around the grid: what lutBToAType holds. The pipeline owns each stage it takes.
-    for (cmsStage* stage : {cmsStageAllocToneCurves(nullptr, 3, nullptr), grid,
-                            cmsStageAllocToneCurves(nullptr, 6, nullptr)}) {
+    for (cmsStage* stage :
+         {cmsStageAllocToneCurves(nullptr, 3, nullptr), grid, cmsStageAllocToneCurves(nullptr, 6, nullptr)}) {
         if (built && stage != nullptr && cmsPipelineInsertStage(backward, cmsAT_END, stage)) {
             continue;
         }
@@ -122,12 +121,16 @@ TEST(Cc_colour_pixel, SixteenBitEncodings)
         {"Lab mid gray", lab_colour(50.0F, 0.0F, 0.0F), cc_source_lab, {32767, 32896, 32896, 0, 0}},
         {"Lab white and the a, b ends", lab_colour(100.0F, -128.0F, 127.0F), cc_source_lab, {65535, 0, 65535, 0, 0}},
         {"Lab out of range saturates", lab_colour(150.0F, nan, -300.0F), cc_source_lab, {65535, 0, 0, 0, 0}},
-        {"CMYK in C, M, Y, K order", cmyk_colour(50.0F, 20.0F, 10.0F, 100.0F), cc_source_cmyk,
+        {"CMYK in C, M, Y, K order",
+         cmyk_colour(50.0F, 20.0F, 10.0F, 100.0F),
+         cc_source_cmyk,
          {32768, 13107, 6554, 65535, 0}},
         {"RGB", rgb, cc_source_rgb, {65535, 32896, 0, 0, 0}},
         {"RGB spot by its definition", rgb_spot, cc_source_rgb, {0, 257, 65278, 0, 0}},
         {"gray from K", gray, cc_source_gray, {32768, 0, 0, 0, 0}},
-        {"spot at full tint", spot_colour("Gold", 25.0F, Cval_four{80.0F, 0.0F, 100.0F, 0.0F}), cc_source_cmyk,
+        {"spot at full tint",
+         spot_colour("Gold", 25.0F, Cval_four{80.0F, 0.0F, 100.0F, 0.0F}),
+         cc_source_cmyk,
          {65535, 0, 52428, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -156,7 +159,8 @@ TEST(Cc_context_convert_color, WhichColoursAreConverted)
         {"spots not asked for", spot_colour("Gold", 100.0F, Cval_four{}), 1, 1, 0, 0, 0},
         {"CMYK spot left alone", spot_colour("Gold", 100.0F, Cval_four{}), 1, 0, 1, 1, 0},
         {"CMYK spot with tints and pictures", spot_colour("Gold", 100.0F, Cval_four{}), 1, 1, 1, 1, 1},
-        {"Lab spot", [] {
+        {"Lab spot",
+         [] {
              Color_value v = spot_colour("Sky", 100.0F, Cval_four{});
              cval_set_lab_alternate(&v, std::array<float, 3>{70.0F, -10.0F, -30.0F});
              return v;

@@ -22,10 +22,7 @@ using namespace context_test;
 
 class Context_icc_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
-    }
+    void SetUp() override { ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms))); }
 
     const std::vector<std::uint8_t> press_ = proof_fixture::cmyk_profile(9);
     const std::vector<std::uint8_t> proof_ = proof_fixture::cmyk_profile(5);
@@ -86,7 +83,8 @@ TEST_F(Context_icc_test, LabDestinationIsSixteenBitOnly)
     EXPECT_EQ(context.icc_action(cc_source_rgb, 1, 1, &rgb, &lab, 0, cc_option_new), nullptr);
     EXPECT_EQ(context.last_status(), zazo_erropiccprof);
 
-    std::unique_ptr<Pixel_action> action(context.icc_action(cc_source_rgb, 1, 1, &rgb, &lab, 0, cc_option_new | cc_option_16bit));
+    std::unique_ptr<Pixel_action> action(
+        context.icc_action(cc_source_rgb, 1, 1, &rgb, &lab, 0, cc_option_new | cc_option_16bit));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(context.last_status(), cond_normal);
     const std::array<std::uint16_t, 3> px = {0xC000, 0x4000, 0x2000};
@@ -177,7 +175,8 @@ TEST_F(Context_icc_test, ConversionDataNameAddsTheCmykFollowUp)
     EXPECT_FALSE(cond_ok(context.setup(setup, cc_model_cmyk, nullptr, nullptr)));
     ASSERT_TRUE(context.icc_active());
     const Profile_ref rgb_ref = ref_of(srgb().get());
-    auto* cached = dynamic_cast<Icc_pixel_action_base*>(context.icc_action(cc_source_rgb, -1, 1, &rgb_ref, nullptr, 0, 0));
+    auto* cached =
+        dynamic_cast<Icc_pixel_action_base*>(context.icc_action(cc_source_rgb, -1, 1, &rgb_ref, nullptr, 0, 0));
     ASSERT_NE(cached, nullptr);
     EXPECT_NE(dynamic_cast<Cmyk_dummy_cc*>(cached->next()), nullptr);
     // New actions take the follow-up too, unless the profile override is on.

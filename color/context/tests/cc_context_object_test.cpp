@@ -25,10 +25,7 @@ using namespace context_test;
 
 class Context_object_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
-    }
+    void SetUp() override { ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms))); }
 
     // An ICC set-up printing on the press profile that converts pictures.
     Cc_setup icc_setup() const
@@ -211,9 +208,9 @@ TEST_F(Context_object_test, SkippedObjectsAndMarkedObjects)
     EXPECT_EQ(action, nullptr);
     EXPECT_EQ(channels, 0);
     // A marked picture skips the policy (no embedded profile is asked for) and takes the device path.
-    EXPECT_EQ(context.object_action(cc_source_rgb, nullptr, 0, 2, &action, 0, nullptr, nullptr, nullptr, nullptr,
-                                    &channels),
-              cond_normal);
+    EXPECT_EQ(
+        context.object_action(cc_source_rgb, nullptr, 0, 2, &action, 0, nullptr, nullptr, nullptr, nullptr, &channels),
+        cond_normal);
     EXPECT_NE(dynamic_cast<V1_rgb_to_cmyk*>(action), nullptr);
     EXPECT_EQ(channels, 4);
 }
@@ -275,8 +272,8 @@ TEST_F(Context_object_test, ObjectWiseProofFollowsTheConversion)
 
     // A new object owns the conversion only; the proof action is made once per width.
     Pixel_action* action = nullptr;
-    ASSERT_EQ(context.object_action(cc_source_rgb, srgb_.block(), cc_intent_unset, kind_picture, &action,
-                                    cc_option_new, nullptr, nullptr, nullptr, nullptr, nullptr),
+    ASSERT_EQ(context.object_action(cc_source_rgb, srgb_.block(), cc_intent_unset, kind_picture, &action, cc_option_new,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr),
               cond_normal);
     std::unique_ptr<Pixel_action> owned(action);
     merger = dynamic_cast<Pixel_action_merger*>(action);
@@ -354,8 +351,7 @@ TEST_F(Context_object_test, NColourSourceGetsASimpleMapper)
     Colorant_list used;
     Separation_mapper_action_simple* mapper = nullptr;
     std::int32_t channels = 0;
-    Pixel_action* action =
-        context.source_action(cc_source_cmyk, 1, nullptr, 0, 0, &input, &used, &mapper, &channels);
+    Pixel_action* action = context.source_action(cc_source_cmyk, 1, nullptr, 0, 0, &input, &used, &mapper, &channels);
     EXPECT_NE(action, nullptr);
     // CMYK matched; "Other" gets a channel of its own, so the mapping does work.
     EXPECT_EQ(used.count(), 4);

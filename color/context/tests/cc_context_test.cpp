@@ -47,7 +47,8 @@ TEST(Cc_context, FactoryRowsWithoutConversionData)
 
     Cc_setup strict = missing_dat_setup();
     strict.strict = 1;
-    EXPECT_EQ(context.setup_with_colorants(strict, cc_model_cmyk, cmyk_plus(0), nullptr), zazo_experr_strict_colortable);
+    EXPECT_EQ(context.setup_with_colorants(strict, cc_model_cmyk, cmyk_plus(0), nullptr),
+              zazo_experr_strict_colortable);
 }
 
 TEST(Cc_context, OtherDestinations)
@@ -139,7 +140,8 @@ TEST(Cc_context, IccActionsAgainstLittleCms)
     EXPECT_NE(context.icc_action(cc_source_rgb, 2, 1, &rgb_ref, &gray_ref, 1, cc_option_16bit), a16);
 
     // Another destination model: the first channel inverted.
-    std::unique_ptr<Pixel_action> to_gray(context.icc_action(cc_source_rgb, 5, 1, &rgb_ref, &gray_ref, 0, cc_option_new));
+    std::unique_ptr<Pixel_action> to_gray(
+        context.icc_action(cc_source_rgb, 5, 1, &rgb_ref, &gray_ref, 0, cc_option_new));
     ASSERT_NE(to_gray, nullptr);
     std::uint8_t k = 0;
     to_gray->convert8(px, &k);

@@ -23,7 +23,10 @@ namespace context_test {
 
 using Lcms_profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
 
-inline Lcms_profile srgb() { return {cmsCreate_sRGBProfile(), &cmsCloseProfile}; }
+inline Lcms_profile srgb()
+{
+    return {cmsCreate_sRGBProfile(), &cmsCloseProfile};
+}
 
 inline Lcms_profile gray()
 {
@@ -78,8 +81,8 @@ inline Colorant_list cmyk_plus(int extra)
 
 // One pixel through Little CMS directly.
 template <class In, class Out>
-void lcms_pixel(void* from, cmsUInt32Number in_format, void* to, cmsUInt32Number out_format, int intent,
-                const In* in, Out* out)
+void lcms_pixel(void* from, cmsUInt32Number in_format, void* to, cmsUInt32Number out_format, int intent, const In* in,
+                Out* out)
 {
     cmsHTRANSFORM transform =
         cmsCreateTransform(from, in_format, to, out_format, static_cast<cmsUInt32Number>(intent), 0);

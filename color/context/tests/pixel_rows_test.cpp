@@ -129,15 +129,12 @@ Colorant_list cmyk_and_spots(std::initializer_list<int> spots)
 
 class Pixel_rows_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms)));
-    }
+    void SetUp() override { ASSERT_TRUE(cond_ok(cmm_select(cmm_module_lcms))); }
 
     // A new ICC action of the context (the caller owns it).
     std::function<std::unique_ptr<Pixel_action>()> icc(std::int32_t source_type, std::int32_t model,
-                                                        const Profile_ref* source, const Profile_ref* destination,
-                                                        std::uint32_t options)
+                                                       const Profile_ref* source, const Profile_ref* destination,
+                                                       std::uint32_t options)
     {
         return [=, this] {
             return std::unique_ptr<Pixel_action>(
@@ -180,11 +177,8 @@ TEST_F(Pixel_rows_test, EveryRowEntryGivesWhatItsPixelEntryGives)
         {"calibration curves", [table] { return std::unique_ptr<Pixel_action>(new Calib_by_lut(table, 6)); }, 6, 6,
          true},
         {"calibration with K at 100 %",
-         [table] {
-             return std::unique_ptr<Pixel_action>(
-                 std::make_unique<Ex_k100>(new Calib_by_lut(table, 4), 4));
-         },
-         4, 4, true},
+         [table] { return std::unique_ptr<Pixel_action>(std::make_unique<Ex_k100>(new Calib_by_lut(table, 4), 4)); }, 4,
+         4, true},
         {"spot removal", plain<Remove_normal_cmyk>(4), 4, 4, false},
         {"overprint without a table", plain<Merge_neugebauer_cmyk>(nullptr, nullptr, 5), 5, 5, false},
         {"white spot", plain<Merge_white_spot>(0, 4, std::uint16_t{0xFFFF}), 1, 6, false},
@@ -195,8 +189,8 @@ TEST_F(Pixel_rows_test, EveryRowEntryGivesWhatItsPixelEntryGives)
         {"ICC gray as black ink, 16-bit", icc(cc_source_gray, cc_model_rgb, &srgb_, &srgb_, cc_option_16bit), 1, 3,
          false},
         {"ICC gray destination as K, 8-bit", icc(cc_source_rgb, cc_model_cmyk, &srgb_, &gray_, 0), 3, 4, true},
-        {"ICC gray destination as K, 16-bit", icc(cc_source_rgb, cc_model_cmyk, &srgb_, &gray_, cc_option_16bit), 3,
-         4, false},
+        {"ICC gray destination as K, 16-bit", icc(cc_source_rgb, cc_model_cmyk, &srgb_, &gray_, cc_option_16bit), 3, 4,
+         false},
         {"ICC gray to gray", icc(cc_source_gray, cc_model_gray, &gray_, &gray_, 0), 1, 1, true},
         {"merger: ICC then RGB to CMYK",
          [this] {

@@ -61,7 +61,7 @@ TEST(Builtin_rgb_to_cmyk, PrimariesAndSecondariesUseTheirInks)
         const char* inks;  // C, M, Y: '+' at least 80 %, '-' at most 20 %
     };
     const Case cases[] = {
-        {"red", 255, 0, 0, "-++"},   {"green", 0, 255, 0, "+-+"},  {"blue", 0, 0, 255, "++-"},
+        {"red", 255, 0, 0, "-++"},    {"green", 0, 255, 0, "+-+"},     {"blue", 0, 0, 255, "++-"},
         {"cyan", 0, 255, 255, "+--"}, {"magenta", 255, 0, 255, "-+-"}, {"yellow", 255, 255, 0, "--+"},
     };
     for (const Case& c : cases) {
@@ -89,16 +89,56 @@ TEST(Builtin_rgb_to_cmyk, RampsRiseSteadily)
         int tolerance;                              // in 8-bit steps
     };
     const Ramp ramps[] = {
-        {"grey", [](int v) { return std::array<int, 3>{255 - v, 255 - v, 255 - v}; }, "CMYK", 1},
-        {"white to red", [](int v) { return std::array<int, 3>{255, 255 - v, 255 - v}; }, "-MYK", 1},
-        {"white to green", [](int v) { return std::array<int, 3>{255 - v, 255, 255 - v}; }, "C-YK", 0},
-        {"white to blue", [](int v) { return std::array<int, 3>{255 - v, 255 - v, 255}; }, "CM-K", 0},
-        {"white to cyan", [](int v) { return std::array<int, 3>{255 - v, 255, 255}; }, "C--K", 0},
-        {"white to magenta", [](int v) { return std::array<int, 3>{255, 255 - v, 255}; }, "-M-K", 0},
-        {"white to yellow", [](int v) { return std::array<int, 3>{255, 255, 255 - v}; }, "--YK", 0},
-        {"red to black", [](int v) { return std::array<int, 3>{255 - v, 0, 0}; }, "---K", 0},
-        {"green to black", [](int v) { return std::array<int, 3>{0, 255 - v, 0}; }, "---K", 0},
-        {"blue to black", [](int v) { return std::array<int, 3>{0, 0, 255 - v}; }, "---K", 0},
+        {"grey",
+         [](int v) {
+             return std::array<int, 3>{255 - v, 255 - v, 255 - v};
+         },
+         "CMYK", 1},
+        {"white to red",
+         [](int v) {
+             return std::array<int, 3>{255, 255 - v, 255 - v};
+         },
+         "-MYK", 1},
+        {"white to green",
+         [](int v) {
+             return std::array<int, 3>{255 - v, 255, 255 - v};
+         },
+         "C-YK", 0},
+        {"white to blue",
+         [](int v) {
+             return std::array<int, 3>{255 - v, 255 - v, 255};
+         },
+         "CM-K", 0},
+        {"white to cyan",
+         [](int v) {
+             return std::array<int, 3>{255 - v, 255, 255};
+         },
+         "C--K", 0},
+        {"white to magenta",
+         [](int v) {
+             return std::array<int, 3>{255, 255 - v, 255};
+         },
+         "-M-K", 0},
+        {"white to yellow",
+         [](int v) {
+             return std::array<int, 3>{255, 255, 255 - v};
+         },
+         "--YK", 0},
+        {"red to black",
+         [](int v) {
+             return std::array<int, 3>{255 - v, 0, 0};
+         },
+         "---K", 0},
+        {"green to black",
+         [](int v) {
+             return std::array<int, 3>{0, 255 - v, 0};
+         },
+         "---K", 0},
+        {"blue to black",
+         [](int v) {
+             return std::array<int, 3>{0, 0, 255 - v};
+         },
+         "---K", 0},
     };
     for (const Ramp& ramp : ramps) {
         SCOPED_TRACE(ramp.what);

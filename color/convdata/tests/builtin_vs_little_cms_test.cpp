@@ -40,10 +40,10 @@ protected:
         const Profile srgb(cmsCreate_sRGBProfile());
         const Profile press(cmsOpenProfileFromFile(press_profile, "r"));
         ASSERT_NE(press, nullptr);
-        to_cmyk_.reset(cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, press.get(), TYPE_CMYK_FLT,
-                                          INTENT_RELATIVE_COLORIMETRIC, 0));
-        to_rgb_.reset(cmsCreateTransform(press.get(), TYPE_CMYK_FLT, srgb.get(), TYPE_RGB_FLT,
-                                         INTENT_RELATIVE_COLORIMETRIC, 0));
+        to_cmyk_.reset(
+            cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, press.get(), TYPE_CMYK_FLT, INTENT_RELATIVE_COLORIMETRIC, 0));
+        to_rgb_.reset(
+            cmsCreateTransform(press.get(), TYPE_CMYK_FLT, srgb.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, 0));
         ASSERT_NE(to_cmyk_, nullptr);
         ASSERT_NE(to_rgb_, nullptr);
         ASSERT_EQ(preview_.load_internal(), 1U);
@@ -131,8 +131,15 @@ TEST_F(Builtin_vs_little_cms, GreysSeparateAlikeAndSolidsUseTheSameInks)
         }
     }
     const std::array<std::array<int, 3>, 9> colours = {{
-        {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}, {200, 100, 50},
-        {50, 100, 200}, {128, 200, 64},
+        {255, 0, 0},
+        {0, 255, 0},
+        {0, 0, 255},
+        {0, 255, 255},
+        {255, 0, 255},
+        {255, 255, 0},
+        {200, 100, 50},
+        {50, 100, 200},
+        {128, 200, 64},
     }};
     for (const auto& c : colours) {
         const Cmyk_percent icc = icc_cmyk(c[0], c[1], c[2]);
@@ -160,7 +167,12 @@ TEST_F(Builtin_vs_little_cms, PreviewsShowWhitePaperSolidsInTheirHueAndSteadyRam
         }
     }
     const std::array<Cmyk_percent, 6> solids = {{
-        {100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 100, 100, 0}, {100, 0, 100, 0}, {100, 100, 0, 0},
+        {100, 0, 0, 0},
+        {0, 100, 0, 0},
+        {0, 0, 100, 0},
+        {0, 100, 100, 0},
+        {100, 0, 100, 0},
+        {100, 100, 0, 0},
     }};
     for (const Cmyk_percent& solid : solids) {
         const float icc = hue_of(icc_rgb(solid));

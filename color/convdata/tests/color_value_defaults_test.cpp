@@ -98,8 +98,9 @@ TEST_F(Color_value_defaults, RgbPreviewFollowsTheDefaultsBeforeAndAfterSetUp)
     std::array<float, 3> model{};
     cc_preview_model().cmyk_to_rgb(Cval_four{100, 0, 0, 0}, model);
     ASSERT_TRUE(cval_to_rgb_int(addr(process({100, 0, 0, 0})), rgb, nullptr));
-    EXPECT_EQ(rgb, (Ints3{static_cast<std::int32_t>(std::lround(model[0])), static_cast<std::int32_t>(std::lround(model[1])),
-                          static_cast<std::int32_t>(std::lround(model[2]))}));
+    EXPECT_EQ(rgb,
+              (Ints3{static_cast<std::int32_t>(std::lround(model[0])), static_cast<std::int32_t>(std::lround(model[1])),
+                     static_cast<std::int32_t>(std::lround(model[2]))}));
     EXPECT_GT(rgb[0], rgb[2]);  // yellow: little blue
 }
 
@@ -153,10 +154,8 @@ TEST_F(Color_value_defaults, GrayPercentIsTheBuiltInDarkness)
         std::int32_t percent;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, 0},
-        {{0, 0, 0, 100}, 100},
-        {{100, 100, 100, 0}, 100},  // heavy CMY saturates
-        {{0, 0, 100, 0}, 41},       // cyan weighs 420 / 1024
+        {{0, 0, 0, 0}, 0},    {{0, 0, 0, 100}, 100}, {{100, 100, 100, 0}, 100},  // heavy CMY saturates
+        {{0, 0, 100, 0}, 41},                                                    // cyan weighs 420 / 1024
         {{0, 0, 0, 50}, 50},
     };
     for (const Case& c : cases) {

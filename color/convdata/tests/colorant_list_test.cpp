@@ -22,10 +22,22 @@ using cval_test::process;
 using cval_test::spot;
 using text_test::str_n;
 
-const Color_value& cyan() { return cval_static_colors().cyan; }
-const Color_value& magenta() { return cval_static_colors().magenta; }
-const Color_value& yellow() { return cval_static_colors().yellow; }
-const Color_value& black() { return cval_static_colors().black; }
+const Color_value& cyan()
+{
+    return cval_static_colors().cyan;
+}
+const Color_value& magenta()
+{
+    return cval_static_colors().magenta;
+}
+const Color_value& yellow()
+{
+    return cval_static_colors().yellow;
+}
+const Color_value& black()
+{
+    return cval_static_colors().black;
+}
 
 // A list of the given entries.
 Colorant_list list_of(std::initializer_list<Color_value> entries, bool unlimited = false)
@@ -300,7 +312,7 @@ TEST(ColorantListHexachrome, MapsProcessInksToTheReferenceAndBack)
     const Colorant_list reference = list_of({spot("Hexachrome Cyan"), spot("Hexachrome Magenta")});
     list.map_hexachrome(reference);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Hexachrome Cyan", "Hexachrome Magenta", "Yellow", "Black",
-                                                       "Hexachrome Orange"}));
+                                                     "Hexachrome Orange"}));
     EXPECT_EQ(list.unlimited, 0);
 
     // Back: a Hexachrome name the reference lacks becomes the process ink; a process ink the
@@ -469,11 +481,14 @@ void rgb_to_cmyk8(std::span<const std::int32_t, 3> rgb, std::span<std::int32_t, 
 void cmyk_to_rgb(std::span<const float, 4>, std::span<float, 3>) {}
 void lab_to_rgb(std::span<const float, 3>, std::span<float, 3>) {}
 void rgb_to_xyz(std::span<const std::int32_t, 3>, std::span<float, 3>) {}
-std::uint8_t cmyk8_to_gray_k(std::uint32_t) { return 0; }
+std::uint8_t cmyk8_to_gray_k(std::uint32_t)
+{
+    return 0;
+}
 void model_cmyk_to_rgb(const Device_model&, std::span<const float, 4>, std::span<float, 3>) {}
 void model_rgb_to_xyz(const Device_model&, std::span<const std::int32_t, 3>, std::span<float, 3>) {}
 
-constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8,      cmyk_to_rgb,      lab_to_rgb,
+constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8,    cmyk_to_rgb,       lab_to_rgb,
                                                rgb_to_xyz,  cmyk8_to_gray_k, model_cmyk_to_rgb, model_rgb_to_xyz};
 
 struct Scoped_conversions {

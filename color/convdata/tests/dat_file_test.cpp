@@ -218,11 +218,12 @@ TEST(Dat_read, CorrectionTablesOnlyFromVersionFive)
         bool cmy64, table_4d;
     };
     const Case cases[] = {
-        {5, true, true, true, false},  {5, false, true, false, true}, {5, true, false, false, false},
+        {5, true, true, true, false},   {5, false, true, false, true}, {5, true, false, false, false},
         {4, false, true, false, false}, {4, true, true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << int{c.version} << " offsets " << c.cmyk_offset << c.second_offset);
+        SCOPED_TRACE(testing::Message() << "version " << int{c.version} << " offsets " << c.cmyk_offset
+                                        << c.second_offset);
         Dat_spec spec = minimal_spec(c.version);
         spec.grid_size = 3;
         if (c.cmyk_offset) {
@@ -282,17 +283,32 @@ TEST(Dat_read, HostileFilesAreRefused)
     const std::vector<Case> cases = {
         {"empty file", [](std::string& f) { f.clear(); }, rms_eof, false},
         {"shorter than a header", [](std::string& f) { f.resize(1000); }, rms_rer, false},
-        {"size word past the file", [](std::string& f) { f.resize(1500); put16(f, 8, 2000); }, rms_rer, false},
+        {"size word past the file",
+         [](std::string& f) {
+             f.resize(1500);
+             put16(f, 8, 2000);
+         },
+         rms_rer, false},
         {"version 2", [](std::string& f) { f[11] = 2; }, 0, false},
         {"version 6", [](std::string& f) { f[11] = 6; }, 0, false},
         {"matrix block of 40 bytes", [](std::string& f) { put16(f, 30, 40); }, 0, false},
         {"colour list of 328 bytes", [](std::string& f) { put16(f, 42, 328); }, 0, false},
-        {"float block across the header end", [](std::string& f) { put16(f, 32, 1320); put16(f, 34, 36); }, 0, false},
-        {"directory across the header end", [](std::string& f) { put16(f, 20, 1328); put16(f, 22, 24); }, 0, true},
+        {"float block across the header end",
+         [](std::string& f) {
+             put16(f, 32, 1320);
+             put16(f, 34, 36);
+         },
+         0, false},
+        {"directory across the header end",
+         [](std::string& f) {
+             put16(f, 20, 1328);
+             put16(f, 22, 24);
+         },
+         0, true},
         {"table offsets across the header end", [](std::string& f) { put16(f, 24, 1320); }, 0, true},
         {"negative knot count", [&](std::string& f) { put32(f, layout.directory + 8, 0xFFFFFFFF); }, 0, true},
-        {"knot count past the file",
-         [&](std::string& f) { put32(f, layout.directory + 8, 0x10000000); }, rms_rer, true},
+        {"knot count past the file", [&](std::string& f) { put32(f, layout.directory + 8, 0x10000000); }, rms_rer,
+         true},
         {"knot offset past the file", [&](std::string& f) { put32(f, layout.directory, size + 4); }, rms_eof, true},
         {"sample table across the end", [&](std::string& f) { put32(f, 68, size - 100); }, rms_rer, true},
         {"rgb table across the end", [&](std::string& f) { put32(f, layout.table_offsets, size - 10); }, rms_rer, true},
@@ -321,11 +337,8 @@ TEST(Dat_read, FourDimensionalGridSizeIsChecked)
     };
     const Case cases[] = {
         {0, 2048 + 4 * 65536, 1},  // 0 means 16
-        {2, 2048 + 4 * 16, 1},
-        {32, 2048 + 4 * 1048576, 1},
-        {1, 2048 + 4, 0},
-        {33, 2048 + 4 * 16, 0},
-        {0x80000000U, 2048, 0},
+        {2, 2048 + 4 * 16, 1},    {32, 2048 + 4 * 1048576, 1}, {1, 2048 + 4, 0},
+        {33, 2048 + 4 * 16, 0},   {0x80000000U, 2048, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

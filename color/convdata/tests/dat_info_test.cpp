@@ -21,9 +21,8 @@ using namespace dat_test;
 
 namespace {
 
-[[maybe_unused]] const auto* const registry_environment =
-    ::testing::AddGlobalTestEnvironment(
-        new Scratch_registry_environment("lumora_dat_registry", Scratch_registry_environment::Automatic_test::off));
+[[maybe_unused]] const auto* const registry_environment = ::testing::AddGlobalTestEnvironment(
+    new Scratch_registry_environment("lumora_dat_registry", Scratch_registry_environment::Automatic_test::off));
 
 void set(Dat_file_ref& ref, const char* name, const char* date = "", const char* checksum = "")
 {
@@ -100,7 +99,8 @@ TEST(Dat_info, PairFormIsWrittenInItsOrder)
     link.sep_type = dat_sep_tiff;
     set(link.sep_tiff, "sep.tif");
     ASSERT_EQ(dat_info_write(&text, link, dat_info_no_stamp), 1U);
-    EXPECT_EQ(narrow(text), "CC_TYPE=DEVLINK CC_GPOINTS=11 DEVICE_LINK=\"link.icc \"SEP_TYPE=TIFF SEP_TIFF=\"sep.tif \"");
+    EXPECT_EQ(narrow(text),
+              "CC_TYPE=DEVLINK CC_GPOINTS=11 DEVICE_LINK=\"link.icc \"SEP_TYPE=TIFF SEP_TIFF=\"sep.tif \"");
 
     Dat_info none;
     none.grid_points = 5;
@@ -232,8 +232,8 @@ TEST(Dat_info, StampingTakesFileTimeAndChecksum)
     const String_desc path = files.write("in.grd", content);
     const auto posix = files.folder() / "in.grd";
     // 2001-09-09 01:46:40 UTC.
-    std::filesystem::last_write_time(
-        posix, std::filesystem::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{1000000000}}));
+    std::filesystem::last_write_time(posix, std::filesystem::file_time_type::clock::from_sys(
+                                                std::chrono::sys_seconds{std::chrono::seconds{1000000000}}));
     String_desc expected_sum(dsc_type_w);
     fao_format_w(&expected_sum, u"!XL",
                  util_adler32_checksum(util_adler32_start, reinterpret_cast<const std::uint8_t*>(content.data()),

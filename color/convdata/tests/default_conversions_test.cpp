@@ -84,10 +84,8 @@ TEST(Default_formulas, NaiveCmykToRgbAndDarkness)
         std::array<std::uint16_t, 3> rgb;
     };
     const Naive naive[] = {
-        {{0, 0, 0, 0}, {65535, 65535, 65535}},
-        {{0, 0, 0, 65535}, {0, 0, 0}},
-        {{12345, 40000, 65535, 65535}, {0, 0, 0}},
-        {{32768, 0, 65535, 0}, {32767, 65535, 0}},
+        {{0, 0, 0, 0}, {65535, 65535, 65535}},     {{0, 0, 0, 65535}, {0, 0, 0}},
+        {{12345, 40000, 65535, 65535}, {0, 0, 0}}, {{32768, 0, 65535, 0}, {32767, 65535, 0}},
         {{0, 0, 0, 32768}, {32767, 32767, 32767}},  // truncating
     };
     for (const Naive& n : naive) {
@@ -117,10 +115,9 @@ TEST(Default_formulas, NaiveCmykToRgbAndDarkness)
         std::uint8_t gray;
     };
     const Packed packed[] = {
-        {0x00000000, 0},
-        {0x00FFFFFF, 255},  // C = M = Y = 255, K = 0
-        {0x80000000, 128},  // K alone
-        {0x00FF0000, 105},  // cyan alone: 26880 as a byte
+        {0x00000000, 0},   {0x00FFFFFF, 255},  // C = M = Y = 255, K = 0
+        {0x80000000, 128},                     // K alone
+        {0x00FF0000, 105},                     // cyan alone: 26880 as a byte
         {0xFF123456, 255},
     };
     for (const Packed& p : packed) {
@@ -130,12 +127,12 @@ TEST(Default_formulas, NaiveCmykToRgbAndDarkness)
 
 TEST(Default_formulas, DisplayTableRoundsHalvesAwayFromZero)
 {
-    constexpr float matrix[9] = {2.824797F,   -1.165788F, -0.4751099F, -0.9529399F, 1.873075F,
+    constexpr float matrix[9] = {2.824797F,   -1.165788F,  -0.4751099F, -0.9529399F, 1.873075F,
                                  0.03234642F, 0.03391702F, -0.1775482F, 1.028464F};
     Display_lut lut;
     ASSERT_EQ(lut.build(matrix), 1);
     EXPECT_EQ(lut.matrix, (std::array<std::int32_t, 9>{86369911, -37502174, -16641444, -29136727, 60254850, 1132982,
-                                                        1037034, -5711539, 36023509}));
+                                                       1037034, -5711539, 36023509}));
     ASSERT_NE(lut.table, nullptr);
     const std::pair<std::size_t, int> entries[] = {{0, 0}, {1, 1}, {100, 10}, {16384, 128}, {65535, 255}};
     for (const auto& [i, value] : entries) {
@@ -161,19 +158,25 @@ TEST_F(Default_conversions, DatNameFollowsOneLevelOfLogicalNames)
     const Case cases[] = {
         {"nothing defined: the conversion-data folder's file", {}, 0, fallback},
         {"nothing defined, CMYK output", {}, 1, fallback},
-        {"a value with a drive letter is used unchanged", {{os_name_cc4_monitor, u"C:\\cc\\monitor.dat"}}, 0,
+        {"a value with a drive letter is used unchanged",
+         {{os_name_cc4_monitor, u"C:\\cc\\monitor.dat"}},
+         0,
          u"C:\\cc\\monitor.dat"},
         {"a colon in the first place is no prefix", {{os_name_cc4_monitor, u":press.dat"}}, 0, u":press.dat"},
         {"a defined prefix is translated",
-         {{os_name_cc4_monitor, u"LUMORA_TEST_CC:press.dat"}, {test_prefix, u"D:\\data\\"}}, 0,
+         {{os_name_cc4_monitor, u"LUMORA_TEST_CC:press.dat"}, {test_prefix, u"D:\\data\\"}},
+         0,
          u"D:\\data\\press.dat"},
-        {"an undefined prefix stays, colon included", {{os_name_cc4_monitor, u"LUMORA_TEST_NONE:press.dat"}}, 0,
+        {"an undefined prefix stays, colon included",
+         {{os_name_cc4_monitor, u"LUMORA_TEST_NONE:press.dat"}},
+         0,
          u"LUMORA_TEST_NONE:press.dat"},
         {"only one level is translated",
          {{os_name_cc4_monitor, u"LUMORA_TEST_CC:press.dat"},
           {test_prefix, u"LUMORA_TEST_OTHER:cc\\"},
           {other_prefix, u"E:\\"}},
-         0, u"LUMORA_TEST_OTHER:cc\\press.dat"},
+         0,
+         u"LUMORA_TEST_OTHER:cc\\press.dat"},
         {"flag 1 reads the CMYK name", {{os_name_cc4_euro_ymck, u"E:\\euro.dat"}}, 1, u"E:\\euro.dat"},
         {"flag 0 does not", {{os_name_cc4_euro_ymck, u"E:\\euro.dat"}}, 0, fallback},
     };
@@ -307,8 +310,9 @@ TEST_F(Default_conversions, SetUpLoadsTheFileThePreviewAndTheDisplayTable)
     preview.cmyk_to_rgb(std::array<float, 4>{0, 0, 0, 0}, model_rgb);
     Ints3 rgb8{};
     cc_default_cmyk_to_rgb8(std::array<float, 4>{0, 0, 0, 0}, rgb8);
-    EXPECT_EQ(rgb8, (Ints3{static_cast<std::int32_t>(model_rgb[0] + 0.5F), static_cast<std::int32_t>(model_rgb[1] + 0.5F),
-                           static_cast<std::int32_t>(model_rgb[2] + 0.5F)}));
+    EXPECT_EQ(rgb8,
+              (Ints3{static_cast<std::int32_t>(model_rgb[0] + 0.5F), static_cast<std::int32_t>(model_rgb[1] + 0.5F),
+                     static_cast<std::int32_t>(model_rgb[2] + 0.5F)}));
     EXPECT_GT(rgb8[2], 240);
 
     // The loaded name is not read again; a reset falls back to the built-in separation.
@@ -361,7 +365,8 @@ TEST_F(Default_conversions, LabAndXyzGoThroughThePreviewColorimetry)
     EXPECT_EQ(pixels[0], 255);
     EXPECT_EQ(pixels[1], 255);
     EXPECT_GT(pixels[2], 245);
-    EXPECT_EQ((std::vector<std::uint8_t>(pixels.begin() + 3, pixels.end())), (std::vector<std::uint8_t>{0, 0, 0, 7, 7}));
+    EXPECT_EQ((std::vector<std::uint8_t>(pixels.begin() + 3, pixels.end())),
+              (std::vector<std::uint8_t>{0, 0, 0, 7, 7}));
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST(Device_model, CmykToRgbReadsBothCurveKindsInverse)
 
 TEST(Device_model, TrilinearWeightsAreDemichelAreasTimesWhite)
 {
-    const auto weights = corner_weights(
-        [](const Inputs& v, const List& c, Triple& out) { dm_trilinear(v, c, out); }, {0.5F, 0.25F, 0, 0.5F});
+    const auto weights = corner_weights([](const Inputs& v, const List& c, Triple& out) { dm_trilinear(v, c, out); },
+                                        {0.5F, 0.25F, 0, 0.5F});
     // Corners by index: CMY, CM, CY, C, MY, M, Y, paper; no cyan here.
     expect_near(weights, {0, 0, 0, 0, 0.0625F, 0.0625F, 0.1875F, 0.1875F});
 }
@@ -273,8 +273,8 @@ std::unique_ptr<float[]> linear_samples()
         for (std::size_t m = 0; m < 11; ++m) {
             for (std::size_t y = 0; y < 11; ++y) {
                 float* t = &table[3 * (121 * c + 11 * m + y)];
-                const auto [fy, fm, fc] = std::array<float, 3>{static_cast<float>(y), static_cast<float>(m),
-                                                               static_cast<float>(c)};
+                const auto [fy, fm, fc] =
+                    std::array<float, 3>{static_cast<float>(y), static_cast<float>(m), static_cast<float>(c)};
                 t[0] = 0.9F - 0.01F * fy - 0.02F * fm - 0.03F * fc;
                 t[1] = 1.0F - 0.05F * (fy + fm + fc);
                 t[2] = 1.1F - 0.1F * fy;

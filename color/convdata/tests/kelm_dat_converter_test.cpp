@@ -30,8 +30,7 @@ Dat_spec table_spec(const std::function<Node(int, int, int)>& node, std::uint8_t
     return spec;
 }
 
-std::array<std::uint16_t, 4> convert(Kelm_dat_converter& converter, std::uint16_t r, std::uint16_t g,
-                                     std::uint16_t b)
+std::array<std::uint16_t, 4> convert(Kelm_dat_converter& converter, std::uint16_t r, std::uint16_t g, std::uint16_t b)
 {
     const std::uint16_t rgb[3] = {r, g, b};
     std::array<std::uint16_t, 4> cmyk{1, 2, 3, 4};
@@ -54,7 +53,8 @@ TEST(Kelm_dat_converter, LoadsOnceByNameIgnoringCase)
 {
     const Dat_folder files;
     const Node node{10, 20, 30, 40};
-    const String_desc path = files.write("press.dat", dat_fixture::build(table_spec([&](int, int, int) { return node; })));
+    const String_desc path =
+        files.write("press.dat", dat_fixture::build(table_spec([&](int, int, int) { return node; })));
     Kelm_dat_converter converter;
     ASSERT_EQ(converter.load(&path), 1U);
     String_desc name(dsc_type_w);
@@ -130,8 +130,8 @@ TEST(Kelm_dat_converter, CornerRuleAndOutputScale)
     const Dat_folder files;
     // Every node 255: 65280 wherever the input falls.
     const String_desc full = files.write("full.dat", dat_fixture::build(table_spec([](int, int, int) {
-        return Node{255, 255, 255, 255};
-    })));
+                                             return Node{255, 255, 255, 255};
+                                         })));
     Kelm_dat_converter converter;
     ASSERT_EQ(converter.load(&full), 1U);
     for (const std::uint16_t v : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{12345}, std::uint16_t{65535}}) {
@@ -297,7 +297,7 @@ TEST(Kelm_dat_converter, XyzToRgbClipsEachChannel)
 {
     const Dat_folder files;
     Dat_spec spec = table_spec([](int, int, int) { return Node{}; });
-    spec.xyz_to_rgb = {2.824797F, -1.165788F, -0.4751099F, -0.9529399F, 1.873075F,
+    spec.xyz_to_rgb = {2.824797F,   -1.165788F,  -0.4751099F, -0.9529399F, 1.873075F,
                        0.03234642F, 0.03391702F, -0.1775482F, 1.028464F};
     Kelm_dat_converter converter;
     const String_desc path = files.write("matrix.dat", dat_fixture::build(spec));

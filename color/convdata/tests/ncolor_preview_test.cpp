@@ -92,7 +92,8 @@ TEST_F(Ncolor_preview_test, FullCoverageGivesTheOverprintColours)
             }
         }
         std::array<float, 3> expected{};
-        ncolor_corner_rgb(static_cast<std::int32_t>(indices.size()), list, cc_preview_model(), indices.data(), expected);
+        ncolor_corner_rgb(static_cast<std::int32_t>(indices.size()), list, cc_preview_model(), indices.data(),
+                          expected);
         const auto got = channels_of(preview.evaluate(values));
         for (std::size_t c = 0; c < 3; ++c) {
             EXPECT_NEAR(got[c], expected[c], 2.0) << "subset " << u << " channel " << c;

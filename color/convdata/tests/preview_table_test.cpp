@@ -24,9 +24,8 @@ using Corners = std::array<float, device_model_corner_reals>;
 
 // Printed corners in the order CMY, CM, CY, C, MY, M, Y, paper; the CMY overprint has a channel of 0,
 // so that black darkens the preview as the model's (1 - K) does.
-constexpr Corners press_corners{0.00F, 0.05F, 0.10F, 0.05F, 0.10F, 0.45F, 0.10F, 0.55F, 0.20F,
-                                0.05F, 0.60F, 0.90F, 0.85F, 0.10F, 0.15F, 0.95F, 0.20F, 0.60F,
-                                0.98F, 0.90F, 0.15F, 0.97F, 0.96F, 0.94F};
+constexpr Corners press_corners{0.00F, 0.05F, 0.10F, 0.05F, 0.10F, 0.45F, 0.10F, 0.55F, 0.20F, 0.05F, 0.60F, 0.90F,
+                                0.85F, 0.10F, 0.15F, 0.95F, 0.20F, 0.60F, 0.98F, 0.90F, 0.15F, 0.97F, 0.96F, 0.94F};
 
 // A model of the type with the corners; the input curves of Y, M and C share one gamma-like shape
 // (the preview reads all three through the Y curve), K has its own, the output curves are equal.
@@ -125,9 +124,9 @@ TEST_F(Preview_table_test, PaperOnlyCornersGiveFlatPlanes)
     for (std::size_t ch = 0; ch < 3; ++ch) {
         const auto t = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::round(paper[ch] * 4096.0F)));
         const std::uint32_t expected = t << 16;
-        EXPECT_TRUE(std::all_of(table->planes[ch].begin(), table->planes[ch].end(),
-                                [&](std::uint32_t e) { return e == expected; }))
-            << ch;
+        EXPECT_TRUE(std::all_of(table->planes[ch].begin(), table->planes[ch].end(), [&](std::uint32_t e) {
+            return e == expected;
+        })) << ch;
     }
 }
 
@@ -174,8 +173,9 @@ TEST_F(Preview_table_test, LookupFollowsTheModel)
         for (int m = 0; m <= 65535; m += 4369) {
             for (int y = 0; y <= 65535; y += 4369) {
                 for (int k = 0; k <= 65535; k += 4369) {
-                    const std::array<std::uint16_t, 4> cmyk{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(m),
-                                                            static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(k)};
+                    const std::array<std::uint16_t, 4> cmyk{
+                        static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(y),
+                        static_cast<std::uint16_t>(k)};
                     const auto rgb = look_up(*table, cmyk);
                     std::array<float, 3> exact{};
                     auto percent = [](int v) { return static_cast<float>(v) / 655.35F; };

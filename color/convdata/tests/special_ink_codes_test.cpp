@@ -17,9 +17,17 @@ TEST(SpecialInkCodes, MapsTheFourCodesExactly)
         const char* expected;
     };
     const Case cases[] = {
-        {"P0083", "Cyan"},  {"P0053", "Magenta"}, {"P0014", "Yellow"}, {"P0097", "Black"},
-        {"p0083", "p0083"}, {"P0083 ", "P0083 "}, {" P0083", " P0083"}, {"P008", "P008"},
-        {"P00830", "P00830"}, {"Cyan", "Cyan"}, {"", ""},
+        {"P0083", "Cyan"},
+        {"P0053", "Magenta"},
+        {"P0014", "Yellow"},
+        {"P0097", "Black"},
+        {"p0083", "p0083"},
+        {"P0083 ", "P0083 "},
+        {" P0083", " P0083"},
+        {"P008", "P008"},
+        {"P00830", "P00830"},
+        {"Cyan", "Cyan"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -39,7 +47,8 @@ TEST(SpecialInkCodes, MapsTheFourCodesExactly)
 TEST(SpecialInkCodes, EachTestAnswersForItsOwnCode)
 {
     using Code_test = bool (*)(const char*) noexcept;
-    const Code_test tests[] = {clr_is_ink_code_cyan, clr_is_ink_code_magenta, clr_is_ink_code_yellow, clr_is_ink_code_black};
+    const Code_test tests[] = {clr_is_ink_code_cyan, clr_is_ink_code_magenta, clr_is_ink_code_yellow,
+                               clr_is_ink_code_black};
     const char* codes[] = {"P0083", "P0053", "P0014", "P0097"};
     for (int t = 0; t < 4; ++t) {
         for (int c = 0; c < 4; ++c) {

@@ -32,13 +32,34 @@ struct Leaf_case {
     float expected;
 };
 
-float lab_l(const Cxf_object& o) { return o.color_values.lab_l; }
-float lab_a(const Cxf_object& o) { return o.color_values.lab_a; }
-float srgb_r(const Cxf_object& o) { return static_cast<float>(o.color_values.srgb_r); }
-float max_range(const Cxf_object& o) { return static_cast<float>(o.color_values.max_range); }
-float delta_b(const Cxf_object& o) { return o.color_difference.db; }
-float delta_c(const Cxf_object& o) { return o.color_difference.dc; }
-float gloss(const Cxf_object& o) { return o.physical_attributes.gloss; }
+float lab_l(const Cxf_object& o)
+{
+    return o.color_values.lab_l;
+}
+float lab_a(const Cxf_object& o)
+{
+    return o.color_values.lab_a;
+}
+float srgb_r(const Cxf_object& o)
+{
+    return static_cast<float>(o.color_values.srgb_r);
+}
+float max_range(const Cxf_object& o)
+{
+    return static_cast<float>(o.color_values.max_range);
+}
+float delta_b(const Cxf_object& o)
+{
+    return o.color_difference.db;
+}
+float delta_c(const Cxf_object& o)
+{
+    return o.color_difference.dc;
+}
+float gloss(const Cxf_object& o)
+{
+    return o.physical_attributes.gloss;
+}
 
 TEST(Cxf3Handlers, ConvertElementTextsAsNumbersAndIntegers)
 {
@@ -57,10 +78,10 @@ TEST(Cxf3Handlers, ConvertElementTextsAsNumbersAndIntegers)
         {"<ColorValues><ColorSRGB><R>1</R></ColorSRGB></ColorValues>", max_range, 255.0F},
         {"<ColorValues><ColorSRGB><MaxRange>100</MaxRange></ColorSRGB></ColorValues>", max_range, 100.0F},
         // Each colour difference in its own field.
-        {"<ColorDifferenceValues><DeltaCIELab><dC>1.5</dC><dB>2.5</dB></DeltaCIELab></ColorDifferenceValues>",
-         delta_c, 1.5F},
-        {"<ColorDifferenceValues><DeltaCIELab><dC>1.5</dC><dB>2.5</dB></DeltaCIELab></ColorDifferenceValues>",
-         delta_b, 2.5F},
+        {"<ColorDifferenceValues><DeltaCIELab><dC>1.5</dC><dB>2.5</dB></DeltaCIELab></ColorDifferenceValues>", delta_c,
+         1.5F},
+        {"<ColorDifferenceValues><DeltaCIELab><dC>1.5</dC><dB>2.5</dB></DeltaCIELab></ColorDifferenceValues>", delta_b,
+         2.5F},
         {"<PhysicalAttributes><Gloss Method=\"60deg\">45 GU</Gloss></PhysicalAttributes>", gloss, 45.0F},
     };
     for (const Leaf_case& c : cases) {
@@ -74,7 +95,7 @@ TEST(Cxf3Handlers, ConvertElementTextsAsNumbersAndIntegers)
 TEST(Cxf3Handlers, ReadFlagsIgnoringCase)
 {
     const std::pair<const char*, std::int32_t> cases[] = {{"TRUE", 1}, {"true", 1}, {"True", 1},
-                                                          {"yes", 0}, {"1", 0},     {"", 0}};
+                                                          {"yes", 0},  {"1", 0},    {"", 0}};
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         Cxf_document document;
@@ -306,11 +327,14 @@ TEST(Cxf3Handlers, KeepSpectraOfValuesOnlyAndUpToTheReadingLimit)
         }
         return text;
     };
-    const std::string content = "<ColorValues><ReflectanceSpectrum Name=\"empty\"></ReflectanceSpectrum>"
-                                "<ReflectanceSpectrum Name=\"long\">" + values_from(401) + "</ReflectanceSpectrum>"
-                                "<ReflectanceSpectrum Name=\"blank start\" StartWL=\"\">0.5</ReflectanceSpectrum>"
-                                "<ReflectanceSpectrum Name=\"too long\">" + values_from(cxf_spectrum_read_limit + 2) +
-                                "</ReflectanceSpectrum></ColorValues>";
+    const std::string content =
+        "<ColorValues><ReflectanceSpectrum Name=\"empty\"></ReflectanceSpectrum>"
+        "<ReflectanceSpectrum Name=\"long\">" +
+        values_from(401) +
+        "</ReflectanceSpectrum>"
+        "<ReflectanceSpectrum Name=\"blank start\" StartWL=\"\">0.5</ReflectanceSpectrum>"
+        "<ReflectanceSpectrum Name=\"too long\">" +
+        values_from(cxf_spectrum_read_limit + 2) + "</ReflectanceSpectrum></ColorValues>";
     Cxf_document document;
     ASSERT_EQ(walk_cxf3(document, one_object(content)), "");
     const Cxf_list<Cxf_spectrum>& spectra = only_object(document).color_values.spectra;
@@ -329,10 +353,11 @@ TEST(Cxf3Handlers, KeepSpectraOfValuesOnlyAndUpToTheReadingLimit)
 
 TEST(Cxf3Handlers, KeepTheFirstObjectOfAnId)
 {
-    const std::string objects = "<ObjectCollection>"
-                                "<Object Id=\"a\" Name=\"first\"/><Object Id=\"a\" Name=\"second\"/>"
-                                "<Object Name=\"no id 1\"/><Object Name=\"no id 2\"/><Object Id=\"b\" Name=\"b\"/>"
-                                "</ObjectCollection>";
+    const std::string objects =
+        "<ObjectCollection>"
+        "<Object Id=\"a\" Name=\"first\"/><Object Id=\"a\" Name=\"second\"/>"
+        "<Object Name=\"no id 1\"/><Object Name=\"no id 2\"/><Object Id=\"b\" Name=\"b\"/>"
+        "</ObjectCollection>";
     Cxf_document document;
     ASSERT_EQ(walk_cxf3(document, cxf3(objects)), "");
     ASSERT_EQ(document.objects.count(), 3);
@@ -343,8 +368,9 @@ TEST(Cxf3Handlers, KeepTheFirstObjectOfAnId)
 
 TEST(Cxf3Handlers, SplitAnObjectMeasuredWithAndWithoutSpecularComponent)
 {
-    const char* both = "<ColorValues><ReflectanceSpectrum>1 2</ReflectanceSpectrum>"
-                       "<ReflectanceSpectrum Name=\"SPI/SPE\">3 4 5</ReflectanceSpectrum></ColorValues>";
+    const char* both =
+        "<ColorValues><ReflectanceSpectrum>1 2</ReflectanceSpectrum>"
+        "<ReflectanceSpectrum Name=\"SPI/SPE\">3 4 5</ReflectanceSpectrum></ColorValues>";
     Cxf_document document;
     ASSERT_EQ(walk_cxf3(document, one_object(both, "Id=\"p1\" Name=\"Patch 1\"")), "");
     ASSERT_EQ(document.objects.count(), 2);
@@ -363,8 +389,9 @@ TEST(Cxf3Handlers, SplitAnObjectMeasuredWithAndWithoutSpecularComponent)
 
     // Any other pair of spectra stays on one object.
     Cxf_document other;
-    const char* named = "<ColorValues><ReflectanceSpectrum Name=\"M0\">1</ReflectanceSpectrum>"
-                        "<ReflectanceSpectrum Name=\"SPI/SPE\">3</ReflectanceSpectrum></ColorValues>";
+    const char* named =
+        "<ColorValues><ReflectanceSpectrum Name=\"M0\">1</ReflectanceSpectrum>"
+        "<ReflectanceSpectrum Name=\"SPI/SPE\">3</ReflectanceSpectrum></ColorValues>";
     ASSERT_EQ(walk_cxf3(other, one_object(named)), "");
     EXPECT_EQ(only_object(other).color_values.spectra.size(), 2);
 }
@@ -412,12 +439,13 @@ TEST(Cxf3Handlers, NameTargetsAfterTheirLocation)
 
 TEST(Cxf3Handlers, KeepMeasurementsInTintOrderInBothEditions)
 {
-    const char* measurements = "<{p}:MeasurementSet Background=\"Substrate\">"
-                               "<{p}:Measurement TintLevel=\"100\" ObjectRef=\"o100\" ReflectanceSpectrumName=\"M1\"/>"
-                               "<{p}:Measurement TintLevel=\"0\" ObjectRef=\"o0\"/>"
-                               "<{p}:Measurement TintLevel=\"50\" ObjectRef=\"o50\"/>"
-                               "<{p}:Measurement TintLevel=\"50\" ObjectRef=\"again\"/>"
-                               "</{p}:MeasurementSet>";
+    const char* measurements =
+        "<{p}:MeasurementSet Background=\"Substrate\">"
+        "<{p}:Measurement TintLevel=\"100\" ObjectRef=\"o100\" ReflectanceSpectrumName=\"M1\"/>"
+        "<{p}:Measurement TintLevel=\"0\" ObjectRef=\"o0\"/>"
+        "<{p}:Measurement TintLevel=\"50\" ObjectRef=\"o50\"/>"
+        "<{p}:Measurement TintLevel=\"50\" ObjectRef=\"again\"/>"
+        "</{p}:MeasurementSet>";
     const auto with_prefix = [&](const std::string& p) {
         std::string text = measurements;
         for (std::size_t at = text.find("{p}"); at != std::string::npos; at = text.find("{p}")) {
@@ -425,9 +453,10 @@ TEST(Cxf3Handlers, KeepMeasurementsInTintOrderInBothEditions)
         }
         return text;
     };
-    const std::string first = "<sic:SpotInkCharacterisation SpotInkName=\"Orange\" SubstrateName=\"Paper\" "
-                              "SubstrateType=\"Coated\" InventoryID=\"7\" PrintProcess=\"Offset\" SurfaceFinish=\"Matte\">" +
-                              with_prefix("sic") + "</sic:SpotInkCharacterisation>";
+    const std::string first =
+        "<sic:SpotInkCharacterisation SpotInkName=\"Orange\" SubstrateName=\"Paper\" "
+        "SubstrateType=\"Coated\" InventoryID=\"7\" PrintProcess=\"Offset\" SurfaceFinish=\"Matte\">" +
+        with_prefix("sic") + "</sic:SpotInkCharacterisation>";
     const std::string third = "<sic3:SpotInkCharacterisation><sic3:SpotInkCharacterisationSet SpotInkName=\"Blue\">" +
                               with_prefix("sic3") + "</sic3:SpotInkCharacterisationSet></sic3:SpotInkCharacterisation>";
     Cxf_document document;
@@ -479,12 +508,12 @@ TEST(Cxf3Handlers, ReadTolerancesWithTheirDefaults)
         float second;
     };
     const Expected expected[] = {
-        {"dETol", cxf_tolerance_limit, 2.5F, 1.0F},    // no LRatio: 1.0
+        {"dETol", cxf_tolerance_limit, 2.5F, 1.0F},  // no LRatio: 1.0
         {"dE2000Tol", cxf_tolerance_limit, 1.5F, 2.0F},
         {"dEcmcTol", cxf_tolerance_limit, 3.0F, 1.0F},  // an empty LRatio: 1.0
         {"dE94Tol", cxf_tolerance_limit, 0.0F, 1.0F},   // no value: 0
         {"dLTol", cxf_tolerance_range, -1.0F, 1.5F},
-        {"dHTol", cxf_tolerance_range, 0.0F, 2.0F},     // no min: 0
+        {"dHTol", cxf_tolerance_range, 0.0F, 2.0F},  // no min: 0
     };
     ASSERT_EQ(set.tolerances.size(), static_cast<std::int32_t>(std::size(expected)));
     for (std::int32_t i = 0; i < set.tolerances.size(); ++i) {
@@ -581,13 +610,15 @@ TEST(Cxf3Handlers, PassOverChildrenOfARootNamedLikeAnInnerElement)
     const std::string pl = " xmlns:plv1=\"" + cxf_test::plv1_ns + "\"";
     const std::string core = " xmlns=\"" + cxf_test::core_ns + "\"";
     const std::string documents[] = {
-        "<Object" + core + "><CreationDate>x</CreationDate><ColorValues><ColorCIELab><L>5</L></ColorCIELab>"
+        "<Object" + core +
+            "><CreationDate>x</CreationDate><ColorValues><ColorCIELab><L>5</L></ColorCIELab>"
             "<ReflectanceSpectrum>1 2</ReflectanceSpectrum></ColorValues><TagCollection Name=\"Location\">"
             "<Tag Name=\"Page\" Value=\"1\"/></TagCollection><DeviceColorValues><ColorCMYKPlusN><SpotColor>"
             "<Name>a</Name></SpotColor></ColorCMYKPlusN><ColorRecipe><Colorant Name=\"c\"/></ColorRecipe>"
             "</DeviceColorValues><ColorDifferenceValues><DeltaCustom><DeltaValue>1</DeltaValue></DeltaCustom>"
             "</ColorDifferenceValues></Object>",
-        "<ColorValues" + core + "><ColorCIELab><L>5</L></ColorCIELab><ColorSRGB><R>1</R></ColorSRGB>"
+        "<ColorValues" + core +
+            "><ColorCIELab><L>5</L></ColorCIELab><ColorSRGB><R>1</R></ColorSRGB>"
             "<ReflectanceSpectrum>1</ReflectanceSpectrum></ColorValues>",
         "<ColorCIELab" + core + "><L>5</L><A>1</A></ColorCIELab>",
         "<ColorSRGB" + core + "><R>5</R></ColorSRGB>",
@@ -595,25 +626,32 @@ TEST(Cxf3Handlers, PassOverChildrenOfARootNamedLikeAnInnerElement)
         "<ColorCMYKPlusN" + core + "><Cyan>1</Cyan><SpotColor><Name>x</Name></SpotColor></ColorCMYKPlusN>",
         "<ColorCMYK" + core + "><Cyan>1</Cyan></ColorCMYK>",
         "<DeviceColorValues" + core + "><ColorHTML HTML=\"#000\"/><ColorCMYK/><ColorRecipe/></DeviceColorValues>",
-        "<ColorRecipe" + core + "><Tag Name=\"a\" Value=\"b\"/><Process>p</Process><Colorant Name=\"c\">"
+        "<ColorRecipe" + core +
+            "><Tag Name=\"a\" Value=\"b\"/><Process>p</Process><Colorant Name=\"c\">"
             "<Density>1</Density></Colorant></ColorRecipe>",
         "<Colorant" + core + "><PartNumber>p</PartNumber><Value>1</Value></Colorant>",
         "<TagCollection" + core + "><Tag Name=\"a\" Value=\"b\"/></TagCollection>",
-        "<ColorDifferenceValues" + core + "><DeltaCIELab><dE>1</dE></DeltaCIELab><DeltaCustom/></ColorDifferenceValues>",
+        "<ColorDifferenceValues" + core +
+            "><DeltaCIELab><dE>1</dE></DeltaCIELab><DeltaCustom/></ColorDifferenceValues>",
         "<DeltaCIELab" + core + "><dE LRatio=\"1\">1</dE><dL>1</dL></DeltaCIELab>",
         "<DeltaCustom" + core + "><DeltaValue>1</DeltaValue></DeltaCustom>",
-        "<PhysicalAttributes" + core + "><TargetType>t</TargetType><Quantity>1</Quantity><Gloss>1</Gloss>"
+        "<PhysicalAttributes" + core +
+            "><TargetType>t</TargetType><Quantity>1</Quantity><Gloss>1</Gloss>"
             "<CustomAttributeString/><CustomAttributeValue>1</CustomAttributeValue></PhysicalAttributes>",
-        "<MeasurementSpec" + core + "><MeasurementType>t</MeasurementType><WavelengthRange StartWL=\"1\"/>"
+        "<MeasurementSpec" + core +
+            "><MeasurementType>t</MeasurementType><WavelengthRange StartWL=\"1\"/>"
             "<BandpassCorrected>true</BandpassCorrected><Device><DeviceFilter>f</DeviceFilter></Device></MeasurementSpec>",
         "<SingleAngle" + core + "><IlluminationAngle>45</IlluminationAngle></SingleAngle>",
         "<TristimulusSpec" + core + "><Illuminant>D50</Illuminant></TristimulusSpec>",
-        "<sic:SpotInkCharacterisation" + sic + "><sic:MeasurementSet><sic:Measurement/></sic:MeasurementSet>"
+        "<sic:SpotInkCharacterisation" + sic +
+            "><sic:MeasurementSet><sic:Measurement/></sic:MeasurementSet>"
             "</sic:SpotInkCharacterisation>",
         "<sic:MeasurementSet" + sic + "><sic:Measurement TintLevel=\"5\"/></sic:MeasurementSet>",
-        "<qc:QCSet" + qc + "><qc:ToleranceSet><qc:CIELabTolerances><qc:dETol>1</qc:dETol></qc:CIELabTolerances>"
+        "<qc:QCSet" + qc +
+            "><qc:ToleranceSet><qc:CIELabTolerances><qc:dETol>1</qc:dETol></qc:CIELabTolerances>"
             "</qc:ToleranceSet></qc:QCSet>",
-        "<qc:ToleranceSet" + qc + "><qc:CIELabTolerances><qc:dETol>1</qc:dETol><qc:dLTol min=\"1\"/>"
+        "<qc:ToleranceSet" + qc +
+            "><qc:CIELabTolerances><qc:dETol>1</qc:dETol><qc:dLTol min=\"1\"/>"
             "</qc:CIELabTolerances><qc:CustomTolerances><qc:Tol><qc:min>1</qc:min></qc:Tol></qc:CustomTolerances>"
             "</qc:ToleranceSet>",
         "<qc:Tol" + qc + "><qc:min>1</qc:min><qc:max>2</qc:max></qc:Tol>",

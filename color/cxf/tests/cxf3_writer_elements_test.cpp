@@ -111,9 +111,9 @@ TEST(Cxf3WriterObject, ColourValuesReferenceAndDifference)
         const char16_t* element;
         const char* lratio;  // CIE76 weighs nothing and takes none
     };
-    for (const Case& c : {Case{u"dETol", u"dE", "<none>"}, Case{u"dE94Tol", u"dE94", "2."},
-                          Case{u"DE2000TOL", u"dE2000", "2."}, Case{u"dEcmcTol", u"dEcmc", "2."},
-                          Case{u"", u"dE2000", "2."}, Case{u"dHTol", u"dE2000", "2."}}) {
+    for (const Case& c :
+         {Case{u"dETol", u"dE", "<none>"}, Case{u"dE94Tol", u"dE94", "2."}, Case{u"DE2000TOL", u"dE2000", "2."},
+          Case{u"dEcmcTol", u"dEcmc", "2."}, Case{u"", u"dE2000", "2."}, Case{u"dHTol", u"dE2000", "2."}}) {
         W key(c.key);
         fields.tolerance_key = &key;
         written = cxf_write_object(&collection, fields);
@@ -171,15 +171,14 @@ TEST(Cxf3WriterObject, RecipeAndToolTags)
         const char16_t* recipe_date;
         const char* written;
     };
-    for (const Date_case& c : {Date_case{u"", "2024-03-01T10:00:00Z"},
-                               Date_case{u"2023-12-24", "2023-12-24T00:00:00"},
-                               Date_case{u"2023-12-24+01:00", "2023-12-24T00:00:00+01:00"},
-                               Date_case{u" 2023-12-24T08:30:00.25-05:00 ", "2023-12-24T08:30:00.25-05:00"},
-                               Date_case{u"24.12.2023", "2024-03-01T10:00:00Z"},
-                               Date_case{u"2023-02-29", "2024-03-01T10:00:00Z"},
-                               Date_case{u"2024-02-29T24:00:00", "2024-03-01T10:00:00Z"},
-                               Date_case{u"2024-02-29T23:59:59+15:00", "2024-03-01T10:00:00Z"},
-                               Date_case{u"2024-02-29T23:59", "2024-03-01T10:00:00Z"}}) {
+    for (const Date_case& c :
+         {Date_case{u"", "2024-03-01T10:00:00Z"}, Date_case{u"2023-12-24", "2023-12-24T00:00:00"},
+          Date_case{u"2023-12-24+01:00", "2023-12-24T00:00:00+01:00"},
+          Date_case{u" 2023-12-24T08:30:00.25-05:00 ", "2023-12-24T08:30:00.25-05:00"},
+          Date_case{u"24.12.2023", "2024-03-01T10:00:00Z"}, Date_case{u"2023-02-29", "2024-03-01T10:00:00Z"},
+          Date_case{u"2024-02-29T24:00:00", "2024-03-01T10:00:00Z"},
+          Date_case{u"2024-02-29T23:59:59+15:00", "2024-03-01T10:00:00Z"},
+          Date_case{u"2024-02-29T23:59", "2024-03-01T10:00:00Z"}}) {
         dsc_assign_cstr_w(&recipe.creation_date, c.recipe_date);
         written = cxf_write_object(&collection, fields);
         EXPECT_EQ(text_at(written, {u"DeviceColorValues", u"ColorRecipe", u"CreationDate"}), c.written)
@@ -264,11 +263,11 @@ TEST(Cxf3WriterColorSpec, DeviceIlluminationAsCxf3ListsIt)
         const char16_t* illumination;
         const char* written;  // "<missing>": left out, CxF3 lists nothing for it
     };
-    for (const Case& c : {Case{u"D50", "M1_Daylight"}, Case{u"m0_incandescent", "M0_Incandescent"},
-                          Case{u"A", "M0_Incandescent"}, Case{u"M2", "M2_UVExcluded"},
-                          Case{u"M1_Part2", "M1_Daylight"}, Case{u"m3 polarised", "M3_Polarized"},
-                          Case{u"LED", "LED"}, Case{u"custom", "Custom"}, Case{u"D65", "<missing>"},
-                          Case{u"M4", "<missing>"}, Case{u"M12", "<missing>"}, Case{u"", "<missing>"}}) {
+    for (const Case& c :
+         {Case{u"D50", "M1_Daylight"}, Case{u"m0_incandescent", "M0_Incandescent"}, Case{u"A", "M0_Incandescent"},
+          Case{u"M2", "M2_UVExcluded"}, Case{u"M1_Part2", "M1_Daylight"}, Case{u"m3 polarised", "M3_Polarized"},
+          Case{u"LED", "LED"}, Case{u"custom", "Custom"}, Case{u"D65", "<missing>"}, Case{u"M4", "<missing>"},
+          Case{u"M12", "<missing>"}, Case{u"", "<missing>"}}) {
         Cxf_spot_ink ink = sample_ink(u"Blue", {10});
         dsc_assign_cstr_w(&ink.device_illumination, c.illumination);
         Named collection(u"ColorSpecificationCollection");
@@ -374,9 +373,9 @@ TEST(Cxf3WriterQc, ToleranceElementOfTheKeysMetricWithItsLRatioUnlessCie76)
         const char* element;  // as CxF3 spells it
         const char* lratio;
     };
-    for (const Case& c : {Case{u"dETol", "dETol", "<none>"}, Case{u"DETOL", "dETol", "<none>"},
-                          Case{u"dE94Tol", "dE94Tol", "2."}, Case{u"decmctol", "dEcmcTol", "2."},
-                          Case{u"", "dE2000Tol", "2."}, Case{u"dHTol", "dE2000Tol", "2."}}) {
+    for (const Case& c :
+         {Case{u"dETol", "dETol", "<none>"}, Case{u"DETOL", "dETol", "<none>"}, Case{u"dE94Tol", "dE94Tol", "2."},
+          Case{u"decmctol", "dEcmcTol", "2."}, Case{u"", "dE2000Tol", "2."}, Case{u"dHTol", "dE2000Tol", "2."}}) {
         Cxf_spot_ink ink = sample_ink(u"Blue", {10});
         ink.tolerance = 1.5F;
         ink.lratio = 2.0F;

@@ -78,12 +78,12 @@ TEST(Cxf3WriterIds, PatchIdsNamesAndSpecificationIds)
         const char* object_id_shared;
         const char* reference_id_shared;
     };
-    for (const Case& c : {Case{true, 0, nullptr, "A1", "A1_3", "CV_A1_3"}, Case{true, 10, nullptr, "K1", "K1_3", "CV_K1_3"},
-                          Case{false, 0, nullptr, "A2", "A2_3", "CV_A2_3"}, Case{false, 10, u"", "K2", "K2_3", "CV_K2_3"},
-                          Case{true, 5, u"Blue", "Blue_050", "F1_3", "CV_F1_3"},
-                          Case{true, 10, u"Blue", "Blue", "K1_3", "CV_K1_3"},
-                          Case{false, 0, u"Blue", "Blue_K_000", "A2_3", "CV_A2_3"},
-                          Case{false, 10, u"Blue", "Blue_K", "K2_3", "CV_K2_3"}}) {
+    for (const Case& c :
+         {Case{true, 0, nullptr, "A1", "A1_3", "CV_A1_3"}, Case{true, 10, nullptr, "K1", "K1_3", "CV_K1_3"},
+          Case{false, 0, nullptr, "A2", "A2_3", "CV_A2_3"}, Case{false, 10, u"", "K2", "K2_3", "CV_K2_3"},
+          Case{true, 5, u"Blue", "Blue_050", "F1_3", "CV_F1_3"}, Case{true, 10, u"Blue", "Blue", "K1_3", "CV_K1_3"},
+          Case{false, 0, u"Blue", "Blue_K_000", "A2_3", "CV_A2_3"},
+          Case{false, 10, u"Blue", "Blue_K", "K2_3", "CV_K2_3"}}) {
         const std::string where = std::string(c.patch_id);
         String_desc out(dsc_type_w);
         W base(c.base);
@@ -275,7 +275,7 @@ TEST(Cxf3Writer, JobModeComparesWithTheFirstReference)
     const float want = cie_delta_e_by_metric(cie_metric_de76, ink.lab_substrate[10], earlier.lab_substrate[10]);
     EXPECT_NEAR(compared->color_difference.de, want, 0.0001F);
     EXPECT_EQ(s(compared->color_difference.de_lratio), "");  // CIE76 takes no LRatio
-    EXPECT_EQ(object(document, u"CV_A1"), nullptr);  // the reference has no paper
+    EXPECT_EQ(object(document, u"CV_A1"), nullptr);          // the reference has no paper
     EXPECT_EQ(document.color_specs.size(), 2);
 
     std::vector<std::string> tags;
@@ -486,10 +486,10 @@ TEST(Cxf3Writer, SpectraCxf3CannotStateAreRefused)
         bool over_black;  // the odd spectrum is the solid's over black
         bool written;
     };
-    for (const Case& c : {Case{360.0F, 10.0F, false, true}, Case{400.0F, 20.0F, false, true},
-                          Case{379.996F, 5.0F, false, true}, Case{340.0F, 10.0F, false, false},
-                          Case{401.0F, 10.0F, false, false}, Case{380.5F, 10.0F, false, false},
-                          Case{380.0F, 3.5F, false, false}, Case{350.0F, 10.0F, true, false}}) {
+    for (const Case& c :
+         {Case{360.0F, 10.0F, false, true}, Case{400.0F, 20.0F, false, true}, Case{379.996F, 5.0F, false, true},
+          Case{340.0F, 10.0F, false, false}, Case{401.0F, 10.0F, false, false}, Case{380.5F, 10.0F, false, false},
+          Case{380.0F, 3.5F, false, false}, Case{350.0F, 10.0F, true, false}}) {
         const std::string where = std::to_string(c.first) + " + " + std::to_string(c.step);
         Temp_drive drive('T');
         Cxf_job job;

@@ -66,9 +66,10 @@ TEST(CxfColorPage, TakesTintsFromTintPercentQuantities)
     const std::string objects =
         "<Object Id=\"t40\"><PhysicalAttributes><Quantity Units=\"TINT PERCENT\">40</Quantity></PhysicalAttributes></Object>"
         "<Object Id=\"other units\"><PhysicalAttributes><Quantity Units=\"MM\">40</Quantity></PhysicalAttributes></Object>";
-    const std::string custom = "<cp:ColorPage Name=\"Brand\"><cp:Page Name=\"P\"><cp:Row>"
-                               "<cp:Obj Id=\"t40\"/><cp:Obj Id=\"other units\"/><cp:Obj Id=\"missing\"/>"
-                               "</cp:Row></cp:Page></cp:ColorPage>";
+    const std::string custom =
+        "<cp:ColorPage Name=\"Brand\"><cp:Page Name=\"P\"><cp:Row>"
+        "<cp:Obj Id=\"t40\"/><cp:Obj Id=\"other units\"/><cp:Obj Id=\"missing\"/>"
+        "</cp:Row></cp:Page></cp:ColorPage>";
     Cxf_document document;
     read_page(document, objects, custom);
     EXPECT_EQ(patches(document.ink_entries[0].measurement_sets[0]),
@@ -85,23 +86,25 @@ TEST(CxfColorPage, TakesTintsFromTintPercentQuantities)
 
 TEST(CxfColorPage, AddsTheSubstrateOfATargetInIfsPalettes)
 {
-    const std::string objects = "<Object Id=\"t1\" Name=\"A1\" ObjectType=\"Target\"/>"
-                                "<Object Id=\"s0\" Name=\"A1\" ObjectType=\"Trial\"/>"
-                                "<Object Id=\"s1\" Name=\"A1\" ObjectType=\"Substrate\"/>"
-                                "<Object Id=\"t2\" Name=\"B1\" ObjectType=\"Target\"/>"
-                                "<Object Id=\"t3\" Name=\"C1\" ObjectType=\"Target\"/>"
-                                "<Object Id=\"s3\" Name=\"C1\" ObjectType=\"Substrate\"/>"
-                                "<Object Id=\"i1\" Name=\"A1\" ObjectType=\"Ink\"/>"
-                                "<Object Id=\"p\"><PhysicalAttributes><Quantity Units=\"TINT PERCENT\">40</Quantity>"
-                                "</PhysicalAttributes></Object>";
-    const std::string custom = "<cp:ColorPage Name=\"IFS palettes\"><cp:Page Name=\"Inks\">"
-                               "<cp:Row><cp:Obj Id=\"t1\"/></cp:Row>"         // a target with a substrate
-                               "<cp:Row><cp:Obj Id=\"t2\"/></cp:Row>"         // a target without one
-                               "<cp:Row><cp:Obj Id=\"t3\"/><cp:Obj Id=\"p\"/></cp:Row>"  // two patches
-                               "<cp:Row><cp:Obj Id=\"i1\"/></cp:Row>"         // not a target
-                               "<cp:Row><cp:Obj Id=\"unknown\"/></cp:Row>"
-                               "</cp:Page><cp:Page Name=\"Targets\"><cp:Row><cp:Obj Id=\"t1\"/></cp:Row></cp:Page>"
-                               "</cp:ColorPage>";
+    const std::string objects =
+        "<Object Id=\"t1\" Name=\"A1\" ObjectType=\"Target\"/>"
+        "<Object Id=\"s0\" Name=\"A1\" ObjectType=\"Trial\"/>"
+        "<Object Id=\"s1\" Name=\"A1\" ObjectType=\"Substrate\"/>"
+        "<Object Id=\"t2\" Name=\"B1\" ObjectType=\"Target\"/>"
+        "<Object Id=\"t3\" Name=\"C1\" ObjectType=\"Target\"/>"
+        "<Object Id=\"s3\" Name=\"C1\" ObjectType=\"Substrate\"/>"
+        "<Object Id=\"i1\" Name=\"A1\" ObjectType=\"Ink\"/>"
+        "<Object Id=\"p\"><PhysicalAttributes><Quantity Units=\"TINT PERCENT\">40</Quantity>"
+        "</PhysicalAttributes></Object>";
+    const std::string custom =
+        "<cp:ColorPage Name=\"IFS palettes\"><cp:Page Name=\"Inks\">"
+        "<cp:Row><cp:Obj Id=\"t1\"/></cp:Row>"                    // a target with a substrate
+        "<cp:Row><cp:Obj Id=\"t2\"/></cp:Row>"                    // a target without one
+        "<cp:Row><cp:Obj Id=\"t3\"/><cp:Obj Id=\"p\"/></cp:Row>"  // two patches
+        "<cp:Row><cp:Obj Id=\"i1\"/></cp:Row>"                    // not a target
+        "<cp:Row><cp:Obj Id=\"unknown\"/></cp:Row>"
+        "</cp:Page><cp:Page Name=\"Targets\"><cp:Row><cp:Obj Id=\"t1\"/></cp:Row></cp:Page>"
+        "</cp:ColorPage>";
     Cxf_document document;
     read_page(document, objects, custom);
     ASSERT_EQ(document.ink_entries.size(), 1);

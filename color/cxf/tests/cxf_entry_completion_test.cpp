@@ -66,9 +66,9 @@ TEST(CxfEntryCompletion, MakesOneEntryPerSpectrum)
         EXPECT_EQ(s(m.reflectance_spectrum_name), label);
         // The measurement leads back to its own spectrum.
         Spectral_table table;
-        ASSERT_EQ(cxf_document_measurement_spectrum(document, &m.object_ref, &m.reflectance_spectrum_name, nullptr,
-                                                    &table),
-                  1);
+        ASSERT_EQ(
+            cxf_document_measurement_spectrum(document, &m.object_ref, &m.reflectance_spectrum_name, nullptr, &table),
+            1);
         EXPECT_EQ(table.value(0, 0), red.color_values.spectra[e].values[0]);
     }
 }
@@ -99,8 +99,12 @@ TEST(CxfEntryCompletion, TakesTheSubstrateFromTheObjectOrItsSpecification)
         const std::string spec_id = c.spec_exists ? "cs" : "missing";
         const std::string resources =
             "<ObjectCollection><Object ObjectType=\"Standard\" Name=\"Ink\" Id=\"1\"><ColorValues>"
-            "<ReflectanceSpectrum ColorSpecification=\"" + spec_id + "\">0.5 0.5</ReflectanceSpectrum></ColorValues>"
-            "<PhysicalAttributes>" + c.object_attributes + "</PhysicalAttributes></Object></ObjectCollection>"
+            "<ReflectanceSpectrum ColorSpecification=\"" +
+            spec_id +
+            "\">0.5 0.5</ReflectanceSpectrum></ColorValues>"
+            "<PhysicalAttributes>" +
+            c.object_attributes +
+            "</PhysicalAttributes></Object></ObjectCollection>"
             "<ColorSpecificationCollection><ColorSpecification Id=\"cs\"><PhysicalAttributes>" +
             c.spec_attributes + "</PhysicalAttributes></ColorSpecification></ColorSpecificationCollection>";
         Cxf_document document;
@@ -147,7 +151,8 @@ std::string chart_object(const std::string& type, const std::string& id, int col
 {
     return "<Object ObjectType=\"" + type + "\" Id=\"" + id + "\">" + content +
            "<TagCollection Name=\"Location\"><Tag Name=\"Page\" Value=\"1\"/><Tag Name=\"Row\" Value=\"1\"/>"
-           "<Tag Name=\"Column\" Value=\"" + std::to_string(column) + "\"/></TagCollection></Object>";
+           "<Tag Name=\"Column\" Value=\"" +
+           std::to_string(column) + "\"/></TagCollection></Object>";
 }
 
 const std::string patch_spectrum =
@@ -156,8 +161,8 @@ const std::string patch_spectrum =
 std::string spot_target(const std::string& spot, const std::string& percentage)
 {
     return "<DeviceColorValues><ColorCMYKPlusN ColorSpecification=\"cs\"><Cyan>0</Cyan><Magenta>0</Magenta>"
-           "<Yellow>0</Yellow><Black>0</Black><SpotColor><Name>" + spot + "</Name><Percentage>" + percentage +
-           "</Percentage></SpotColor></ColorCMYKPlusN></DeviceColorValues>";
+           "<Yellow>0</Yellow><Black>0</Black><SpotColor><Name>" +
+           spot + "</Name><Percentage>" + percentage + "</Percentage></SpotColor></ColorCMYKPlusN></DeviceColorValues>";
 }
 
 const std::string blank_target =
@@ -177,8 +182,7 @@ TEST(CxfEntryCompletion, GroupsTargetsByTheirSpot)
     ASSERT_EQ(document.ink_entries.size(), 1);
     const Cxf_ink_entry& entry = document.ink_entries[0];
     EXPECT_EQ(s(entry.spot_ink_name), "Leaf Green");
-    EXPECT_EQ(substrate_measurements(entry),
-              (std::vector<std::pair<float, std::string>>{{0.0F, "m1"}, {40.0F, "m2"}}));
+    EXPECT_EQ(substrate_measurements(entry), (std::vector<std::pair<float, std::string>>{{0.0F, "m1"}, {40.0F, "m2"}}));
     // The measured objects take the spot's name; the targets keep their places' names.
     EXPECT_EQ(s(document.objects.objects[2].name), "Leaf Green");
     EXPECT_EQ(s(document.objects.objects[3].name), "Leaf Green");
@@ -194,9 +198,10 @@ TEST(CxfEntryCompletion, GroupsTargetsByTheirSpot)
               (std::vector<std::pair<float, std::string>>{{60.0F, "m2"}}));
 
     // Targets of two spots at once, or with process colour, are no single-spot targets: no entry.
-    const std::string mixed = "<DeviceColorValues><ColorCMYKPlusN ColorSpecification=\"cs\"><Cyan>10</Cyan>"
-                              "<SpotColor><Name>Ink</Name><Percentage>50</Percentage></SpotColor>"
-                              "</ColorCMYKPlusN></DeviceColorValues>";
+    const std::string mixed =
+        "<DeviceColorValues><ColorCMYKPlusN ColorSpecification=\"cs\"><Cyan>10</Cyan>"
+        "<SpotColor><Name>Ink</Name><Percentage>50</Percentage></SpotColor>"
+        "</ColorCMYKPlusN></DeviceColorValues>";
     const std::string none = "<ObjectCollection>" + chart_object("Target", "t3", 3, mixed) +
                              chart_object("Standard", "m3", 3, patch_spectrum) + "</ObjectCollection>";
     Cxf_document nothing;

@@ -63,12 +63,12 @@ struct Ink_document {
     std::string description = "Press proof";
     std::string comment;
     std::string tags;
-    std::string objects = spectral_object("s0", 0.0F) + spectral_object("s50", 0.5F) +
-                          spectral_object("s100", 1.0F) + spectral_object("k0", 0.9F) +
-                          spectral_object("k100", 0.95F);
+    std::string objects = spectral_object("s0", 0.0F) + spectral_object("s50", 0.5F) + spectral_object("s100", 1.0F) +
+                          spectral_object("k0", 0.9F) + spectral_object("k100", 0.95F);
     std::string device = "<Device><Model>i1Pro 2</Model></Device>";
-    std::string geometry = "<GeometryChoice><SingleAngle><IlluminationAngle>45</IlluminationAngle>"
-                           "<MeasurementAngle>0</MeasurementAngle></SingleAngle></GeometryChoice>";
+    std::string geometry =
+        "<GeometryChoice><SingleAngle><IlluminationAngle>45</IlluminationAngle>"
+        "<MeasurementAngle>0</MeasurementAngle></SingleAngle></GeometryChoice>";
     std::string wavelength_range = "<WavelengthRange StartWL=\"400\" Increment=\"10\"/>";
     std::string spec_extra;
     std::string ink_name = "Rubine";
@@ -87,14 +87,15 @@ struct Ink_document {
             xml += "<Comment>" + comment + "</Comment>";
         }
         xml += tags + "</FileInformation><Resources><ObjectCollection>" + objects + "</ObjectCollection>";
-        xml += "<ColorSpecificationCollection><ColorSpecification Id=\"CS1\"><TristimulusSpec>"
-               "<Illuminant>D50</Illuminant><Observer>2_Degree</Observer><Method>E308</Method></TristimulusSpec>"
-               "<MeasurementSpec><MeasurementType>Spectrum_Reflectance</MeasurementType>" +
-               geometry + wavelength_range + spec_extra + device +
-               "</MeasurementSpec></ColorSpecification>"
-               "<ColorSpecification Id=\"CSLab\"><TristimulusSpec><Illuminant>D65</Illuminant>"
-               "<Observer>10_Degree</Observer></TristimulusSpec></ColorSpecification>"
-               "</ColorSpecificationCollection></Resources>";
+        xml +=
+            "<ColorSpecificationCollection><ColorSpecification Id=\"CS1\"><TristimulusSpec>"
+            "<Illuminant>D50</Illuminant><Observer>2_Degree</Observer><Method>E308</Method></TristimulusSpec>"
+            "<MeasurementSpec><MeasurementType>Spectrum_Reflectance</MeasurementType>" +
+            geometry + wavelength_range + spec_extra + device +
+            "</MeasurementSpec></ColorSpecification>"
+            "<ColorSpecification Id=\"CSLab\"><TristimulusSpec><Illuminant>D65</Illuminant>"
+            "<Observer>10_Degree</Observer></TristimulusSpec></ColorSpecification>"
+            "</ColorSpecificationCollection></Resources>";
         xml += "<CustomResources><sic3:SpotInkCharacterisation><sic3:SpotInkCharacterisationSet SpotInkName=\"" +
                ink_name + "\" SubstrateName=\"Gloss coated\" InventoryID=\"INK-7\">";
         if (with_substrate_set) {
@@ -207,8 +208,8 @@ TEST(CxfImport, EntryIndexOutsideTheListLeavesTheRecord)
 
 TEST(CxfImport, ResultsOfStrictAndLenientImports)
 {
-    const std::string lab_objects = lab_object("s0", "95", "0", "-2") + lab_object("s100", "48", "70", "-5") +
-                                    lab_object("k100", "12", "3", "1");
+    const std::string lab_objects =
+        lab_object("s0", "95", "0", "-2") + lab_object("s100", "48", "70", "-5") + lab_object("k100", "12", "3", "1");
     struct Case {
         const char* what;
         Ink_document source;
@@ -240,8 +241,8 @@ TEST(CxfImport, ResultsOfStrictAndLenientImports)
         {"Lab only, strict with fallback", lab_only, true, true, 1, 0x401, 1},
         {"no solid, strict", no_solid, true, false, zazo_cxf_no_solid_on_substrate, 0x021, 0},
         {"no solid, lenient", no_solid, false, false, 1, 0x021, 0},
-        {"substrate objects missing, strict", missing_substrate_objects, true, false, zazo_cxf_no_substrate_patch,
-         0, 0},
+        {"substrate objects missing, strict", missing_substrate_objects, true, false, zazo_cxf_no_substrate_patch, 0,
+         0},
         {"nothing measured, strict", nothing_measured, true, false, zazo_cxf_no_spectral_data, 0, 0},
     };
     for (const Case& c : cases) {
@@ -280,10 +281,14 @@ Ink_document instrument_document(int step)
         paper += " 0.9000";
     }
     Ink_document source;
-    source.objects = "<Object ObjectType=\"Standard\" Name=\"Paper\" Id=\"A1\"><ColorValues><ReflectanceSpectrum "
-                     "ColorSpecification=\"CS1\">" + paper + "</ReflectanceSpectrum></ColorValues></Object>"
-                     "<Object ObjectType=\"Standard\" Name=\"Red\" Id=\"K1\"><ColorValues><ReflectanceSpectrum "
-                     "ColorSpecification=\"CS1\">" + red + "</ReflectanceSpectrum></ColorValues></Object>";
+    source.objects =
+        "<Object ObjectType=\"Standard\" Name=\"Paper\" Id=\"A1\"><ColorValues><ReflectanceSpectrum "
+        "ColorSpecification=\"CS1\">" +
+        paper +
+        "</ReflectanceSpectrum></ColorValues></Object>"
+        "<Object ObjectType=\"Standard\" Name=\"Red\" Id=\"K1\"><ColorValues><ReflectanceSpectrum "
+        "ColorSpecification=\"CS1\">" +
+        red + "</ReflectanceSpectrum></ColorValues></Object>";
     source.wavelength_range = "<WavelengthRange StartWL=\"360\" Increment=\"" + std::to_string(step) + "\"/>";
     source.substrate_set = measurements({{"0", "A1"}, {"100", "K1"}});
     source.with_black_set = false;
@@ -322,13 +327,11 @@ TEST(CxfImport, SpectraWithoutAColourRefuseTheInk)
         {"no range: 380 nm in steps of 10", "", 1},
         {"increment 0", "<WavelengthRange StartWL=\"400\" Increment=\"0\"/>", zazo_cxf_bad_wavelengths},
         {"increment negative", "<WavelengthRange StartWL=\"700\" Increment=\"-10\"/>", zazo_cxf_bad_wavelengths},
-        {"increment not a number", "<WavelengthRange StartWL=\"400\" Increment=\"ten\"/>",
-         zazo_cxf_bad_wavelengths},
+        {"increment not a number", "<WavelengthRange StartWL=\"400\" Increment=\"ten\"/>", zazo_cxf_bad_wavelengths},
         {"increment of a micrometre", "<WavelengthRange StartWL=\"400\" Increment=\"0.001\"/>",
          zazo_cxf_bad_wavelengths},
         {"increment of 200 nm", "<WavelengthRange StartWL=\"400\" Increment=\"200\"/>", zazo_cxf_bad_wavelengths},
-        {"start in the infrared", "<WavelengthRange StartWL=\"4000\" Increment=\"10\"/>",
-         zazo_cxf_bad_wavelengths},
+        {"start in the infrared", "<WavelengthRange StartWL=\"4000\" Increment=\"10\"/>", zazo_cxf_bad_wavelengths},
         {"start negative", "<WavelengthRange StartWL=\"-400\" Increment=\"10\"/>", zazo_cxf_bad_wavelengths},
     };
     for (const Case& c : cases) {
@@ -347,8 +350,10 @@ TEST(CxfImport, SpectraWithoutAColourRefuseTheInk)
         too_long += "0.5 ";
     }
     Ink_document cut;
-    cut.objects += "<Object ObjectType=\"Standard\" Name=\"long\" Id=\"long\"><ColorValues><ReflectanceSpectrum "
-                   "ColorSpecification=\"CS1\">" + too_long + "</ReflectanceSpectrum></ColorValues></Object>";
+    cut.objects +=
+        "<Object ObjectType=\"Standard\" Name=\"long\" Id=\"long\"><ColorValues><ReflectanceSpectrum "
+        "ColorSpecification=\"CS1\">" +
+        too_long + "</ReflectanceSpectrum></ColorValues></Object>";
     cut.substrate_set = measurements({{"0", "s0"}, {"50", "long"}, {"100", "s100"}});
     EXPECT_EQ(import(cut, false).status, zazo_cxf_spectrum_too_long);
     EXPECT_TRUE(cxf_ink_refused(zazo_cxf_spectrum_too_long));
@@ -389,8 +394,8 @@ TEST(CxfImport, DocumentTextsAndTags)
     Ink_document tagged;
     tagged.substrate_set = measurements({{"0", "s0"}, {"50", "s50"}});
     tagged.tags = tag("BrandOwner", "Doc owner") + tag("BrandOwnerContact", "a@b") + tag("AllowedTolerance", "3.5") +
-                  tag("AllowedToleranceDe", "dETol") + tag("AllowedMetamericIndex", "0.8") +
-                  tag("GlossValue", "60.5") + tag("GlossAngle", "60") + tag("AllowedTolerance", "4");
+                  tag("AllowedToleranceDe", "dETol") + tag("AllowedMetamericIndex", "0.8") + tag("GlossValue", "60.5") +
+                  tag("GlossAngle", "60") + tag("AllowedTolerance", "4");
     const Imported got = import(tagged, false);
     EXPECT_EQ(s(got.ink.brand_owner), "Doc owner");
     EXPECT_EQ(s(got.ink.brand_owner_contact), "a@b");
@@ -454,8 +459,9 @@ TEST(CxfImport, InstrumentAndGeometryOfTheSolidsSpecification)
         std::string calibration;
         std::string expected_geometry;
     };
-    const std::string angles_8_0 = "<GeometryChoice><SingleAngle><IlluminationAngle>8</IlluminationAngle>"
-                                   "<MeasurementAngle>0</MeasurementAngle></SingleAngle></GeometryChoice>";
+    const std::string angles_8_0 =
+        "<GeometryChoice><SingleAngle><IlluminationAngle>8</IlluminationAngle>"
+        "<MeasurementAngle>0</MeasurementAngle></SingleAngle></GeometryChoice>";
     const Case cases[] = {
         {"model with serial number", "<Device><Model>eXact; Serial number 40311</Model></Device>", angles_8_0, "",
          "X-Rite", "eXact", "40311", "", "0.0/8.0"},
@@ -515,8 +521,10 @@ TEST(CxfImport, InstrumentDescriptionsAndTable)
         std::string geometry;
     };
     const Table_case rows[] = {
-        {u"i1Pro 2", "X-Rite", "0.0/45.0"},        {u"Ci64UV", "X-Rite", "d/8"},
-        {u"my SpectroDens", "TECHKON", "0.0/45.0"}, {u"Datacolor 650", "Datacolor", "d/8"},
+        {u"i1Pro 2", "X-Rite", "0.0/45.0"},
+        {u"Ci64UV", "X-Rite", "d/8"},
+        {u"my SpectroDens", "TECHKON", "0.0/45.0"},
+        {u"Datacolor 650", "Datacolor", "d/8"},
         {u"Lab bench", "", "0.0/45.0"},
     };
     for (const Table_case& c : rows) {
@@ -571,10 +579,11 @@ TEST(CxfImport, CompletedDocumentsImportPerEntry)
         "<ReflectanceSpectrum ColorSpecification=\"CS1\">" +
         samples(0.2F) + "</ReflectanceSpectrum><ReflectanceSpectrum ColorSpecification=\"CS1\">" + samples(0.8F) +
         "</ReflectanceSpectrum></ColorValues></Object>";
-    const std::string spec = "<ColorSpecificationCollection><ColorSpecification Id=\"CS1\"><TristimulusSpec>"
-                             "<Illuminant>D50</Illuminant><Observer>2_Degree</Observer></TristimulusSpec>"
-                             "<MeasurementSpec><WavelengthRange StartWL=\"400\" Increment=\"10\"/></MeasurementSpec>"
-                             "</ColorSpecification></ColorSpecificationCollection>";
+    const std::string spec =
+        "<ColorSpecificationCollection><ColorSpecification Id=\"CS1\"><TristimulusSpec>"
+        "<Illuminant>D50</Illuminant><Observer>2_Degree</Observer></TristimulusSpec>"
+        "<MeasurementSpec><WavelengthRange StartWL=\"400\" Increment=\"10\"/></MeasurementSpec>"
+        "</ColorSpecification></ColorSpecificationCollection>";
     Cxf_document document;
     read_expecting_success(document, cxf_test::cxf3("<ObjectCollection>" + two_spectra + "</ObjectCollection>" + spec));
     ASSERT_EQ(cxf_document_ink_entry_count(document), 2);
@@ -594,7 +603,8 @@ TEST(CxfImport, CompletedDocumentsImportPerEntry)
                                  const std::string& content) {
         return "<Object ObjectType=\"" + type + "\" Id=\"" + id + "\">" + content +
                "<TagCollection Name=\"Location\"><Tag Name=\"Page\" Value=\"1\"/><Tag Name=\"Row\" Value=\"1\"/>"
-               "<Tag Name=\"Column\" Value=\"" + std::to_string(column) + "\"/></TagCollection></Object>";
+               "<Tag Name=\"Column\" Value=\"" +
+               std::to_string(column) + "\"/></TagCollection></Object>";
     };
     const auto measured = [](float depth) {
         return "<ColorValues><ReflectanceSpectrum ColorSpecification=\"CS1\">" + samples(depth) +

@@ -162,9 +162,8 @@ TEST(CxfQueries, ReadTintPercentFromTheQuantity)
         float tint;
     };
     const Case cases[] = {
-        {u"TINT PERCENT", u"50", 50.0F},    {u"TINT PERCENT", u" 25.5 %", 25.5F},
-        {u"TINT PERCENT", u"", 0.0F},       {u"TINT PERCENT", u"full", 0.0F},
-        {u"tint percent", u"50", 0.0F},     {u"", u"50", 0.0F},
+        {u"TINT PERCENT", u"50", 50.0F},  {u"TINT PERCENT", u" 25.5 %", 25.5F}, {u"TINT PERCENT", u"", 0.0F},
+        {u"TINT PERCENT", u"full", 0.0F}, {u"tint percent", u"50", 0.0F},       {u"", u"50", 0.0F},
     };
     for (const Case& c : cases) {
         Cxf_document document;
@@ -277,11 +276,10 @@ TEST(CxfQueries, GiveTheSpectrumOfAMeasurement)
         float step;
     };
     const Case cases[] = {
-        {u"m", u"M1", 1, 20.0F, 380.0F, 10.0F},    // the last of that name; 380 and 10 when neither gives them
-        {u"m", u"M2", 1, 0.0F, 380.0F, 10.0F},     // no such name: the first
-        {u"own", u"other", 1, 0.0F, 400.0F, 20.0F}, // the only spectrum, its own start, the spec's step
-        {u"nospec", u"M0", 0, 0.0F, 0.0F, 0.0F},
-        {u"empty", u"M0", 0, 0.0F, 0.0F, 0.0F},
+        {u"m", u"M1", 1, 20.0F, 380.0F, 10.0F},      // the last of that name; 380 and 10 when neither gives them
+        {u"m", u"M2", 1, 0.0F, 380.0F, 10.0F},       // no such name: the first
+        {u"own", u"other", 1, 0.0F, 400.0F, 20.0F},  // the only spectrum, its own start, the spec's step
+        {u"nospec", u"M0", 0, 0.0F, 0.0F, 0.0F},    {u"empty", u"M0", 0, 0.0F, 0.0F, 0.0F},
         {u"unknown", u"M0", 0, 0.0F, 0.0F, 0.0F},
     };
     for (const Case& c : cases) {
@@ -322,8 +320,8 @@ TEST(CxfQueries, ResampleLongSpectraAndRefuseThoseWithoutColour)
     const Case cases[] = {
         {"1 nm, 360 to 760 nm", 360.0F, 1.0F, 401, 1, 81, 5.0F, 400.0F},
         {"1 nm, 380 to 730 nm", 380.0F, 1.0F, 351, 1, 71, 5.0F, 350.0F},
-        {"2 nm, 380 to 780 nm", 380.0F, 2.0F, 201, 1, 51, 8.0F, 200.0F},   // the divisor 4 of 200 intervals
-        {"2 nm, 380 to 778 nm", 380.0F, 2.0F, 200, 1, 67, 6.0F, 198.0F},   // 199 intervals: 776 nm last
+        {"2 nm, 380 to 780 nm", 380.0F, 2.0F, 201, 1, 51, 8.0F, 200.0F},  // the divisor 4 of 200 intervals
+        {"2 nm, 380 to 778 nm", 380.0F, 2.0F, 200, 1, 67, 6.0F, 198.0F},  // 199 intervals: 776 nm last
         {"10 nm, 100 values", 380.0F, 10.0F, 100, 1, 100, 10.0F, 99.0F},
         {"no step", 380.0F, -10.0F, 31, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
         {"steps of a micrometre", 380.0F, 0.001F, 31, zazo_cxf_bad_wavelengths, 0, 0.0F, 0.0F},
@@ -338,8 +336,7 @@ TEST(CxfQueries, ResampleLongSpectraAndRefuseThoseWithoutColour)
         document.objects.add_indexed(object_with_spectra(u"o", {u"M0"}, c.start_wl, u"cs", c.count));
         add_spec(document, u"cs", 0.0F, c.increment);
         Spectral_table table = cxf_test::spectrum(400.0F, 10.0F, {0.5F});
-        ASSERT_EQ(cxf_document_measurement_spectrum(document, &W(u"o"), &W(u""), nullptr, &table), c.result)
-            << c.what;
+        ASSERT_EQ(cxf_document_measurement_spectrum(document, &W(u"o"), &W(u""), nullptr, &table), c.result) << c.what;
         if (c.result != 1) {
             EXPECT_EQ(table.samples(), 1) << c.what;
             continue;
@@ -482,7 +479,7 @@ TEST(CxfQueries, CompareTripleListsByCountThenFirstValues)
     const Float3 b[] = {{1, 5, 5}, {3, 0, 0}};
     const Float3 c[] = {{1, 0, 0}};
     EXPECT_EQ(cxf_float_list_compare(2, a, a, 2), 0);
-    EXPECT_EQ(cxf_float_list_compare(2, a, b, 2), 1);   // b's second first value is greater
+    EXPECT_EQ(cxf_float_list_compare(2, a, b, 2), 1);  // b's second first value is greater
     EXPECT_EQ(cxf_float_list_compare(2, b, a, 2), -1);
     EXPECT_EQ(cxf_float_list_compare(2, a, c, 1), -1);  // count b minus count a
     EXPECT_EQ(cxf_float_list_compare(1, c, b, 2), 1);

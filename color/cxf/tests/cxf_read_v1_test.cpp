@@ -98,8 +98,8 @@ TEST(CxfReadV1, ReadsAPublishedSampleFile)
     const Cxf_measurement& solid = entry.measurement_sets[0].measurements[0];
     EXPECT_EQ(solid.tint_level, 100.0F);
     Spectral_table table;
-    ASSERT_EQ(cxf_document_measurement_spectrum(document, &solid.object_ref, &solid.reflectance_spectrum_name,
-                                                nullptr, &table),
+    ASSERT_EQ(cxf_document_measurement_spectrum(document, &solid.object_ref, &solid.reflectance_spectrum_name, nullptr,
+                                                &table),
               1);
 }
 
@@ -169,16 +169,14 @@ TEST(CxfReadV1, CompletesTheSamplingOfMeasuringConditions)
         float increment;
     };
     const Case cases[] = {
-        {"36", 380.0F, 10.0F},
-        {"", 380.0F, 730.0F},  // without a count the maximum stays
-        {"0", 380.0F, 730.0F},
-        {"1", 380.0F, 0.0F},  // one sample has no spacing
+        {"36", 380.0F, 10.0F}, {"", 380.0F, 730.0F},  // without a count the maximum stays
+        {"0", 380.0F, 730.0F}, {"1", 380.0F, 0.0F},   // one sample has no spacing
         {"-3", 380.0F, 0.0F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        std::string attributes = attribute("Physical.WavelengthSpectrumMin", "380") +
-                                 attribute("Physical.WavelengthSpectrumMax", "730");
+        std::string attributes =
+            attribute("Physical.WavelengthSpectrumMin", "380") + attribute("Physical.WavelengthSpectrumMax", "730");
         if (!c.count.empty()) {
             attributes += attribute("Physical.NumberOfDataPointsSpectrum", c.count);
         }

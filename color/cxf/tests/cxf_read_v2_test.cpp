@@ -135,8 +135,8 @@ TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
     // Without palette every ColorSpecification element makes a default ColorSpecification of its own; a colour
     // without any makes none.
     const std::string standards =
-        "<cc:ColorQualityControl><cc:StandardAndMeasurement><cc:Standard>" +
-        color("A", points({"0.1"}), false) + "</cc:Standard><cc:Measurement>" +
+        "<cc:ColorQualityControl><cc:StandardAndMeasurement><cc:Standard>" + color("A", points({"0.1"}), false) +
+        "</cc:Standard><cc:Measurement>" +
         "<cc:Color ColorName=\"B\"><cc:ColorSpaceSpectral><cc:ColorSpaceSpecificationSpectrumSpectral/>" +
         points({"0.2"}) + "</cc:ColorSpaceSpectral></cc:Color>" +
         "<cc:Color ColorName=\"C\"><cc:ColorSpaceCIELab><cc:ColorSpaceSpecificationSpectrumTristimulus/>"
@@ -182,8 +182,8 @@ TEST(CxfReadV2, NumbersTheSpecificationsItMakes)
 TEST(CxfReadV2, ReadsCollectionSpecifications)
 {
     struct Case {
-        std::string spectral;      // inside ColorSpaceSpecificationSpectrumSpectral
-        std::string tristimulus;   // inside ColorSpaceSpecificationSpectrumTristimulus
+        std::string spectral;     // inside ColorSpaceSpecificationSpectrumSpectral
+        std::string tristimulus;  // inside ColorSpaceSpecificationSpectrumTristimulus
         float illumination;
         float measurement;
         const char* observer;
@@ -204,21 +204,23 @@ TEST(CxfReadV2, ReadsCollectionSpecifications)
         {"", angle("0"), 0.0F, 45.0F, "", ""},
         {"", "<cc:FieldOfView>FieldOfView_10_Degree</cc:FieldOfView>", 45.0F, 0.0F, "10_Degree", ""},
         {"", "<cc:FieldOfView>10_Degree</cc:FieldOfView>", 45.0F, 0.0F, "", ""},
-        {"<cc:IlluminationOptions><cc:Illuminant>Illuminant_D50</cc:Illuminant></cc:IlluminationOptions>", "",
-         45.0F, 0.0F, "", "D50"},
-        {"<cc:IlluminationOptions><cc:Illuminant>D50</cc:Illuminant></cc:IlluminationOptions>", "", 45.0F, 0.0F,
-         "", ""},
+        {"<cc:IlluminationOptions><cc:Illuminant>Illuminant_D50</cc:Illuminant></cc:IlluminationOptions>", "", 45.0F,
+         0.0F, "", "D50"},
+        {"<cc:IlluminationOptions><cc:Illuminant>D50</cc:Illuminant></cc:IlluminationOptions>", "", 45.0F, 0.0F, "",
+         ""},
         // The spectrum of a ColorSpecification is passed over with its content.
-        {"<cc:Spectrum><cc:GeometryChoice><cc:Angle>0</cc:Angle></cc:GeometryChoice></cc:Spectrum>", "", 45.0F,
-         0.0F, "", ""},
+        {"<cc:Spectrum><cc:GeometryChoice><cc:Angle>0</cc:Angle></cc:GeometryChoice></cc:Spectrum>", "", 45.0F, 0.0F,
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spectral + c.tristimulus);
-        const std::string collection = "<cc:CollectionColorSpaceSpecification><cc:ColorSpaceSpecificationSpectrumSpectral>" +
-                                       c.spectral + "</cc:ColorSpaceSpecificationSpectrumSpectral>"
-                                       "<cc:ColorSpaceSpecificationSpectrumTristimulus>" + c.tristimulus +
-                                       "</cc:ColorSpaceSpecificationSpectrumTristimulus>"
-                                       "</cc:CollectionColorSpaceSpecification>";
+        const std::string collection =
+            "<cc:CollectionColorSpaceSpecification><cc:ColorSpaceSpecificationSpectrumSpectral>" + c.spectral +
+            "</cc:ColorSpaceSpecificationSpectrumSpectral>"
+            "<cc:ColorSpaceSpecificationSpectrumTristimulus>" +
+            c.tristimulus +
+            "</cc:ColorSpaceSpecificationSpectrumTristimulus>"
+            "</cc:CollectionColorSpaceSpecification>";
         Cxf_document document;
         EXPECT_EQ(read_buffer(document, cxf2(palette("<cc:ColorSet>" + collection + "</cc:ColorSet>"))), 0U);
         ASSERT_EQ(document.color_specs.size(), 1);
@@ -275,9 +277,10 @@ TEST(CxfReadV2, CollectsReflectancePoints)
 
 TEST(CxfReadV2, ReadsTheNamesUnderTheDeclaredPrefix)
 {
-    const std::string set = "<ColorSet><Color ColorName=\"Plain\"><ColorSpaceSpectral>"
-                            "<ReflectancePoint Wavelength=\"400\">0.5</ReflectancePoint></ColorSpaceSpectral>"
-                            "</Color></ColorSet>";
+    const std::string set =
+        "<ColorSet><Color ColorName=\"Plain\"><ColorSpaceSpectral>"
+        "<ReflectancePoint Wavelength=\"400\">0.5</ReflectancePoint></ColorSpaceSpectral>"
+        "</Color></ColorSet>";
     // The namespace as default: unprefixed names, and spectra without element name.
     Cxf_document plain;
     EXPECT_EQ(read_buffer(plain, "<CxF xmlns=\"" + cxf2_ns + "\"><Palette>" + set + "</Palette></CxF>"), 1U);

@@ -91,8 +91,9 @@ TEST(CxfReading, DetectsTheGenerationFromTheRoot)
 // Core elements match their handlers under whatever core URI the document declared.
 TEST(CxfReading, ReadsCxf3UnderTheDeclaredCoreUri)
 {
-    const std::string objects = "ObjectCollection><cc:Object ObjectType=\"Standard\" Name=\"Blue\" Id=\"1\"/>"
-                                "</cc:ObjectCollection></cc:Resources></cc:CxF>";
+    const std::string objects =
+        "ObjectCollection><cc:Object ObjectType=\"Standard\" Name=\"Blue\" Id=\"1\"/>"
+        "</cc:ObjectCollection></cc:Resources></cc:CxF>";
     for (const std::string& uri : {core_ns, std::string("HTTP://COLOREXCHANGEFORMAT.COM/CXF3-CORE"), cxf2_ns}) {
         SCOPED_TRACE(uri);
         Cxf_document document;
@@ -225,7 +226,8 @@ std::string many_objects(int count)
     std::string objects = "<ObjectCollection>";
     for (int i = 0; i < count; ++i) {
         objects += "<Object ObjectType=\"Standard\" Name=\"Patch " + std::to_string(i) + "\" Id=\"" +
-                   std::to_string(i) + "\"><ColorValues><ColorCIELab ColorSpecification=\"cs\"><L>50.25</L>"
+                   std::to_string(i) +
+                   "\"><ColorValues><ColorCIELab ColorSpecification=\"cs\"><L>50.25</L>"
                    "<A>-12.5</A><B>33.75</B></ColorCIELab></ColorValues></Object>";
     }
     return cxf3(objects + "</ObjectCollection>");
@@ -341,8 +343,8 @@ TEST(CxfReading, KeepsTheEntriesADocumentSpellsOut)
     EXPECT_EQ(entry_names(document), (std::vector<std::string>{"Orange"}));
 
     // "sic" is bound by the reading itself: a document may use the prefix without declaring it.
-    const std::string undeclared = "<CxF xmlns=\"" + core_ns + "\"><Resources/><CustomResources>" + custom +
-                                   "</CustomResources></CxF>";
+    const std::string undeclared =
+        "<CxF xmlns=\"" + core_ns + "\"><Resources/><CustomResources>" + custom + "</CustomResources></CxF>";
     Cxf_document bound;
     EXPECT_EQ(read_buffer(bound, undeclared), 1U);
     EXPECT_EQ(entry_names(bound), (std::vector<std::string>{"Orange"}));
@@ -406,8 +408,11 @@ TEST(CxfReading, PassesOverTheElementsItSkips)
     const std::string vendor = text_test::narrow(cxf_namespace_uri(Cxf_namespace::vendor));
     const std::string cai = text_test::narrow(cxf_namespace_uri(Cxf_namespace::cai));
     const std::string custom =
-        "<p:Prism xmlns:p=\"" + vendor + "\"><Object Name=\"hidden\"/></p:Prism>"
-        "<cai:ColorAdditionnalInformation xmlns:cai=\"" + cai + "\"/>"
+        "<p:Prism xmlns:p=\"" + vendor +
+        "\"><Object Name=\"hidden\"/></p:Prism>"
+        "<cai:ColorAdditionnalInformation xmlns:cai=\"" +
+        cai +
+        "\"/>"
         "<plv1:PantoneLive><plv1:PLLibrary><plv1:PLColor ref=\"r\"><plv1:DependentStandard name=\"d\"/>"
         "<plv1:WorkingStandard/><plv1:WorkflowRestriction/></plv1:PLColor></plv1:PLLibrary></plv1:PantoneLive>";
     Cxf_document document;

@@ -126,9 +126,13 @@ TEST(CxfSpotInkOps, EqualUnderMask)
     };
     const Case cases[] = {
         {"name", [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.name, u"Other"); }, cxf_equal_name, 0},
-        {"name under other bits",
-         [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.name, u"Other"); }, ~cxf_equal_name, 1},
-        {"anything under mask 0", [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.name, u"Other"); i.gloss = 3.0F; }, 0, 1},
+        {"name under other bits", [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.name, u"Other"); }, ~cxf_equal_name, 1},
+        {"anything under mask 0",
+         [](Cxf_spot_ink& i) {
+             dsc_assign_cstr_w(&i.name, u"Other");
+             i.gloss = 3.0F;
+         },
+         0, 1},
         {"L on substrate", [](Cxf_spot_ink& i) { i.lab_substrate[3].x = 1.0F; }, cxf_equal_lightness, 0},
         {"L over black", [](Cxf_spot_ink& i) { i.lab_black[10].x = 1.0F; }, cxf_equal_lightness, 0},
         {"a, b and XYZ are not L",
@@ -145,7 +149,11 @@ TEST(CxfSpotInkOps, EqualUnderMask)
         {"device filter", [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.device_filter, u"Filter_None"); },
          cxf_equal_device_filter, 0},
         {"illuminant", [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.illuminant, u"D65"); }, cxf_equal_illuminant, 0},
-        {"unselected fields", [](Cxf_spot_ink& i) { dsc_assign_cstr_w(&i.document_name, u"x"); i.lratio = 3.0F; },
+        {"unselected fields",
+         [](Cxf_spot_ink& i) {
+             dsc_assign_cstr_w(&i.document_name, u"x");
+             i.lratio = 3.0F;
+         },
          0x7FFFFFFF, 1},
         {"reference count", [](Cxf_spot_ink& i) { cxf_spot_ink_push_reference(i, Cxf_spot_ink()); },
          cxf_equal_references, 0},
@@ -310,11 +318,7 @@ TEST(CxfSpotInkOps, IlluminantListTextAndDefaults)
         const char* text;
     };
     const Case cases[] = {
-        {{5, 1, 3, 16}, "D50,A,C,F11"},
-        {{99, 1}, "A"},
-        {{1, 99, 3}, "A,,C"},
-        {{}, ""},
-        {{18, 9}, "UL30,9300"},
+        {{5, 1, 3, 16}, "D50,A,C,F11"}, {{99, 1}, "A"}, {{1, 99, 3}, "A,,C"}, {{}, ""}, {{18, 9}, "UL30,9300"},
     };
     for (const Case& c : cases) {
         W out(u"previous");

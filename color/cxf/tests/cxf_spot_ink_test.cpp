@@ -148,8 +148,8 @@ TEST(CxfSpotInk, LevelLookups)
         double value;
         std::int32_t slot;
     };
-    for (const Case& c : {Case{30.000000001, 3}, Case{29.999999995, 3}, Case{35.0, -1}, Case{0.0, 0},
-                          Case{100.0, 10}, Case{100.5, -1}, Case{-1.0, -1}, Case{30.0001, -1}}) {
+    for (const Case& c : {Case{30.000000001, 3}, Case{29.999999995, 3}, Case{35.0, -1}, Case{0.0, 0}, Case{100.0, 10},
+                          Case{100.5, -1}, Case{-1.0, -1}, Case{30.0001, -1}}) {
         EXPECT_EQ(cxf_spot_ink_level_index(ink, c.value), c.slot) << c.value;
     }
     EXPECT_TRUE(cxf_spot_ink_has_substrate_at(ink, 30.0F));
@@ -249,9 +249,9 @@ TEST(CxfSpotInk, OwnCreatorByMessageText)
         const char16_t* creator;
         bool own;
     };
-    for (const Case& c : {Case{u"Kelm Patchwell, Version 2.1.0.4, Link date 2024-05-01", true},
-                          Case{u"Kelm Patchwell", true}, Case{u"Kelm Patch", false}, Case{u"kelm patchwell", false},
-                          Case{u"Other Tool", false}, Case{u"", false}}) {
+    for (const Case& c :
+         {Case{u"Kelm Patchwell, Version 2.1.0.4, Link date 2024-05-01", true}, Case{u"Kelm Patchwell", true},
+          Case{u"Kelm Patch", false}, Case{u"kelm patchwell", false}, Case{u"Other Tool", false}, Case{u"", false}}) {
         Cxf_spot_ink ink;
         dsc_assign_cstr_w(&ink.creator, c.creator);
         EXPECT_EQ(cxf_spot_ink_is_own_creator(ink), c.own) << text_test::narrow(c.creator);

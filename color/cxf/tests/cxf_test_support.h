@@ -95,7 +95,8 @@ inline std::string cxf3(std::string_view resources, std::string_view custom = {}
 }
 
 // One Object with the given attributes text and content, in a document of its own.
-inline std::string one_object(std::string_view content, std::string_view attributes = "ObjectType=\"Standard\" Id=\"o1\"")
+inline std::string one_object(std::string_view content,
+                              std::string_view attributes = "ObjectType=\"Standard\" Id=\"o1\"")
 {
     std::string objects = "<ObjectCollection><Object ";
     objects += attributes;

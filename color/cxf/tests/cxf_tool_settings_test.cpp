@@ -66,18 +66,12 @@ TEST(CxfToolSettings, IdsByNameIgnoringCase)
         std::int32_t id;
     };
     const Case cases[] = {
-        {"condition", cxf_condition_id, "custom", 8},
-        {"condition", cxf_condition_id, "m1_daylight", 2},
-        {"condition", cxf_condition_id, nullptr, 0},
-        {"filter", cxf_filter_id, "FILTER_UVEXCLUDED", 4},
-        {"filter", cxf_filter_id, "UVD65", 0},
-        {"observer", cxf_observer_id_n, "10_degree", 10},
-        {"observer", cxf_observer_id_n, "", 0},
-        {"illuminant", cxf_illuminant_id_n, "d50", 5},
-        {"illuminant", cxf_illuminant_id_n, "f11", 16},
-        {"illuminant", cxf_illuminant_id_n, "ul30", 18},
-        {"illuminant", cxf_illuminant_id_n, "XYZ", 0},
-        {"illuminant", cxf_illuminant_id_n, " D50", 0},
+        {"condition", cxf_condition_id, "custom", 8},   {"condition", cxf_condition_id, "m1_daylight", 2},
+        {"condition", cxf_condition_id, nullptr, 0},    {"filter", cxf_filter_id, "FILTER_UVEXCLUDED", 4},
+        {"filter", cxf_filter_id, "UVD65", 0},          {"observer", cxf_observer_id_n, "10_degree", 10},
+        {"observer", cxf_observer_id_n, "", 0},         {"illuminant", cxf_illuminant_id_n, "d50", 5},
+        {"illuminant", cxf_illuminant_id_n, "f11", 16}, {"illuminant", cxf_illuminant_id_n, "ul30", 18},
+        {"illuminant", cxf_illuminant_id_n, "XYZ", 0},  {"illuminant", cxf_illuminant_id_n, " D50", 0},
     };
     for (const Case& c : cases) {
         const String_desc* name = nullptr;
@@ -123,11 +117,7 @@ TEST(CxfToolSettings, IlluminantListParse)
         std::vector<std::int32_t> ids;
     };
     const Case cases[] = {
-        {u"d50,XYZ,f11", {5, 16}},
-        {u"", {}},
-        {u"A,,C,", {1, 3}},
-        {u"D65,D65", {7, 7}},
-        {u"9300,UL30,E", {9, 18, 10}},
+        {u"d50,XYZ,f11", {5, 16}}, {u"", {}}, {u"A,,C,", {1, 3}}, {u"D65,D65", {7, 7}}, {u"9300,UL30,E", {9, 18, 10}},
     };
     for (const Case& c : cases) {
         Cxf_illuminant_list list;

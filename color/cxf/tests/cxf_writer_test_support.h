@@ -65,8 +65,8 @@ inline std::string schema_errors(const std::filesystem::path& file)
     const std::filesystem::path schema =
         test_support::source_path("color/cxf/tests/fixtures/cxf3_schema/cxf3_core.xsd");
     const std::filesystem::path log = file.string() + ".xmllint.log";
-    const std::string command = "xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "' > '" +
-                                log.string() + "' 2>&1";
+    const std::string command =
+        "xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "' > '" + log.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::string messages = read_file(log);
     std::filesystem::remove(log);

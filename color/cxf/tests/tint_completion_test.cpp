@@ -35,12 +35,14 @@ std::string ladder_document(const std::vector<int>& tints, int step = 10)
                    "</ReflectanceSpectrum></ColorValues></Object>";
         measurements += "<sic:Measurement TintLevel=\"" + std::to_string(tint) + "\" ObjectRef=\"" + id + "\"/>";
     }
-    objects += "</ObjectCollection><ColorSpecificationCollection><ColorSpecification Id=\"cs\"><MeasurementSpec>"
-               "<WavelengthRange StartWL=\"400\" Increment=\"" + std::to_string(step) +
-               "\"/></MeasurementSpec></ColorSpecification></ColorSpecificationCollection>";
-    return cxf_test::cxf3(objects, "<sic:SpotInkCharacterisation SpotInkName=\"Blue\"><sic:MeasurementSet "
-                                   "Background=\"Substrate\">" +
-                                       measurements + "</sic:MeasurementSet></sic:SpotInkCharacterisation>");
+    objects +=
+        "</ObjectCollection><ColorSpecificationCollection><ColorSpecification Id=\"cs\"><MeasurementSpec>"
+        "<WavelengthRange StartWL=\"400\" Increment=\"" +
+        std::to_string(step) + "\"/></MeasurementSpec></ColorSpecification></ColorSpecificationCollection>";
+    return cxf_test::cxf3(objects,
+                          "<sic:SpotInkCharacterisation SpotInkName=\"Blue\"><sic:MeasurementSet "
+                          "Background=\"Substrate\">" +
+                              measurements + "</sic:MeasurementSet></sic:SpotInkCharacterisation>");
 }
 
 TEST(TintCompletion, FillsGapsOfAtMost25)
@@ -80,8 +82,8 @@ TEST(TintCompletion, FillsGapsOfAtMost25)
     ASSERT_EQ(spectrum.values.size(), 31);
     EXPECT_NEAR(spectrum.values[2], 0.7F, 1e-6F);
     Spectral_table table;
-    ASSERT_EQ(cxf_document_measurement_spectrum(document, &added.object_ref, &added.reflectance_spectrum_name,
-                                                nullptr, &table),
+    ASSERT_EQ(cxf_document_measurement_spectrum(document, &added.object_ref, &added.reflectance_spectrum_name, nullptr,
+                                                &table),
               1);
     EXPECT_NEAR(table.value(0, 0), 0.7F, 1e-6F);
 
@@ -92,8 +94,8 @@ TEST(TintCompletion, FillsGapsOfAtMost25)
     cxf_document_complete_tints(fine);
     const Cxf_measurement& between = fine.ink_entries[0].measurement_sets[0].measurements[1];
     EXPECT_EQ(between.tint_level, 10.0F);
-    ASSERT_EQ(cxf_document_measurement_spectrum(fine, &between.object_ref, &between.reflectance_spectrum_name,
-                                                nullptr, &table),
+    ASSERT_EQ(cxf_document_measurement_spectrum(fine, &between.object_ref, &between.reflectance_spectrum_name, nullptr,
+                                                &table),
               1);
     EXPECT_EQ(table.samples(), 76);
     EXPECT_EQ(table.step(), 4.0F);
@@ -135,9 +137,9 @@ TEST(PatchMerge, BlackSuffixes)
         int pending;
         std::int32_t left;
     };
-    for (const Case& c : {Case{u"Blue_K", false, 1, 1, 2}, Case{u"Blue_K", true, 1, 0, 1},
-                          Case{u"blue_k", true, 0, 0, 2}, Case{u"Blue_SPI/SPE", false, 1, 0, 1},
-                          Case{u"Red_K", true, 0, 0, 2}}) {
+    for (const Case& c :
+         {Case{u"Blue_K", false, 1, 1, 2}, Case{u"Blue_K", true, 1, 0, 1}, Case{u"blue_k", true, 0, 0, 2},
+          Case{u"Blue_SPI/SPE", false, 1, 0, 1}, Case{u"Red_K", true, 0, 0, 2}}) {
         const std::string where = text_test::narrow(c.suffixed) + (c.force ? " forced" : "");
         Cxf_spot_ink_list list = lone_solids({u"Blue", c.suffixed});
         const Spectral_table source = list[1].spectra_substrate[10];

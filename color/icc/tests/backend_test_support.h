@@ -130,7 +130,8 @@ inline std::vector<std::uint16_t> proof_chain_samples(const Proof_chain_case& c)
 {
     std::vector<std::uint16_t> samples;
     if (c.lab_input) {
-        for (const std::uint16_t l : {std::uint16_t{0}, std::uint16_t{20000}, std::uint16_t{45000}, std::uint16_t{65535}}) {
+        for (const std::uint16_t l :
+             {std::uint16_t{0}, std::uint16_t{20000}, std::uint16_t{45000}, std::uint16_t{65535}}) {
             for (const std::uint16_t a : {std::uint16_t{0x2000}, std::uint16_t{0x8080}, std::uint16_t{0xD000}}) {
                 for (const std::uint16_t b : {std::uint16_t{0x3000}, std::uint16_t{0x8080}, std::uint16_t{0xE000}}) {
                     samples.insert(samples.end(), {l, a, b});
@@ -188,7 +189,8 @@ inline std::vector<std::uint16_t> little_cms_soft_proof(const Proof_chain_case& 
     const auto into_proof = static_cast<cmsUInt32Number>(c.lab_input ? c.final_intent : c.proof_intent);
     cmsHTRANSFORM transform = cmsCreateProofingTransform(
         c.lab_input ? lab.get() : srgb.get(), c.lab_input ? TYPE_Lab_16 : rgb_format, srgb.get(), rgb_format,
-        proof.get(), into_proof, static_cast<cmsUInt32Number>(c.final_intent), cmsFLAGS_SOFTPROOFING | cmsFLAGS_NOCACHE);
+        proof.get(), into_proof, static_cast<cmsUInt32Number>(c.final_intent),
+        cmsFLAGS_SOFTPROOFING | cmsFLAGS_NOCACHE);
     EXPECT_NE(transform, nullptr);
     std::vector<std::uint16_t> samples = proof_chain_samples(c);
     const std::size_t pixels = samples.size() / 3;

@@ -36,11 +36,11 @@ struct Fake_translate {
 struct Fake_cmm {
     // What the module answers.
     Cond_value bind_status = 1;
-    std::uint32_t selects = 0;              // the CMM the "system" selects for modules 2 and 4
-    std::uint16_t answer = cmm_answer_ok;   // to create calls
-    bool load_request = false;              // answer 5010 while a profile comes without a block
-    bool refuse_measurement = false;        // refuse the black-point measurement's transforms
-    bool no_match_transform = false;        // new_transform_ptr gives null
+    std::uint32_t selects = 0;             // the CMM the "system" selects for modules 2 and 4
+    std::uint16_t answer = cmm_answer_ok;  // to create calls
+    bool load_request = false;             // answer 5010 while a profile comes without a block
+    bool refuse_measurement = false;       // refuse the black-point measurement's transforms
+    bool no_match_transform = false;       // new_transform_ptr gives null
 
     // What it saw.
     std::uint32_t bound_signature = 0;
@@ -175,9 +175,8 @@ inline const Cmm_backend fake_icm_backend{
 // The outside module: all seven entries.
 inline const Cmm_backend fake_outside_backend{
     fake_cmm_detail::bind,
-    {fake_cmm_detail::create, fake_cmm_detail::create_match, fake_cmm_detail::translate,
-     fake_cmm_detail::match_colors, fake_cmm_detail::new_match, fake_cmm_detail::remove,
-     fake_cmm_detail::dispose_match},
+    {fake_cmm_detail::create, fake_cmm_detail::create_match, fake_cmm_detail::translate, fake_cmm_detail::match_colors,
+     fake_cmm_detail::new_match, fake_cmm_detail::remove, fake_cmm_detail::dispose_match},
 };
 
 // A fresh recorder, with the back end of `module` registered and selected.

@@ -36,9 +36,17 @@ TEST(IccFixed, EncodingSaturatesAndTruncates)
         std::uint32_t word;
     };
     const S15 s15[] = {
-        {1.5, 0x00018000U},     {-1.5, 0xFFFE8000U},  {0.9642, 0x0000F6D5U}, {-32768.0, 0x80000000U},
-        {-32768.5, 0x80000000U}, {32767.99, 0x7FFFFD70U}, {32768.0, 0x7FFFFFFFU}, {inf, 0x7FFFFFFFU},
-        {-inf, 0x80000000U},    {nan, 0U},            {-1e-9, 0U},
+        {1.5, 0x00018000U},
+        {-1.5, 0xFFFE8000U},
+        {0.9642, 0x0000F6D5U},
+        {-32768.0, 0x80000000U},
+        {-32768.5, 0x80000000U},
+        {32767.99, 0x7FFFFD70U},
+        {32768.0, 0x7FFFFFFFU},
+        {inf, 0x7FFFFFFFU},
+        {-inf, 0x80000000U},
+        {nan, 0U},
+        {-1e-9, 0U},
     };
     for (const S15& c : s15) {
         SCOPED_TRACE(c.x);

@@ -19,8 +19,7 @@ void set_text(cmsHPROFILE profile, cmsTagSignature tag, const char* text)
 
 // A pipeline of identity input curves, a CLUT and identity output curves (the form both the lut16 and
 // the 'mAB ' writers accept); the CLUT is not flat.
-void set_clut(cmsHPROFILE profile, cmsTagSignature tag, cmsUInt32Number points, cmsUInt32Number in,
-              cmsUInt32Number out)
+void set_clut(cmsHPROFILE profile, cmsTagSignature tag, cmsUInt32Number points, cmsUInt32Number in, cmsUInt32Number out)
 {
     std::uint64_t nodes = 1;
     for (cmsUInt32Number i = 0; i < in; ++i) {

@@ -63,9 +63,14 @@ Bytes mpet_clut(std::uint16_t inputs, std::uint16_t outputs, std::uint8_t points
 TEST(Icc_lut_check, ProfilesThatHoldTheirTablesPass)
 {
     const std::vector<std::pair<const char*, Bytes>> profiles = {
-        {"sRGB", fixture_srgb()},         {"sRGB v2", fixture_srgb(2.1)},          {"gray", fixture_gray()},
-        {"lut16", fixture_cmyk_lut16()},  {"six inks", fixture_six_channel()},     {"CMYK model", fixture_cmyk_model()},
-        {"device link", fixture_rgb_link()}, {"15 inks", fixture_ncolor(15, 2)},
+        {"sRGB", fixture_srgb()},
+        {"sRGB v2", fixture_srgb(2.1)},
+        {"gray", fixture_gray()},
+        {"lut16", fixture_cmyk_lut16()},
+        {"six inks", fixture_six_channel()},
+        {"CMYK model", fixture_cmyk_model()},
+        {"device link", fixture_rgb_link()},
+        {"15 inks", fixture_ncolor(15, 2)},
     };
     for (const auto& [what, image] : profiles) {
         EXPECT_TRUE(icc_lut_tags_fit(image)) << what;
@@ -100,7 +105,8 @@ TEST(Icc_lut_check, TablesDeclaredButNotThereAreRefused)
         {"lut16 one byte short", lut16,
          [&](Bytes& b) {
              for (std::uint32_t k = 0; k < get_be32(b, 128); ++k) {
-                 if (get_be32(b, 132 + 12 * k) == icc_sig_a2b0) put_be32(b, 132 + 12 * k + 8, get_be32(b, 140 + 12 * k) - 1);
+                 if (get_be32(b, 132 + 12 * k) == icc_sig_a2b0)
+                     put_be32(b, 132 + 12 * k + 8, get_be32(b, 140 + 12 * k) - 1);
              }
          }},
         {"mAB with a larger grid", six, [&](Bytes& b) { b[six_clut + 2] = 200; }},
@@ -119,7 +125,8 @@ TEST(Icc_lut_check, TablesDeclaredButNotThereAreRefused)
         {"a parametric curve of function 9", join({be32(icc_signature("para")), be32(0), be32(0x00090000)})},
         {"mpet with a 255-point grid", mpet_clut(3, 3, 255, 8 * 3)},
         {"mpet with 16 inputs", mpet_clut(16, 3, 2, 1)},
-        {"mpet element past the tag", [] {
+        {"mpet element past the tag",
+         [] {
              Bytes tag = mpet_clut(3, 3, 2, 8 * 3);
              put_be32(tag, 20, 0xFFFFFF00);
              return tag;

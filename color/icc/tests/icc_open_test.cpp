@@ -186,8 +186,7 @@ TEST_F(Open_lcms_test, WithoutDestinationToLabOrTheLinksPcs)
 
     // A device link ends in its own output space: RGB here, with the channels turned round.
     const Profile_ref link = block_ref(fixture_rgb_link());
-    ASSERT_EQ(icc_open_transform(&link, nullptr, &h, nullptr, 0, icc_open_16bit | icc_open_device_link, -1, 0,
-                                 nullptr),
+    ASSERT_EQ(icc_open_transform(&link, nullptr, &h, nullptr, 0, icc_open_16bit | icc_open_device_link, -1, 0, nullptr),
               1U);
     EXPECT_EQ(h->destination_space, icc_space_rgb);
     EXPECT_EQ(h->output_channels(), 3);
@@ -220,11 +219,11 @@ TEST(Icc_classification, SpacesAgainstModels)
         std::int32_t channels;
     };
     const std::vector<Case> cases = {
-        {"CMYK", true, false, true, true, false, 4},  {"RGB ", true, true, false, false, false, 3},
-        {"3CLR", true, true, false, false, true, 3},  {"2CLR", true, false, false, false, true, 2},
-        {"4CLR", true, false, true, false, true, 4},  {"GRAY", true, false, false, true, false, 1},
-        {"1CLR", true, false, false, true, false, 1}, {"CMY ", true, false, true, false, false, 3},
-        {"GCLR", true, false, true, false, true, 16}, {"Lab ", false, false, false, false, false, 3},
+        {"CMYK", true, false, true, true, false, 4},    {"RGB ", true, true, false, false, false, 3},
+        {"3CLR", true, true, false, false, true, 3},    {"2CLR", true, false, false, false, true, 2},
+        {"4CLR", true, false, true, false, true, 4},    {"GRAY", true, false, false, true, false, 1},
+        {"1CLR", true, false, false, true, false, 1},   {"CMY ", true, false, true, false, false, 3},
+        {"GCLR", true, false, true, false, true, 16},   {"Lab ", false, false, false, false, false, 3},
         {"HSV ", false, false, false, false, false, 4},
     };
     for (const Case& c : cases) {

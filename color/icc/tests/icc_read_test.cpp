@@ -75,8 +75,8 @@ TEST(IccHeader, FieldsMatchLittleCms)
 TEST(IccHeader, ChannelCountsBySignature)
 {
     const std::pair<const char*, int> cases[] = {
-        {"XYZ ", 3}, {"Lab ", 3}, {"Luv ", 3}, {"YCbr", 3}, {"Yxy ", 3}, {"RGB ", 3}, {"HSV ", 3},
-        {"HLS ", 3}, {"CMY ", 3}, {"CMYK", 4}, {"GRAY", 1}, {"1CLR", 1}, {"6CLR", 6}, {"9CLR", 9},
+        {"XYZ ", 3},  {"Lab ", 3},  {"Luv ", 3},  {"YCbr", 3}, {"Yxy ", 3}, {"RGB ", 3}, {"HSV ", 3},
+        {"HLS ", 3},  {"CMY ", 3},  {"CMYK", 4},  {"GRAY", 1}, {"1CLR", 1}, {"6CLR", 6}, {"9CLR", 9},
         {"ACLR", 10}, {"FCLR", 15}, {"GCLR", 16}, {"HCLR", 0}, {"0CLR", 0}, {"MCH6", 0}, {"rgb ", 0},
     };
     for (const auto& [name, channels] : cases) {
@@ -184,10 +184,12 @@ TEST(IccTags, MalformedDirectoriesNeverReachOutside)
         {"intact", good, u"Good", true},
         {"count_past_end", with([](Bytes& b) { put_be32(b, 128, 0x00010000); }), std::nullopt, false},
         {"count_top_bit", with([](Bytes& b) { put_be32(b, 128, 0x80000002); }), std::nullopt, false},
-        {"count_one_too_many", with([](Bytes& b) { put_be32(b, 128, static_cast<std::uint32_t>((b.size() - 132) / 12 + 1)); }),
-         std::nullopt, false},
-        {"offset_past_end", with([&](Bytes& b) { put_be32(b, desc_entry + 4, static_cast<std::uint32_t>(b.size() + 4)); }),
-         std::nullopt, true},
+        {"count_one_too_many",
+         with([](Bytes& b) { put_be32(b, 128, static_cast<std::uint32_t>((b.size() - 132) / 12 + 1)); }), std::nullopt,
+         false},
+        {"offset_past_end",
+         with([&](Bytes& b) { put_be32(b, desc_entry + 4, static_cast<std::uint32_t>(b.size() + 4)); }), std::nullopt,
+         true},
         {"size_past_end", with([&](Bytes& b) { put_be32(b, desc_entry + 8, static_cast<std::uint32_t>(b.size())); }),
          std::nullopt, true},
         {"offset_plus_size_wraps", with([&](Bytes& b) {

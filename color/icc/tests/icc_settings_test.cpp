@@ -34,12 +34,21 @@ TEST(Icc_settings, ComparesByGroup)
         {[](Icc_settings& s) { s.proof_option = 1; }, icc_settings_proof},
         // The proof profile's name counts only while both take it from the setting.
         {[&](Icc_settings& s) { s.proof_profile = name; }, 0},
-        {[&](Icc_settings& s) { s.cmyk_profile = name; s.other_intent = 2; }, icc_settings_cmyk | icc_settings_other},
+        {[&](Icc_settings& s) {
+             s.cmyk_profile = name;
+             s.other_intent = 2;
+         },
+         icc_settings_cmyk | icc_settings_other},
         {[&](Icc_settings& s) { s.set_profile(0, &name, 0, 1); }, icc_settings_kind0},
         {[&](Icc_settings& s) { s.set_profile(5, &name, 0, 1); }, icc_settings_kind5},
         {[&](Icc_settings& s) { s.set_profile(3, nullptr, 2, 1); }, icc_settings_other},
         // Flags and the extra value do not count.
-        {[](Icc_settings& s) { s.kind0_flag = 0; s.other_flag = 0; s.extra_value = 9; }, 0},
+        {[](Icc_settings& s) {
+             s.kind0_flag = 0;
+             s.other_flag = 0;
+             s.extra_value = 9;
+         },
+         0},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         Icc_settings changed;
@@ -89,9 +98,9 @@ TEST(Icc_settings, ProofProfileByItsSource)
         std::u16string profile;
         std::int32_t intent;
     };
-    for (const Case& c : {Case{0, u"proof.icc", 0, u"", -1}, Case{2, u"proof.icc", 0, u"proof.icc", 2},
-                          Case{2, u"", 0, u"", -1}, Case{1, u"", 0, u"cmyk.icc", 2},
-                          Case{3, u"", 0, u"given.icc", 2}, Case{3, u"", 1, u"", -1}}) {
+    for (const Case& c :
+         {Case{0, u"proof.icc", 0, u"", -1}, Case{2, u"proof.icc", 0, u"proof.icc", 2}, Case{2, u"", 0, u"", -1},
+          Case{1, u"", 0, u"cmyk.icc", 2}, Case{3, u"", 0, u"given.icc", 2}, Case{3, u"", 1, u"", -1}}) {
         Icc_settings s;
         s.proof_source = c.source;
         s.proof_profile = wide(c.setting);

@@ -146,8 +146,8 @@ TEST(IccTagEdit, SharedDataIsCopiedPerEntry)
     put_be32(image, 132 + 12 + 8, get_be32(image, 132 + 8));
     const Profile_block_ptr edited = Profile_block::from_memory(image, nullptr)->insert_tag(tag_c, text_tag("C"), -1);
     ASSERT_TRUE(edited);
-    EXPECT_EQ(directory(*edited),
-              (std::vector<std::pair<std::uint32_t, std::u16string>>{{tag_a, u"Shared"}, {tag_b, u"Shared"}, {tag_c, u"C"}}));
+    EXPECT_EQ(directory(*edited), (std::vector<std::pair<std::uint32_t, std::u16string>>{
+                                      {tag_a, u"Shared"}, {tag_b, u"Shared"}, {tag_c, u"C"}}));
     EXPECT_NE(edited->tag_at(0).data.data(), edited->tag_at(1).data.data());
     expect_laid_out(*edited);
 }

@@ -41,7 +41,9 @@ TEST(IccTextTags, DecodesEachType)
 
     Bytes desc_no_count = desc_tag("");
     put_be32(desc_no_count, 8, 0);
-    Bytes text_latin1 = text_tag("Gr\xFC\xDF" "e");
+    Bytes text_latin1 = text_tag(
+        "Gr\xFC\xDF"
+        "e");
 
     const Decode_case cases[] = {
         // 'mluc': the first record whatever its language.
@@ -54,7 +56,10 @@ TEST(IccTextTags, DecodesEachType)
         {"text unterminated", text_tag("Copyright", false), u"Copyrigh", 17},
         {"text of 8 bytes", text_tag("", false), u"", 9},
         {"text of 9 bytes", text_tag(""), u"", 9},
-        {"text windows-1252", text_latin1, u"Gr\u00FC\u00DF" "e", 14},
+        {"text windows-1252", text_latin1,
+         u"Gr\u00FC\u00DF"
+         "e",
+         14},
         {"text euro sign", text_tag("\x80"), u"\u20AC", 10},
         // 'desc': the ASCII part; consumed from the counts.
         {"desc", desc_tag("sRGB"), u"sRGB", 5 + 92},
@@ -116,13 +121,13 @@ TEST(IccTextTags, MadeTagsHaveTheirSizesAndReadBack)
         std::u16string read_back;  // by this module, and by Little CMS when the text is ASCII
     };
     const Case cases[] = {
-        {u"abc", 0x02100000, 96, u"abc"},                // 3 + 91 = 94, padded
-        {u"ab", 0x02100000, 96, u"ab"},                  // 93, padded
-        {u"a", 0x02100000, 92, u"a"},                    // exactly a multiple of 4
+        {u"abc", 0x02100000, 96, u"abc"},  // 3 + 91 = 94, padded
+        {u"ab", 0x02100000, 96, u"ab"},    // 93, padded
+        {u"a", 0x02100000, 92, u"a"},      // exactly a multiple of 4
         {u"", 0x02100000, 92, u""},
         {u"Gr\u00FC\u00DFe \u20AC", 0x03FFFFFF, 100, u"Gr\u00FC\u00DFe \u20AC"},
-        {u"\u0410\u0411", 0x02400000, 96, u"??"},       // Windows-1252 cannot hold Cyrillic
-        {u"abc", 0x04000000, 36, u"abc"},                // 'mluc': 28 + 6 + a zero unit
+        {u"\u0410\u0411", 0x02400000, 96, u"??"},  // Windows-1252 cannot hold Cyrillic
+        {u"abc", 0x04000000, 36, u"abc"},          // 'mluc': 28 + 6 + a zero unit
         {u"abcd", 0x04300000, 36, u"abcd"},
         {u"\u0410\u0411", 0x04200000, 32, u"\u0410\u0411"},
         {u"", 0x04000000, 28, u""},

@@ -241,7 +241,8 @@ TEST_F(Lcms_backend_test, PlainRoutineHonoursGaps)
     std::vector<std::uint16_t> strided_in(15, 0xEEEE);
     std::vector<std::uint16_t> strided_out(15, 0xEEEE);
     for (std::size_t p = 0; p < 3; ++p) {
-        std::copy_n(packed_in.begin() + static_cast<std::ptrdiff_t>(4 * p), 4, strided_in.begin() + static_cast<std::ptrdiff_t>(5 * p));
+        std::copy_n(packed_in.begin() + static_cast<std::ptrdiff_t>(4 * p), 4,
+                    strided_in.begin() + static_cast<std::ptrdiff_t>(5 * p));
     }
     ASSERT_EQ(cmm_lcms_translate(made.transform, 3, strided_in.data(), strided_out.data(), 2, 4, 0, 0), cmm_answer_ok);
     for (std::size_t p = 0; p < 3; ++p) {
@@ -285,8 +286,8 @@ TEST_F(Lcms_backend_test, ThreeProfilesMakeAProofingTransform)
     // The same as Little CMS's own soft proof with the printer in the middle.
     cmsHPROFILE a = cmsOpenProfileFromMem(srgb_image.data(), static_cast<cmsUInt32Number>(srgb_image.size()));
     cmsHPROFILE p = cmsOpenProfileFromMem(printer_image.data(), static_cast<cmsUInt32Number>(printer_image.size()));
-    cmsHTRANSFORM reference = cmsCreateProofingTransform(a, TYPE_RGB_8, a, TYPE_RGB_8, p, 0, 3,
-                                                         cmsFLAGS_SOFTPROOFING | cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM reference =
+        cmsCreateProofingTransform(a, TYPE_RGB_8, a, TYPE_RGB_8, p, 0, 3, cmsFLAGS_SOFTPROOFING | cmsFLAGS_NOCACHE);
     ASSERT_NE(reference, nullptr);
     const std::uint8_t in[9] = {0, 0, 255, 255, 255, 0, 0, 0, 0};
     std::uint8_t ours[9] = {};

@@ -29,7 +29,8 @@ struct Affine_grid {
         // Each input spans at most 60000 / inputs, so every node stays inside 0..65535.
         for (std::size_t k = 0; k < inputs; ++k) {
             const double span = 60000.0 / static_cast<double>(inputs) / static_cast<double>(samples[k] - 1);
-            slope.push_back({span * (0.5 + 0.1 * static_cast<double>(k)), -span * (0.9 - 0.1 * static_cast<double>(k))});
+            slope.push_back(
+                {span * (0.5 + 0.1 * static_cast<double>(k)), -span * (0.9 - 0.1 * static_cast<double>(k))});
         }
         std::size_t nodes = 1;
         for (std::uint32_t s : samples) {
@@ -104,13 +105,9 @@ TEST(Icc_interp_factory, AnswersForLargeGridsOnly)
     };
     const Case cases[] = {
         {4, 3, CMS_LERP_FLAGS_16BITS, 0},  // at the threshold: Little CMS's own
-        {5, 3, CMS_LERP_FLAGS_16BITS, 16},
-        {6, 4, CMS_LERP_FLAGS_FLOAT, 32},
-        {8, 8, CMS_LERP_FLAGS_16BITS, 16},
+        {5, 3, CMS_LERP_FLAGS_16BITS, 16}, {6, 4, CMS_LERP_FLAGS_FLOAT, 32},  {8, 8, CMS_LERP_FLAGS_16BITS, 16},
         {5, 9, CMS_LERP_FLAGS_16BITS, 0},  // more outputs than the working store holds
-        {5, 0, CMS_LERP_FLAGS_16BITS, 0},
-        {16, 3, CMS_LERP_FLAGS_16BITS, 0},
-        {6, 3, CMS_LERP_FLAGS_TRILINEAR, 0},
+        {5, 0, CMS_LERP_FLAGS_16BITS, 0},  {16, 3, CMS_LERP_FLAGS_16BITS, 0}, {6, 3, CMS_LERP_FLAGS_TRILINEAR, 0},
     };
     for (const Case& c : cases) {
         const cmsInterpFunction f = icc_interp_factory(c.inputs, c.outputs, c.flags);
@@ -161,9 +158,9 @@ TEST(Icc_interp_simplex, CornersOfTheGrid)
 
 TEST(Icc_interp_simplex, ReproducesAnAffineGridEverywhere)
 {
-    for (const std::vector<std::uint32_t>& counts : {std::vector<std::uint32_t>{3, 4, 3, 2, 5},
-                                                     std::vector<std::uint32_t>{2, 2, 2, 2, 2, 2, 2},
-                                                     std::vector<std::uint32_t>{9, 9, 9, 9, 9, 9}}) {
+    for (const std::vector<std::uint32_t>& counts :
+         {std::vector<std::uint32_t>{3, 4, 3, 2, 5}, std::vector<std::uint32_t>{2, 2, 2, 2, 2, 2, 2},
+          std::vector<std::uint32_t>{9, 9, 9, 9, 9, 9}}) {
         Affine_grid grid(counts);
         std::uint32_t seed = 12345;
         for (int trial = 0; trial < 300; ++trial) {
@@ -203,8 +200,7 @@ TEST(Icc_interp_simplex, FloatInputsAreClampedToTheGrid)
     EXPECT_EQ(grid.run_float({-1.0F, nan, -0.0F, -1e30F, -std::numeric_limits<float>::infinity()}), zero);
 }
 
-class Icc_interp_accuracy : public Transform_test,
-                            public ::testing::WithParamInterface<int> {
+class Icc_interp_accuracy : public Transform_test, public ::testing::WithParamInterface<int> {
 protected:
     void TearDown() override
     {
@@ -219,8 +215,8 @@ protected:
         const Profile_ref* list[] = {&profile};
         const std::int16_t intents[] = {0, -1, -1};
         void* t = nullptr;
-        EXPECT_EQ(cmm_lcms_create_transform(0, cmm_space_lab, 1, list, intents,
-                                            cmm_option_standard | cmm_option_16bit, &t, nullptr, 0),
+        EXPECT_EQ(cmm_lcms_create_transform(0, cmm_space_lab, 1, list, intents, cmm_option_standard | cmm_option_16bit,
+                                            &t, nullptr, 0),
                   cmm_answer_ok);
         return t;
     }

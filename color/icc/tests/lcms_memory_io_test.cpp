@@ -14,7 +14,10 @@ struct Closer {
 };
 using Profile = std::unique_ptr<void, Closer>;
 
-std::span<const std::uint8_t> lab_image() { return lcms_lab_profile_image(); }
+std::span<const std::uint8_t> lab_image()
+{
+    return lcms_lab_profile_image();
+}
 
 // The white point Little CMS reads from the profile, or nothing.
 std::vector<double> white_of(cmsHPROFILE profile)
@@ -33,7 +36,7 @@ TEST(LcmsMemoryIo, BlockStaysAliveWhileTheProfileIsOpen)
     Profile profile(lcms_open_block(block));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(raw->reference_count(), 2);
-    block.release();   // the profile's count is now the only one
+    block.release();  // the profile's count is now the only one
 
     Profile reference(cmsOpenProfileFromMem(lab_image().data(), static_cast<cmsUInt32Number>(lab_image().size())));
     ASSERT_NE(reference, nullptr);

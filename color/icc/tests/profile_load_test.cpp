@@ -16,7 +16,10 @@
 
 namespace {
 
-Bytes bytes_of(const Profile_block_ptr& block) { return {block->bytes().begin(), block->bytes().end()}; }
+Bytes bytes_of(const Profile_block_ptr& block)
+{
+    return {block->bytes().begin(), block->bytes().end()};
+}
 
 class ProfileFiles : public Icc_file_test {
 protected:
@@ -153,8 +156,8 @@ TEST_F(ProfileFiles, InfoOfAProfileFile)
     int minor = -1;
     int patch = -1;
     int kinds = -1;
-    ASSERT_TRUE(prof_get_info(&name, &description, &copyright, &space, &pcs, &device_class, &major, &minor, &patch,
-                              &kinds));
+    ASSERT_TRUE(
+        prof_get_info(&name, &description, &copyright, &space, &pcs, &device_class, &major, &minor, &patch, &kinds));
     EXPECT_EQ(text_of(description), u"Synthetic CMYK");
     EXPECT_EQ(text_of(copyright), u"Kelm test data");
     EXPECT_EQ(space, icc_signature("CMYK"));
@@ -170,14 +173,14 @@ TEST_F(ProfileFiles, InfoOfAProfileFile)
     // Texts whose tags are missing keep what they held; a missing file answers false and fills nothing.
     put("bare.icc", raw_profile({}));
     const String_desc bare = wide(u"T:\\bare.icc");
-    ASSERT_TRUE(prof_get_info(&bare, &description, &copyright, &space, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              &kinds));
+    ASSERT_TRUE(
+        prof_get_info(&bare, &description, &copyright, &space, nullptr, nullptr, nullptr, nullptr, nullptr, &kinds));
     EXPECT_EQ(text_of(description), u"Synthetic CMYK");
     EXPECT_EQ(space, icc_signature("RGB "));
     EXPECT_EQ(kinds, 0);
     const String_desc missing = wide(u"T:\\missing.icc");
-    EXPECT_FALSE(prof_get_info(&missing, nullptr, nullptr, &space, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr));
+    EXPECT_FALSE(
+        prof_get_info(&missing, nullptr, nullptr, &space, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(space, icc_signature("RGB "));
 }
 

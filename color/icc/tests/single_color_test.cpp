@@ -26,7 +26,8 @@ struct Held {
     H_icc_s* get() const { return handle; }
 };
 
-H_icc_s* handle_for(const Profile_ref* source, const Profile_ref* destination, std::int32_t intent, std::int16_t sample_size)
+H_icc_s* handle_for(const Profile_ref* source, const Profile_ref* destination, std::int32_t intent,
+                    std::int16_t sample_size)
 {
     return icc_get_transform(source, destination, intent, nullptr, -1, 0, sample_size, nullptr, nullptr);
 }
@@ -265,11 +266,11 @@ TEST_F(Single_color_lcms_test, EightBitOnlySlotsFollowTheSampleSize)
         const Ymck_record ink{20, 30, 40, 10};
         float g = -1;
         ASSERT_TRUE(icc_cmyk_to_gray(*to_gray, ink, g));
-        const auto want_gray =
-            direct(&printer_image, wide ? TYPE_CMYK_16 : TYPE_CMYK_8, &gray_image, wide ? TYPE_GRAY_16 : TYPE_GRAY_8,
-                   INTENT_RELATIVE_COLORIMETRIC,
-                   {static_cast<std::uint16_t>(std::lround(40 * scale)), static_cast<std::uint16_t>(std::lround(30 * scale)),
-                    static_cast<std::uint16_t>(std::lround(20 * scale)), static_cast<std::uint16_t>(std::lround(10 * scale))});
+        const auto want_gray = direct(
+            &printer_image, wide ? TYPE_CMYK_16 : TYPE_CMYK_8, &gray_image, wide ? TYPE_GRAY_16 : TYPE_GRAY_8,
+            INTENT_RELATIVE_COLORIMETRIC,
+            {static_cast<std::uint16_t>(std::lround(40 * scale)), static_cast<std::uint16_t>(std::lround(30 * scale)),
+             static_cast<std::uint16_t>(std::lround(20 * scale)), static_cast<std::uint16_t>(std::lround(10 * scale))});
         EXPECT_NEAR(g * scale, want_gray[0], one_code) << size;
         std::uint8_t gb = 0;
         ASSERT_TRUE(icc_cmyk_to_gray_b(*to_gray, ink, gb));

@@ -442,8 +442,8 @@ TEST_F(Handle_lcms_test, LabInputIsScaledIntoTheScratchBuffer)
     EXPECT_GT(scaled->black_scale.scale, 1.0F);
 
     // Three Lab pixels 8 bytes apart; the caller's input stays unchanged.
-    std::vector<std::uint16_t> in = {0xFFFF, 0x8080, 0x8080, 0xEEEE, 0x4000, 0x7000, 0x9000, 0xEEEE,
-                                     0x1000, 0x8080, 0x8080, 0xEEEE};
+    std::vector<std::uint16_t> in = {0xFFFF, 0x8080, 0x8080, 0xEEEE, 0x4000, 0x7000,
+                                     0x9000, 0xEEEE, 0x1000, 0x8080, 0x8080, 0xEEEE};
     const std::vector<std::uint16_t> before = in;
     std::vector<std::uint16_t> out(12);
     ASSERT_TRUE(scaled->translate(in.data(), out.data(), 8, 8, 3));
@@ -508,9 +508,9 @@ TEST(Icc_channels, CountsBySpace)
         std::int32_t found;
     };
     const Case cases[] = {
-        {"1CLR", 1, 1}, {"2CLR", 2, 1}, {"CMY ", 3, 1}, {"CMYK", 4, 1}, {"5CLR", 5, 1}, {"9CLR", 9, 1},
-        {"ACLR", 10, 1}, {"GCLR", 16, 1}, {"3CLR", 3, 1}, {"Lab ", 3, 1}, {"RGB ", 3, 1}, {"XYZ ", 3, 1},
-        {"4CLR", 4, 1}, {"GRAY", 1, 1}, {"HSV ", 4, 0}, {"\0\0\0\0", 4, 0},
+        {"1CLR", 1, 1},  {"2CLR", 2, 1},  {"CMY ", 3, 1}, {"CMYK", 4, 1},     {"5CLR", 5, 1}, {"9CLR", 9, 1},
+        {"ACLR", 10, 1}, {"GCLR", 16, 1}, {"3CLR", 3, 1}, {"Lab ", 3, 1},     {"RGB ", 3, 1}, {"XYZ ", 3, 1},
+        {"4CLR", 4, 1},  {"GRAY", 1, 1},  {"HSV ", 4, 0}, {"\0\0\0\0", 4, 0},
     };
     for (const Case& c : cases) {
         const std::uint32_t sig = (static_cast<std::uint32_t>(static_cast<unsigned char>(c.space[0])) << 24) |

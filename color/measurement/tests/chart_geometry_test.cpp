@@ -32,8 +32,8 @@ TEST(Chart_labels, RowsUseTwentyFourLettersAGroupAtATime)
         const char* text;
     };
     const Case cases[] = {
-        {1, 1, "A1"},   {12, 2, "B12"}, {5, 24, "X5"}, {1, 25, "2A1"}, {3, 30, "2F3"},
-        {7, 48, "2X7"}, {1, 49, "3A1"}, {4, 0, "@4"},
+        {1, 1, "A1"},   {12, 2, "B12"}, {5, 24, "X5"},  {1, 25, "2A1"},
+        {3, 30, "2F3"}, {7, 48, "2X7"}, {1, 49, "3A1"}, {4, 0, "@4"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(label(c.position, c.row), c.text) << c.row << "/" << c.position;
@@ -48,8 +48,8 @@ TEST(Chart_labels, LabelsReadBackAsRowIndexAndPosition)
         std::int32_t position;
     };
     const Case cases[] = {
-        {"C5", 2, 5},  {"B12", 1, 12}, {"a1", 26, 1}, {"Y3", 24, 3}, {"2A", 112, 0},
-        {"2F3", 117, 3}, {"2b7", 113, 7}, {"123", 0, 0},  {"A", 0, 0},   {"", 0, 0},
+        {"C5", 2, 5},    {"B12", 1, 12},  {"a1", 26, 1}, {"Y3", 24, 3}, {"2A", 112, 0},
+        {"2F3", 117, 3}, {"2b7", 113, 7}, {"123", 0, 0}, {"A", 0, 0},   {"", 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chart_label_row_index(&N(c.text)), c.row_index) << c.text;

@@ -17,9 +17,9 @@ using text_test::str_w;
 Iccolor_csv_info sample_description()
 {
     Iccolor_csv_info info;
-    const char* texts[csv_text_count] = {"ANSIA", "TwoDegree", "D50", "", "",  "210", "297", "10", "5",
-                                         "190",   "3",         "10",  "280", "190", "6", "A30", "30", "20",
-                                         "20",    "20",        "190", "140", "6",   "6"};
+    const char* texts[csv_text_count] = {"ANSIA", "TwoDegree", "D50", "",   "",    "210", "297", "10",
+                                         "5",     "190",       "3",   "10", "280", "190", "6",   "A30",
+                                         "30",    "20",        "20",  "20", "190", "140", "6",   "6"};
     for (std::size_t i = 0; i < csv_text_count; ++i) {
         dsc_assign_cstr_n(&info.texts[i], texts[i]);
     }

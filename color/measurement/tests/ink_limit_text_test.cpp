@@ -73,9 +73,9 @@ TEST(InkLimitText, FormsAndTheirValues)
         {"KINCMYK-40 MY150", {{5, 150.0F}, {15, -40.0F}}},
         // Corner values: the limits are derived, limits of unnamed corners are 0.
         {"CMYK_C80 CMYK_M80 CMYK_Y80 CMYK_K80",
-         {{0, 320.0F}, {1, 0.0F}, {2, 0.0F}, {3, 0.0F}, {4, 0.0F}, {5, 0.0F}, {6, 0.0F}, {7, 0.0F}, {8, 0.0F},
-          {9, 0.0F}, {10, 0.0F}, {11, 0.0F}, {12, 0.0F}, {13, 0.0F}, {14, 0.0F}, {15, 80.0F}, {23, 80.0F},
-          {31, 80.0F}, {39, 80.0F}, {47, 80.0F}}},
+         {{0, 320.0F}, {1, 0.0F},   {2, 0.0F},   {3, 0.0F},   {4, 0.0F},   {5, 0.0F},  {6, 0.0F},
+          {7, 0.0F},   {8, 0.0F},   {9, 0.0F},   {10, 0.0F},  {11, 0.0F},  {12, 0.0F}, {13, 0.0F},
+          {14, 0.0F},  {15, 80.0F}, {23, 80.0F}, {31, 80.0F}, {39, 80.0F}, {47, 80.0F}}},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.text);
@@ -210,8 +210,9 @@ TEST(InkLimitText, NamedTextReadsBack)
 {
     String_desc text;
     ink_limit_to_named_text(defaults(), &text);
-    EXPECT_EQ(str_n(text), "C100, M100, Y100, K100, MY200, CY200, CM200, CK200, MK200, YK200, MYK300, CYK300, "
-                           "CMK300, CMY300, CMYK400, KINCMYK-100");
+    EXPECT_EQ(str_n(text),
+              "C100, M100, Y100, K100, MY200, CY200, CM200, CK200, MK200, YK200, MYK300, CYK300, "
+              "CMK300, CMY300, CMYK400, KINCMYK-100");
 
     const Parsed limits = parse("CMYK280.5, CMY250, K95, KINCMYK60");
     ink_limit_to_named_text(limits.block, &text);

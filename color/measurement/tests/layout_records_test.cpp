@@ -115,11 +115,9 @@ TEST(Isis_info, DefaultLayoutsFromRowsAndPatchCount)
         float patch_size;
     };
     const Case cases[] = {
-        {2, 60, 2, 30, 6.0F},    // more than 26 columns
-        {20, 40, 2, 20, 8.0F},   // 2 columns for 20 rows: exchanged
-        {10, 600, 10, 60, 6.0F},
-        {4, 100, 4, 25, 8.0F},
-        {3, 501, 3, 167, 6.0F},  // more than 500 patches
+        {2, 60, 2, 30, 6.0F},                                                    // more than 26 columns
+        {20, 40, 2, 20, 8.0F},                                                   // 2 columns for 20 rows: exchanged
+        {10, 600, 10, 60, 6.0F}, {4, 100, 4, 25, 8.0F}, {3, 501, 3, 167, 6.0F},  // more than 500 patches
     };
     for (const Case& c : cases) {
         Isis_info info;
@@ -317,7 +315,8 @@ TEST(Proof_tolerance, InfoLineReadsBackAndKeepsWhatItDoesNotName)
         dsc_assign_cstr_n(&t, "t");
     }
     String_desc formatted;
-    read.format_texts(&formatted, std::span<const String_desc, proof_tolerance_value_count>(texts.data(), texts.size()));
+    read.format_texts(&formatted,
+                      std::span<const String_desc, proof_tolerance_value_count>(texts.data(), texts.size()));
     EXPECT_EQ(str_n(formatted).rfind("ProofStandCode=Fogra51 DeltaEType=dE\xB0 TolPaperSimul=t ", 0), 0U);
 
     Proof_tolerance copy;

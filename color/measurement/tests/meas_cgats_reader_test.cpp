@@ -36,16 +36,17 @@ std::string block(const std::string& format, const std::string& rows)
     return "BEGIN_DATA_FORMAT\n" + format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
 }
 
-const std::string cmyk_chart = "IT8.7/4\n"
-                               "ORIGINATOR \"Proof lab\"\n"
-                               "DESCRIPTOR \"Control strip\"  # a remark\n"
-                               "CREATED \"3/4/2012\" \"10:20:30\"\n"
-                               "LGOROWLENGTH 2\n"
-                               "NUMBER_OF_SETS 3\n" +
-                               block("SAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B",
-                                     "1 W 0 0 0 0 95 0,5 -2\n"
-                                     "2 C 100 0 0 0 55 -37 -50\n"
-                                     "7 K 0 0 0 100 16 0 0\n");
+const std::string cmyk_chart =
+    "IT8.7/4\n"
+    "ORIGINATOR \"Proof lab\"\n"
+    "DESCRIPTOR \"Control strip\"  # a remark\n"
+    "CREATED \"3/4/2012\" \"10:20:30\"\n"
+    "LGOROWLENGTH 2\n"
+    "NUMBER_OF_SETS 3\n" +
+    block("SAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B",
+          "1 W 0 0 0 0 95 0,5 -2\n"
+          "2 C 100 0 0 0 55 -37 -50\n"
+          "7 K 0 0 0 100 16 0 0\n");
 
 TEST(Meas_cgats_reader, ChartModeReadsPatchesAndHeader)
 {
@@ -100,7 +101,10 @@ TEST(Meas_cgats_reader, DescriptionFromTheConditions)
     };
     const std::string rows = block("LAB_L LAB_A LAB_B", "50 0 0\n");
     Meas_file file;
-    ASSERT_EQ(read(file, true, "MEASUREMENT_SOURCE \"Illumination=D65 ObserverAngle=10 Filter=Pol MeasurementCondition=M2\"\n" + rows), ok);
+    ASSERT_EQ(
+        read(file, true,
+             "MEASUREMENT_SOURCE \"Illumination=D65 ObserverAngle=10 Filter=Pol MeasurementCondition=M2\"\n" + rows),
+        ok);
     EXPECT_EQ(str_w(file.measurement), u"Observer 10 degree, Illuminant D65, Measuring mode M2, Filter Pol");
     // A file's own description is kept.
     Meas_file described;
@@ -117,7 +121,8 @@ TEST(Meas_cgats_reader, ChartFamilyLines)
     const Case cases[] = {{"IT8.7/3", ""}, {"IT8.7/4", "IT8.7/4"}, {"LOGO_ECI2002", "LOGO_ECI2002"}};
     for (const Case& c : cases) {
         Meas_file file;
-        const std::string text = std::string(c.line) + "\n" + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n1 1 1 1\n5 5 5 5\n");
+        const std::string text =
+            std::string(c.line) + "\n" + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n1 1 1 1\n5 5 5 5\n");
         ASSERT_EQ(read(file, false, text), ok) << c.line;
         EXPECT_EQ(str_n(file.chart->target_type), c.target_type) << c.line;
         // Patches are labelled along one row; closing takes the largest label number as row length.
@@ -153,12 +158,14 @@ TEST(Meas_cgats_reader, RefusedFiles)
         spot_row += " 10";
     }
     const Case cases[] = {
-        {"a chart whose only device column is gray", false, block("SAMPLE_ID GRAY", "1 50\n"), zazo_err_meas_file_format},
-        {"a chart missing a channel column", false, block("CMYK_C CMYK_M CMYK_Y", "1 2 3\n"), zazo_err_meas_file_format},
+        {"a chart whose only device column is gray", false, block("SAMPLE_ID GRAY", "1 50\n"),
+         zazo_err_meas_file_format},
+        {"a chart missing a channel column", false, block("CMYK_C CMYK_M CMYK_Y", "1 2 3\n"),
+         zazo_err_meas_file_format},
         {"a device value of 101 empties the chart", false, block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n101 0 0 0\n"),
          zazo_err_meas_file_empty},
-        {"measurements without Lab, XYZ or spectra", true, block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A", "0 0 0 0 1 2\n"),
-         zazo_err_meas_file_format},
+        {"measurements without Lab, XYZ or spectra", true,
+         block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A", "0 0 0 0 1 2\n"), zazo_err_meas_file_format},
         {"wavelengths off their step", true, block("NM_380 NM_390 NM_395", "1 2 3\n"), zazo_err_meas_file_format},
         {"a text without data", false, "DESCRIPTOR nothing\n", zazo_err_meas_file_empty},
         {"an empty text", true, "", zazo_err_meas_file_empty},
@@ -197,7 +204,8 @@ TEST(Meas_cgats_reader, SpectraInPercentBecomeReflectance)
         zero += " -0,001";
     }
     Meas_file file;
-    ASSERT_EQ(read(file, true, "NUMBER_OF_SETS 2\n" + block(format + " DENSITY", half + " 0.3\n" + zero + " 1.2\n")), ok);
+    ASSERT_EQ(read(file, true, "NUMBER_OF_SETS 2\n" + block(format + " DENSITY", half + " 0.3\n" + zero + " 1.2\n")),
+              ok);
     ASSERT_EQ(file.spectra.samples(), 36);
     EXPECT_FLOAT_EQ(file.spectra.first(), 380.0F);
     EXPECT_FLOAT_EQ(file.spectra.value(0, 7), 0.5F);
@@ -351,18 +359,19 @@ TEST(Meas_cgats_reader, ConditionKeywords)
 
 TEST(Meas_cgats_reader, ChannelAndPrinterDescriptions)
 {
-    const std::string text = "INKNAME_5 Orange\n"
-                             "ChannelInfo5 \"Green,extra\"\n"
-                             "ChannelInfo4 \"Ignored,named already\"\n"
-                             "LGOMCCHANNEL7 \"InkName = 'Violet' InkSample = '[10, 20,30]' "
-                             "InkSubstitution = 'c80 m90 y0 k5'\"\n"
-                             "PRINTER_MODEL \"Proofer 9000\"\n"
-                             "PRINTER_FINISHER Cutter 3 4\n"
-                             "PRINTER_INK 23 LightBlack 1 2\n"
-                             "PRINTER_INK 24 Nothing 5 6\n"
-                             "DONTVERIFY\n"
-                             "MEDIA_RELATIV_WP \"D50 paper\"\n" +
-                             block("PC7_1 PC7_2 PC7_3 PC7_4 PC7_5 PC7_6 PC7_7", "1 2 3 4 5 6 7\n");
+    const std::string text =
+        "INKNAME_5 Orange\n"
+        "ChannelInfo5 \"Green,extra\"\n"
+        "ChannelInfo4 \"Ignored,named already\"\n"
+        "LGOMCCHANNEL7 \"InkName = 'Violet' InkSample = '[10, 20,30]' "
+        "InkSubstitution = 'c80 m90 y0 k5'\"\n"
+        "PRINTER_MODEL \"Proofer 9000\"\n"
+        "PRINTER_FINISHER Cutter 3 4\n"
+        "PRINTER_INK 23 LightBlack 1 2\n"
+        "PRINTER_INK 24 Nothing 5 6\n"
+        "DONTVERIFY\n"
+        "MEDIA_RELATIV_WP \"D50 paper\"\n" +
+        block("PC7_1 PC7_2 PC7_3 PC7_4 PC7_5 PC7_6 PC7_7", "1 2 3 4 5 6 7\n");
     Meas_file file;
     ASSERT_EQ(read(file, false, text), ok);
     const Meas_chart& chart = *file.chart;
@@ -405,13 +414,14 @@ TEST(Meas_cgats_reader, NColorColumns)
 
 TEST(Meas_cgats_reader, SpotColumns)
 {
-    const std::string text = "SPOT_ID \"S1 Reflex Blue\"\n"
-                             "SPOT_ID Green\n" +
-                             block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K SPOT_S1 SPOT_2 IS_SPOT",
-                                   "a 0 0 0 0 50 0 0\n"
-                                   "b 0 0 0 0 20 30 0\n"
-                                   "c 0 0 0 0 0 0 0\n"
-                                   "d 0 0 0 0 0 0 1\n");
+    const std::string text =
+        "SPOT_ID \"S1 Reflex Blue\"\n"
+        "SPOT_ID Green\n" +
+        block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K SPOT_S1 SPOT_2 IS_SPOT",
+              "a 0 0 0 0 50 0 0\n"
+              "b 0 0 0 0 20 30 0\n"
+              "c 0 0 0 0 0 0 0\n"
+              "d 0 0 0 0 0 0 1\n");
     Meas_file file;
     ASSERT_EQ(read(file, false, text), ok);
     const Meas_chart& chart = *file.chart;
@@ -425,9 +435,10 @@ TEST(Meas_cgats_reader, SpotColumns)
     EXPECT_EQ(file.has_spot_values, 1);
 
     // Four spot columns and no process channel: the spots are the channels.
-    const std::string spots_only = "SPOT_ID \"1 Cyan Ink\"\nSPOT_ID \"2 Magenta Ink\"\nSPOT_ID \"3 Yellow Ink\"\n"
-                                   "SPOT_ID \"4 Black Ink\"\n" +
-                                   block("SAMPLE_ID SPOT_1 SPOT_2 SPOT_3 SPOT_4", "1 10 20 30 40\n");
+    const std::string spots_only =
+        "SPOT_ID \"1 Cyan Ink\"\nSPOT_ID \"2 Magenta Ink\"\nSPOT_ID \"3 Yellow Ink\"\n"
+        "SPOT_ID \"4 Black Ink\"\n" +
+        block("SAMPLE_ID SPOT_1 SPOT_2 SPOT_3 SPOT_4", "1 10 20 30 40\n");
     Meas_file spot_file;
     ASSERT_EQ(read(spot_file, false, spots_only), ok);
     EXPECT_EQ(spot_file.chart->color_type, meas_color_cmyk);
@@ -438,21 +449,23 @@ TEST(Meas_cgats_reader, SpotColumns)
 
 TEST(Meas_cgats_reader, PrinterKeywordsFillPrintSettings)
 {
-    const std::string text = "Vrk_PRINTER \"Proof Printer\"\n"
-                             "Vrk_MEDIUM Gloss\n"
-                             "Vrk_PDPI 720\n"
-                             "Vrk_NUM_INKS 8\n"
-                             "Vrk_MAX_DENSITY_k 1,8\n"
-                             "Vrk_MAX_DENSITY_6 1.2\n"
-                             "Vrk_INK_LIMIT_16 CMYK320\n"
-                             "Vrk_INK_LIMIT CMYK280\n"
-                             "Vrk_COMMENT \"Gr\xC3\xBC\xC3\x9F" "e\"\n"
-                             "Vrk_PRINT_PARAMERTER \"mode=\"\"fine\"\"\"\n"
-                             "Vrk_RASTER_ANGLE_USER \"15 75 0\"\n"
-                             "Vrk_ENGINE 3 4\n"
-                             "Vrk_WHITE_INK BACKGROUND=150\n"
-                             "Vrk_GRADATION_C \"0, 0, 0.5, 0.4, 1, 1\"\n" +
-                             block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
+    const std::string text =
+        "Vrk_PRINTER \"Proof Printer\"\n"
+        "Vrk_MEDIUM Gloss\n"
+        "Vrk_PDPI 720\n"
+        "Vrk_NUM_INKS 8\n"
+        "Vrk_MAX_DENSITY_k 1,8\n"
+        "Vrk_MAX_DENSITY_6 1.2\n"
+        "Vrk_INK_LIMIT_16 CMYK320\n"
+        "Vrk_INK_LIMIT CMYK280\n"
+        "Vrk_COMMENT \"Gr\xC3\xBC\xC3\x9F"
+        "e\"\n"
+        "Vrk_PRINT_PARAMERTER \"mode=\"\"fine\"\"\"\n"
+        "Vrk_RASTER_ANGLE_USER \"15 75 0\"\n"
+        "Vrk_ENGINE 3 4\n"
+        "Vrk_WHITE_INK BACKGROUND=150\n"
+        "Vrk_GRADATION_C \"0, 0, 0.5, 0.4, 1, 1\"\n" +
+        block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
     Print_settings settings;
     settings.pdpi = 99;
     settings.quality = 5;  // reset before the read
@@ -533,8 +546,8 @@ TEST(Meas_cgats_reader, UnreadableInkLimitReportsItsError)
     Print_settings settings;
     String_desc messages(dsc_type_w);
     Meas_file file;
-    ASSERT_EQ(read(file, false, "Vrk_INK_LIMIT CMYK401\n" + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n"), &settings,
-                   &messages),
+    ASSERT_EQ(read(file, false, "Vrk_INK_LIMIT CMYK401\n" + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n"),
+                   &settings, &messages),
               ok);
     EXPECT_FALSE(str_w(messages).empty());
     EXPECT_EQ(settings.settings_seen, 1);
@@ -556,7 +569,8 @@ TEST(Meas_cgats_reader, WhiteInkForms)
     for (const Case& c : cases) {
         Print_settings settings;
         Meas_file file;
-        const std::string text = std::string("Vrk_WHITE_INK ") + c.value + "\n" + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
+        const std::string text =
+            std::string("Vrk_WHITE_INK ") + c.value + "\n" + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
         ASSERT_EQ(read(file, false, text, &settings), ok) << c.value;
         EXPECT_EQ(settings.white_ink, 1) << c.value;
         EXPECT_EQ(settings.white_ink_mode, c.mode) << c.value;
@@ -566,12 +580,13 @@ TEST(Meas_cgats_reader, WhiteInkForms)
 
 // An instrument export: header lines, a "Patch" column header with one block of columns per
 // measuring condition, and the data rows right after it.
-const char* const instrument_export = "Date & Time,3/4/2012,10:20:30\r\n"
-                                      "Instrument Configuration,Spectro 2,\"SN,123\"\r\n"
-                                      "Measurement Parameters,Reflectance,Absolute,2 mm,UV,D65_10\r\n"
-                                      "Patch,(M0)L*,a*,b*,(M2)L*,a*,b*,380,390\r\n"
-                                      "P1,90,1,2,91,-1,-2,40,60\r\n"
-                                      "P2,20,1,2,21,3,4,10,20\r\n";
+const char* const instrument_export =
+    "Date & Time,3/4/2012,10:20:30\r\n"
+    "Instrument Configuration,Spectro 2,\"SN,123\"\r\n"
+    "Measurement Parameters,Reflectance,Absolute,2 mm,UV,D65_10\r\n"
+    "Patch,(M0)L*,a*,b*,(M2)L*,a*,b*,380,390\r\n"
+    "P1,90,1,2,91,-1,-2,40,60\r\n"
+    "P2,20,1,2,21,3,4,10,20\r\n";
 
 TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
 {
@@ -621,9 +636,10 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
 
 TEST(Meas_cgats_reader, ActualValuesAndEmissionBlocks)
 {
-    const std::string text = "BEGIN_DATA_ACTUAL_VALUES\nID 42\nCMYK_C 5\nEND_DATA_ACTUAL_VALUES\n"
-                             "BEGIN_DATA_EMISSION\nBEGIN_DATA\n1 2 3\nEND_DATA_EMISSION\n" +
-                             block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
+    const std::string text =
+        "BEGIN_DATA_ACTUAL_VALUES\nID 42\nCMYK_C 5\nEND_DATA_ACTUAL_VALUES\n"
+        "BEGIN_DATA_EMISSION\nBEGIN_DATA\n1 2 3\nEND_DATA_EMISSION\n" +
+        block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
     Meas_file file;
     ASSERT_EQ(read(file, false, text), ok);
     EXPECT_EQ(file.data_id, 42);

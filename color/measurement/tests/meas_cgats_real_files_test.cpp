@@ -109,9 +109,14 @@ TEST(Meas_cgats_real_files, AgreeWithLittleCms)
 {
     const std::string argyll = "/usr/share/color/argyll/ref/";
     const std::string colord = "/usr/share/colord/ti1/";
-    const std::string paths[] = {argyll + "ECI2002.ti2",         argyll + "ECI2002R.ti2",      argyll + "ColorChecker.cie",
-                                 argyll + "QPcard_202.cie",      argyll + "ColorCheckerDC.ti2", argyll + "FograStrip2.ti1",
-                                 argyll + "ColorCheckerPassport.cie", colord + "printer-long.ti1"};
+    const std::string paths[] = {argyll + "ECI2002.ti2",
+                                 argyll + "ECI2002R.ti2",
+                                 argyll + "ColorChecker.cie",
+                                 argyll + "QPcard_202.cie",
+                                 argyll + "ColorCheckerDC.ti2",
+                                 argyll + "FograStrip2.ti1",
+                                 argyll + "ColorCheckerPassport.cie",
+                                 colord + "printer-long.ti1"};
     const Real_file files[] = {
         {paths[0].c_str(), true, meas_color_cmyk, true},  {paths[0].c_str(), false, meas_color_cmyk, true},
         {paths[1].c_str(), true, meas_color_cmyk, true},  {paths[2].c_str(), true, meas_color_cmyk, false},

@@ -61,12 +61,8 @@ TEST(Meas_chart, ChannelCountsChooseTheColourTypeAndStayWithinThePatchValues)
     };
     const Case cases[] = {
         {1, true, meas_color_ncolor, 1},  // one channel is n-colour, not gray
-        {3, true, meas_color_rgb, 3},
-        {4, true, meas_color_cmyk, 4},
-        {7, true, meas_color_ncolor, 7},
-        {32, true, meas_color_ncolor, 32},
-        {0, false, meas_color_cmyk, 4},
-        {33, false, meas_color_cmyk, 4},
+        {3, true, meas_color_rgb, 3},      {4, true, meas_color_cmyk, 4},  {7, true, meas_color_ncolor, 7},
+        {32, true, meas_color_ncolor, 32}, {0, false, meas_color_cmyk, 4}, {33, false, meas_color_cmyk, 4},
         {-5, false, meas_color_cmyk, 4},
     };
     for (const Case& c : cases) {
@@ -210,24 +206,30 @@ TEST(Meas_chart, AppendedIdsFollowEveryChangeOfTheIdsInUse)
              c.patch_at(4)->id = 2;
          },
          5},
-        {"the largest removed", [&](Meas_chart& c) {
+        {"the largest removed",
+         [&](Meas_chart& c) {
              append(c, five);
              c.remove_patches(4, 1);
-         }, 5},
-        {"a smaller one removed", [&](Meas_chart& c) {
+         },
+         5},
+        {"a smaller one removed",
+         [&](Meas_chart& c) {
              append(c, five);
              c.remove_patches(0, 2);
-         }, 6},
+         },
+         6},
         {"the largest removed in a set",
          [&](Meas_chart& c) {
              append(c, five);
              c.remove_patches(std::vector<std::int32_t>{1, 4});
          },
          5},
-        {"the patches in use cut", [&](Meas_chart& c) {
+        {"the patches in use cut",
+         [&](Meas_chart& c) {
              append(c, five);
              c.set_patch_count(2);
-         }, 3},
+         },
+         3},
         {"slots a reader filled taken into use",
          [&](Meas_chart& c) {
              ASSERT_EQ(c.reserve_patches(10), 1);
@@ -253,10 +255,12 @@ TEST(Meas_chart, AppendedIdsFollowEveryChangeOfTheIdsInUse)
              ASSERT_EQ(c.assign(other), 1);
          },
          8},
-        {"patches freed", [&](Meas_chart& c) {
+        {"patches freed",
+         [&](Meas_chart& c) {
              append(c, five);
              c.free_patches();
-         }, 1},
+         },
+         1},
         {"ids below 1 only",
          [&](Meas_chart& c) {
              append(c, {{0, 0, 0, 0}});

@@ -25,8 +25,8 @@ void add_numbered_patches(Meas_file& file, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i) {
         const std::string name = "P" + std::to_string(i);
         const Float3 lab{static_cast<float>(i), 0.0F, 0.0F};
-        ASSERT_EQ(file.add_patch(std::vector<float>{static_cast<float>(i), 0, 0, 0}, &lab, nullptr, 0,
-                                 &N(name.c_str()), -1, nullptr),
+        ASSERT_EQ(file.add_patch(std::vector<float>{static_cast<float>(i), 0, 0, 0}, &lab, nullptr, 0, &N(name.c_str()),
+                                 -1, nullptr),
                   1U);
     }
 }

@@ -90,9 +90,10 @@ TEST_F(IsisXml, PageSlotsBeforeTransposition)
     const Case cases[] = {{"Row", 11, 7}, {"other", 11, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.priority);
-        ASSERT_EQ(read(chart("colorSpace=\"cmyk\"",
-                             page(3, 4, std::string("totalPatches=\"10\" Priority=\"") + c.priority + "\"", patches(10)))),
-                  1);
+        ASSERT_EQ(
+            read(chart("colorSpace=\"cmyk\"",
+                       page(3, 4, std::string("totalPatches=\"10\" Priority=\"") + c.priority + "\"", patches(10)))),
+            1);
         ASSERT_EQ(file.chart->patch_count(), 12);
         EXPECT_EQ(first_value(c.empty_a), 0.0F);
         EXPECT_EQ(first_value(c.empty_b), 0.0F);

@@ -19,8 +19,16 @@ using text_test::str_w;
 TEST(Meas_keywords, NamesGiveNumbers)
 {
     const std::pair<const char*, int> illuminants[] = {
-        {"d65", 7}, {"D65 (daylight, 6504 K)", 7}, {"  F11  (TL84)", 16}, {"Q", 5}, {"TL84", 5}, {"", 5},
-        {"blackbody", 19}, {"U30", 18}, {"A", 1}, {nullptr, 5},
+        {"d65", 7},
+        {"D65 (daylight, 6504 K)", 7},
+        {"  F11  (TL84)", 16},
+        {"Q", 5},
+        {"TL84", 5},
+        {"", 5},
+        {"blackbody", 19},
+        {"U30", 18},
+        {"A", 1},
+        {nullptr, 5},
     };
     for (const auto& [name, number] : illuminants) {
         EXPECT_EQ(meas_illuminant_from_name(name), number) << (name != nullptr ? name : "null");
@@ -67,7 +75,8 @@ TEST(Meas_keywords, NumbersGiveNames)
 
 TEST(Meas_keywords, Observers)
 {
-    const std::pair<const char*, int> texts[] = {{"10", 10}, {"10.0", 10}, {" 10 deg", 10}, {"2", 2}, {"15", 2}, {"", 2}, {nullptr, 2}};
+    const std::pair<const char*, int> texts[] = {{"10", 10}, {"10.0", 10}, {" 10 deg", 10}, {"2", 2},
+                                                 {"15", 2},  {"", 2},      {nullptr, 2}};
     for (const auto& [text, observer] : texts) {
         EXPECT_EQ(meas_observer_from_text(text), observer) << (text != nullptr ? text : "null");
     }
@@ -120,11 +129,24 @@ TEST(Meas_keywords, SourceTextSetsTheConditions)
 TEST(Meas_keywords, NumberRule)
 {
     const std::pair<const char*, float> cases[] = {
-        {"12,5", 12.5F}, {"95.3%", 95.3F}, {"+5", 0.0F}, {"abc", 0.0F}, {"1,234.5", 1.234F}, {"-0.5", -0.5F},
-        {"1e2", 100.0F}, {"e5", 0.0F}, {"", 0.0F}, {" 7", 0.0F},
+        {"12,5", 12.5F},
+        {"95.3%", 95.3F},
+        {"+5", 0.0F},
+        {"abc", 0.0F},
+        {"1,234.5", 1.234F},
+        {"-0.5", -0.5F},
+        {"1e2", 100.0F},
+        {"e5", 0.0F},
+        {"", 0.0F},
+        {" 7", 0.0F},
         // Signed exponents, as printf's "%e" writes them; a '+' elsewhere ends the number.
-        {"1.234500e+01", 12.345F}, {"1.5E+5", 150000.0F}, {"-2,5e+00", -2.5F}, {"1.2345e-01", 0.12345F},
-        {"5e+", 5.0F}, {"1+2", 1.0F}, {"1e++2", 1.0F},
+        {"1.234500e+01", 12.345F},
+        {"1.5E+5", 150000.0F},
+        {"-2,5e+00", -2.5F},
+        {"1.2345e-01", 0.12345F},
+        {"5e+", 5.0F},
+        {"1+2", 1.0F},
+        {"1e++2", 1.0F},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_FLOAT_EQ(meas_text_float(text), value) << text;
@@ -165,8 +187,8 @@ TEST(Meas_keywords, UnreadableDatesGiveZeroAndTheCreationText)
 {
     Scoped_time_zone zone("Europe/Berlin");
     const std::pair<const char*, const char*> cases[] = {
-        {"yesterday", "noon"}, {"Apr", ""}, {"April", "2012"}, {"Xyz 3 2012", ""}, {"3/4", "10:00:00"},
-        {"-2147483648/1/-2147483648", ""},
+        {"yesterday", "noon"}, {"Apr", ""},         {"April", "2012"},
+        {"Xyz 3 2012", ""},    {"3/4", "10:00:00"}, {"-2147483648/1/-2147483648", ""},
     };
     for (const auto& [date, time] : cases) {
         String_desc creation;

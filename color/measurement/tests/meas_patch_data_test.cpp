@@ -24,8 +24,7 @@ TEST(PatchData, CmykTextStoresLabelledLabRecords)
 {
     Meas_file file;
     ASSERT_EQ(file.reserve(0), 1);
-    const std::string text =
-        patch_text("COLOR_SPACE_NAME\ncmyk\n", "3", "95.1 -0.5 2.25\n50 60 -70\n16.5 0 0.5\n");
+    const std::string text = patch_text("COLOR_SPACE_NAME\ncmyk\n", "3", "95.1 -0.5 2.25\n50 60 -70\n16.5 0 0.5\n");
     ASSERT_EQ(file.read_patch_data(text.c_str()), 1);
     ASSERT_EQ(file.values->count(), 3);
     const Meas_value& second = *file.values->record_at(1);

@@ -286,10 +286,10 @@ void pairwise_merge(Meas_file& file)
 
 // How a random record's device values are drawn.
 enum class Draw {
-    few_levels,     // each value one of 0, 50, 100: most patches have duplicates
-    signed_zeros,   // 0 and -0 (equal values) and 100
-    not_a_number,   // few levels, with a value here and there that is not a number
-    anywhere,       // 0 .. 100: hardly a duplicate
+    few_levels,    // each value one of 0, 50, 100: most patches have duplicates
+    signed_zeros,  // 0 and -0 (equal values) and 100
+    not_a_number,  // few levels, with a value here and there that is not a number
+    anywhere,      // 0 .. 100: hardly a duplicate
 };
 
 // A record of `patches` patches of `channels` device values, each with its own name, Lab, spectral

@@ -45,17 +45,27 @@ struct Split_case {
 TEST(Meas_text_scanner, SplitsLinesIntoTokens)
 {
     const Split_case cases[] = {
-        {"blank and tab separate CGATS tokens", false, "KEY  value\tmore\r\nNEXT 1\n", {{"KEY", "value", "more"}, {"NEXT", "1"}}},
+        {"blank and tab separate CGATS tokens",
+         false,
+         "KEY  value\tmore\r\nNEXT 1\n",
+         {{"KEY", "value", "more"}, {"NEXT", "1"}}},
         {"a quoted CGATS token keeps its blanks", false, "DESCRIPTOR \"a b  c\"\n", {{"DESCRIPTOR", "a b  c"}}},
         {"a comma-separated line in a CGATS file is one token", false, "a,\"b,c\",d\n", {{"a,\"b,c\",d"}}},
-        {"the closing quote ends its token, the comma after it opens an empty one", true, "a,\"b,c\",d\n",
+        {"the closing quote ends its token, the comma after it opens an empty one",
+         true,
+         "a,\"b,c\",d\n",
          {{"a", "b,c", "", "d"}}},
         {"two commas give an empty token", true, "a,,b\n", {{"a", "", "b"}}},
-        {"a tab outside quotes makes blanks separators on that line only", true, "a b\tc,d\ne,f\n",
+        {"a tab outside quotes makes blanks separators on that line only",
+         true,
+         "a b\tc,d\ne,f\n",
          {{"a", "b", "c,d"}, {"e", "f"}}},
         {"a tab inside quotes does not", true, "\"a\tb\",c\n", {{"a\tb", "", "c"}}},
         {"a doubled quote stays doubled", false, "X \"say \"\"hi\"\"\"\n", {{"X", "say \"\"hi\"\""}}},
-        {"a quote left open ends at the line end", false, "X \"open text\nNEXT line\n", {{"X", "open text"}, {"NEXT", "line"}}},
+        {"a quote left open ends at the line end",
+         false,
+         "X \"open text\nNEXT line\n",
+         {{"X", "open text"}, {"NEXT", "line"}}},
         {"a comment ends the tokens", false, "two words # a remark\n", {{"two", "words"}}},
         {"a hash inside quotes is text", false, "X \"#1\" y\n", {{"X", "#1", "y"}}},
         {"a hash inside a word starts the comment", false, "ab#cd ef\n", {{"ab"}}},
@@ -190,14 +200,12 @@ TEST(Meas_text_scanner, AccessorsReadTokens)
 TEST(Meas_text_scanner, TellsWellFormedUtf8)
 {
     const std::pair<const char*, int> cases[] = {
-        {"plain ASCII", 1},
-        {"K\xC3\xA4se", 1},          // ä
-        {"\xE2\x82\xAC", 1},         // €
-        {"cut off \xE2\x82", 0},     // a sequence cut by the end is not UTF-8
-        {"Ros\xE9", 0},              // Windows-1252 text ending in an accented letter
-        {"K\xE4se", 0},              // Windows-1252 ä
-        {"stray \x80 byte", 0},
-        {"\xC3(", 0},                // wrong continuation
+        {"plain ASCII", 1},      {"K\xC3\xA4se", 1},  // ä
+        {"\xE2\x82\xAC", 1},                          // €
+        {"cut off \xE2\x82", 0},                      // a sequence cut by the end is not UTF-8
+        {"Ros\xE9", 0},                               // Windows-1252 text ending in an accented letter
+        {"K\xE4se", 0},                               // Windows-1252 ä
+        {"stray \x80 byte", 0},  {"\xC3(", 0},        // wrong continuation
     };
     for (const auto& [text, utf8] : cases) {
         Meas_text_scanner s;

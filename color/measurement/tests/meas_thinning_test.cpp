@@ -229,13 +229,13 @@ std::vector<std::int32_t> matrix_removals(const std::vector<float>& values, std:
 
 // How a random set's values are drawn.
 enum class Spread {
-    uniform,         // anywhere in 0 .. 100: hardly a tie
-    grid,            // on the 10 % grid: many equal distances and equal weights
-    halving,         // halving points and odd tints mixed: weights of every kind
-    near_twins,      // grid points each followed by a twin 0.3 off in one channel
-    exact_twins,     // grid points each followed, somewhere later, by an exact copy
-    not_a_number,    // the grid with a value here and there that is not a number
-    far_apart,       // the grid with some patches so far out that their distances never count
+    uniform,       // anywhere in 0 .. 100: hardly a tie
+    grid,          // on the 10 % grid: many equal distances and equal weights
+    halving,       // halving points and odd tints mixed: weights of every kind
+    near_twins,    // grid points each followed by a twin 0.3 off in one channel
+    exact_twins,   // grid points each followed, somewhere later, by an exact copy
+    not_a_number,  // the grid with a value here and there that is not a number
+    far_apart,     // the grid with some patches so far out that their distances never count
 };
 
 std::vector<float> random_values(std::mt19937& random, Spread spread, std::int32_t patches, std::int32_t channels)

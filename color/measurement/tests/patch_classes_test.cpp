@@ -125,9 +125,9 @@ TEST(Patch_classes, ChromaticStepsAreExactlyTheReferenceSets)
         bool step;
     };
     const Case cases[] = {
-        {{25, 0, 0, 0}, true},    {{25, 25, 0, 0}, false},   {{100, 0, 0, 70}, true},
-        {{40, 100, 0, 70}, false}, {{40, 100, 0, 80}, true},  {{0, 0, 0, 20}, false},
-        {{10, 10, 10, 0}, false}, {{100, 100, 0, 100}, true}, {{0, 0, 0, 0}, true},
+        {{25, 0, 0, 0}, true},     {{25, 25, 0, 0}, false},    {{100, 0, 0, 70}, true},
+        {{40, 100, 0, 70}, false}, {{40, 100, 0, 80}, true},   {{0, 0, 0, 20}, false},
+        {{10, 10, 10, 0}, false},  {{100, 100, 0, 100}, true}, {{0, 0, 0, 0}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(one_patch(4, c.values)->is_chromatic_step(0), c.step)
@@ -148,13 +148,10 @@ TEST(Patch_classes, GrayBalanceWantsMagentaNearYellowAndNearCyan)
     const Case cases[] = {
         {{50, 40, 41, 0}, false, true},   // ratio 80
         {{50, 25, 25, 0}, false, false},  // ratio 50
-        {{40, 40, 40, 0}, false, true},
-        {{40, 40, 40, 0}, true, false},
-        {{50, 40, 44, 0}, false, false},  // magenta and yellow 4 apart
-        {{50, 40, 43, 0}, false, true},
-        {{50, 29.5F, 29.5F, 0}, false, false},  // ratio 59 exactly
-        {{50, 40, 40, 1}, false, false},
-        {{0, 0, 0, 0}, false, false},
+        {{40, 40, 40, 0}, false, true},  {{40, 40, 40, 0}, true, false},
+        {{50, 40, 44, 0}, false, false},                                         // magenta and yellow 4 apart
+        {{50, 40, 43, 0}, false, true},  {{50, 29.5F, 29.5F, 0}, false, false},  // ratio 59 exactly
+        {{50, 40, 40, 1}, false, false}, {{0, 0, 0, 0}, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(one_patch(4, c.values)->is_gray_balance(0, c.strict), c.gray)

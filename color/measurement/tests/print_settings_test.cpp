@@ -97,7 +97,7 @@ TEST(PrintSettings, ScaleLevels)
         std::u16string_view text;
     };
     const Case cases[] = {
-        {0, 0.99F, true, u"99 %"}, {1, 0.98F, true, u"98 %"}, {2, 0.95F, true, u"95 %"},
+        {0, 0.99F, true, u"99 %"}, {1, 0.98F, true, u"98 %"},  {2, 0.95F, true, u"95 %"},
         {3, 1.0F, false, u"kept"}, {-1, 1.0F, false, u"kept"},
     };
     for (const Case& c : cases) {

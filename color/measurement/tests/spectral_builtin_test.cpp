@@ -134,10 +134,10 @@ TEST(Spectral_builtin, IlluminantsFollowTheCieTables)
         std::int32_t number;
         float value;
     };
-    for (const At_560 c : {At_560{spec_illuminant_a, 100.0F}, At_560{spec_illuminant_b, 102.8F},
-                           At_560{spec_illuminant_c, 105.3F}, At_560{spec_illuminant_d50, 100.0F},
-                           At_560{spec_illuminant_d65, 100.0F}, At_560{spec_illuminant_f2, 16.16F},
-                           At_560{spec_illuminant_blackbody, 100.0F}}) {
+    for (const At_560 c :
+         {At_560{spec_illuminant_a, 100.0F}, At_560{spec_illuminant_b, 102.8F}, At_560{spec_illuminant_c, 105.3F},
+          At_560{spec_illuminant_d50, 100.0F}, At_560{spec_illuminant_d65, 100.0F}, At_560{spec_illuminant_f2, 16.16F},
+          At_560{spec_illuminant_blackbody, 100.0F}}) {
         EXPECT_FLOAT_EQ(spec_builtin_illuminant_record(c.number).values[44], c.value) << c.number;
     }
 }
@@ -148,7 +148,8 @@ TEST(Spectral_builtin, ObserversFollowTheCieTables)
         std::int32_t observer;
         const char* file;
     };
-    for (const Case c : {Case{spec_observer_2deg, "cmf/CIE1931-2deg-XYZ.cmf"}, Case{spec_observer_10deg, "cmf/CIE1964-10deg-XYZ.cmf"}}) {
+    for (const Case c : {Case{spec_observer_2deg, "cmf/CIE1931-2deg-XYZ.cmf"},
+                         Case{spec_observer_10deg, "cmf/CIE1964-10deg-XYZ.cmf"}}) {
         const Cie_table table = read_cie_table(c.file);
         for (std::int32_t channel = 0; channel < 3; ++channel) {
             // The tables are given to seven significant digits, which floats hold.
@@ -239,7 +240,8 @@ TEST(Spectral_builtin, WhitePointsFromTheSpectra)
     const Spectral_builtin& u30 = spec_builtin_illuminant_record(spec_illuminant_u30);
     std::array<float, 3> sums{};
     for (std::size_t k = 0; k < 3; ++k) {
-        const Spectral_builtin& channel = spec_builtin_observer_record(spec_observer_10deg, static_cast<std::int32_t>(k));
+        const Spectral_builtin& channel =
+            spec_builtin_observer_record(spec_observer_10deg, static_cast<std::int32_t>(k));
         for (std::int32_t j = 0; j < u30.samples; ++j) {
             sums[k] += u30.values[j] * channel.values[4 + 2 * j];
         }
@@ -257,12 +259,12 @@ TEST(Spectral_builtin, TabulatedWhitePoints)
         Float3 expected;
     };
     const Case cases[] = {
-        {spec_illuminant_a, {109.85F, 100.0F, 35.58F}},     {spec_illuminant_b, {96.42F, 100.0F, 82.49F}},
-        {spec_illuminant_c, {98.07F, 100.0F, 118.23F}},     {spec_illuminant_d55, {95.6F, 100.0F, 92.14F}},
-        {spec_illuminant_d65, {95.04F, 100.0F, 108.89F}},   {spec_illuminant_d75, {94.96F, 100.0F, 122.61F}},
-        {spec_illuminant_d93, {95.28F, 100.0F, 141.41F}},   {spec_illuminant_e, {100.0F, 100.0F, 100.0F}},
-        {spec_illuminant_f2, {99.1869F, 100.0F, 67.3944F}}, {spec_illuminant_f7, {95.0392F, 100.0F, 108.746F}},
-        {spec_illuminant_f11, {100.963F, 100.0F, 64.3522F}}, {spec_illuminant_u30, {96.42F, 100.0F, 82.49F}},
+        {spec_illuminant_a, {109.85F, 100.0F, 35.58F}},        {spec_illuminant_b, {96.42F, 100.0F, 82.49F}},
+        {spec_illuminant_c, {98.07F, 100.0F, 118.23F}},        {spec_illuminant_d55, {95.6F, 100.0F, 92.14F}},
+        {spec_illuminant_d65, {95.04F, 100.0F, 108.89F}},      {spec_illuminant_d75, {94.96F, 100.0F, 122.61F}},
+        {spec_illuminant_d93, {95.28F, 100.0F, 141.41F}},      {spec_illuminant_e, {100.0F, 100.0F, 100.0F}},
+        {spec_illuminant_f2, {99.1869F, 100.0F, 67.3944F}},    {spec_illuminant_f7, {95.0392F, 100.0F, 108.746F}},
+        {spec_illuminant_f11, {100.963F, 100.0F, 64.3522F}},   {spec_illuminant_u30, {96.42F, 100.0F, 82.49F}},
         {spec_illuminant_blackbody, {96.42F, 100.0F, 82.49F}}, {0, {96.42F, 100.0F, 82.49F}},
     };
     for (const Case& c : cases) {

@@ -142,8 +142,8 @@ TEST(Spectral_table, RemoveRowsMovesLaterRowsDownAndRefusesRangesOutsideTheRows)
         std::int32_t first;
         std::int32_t count;
     };
-    for (const Range r : {Range{-1, 1}, Range{3, 2}, Range{0, 0}, Range{1, -1},
-                          Range{2, std::numeric_limits<std::int32_t>::max()}}) {
+    for (const Range r :
+         {Range{-1, 1}, Range{3, 2}, Range{0, 0}, Range{1, -1}, Range{2, std::numeric_limits<std::int32_t>::max()}}) {
         Spectral_table unchanged = original;
         unchanged.remove_rows(r.first, r.count);
         EXPECT_EQ(unchanged.rows(), 4) << r.first << "," << r.count;
@@ -234,8 +234,9 @@ TEST(Spectral_table, BlendsAreWeightedMeans)
         std::int32_t other_weight;
         std::vector<float> expected;
     };
-    for (const Case& c : {Case{1, 1, {2, 4}}, Case{3, 1, {3, 4}}, Case{1, 3, {1, 4}},
-                          Case{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), {2, 4}}}) {
+    for (const Case& c :
+         {Case{1, 1, {2, 4}}, Case{3, 1, {3, 4}}, Case{1, 3, {1, 4}},
+          Case{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), {2, 4}}}) {
         Spectral_table table = make_table(380.0F, 10.0F, {{4, 4}, {0, 0}});
         ASSERT_EQ(table.blend_row(0, c.weight, other, 0, c.other_weight), 1);
         EXPECT_EQ(row_of(table, 0), c.expected) << c.weight << ":" << c.other_weight;

@@ -18,7 +18,8 @@ namespace {
 using Four_words = std::array<std::uint16_t, 4>;
 
 // The D65 sRGB matrix (XYZ 0..1 to linear RGB).
-const std::vector<float> srgb_matrix{3.2406F, -1.5372F, -0.4986F, -0.9689F, 1.8758F, 0.0415F, 0.0557F, -0.2040F, 1.0570F};
+const std::vector<float> srgb_matrix{3.2406F, -1.5372F, -0.4986F, -0.9689F, 1.8758F,
+                                     0.0415F, 0.0557F,  -0.2040F, 1.0570F};
 
 // A version-5 file: an RGB table whose node holds inverted RGB as Y, M, C with K 0, the sRGB matrix,
 // and either a CMY-64 correction or a 4-D table of three points per axis.
@@ -53,8 +54,8 @@ dat_fixture::Dat_spec press_spec(bool four_d)
                     for (int d = 0; d < 3; ++d) {
                         const int axis[4] = {a, b, c, d};
                         for (int k = 0; k < 4; ++k) {
-                            spec.k_or_4d_table[static_cast<std::size_t>(1024 + 4 * (((a * 3 + b) * 3 + c) * 3 + d) + k)] =
-                                static_cast<std::uint8_t>(axis[k] * 115);
+                            spec.k_or_4d_table[static_cast<std::size_t>(1024 + 4 * (((a * 3 + b) * 3 + c) * 3 + d) +
+                                                                        k)] = static_cast<std::uint8_t>(axis[k] * 115);
                         }
                     }
                 }

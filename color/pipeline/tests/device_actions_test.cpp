@@ -111,10 +111,10 @@ TEST(Device_actions, LabThroughTheDefaultDisplayConversion)
     V1_lab_to_cmyk to_cmyk;
     const Words lab{42000, 40000, 20000};  // L* 64.1, a* 27.6, b* -50.2
     std::array<float, 3> expected{};
-    static_cast<void>(cc_default_lab_to_display_rgb(
-        std::array<float, 3>{static_cast<float>(42000 / 655.35), static_cast<float>(40000 / 257.0 - 128),
-                             static_cast<float>(20000 / 257.0 - 128)},
-        expected));
+    static_cast<void>(cc_default_lab_to_display_rgb(std::array<float, 3>{static_cast<float>(42000 / 655.35),
+                                                                         static_cast<float>(40000 / 257.0 - 128),
+                                                                         static_cast<float>(20000 / 257.0 - 128)},
+                                                    expected));
     const Words rgb = run16_sized(to_rgb, lab, 3);
     const Words cmyk = run16_sized(to_cmyk, lab, 4);
     for (std::size_t c = 0; c < 3; ++c) {
@@ -126,7 +126,8 @@ TEST(Device_actions, LabThroughTheDefaultDisplayConversion)
     const Bytes lab8{163, 156, 78};  // L* 63.9, a* 28, b* -50
     const Bytes rgb8 = run8_sized(to_rgb, lab8, 3);
     const Bytes cmyk8 = run8_sized(to_cmyk, lab8, 4);
-    static_cast<void>(cc_default_lab_to_display_rgb(std::array<float, 3>{static_cast<float>(163 / 2.55), 28, -50}, expected));
+    static_cast<void>(
+        cc_default_lab_to_display_rgb(std::array<float, 3>{static_cast<float>(163 / 2.55), 28, -50}, expected));
     for (std::size_t c = 0; c < 3; ++c) {
         EXPECT_EQ(rgb8[c], static_cast<std::uint8_t>(expected[c] + 0.5F)) << c;
         EXPECT_EQ(cmyk8[c], 255 - rgb8[c]) << c;
@@ -154,9 +155,9 @@ TEST(Device_actions, PreviewTablePath)
 
     preview_lookup(*table, Words{0, 0, 0, 0x8000}.data(), expected.data());
     EXPECT_EQ(run16_sized(bw, {0x8000}, 3), expected);
-    EXPECT_EQ(run8_sized(bw, {0x80}, 3), (Bytes{static_cast<std::uint8_t>(expected[0] / 257),
-                                         static_cast<std::uint8_t>(expected[1] / 257),
-                                         static_cast<std::uint8_t>(expected[2] / 257)}));
+    EXPECT_EQ(run8_sized(bw, {0x80}, 3),
+              (Bytes{static_cast<std::uint8_t>(expected[0] / 257), static_cast<std::uint8_t>(expected[1] / 257),
+                     static_cast<std::uint8_t>(expected[2] / 257)}));
 
     // Back to the formula when the table is taken away.
     cmyk.set_converter(nullptr);

@@ -90,10 +90,10 @@ Colorant_list list(std::initializer_list<std::string_view> names, std::initializ
             }
         }
         const Color_value plain = spot(name);
-        const Color_value* colour = name == "C"   ? &statics.cyan
-                                    : name == "M" ? &statics.magenta
-                                    : name == "Y" ? &statics.yellow
-                                    : name == "K" ? &statics.black
+        const Color_value* colour = name == "C"        ? &statics.cyan
+                                    : name == "M"      ? &statics.magenta
+                                    : name == "Y"      ? &statics.yellow
+                                    : name == "K"      ? &statics.black
                                     : found != nullptr ? found
                                                        : &plain;
         EXPECT_EQ(l.add(colour), 1);
@@ -150,24 +150,78 @@ struct Mapping_case {
 TEST_F(Separation_mapper_test, MapsAddsSpreadsAndDropsInputs)
 {
     const std::vector<Mapping_case> cases = {
-        {"two inputs onto one channel saturate", list({"Gold", "Gold"}), list({"Gold"}), 0, {200, 100}, {255},
-         {51400, 25700}, {65535}},
-        {"a spot spread by its make-up", list({"Flame"}, {half_magenta_spot}), list({"C", "M", "Y", "K"}), 2, {200},
-         {200, 100, 0, 0}, {51400}, {51400, 25700, 0, 0}},
-        {"a spread input of 0 adds nothing", list({"C", "Flame"}, {half_magenta_spot}), list({"C", "M", "Y", "K"}), 2,
-         {7, 0}, {7, 0, 0, 0}, {7, 0}, {7, 0, 0, 0}},
-        {"spread onto a saturated channel", list({"C", "Flame"}, {half_magenta_spot}), list({"C", "M", "Y", "K"}), 2,
-         {100, 200}, {255, 100, 0, 0}, {30000, 51400}, {65535, 25700, 0, 0}},
-        {"\"None\" is dropped, not spread", list({"None", "C"}), list({"C", "M", "Y", "K"}), 2, {255, 9},
-         {9, 0, 0, 0}, {65535, 9}, {9, 0, 0, 0}},
-        {"mode 0 drops the unmatched", list({"Flame", "K"}, {half_magenta_spot}), list({"C", "M", "Y", "K"}), 0,
-         {200, 3}, {0, 0, 0, 3}, {51400, 3}, {0, 0, 0, 3}},
-        {"another mode drops the unmatched", list({"Flame", "K"}, {half_magenta_spot}), list({"C", "M", "Y", "K"}), 5,
-         {200, 3}, {0, 0, 0, 3}, {51400, 3}, {0, 0, 0, 3}},
-        {"an output without Yellow loses the yellow share", list({"Lemon", "C"}, {lemon}), list({"C", "M", "K"}), 2,
-         {200, 4}, {4, 0, 0}, {51400, 4}, {4, 0, 0}},
-        {"channels move to the output's order", list({"Gold", "C", "K"}), list({"K", "C", "Gold", "Silver"}), 0,
-         {1, 2, 3}, {3, 2, 1, 0}, {1000, 2000, 3000}, {3000, 2000, 1000, 0}},
+        {"two inputs onto one channel saturate",
+         list({"Gold", "Gold"}),
+         list({"Gold"}),
+         0,
+         {200, 100},
+         {255},
+         {51400, 25700},
+         {65535}},
+        {"a spot spread by its make-up",
+         list({"Flame"}, {half_magenta_spot}),
+         list({"C", "M", "Y", "K"}),
+         2,
+         {200},
+         {200, 100, 0, 0},
+         {51400},
+         {51400, 25700, 0, 0}},
+        {"a spread input of 0 adds nothing",
+         list({"C", "Flame"}, {half_magenta_spot}),
+         list({"C", "M", "Y", "K"}),
+         2,
+         {7, 0},
+         {7, 0, 0, 0},
+         {7, 0},
+         {7, 0, 0, 0}},
+        {"spread onto a saturated channel",
+         list({"C", "Flame"}, {half_magenta_spot}),
+         list({"C", "M", "Y", "K"}),
+         2,
+         {100, 200},
+         {255, 100, 0, 0},
+         {30000, 51400},
+         {65535, 25700, 0, 0}},
+        {"\"None\" is dropped, not spread",
+         list({"None", "C"}),
+         list({"C", "M", "Y", "K"}),
+         2,
+         {255, 9},
+         {9, 0, 0, 0},
+         {65535, 9},
+         {9, 0, 0, 0}},
+        {"mode 0 drops the unmatched",
+         list({"Flame", "K"}, {half_magenta_spot}),
+         list({"C", "M", "Y", "K"}),
+         0,
+         {200, 3},
+         {0, 0, 0, 3},
+         {51400, 3},
+         {0, 0, 0, 3}},
+        {"another mode drops the unmatched",
+         list({"Flame", "K"}, {half_magenta_spot}),
+         list({"C", "M", "Y", "K"}),
+         5,
+         {200, 3},
+         {0, 0, 0, 3},
+         {51400, 3},
+         {0, 0, 0, 3}},
+        {"an output without Yellow loses the yellow share",
+         list({"Lemon", "C"}, {lemon}),
+         list({"C", "M", "K"}),
+         2,
+         {200, 4},
+         {4, 0, 0},
+         {51400, 4},
+         {4, 0, 0}},
+        {"channels move to the output's order",
+         list({"Gold", "C", "K"}),
+         list({"K", "C", "Gold", "Silver"}),
+         0,
+         {1, 2, 3},
+         {3, 2, 1, 0},
+         {1000, 2000, 3000},
+         {3000, 2000, 1000, 0}},
     };
     for (const Mapping_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,8 +314,8 @@ TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
 
     // Brass is written onto Gold; Rust becomes a process colour, which spreads it and every later
     // unmatched input although the mode asked for dropping.
-    const auto action = sep_new_mapper(list({"Brass", "Rust", "Lemon"}, {lemon}), list({"C", "M", "Y", "K", "Gold"}),
-                                       0, &separation);
+    const auto action =
+        sep_new_mapper(list({"Brass", "Rust", "Lemon"}, {lemon}), list({"C", "M", "Y", "K", "Gold"}), 0, &separation);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(rules.asked, (std::vector<std::string>{"Brass", "Rust", "Lemon"}));
     const auto entries = action->entries();
@@ -273,8 +327,7 @@ TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
     EXPECT_EQ(run(*action, Bytes{7, 200, 50}, 5), (Bytes{200, 100, 50, 0, 7}));
 
     // Before the switch an unmatched input is still dropped.
-    const auto dropped =
-        sep_new_mapper(list({"Lemon", "Rust"}, {lemon}), list({"C", "M", "Y", "K"}), 0, &separation);
+    const auto dropped = sep_new_mapper(list({"Lemon", "Rust"}, {lemon}), list({"C", "M", "Y", "K"}), 0, &separation);
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->entries()[0].position, sep_position_dropped);
     EXPECT_EQ(dropped->entries()[1].position, sep_position_spread);
@@ -282,8 +335,8 @@ TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
 
 TEST_F(Separation_mapper_test, MapChannelFlagsFollowsDirectInputsOnly)
 {
-    const auto action = sep_new_mapper(list({"Gold", "C", "Lemon"}, {lemon}), list({"C", "M", "Y", "K", "Gold"}), 2,
-                                       nullptr);
+    const auto action =
+        sep_new_mapper(list({"Gold", "C", "Lemon"}, {lemon}), list({"C", "M", "Y", "K", "Gold"}), 2, nullptr);
     ASSERT_NE(action, nullptr);
     const Bytes in_attributes = {10, 11, 12};
     struct Case {
@@ -310,10 +363,16 @@ TEST_F(Separation_mapper_test, CmykSpotsMappingPutsProcessChannelsFirstAtBothDep
         Bytes expected;
     };
     const std::vector<Case> cases = {
-        {"a spot before the process inks", list({"Gold", "C", "M", "Y", "K"}), list({"C", "M", "Y", "K", "Gold"}),
-         {1, 2, 3, 4, 5}, {2, 3, 4, 5, 1}},
-        {"two spots exchanged", list({"C", "M", "Y", "K", "Gold", "Silver"}),
-         list({"C", "M", "Y", "K", "Silver", "Gold"}), {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 6, 5}},
+        {"a spot before the process inks",
+         list({"Gold", "C", "M", "Y", "K"}),
+         list({"C", "M", "Y", "K", "Gold"}),
+         {1, 2, 3, 4, 5},
+         {2, 3, 4, 5, 1}},
+        {"two spots exchanged",
+         list({"C", "M", "Y", "K", "Gold", "Silver"}),
+         list({"C", "M", "Y", "K", "Silver", "Gold"}),
+         {1, 2, 3, 4, 5, 6},
+         {1, 2, 3, 4, 6, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,14 +427,38 @@ struct Simple_case {
 TEST_F(Separation_mapper_test, SimpleMappingMatchesSixColourInksAndAppendsTheRest)
 {
     const std::vector<Simple_case> cases = {
-        {"CMYK and a spot onto CMYK", list({"C", "M", "Y", "K", "Gold"}), list({"C", "M", "Y", "K"}),
-         {0, 1, 2, 3, 4}, 5, false, 4, true},
-        {"the six-colour name onto the plain one", list({"Hexachrome Orange"}), list({"K", "Orange"}), {1}, 2, true,
-         1, true},
-        {"the plain name onto the six-colour one", list({"Green"}), list({"Hexachrome Green", "K"}), {0}, 2, true, 1,
+        {"CMYK and a spot onto CMYK",
+         list({"C", "M", "Y", "K", "Gold"}),
+         list({"C", "M", "Y", "K"}),
+         {0, 1, 2, 3, 4},
+         5,
+         false,
+         4,
          true},
-        {"process Cyan onto a renamed output Cyan", list({"Hexachrome Cyan", "C"}), list({"C", "M"}), {0, 0}, 2,
-         true, 2, true},
+        {"the six-colour name onto the plain one",
+         list({"Hexachrome Orange"}),
+         list({"K", "Orange"}),
+         {1},
+         2,
+         true,
+         1,
+         true},
+        {"the plain name onto the six-colour one",
+         list({"Green"}),
+         list({"Hexachrome Green", "K"}),
+         {0},
+         2,
+         true,
+         1,
+         true},
+        {"process Cyan onto a renamed output Cyan",
+         list({"Hexachrome Cyan", "C"}),
+         list({"C", "M"}),
+         {0, 0},
+         2,
+         true,
+         2,
+         true},
         {"nothing matches", list({"Gold", "Silver"}), list({"C"}), {1, 2}, 3, true, 0, false},
     };
     for (const Simple_case& c : cases) {

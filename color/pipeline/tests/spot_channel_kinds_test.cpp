@@ -27,10 +27,18 @@ TEST(SpotChannelKind, ByListPositionOrByName)
         std::int32_t kind;
     };
     const Case by_name[] = {
-        {named_spot("Cyan"), 0},        {named_spot("Spektacolor Magenta"), 1}, {named_spot("Yellow"), 2},
-        {named_spot("Black"), 3},       {named_spot("Hexachrome Orange"), 8},   {named_spot("Pink"), 8},
-        {named_spot("Green"), 9},       {named_spot("Violet"), 10},             {named_spot("Red"), -1},
-        {statics.cyan, 0},              {statics.black, 3},                     {statics.no_colour, -1},
+        {named_spot("Cyan"), 0},
+        {named_spot("Spektacolor Magenta"), 1},
+        {named_spot("Yellow"), 2},
+        {named_spot("Black"), 3},
+        {named_spot("Hexachrome Orange"), 8},
+        {named_spot("Pink"), 8},
+        {named_spot("Green"), 9},
+        {named_spot("Violet"), 10},
+        {named_spot("Red"), -1},
+        {statics.cyan, 0},
+        {statics.black, 3},
+        {statics.no_colour, -1},
     };
     for (const Case& c : by_name) {
         EXPECT_EQ(spot_channel_kind_of(c.colour, nullptr), c.kind) << cval_name(&c.colour);

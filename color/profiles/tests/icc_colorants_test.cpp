@@ -130,8 +130,8 @@ TEST_F(IccColorants, NameSourcesAndByteOrder)
 
     // 17 colorants are not a colorant table: the named colours supply the names.
     std::vector<Colorant> many(17, Colorant{"Ink", {0, 0, 0}});
-    ASSERT_TRUE(profile_with(cmsSig2colorData, {{"clrt", colorant_table(many)},
-                                                {"ncl2", ncl2_tag("Kelm", {"Blue", "Gold"}, "C", 2)}})
+    ASSERT_TRUE(profile_with(cmsSig2colorData,
+                             {{"clrt", colorant_table(many)}, {"ncl2", ncl2_tag("Kelm", {"Blue", "Gold"}, "C", 2)}})
                     ->colorant_names(&names, nullptr));
     EXPECT_EQ(names_of(names), (std::vector<std::string>{"Kelm Blue C", "Kelm Gold C"}));
 

@@ -133,8 +133,10 @@ TEST(IccReadLut, ValuesModeMatchesLittleCms)
     ASSERT_EQ(profile->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
     ASSERT_EQ(values.size(), 9 * 9 * 9 * 4);
     for (const std::vector<int>& idx : {std::vector<int>{0, 0, 0}, {3, 5, 7}, {8, 8, 8}}) {
-        const std::vector<float> lcms =
-            lcms_eval(image, cmsSigBToA0Tag, {static_cast<float>(idx[0]) / 8.0F, static_cast<float>(idx[1]) / 8.0F, static_cast<float>(idx[2]) / 8.0F}, 4);
+        const std::vector<float> lcms = lcms_eval(
+            image, cmsSigBToA0Tag,
+            {static_cast<float>(idx[0]) / 8.0F, static_cast<float>(idx[1]) / 8.0F, static_cast<float>(idx[2]) / 8.0F},
+            4);
         ASSERT_EQ(lcms.size(), 4U);
         const int at = ((idx[0] * 9 + idx[1]) * 9 + idx[2]) * 4;
         for (int k = 0; k < 4; ++k) {
@@ -154,8 +156,8 @@ TEST(IccReadLut, RefusesTablesThatCannotBeRead)
         int in = 0;
         int out = 0;
         const auto* s = reinterpret_cast<const unsigned char*>(sig.data());
-        return profile->read_lut((std::uint32_t{s[0]} << 24) | (s[1] << 16) | (s[2] << 8) | s[3], &in, &out,
-                                 in_curves, &grid, out_curves, capacity, nullptr);
+        return profile->read_lut((std::uint32_t{s[0]} << 24) | (s[1] << 16) | (s[2] << 8) | s[3], &in, &out, in_curves,
+                                 &grid, out_curves, capacity, nullptr);
     };
     Ab_parts unequal;
     unequal.grid = {9, 9, 9, 17};
@@ -194,8 +196,8 @@ TEST(IccReadLut, GridModeHoldsNoMoreNodesThanTheTagOrTheRepeatLimit)
     struct Case {
         const char* what;
         Bytes image;
-        int read;      // read_lut's answer in grid mode
-        int points;    // the grid's points afterwards (5: left as it was)
+        int read;    // read_lut's answer in grid mode
+        int points;  // the grid's points afterwards (5: left as it was)
     };
     const auto profile_of = [](const Bytes& tag) {
         return make_profile(cmsSigInputClass, cmsSigCmykData, cmsSigLabData, {{"A2B0", tag}});
@@ -208,9 +210,10 @@ TEST(IccReadLut, GridModeHoldsNoMoreNodesThanTheTagOrTheRepeatLimit)
         {"lutAtoB, one input of 17 points", profile_of(ab_tag(1, 17)), 1, 17},
         // Four inputs fill only the tag's own nodes, however many.
         {"lut8, four inputs of 34 points",
-         profile_of(lut_tag(false, 4, 1, 34, 256, 256, [](const std::vector<int>& idx, std::uint16_t* out) {
-             out[0] = static_cast<std::uint16_t>(idx[0] * 1000);
-         })),
+         profile_of(lut_tag(false, 4, 1, 34, 256, 256,
+                            [](const std::vector<int>& idx, std::uint16_t* out) {
+                                out[0] = static_cast<std::uint16_t>(idx[0] * 1000);
+                            })),
          1, 34},
     };
     for (const Case& c : cases) {
@@ -295,7 +298,9 @@ TEST(IccReadLut, MCurvePathInterpolatesLikeLittleCms)
     ASSERT_EQ(profile->read_lut(icc_sig_b2a0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), 1);
     for (const std::array<int, 3> p : {std::array<int, 3>{0, 0, 0}, {1, 2, 3}, {4, 3, 2}, {4, 4, 4}}) {
         // Grid node (i0, i1, i2) is tag input (i2, i1, i0).
-        const std::vector<float> lcms = lcms_eval(image, cmsSigBToA0Tag, {static_cast<float>(p[2]) / 4.0F, static_cast<float>(p[1]) / 4.0F, static_cast<float>(p[0]) / 4.0F}, 4);
+        const std::vector<float> lcms = lcms_eval(
+            image, cmsSigBToA0Tag,
+            {static_cast<float>(p[2]) / 4.0F, static_cast<float>(p[1]) / 4.0F, static_cast<float>(p[0]) / 4.0F}, 4);
         ASSERT_EQ(lcms.size(), 4U);
         const float* n = grid.node_ptr(p[0], p[1], p[2], 0);
         EXPECT_NEAR(n[0], lcms[2] * 100.0F, 0.05F);
@@ -307,8 +312,7 @@ TEST(IccReadLut, MCurvePathInterpolatesLikeLittleCms)
 TEST(IccPermuteLut, ReordersOutputsOfFittingTablesOnly)
 {
     const Bytes tag = lut_tag(true, 3, 4, 3, 2, 2, cmyk_node);
-    const Bytes image = make_profile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData,
-                                     {{"B2A0", tag}, {"B2A1", tag}});
+    const Bytes image = make_profile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData, {{"B2A0", tag}, {"B2A1", tag}});
     const Profile_block_ptr source = block_of(image);
     const Profile_block_ptr permuted = source->permute_lut_outputs(0x3012);
     ASSERT_TRUE(permuted);
@@ -332,9 +336,9 @@ TEST(IccPermuteLut, ReordersOutputsOfFittingTablesOnly)
     }
     // A nibble of 6 with four outputs selects channel 2.
     Float_array six;
-    ASSERT_EQ(source->permute_lut_outputs(0x6)->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4,
-                                                          &six),
-              1);
+    ASSERT_EQ(
+        source->permute_lut_outputs(0x6)->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &six),
+        1);
     EXPECT_EQ(six[4], before[6]);
 
     // A lut16 whose grid points declare more than its data: the image comes back unchanged.

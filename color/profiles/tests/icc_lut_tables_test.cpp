@@ -35,12 +35,11 @@ Node_fn link_fn(int n)
 
 Bytes link_profile(const Bytes& a2b0, const std::vector<std::string>& sequence = {}, std::uint32_t intent = 0)
 {
-    return make_profile(cmsSigLinkClass, cmsSigCmykData, cmsSigCmykData, {{"A2B0", a2b0}}, intent,
-                        [&](cmsHPROFILE p) {
-                            if (!sequence.empty()) {
-                                add_sequence(p, sequence);
-                            }
-                        });
+    return make_profile(cmsSigLinkClass, cmsSigCmykData, cmsSigCmykData, {{"A2B0", a2b0}}, intent, [&](cmsHPROFILE p) {
+        if (!sequence.empty()) {
+            add_sequence(p, sequence);
+        }
+    });
 }
 
 }  // namespace
@@ -164,17 +163,17 @@ TEST(IccCmykLink, EveryTableFormAgreesWithLittleCms)
     for (const Form& form : forms) {
         const Bytes image = link_profile(form.tag, {"One", "Two", "Three"});
         Cmyk_lut_block block;
-        ASSERT_EQ(icc_read_cmyk_link(block_of(image), &block, true, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr),
-                  1)
+        ASSERT_EQ(
+            icc_read_cmyk_link(block_of(image), &block, true, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1)
             << form.name;
-        for (const std::array<int, 4> p : {std::array<int, 4>{0, 0, 0, 0}, {3, 7, 11, 2}, {15, 15, 15, 15}, {8, 0, 4, 12}}) {
+        for (const std::array<int, 4> p :
+             {std::array<int, 4>{0, 0, 0, 0}, {3, 7, 11, 2}, {15, 15, 15, 15}, {8, 0, 4, 12}}) {
             // Block node (a, b, c, d) is profile input (c, b, a, d) at 17 x index.
-            const std::vector<float> lcms = lcms_eval(
-                image, cmsSigAToB0Tag,
-                {static_cast<float>(p[2] * 17) / 255.0F, static_cast<float>(p[1] * 17) / 255.0F,
-                 static_cast<float>(p[0] * 17) / 255.0F, static_cast<float>(p[3] * 17) / 255.0F},
-                4);
+            const std::vector<float> lcms =
+                lcms_eval(image, cmsSigAToB0Tag,
+                          {static_cast<float>(p[2] * 17) / 255.0F, static_cast<float>(p[1] * 17) / 255.0F,
+                           static_cast<float>(p[0] * 17) / 255.0F, static_cast<float>(p[3] * 17) / 255.0F},
+                          4);
             ASSERT_EQ(lcms.size(), 4U);
             const std::uint8_t* node = block.node(p[0], p[1], p[2], p[3]);
             const int order[4] = {2, 1, 0, 3};
@@ -186,9 +185,9 @@ TEST(IccCmykLink, EveryTableFormAgreesWithLittleCms)
         Grid_4d grid;
         std::uint8_t curves_in[1024];
         std::uint8_t curves_out[1024];
-        ASSERT_EQ(icc_read_cmyk_link(block_of(image), nullptr, true, &grid, curves_in, curves_out, nullptr, nullptr,
-                                     nullptr),
-                  1)
+        ASSERT_EQ(
+            icc_read_cmyk_link(block_of(image), nullptr, true, &grid, curves_in, curves_out, nullptr, nullptr, nullptr),
+            1)
             << form.name;
         EXPECT_GE(grid.n(), 9);
     }

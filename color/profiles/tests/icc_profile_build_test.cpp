@@ -164,9 +164,9 @@ std::vector<std::uint8_t> named_cmyk_profile(const char* model, const char* manu
     cmsPipelineInsertStage(b2a, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 4, to_cmyk.data()));
     cmsWriteTag(profile.get(), cmsSigBToA0Tag, b2a);
     cmsPipelineFree(b2a);
-    for (const auto& [signature, text] : {std::pair{cmsSigDeviceModelDescTag, model},
-                                          std::pair{cmsSigDeviceMfgDescTag, manufacturer},
-                                          std::pair{cmsSigProfileDescriptionTag, model}}) {
+    for (const auto& [signature, text] :
+         {std::pair{cmsSigDeviceModelDescTag, model}, std::pair{cmsSigDeviceMfgDescTag, manufacturer},
+          std::pair{cmsSigProfileDescriptionTag, model}}) {
         cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
         cmsMLUsetASCII(mlu, "en", "US", text);
         cmsWriteTag(profile.get(), signature, mlu);
@@ -341,12 +341,12 @@ TEST(Cmyk_corner_model, ParsesCornerGroups)
     const Case cases[] = {
         {"c 100 0 0 0 0 0 m 0 100 0 0 0 0", 8, {1, 0, 0, 0, 0, 0}},
         {"c 100 0 0 0 0 0 m 0 100 0 0 0 0", 4, {0, 1, 0, 0, 0, 0}},
-        {"CM 10 20 30", 12, {0.1F, 0.2F, 0.3F, 0, 0, 0}},        // three values; the rest stay 0
-        {"50 60", 0, {0.5F, 0.6F, 0, 0, 0, 0}},                  // no letters at the start: paper
+        {"CM 10 20 30", 12, {0.1F, 0.2F, 0.3F, 0, 0, 0}},                     // three values; the rest stay 0
+        {"50 60", 0, {0.5F, 0.6F, 0, 0, 0, 0}},                               // no letters at the start: paper
         {"yk 1 2 3 4 5 6 7", 3, {0.01F, 0.02F, 0.03F, 0.04F, 0.05F, 0.06F}},  // a seventh number is skipped
-        {"k 25 x 99 y 40", 1, {0.25F, 0, 0, 1, 0, 0}},           // the group ends at "x"
+        {"k 25 x 99 y 40", 1, {0.25F, 0, 0, 1, 0, 0}},                        // the group ends at "x"
         {"k 25 x 99 y 40", 2, {0.4F, 0, 1, 0, 0, 0}},
-        {"cc 77", 8, {1, 0, 0, 0, 0, 0}},                        // corner 16 is ignored
+        {"cc 77", 8, {1, 0, 0, 0, 0, 0}},  // corner 16 is ignored
     };
     for (const Case& c : cases) {
         Cmyk_corner_model m;
@@ -453,18 +453,21 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
         int written;
     };
     const Case cases[] = {
-        {"six.icc", 6, 16, false, 1, 9},     {"five.icc", 5, 16, false, 1, 11},
-        {"seven.icc", 7, 3, false, 1, 3},    {"six_identity.icc", 6, 16, true, 1, 9},
-        {"seven_identity.icc", 7, 3, true, 1, 3}, {"eight_identity.icc", 8, 2, true, 1, 2},
+        {"six.icc", 6, 16, false, 1, 9},
+        {"five.icc", 5, 16, false, 1, 11},
+        {"seven.icc", 7, 3, false, 1, 3},
+        {"six_identity.icc", 6, 16, true, 1, 9},
+        {"seven_identity.icc", 7, 3, true, 1, 3},
+        {"eight_identity.icc", 8, 2, true, 1, 2},
         {"four.icc", 4, 3, false, zazo_paramerr, 0},
     };
     for (const Case& c : cases) {
         const String_desc path = wide((folder / c.name).string());
         Icc_link_names names;
         names.path = &path;
-        const Cond_value status = c.identity
-                                      ? icc_write_identity_link(names, c.channels, 0, c.asked, 0)
-                                      : icc_write_ncolor_link(names, c.channels, nullptr, 0, nullptr, c.asked, nullptr, 0);
+        const Cond_value status =
+            c.identity ? icc_write_identity_link(names, c.channels, 0, c.asked, 0)
+                       : icc_write_ncolor_link(names, c.channels, nullptr, 0, nullptr, c.asked, nullptr, 0);
         ASSERT_EQ(status, c.status) << c.name;
         if (c.status != 1) {
             continue;
@@ -532,21 +535,25 @@ TEST(Icc_profile_build, LinksWithDefaultTablesOpenInLittleCms)
              return icc_build_link_from_dat(out, nullptr, nullptr, nullptr, nullptr, 0, 5, &five);
          }),
          4, 5, 65535},
-        {"five-colour identity", written("identity5.icc", [](const Icc_link_names& names) {
-             return icc_write_identity_link(names, 5, 0, 16, 0);
-         }),
+        {"five-colour identity",
+         written("identity5.icc",
+                 [](const Icc_link_names& names) { return icc_write_identity_link(names, 5, 0, 16, 0); }),
          5, 5, 65535},
-        {"six-colour link without grid", written("ncolor6.icc", [](const Icc_link_names& names) {
-             return icc_write_ncolor_link(names, 6, nullptr, 0, nullptr, 16, nullptr, 0);
-         }),
+        {"six-colour link without grid",
+         written("ncolor6.icc",
+                 [](const Icc_link_names& names) {
+                     return icc_write_ncolor_link(names, 6, nullptr, 0, nullptr, 16, nullptr, 0);
+                 }),
          6, 6, 65535},
-        {"five-colour link from no actions", written("actions5.icc", [&](const Icc_link_names& names) {
-             return icc_write_ncolor_link_from_actions(names.path, nullptr, nullptr, 5);
-         }),
+        {"five-colour link from no actions",
+         written("actions5.icc",
+                 [&](const Icc_link_names& names) {
+                     return icc_write_ncolor_link_from_actions(names.path, nullptr, nullptr, 5);
+                 }),
          5, 5, 65535},
-        {"CMYK lut8", written("cmyk8.icc", [](const Icc_link_names& names) {
-             return icc_build_cmyk_link(names, nullptr, nullptr, nullptr);
-         }),
+        {"CMYK lut8",
+         written("cmyk8.icc",
+                 [](const Icc_link_names& names) { return icc_build_cmyk_link(names, nullptr, nullptr, nullptr); }),
          4, 4, 65535},
         {"CMYK lut16 without conversion data", built([](Profile_block_ptr* out) {
              return icc_build_link_from_dat(out, nullptr, nullptr, nullptr, nullptr, 0, 4, nullptr);
@@ -596,8 +603,8 @@ TEST(Icc_profile_build, Lut16TablesKeepToTheEntriesTheIccAllows)
         Icc_writer writer;
         writer.init_lists();
         const std::vector<std::uint16_t> words(65536, 0);
-        EXPECT_FALSE(writer.add_lut16(1, entries, 2, 1, 2, nullptr, words.data(), words.data(), words.data(),
-                                      icc_sig_a2b0));
+        EXPECT_FALSE(
+            writer.add_lut16(1, entries, 2, 1, 2, nullptr, words.data(), words.data(), words.data(), icc_sig_a2b0));
     }
     Profile_block_ptr block;
     ASSERT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, 2, nullptr, 3, nullptr,
@@ -713,8 +720,8 @@ TEST(Icc_profile_build, LinkFromDatTakesItsProvenance)
     const Temp_folder folder("lumora_build_dat");
     const std::vector<std::uint8_t> rgb = lcms_rgb_profile();
     folder.write("source.icc", std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
-    const std::string info =
-        "CC_TYPE=STD CMYK_ICC_IN=\"" + (folder / "source.icc").string() + "\" CMYK_ICC_OUT=\"missing.icc\" CMYK_ICC_RI=REL";
+    const std::string info = "CC_TYPE=STD CMYK_ICC_IN=\"" + (folder / "source.icc").string() +
+                             "\" CMYK_ICC_OUT=\"missing.icc\" CMYK_ICC_RI=REL";
     folder.write("cmy64.dat", cmy64_dat(info, 40, 0));
     const String_desc dat_path = wide((folder / "cmy64.dat").string());
     Kelm_dat_converter dat;
@@ -762,7 +769,7 @@ TEST(Icc_profile_build, LinkFromDatFourDimensionalTable)
     spec.grid_size = 3;
     spec.k_or_4d_table.assign(2048 + 4 * 81, 0);
     for (std::size_t i = 0; i < 1024; ++i) {
-        spec.k_or_4d_table[i] = static_cast<std::uint8_t>(i % 256);                // identity input curves
+        spec.k_or_4d_table[i] = static_cast<std::uint8_t>(i % 256);                        // identity input curves
         spec.k_or_4d_table[1024 + 4 * 81 + i] = static_cast<std::uint8_t>(255 - i % 256);  // inverting output curves
     }
     for (std::size_t i = 0; i < 4 * 81; ++i) {
@@ -781,7 +788,7 @@ TEST(Icc_profile_build, LinkFromDatFourDimensionalTable)
     EXPECT_EQ(lut.points, 3);
     EXPECT_EQ(lut.in_entries, 256);
     EXPECT_EQ(lut.out_entries, 256);
-    EXPECT_EQ(be16(lut.out_tables, 0), 65535);  // inverting curve
+    EXPECT_EQ(be16(lut.out_tables, 0), 65535);         // inverting curve
     EXPECT_NEAR(clut_value(lut, 40, 2), 51 * 257, 1);  // profile channel 2 is table channel 0
     EXPECT_EQ(clut_value(lut, 40, 0), 0U);
 
@@ -842,7 +849,8 @@ TEST(Icc_profile_build, RgbLinkMatchesItsConverter)
     ASSERT_TRUE(transform);
     for (int r = 0; r < 9; r += 4) {
         for (int g = 0; g < 9; g += 3) {
-            const std::uint16_t in[3] = {static_cast<std::uint16_t>(r * 65535 / 8), static_cast<std::uint16_t>(g * 65535 / 8),
+            const std::uint16_t in[3] = {static_cast<std::uint16_t>(r * 65535 / 8),
+                                         static_cast<std::uint16_t>(g * 65535 / 8),
                                          static_cast<std::uint16_t>(65535 - r * 65535 / 8)};
             std::uint16_t expected[4] = {};
             converter.convert16(in, expected);

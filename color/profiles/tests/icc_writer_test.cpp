@@ -23,9 +23,8 @@ using namespace writer_test;
 
 namespace {
 
-[[maybe_unused]] const auto* const registry_environment =
-    ::testing::AddGlobalTestEnvironment(
-        new Scratch_registry_environment("lumora_writer_registry", Scratch_registry_environment::Automatic_test::on));
+[[maybe_unused]] const auto* const registry_environment = ::testing::AddGlobalTestEnvironment(
+    new Scratch_registry_environment("lumora_writer_registry", Scratch_registry_environment::Automatic_test::on));
 
 Profile_block_ptr serialized(Icc_writer& writer)
 {
@@ -173,8 +172,8 @@ TEST(Icc_writer, NumberEncodingsOfTheTagMakers)
         double gamma;
         std::uint16_t word;
     };
-    for (const Gamma_case c : {Gamma_case{2.2, 563}, Gamma_case{1.0, 256}, Gamma_case{300.0, 0xFFFF},
-                               Gamma_case{-1.0, 0}}) {
+    for (const Gamma_case c :
+         {Gamma_case{2.2, 563}, Gamma_case{1.0, 256}, Gamma_case{300.0, 0xFFFF}, Gamma_case{-1.0, 0}}) {
         Icc_writer writer;
         start_link(writer);
         ASSERT_TRUE(writer.set_red_gamma(c.gamma));
@@ -316,8 +315,7 @@ TEST(Icc_writer, SequenceHoldsTheProfilesThatLoad)
     cmsMLUgetASCII(ids->seq[0].Description, "en", "US", description, sizeof description);
     const Lcms_profile source(cmsOpenProfileFromMem(rgb.data(), static_cast<cmsUInt32Number>(rgb.size())));
     char source_description[64] = {};
-    cmsGetProfileInfoASCII(source.get(), cmsInfoDescription, "en", "US", source_description,
-                           sizeof source_description);
+    cmsGetProfileInfoASCII(source.get(), cmsInfoDescription, "en", "US", source_description, sizeof source_description);
     EXPECT_STREQ(description, source_description);
 }
 

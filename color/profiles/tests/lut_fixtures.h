@@ -58,7 +58,8 @@ inline std::uint16_t identity_table(int /*k*/, int j, int entries)
 }
 
 // Every node of a table of `points` per input, in file order.
-inline void for_each_node(int inputs, const std::vector<int>& points, const std::function<void(const std::vector<int>&)>& fn)
+inline void for_each_node(int inputs, const std::vector<int>& points,
+                          const std::function<void(const std::vector<int>&)>& fn)
 {
     std::vector<int> index(static_cast<std::size_t>(inputs), 0);
     for (;;) {

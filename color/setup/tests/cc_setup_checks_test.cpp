@@ -140,10 +140,14 @@ TEST_F(Cc_setup_profiles, TaggedOutputProfileOfADatSetUp)
         Cond_value status;
     };
     const Case cases[] = {
-        {&rgb_file, 2, zazo_erriccprof_nocmyk},  {&cmyk_file, 0, zazo_erriccprof_norgb},
-        {&rgb_file, 5, zazo_erriccprof_nogray},  {&rgb_file, 3, zazo_erropiccprof},
-        {&missing_file, 0, zazo_erriccprof_norgb}, {&cmyk_file, 5, 1},
-        {&five_file, 2, 1},                       {&rgb_file, 0, 1},
+        {&rgb_file, 2, zazo_erriccprof_nocmyk},
+        {&cmyk_file, 0, zazo_erriccprof_norgb},
+        {&rgb_file, 5, zazo_erriccprof_nogray},
+        {&rgb_file, 3, zazo_erropiccprof},
+        {&missing_file, 0, zazo_erriccprof_norgb},
+        {&cmyk_file, 5, 1},
+        {&five_file, 2, 1},
+        {&rgb_file, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(*c.out) + " model " + std::to_string(c.model));
@@ -170,9 +174,12 @@ TEST_F(Cc_setup_profiles, InputProfileOfAnIccSetUp)
         Cond_value status;
     };
     const Case cases[] = {
-        {&rgb_file, 2, zazo_erriccprof_incmyk}, {&cmyk_file, 0, zazo_erriccprof_inrgb},
-        {&rgb_file, 5, zazo_erriccprof_ingray}, {&rgb_file, 1, 1},
-        {&lab_file, -1, 1},                     {&gray_file, 5, 1},
+        {&rgb_file, 2, zazo_erriccprof_incmyk},
+        {&cmyk_file, 0, zazo_erriccprof_inrgb},
+        {&rgb_file, 5, zazo_erriccprof_ingray},
+        {&rgb_file, 1, 1},
+        {&lab_file, -1, 1},
+        {&gray_file, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(*c.in));
@@ -203,7 +210,8 @@ TEST_F(Cc_setup_profiles, AllProfilesInTheirOrder)
              s.nclr.name = f.five_file;
          },
          2, 1},
-        {"screen proof of Lab", [](Cc_setup& s, const Cc_setup_profiles& f) { s.screen_proof_profile = Profile_ref(&f.lab_file); }, 2,
+        {"screen proof of Lab",
+         [](Cc_setup& s, const Cc_setup_profiles& f) { s.screen_proof_profile = Profile_ref(&f.lab_file); }, 2,
          zazo_erriccprof_lumora},
         {"missing CMYK input", [](Cc_setup& s, const Cc_setup_profiles& f) { s.cmyk.name = f.missing_file; }, 2,
          zazo_erriccprof_incmyk},
@@ -217,8 +225,8 @@ TEST_F(Cc_setup_profiles, AllProfilesInTheirOrder)
          zazo_erriccprof_ingray},
         {"RGB as gray input", [](Cc_setup& s, const Cc_setup_profiles& f) { s.gray.name = f.rgb_file; }, 2,
          zazo_erricc_inprof_nogray},
-        {"missing n-colour input", [](Cc_setup& s, const Cc_setup_profiles& f) { s.nclr.name = f.missing_file; },
-         2, zazo_erriccprof_innclr},
+        {"missing n-colour input", [](Cc_setup& s, const Cc_setup_profiles& f) { s.nclr.name = f.missing_file; }, 2,
+         zazo_erriccprof_innclr},
         {"CMYK as n-colour input", [](Cc_setup& s, const Cc_setup_profiles& f) { s.nclr.name = f.cmyk_file; }, 2,
          zazo_erricc_inprof_nonclr},
         {"the first failure counts",
@@ -233,15 +241,17 @@ TEST_F(Cc_setup_profiles, AllProfilesInTheirOrder)
         {"output file missing",
          [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.missing_file); }, 0,
          zazo_erriccprof_output},
-        {"output in memory", [](Cc_setup& s, const Cc_setup_profiles&) { s.out_profile.set_block(profile_block(cmsSigGrayData)); },
-         2, 1},
-        {"RGB output for CMYK", [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.rgb_file); },
-         2, zazo_erricc_outprof_nocmyk},
+        {"output in memory",
+         [](Cc_setup& s, const Cc_setup_profiles&) { s.out_profile.set_block(profile_block(cmsSigGrayData)); }, 2, 1},
+        {"RGB output for CMYK",
+         [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.rgb_file); }, 2,
+         zazo_erricc_outprof_nocmyk},
         {"CMYK output for RGB", [](Cc_setup&, const Cc_setup_profiles&) {}, 0, zazo_erricc_outprof_norgb},
-        {"RGB output for gray", [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.rgb_file); },
-         5, zazo_erricc_outprof_nogray},
-        {"RGB output for another model", [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.rgb_file); },
-         3, 1},
+        {"RGB output for gray",
+         [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.rgb_file); }, 5,
+         zazo_erricc_outprof_nogray},
+        {"RGB output for another model",
+         [](Cc_setup& s, const Cc_setup_profiles& f) { s.out_profile = Profile_ref(&f.rgb_file); }, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,8 +303,8 @@ TEST_F(Cc_setup_profiles, ColourModelOfAProfile)
         std::int32_t colorants;
     };
     const Case cases[] = {
-        {&gray_file, 1, 5, 1}, {&rgb_file, 1, 0, 3},  {&cmyk_file, 1, 2, 4},
-        {&five_file, 1, 3, 5}, {&lab_file, 1, 9, 0},  {&missing_file, zazo_erropiccprof, 9, 0},
+        {&gray_file, 1, 5, 1}, {&rgb_file, 1, 0, 3}, {&cmyk_file, 1, 2, 4},
+        {&five_file, 1, 3, 5}, {&lab_file, 1, 9, 0}, {&missing_file, zazo_erropiccprof, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(*c.file));

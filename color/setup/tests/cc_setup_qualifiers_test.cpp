@@ -141,8 +141,8 @@ TEST(Cc_setup_keywords, TablesOfIntentsPoliciesAndMergeModes)
         EXPECT_EQ(cc_embedded_policy_from_name(&text), c.policy);
         EXPECT_EQ(cc_merge_mode_from_name(&text), c.merge);
     }
-    for (const auto& [code, name] : {std::pair{0, "SIMPLE"}, {1, "MODE1"}, {2, "XYZ"}, {3, "MODE3"}, {9, "MODE1"},
-                                     {-1, "MODE1"}}) {
+    for (const auto& [code, name] :
+         {std::pair{0, "SIMPLE"}, {1, "MODE1"}, {2, "XYZ"}, {3, "MODE3"}, {9, "MODE1"}, {-1, "MODE1"}}) {
         EXPECT_EQ(narrow(cc_merge_mode_name(code)), name);
     }
 }
@@ -344,8 +344,8 @@ TEST(Cc_setup_read, IccOutputOriginal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const Read_result r = read(text_test::widen(c.text), c.embedded ? profile_block(cmsSigCmykData) : nullptr,
-                                   c.original_later);
+        const Read_result r =
+            read(text_test::widen(c.text), c.embedded ? profile_block(cmsSigCmykData) : nullptr, c.original_later);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.setup.icc, c.icc);
         EXPECT_EQ(r.setup.out_original, c.out_original);
@@ -407,9 +407,10 @@ TEST(Cc_setup_read, IccIntentsAndPolicies)
     EXPECT_EQ(r.setup.gray.embedded, 2);
     EXPECT_EQ(r.setup.nclr.embedded, 1);
 
-    r = read(u"/ICC=(IN=\"'in.icc' rest\",LUMORA=\"s.icc\",RI_LUMORA=SATURATION,PROOF=\"p.icc\",RI_PROOF=RELATIVE,"
-             u"OBJ_PROOF,CMM=logo,TAG,GRAY=\"g.icc\",RGB=\"r.icc\",CMYK=\"c.icc\",NCLR=\"n.icc\",DAT=\"d.DAT\","
-             u"PROOF_DAT=\"pd.DAT\",RI_GRAY=ABSOLUTE,EP_RGB=ALWAYSNO)");
+    r = read(
+        u"/ICC=(IN=\"'in.icc' rest\",LUMORA=\"s.icc\",RI_LUMORA=SATURATION,PROOF=\"p.icc\",RI_PROOF=RELATIVE,"
+        u"OBJ_PROOF,CMM=logo,TAG,GRAY=\"g.icc\",RGB=\"r.icc\",CMYK=\"c.icc\",NCLR=\"n.icc\",DAT=\"d.DAT\","
+        u"PROOF_DAT=\"pd.DAT\",RI_GRAY=ABSOLUTE,EP_RGB=ALWAYSNO)");
     EXPECT_EQ(narrow(r.setup.in_profile.name()), "'in.icc' rest");  // the double-quoted token, inner quotes kept
     EXPECT_EQ(narrow(r.setup.screen_proof_profile.name()), "s.icc");
     EXPECT_EQ(r.setup.ri_screen_proof, 2);
@@ -432,9 +433,10 @@ TEST(Cc_setup_read, AppliedEmbeddedProfile)
 {
     const Profile_block_ptr embedded = profile_block(cmsSigCmykData);
     // With an ICC group: the proof profile and the DAT from it, the rest of the group is not read.
-    Read_result r = read(u"/APPLY_EMB_PDFX_PROF/ICC=(OUT=\"o.icc\",PROOF=\"p.icc\",RI_PROOF=SATURATION,"
-                         u"PROOF_DAT=\"pd.DAT\",CMYK=\"c.icc\")",
-                         embedded);
+    Read_result r = read(
+        u"/APPLY_EMB_PDFX_PROF/ICC=(OUT=\"o.icc\",PROOF=\"p.icc\",RI_PROOF=SATURATION,"
+        u"PROOF_DAT=\"pd.DAT\",CMYK=\"c.icc\")",
+        embedded);
     EXPECT_EQ(r.setup.apply_emb_pdfx_prof, 1);
     EXPECT_EQ(r.setup.icc, 1);
     EXPECT_EQ(r.setup.out_original, 1);
@@ -510,8 +512,8 @@ TEST(Cc_setup_read, SwitchesClipAndCalibration)
         int hclip;
     };
     const Case clips[] = {
-        {"/HCLIP=50", 127}, {"/HCLIP=100", 255},  {"/HCLIP=-10", -25},  {"/HCLIP=1e30", 255},
-        {"/HCLIP=-1e30", -255}, {"/HCLIP=5x", 9}, {"/HCLIP=nan", 9}, {"/HCLIP", 9},
+        {"/HCLIP=50", 127},     {"/HCLIP=100", 255}, {"/HCLIP=-10", -25}, {"/HCLIP=1e30", 255},
+        {"/HCLIP=-1e30", -255}, {"/HCLIP=5x", 9},    {"/HCLIP=nan", 9},   {"/HCLIP", 9},
     };
     for (const Case& c : clips) {
         SCOPED_TRACE(c.text);
@@ -583,8 +585,9 @@ TEST(Cc_setup_read, TintsOfPictureConversions)
 
 TEST(Cc_setup_read, SpotSettings)
 {
-    Read_result r = read(u"/SPOCOTABLE=\"my table\"/SC_GRADMODE=DOTGAIN/SC_MERGEMODE=XYZ/SC_USE_CXF"
-                         u"/DEFORMULA=\"DE2000\"");
+    Read_result r = read(
+        u"/SPOCOTABLE=\"my table\"/SC_GRADMODE=DOTGAIN/SC_MERGEMODE=XYZ/SC_USE_CXF"
+        u"/DEFORMULA=\"DE2000\"");
     EXPECT_EQ(narrow(r.setup.spocotable), "my table");
     EXPECT_EQ(r.setup.sc_gradmode, 1);
     EXPECT_EQ(r.setup.sc_mergemode, 2);

@@ -71,7 +71,8 @@ inline std::string profile_image(cmsColorSpaceSignature space, const std::vector
     std::string image(size, '\0');
     cmsSaveProfileToMem(profile.get(), image.data(), &size);
     for (int i = 0; i < 4; ++i) {
-        image.at(16 + static_cast<std::size_t>(i)) = static_cast<char>((static_cast<std::uint32_t>(space) >> (24 - 8 * i)) & 0xFF);
+        image.at(16 + static_cast<std::size_t>(i)) =
+            static_cast<char>((static_cast<std::uint32_t>(space) >> (24 - 8 * i)) & 0xFF);
     }
     return image;
 }
@@ -79,8 +80,8 @@ inline std::string profile_image(cmsColorSpaceSignature space, const std::vector
 inline Profile_block_ptr profile_block(cmsColorSpaceSignature space, const std::vector<std::string>& colorants = {})
 {
     const std::string image = profile_image(space, colorants);
-    return Profile_block::from_memory(
-        std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()), nullptr);
+    return Profile_block::from_memory(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
+                                      nullptr);
 }
 
 // Profiles as files in a temporary folder.

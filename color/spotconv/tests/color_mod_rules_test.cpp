@@ -20,10 +20,10 @@
 namespace {
 
 using cmod_test::colour;
-using setup_test::Qualifier_text_source;
+using cmod_test::read_rules;
 using cmod_test::text_of;
 using cmod_test::widen;
-using cmod_test::read_rules;
+using setup_test::Qualifier_text_source;
 
 Color_value none_spot()
 {
@@ -63,9 +63,9 @@ TEST(ColorModRules, KindCodes)
         bool dot_gain;
     };
     const Case cases[] = {
-        {0, 0xD0, 0, false},  {4, 0x4F, -1, false}, {6, 0x10, 0, false},    {25, 0x43, 3, true},
-        {26, 0x13, 3, false}, {27, 0x23, 3, true},  {31, 0x63, 3, true},    {37, 0x73, 3, false},
-        {41, 0x95, 5, false}, {42, 0, 0, false},    {-1, 0, 0, false},      {255, 0x0F, -1, false},
+        {0, 0xD0, 0, false},  {4, 0x4F, -1, false}, {6, 0x10, 0, false}, {25, 0x43, 3, true},
+        {26, 0x13, 3, false}, {27, 0x23, 3, true},  {31, 0x63, 3, true}, {37, 0x73, 3, false},
+        {41, 0x95, 5, false}, {42, 0, 0, false},    {-1, 0, 0, false},   {255, 0x0F, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -205,8 +205,9 @@ TEST(ColorModRules, ReadsColourRulesUpToTheFirstGap)
 TEST(ColorModRules, ColourRuleForms)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %40., M51Y102\",COLOR,CMYK,OPAQUE),"
-                           u"002=(SOURCE=\"(Cyan)\",TARGET=\"(Magenta)\")))"),
+    ASSERT_EQ(read_rules(&rules,
+                         u"/MODIFY=(COLOR=(001=(SOURCE=\"(Gold), %40., M51Y102\",COLOR,CMYK,OPAQUE),"
+                         u"002=(SOURCE=\"(Cyan)\",TARGET=\"(Magenta)\")))"),
               1);
     ASSERT_EQ(rules.rules.size(), 2);
     const Color_mod_rule& to_cmyk = rules.rules[0];
@@ -332,12 +333,9 @@ TEST(ColorModRules, StrictTakesItsBitFromTheValue)
         std::int32_t strict;
     };
     const Case cases[] = {
-        {u"/STRICT=2097152", 1},
-        {u"/STRICT=(VALUE=6291456)", 1},
-        {u"/STRICT=4", 0},
-        {u"/STRICT=2097152x", 0},
-        {u"/STRICT", 0},
-        {u"/NOSTRICT", 0},
+        {u"/STRICT=2097152", 1}, {u"/STRICT=(VALUE=6291456)", 1},
+        {u"/STRICT=4", 0},       {u"/STRICT=2097152x", 0},
+        {u"/STRICT", 0},         {u"/NOSTRICT", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command.begin(), c.command.end()));
@@ -393,7 +391,8 @@ TEST_F(ColorModRulesSpotTable, ReadsTheTableWithPrefix)
     EXPECT_EQ(rules.use_cxf, 1);
     EXPECT_EQ(text_test::str_w(rules.formula), u"DE2000");
     EXPECT_TRUE(cmod_is_active(rules));
-    EXPECT_EQ(rule_text(rules), u"SPOCO=" + quoted_path() + u",SC_CALIB,SC_GRADMODE=DOTGAIN,SC_USE_CXF,DEFORMULA=\"DE2000\"");
+    EXPECT_EQ(rule_text(rules),
+              u"SPOCO=" + quoted_path() + u",SC_CALIB,SC_GRADMODE=DOTGAIN,SC_USE_CXF,DEFORMULA=\"DE2000\"");
     EXPECT_EQ(rule_text(rules, false, false), u"") << "active, but nothing else to write";
 
     // Every read starts from no table; a table named "none" names none.
@@ -447,7 +446,7 @@ TEST_F(ColorModRulesSpotTable, AssignCopiesSettingsButNotTheHolder)
 {
     Color_mod_rules source;
     ASSERT_EQ(read_rules(&source, u"/STRICT=2097152/MODIFY=(SPOCOTABLE=" + quoted_path() +
-                                u",COLOR=(ALL=(HKS=K),001=(SOURCE=C255,TARGET=M255)))"),
+                                      u",COLOR=(ALL=(HKS=K),001=(SOURCE=C255,TARGET=M255)))"),
               1);
     source.separation_holder = std::make_unique<Cmod_separation_holder>();
     source.separation_holder->action = std::make_unique<spot_test::Offset_action>(std::array<std::uint16_t, 8>{});
@@ -523,12 +522,14 @@ TEST(ColorModRulesText, RuleForms)
     cmod_append_rule(&rules, cmod_rule_new(gold, nullptr, cmod_kind_separation, cmod_overprint_opaque, 0, 1));
     cmod_append_rule(&rules, cmod_rule_new(cyan, &cyan, cmod_kind_colour, 0, 1, 0));
     const std::u16string gold_text = widen(text_of(gold));
-    EXPECT_EQ(rule_text(rules, false, true, 1),
-              u"COLOR=(ALL=(CMYK,NAMES,HKS=\"K\",OPAQUE),CMYK2K,001=(SOURCE=" + gold_text + u",SEP,OMIT),"
-              u"002=(SOURCE=\"(Gold)\",SEP,OPAQUE,CMYK),003=(SOURCE=C255,TARGET=C255,COL),OFF),APPLY_ONTO_FINAL_CT");
-    EXPECT_EQ(rule_text(rules, true),
-              u"COLOR=(ALL=(CMYK,NAMES,HKS=\"K\",OPAQUE),CMYK2K,001=(SOURCE=" + gold_text + u",SEP,OMIT),"
-              u"002=(SOURCE=C255,TARGET=C255,COL),OFF)")
+    EXPECT_EQ(
+        rule_text(rules, false, true, 1),
+        u"COLOR=(ALL=(CMYK,NAMES,HKS=\"K\",OPAQUE),CMYK2K,001=(SOURCE=" + gold_text +
+            u",SEP,OMIT),"
+            u"002=(SOURCE=\"(Gold)\",SEP,OPAQUE,CMYK),003=(SOURCE=C255,TARGET=C255,COL),OFF),APPLY_ONTO_FINAL_CT");
+    EXPECT_EQ(rule_text(rules, true), u"COLOR=(ALL=(CMYK,NAMES,HKS=\"K\",OPAQUE),CMYK2K,001=(SOURCE=" + gold_text +
+                                          u",SEP,OMIT),"
+                                          u"002=(SOURCE=C255,TARGET=C255,COL),OFF)")
         << "marked rules only, numbered over the rules written";
 
     // An unchanged rule is left out once no "all" switch asks for it.

@@ -23,8 +23,8 @@
 namespace {
 
 using cmod_test::colorants;
-using cmod_test::widen;
 using cmod_test::read_rules;
+using cmod_test::widen;
 using spot_test::no_ink;
 using spot_test::spot;
 
@@ -319,7 +319,11 @@ TEST_F(ColorModSpotTable, SplitColorantsWithAMergerTakesOutWhatTheLibraryMerges)
         std::int32_t library_spots;
     };
     const Case cases[] = {
-        {dot_gain_kind, cmod_grad_dot_gain, {"Green"}, {"Cyan", "Magenta", "Yellow", "Black", "Red", "None", "Blue"}, 0},
+        {dot_gain_kind,
+         cmod_grad_dot_gain,
+         {"Green"},
+         {"Cyan", "Magenta", "Yellow", "Black", "Red", "None", "Blue"},
+         0},
         {dot_gain_kind, cmod_grad_cmyk, {}, {"Cyan", "Magenta", "Yellow", "Black", "None"}, 2},
         {cmyk_kind, cmod_grad_dot_gain, {}, {"Cyan", "Magenta", "Yellow", "Black", "Red", "None", "Blue"}, 0},
     };

@@ -73,9 +73,10 @@ TEST(SpotConverter, AddSpocoTakesTheSolidsKeysWithTheLibrarysDefaults)
         Spot_library_ptr library = empty_library();
         library->default_tol_caution = 1.5F;
         library->default_tol_error = 4.0F;
-        add_ink(*library, "Spot",
-                {{0, no_ink},
-                 {100, {0, 50, 0, 0}, {{slib_order, c.order}, {slib_opacity, c.opacity}, {slib_tol_caution, c.caution}}}});
+        add_ink(
+            *library, "Spot",
+            {{0, no_ink},
+             {100, {0, 50, 0, 0}, {{slib_order, c.order}, {slib_opacity, c.opacity}, {slib_tol_caution, c.caution}}}});
         CCcSpotColor converter;
         ASSERT_EQ(converter.AttachLibrary(library, nullptr, false), 1);
         ASSERT_EQ(converter.AddSpoco("Spot", nullptr, 4, false, false, slib_removal_subtractive), 0);
@@ -157,9 +158,9 @@ TEST(SpotConverter, RecipeSpotsThroughAnActionTakeThePaperOut)
     struct Case {
         int mode;
         int n;
-        std::uint16_t cyan_full;   // t = 65535: 65535 from the action
-        std::uint16_t cyan_mid;    // t = 30000: 40000 from the action
-        std::uint16_t cyan_zero;   // t = 0: the paper
+        std::uint16_t cyan_full;  // t = 65535: 65535 from the action
+        std::uint16_t cyan_mid;   // t = 30000: 40000 from the action
+        std::uint16_t cyan_zero;  // t = 0: the paper
         std::uint16_t orange_full;
     };
     const Case cases[] = {
@@ -319,11 +320,10 @@ TEST(SpotConverter, ProcessInkNames)
         std::int32_t index;
     };
     const Case cases[] = {
-        {"Cyan", true, 0},   {"MAGENTA", true, 1}, {"gelb", true, 2},  {"Schwarz", true, 3},
-        {"Giallo", true, 2}, {"nero", true, 3},    {"c", true, 0},     {"Y", true, 2},
-        {"B", true, 3},      {"k", true, 3},       {"Cya", true, 0},   {"mag", true, 1},
-        {"YEL", true, 2},    {"Key", true, 3},     {"blk", true, 3},   {"Yellow", true, 2},
-        {"", false, 0},      {"Orange", false, 0}, {"Cyans", false, 0}, {"Bla", false, 0},
+        {"Cyan", true, 0},   {"MAGENTA", true, 1}, {"gelb", true, 2},    {"Schwarz", true, 3}, {"Giallo", true, 2},
+        {"nero", true, 3},   {"c", true, 0},       {"Y", true, 2},       {"B", true, 3},       {"k", true, 3},
+        {"Cya", true, 0},    {"mag", true, 1},     {"YEL", true, 2},     {"Key", true, 3},     {"blk", true, 3},
+        {"Yellow", true, 2}, {"", false, 0},       {"Orange", false, 0}, {"Cyans", false, 0},  {"Bla", false, 0},
     };
     for (const Case& c : cases) {
         std::int32_t index = 99;

@@ -397,8 +397,10 @@ protected:
     {
         ASSERT_TRUE(cond_ok(cmm_init_default()));
         printer_ = printer_profile();
-        to_lab_ = std::make_unique<Held_transform>(icc_get_transform(&printer_, nullptr, 1, nullptr, -1, 0, 2, nullptr, nullptr));
-        from_lab_ = std::make_unique<Held_transform>(icc_get_transform(nullptr, &printer_, 1, nullptr, -1, 0, 2, nullptr, nullptr));
+        to_lab_ = std::make_unique<Held_transform>(
+            icc_get_transform(&printer_, nullptr, 1, nullptr, -1, 0, 2, nullptr, nullptr));
+        from_lab_ = std::make_unique<Held_transform>(
+            icc_get_transform(nullptr, &printer_, 1, nullptr, -1, 0, 2, nullptr, nullptr));
         ASSERT_NE(to_lab_->handle, nullptr);
         ASSERT_NE(from_lab_->handle, nullptr);
         cie_lab_to_xyz_d50(Float3{100.0F, 0.0F, 0.0F}, &white_);

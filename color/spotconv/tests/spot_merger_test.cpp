@@ -148,8 +148,8 @@ TEST_F(Merger, SetupFlagsSeparationsAndLaysOutTheOutputs)
     drive_.write("CC/varnish.vkr", ink_table("Lack : 5 5 10 0\n"));
     drive_.write("CC/coldfoil.vkr", ink_table("Foil : 5 5 10 0\n"));
     Color_value process = cval_static_colors().cyan;
-    const Colorant_list list = separations({spot("Red"), spot("OPAQUE WHITE"), spot("silber"), process,
-                                            spot("Excluded"), spot("Lack"), spot("Foil")});
+    const Colorant_list list = separations(
+        {spot("Red"), spot("OPAQUE WHITE"), spot("silber"), process, spot("Excluded"), spot("Lack"), spot("Foil")});
     const Colorant_list excluded = separations({spot("Excluded")});
 
     struct Case {
@@ -224,8 +224,7 @@ TEST_F(Merger, SetupRefusesWhatItCannotHold)
     EXPECT_EQ(merger.Separations()->entries.size(), 32);
 
     for (const std::int32_t count : {-1, 9, 16}) {
-        EXPECT_EQ(merger.Setup(&list, nullptr, nullptr, 0, nullptr, false, nullptr, count, false, false, false,
-                               false),
+        EXPECT_EQ(merger.Setup(&list, nullptr, nullptr, 0, nullptr, false, nullptr, count, false, false, false, false),
                   zazo_paramerr)
             << count;
     }
@@ -240,9 +239,9 @@ TEST_F(Merger, SetupRefusesWhatItCannotHold)
     EXPECT_EQ(recorder.reports[0].status, zazo_nospococc);
 
     const std::u16string missing = text_test::widen((drive_ / "missing.scg").string());
-    EXPECT_EQ(merger.Setup(&list, nullptr, &W(missing.c_str()), 0, nullptr, true, nullptr, 4, false, false,
-                           false, false),
-              zazo_errreadspococc);
+    EXPECT_EQ(
+        merger.Setup(&list, nullptr, &W(missing.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
+        zazo_errreadspococc);
 }
 
 TEST_F(Merger, CheckLibraryKeepsOnlySpotsTheLibraryHas)
@@ -250,8 +249,7 @@ TEST_F(Merger, CheckLibraryKeepsOnlySpotsTheLibraryHas)
     const std::u16string path = red_library(false);
     const Colorant_list list = separations({spot("Red"), spot("Green")});
     SpocoMerger merger;
-    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 1, nullptr, true, nullptr, 4, false, false,
-                           false, true),
+    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 1, nullptr, true, nullptr, 4, false, false, false, true),
               1);
     EXPECT_EQ(merger.SeparationFlags(0), spot_sep_library);
     EXPECT_EQ(merger.SeparationFlags(1), 0U);
@@ -271,9 +269,9 @@ TEST_F(Merger, RegisterSpotsFallsBackAndReportsWhatIsMissing)
         SCOPED_TRACE("library with a default spot");
         const std::u16string path = red_library(true);
         SpocoMerger merger;
-        ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false,
-                               false, false),
-                  1);
+        ASSERT_EQ(
+            merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
+            1);
         Recorder recorder;
         String_desc message(dsc_type_w);
         Colorant_list unresolved;
@@ -289,17 +287,18 @@ TEST_F(Merger, RegisterSpotsFallsBackAndReportsWhatIsMissing)
         SCOPED_TRACE("library without a default spot");
         const std::u16string path = red_library(false);
         SpocoMerger merger;
-        ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false,
-                               false, false),
-                  1);
+        ASSERT_EQ(
+            merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
+            1);
         Recorder recorder;
         String_desc message(dsc_type_w);
         Colorant_list unresolved;
         Colorant_list recipes;
         EXPECT_EQ(merger.RegisterSpots(nullptr, &recorder, &message, nullptr, &unresolved, &recipes), 1);
-        const std::u16string expected = u"Spot colours Orange 021 (C0M50Y100K0), Green (C0M0Y0K0) not found in the "
-                                        u"spot colour library \"" +
-                                        path + u"\"";
+        const std::u16string expected =
+            u"Spot colours Orange 021 (C0M50Y100K0), Green (C0M0Y0K0) not found in the "
+            u"spot colour library \"" +
+            path + u"\"";
         EXPECT_EQ(str_w(message), expected);
         EXPECT_EQ(recorder.statuses, (std::vector<Cond_value>{zazo_spoco_notfound}));
         ASSERT_EQ(recorder.reports.size(), 1U);
@@ -312,16 +311,16 @@ TEST_F(Merger, RegisterSpotsFallsBackAndReportsWhatIsMissing)
     {
         SCOPED_TRACE("no library");
         SpocoMerger merger;
-        ASSERT_EQ(merger.Setup(&list, nullptr, nullptr, 0, nullptr, false, nullptr, 4, false, false, false, false),
-                  1);
+        ASSERT_EQ(merger.Setup(&list, nullptr, nullptr, 0, nullptr, false, nullptr, 4, false, false, false, false), 1);
         Recorder recorder;
         String_desc message(dsc_type_w);
         EXPECT_EQ(merger.RegisterSpots(nullptr, &recorder, &message, nullptr, nullptr, nullptr), 1);
         EXPECT_EQ(recorder.statuses, (std::vector<Cond_value>{zazo_spoco_notgiven}));
         ASSERT_EQ(recorder.reports.size(), 1U);
         EXPECT_EQ(recorder.reports[0].line, 2554);
-        EXPECT_EQ(str_w(message), u"No spot colour library is given; spot colours printed from their CMYK values: "
-                                  u"Red (C0M0Y0K0), Orange 021 (C0M50Y100K0), Green (C0M0Y0K0)");
+        EXPECT_EQ(str_w(message),
+                  u"No spot colour library is given; spot colours printed from their CMYK values: "
+                  u"Red (C0M0Y0K0), Orange 021 (C0M50Y100K0), Green (C0M0Y0K0)");
     }
 }
 
@@ -336,13 +335,12 @@ TEST_F(Merger, GermanTextsTakeTheSameArguments)
     const std::u16string path = red_library(false);
     const Colorant_list list = separations({spot("Gold", {0, 20, 60, 10})});
     SpocoMerger merger;
-    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false,
-                           false),
+    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
               1);
     String_desc message(dsc_type_w);
     EXPECT_EQ(merger.RegisterSpots(nullptr, nullptr, &message, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(str_w(message), u"Sonderfarben Gold (C0M20Y60K10) nicht in der Sonderfarbenbibliothek \"" + path +
-                                  u"\" gefunden");
+    EXPECT_EQ(str_w(message),
+              u"Sonderfarben Gold (C0M20Y60K10) nicht in der Sonderfarbenbibliothek \"" + path + u"\" gefunden");
 }
 
 TEST_F(Merger, FixedRecipesWhenTheSeparationHasNoColour)
@@ -355,8 +353,9 @@ TEST_F(Merger, FixedRecipesWhenTheSeparationHasNoColour)
     merger.SetProcessNames("Cyan X", "CutContour", "Mystery", "");
     String_desc message(dsc_type_w);
     EXPECT_EQ(merger.RegisterSpots(nullptr, nullptr, &message, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(str_w(message), u"No spot colour library is given; spot colours printed from their CMYK values: "
-                              u"Cyan X (C100M0Y0K0), Mystery (C0M0Y100K0), D (C1M2Y3K4)");
+    EXPECT_EQ(str_w(message),
+              u"No spot colour library is given; spot colours printed from their CMYK values: "
+              u"Cyan X (C100M0Y0K0), Mystery (C0M0Y100K0), D (C1M2Y3K4)");
     ASSERT_EQ(merger.SpotIndex(1), 1);
     Spot_lut* contour = merger.Converter()->GetLut(1);
     ASSERT_NE(contour, nullptr);
@@ -375,8 +374,7 @@ TEST_F(Merger, RegistrationRecordsTheSpotOfEachSeparation)
     Desc_array_n ignore;
     ignore.insert_at(0, text_test::N("Skip me").d);
     merger.SetIgnoreList(&ignore);
-    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false,
-                           false, false),
+    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
               1);
     EXPECT_EQ(merger.SeparationFlags(3), spot_sep_library);
     EXPECT_EQ(merger.RegisterSpots(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
@@ -394,8 +392,7 @@ TEST_F(Merger, PrepareSpotsTakesThePaperFromTheAction)
     const std::u16string path = red_library(true);
     const Colorant_list list = separations({spot("Red")});
     SpocoMerger merger;
-    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false,
-                           false, false),
+    ASSERT_EQ(merger.Setup(&list, nullptr, &W(path.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
               1);
     spot_test::Offset_action action({100, 200, 300, 400, 0, 0, 0, 0});
     EXPECT_EQ(merger.PrepareSpots(&action, nullptr, nullptr, nullptr, nullptr), 1);
@@ -463,8 +460,9 @@ TEST_F(Merger, CutMarkListsSkipTheirSeparations)
 TEST_F(Merger, InkListsReadNamesAndRecipes)
 {
     drive_.write("CC/silver.vkr", ink_table("Silber 877 : 1 2 3 4\nAlu : 0 0 0 30\n"));
-    drive_.write("CC/varnish.vkr", "Lacke\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M\nEND_DATA_FORMAT\n"
-                                   "BEGIN_DATA\nLack : 1 2\nEND_DATA\n");
+    drive_.write("CC/varnish.vkr",
+                 "Lacke\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M\nEND_DATA_FORMAT\n"
+                 "BEGIN_DATA\nLack : 1 2\nEND_DATA\n");
     Desc_array names;
     EXPECT_EQ(spot_read_silver_names(&names), 1);
     ASSERT_EQ(names.size(), 2);
@@ -492,9 +490,9 @@ protected:
     void set_up(const Colorant_list& list, const Colorant_list* excluded = nullptr)
     {
         const std::u16string path = red_library(false);
-        ASSERT_EQ(merger_.Setup(&list, excluded, &W(path.c_str()), 1, nullptr, true, nullptr, 4, false, false, false,
-                                false),
-                  1);
+        ASSERT_EQ(
+            merger_.Setup(&list, excluded, &W(path.c_str()), 1, nullptr, true, nullptr, 4, false, false, false, false),
+            1);
         ASSERT_EQ(merger_.PrepareSpots(nullptr, nullptr, nullptr, nullptr, nullptr), 1);
     }
 

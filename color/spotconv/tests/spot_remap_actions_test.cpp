@@ -56,8 +56,7 @@ struct Magenta_merge {
         const std::array<std::int32_t, 5> spots{-1, -1, -1, -1, 0};
         const std::array<std::uint16_t, Merge_spots_with_scg::max_outputs> paper{};
         auto merge = std::make_unique<Merge_spots_with_scg>();
-        EXPECT_EQ(merge->setup(converter, 5, flags, spots, 5, 4, 4, false, 0.0F, paper, Spot_special_presence{}, 0),
-                  1);
+        EXPECT_EQ(merge->setup(converter, 5, flags, spots, 5, 4, 4, false, 0.0F, paper, Spot_special_presence{}, 0), 1);
         return merge;
     }
 };

@@ -26,15 +26,15 @@
 
 namespace {
 
-using cval_test::addr;
 using cmod_test::colour;
+using cmod_test::read_rules;
 using cmod_test::text_of;
 using cmod_test::widen;
-using text_test::W;
-using cmod_test::read_rules;
+using cval_test::addr;
 using spot_test::no_ink;
 using spot_test::registration;
 using spot_test::spot;
+using text_test::W;
 
 // Output lists start with the process colours unless told otherwise.
 Colorant_list output_colorants(std::initializer_list<Color_value> colours, bool process = true)
@@ -231,8 +231,9 @@ TEST(SpotRemapColour, RangeAndKindsComeFromTheSourceMap)
 TEST(SpotRemapColour, DerivedAndFoldedColours)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT),002=(SOURCE=K255,TARGET=M255)))"),
-              1);
+    ASSERT_EQ(
+        read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255,OVERPRINT),002=(SOURCE=K255,TARGET=M255)))"),
+        1);
 
     // A colour bearing the derived mark is not mapped again: its copy and the source map, result 0.
     Color_value derived = colour("C255");
@@ -278,9 +279,9 @@ TEST(SpotRemapColour, AnOmittedSpotUnderAModeSourceMap)
         Spot_map source;
         int knocked;
     };
-    for (const Case& c : {Case{"scaled below 1: dropped", scaled_identity(0.5F), 15},
-                          Case{"mode 10 at factor 1: kept", mode_scaled, 0},
-                          Case{"another mode: dropped", mode_other, 15}}) {
+    for (const Case& c :
+         {Case{"scaled below 1: dropped", scaled_identity(0.5F), 15}, Case{"mode 10 at factor 1: kept", mode_scaled, 0},
+          Case{"another mode: dropped", mode_other, 15}}) {
         SCOPED_TRACE(c.what);
         Color_value out;
         Spot_map map = knockout(5);
@@ -304,8 +305,9 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
 
     // Cyan and magenta both become Gold: it is listed once.
     Color_mod_rules rules;
-    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=\"(Gold), %100., M51Y102\"),"
-                           u"002=(SOURCE=M255,TARGET=\"(Gold), %100., M51Y102\")))"),
+    ASSERT_EQ(read_rules(&rules,
+                         u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=\"(Gold), %100., M51Y102\"),"
+                         u"002=(SOURCE=M255,TARGET=\"(Gold), %100., M51Y102\")))"),
               1);
     EXPECT_EQ(spot_build_cmyk_spots_mapping(&rules, &count, nullptr), 1);
     EXPECT_EQ(count, 5);
@@ -320,7 +322,8 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
     // A given list is remapped instead of the process colours.
     const Colorant_list given = output_colorants({spot("Silver")}, false);
     Color_mod_rules silver;
-    ASSERT_EQ(read_rules(&silver, u"/MODIFY=(COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M51Y102\")))"),
+    ASSERT_EQ(read_rules(&silver,
+                         u"/MODIFY=(COLOR=(001=(SOURCE=\"(Silver), %100., K51\",TARGET=\"(Gold), %100., M51Y102\")))"),
               1);
     EXPECT_EQ(spot_build_cmyk_spots_mapping(&silver, nullptr, &given), 1);
     ASSERT_NE(silver.separation_holder, nullptr);
@@ -333,8 +336,9 @@ TEST(SpotBuildCmykSpotsMapping, CollectsTheMappedSpotsAfterTheProcessColours)
 TEST(SpotSeparationRules, TheMappingAsksTheColourRulesFirst)
 {
     Color_mod_rules rules;
-    ASSERT_EQ(read_rules(&rules, u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255),"
-                                 u"002=(SOURCE=K255,TARGET=Y255,SEPARATION),003=(SOURCE=K255,TARGET=C255)))"),
+    ASSERT_EQ(read_rules(&rules,
+                         u"/MODIFY=(COLOR=(001=(SOURCE=C255,TARGET=M255),"
+                         u"002=(SOURCE=K255,TARGET=Y255,SEPARATION),003=(SOURCE=K255,TARGET=C255)))"),
               1);
     const Separation_rules separation = spot_separation_rules(&rules);
     EXPECT_EQ(separation.settings, &rules);

@@ -108,7 +108,7 @@ TEST(BookName, ScoresPairs)
         {u"PANTONE 185 U", u"pantone 185 u", 100},
         {u"PANTONE 185 U", u"Pantone 185U", 75},
         {u"PANTONE_185_U", u"PANTONE 0185 U", 75},
-        {u"PANTONE 185", u"PANTONE 185 U", 50},   // a has no suffix
+        {u"PANTONE 185", u"PANTONE 185 U", 50},  // a has no suffix
         {u"PANTONE 185 U", u"PANTONE 185", 50},
         {u"PANTONE 185 CVU", u"PANTONE 185 U", 50},
         {u"PANTONE 185 C", u"PANTONE 185 CVC", 50},  // suffixes compare by index

@@ -32,14 +32,17 @@ TEST_F(CatalogueReaders, ColourTablesPreferCmykThenLabThenLch)
                    "Both\nCopyright: K\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B CMYK_K CMYK_Y CMYK_M CMYK_C\n"
                    "END_DATA_FORMAT\nBEGIN_DATA\nRed : 50 60 40 4 3 2 1\nEND_DATA\n"),
               1U);
-    EXPECT_EQ(read("lch.vkr", "LCh\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LCH_C LCH_H LAB_C LAB_H\n"
-                              "END_DATA_FORMAT\nBEGIN_DATA\nUp : 50 40 90 1 1\nEND_DATA\n"),
+    EXPECT_EQ(read("lch.vkr",
+                   "LCh\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LCH_C LCH_H LAB_C LAB_H\n"
+                   "END_DATA_FORMAT\nBEGIN_DATA\nUp : 50 40 90 1 1\nEND_DATA\n"),
               1U);
-    EXPECT_EQ(read("labch.vkr", "LabCh\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_C LAB_H\n"
-                                "END_DATA_FORMAT\nBEGIN_DATA\nLeft : 60 20 180\nEND_DATA\n"),
+    EXPECT_EQ(read("labch.vkr",
+                   "LabCh\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_C LAB_H\n"
+                   "END_DATA_FORMAT\nBEGIN_DATA\nLeft : 60 20 180\nEND_DATA\n"),
               1U);
-    EXPECT_EQ(read("lab.vkr", "Lab\nBEGIN_DATA_FORMAT\nSample_ID LAB_L LAB_A LAB_B\n"
-                              "END_DATA_FORMAT\nBEGIN_DATA\nGrey 50 0 0\nEND_DATA\n"),
+    EXPECT_EQ(read("lab.vkr",
+                   "Lab\nBEGIN_DATA_FORMAT\nSample_ID LAB_L LAB_A LAB_B\n"
+                   "END_DATA_FORMAT\nBEGIN_DATA\nGrey 50 0 0\nEND_DATA\n"),
               1U);
     const std::vector<Entry> got = entries();
     ASSERT_EQ(got.size(), 4U);
@@ -58,8 +61,9 @@ TEST_F(CatalogueReaders, ColourTablesPreferCmykThenLabThenLch)
 
 TEST_F(CatalogueReaders, ColourTableDescriptionOnlyWhenSomethingWasTaken)
 {
-    EXPECT_EQ(read("first.vkr", "First\nCopyright: One\n; c1\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C\n"
-                                "END_DATA_FORMAT\nBEGIN_DATA\nX : 1\nEND_DATA\n"),
+    EXPECT_EQ(read("first.vkr",
+                   "First\nCopyright: One\n; c1\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C\n"
+                   "END_DATA_FORMAT\nBEGIN_DATA\nX : 1\nEND_DATA\n"),
               0U);  // no usable columns, no aliases
     EXPECT_EQ(title(), "");
     EXPECT_EQ(read("aliases.vkr", "Aliases\nCopyright: Two\n; c2\nBEGIN_ALIAS_NAMES\nWeiss=White\nEND_ALIAS_NAMES\n"),
@@ -71,8 +75,9 @@ TEST_F(CatalogueReaders, ColourTableDescriptionOnlyWhenSomethingWasTaken)
     EXPECT_EQ(str_n(book_catalogue().aliases[0]), "Weiss=White");
     EXPECT_EQ(catalogue_path(), path("aliases.vkr"));
     // A table with a bad line is refused whole, the description kept.
-    EXPECT_EQ(read("bad.vkr", "Bad\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\n"
-                              "BEGIN_DATA\nA : 1 2 3 4\nB : 1\nEND_DATA\n"),
+    EXPECT_EQ(read("bad.vkr",
+                   "Bad\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\n"
+                   "BEGIN_DATA\nA : 1 2 3 4\nB : 1\nEND_DATA\n"),
               0U);
     EXPECT_EQ(title(), "Aliases");
     EXPECT_TRUE(entries().empty());
@@ -81,14 +86,14 @@ TEST_F(CatalogueReaders, ColourTableDescriptionOnlyWhenSomethingWasTaken)
 
 TEST_F(CatalogueReaders, IllustratorSwatches)
 {
-    const std::string head = "%!PS-Adobe-3.0\r\n%%Creator: Adobe Illustrator(R) 8.0\r\n%%Title: (My (best) swatches)\r\n"
-                             "%%DocumentProcessColors: Cyan\r\n";
-    EXPECT_EQ(read("a.ai", head +
-                               "%%CMYKCustomColor: 0 0.5 1 0 (Orange)\r\n"
-                               "%%+ 1 0 0 0.25 (Deep Cyan)\r\n"
-                               "%%+ 0.1 0.2\r\n"
-                               "%%+\r\n"
-                               "%%RGBCustomColor: 1 0 0 (Red)\r\n"),
+    const std::string head =
+        "%!PS-Adobe-3.0\r\n%%Creator: Adobe Illustrator(R) 8.0\r\n%%Title: (My (best) swatches)\r\n"
+        "%%DocumentProcessColors: Cyan\r\n";
+    EXPECT_EQ(read("a.ai", head + "%%CMYKCustomColor: 0 0.5 1 0 (Orange)\r\n"
+                                  "%%+ 1 0 0 0.25 (Deep Cyan)\r\n"
+                                  "%%+ 0.1 0.2\r\n"
+                                  "%%+\r\n"
+                                  "%%RGBCustomColor: 1 0 0 (Red)\r\n"),
               1U);
     EXPECT_EQ(entries(), (std::vector<Entry>{cmyk("Orange", 0, 50, 100, 0), cmyk("Deep Cyan", 100, 0, 0, 25),
                                              // fewer than four numbers leave the rest 0; a bare "%%+"
@@ -152,10 +157,11 @@ TEST_F(CatalogueReaders, DeviceProfileColourLists)
 
 TEST_F(CatalogueReaders, AcfColourFiles)
 {
-    EXPECT_EQ(read("colors.acf",
-                   "junk\nACF 1.0\n  Kelm Colours  \nCopyright: (c) Kelm 2031 \nEntries 2\nModels CMYK\nPreferredModel CMYK\n"
-                   "Data\n0.1 0.2 0.3 0.4\nskipped\nFirst Colour\n1 0 0 0\nskipped\nCyan Too\n0 0 0 1\nskipped\n"),
-              rms_eof);
+    EXPECT_EQ(
+        read("colors.acf",
+             "junk\nACF 1.0\n  Kelm Colours  \nCopyright: (c) Kelm 2031 \nEntries 2\nModels CMYK\nPreferredModel CMYK\n"
+             "Data\n0.1 0.2 0.3 0.4\nskipped\nFirst Colour\n1 0 0 0\nskipped\nCyan Too\n0 0 0 1\nskipped\n"),
+        rms_eof);
     EXPECT_EQ(entries(), (std::vector<Entry>{cmyk("First Colour", 10, 20, 30, 40), cmyk("Cyan Too", 100, 0, 0, 0)}));
     EXPECT_EQ(title(), "Kelm Colours");
     EXPECT_EQ(copyright(), "(c) Kelm 2031");

@@ -56,14 +56,14 @@ inline Entry lab(std::string name, float l, float a, float b)
 // A colour table of CMYK rows ("<name> : c m y k" lines) with the title.
 inline std::string cmyk_table(const std::string& title, const std::string& rows)
 {
-    return title + "\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows +
-           "END_DATA\n";
+    return title + "\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n" +
+           rows + "END_DATA\n";
 }
 
 inline void PrintTo(const Entry& e, std::ostream* os)
 {
-    *os << e.name << " kind " << e.kind << " space " << e.space << " (" << e.definition[0] << ", "
-        << e.definition[1] << ", " << e.definition[2] << ", " << e.definition[3] << ")";
+    *os << e.name << " kind " << e.kind << " space " << e.space << " (" << e.definition[0] << ", " << e.definition[1]
+        << ", " << e.definition[2] << ", " << e.definition[3] << ")";
 }
 
 // Every test starts from an empty catalogue whose folder was never loaded, in a folder of its own.

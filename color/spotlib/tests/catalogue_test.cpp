@@ -14,10 +14,10 @@
 namespace {
 
 using catalogue_test::cmyk;
+using catalogue_test::cmyk_table;
 using catalogue_test::entries;
 using catalogue_test::Entry;
 using catalogue_test::lab;
-using catalogue_test::cmyk_table;
 
 // The colour-data folder is "CC" below a data root on a drive of its own.
 class Catalogue : public catalogue_test::Catalogue_test {
@@ -45,10 +45,12 @@ protected:
 
 TEST_F(Catalogue, FirstLookupLoadsTheColourTablesOnce)
 {
-    drive_.write("CC/books.vkr", cmyk_table("Books", "PANTONE 185 M : 0 91 76 0\nWarm Red : 0 75 90 0\n"
-                                                "PANTONE_185_U : 0 80 60 0\n"));
-    drive_.write("CC/MORE.VKR", "More\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
-                                "BEGIN_DATA\nSlate : 40 -2 -10\nEND_DATA\n");
+    drive_.write("CC/books.vkr", cmyk_table("Books",
+                                            "PANTONE 185 M : 0 91 76 0\nWarm Red : 0 75 90 0\n"
+                                            "PANTONE_185_U : 0 80 60 0\n"));
+    drive_.write("CC/MORE.VKR",
+                 "More\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                 "BEGIN_DATA\nSlate : 40 -2 -10\nEND_DATA\n");
     drive_.write("CC/skip.dat", cmyk_table("Skip", "Dat Colour : 1 1 1 1\n"));
     drive_.write("CC/notes.txt", cmyk_table("Notes", "Text Colour : 1 1 1 1\n"));
 

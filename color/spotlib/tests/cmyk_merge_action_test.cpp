@@ -159,7 +159,8 @@ TEST(CmykMergeAction, TrivialPixelsClampingAndForeignGrids)
     EXPECT_EQ(merged(clamped, Pixel4{1, 1, 1, 1}, Pixel4{1, 1, 1, 1}), (Pixel4{65535, 0, 65535, 0}));
 
     // Grids the table is not laid out for would read outside it: such actions leave the background.
-    for (const std::uint16_t grid : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{6}, std::uint16_t{17}}) {
+    for (const std::uint16_t grid :
+         {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{6}, std::uint16_t{17}}) {
         Cmyk_merge_action foreign(grid, library->OverprintTable());
         EXPECT_FALSE(foreign.valid()) << grid;
         EXPECT_EQ(merged(foreign, Pixel4{65535, 65535, 65535, 65535}, Pixel4{9, 9, 9, 9}), (Pixel4{9, 9, 9, 9}));

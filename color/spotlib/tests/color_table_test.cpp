@@ -83,9 +83,9 @@ TEST_F(ColorTable, ReadsEveryPartOfAFile)
               (std::vector<std::string>{"; made by hand", "; between blocks", "; inside the data"}));
     EXPECT_EQ(texts(table->aliases), std::vector<std::string>{"Weiss=White"});
     EXPECT_EQ(texts(table->columns), (std::vector<std::string>{"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"}));
-    EXPECT_EQ(rows_of(*table), (std::vector<Row>{{"Opaque White", {0, 0, 0, 0}},
-                                                 {"Gold Leaf", {1, 2, 3, 4}},
-                                                 {"Silver", {12.5F, 10, -3, 0}}}))
+    EXPECT_EQ(
+        rows_of(*table),
+        (std::vector<Row>{{"Opaque White", {0, 0, 0, 0}}, {"Gold Leaf", {1, 2, 3, 4}}, {"Silver", {12.5F, 10, -3, 0}}}))
         << str_n(table->messages);
 }
 
@@ -108,9 +108,8 @@ TEST_F(ColorTable, ReportsBadLinesAndKeepsTheGoodRows)
     EXPECT_EQ(str_n(table->title), "BEGIN_DATA");
     EXPECT_EQ(rows_of(*table), (std::vector<Row>{{"Red", {50, 60, 40}}, {"Blue", {30, 10, -60}}}));
     const std::string file = text_test::narrow(path("inks.vkr"));
-    EXPECT_EQ(str_n(table->messages),
-              "File " + file + "(line 6):more than one DATA_FORMAT-definition\r\n" + "File " + file +
-                  "(line 10):expected 3 components but found 2 in DATA-definition");
+    EXPECT_EQ(str_n(table->messages), "File " + file + "(line 6):more than one DATA_FORMAT-definition\r\n" + "File " +
+                                          file + "(line 10):expected 3 components but found 2 in DATA-definition");
 }
 
 TEST_F(ColorTable, DataFormatErrors)

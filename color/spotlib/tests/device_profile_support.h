@@ -21,8 +21,8 @@ namespace device_profile_test {
 // reproduces it exactly between its nodes. Inks: C, M, Y, K, then orange and green.
 inline std::array<double, 3> model_lab(const double* inks, int count)
 {
-    const double weights[6][3] = {{-20, -30, -35}, {-20, 40, 5},  {-10, -5, 60},
-                                  {-35, 0, 0},     {-5, 20, 30},  {-5, -25, 10}};
+    const double weights[6][3] = {{-20, -30, -35}, {-20, 40, 5}, {-10, -5, 60},
+                                  {-35, 0, 0},     {-5, 20, 30}, {-5, -25, 10}};
     std::array<double, 3> lab = {95.0, 0.0, 0.0};
     for (int ink = 0; ink < count; ++ink) {
         for (int k = 0; k < 3; ++k) {
@@ -65,10 +65,10 @@ inline std::vector<std::uint8_t> printer_profile(int inks)
     cmsPipeline* forward = cmsPipelineAlloc(nullptr, in, 3);
     cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 3, in, 3, nullptr);
     int cargo = inks;
-    bool built = described && forward != nullptr && grid != nullptr &&
-                 cmsStageSampleCLut16bit(grid, sample_model, &cargo, 0);
-    for (cmsStage* stage : {cmsStageAllocToneCurves(nullptr, in, nullptr), grid,
-                            cmsStageAllocToneCurves(nullptr, 3, nullptr)}) {
+    bool built =
+        described && forward != nullptr && grid != nullptr && cmsStageSampleCLut16bit(grid, sample_model, &cargo, 0);
+    for (cmsStage* stage :
+         {cmsStageAllocToneCurves(nullptr, in, nullptr), grid, cmsStageAllocToneCurves(nullptr, 3, nullptr)}) {
         // The pipeline owns each stage it takes; the others are freed here.
         if (built && stage != nullptr && cmsPipelineInsertStage(forward, cmsAT_END, stage)) {
             continue;

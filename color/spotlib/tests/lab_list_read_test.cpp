@@ -195,7 +195,7 @@ TEST_F(LabListRead, NamesInAnsiOrUtf8ReadBackAsWritten)
 {
     // Names in the ANSI code page (the .lab form) and in UTF-8, each ending in a letter beyond ASCII.
     const std::vector<std::pair<std::string, std::u16string>> names{
-        {"Ros\xE9", u"Ros\u00E9"},       {"Wei\xDF", u"Wei\u00DF"},
+        {"Ros\xE9", u"Ros\u00E9"},     {"Wei\xDF", u"Wei\u00DF"},
         {"Ros\xC3\xA9", u"Ros\u00E9"}, {"\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
         {"\xC4", u"\u00C4"},
     };

@@ -154,9 +154,10 @@ TEST(OverprintCache, DumpWritesTwoFilesNamedAfterTheSpot)
               std::string::npos)
         << first;
     EXPECT_NE(first.find("\nBlue\t100\t"), std::string::npos);
-    EXPECT_EQ(second, "Spotcolor Overprint Cache: Warm_Red_1_2_OverprintCache.txt_2, 2 entries, Add count: 0/2\n"
-                      "Warm Red 1/2\t50\tOverprint Lab\t40.5\t-1\t2\n"
-                      "Blue\t100\tOverprint Lab\t12\t-1\t2\n");
+    EXPECT_EQ(second,
+              "Spotcolor Overprint Cache: Warm_Red_1_2_OverprintCache.txt_2, 2 entries, Add count: 0/2\n"
+              "Warm Red 1/2\t50\tOverprint Lab\t40.5\t-1\t2\n"
+              "Blue\t100\tOverprint Lab\t12\t-1\t2\n");
 
     // A given path is used as it stands; the second file adds "_2" to it.
     const std::string given = (folder / "cache.txt").string();

@@ -50,7 +50,7 @@ TEST_F(ScgFile, WritesTheDocumentedLinesAndReadsThemBack)
     CSpotInk* gold = nullptr;
     CSpotTint* full = library.AppendSpotWithTint("Gold", 100.0F, &gold);
     const float values[] = {80.5F, 2.25F, -3.0F, 10.0F, 20.0F, 30.0F, 40.0F, 55.5F, 3.0F, 1.5F, 3.0F};
-    const int codes[] = {slib_lab_l, slib_lab_a, slib_lab_b, slib_cmyk_c,  slib_cmyk_m,   slib_cmyk_y,
+    const int codes[] = {slib_lab_l,  slib_lab_a,   slib_lab_b, slib_cmyk_c,      slib_cmyk_m,   slib_cmyk_y,
                          slib_cmyk_k, slib_opacity, slib_order, slib_tol_caution, slib_tol_error};
     for (int i = 0; i < 11; ++i) {
         full->SetChannel(codes[i], values[i]);
@@ -66,23 +66,24 @@ TEST_F(ScgFile, WritesTheDocumentedLinesAndReadsThemBack)
     ASSERT_TRUE(library.WriteScg(&W(path("inks.scg")))) << error_of(library);
     EXPECT_FALSE(library.IsModified());
     EXPECT_EQ(str_w(library.file_path), path("inks.scg"));
-    EXPECT_EQ(read("inks.scg"),
-              "Metallic inks \xC3\xA9\r\n"
-              "Copyright: Kelm 2031\r\n"
-              "IccProfile: Coated.icc\r\n"
-              ";first\n;second\r\n"
-              "BEGIN_DATA_FORMAT\r\n"
-              "Sample_ID\t:\tLAB_L\tLAB_A\tLAB_B\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tOPACITY\tORDER\tTOL_CAUTION\tTOL_ERROR\r\n"
-              "END_DATA_FORMAT\r\n"
-              "BEGIN_DATA\r\n"
-              "Gold_50\t:\t90.12346\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
-              "Gold_100\t:\t80.5\t2.25\t-3\t10\t20\t30\t40\t55.5\t3\t1.5\t3\r\n"
-              "Gr\xFCn_100\t:\t60\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
-              "END_DATA\r\n"
-              "BEGIN_DOTGAIN_FORMAT\r\nCMYK_K\t:\tCMYK_K\r\nEND_DOTGAIN_FORMAT\r\n"
-              "BEGIN_DOTGAIN\r\n50\t:\t55.5\r\nEND_DOTGAIN\r\n"
-              "BEGIN_TOLERANCE_FORMAT\r\nTolerance\t:\tValue\r\nEND_TOLERANCE_FORMAT\r\n"
-              "BEGIN_TOLERANCE\r\nTOL_CAUTION\t:\t2\r\nTOL_ERROR\t:\t4\r\nEND_TOLERANCE\r\n");
+    EXPECT_EQ(
+        read("inks.scg"),
+        "Metallic inks \xC3\xA9\r\n"
+        "Copyright: Kelm 2031\r\n"
+        "IccProfile: Coated.icc\r\n"
+        ";first\n;second\r\n"
+        "BEGIN_DATA_FORMAT\r\n"
+        "Sample_ID\t:\tLAB_L\tLAB_A\tLAB_B\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tOPACITY\tORDER\tTOL_CAUTION\tTOL_ERROR\r\n"
+        "END_DATA_FORMAT\r\n"
+        "BEGIN_DATA\r\n"
+        "Gold_50\t:\t90.12346\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+        "Gold_100\t:\t80.5\t2.25\t-3\t10\t20\t30\t40\t55.5\t3\t1.5\t3\r\n"
+        "Gr\xFCn_100\t:\t60\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+        "END_DATA\r\n"
+        "BEGIN_DOTGAIN_FORMAT\r\nCMYK_K\t:\tCMYK_K\r\nEND_DOTGAIN_FORMAT\r\n"
+        "BEGIN_DOTGAIN\r\n50\t:\t55.5\r\nEND_DOTGAIN\r\n"
+        "BEGIN_TOLERANCE_FORMAT\r\nTolerance\t:\tValue\r\nEND_TOLERANCE_FORMAT\r\n"
+        "BEGIN_TOLERANCE\r\nTOL_CAUTION\t:\t2\r\nTOL_ERROR\t:\t4\r\nEND_TOLERANCE\r\n");
 
     CSpotcolorGradFileBase back;
     back.AppendSpotWithTint("Stale", 100.0F, nullptr);
@@ -112,13 +113,14 @@ TEST_F(ScgFile, WritesNoDotGainBlockWithoutKnotsAndNoRemarkLineWithoutRemarks)
 {
     CSpotcolorGradFileBase library;
     ASSERT_TRUE(library.WriteScg(&W(path("inks.scg"))));
-    EXPECT_EQ(read("inks.scg"),
-              "\r\nCopyright: \r\nIccProfile: \r\n"
-              "BEGIN_DATA_FORMAT\r\n"
-              "Sample_ID\t:\tLAB_L\tLAB_A\tLAB_B\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tOPACITY\tORDER\tTOL_CAUTION\tTOL_ERROR\r\n"
-              "END_DATA_FORMAT\r\nBEGIN_DATA\r\nEND_DATA\r\n"
-              "BEGIN_TOLERANCE_FORMAT\r\nTolerance\t:\tValue\r\nEND_TOLERANCE_FORMAT\r\n"
-              "BEGIN_TOLERANCE\r\nTOL_CAUTION\t:\t0\r\nTOL_ERROR\t:\t0\r\nEND_TOLERANCE\r\n");
+    EXPECT_EQ(
+        read("inks.scg"),
+        "\r\nCopyright: \r\nIccProfile: \r\n"
+        "BEGIN_DATA_FORMAT\r\n"
+        "Sample_ID\t:\tLAB_L\tLAB_A\tLAB_B\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tOPACITY\tORDER\tTOL_CAUTION\tTOL_ERROR\r\n"
+        "END_DATA_FORMAT\r\nBEGIN_DATA\r\nEND_DATA\r\n"
+        "BEGIN_TOLERANCE_FORMAT\r\nTolerance\t:\tValue\r\nEND_TOLERANCE_FORMAT\r\n"
+        "BEGIN_TOLERANCE\r\nTOL_CAUTION\t:\t0\r\nTOL_ERROR\t:\t0\r\nEND_TOLERANCE\r\n");
 }
 
 TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
@@ -126,8 +128,8 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
     struct Case {
         const char* what;
         std::string bytes;
-        Strings inks;           // when the read succeeds
-        int error_line = 0;     // 0: the read succeeds
+        Strings inks;        // when the read succeeds
+        int error_line = 0;  // 0: the read succeeds
         std::string error = {};
     };
     const std::string long_name(1500, 'n');
@@ -136,14 +138,18 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
         {"byte-order mark, blank lines, no copyright", "\xEF\xBB\xBFLib\n\n  \nIccProfile: p\n", {}},
         {"neither copyright nor profile", "Lib\n\nCopyright: c\nOops\n", {}, 4, "expected \"IccProfile:\""},
         {"a line of the longest length is one line", std::string(1023, 'n') + "\r\nIccProfile:\n", {}},
-        {"a longer line is refused as one line, not read as pieces", long_name + "\nIccProfile:\n", {}, 1,
+        {"a longer line is refused as one line, not read as pieces",
+         long_name + "\nIccProfile:\n",
+         {},
+         1,
          "line longer than 1023 bytes"},
         {"ink names with blanks and underscores",
          two_columns + "Deep Blue_1_50.00000 : 1 2\nSpot_Red : 1 2\nGreen_ 7 : 1 2\n",
          // Trailing white space of an identifier without a tint stays in the name.
          {"Deep Blue_1: 50", "Spot_Red : 100", "Green: 7"}},
         {"an ink continues by name ignoring case, a returning name starts a second ink",
-         two_columns + "A_10 : 1 2\na_20 : 1 2\nB_10 : 1 2\nA_30 : 1 2\n", {"A: 10 20", "B: 10", "A: 30"}},
+         two_columns + "A_10 : 1 2\na_20 : 1 2\nB_10 : 1 2\nA_30 : 1 2\n",
+         {"A: 10 20", "B: 10", "A: 30"}},
         {"the same tint twice leaves one entry", two_columns + "A_10 : 1 2\nA_10 : 3 4\n", {"A: 10"}},
         {"a file ending inside a block keeps what it holds", two_columns + "A_10 : 1 2\n", {"A: 10"}},
         {"a second format line extends the columns",
@@ -151,29 +157,56 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
          "BEGIN_DATA\nA_100 : 1 2\nEND_DATA\n",
          {"A: 100"}},
         {"data without a format takes rows without values", "Lib\nIccProfile:\nBEGIN_DATA\nA_1 :\n", {"A: 1"}},
-        {"data without a format refuses values", "Lib\nIccProfile:\nBEGIN_DATA\nA : 1\n", {}, 4,
+        {"data without a format refuses values",
+         "Lib\nIccProfile:\nBEGIN_DATA\nA : 1\n",
+         {},
+         4,
          "expected 0 components but found 1 in DATA-definition"},
         {"tint above 100", two_columns + "Red_120 : 1 2\n", {}, 7, "tint out of range"},
         {"tint below 0", two_columns + "Red_-1 : 1 2\n", {}, 7, "tint out of range"},
         {"tint not a number", two_columns + "Red_nan : 1 2\n", {}, 7, "tint out of range"},
-        {"one value too many", two_columns + "Red : 1 2 3\n", {}, 7,
+        {"one value too many",
+         two_columns + "Red : 1 2 3\n",
+         {},
+         7,
          "expected 2 components but found 3 in DATA-definition"},
         {"row without colon", two_columns + "Red 1 2\n", {}, 7, "expected \":\" in DATA-definition"},
-        {"second format block", two_columns + "END_DATA\nBEGIN_DATA_FORMAT\n", {}, 8,
+        {"second format block",
+         two_columns + "END_DATA\nBEGIN_DATA_FORMAT\n",
+         {},
+         8,
          "more than one DATA_FORMAT-definition"},
         {"alias names", "Lib\nIccProfile:\nBEGIN_ALIAS_NAMES\n", {}, 3, "\"BEGIN_ALIAS_NAMES\" not allowed in .scg"},
         {"keywords are case-sensitive", "Lib\nIccProfile:\nbegin_data\n", {}, 3, "expected \"BEGIN_DATA_FORMAT\""},
-        {"format without Sample_ID", "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\nSample : LAB_L\n", {}, 4,
+        {"format without Sample_ID",
+         "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\nSample : LAB_L\n",
+         {},
+         4,
          "expected \"Sample_ID\" in DATA_FORMAT-definition"},
-        {"format without colon", "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\nSample_ID LAB_L\n", {}, 4,
+        {"format without colon",
+         "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\nSample_ID LAB_L\n",
+         {},
+         4,
          "expected \":\" in DATA_FORMAT-definition"},
-        {"knot without colon", "Lib\nIccProfile:\nBEGIN_DOTGAIN\n50 55\n", {}, 4,
+        {"knot without colon",
+         "Lib\nIccProfile:\nBEGIN_DOTGAIN\n50 55\n",
+         {},
+         4,
          "expected \":\" in DOTGAIN-definition"},
-        {"knot without value", "Lib\nIccProfile:\nBEGIN_DOTGAIN\n50 :\n", {}, 4,
+        {"knot without value",
+         "Lib\nIccProfile:\nBEGIN_DOTGAIN\n50 :\n",
+         {},
+         4,
          "expected value for dot gain in DOTGAIN-definition"},
-        {"tolerance without colon", "Lib\nIccProfile:\nBEGIN_TOLERANCE\nTOL_ERROR 3\n", {}, 4,
+        {"tolerance without colon",
+         "Lib\nIccProfile:\nBEGIN_TOLERANCE\nTOL_ERROR 3\n",
+         {},
+         4,
          "expected \":\" in TOLERANCE-definition"},
-        {"unknown tolerance", "Lib\nIccProfile:\nBEGIN_TOLERANCE\nTOL_OTHER : 3\n", {}, 4,
+        {"unknown tolerance",
+         "Lib\nIccProfile:\nBEGIN_TOLERANCE\nTOL_OTHER : 3\n",
+         {},
+         4,
          "expected value for tolerance in TOLERANCE-definition"},
     };
     for (const Case& c : cases) {
@@ -194,8 +227,9 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
 TEST_F(ScgFile, RowsOutOfOrderTakeTheirPlacesAndStayWhenALaterRowFails)
 {
     const std::u16string file =
-        file_with(two_columns + "A_50 : 5 0\nA_10 : 1 0\na_50 : 6 0\nA_30 : 3 0\nB_20 : 2 0\nb_10 : 1 0\nB_20 : 7 0\n"
-                                "C_120 : 0 0\nD_10 : 0 0\n",
+        file_with(two_columns +
+                      "A_50 : 5 0\nA_10 : 1 0\na_50 : 6 0\nA_30 : 3 0\nB_20 : 2 0\nb_10 : 1 0\nB_20 : 7 0\n"
+                      "C_120 : 0 0\nD_10 : 0 0\n",
                   "inks.scg");
     CSpotcolorGradFileBase library;
     EXPECT_FALSE(library.ReadScg(&W(file)));
@@ -284,8 +318,8 @@ TEST_F(ScgFile, InkNamesBeyondAsciiReadBackAsWritten)
     // Names ANSI holds (written in ANSI), names it cannot hold (written in UTF-8), a name whose ANSI
     // bytes would read as UTF-8, and names ending in a letter whose ANSI byte leads a UTF-8 sequence.
     const std::vector<std::u16string> samples{
-        u"Ros\u00E9", u"Wei\u00DF", u"\u00C4", u"Caf\u00E9 cr\u00E8me", u"\u65E5\u672C", u"Rot \u0420\u043E",
-        u"\u00C3\u00A9", u"Euro \u20AC", u"\xD83D\xDE00 smile", u"Plain",
+        u"Ros\u00E9",        u"Wei\u00DF",    u"\u00C4",      u"Caf\u00E9 cr\u00E8me", u"\u65E5\u672C",
+        u"Rot \u0420\u043E", u"\u00C3\u00A9", u"Euro \u20AC", u"\xD83D\xDE00 smile",   u"Plain",
     };
     CSpotcolorGradFileBase library;
     std::vector<std::u16string> names;
@@ -334,4 +368,3 @@ TEST_F(ScgFile, AFailedSaveKeepsThePreviousFile)
     }
     EXPECT_EQ(entries, 1U) << "a sibling was left behind";
 }
-

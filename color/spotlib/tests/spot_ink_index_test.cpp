@@ -41,7 +41,10 @@ Slib_ink_match walk_pass(const Slib_ink_list& inks, std::u16string_view candidat
     return best;
 }
 
-char16_t upper_ascii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t upper_ascii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
 
 // The name without "(CXFX)" or "(CXF)" at its end (any case) and the white space before it.
 bool strip_cxf(std::u16string_view name, std::u16string_view* rest)
@@ -108,8 +111,8 @@ std::u16string pick(std::mt19937& random, const std::vector<std::u16string>& fro
 // S of the PANTONE S series, known and unknown suffixes, blanks, underscores or nothing between.
 std::u16string book_name(std::mt19937& random)
 {
-    static const std::vector<std::u16string> books{u"PANTONE", u"Pantone", u"pantone", u"HKS", u"hks", u"HEXACHROME",
-                                                   u"Hexachrome"};
+    static const std::vector<std::u16string> books{u"PANTONE", u"Pantone",    u"pantone",   u"HKS",
+                                                   u"hks",     u"HEXACHROME", u"Hexachrome"};
     static const std::vector<std::u16string> numbers{u"185", u"0185", u"186", u"2", u"02", u"S 123", u"s123", u"7"};
     static const std::vector<std::u16string> suffixes{u"C", u"c", u"U", u"CVC", u"K", u"n", u"", u"XYZ", u"PC"};
     static const std::vector<std::u16string> gaps{u" ", u"_", u"", u"  "};
@@ -132,19 +135,27 @@ std::u16string random_word(std::mt19937& random)
 
 // Letters beyond ASCII whose cases the run-time's tables map (the dotless i and the long s upper-case
 // to ASCII letters).
-const std::vector<std::u16string> wide_names{u"Gr\u00fcn",   u"GR\u00dcN",   u"gr\u00fcn", u"\u0131nk", u"INK",
-                                             u"\u017fun",    u"SUN",         u"Stra\u00dfe", u"\u03a9",  u"\u03c9",
-                                             u"\u212a",      u"k",           u"",            u" "};
+const std::vector<std::u16string> wide_names{
+    u"Gr\u00fcn",   u"GR\u00dcN", u"gr\u00fcn", u"\u0131nk", u"INK", u"\u017fun", u"SUN",
+    u"Stra\u00dfe", u"\u03a9",    u"\u03c9",    u"\u212a",   u"k",   u"",         u" "};
 
 std::u16string any_name(std::mt19937& random)
 {
     std::u16string name;
     switch (std::uniform_int_distribution<int>(0, 5)(random)) {
     case 0:
-    case 1: name = book_name(random); break;
-    case 2: name = random_word(random); break;
-    case 3: name = pick(random, wide_names); break;
-    default: name = u"Ink " + random_word(random); break;
+    case 1:
+        name = book_name(random);
+        break;
+    case 2:
+        name = random_word(random);
+        break;
+    case 3:
+        name = pick(random, wide_names);
+        break;
+    default:
+        name = u"Ink " + random_word(random);
+        break;
     }
     // Some carry the suffixes the CxF imports append, as the inks or as the names asked for.
     static const std::vector<std::u16string> cxf{u" (CXF)", u"(cxfx)", u" (Cxf)\t", u"(CXF) tail", u"  (CXFX)"};
@@ -231,7 +242,10 @@ TEST_F(SpotInkIndex, AnswersAsTheWalkOverTheInks)
     int scores[4] = {};
     for (const std::u16string& name : queries_) {
         const std::int32_t score = library_.spots.best_match(name).score;
-        ++scores[score == book_score_equal ? 3 : score == book_score_same_suffix ? 2 : score == book_score_same_number ? 1 : 0];
+        ++scores[score == book_score_equal         ? 3
+                 : score == book_score_same_suffix ? 2
+                 : score == book_score_same_number ? 1
+                                                   : 0];
     }
     for (const int count : scores) {
         EXPECT_GT(count, 0);

@@ -49,7 +49,10 @@ public:
     std::string file() const { return file(count_); }
 
     static std::string u16(std::uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
-    static std::string u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v)); }
+    static std::string u32(std::uint32_t v)
+    {
+        return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
+    }
     static std::string name_field(const std::u16string& name)
     {
         std::string out = u16(static_cast<std::uint16_t>(name.size() + 1));
@@ -116,7 +119,8 @@ TEST_F(SpotLibraryAse, LabSwatchesGroupsAndRepeatedNames)
         .colour(u"Caf\u00E9", "LAB ", {0.9F, 0.0F, 0.0F});
     ASSERT_TRUE(read_ase(ase.file()));
 
-    EXPECT_EQ(ink_summary(library_), (std::vector<std::string>{"Kept: 50", "Brand: Red: 100", "Red: 100", "Caf\xE9: 100"}));
+    EXPECT_EQ(ink_summary(library_),
+              (std::vector<std::string>{"Kept: 50", "Brand: Red: 100", "Red: 100", "Caf\xE9: 100"}));
     EXPECT_EQ(lab_of(ink(u"Brand: Red")->tints[0]), (std::array<float, 3>{50.0F, 10.0F, -20.0F}));
     EXPECT_EQ(lab_of(ink(u"Red")->tints[0]), (std::array<float, 3>{75.0F, 3.0F, 4.0F}));
     EXPECT_EQ(text_test::str_w(library_.file_path), path("swatches.ase"));
@@ -146,7 +150,8 @@ TEST_F(SpotLibraryAse, DamagedOrUnknownBlocksEndTheWalkWithAMessage)
         {"length word cut off", first().file(2) + std::string("\x00\x01\x00", 3), "block 1 does not fit in the file"},
         {"name past its block", first().block(0x0001, name_past_block).file(),
          "block 1: its name or values run past its length"},
-        {"values past their block", first().block(0x0001, Ase_bytes::name_field(u"V") + "LAB " + std::string(8, '\0')).file(),
+        {"values past their block",
+         first().block(0x0001, Ase_bytes::name_field(u"V") + "LAB " + std::string(8, '\0')).file(),
          "block 1: its name or values run past its length"},
         {"group name past its block", first().block(0xC001, name_past_block).file(),
          "block 1: its name or values run past its length"},
@@ -165,8 +170,9 @@ TEST_F(SpotLibraryAse, DamagedOrUnknownBlocksEndTheWalkWithAMessage)
 TEST_F(SpotLibraryAse, BlocksAreLeftByTheirStoredLength)
 {
     Ase_bytes ase;
-    const std::string padded = Ase_bytes::name_field(u"Padded") + "LAB " + Ase_bytes::u32(std::bit_cast<std::uint32_t>(0.5F)) +
-                               std::string(8, '\0') + Ase_bytes::u16(2) + "trailing bytes";
+    const std::string padded = Ase_bytes::name_field(u"Padded") + "LAB " +
+                               Ase_bytes::u32(std::bit_cast<std::uint32_t>(0.5F)) + std::string(8, '\0') +
+                               Ase_bytes::u16(2) + "trailing bytes";
     ase.block(0x0001, padded).block(0xC001, Ase_bytes::name_field(u"G") + "pad").colour(u"Next", "LAB ", {0.1F, 0, 0});
     ASSERT_TRUE(read_ase(ase.file()));
     EXPECT_EQ(ink_summary(library_), (std::vector<std::string>{"Padded: 100", "G: Next: 100"}));
@@ -176,7 +182,8 @@ TEST_F(SpotLibraryAse, BlocksAreLeftByTheirStoredLength)
 TEST_F(SpotLibraryAse, FilesThatAreNotSwatchExchangeOrCannotBeRead)
 {
     library_.AppendSpotWithTint("Kept", 100.0F, nullptr);
-    for (const std::string& bytes : {std::string("ASEX") + std::string(8, '\0'), std::string("ASEF\0\1", 6), std::string()}) {
+    for (const std::string& bytes :
+         {std::string("ASEX") + std::string(8, '\0'), std::string("ASEF\0\1", 6), std::string()}) {
         ASSERT_TRUE(read_ase(bytes));
         EXPECT_EQ(ink_summary(library_), std::vector<std::string>{"Kept: 100"});
         EXPECT_EQ(error_of(library_), "");
@@ -224,14 +231,17 @@ TEST_F(SpotLibraryAse, DeviceSwatchesThroughATransform)
         cc_default_rgb_to_cmyk(std::array<float, 3>{255.0F, 0.0F, 0.0F}, ymck);
         const std::array<float, 4> red = {ymck[2], ymck[1], ymck[0], ymck[3]};
         Ase_bytes ase;
-        ase.colour(u"Ink", "CMYK", {0.1F, 0.2F, 0.3F, 0.4F}).colour(u"Red", "RGB ", {1, 0, 0}).colour(u"Grey", "Gray", {0.25F});
+        ase.colour(u"Ink", "CMYK", {0.1F, 0.2F, 0.3F, 0.4F})
+            .colour(u"Red", "RGB ", {1, 0, 0})
+            .colour(u"Grey", "Gray", {0.25F});
         ASSERT_TRUE(read_ase(ase.file()));
         EXPECT_EQ(error_of(library_), "");
         struct Expected {
             const char16_t* name;
             std::array<float, 4> cmyk;
         };
-        for (const Expected& e : {Expected{u"Ink", {10, 20, 30, 40}}, Expected{u"Red", red}, Expected{u"Grey", {0, 0, 0, 75}}}) {
+        for (const Expected& e :
+             {Expected{u"Ink", {10, 20, 30, 40}}, Expected{u"Red", red}, Expected{u"Grey", {0, 0, 0, 75}}}) {
             SCOPED_TRACE(text_test::narrow(e.name));
             const CSpotInk* spot = ink(e.name);
             ASSERT_NE(spot, nullptr);
@@ -298,7 +308,7 @@ TEST_F(SpotLibraryAse, NamesBeyondAsciiReadBackAsWritten)
 {
     // Names ANSI holds, names it cannot hold, one whose ANSI bytes would read as UTF-8, and names
     // ending in a letter whose ANSI byte leads a UTF-8 sequence; 10,000 of them.
-    const std::vector<std::u16string> samples{u"Ros\u00E9", u"Wei\u00DF", u"\u65E5\u672C", u"\u00C3\u00A9",
+    const std::vector<std::u16string> samples{u"Ros\u00E9",        u"Wei\u00DF",    u"\u65E5\u672C", u"\u00C3\u00A9",
                                               u"Rot \u0420\u043E", u"\xD83D\xDE00", u"Gold"};
     CSpotcolorGradFileBase source;
     std::vector<std::u16string> names;

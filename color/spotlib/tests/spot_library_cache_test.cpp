@@ -73,8 +73,9 @@ TEST(SpotLibraryCache, FailedLoadsAreNotCachedAndAreTriedAgain)
 TEST(SpotLibraryCache, OpensEachPathOnceWhateverItsFileKind)
 {
     Temp_folder folder("slib_cache_open");
-    folder.write("inks.lab", "Warm inks\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
-                             "BEGIN_DATA\nWarm Red : 50 60 40\nEND_DATA\n");
+    folder.write("inks.lab",
+                 "Warm inks\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                 "BEGIN_DATA\nWarm Red : 50 60 40\nEND_DATA\n");
     const W path(text_test::widen((folder / "inks.lab").string()));
     Spot_library_ptr first = slib_cache_open(&path);
     ASSERT_TRUE(first);

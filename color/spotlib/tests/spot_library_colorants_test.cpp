@@ -107,8 +107,8 @@ TEST_F(SpotLibraryColorants, ProfileIsFoundBesideTheLibrary)
     EXPECT_NE(narrow(std::u16string_view(resolved.text_w(), dsc_length_w(&resolved))).find("press6.icc"),
               std::string::npos);
     library.BuildColorants();
-    EXPECT_EQ(names_of(library.Colorants()), (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Orange",
-                                                                      "Green"}));
+    EXPECT_EQ(names_of(library.Colorants()),
+              (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"}));
     EXPECT_EQ(library.ColorantColours().size(), 6);
     EXPECT_EQ(library.ColorantInkBit(&cval_static_colors().green), 2);
 
@@ -178,7 +178,7 @@ TEST_F(SpotLibraryColorants, InkMasksAndInkBits)
     EXPECT_EQ(library.UsedInkMask(list), 5);
     EXPECT_EQ(library.UsedInkMaskOf("Spot A"), 5);
     EXPECT_EQ(library.UsedInkMaskOf("Local"), 0);  // no 100 % entry
-    EXPECT_EQ(library.UsedInkMaskAll(), 2);         // own spots only
+    EXPECT_EQ(library.UsedInkMaskAll(), 2);        // own spots only
     EXPECT_EQ(library.UsedInkMask(Colorant_list()), 0);
 
     // The fallback list is C, M, Y, K, Orange, Green: Orange is a colorant, Violet is not.

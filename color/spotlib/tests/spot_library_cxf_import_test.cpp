@@ -272,8 +272,8 @@ TEST(SpotLibraryCxfImport, StrictImportsRefuseWhatLooseOnesTake)
         {"no solid", hand_made("Teal", {0, 50}), zazo_cxf_no_solid_on_substrate, true, 1},
         {"solid", hand_made("Teal", {0, 100}), 1, true, 1},
         {"no entry: arbitrary XML", text_test::owned_n("<Palette><Colour/></Palette>"), 0, false, 0},
-        {"truncated", text_test::owned_n("<?xml version=\"1.0\"?><CxF xmlns=\"" + cxf_test::core_ns + "\"><Res"),
-         0, false, 0},
+        {"truncated", text_test::owned_n("<?xml version=\"1.0\"?><CxF xmlns=\"" + cxf_test::core_ns + "\"><Res"), 0,
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,15 +311,16 @@ String_desc inks_document(std::initializer_list<std::string> names)
                    "100\"/></sic3:MeasurementSet></sic3:SpotInkCharacterisationSet>";
     }
     const std::string spec_start = "<ColorSpecification Id=\"";
-    const std::string spec_rest = "\"><MeasurementSpec><MeasurementType>Spectrum_Reflectance</MeasurementType>"
-                                  "<WavelengthRange StartWL=\"400\" Increment=\"";
+    const std::string spec_rest =
+        "\"><MeasurementSpec><MeasurementType>Spectrum_Reflectance</MeasurementType>"
+        "<WavelengthRange StartWL=\"400\" Increment=\"";
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CxF xmlns=\"" + cxf_test::core_ns +
                             "\" xmlns:sic3=\"" + cxf_test::sic3_ns + "\"><Resources><ObjectCollection>" + objects +
                             "</ObjectCollection><ColorSpecificationCollection>" + spec_start + "CS1" + spec_rest +
                             "10\"/></MeasurementSpec></ColorSpecification>" + spec_start + "CS0" + spec_rest +
                             "0\"/></MeasurementSpec></ColorSpecification></ColorSpecificationCollection></Resources>"
-                            "<CustomResources><sic3:SpotInkCharacterisation>" + entries +
-                            "</sic3:SpotInkCharacterisation></CustomResources></CxF>";
+                            "<CustomResources><sic3:SpotInkCharacterisation>" +
+                            entries + "</sic3:SpotInkCharacterisation></CustomResources></CxF>";
     return text_test::owned_n(xml);
 }
 
@@ -337,9 +338,15 @@ TEST(SpotLibraryCxfImport, InksRefusedForTheirSpectraLeaveTheOthers)
     };
     const Case cases[] = {
         {"first refused", inks_document({"Broken A", "Teal"}), 1, {"Teal"}, "no colour from \"Broken A\""},
-        {"last refused", inks_document({"Teal", "Navy", "Broken B"}), 1, {"Teal", "Navy"},
+        {"last refused",
+         inks_document({"Teal", "Navy", "Broken B"}),
+         1,
+         {"Teal", "Navy"},
          "no colour from \"Broken B\""},
-        {"two refused", inks_document({"Broken A", "Teal", "Broken B"}), 1, {"Teal"},
+        {"two refused",
+         inks_document({"Broken A", "Teal", "Broken B"}),
+         1,
+         {"Teal"},
          "no colour from \"Broken A\"\r\nno colour from \"Broken B\""},
         {"all refused", inks_document({"Broken A"}), zazo_cxf_bad_wavelengths, {}, "no colour from \"Broken A\""},
     };

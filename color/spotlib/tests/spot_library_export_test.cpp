@@ -40,7 +40,8 @@ void fill_sample(CSpotcolorGradFileBase* library)
     dsc_assign_cstr_n(&library->copyright, "Own 2031");
     dsc_assign_cstr_w(&library->icc_profile, u"Coated.icc");
     CSpotInk* red = nullptr;
-    set_values(library->AppendSpotWithTint("Red 032", 100.0F, &red), {12.5F, 0.0F, 99.5F, 3.0F}, {52.25F, 70.5F, 40.0F});
+    set_values(library->AppendSpotWithTint("Red 032", 100.0F, &red), {12.5F, 0.0F, 99.5F, 3.0F},
+               {52.25F, 70.5F, 40.0F});
     set_values(red->NewTint(50.0F), {6.0F, 0.0F, 50.0F, 1.0F}, {75.0F, 35.0F, 20.0F});
     CSpotInk* pale = nullptr;
     set_values(library->AppendSpotWithTint("Pale", 40.0F, &pale), {4.0F, 4.0F, 0.0F, 0.0F}, {90.0F, 1.0F, -2.0F});
@@ -309,11 +310,12 @@ TEST_F(SeparationsReport, WithoutTransformOrCallbackTheEstimateIsBlack)
     set_values(library.AppendSpotWithTint("Red", 100.0F, nullptr), {12.5F, 0.0F, 99.5F, 3.0F}, {3.0F, 0.0F, 0.0F});
     set_values(library.AppendSpotWithTint("Deep", 100.0F, nullptr), {1.0F, 2.0F, 3.0F, 4.0F}, {12.0F, 0.0F, 0.0F});
     ASSERT_TRUE(library.WriteSeparationsReport(&W(path("report.csv")), nullptr, nullptr)) << error_of(library);
-    EXPECT_EQ(read("report.csv"),
-              "sep=\t\r\n"
-              "Name\tCyan\tMagenta\tYellow\tBlack\tL trg.\ta trg.\tb trg.\tL est.\ta est.\tb est.\tdE est.\tdE00 est.\tGamut est.\r\n"
-              "\"Red\"\t12.5\t0\t99.5\t3\t3\t0\t0\t0\t0\t0\t3\t1.74\tin\r\n"
-              "\"Deep\"\t1\t2\t3\t4\t12\t0\t0\t0\t0\t0\t12\t7.24\tout\r\n");
+    EXPECT_EQ(
+        read("report.csv"),
+        "sep=\t\r\n"
+        "Name\tCyan\tMagenta\tYellow\tBlack\tL trg.\ta trg.\tb trg.\tL est.\ta est.\tb est.\tdE est.\tdE00 est.\tGamut est.\r\n"
+        "\"Red\"\t12.5\t0\t99.5\t3\t3\t0\t0\t0\t0\t0\t3\t1.74\tin\r\n"
+        "\"Deep\"\t1\t2\t3\t4\t12\t0\t0\t0\t0\t0\t12\t7.24\tout\r\n");
 }
 
 TEST_F(SeparationsReport, CallbackAddsActualColumnsAndRowsWithoutActualLabStayAligned)
@@ -325,11 +327,12 @@ TEST_F(SeparationsReport, CallbackAddsActualColumnsAndRowsWithoutActualLabStayAl
     int calls = 0;
     ASSERT_TRUE(library.WriteSeparationsReport(&W(path("report.csv")), actual_of_red, &calls)) << error_of(library);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(read("report.csv"),
-              "sep=\t\r\n"
-              "Name\tCyan\tMagenta\tYellow\tBlack\tL trg.\ta trg.\tb trg.\tL est.\ta est.\tb est.\tdE est.\tdE00 est.\tGamut est.\tL act.\ta act.\tb act.\tdE act.\tdE00 act.\tGamut act.\r\n"
-              "\"Red\"\t12.5\t0\t99.5\t3\t3\t0\t0\t0\t0\t0\t3\t1.74\tin\t4\t0\t0\t1\t0.59\tin\r\n"
-              "\"Deep\"\t1\t2\t3\t4\t12\t0\t0\t0\t0\t0\t12\t7.24\tout\t\t\t\t\t\t\r\n");
+    EXPECT_EQ(
+        read("report.csv"),
+        "sep=\t\r\n"
+        "Name\tCyan\tMagenta\tYellow\tBlack\tL trg.\ta trg.\tb trg.\tL est.\ta est.\tb est.\tdE est.\tdE00 est.\tGamut est.\tL act.\ta act.\tb act.\tdE act.\tdE00 act.\tGamut act.\r\n"
+        "\"Red\"\t12.5\t0\t99.5\t3\t3\t0\t0\t0\t0\t0\t3\t1.74\tin\t4\t0\t0\t1\t0.59\tin\r\n"
+        "\"Deep\"\t1\t2\t3\t4\t12\t0\t0\t0\t0\t0\t12\t7.24\tout\t\t\t\t\t\t\r\n");
 }
 
 // The tolerance dE2000 is held against: the entry's TOL_ERROR, else the library's, else 5.
@@ -342,8 +345,8 @@ TEST_F(SeparationsReport, GamutFollowsTheEntryThenLibraryThenFallbackTolerance)
         const char* gamut;
     };
     const Case cases[] = {
-        {1.0F, 0.0F, 3.0F, "out"},  {0.0F, 0.0F, 3.0F, "in"},  {0.0F, 0.0F, 12.0F, "out"},
-        {0.0F, 1.5F, 3.0F, "out"},  {0.0F, 8.0F, 12.0F, "in"}, {-1.0F, 0.0F, 3.0F, "in"},
+        {1.0F, 0.0F, 3.0F, "out"}, {0.0F, 0.0F, 3.0F, "in"},  {0.0F, 0.0F, 12.0F, "out"},
+        {0.0F, 1.5F, 3.0F, "out"}, {0.0F, 8.0F, 12.0F, "in"}, {-1.0F, 0.0F, 3.0F, "in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.entry_tolerance << " " << c.library_tolerance << " " << c.lightness);
@@ -370,10 +373,11 @@ TEST_F(SeparationsReport, EstimateComesThroughTheDeviceTransform)
         set_values(library.AppendSpotWithTint("Green", 100.0F, nullptr), {50.0F, 0.0F, 100.0F, 0.0F},
                    {75.0F, -20.0F, 42.5F});
         ASSERT_TRUE(library.WriteSeparationsReport(&W(path("report.csv")), nullptr, nullptr));
-        EXPECT_EQ(read("report.csv"),
-                  "sep=\t\r\n"
-                  "Name\tCyan\tMagenta\tYellow\tBlack\tL trg.\ta trg.\tb trg.\tL est.\ta est.\tb est.\tdE est.\tdE00 est.\tGamut est.\r\n"
-                  "\"Green\"\t50\t0\t100\t0\t75\t-20\t42.5\t75\t-20\t42.5\t0\t0\tin\r\n");
+        EXPECT_EQ(
+            read("report.csv"),
+            "sep=\t\r\n"
+            "Name\tCyan\tMagenta\tYellow\tBlack\tL trg.\ta trg.\tb trg.\tL est.\ta est.\tb est.\tdE est.\tdE00 est.\tGamut est.\r\n"
+            "\"Green\"\t50\t0\t100\t0\t75\t-20\t42.5\t75\t-20\t42.5\t0\t0\tin\r\n");
     }
     icc_clear_transform_cache();
 }

@@ -37,10 +37,13 @@ TEST_F(SpotLibraryLoad, EachFileKindReachesItsReader)
     write_gold("gold.txt", &CSpotcolorGradFileBase::WriteScg);
     write_gold("gold", &CSpotcolorGradFileBase::WriteScg);
     ASSERT_TRUE(CSpotcolorGradFileBase().WriteAse(&text_test::W(path("gold.Ase"))));  // an empty swatch file
-    folder_.write("gold.LAB", "Golds\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
-                              "BEGIN_DATA\nGold : 80 5 60\nEND_DATA\n");
-    folder_.write("gold.lcp", "DeviceProfile = \"x.icc\"\nCIEColors = {\n  DataType = 1281450528\n  Colors = {\n    \"Gold\" = 80 5 60\n  }\n}\n"
-                              "DevColors = {\n  DataType = 1129142603\n  Colors = {\n  }\n}\n");
+    folder_.write("gold.LAB",
+                  "Golds\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                  "BEGIN_DATA\nGold : 80 5 60\nEND_DATA\n");
+    folder_.write(
+        "gold.lcp",
+        "DeviceProfile = \"x.icc\"\nCIEColors = {\n  DataType = 1281450528\n  Colors = {\n    \"Gold\" = 80 5 60\n  }\n}\n"
+        "DevColors = {\n  DataType = 1129142603\n  Colors = {\n  }\n}\n");
     std::filesystem::copy_file(test_support::source_path("color/cxf/tests/fixtures/cxf3_spot_ink_qc.cxf"),
                                narrow_path("doc.CXFX"));
 
@@ -86,7 +89,8 @@ TEST_F(SpotLibraryLoad, FailedAndEmptyLoads)
         EXPECT_EQ(text_test::str_w(failed.file_path), path(name));
         EXPECT_FALSE(failed.IsModified());
     }
-    folder_.write("list.lab", "Golds\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L\nEND_DATA_FORMAT\nBEGIN_DATA\nGold : 80\nEND_DATA\n");
+    folder_.write("list.lab",
+                  "Golds\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L\nEND_DATA_FORMAT\nBEGIN_DATA\nGold : 80\nEND_DATA\n");
     dsc_assign_cstr_w(&library.file_path, u"kept.scg");
     EXPECT_TRUE(library.LoadFile(&text_test::W(path("list.lab"))));
     EXPECT_EQ(text_test::str_w(library.file_path), u"kept.scg");

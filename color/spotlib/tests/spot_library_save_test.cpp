@@ -47,8 +47,10 @@ TEST_F(LibrarySave, KindPicksTheWriterIgnoringCase)
         {"e.csv", 0, "e,Cyan,Magenta,Yellow,Black\r\nRed,0.0,100.0,100.0,0.0"},
         {"f.CSV", slib_save_mode_report, "sep=\t\r\nName\t"},
         {"g.oce", 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<library "},
-        {"h.spot", slib_spot_mode_lab, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SpotColorLibraryList strVersion=\"3.0.0.0\">\r\n\t<LabSpotColorLibrary"},
-        {"i.spot", 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SpotColorLibraryList strVersion=\"3.0.0.0\">\r\n\t<CMYK16SpotColorLibrary"},
+        {"h.spot", slib_spot_mode_lab,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SpotColorLibraryList strVersion=\"3.0.0.0\">\r\n\t<LabSpotColorLibrary"},
+        {"i.spot", 0,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SpotColorLibraryList strVersion=\"3.0.0.0\">\r\n\t<CMYK16SpotColorLibrary"},
         {"j.SCGX", 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Kelm_spotcolor_color_correction"},
         {"k.scg", 0, "Lib\r\nCopyright: Own\r\nIccProfile:"},
     };

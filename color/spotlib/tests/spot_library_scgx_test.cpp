@@ -25,9 +25,8 @@ using text_test::str_w;
 using text_test::W;
 using text_test::widen;
 
-[[maybe_unused]] const auto* const registry_environment =
-    ::testing::AddGlobalTestEnvironment(
-        new Scratch_registry_environment("scgx_registry", Scratch_registry_environment::Automatic_test::on));
+[[maybe_unused]] const auto* const registry_environment = ::testing::AddGlobalTestEnvironment(
+    new Scratch_registry_environment("scgx_registry", Scratch_registry_environment::Automatic_test::on));
 
 constexpr char header[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
@@ -42,7 +41,10 @@ protected:
         return library.ReadScgx(&W(path(name)));
     }
 
-    std::string error_text(const CSpotcolorGradFileBase& library) const { return text_test::narrow(str_w(library.error_text)); }
+    std::string error_text(const CSpotcolorGradFileBase& library) const
+    {
+        return text_test::narrow(str_w(library.error_text));
+    }
     std::string file(const std::string& name) const { return text_test::narrow(path(name)); }
 
     Temp_folder folder_{"scgx"};
@@ -51,8 +53,8 @@ protected:
 // A root element around the given children, with the IccProfile the reader expects.
 std::string document(const std::string& children, const std::string& root_attributes = "IccProfile=\"x.icc\"")
 {
-    return std::string(header) + "<Kelm_spotcolor_color_correction Name=\"Lib\" " + root_attributes + ">" +
-           children + "</Kelm_spotcolor_color_correction>";
+    return std::string(header) + "<Kelm_spotcolor_color_correction Name=\"Lib\" " + root_attributes + ">" + children +
+           "</Kelm_spotcolor_color_correction>";
 }
 
 void fill_spectrum(Spectral_table& table, float offset)
@@ -305,8 +307,7 @@ TEST_F(Scgx, ColorantsAreTakenByPositionUntilTheFirstSkip)
          "<Colorant Name=\"Cyan\" LAB_L=\"55\"/><Colorant Name=\"\"/><Colorant Name=\"Gold\" LAB_L=\"1\"/>", 1, 1},
         {"another element stops the list", "<Colorant Name=\"Cyan\"/><Other/><Colorant Name=\"Gold\"/>", 1, 0},
         {"missing Lab stops the triples only",
-         "<Colorant Name=\"Cyan\" LAB_L=\"55\"/><Colorant Name=\"Gold\"/><Colorant Name=\"Rose\" LAB_L=\"60\"/>", 3,
-         1},
+         "<Colorant Name=\"Cyan\" LAB_L=\"55\"/><Colorant Name=\"Gold\"/><Colorant Name=\"Rose\" LAB_L=\"60\"/>", 3, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,15 +330,16 @@ TEST_F(Scgx, ColorantsAreTakenByPositionUntilTheFirstSkip)
 TEST_F(Scgx, TintsBuildBothRamps)
 {
     CSpotcolorGradFileBase library;
-    ASSERT_TRUE(read(library, document("<SpotcolorSCG><Color ColorName=\"Rot\" PantoneLIVE=\"TRUE\" "
-                                       "PantoneLIVEPaletteGUID=\"{p}\">"
-                                       "<Tint Value=\"100\" PantoneLIVEColorGUID=\"{c}\"><ColorDefinition LAB_L=\"50,5\" "
-                                       "cmyk_m=\"80\" CMYK_Y=\"x\" RGB_G=\"9\"><SpectralOverBlack N=\"2\" First=\"400\" "
-                                       "Step=\"10\">0.1 0.2 </SpectralOverBlack></ColorDefinition></Tint>"
-                                       "<Tint Value=\"25\"><Other CMYK_C=\"9\"/></Tint>"
-                                       "<Tint><ColorDefinition CMYK_C=\"7\"/></Tint>"
-                                       "<Tint Value=\"10\"><Other CMYK_C=\"9\"/><ColorDefinition CMYK_C=\"9\"/></Tint>"
-                                       "</Color><Color ColorName=\"Empty\"/></SpotcolorSCG>")));
+    ASSERT_TRUE(
+        read(library, document("<SpotcolorSCG><Color ColorName=\"Rot\" PantoneLIVE=\"TRUE\" "
+                               "PantoneLIVEPaletteGUID=\"{p}\">"
+                               "<Tint Value=\"100\" PantoneLIVEColorGUID=\"{c}\"><ColorDefinition LAB_L=\"50,5\" "
+                               "cmyk_m=\"80\" CMYK_Y=\"x\" RGB_G=\"9\"><SpectralOverBlack N=\"2\" First=\"400\" "
+                               "Step=\"10\">0.1 0.2 </SpectralOverBlack></ColorDefinition></Tint>"
+                               "<Tint Value=\"25\"><Other CMYK_C=\"9\"/></Tint>"
+                               "<Tint><ColorDefinition CMYK_C=\"7\"/></Tint>"
+                               "<Tint Value=\"10\"><Other CMYK_C=\"9\"/><ColorDefinition CMYK_C=\"9\"/></Tint>"
+                               "</Color><Color ColorName=\"Empty\"/></SpotcolorSCG>")));
     EXPECT_EQ(error_text(library), "");
     ASSERT_EQ(library.spots.size(), 1);  // a Color without Tint makes no ink
     const CSpotInk& ink = library.spots[0];
@@ -366,16 +368,17 @@ TEST_F(Scgx, TintsBuildBothRamps)
 TEST_F(Scgx, DotGainMessages)
 {
     CSpotcolorGradFileBase library;
-    ASSERT_TRUE(read(library, document("<SpotcolorSCG><Color ColorName=\"A\"><Dotgain><Tint Base=\"1\" Value=\"2\"/>"
-                                       "</Dotgain><Tint Value=\"100\"/><Dotgain><Tint Base=\"50\" Value=\"60\"/>"
-                                       "<Tint Base=\"50\"/></Dotgain></Color>"
-                                       "<Color ColorName=\"B\"><Tint Value=\"100\"/><Dotgain><Tint Base=\"0\" "
-                                       "Value=\"0\"/><Knot/><Tint Base=\"100\" Value=\"90\"/></Dotgain></Color>"
-                                       "</SpotcolorSCG><CommonDotgain><Tint Base=\"0\" Value=\"0\"/></CommonDotgain>")));
+    ASSERT_TRUE(
+        read(library, document("<SpotcolorSCG><Color ColorName=\"A\"><Dotgain><Tint Base=\"1\" Value=\"2\"/>"
+                               "</Dotgain><Tint Value=\"100\"/><Dotgain><Tint Base=\"50\" Value=\"60\"/>"
+                               "<Tint Base=\"50\"/></Dotgain></Color>"
+                               "<Color ColorName=\"B\"><Tint Value=\"100\"/><Dotgain><Tint Base=\"0\" "
+                               "Value=\"0\"/><Knot/><Tint Base=\"100\" Value=\"90\"/></Dotgain></Color>"
+                               "</SpotcolorSCG><CommonDotgain><Tint Base=\"0\" Value=\"0\"/></CommonDotgain>")));
     const std::string at = "file " + file("lib.scgx") + " ";
-    EXPECT_EQ(error_text(library), at + "\"Dotgain/Tints\" exspect 2 values" + at + "\"Dotgain\" exspect 2 knots minimum" +
-                                       at + "\"Dotgain/Tints\" exspect 2 values" + at +
-                                       "\"CommonDotgain\" exspect 2 knots minimum");
+    EXPECT_EQ(error_text(library),
+              at + "\"Dotgain/Tints\" exspect 2 values" + at + "\"Dotgain\" exspect 2 knots minimum" + at +
+                  "\"Dotgain/Tints\" exspect 2 values" + at + "\"CommonDotgain\" exspect 2 knots minimum");
     ASSERT_EQ(library.spots.size(), 2);
     EXPECT_EQ(library.spots[0].dotgain_on, 0);  // the Dotgain before the first Tint had no ink
     EXPECT_EQ(library.spots[0].dotgain.count(), 1);

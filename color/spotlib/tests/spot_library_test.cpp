@@ -163,9 +163,8 @@ TEST(SpotLibraryLookup, ScoresCasesAndCxfSuffixes)
         int index;
     };
     const Case cases[] = {
-        {u"gold", 0},          {u"GOLD", 0},        {u"Gold (cxf)", 0}, {u"Gold(CXFX)", 0},
-        {u"Gold (cxf) x", -1}, {u"Silver (CXF)", -1}, {u"Pantone 185C", 2}, {u"PANTONE 185 U", 2},
-        {u"", -1},
+        {u"gold", 0},          {u"GOLD", 0},         {u"Gold (cxf)", 0},    {u"Gold(CXFX)", 0}, {u"Gold (cxf) x", -1},
+        {u"Silver (CXF)", -1}, {u"Pantone 185C", 2}, {u"PANTONE 185 U", 2}, {u"", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(index_of(library, c.name), c.index) << static_cast<int>(c.name[0]);
@@ -256,9 +255,9 @@ TEST(SpotLibraryLookup, ProgressIsReportedAtTheInterval)
     CSpotcolorGradFileBase library;
     std::vector<int> seen;
     library.ReportProgress(0, 10);  // no callback: nothing
-    library.SetProgressCallback([](void* context, std::int32_t index, std::int32_t) {
-        static_cast<std::vector<int>*>(context)->push_back(index);
-    }, &seen);
+    library.SetProgressCallback([](void* context, std::int32_t index,
+                                   std::int32_t) { static_cast<std::vector<int>*>(context)->push_back(index); },
+                                &seen);
     library.progress_interval = 3;
     for (int i = 0; i < 8; ++i) {
         library.ReportProgress(i, 8);

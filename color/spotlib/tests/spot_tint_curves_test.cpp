@@ -54,8 +54,8 @@ TEST(TintCurves, SixteenBitCurvesRunThroughTheRampAndTheIdentityEnds)
         CSpotInk ink = ink_with(slib_cmyk_wt, c.ramp);
         const auto table = curve16(ink, &CSpotTint::GetWhite, false);
         const std::uint16_t first = c.ramp.begin()->tint == 0 ? pixel_unit_to16(c.ramp.begin()->value * 0.01F) : 0;
-        const std::uint16_t last = (c.ramp.end() - 1)->tint == 100 ? pixel_unit_to16((c.ramp.end() - 1)->value * 0.01F)
-                                                                    : 65535;
+        const std::uint16_t last =
+            (c.ramp.end() - 1)->tint == 100 ? pixel_unit_to16((c.ramp.end() - 1)->value * 0.01F) : 65535;
         EXPECT_EQ(table[0], first) << c.what;
         EXPECT_NEAR(table[32768], c.middle, 40) << c.what;
         EXPECT_EQ(table[65535], last) << c.what;
@@ -186,21 +186,18 @@ TEST(TintCurves, ActionRunnerPassesFractionsThroughSixteenBitWords)
     Invert_action invert;
     slib_run_action_float(Slib_action_runner{&invert, 5}, values);
     EXPECT_FLOAT_EQ(values[0], 32768.0F / 65535.0F);  // 0.5 × 65535 truncated is 32767
-    EXPECT_FLOAT_EQ(values[1], 1.0F);                  // negative: 0
-    EXPECT_FLOAT_EQ(values[2], 0.0F);                  // above 1: 65535
-    EXPECT_FLOAT_EQ(values[3], 1.0F);                  // NaN: 0
+    EXPECT_FLOAT_EQ(values[1], 1.0F);                 // negative: 0
+    EXPECT_FLOAT_EQ(values[2], 0.0F);                 // above 1: 65535
+    EXPECT_FLOAT_EQ(values[3], 1.0F);                 // NaN: 0
     EXPECT_FLOAT_EQ(values[4], 49152.0F / 65535.0F);
-    EXPECT_EQ(values[5], 9.0F);                        // beyond n: untouched
+    EXPECT_EQ(values[5], 9.0F);  // beyond n: untouched
 }
 
 // Answers a fixed background for the zero pixel.
 class Fixed_background_action : public Pixel_action {
 public:
     explicit Fixed_background_action(std::array<std::uint16_t, 8> words) : words_(words) {}
-    void convert16(const std::uint16_t*, std::uint16_t* out) override
-    {
-        std::copy(words_.begin(), words_.end(), out);
-    }
+    void convert16(const std::uint16_t*, std::uint16_t* out) override { std::copy(words_.begin(), words_.end(), out); }
 
 private:
     std::array<std::uint16_t, 8> words_;
@@ -279,11 +276,11 @@ TEST(TintCurves, EightBitTableThroughACornerModel)
     // and corner 8 (cyan at full): output j is (1 − c) · corner0_j + c · corner8_j.
     struct Case {
         const char* what;
-        int outputs;          // model outputs; 0: no model
-        std::uint16_t cyan;   // the background's cyan word (0: no removal)
+        int outputs;         // model outputs; 0: no model
+        std::uint16_t cyan;  // the background's cyan word (0: no removal)
         int mode;
-        float plane[8];       // expected plane p as a multiple of the ink's cyan c
-        float removed;        // plane 0 at the solid (c = 0.8) after removal
+        float plane[8];  // expected plane p as a multiple of the ink's cyan c
+        float removed;   // plane 0 at the solid (c = 0.8) after removal
     };
     const float beta = 26.0F / 255.0F;  // 6554 narrows to 26
     const Case cases[] = {
@@ -317,8 +314,7 @@ TEST(TintCurves, EightBitTableThroughACornerModel)
         Lut8 table{};
         table.fill(3.0F);
         ASSERT_TRUE(ink.CalcLut8Model(table.data(), false, 1, true, 1, nullptr, nullptr,
-                                      c.outputs > 0 ? &model : nullptr, c.cyan != 0 ? &background : nullptr,
-                                      c.mode))
+                                      c.outputs > 0 ? &model : nullptr, c.cyan != 0 ? &background : nullptr, c.mode))
             << c.what;
         EXPECT_EQ(ink.tints.size(), 2) << c.what;
         for (int i = 0; i < slib_lut8_entries; i += 17) {

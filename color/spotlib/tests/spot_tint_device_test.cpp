@@ -23,10 +23,7 @@ using device_profile_test::printer_profile;
 
 class SpotTintDevice : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(cond_ok(cmm_init_default()));
-    }
+    void SetUp() override { ASSERT_TRUE(cond_ok(cmm_init_default())); }
     void TearDown() override { icc_clear_transform_cache(); }
 };
 

@@ -35,8 +35,12 @@ TEST(SpotTint, NamesAreLookedUpIgnoringCase)
         const char* name;
         int code;  // -1: the name stores nothing
     };
-    const Case cases[] = {{"cmyk_violet", slib_cmyk_violet}, {"CMYK_8TH", slib_cmyk_8th}, {"Tol_Error", slib_tol_error},
-                          {"rgb_b", slib_rgb_b},             {"CMYK", -1},                {"", -1}};
+    const Case cases[] = {{"cmyk_violet", slib_cmyk_violet},
+                          {"CMYK_8TH", slib_cmyk_8th},
+                          {"Tol_Error", slib_tol_error},
+                          {"rgb_b", slib_rgb_b},
+                          {"CMYK", -1},
+                          {"", -1}};
     for (const Case& c : cases) {
         CSpotTint tint;
         tint.SetChannelByName(c.name, 30.0F);
@@ -121,9 +125,9 @@ TEST(SpotTint, InkMaskSetsABitForEveryPositiveExtraInk)
         float value;
         int mask;
     };
-    const Case cases[] = {{slib_cmyk_or, 1.0F, 1},       {slib_cmyk_gr, 0.1F, 2},   {slib_cmyk_wt, 0.5F, 4},
-                          {slib_cmyk_si, 3.0F, 8},       {slib_cmyk_violet, 100.0F, 16}, {slib_cmyk_8th, 2.0F, 32},
-                          {slib_cmyk_violet, -5.0F, 0},  {slib_cmyk_c, 100.0F, 0}};
+    const Case cases[] = {{slib_cmyk_or, 1.0F, 1},      {slib_cmyk_gr, 0.1F, 2},        {slib_cmyk_wt, 0.5F, 4},
+                          {slib_cmyk_si, 3.0F, 8},      {slib_cmyk_violet, 100.0F, 16}, {slib_cmyk_8th, 2.0F, 32},
+                          {slib_cmyk_violet, -5.0F, 0}, {slib_cmyk_c, 100.0F, 0}};
     for (const Case& c : cases) {
         CSpotTint tint;
         tint.SetChannel(c.code, c.value);

@@ -226,8 +226,8 @@ TEST(ColorValueNames, ColorantNamesGiveProcessColoursOrTheCatalogue)
     struct Row {
         const char* name;
         const Color_value* expected;
-    } rows[] = {{"GELB", &s.yellow},   {"yellow", &s.yellow}, {"Magenta", &s.magenta}, {"CYAN", &s.cyan},
-                {"Key", &s.black},     {"schwarz", &s.black}, {"Graublau", &s.black}, {"grey", &s.black}};
+    } rows[] = {{"GELB", &s.yellow}, {"yellow", &s.yellow}, {"Magenta", &s.magenta}, {"CYAN", &s.cyan},
+                {"Key", &s.black},   {"schwarz", &s.black}, {"Graublau", &s.black},  {"grey", &s.black}};
     for (const Row& row : rows) {
         Color_value v = spot("Before");
         EXPECT_EQ(cval_from_colorant_name(&v, row.name), 1U) << row.name;

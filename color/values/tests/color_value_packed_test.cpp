@@ -104,17 +104,17 @@ TEST(ColorValuePacked, NamedSpotLayout)
     gold.secondary = {1.0F, 0.0F, -2.0F, 0.5F};
     const Bytes bytes = packed(gold);
     ASSERT_EQ(bytes.size(), 68U);
-    EXPECT_EQ(half_at(bytes, 16), 68);                             // length
-    EXPECT_EQ(bytes[18], cval_kind_spot);                          // kind
-    EXPECT_EQ(bytes[19], 0);                                       // no next part, CMYK definition
-    EXPECT_EQ(word_at(bytes, 20), util_float_to_vax(50.0F));       // tint
-    EXPECT_EQ(half_at(bytes, 24), 16);                             // name offset in words
-    EXPECT_EQ(half_at(bytes, 26), 4);                              // name length
+    EXPECT_EQ(half_at(bytes, 16), 68);                        // length
+    EXPECT_EQ(bytes[18], cval_kind_spot);                     // kind
+    EXPECT_EQ(bytes[19], 0);                                  // no next part, CMYK definition
+    EXPECT_EQ(word_at(bytes, 20), util_float_to_vax(50.0F));  // tint
+    EXPECT_EQ(half_at(bytes, 24), 16);                        // name offset in words
+    EXPECT_EQ(half_at(bytes, 26), 4);                         // name length
     EXPECT_EQ(word_at(bytes, 28), 0U);
-    EXPECT_EQ(word_at(bytes, 0), util_float_to_vax(50.0F));        // Y at 50 %
-    EXPECT_EQ(word_at(bytes, 32), util_float_to_vax(100.0F));      // definition Y at full tint
-    EXPECT_EQ(word_at(bytes, 48), 0x00004080U);                    // secondary 1.0
-    EXPECT_EQ(word_at(bytes, 52), 0U);                             // zero stays zero
+    EXPECT_EQ(word_at(bytes, 0), util_float_to_vax(50.0F));    // Y at 50 %
+    EXPECT_EQ(word_at(bytes, 32), util_float_to_vax(100.0F));  // definition Y at full tint
+    EXPECT_EQ(word_at(bytes, 48), 0x00004080U);                // secondary 1.0
+    EXPECT_EQ(word_at(bytes, 52), 0U);                         // zero stays zero
     EXPECT_EQ(std::string(bytes.begin() + 64, bytes.end()), "Gold");
 
     // A name is padded with zeros to the next word, and the length counts the padding.
@@ -254,7 +254,8 @@ TEST(ColorValuePacked, MalformedBuffersAreRefusedAndLeaveTheValue)
         {"name past the end of the buffer", [](Bytes& b) { put_half(b, 68 + 26, 0xFFFF); }},
         {"name offset past the part", [](Bytes& b) { put_half(b, 24, 200); }},
         {"kind without a meaning", [](Bytes& b) { b[18] = 7; }},
-        {"more parts announced after the last", [](Bytes& b) { b[68 + 19] = static_cast<std::uint8_t>(b[68 + 19] | 1); }},
+        {"more parts announced after the last",
+         [](Bytes& b) { b[68 + 19] = static_cast<std::uint8_t>(b[68 + 19] | 1); }},
         {"last part cut short", [](Bytes& b) { b.resize(68 + 20); }},
         {"head shorter than its channels", [](Bytes& b) { b.resize(12); }},
         {"empty", [](Bytes& b) { b.clear(); }},

@@ -54,25 +54,85 @@ TEST(ColorValueRecord, SettersSetKindNameTintValidBitAndSpace)
     t = triple;
     const Row rows[] = {
         {"default", [](Color_value* v) { cval_init_default(v); }, 1, false, 100, true, 0, {}},
-        {"cmyk", [](Color_value* v) { cval_set_cmyk(v, {1, 2, 3, 4}); }, 1, false, 100, true, 0, {1, 2, 3, 4}},
+        {"cmyk",
+         [](Color_value* v) {
+             cval_set_cmyk(v, {1, 2, 3, 4});
+         },
+         1,
+         false,
+         100,
+         true,
+         0,
+         {1, 2, 3, 4}},
         {"registration", [](Color_value* v) { cval_set_registration(v, 50); }, 6, false, 50, true, 0, {50, 50, 50, 50}},
         {"single", [](Color_value* v) { cval_set_single(v, 40); }, 5, false, 100, true, 0, {0, 0, 0, 40}},
         {"lab", [](Color_value* v) { cval_set_lab(v, t); }, 2, false, 100, false, 0, {9, 9, 9, 9}},
         {"rgb", [](Color_value* v) { cval_set_rgb(v, t); }, 4, false, 100, false, 0, {9, 9, 9, 9}},
         {"hsb keeps the name", [](Color_value* v) { cval_set_hsb(v, t); }, 3, true, 100, false, 0, {9, 9, 9, 9}},
-        {"named cmyk", [](Color_value* v) { cval_set_named_cmyk(v, "Gold", 50, {40, 20, 0, 0}); }, 0, true, 50, true, 0,
+        {"named cmyk",
+         [](Color_value* v) {
+             cval_set_named_cmyk(v, "Gold", 50, {40, 20, 0, 0});
+         },
+         0,
+         true,
+         50,
+         true,
+         0,
          {20, 10, 0, 0}},
-        {"named cmyk, no name", [](Color_value* v) { cval_set_named_cmyk(v, "", 50, {40, 20, 0, 0}); }, 1, false, 50,
-         true, 0, {20, 10, 0, 0}},
-        {"named lab", [](Color_value* v) { cval_set_named_lab(v, "Gold", 30, t); }, 0, true, 30, false, 2, {9, 9, 9, 9}},
-        {"named lab, no name", [](Color_value* v) { cval_set_named_lab(v, "", 30, t); }, 2, false, 30, false, 2,
+        {"named cmyk, no name",
+         [](Color_value* v) {
+             cval_set_named_cmyk(v, "", 50, {40, 20, 0, 0});
+         },
+         1,
+         false,
+         50,
+         true,
+         0,
+         {20, 10, 0, 0}},
+        {"named lab",
+         [](Color_value* v) { cval_set_named_lab(v, "Gold", 30, t); },
+         0,
+         true,
+         30,
+         false,
+         2,
          {9, 9, 9, 9}},
-        {"named rgb, no name", [](Color_value* v) { cval_set_named_rgb(v, "", 30, t); }, 4, false, 30, false, 3,
+        {"named lab, no name",
+         [](Color_value* v) { cval_set_named_lab(v, "", 30, t); },
+         2,
+         false,
+         30,
+         false,
+         2,
          {9, 9, 9, 9}},
-        {"spot full", [](Color_value* v) { cval_set_spot_full(v, "Gold", 30, {1, 2, 3, 4}, 2, {5, 6, 7, 8}); }, 0, true,
-         30, true, 2, {1, 2, 3, 4}},
-        {"named in odd space", [](Color_value* v) { cval_set_named_in_space(v, "Gold", 100, 6, {1, 2, 3, 4}); }, 0,
-         true, 100, true, 1, {1, 2, 3, 4}},
+        {"named rgb, no name",
+         [](Color_value* v) { cval_set_named_rgb(v, "", 30, t); },
+         4,
+         false,
+         30,
+         false,
+         3,
+         {9, 9, 9, 9}},
+        {"spot full",
+         [](Color_value* v) {
+             cval_set_spot_full(v, "Gold", 30, {1, 2, 3, 4}, 2, {5, 6, 7, 8});
+         },
+         0,
+         true,
+         30,
+         true,
+         2,
+         {1, 2, 3, 4}},
+        {"named in odd space",
+         [](Color_value* v) {
+             cval_set_named_in_space(v, "Gold", 100, 6, {1, 2, 3, 4});
+         },
+         0,
+         true,
+         100,
+         true,
+         1,
+         {1, 2, 3, 4}},
     };
     for (const Row& row : rows) {
         Color_value v;
@@ -349,8 +409,8 @@ TEST(ColorValueNames, GetNameGivesSpotsAndTheFourProcessInks)
 TEST(StaticColors, SpecialTableHoldsDeepCopiesInOrder)
 {
     const auto table = cval_special_colors();
-    const std::array<const char*, 11> expected{"Cyan",  "Magenta", "Yellow", "Black",   "Orange",  "Green",
-                                               "Violet", "Silver", "White",  "Varnish", "Coldfoil"};
+    const std::array<const char*, 11> expected{"Cyan",   "Magenta", "Yellow", "Black",   "Orange",  "Green",
+                                               "Violet", "Silver",  "White",  "Varnish", "Coldfoil"};
     for (std::size_t i = 0; i < table.size(); ++i) {
         String_desc name(dsc_type_n);
         ASSERT_TRUE(cval_get_name(&table[i], &name));

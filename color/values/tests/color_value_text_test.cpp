@@ -171,9 +171,22 @@ TEST(ColorValueText, BlueAloneStaysRgbWhileOldTextsReadAsBefore)
 TEST(ColorValueText, MalformedPartsFailAndLeaveNoColour)
 {
     const char* bad[] = {
-        "",           "register",    "register ", "\"(Gold), %\"", "\"(Gold), %x\"", "\"(Gold),  \"", "(Gold), ",
-        "\"(Gold)",   "(Gold",       "'Gold",     "C*",           "Q10",           "\"",           "(Gold) junk",
-        "\"(Gold), %nan\"", "C255+M255",  // a second process part is refused
+        "",
+        "register",
+        "register ",
+        "\"(Gold), %\"",
+        "\"(Gold), %x\"",
+        "\"(Gold),  \"",
+        "(Gold), ",
+        "\"(Gold)",
+        "(Gold",
+        "'Gold",
+        "C*",
+        "Q10",
+        "\"",
+        "(Gold) junk",
+        "\"(Gold), %nan\"",
+        "C255+M255",  // a second process part is refused
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

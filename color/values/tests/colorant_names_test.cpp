@@ -43,8 +43,8 @@ constexpr Name_case name_cases[] = {
 
 using Name_test = bool (*)(std::string_view) noexcept;
 
-constexpr Name_test tests_by_family[] = {clr_is_cyan_name,  clr_is_magenta_name, clr_is_yellow_name, clr_is_black_name,
-                                         clr_is_green_name, clr_is_orange_name,  clr_is_red_name,    clr_is_blue_name,
+constexpr Name_test tests_by_family[] = {clr_is_cyan_name,   clr_is_magenta_name, clr_is_yellow_name, clr_is_black_name,
+                                         clr_is_green_name,  clr_is_orange_name,  clr_is_red_name,    clr_is_blue_name,
                                          clr_is_violet_name, clr_is_pink_name};
 
 TEST(ColorantNames, EachNameBelongsToExactlyItsFamily)

@@ -51,7 +51,7 @@ TEST(NamedColorList, ProcessInkNamesTakeTheStaticProcessValues)
     };
     const Case cases[] = {
         {"Cyan", &s.cyan}, {"Magenta", &s.magenta}, {"Yellow", &s.yellow}, {"Black", &s.black},
-        {"cyan", nullptr}, {"BLACK", nullptr},       {"Cyan ", nullptr},   {"Gold", nullptr},
+        {"cyan", nullptr}, {"BLACK", nullptr},      {"Cyan ", nullptr},    {"Gold", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

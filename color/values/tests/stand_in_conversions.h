@@ -70,9 +70,9 @@ inline void model_rgb_to_xyz(const Device_model&, std::span<const std::int32_t, 
     rgb_to_xyz(rgb, xyz);
 }
 
-inline constexpr Cval_default_conversions stand_in_conversions{
-    rgb_to_cmyk, rgb_to_cmyk8, cmyk_to_rgb, lab_to_rgb, rgb_to_xyz, cmyk8_to_gray_k, model_cmyk_to_rgb,
-    model_rgb_to_xyz};
+inline constexpr Cval_default_conversions stand_in_conversions{rgb_to_cmyk,       rgb_to_cmyk8,    cmyk_to_rgb,
+                                                               lab_to_rgb,        rgb_to_xyz,      cmyk8_to_gray_k,
+                                                               model_cmyk_to_rgb, model_rgb_to_xyz};
 
 // Registers the stand-ins for the life of a test and unregisters them afterwards.
 class Scoped_conversions {

@@ -27,11 +27,15 @@ namespace {
 // Links followed before a path counts as a loop (the kernel's own limit for path resolution).
 constexpr int max_link_hops = 40;
 
-[[noreturn]] void fail_errno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void fail_errno(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
 
 // The file a path names once its symbolic links are followed; the path itself when it is no link (or
 // does not exist yet). A dangling link names the file it would point to.
-std::filesystem::path final_target(std::filesystem::path path) {
+std::filesystem::path final_target(std::filesystem::path path)
+{
     for (int hop = 0;; ++hop) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
@@ -46,14 +50,16 @@ std::filesystem::path final_target(std::filesystem::path path) {
 class Owned_fd {
 public:
     explicit Owned_fd(int fd) noexcept : fd_(fd) {}
-    ~Owned_fd() {
+    ~Owned_fd()
+    {
         if (fd_ >= 0) ::close(fd_);
     }
     Owned_fd(const Owned_fd&) = delete;
     Owned_fd& operator=(const Owned_fd&) = delete;
     int get() const noexcept { return fd_; }
     // Closes now and reports a failed close (NFS and some file systems report write errors only here).
-    void close_checked() {
+    void close_checked()
+    {
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) fail_errno("closing the temporary file");
@@ -69,7 +75,8 @@ class Checked_file_pipeline final : public Pipeline {
 public:
     explicit Checked_file_pipeline(int fd) : Pipeline("document file", nullptr), fd_(fd) {}
 
-    void write(unsigned char const* data, size_t len) override {
+    void write(unsigned char const* data, size_t len) override
+    {
         while (len > 0) {
             const ssize_t done = ::write(fd_, data, len);
             if (done < 0) {
@@ -88,7 +95,8 @@ private:
 };
 
 // A new, empty file beside `target` that no one else opened: its path and descriptor.
-std::pair<std::string, int> make_temporary(const std::filesystem::path& target) {
+std::pair<std::string, int> make_temporary(const std::filesystem::path& target)
+{
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".lumora-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -99,7 +107,8 @@ std::pair<std::string, int> make_temporary(const std::filesystem::path& target) 
 
 // The permissions (and, where the process may, the owner) of the file being replaced; for a new file
 // what an ordinary create would give under the process's umask.
-void take_over_attributes(int fd, const std::filesystem::path& target) {
+void take_over_attributes(int fd, const std::filesystem::path& target)
+{
     struct stat original {};
     if (::stat(target.c_str(), &original) == 0) {
         if (::fchmod(fd, original.st_mode & 07777) != 0) fail_errno("setting the permissions");
@@ -115,7 +124,8 @@ void take_over_attributes(int fd, const std::filesystem::path& target) {
     if (::fchmod(fd, 0666 & ~mask) != 0) fail_errno("setting the permissions");
 }
 
-void write_all(QPDF& pdf, const std::filesystem::path& target) {
+void write_all(QPDF& pdf, const std::filesystem::path& target)
+{
     auto [temporary, fd] = make_temporary(target);
     Owned_fd file(fd);
     try {
@@ -134,8 +144,8 @@ void write_all(QPDF& pdf, const std::filesystem::path& target) {
         throw;
     }
     // The new name itself is made durable; a failure here leaves the saved file in place all the same.
-    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
@@ -144,7 +154,8 @@ void write_all(QPDF& pdf, const std::filesystem::path& target) {
 
 }  // namespace
 
-bool write_document(Doc_object& doc, const std::string& target) {
+bool write_document(Doc_object& doc, const std::string& target)
+{
     try {
         write_all(*doc.pdf, final_target(target));
     } catch (const std::exception& e) {

@@ -15,42 +15,49 @@ namespace host {
 namespace {
 
 // The annotation dictionary a handle stands for.
-QPDFObjectHandle& annotation(Annot annot) {
+QPDFObjectHandle& annotation(Annot annot)
+{
     auto& list = state().cos_objects;
     if (annot.id == 0 || annot.id > list.size() || !list[annot.id - 1u].isDictionary()) raise(error_bad_object);
     return list[annot.id - 1u];
 }
 
-std::int32_t model_annot_count(Page page) {
+std::int32_t model_annot_count(Page page)
+{
     return static_cast<std::int32_t>(std::min<std::size_t>(annotations(checked_page(page)).size(), 0x7FFFFFFF));
 }
 
-Annot model_annot(Page page, std::int32_t index) {
+Annot model_annot(Page page, std::int32_t index)
+{
     auto list = annotations(checked_page(page));
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) raise(error_out_of_range);
     auto obj = hand_out(list[static_cast<std::size_t>(index)]);
     return Annot{obj.id, obj.generation};
 }
 
-std::int32_t model_annot_valid(Annot annot) {
+std::int32_t model_annot_valid(Annot annot)
+{
     auto& list = state().cos_objects;
     if (annot.id == 0 || annot.id > list.size()) return 0;
     return list[annot.id - 1u].isDictionary() ? 1 : 0;
 }
 
-Cos_obj model_annot_dict(Annot annot) {
+Cos_obj model_annot_dict(Annot annot)
+{
     object_of(Cos_obj{annot.id, annot.generation});
     return Cos_obj{annot.id, annot.generation};
 }
 
-Atom model_subtype(Annot annot) {
+Atom model_subtype(Annot annot)
+{
     auto subtype = annotation(annot).getKey("/Subtype");
     if (!subtype.isName()) raise(error_bad_object);
     return make_atom(subtype.getName().substr(1));
 }
 
 // Left, top, right, bottom with y upwards, whatever order the rectangle's corners were written in.
-void model_rect(Annot annot, Fixed_rect* rect) {
+void model_rect(Annot annot, Fixed_rect* rect)
+{
     if (rect == nullptr) raise(error_bad_parameter);
     auto value = annotation(annot).getKey("/Rect");
     if (!value.isRectangle()) raise(error_bad_object);
@@ -59,7 +66,8 @@ void model_rect(Annot annot, Fixed_rect* rect) {
 
 // The title's bytes as stored (a PDF text string); the length whole, the buffer cut to size - 1
 // bytes and terminated. 0 without a title.
-std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
+std::int32_t model_title(Annot annot, char* buffer, std::int32_t size)
+{
     auto title = annotation(annot).getKey("/T");
     if (!title.isString()) {
         if (buffer != nullptr && size > 0) buffer[0] = '\0';
@@ -78,7 +86,8 @@ std::int32_t model_title(Annot annot, char* buffer, std::int32_t size) {
 
 // Where `after` puts a new annotation: -2 at the end, -1 before the first, i after annotation i.
 // Positions count annotation dictionaries; answered as a position in the raw /Annots array.
-int insert_position(QPDFObjectHandle annots, std::int32_t after) {
+int insert_position(QPDFObjectHandle annots, std::int32_t after)
+{
     const int size = annots.getArrayNItems();
     if (after == -2) return size;
     if (after < -1) raise(error_bad_parameter);
@@ -92,7 +101,8 @@ int insert_position(QPDFObjectHandle annots, std::int32_t after) {
 }
 
 // The raw /Annots position of annotation dictionary `index`, or -1.
-int raw_position(QPDFObjectHandle annots, std::int32_t index) {
+int raw_position(QPDFObjectHandle annots, std::int32_t index)
+{
     if (index < 0) return -1;
     int seen = -1;
     for (int i = 0; i < annots.getArrayNItems(); ++i) {
@@ -103,7 +113,8 @@ int raw_position(QPDFObjectHandle annots, std::int32_t index) {
 
 // A new annotation of the subtype with its rectangle, made an indirect object of the page's document
 // and put into the page's /Annots.
-Annot model_new_annot(Page page, std::int32_t after, Atom subtype, const Fixed_rect* rect) {
+Annot model_new_annot(Page page, std::int32_t after, Atom subtype, const Fixed_rect* rect)
+{
     auto& object = checked_page(page);
     if (rect == nullptr) raise(error_bad_parameter);
     const std::string& type = atom_text(subtype);
@@ -130,7 +141,8 @@ Annot model_new_annot(Page page, std::int32_t after, Atom subtype, const Fixed_r
     return Annot{handle.id, handle.generation};
 }
 
-void model_remove_annot(Page page, std::int32_t index) {
+void model_remove_annot(Page page, std::int32_t index)
+{
     auto& object = checked_page(page);
     auto annots = page_dict(object).getKey("/Annots");
     int position = annots.isArray() ? raw_position(annots, index) : -1;
@@ -141,28 +153,35 @@ void model_remove_annot(Page page, std::int32_t index) {
 
 // The index of the annotation on the page, -1 when it is not there. Handles of the same annotation
 // differ from call to call: they are compared by the object they stand for.
-std::int32_t model_annot_index(Page page, Annot annot) {
+std::int32_t model_annot_index(Page page, Annot annot)
+{
     auto& object = checked_page(page);
     auto& list = state().cos_objects;
     if (annot.id == 0 || annot.id > list.size()) return -1;
     auto wanted = list[annot.id - 1u];
     auto page_annots = annotations(object);
-    for (std::size_t i = 0; i < page_annots.size() && i < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()); ++i) {
+    for (std::size_t i = 0;
+         i < page_annots.size() && i < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()); ++i) {
         if (page_annots[i].isSameObjectAs(wanted)) return static_cast<std::int32_t>(i);
     }
     return -1;
 }
 
 // ---- Host times.
-Time_object& checked_time(Host_time time) { return find_owned(state().times, time); }
+Time_object& checked_time(Host_time time)
+{
+    return find_owned(state().times, time);
+}
 
-Host_time time_new() {
+Host_time time_new()
+{
     auto& s = state();
     s.times.push_back(std::make_unique<Time_object>());
     return s.times.back().get();
 }
 
-void time_set_now(Host_time time) {
+void time_set_now(Host_time time)
+{
     auto& s = state();
     checked_time(time).seconds = s.fixed_now != 0 ? s.fixed_now : static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -170,7 +189,8 @@ void time_set_now(Host_time time) {
 // The time as text in a block of the viewer's memory (freed with AcroSupport 3). Form 1 is the PDF
 // date of ISO 32000-1 7.9.4 in local time, always with its offset written out:
 // "D:YYYYMMDDHHmmSS+HH'mm'", 23 characters.
-char* time_text(Host_time time, std::int32_t form) {
+char* time_text(Host_time time, std::int32_t form)
+{
     const auto& object = checked_time(time);
     if (form != 1) raise(error_bad_parameter);
     auto seconds = static_cast<std::time_t>(object.seconds);
@@ -192,7 +212,8 @@ char* time_text(Host_time time, std::int32_t form) {
 
 }  // namespace
 
-void serve_annot_entries() {
+void serve_annot_entries()
+{
     serve<Table_id::PDModel, 15>(model_annot_valid);
     serve<Table_id::PDModel, 16>(model_subtype);
     serve<Table_id::PDModel, 17>(model_rect);

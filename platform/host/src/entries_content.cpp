@@ -23,11 +23,11 @@ namespace host_abi {
 
 struct Pde_element_object {
     enum class Kind { color_space, image } kind = Kind::color_space;
-    std::string color_space;       // colour space: its name
-    Image_attributes attributes{}; // image
+    std::string color_space;        // colour space: its name
+    Image_attributes attributes{};  // image
     Fixed matrix[6]{};
     Pde_element image_space = nullptr;
-    std::string data;              // the encoded bytes
+    std::string data;  // the encoded bytes
     std::string filter;
     int references = 1;
 };
@@ -35,9 +35,9 @@ struct Pde_element_object {
 struct Pde_content_object {
     Page_object* page = nullptr;
     int acquired = 0;
-    std::vector<Pde_element> existing;   // the images the page's content draws, in drawing order
+    std::vector<Pde_element> existing;  // the images the page's content draws, in drawing order
     std::vector<Pde_element> added;
-    std::size_t written = 0;       // added[0, written) are on the page already
+    std::size_t written = 0;  // added[0, written) are on the page already
 };
 
 }  // namespace host_abi
@@ -64,7 +64,8 @@ struct Content_store {
     int next_name = 1;
 };
 
-Content_store& store() {
+Content_store& store()
+{
     static Content_store content;
     if (content.owner != &state()) {
         content = Content_store{};
@@ -73,9 +74,13 @@ Content_store& store() {
     return content;
 }
 
-Pde_element_object& checked_element(Pde_element element) { return find_owned(store().elements, element); }
+Pde_element_object& checked_element(Pde_element element)
+{
+    return find_owned(store().elements, element);
+}
 
-void release_element(Pde_element element) {
+void release_element(Pde_element element)
+{
     auto& object = checked_element(element);
     if (--object.references > 0) return;
     Pde_element space = object.image_space;
@@ -85,14 +90,16 @@ void release_element(Pde_element element) {
     if (space != nullptr) release_element(space);
 }
 
-Pde_element new_element(Pde_element_object object) {
+Pde_element new_element(Pde_element_object object)
+{
     auto& list = store().elements;
     list.push_back(std::make_unique<Pde_element_object>(std::move(object)));
     return list.back().get();
 }
 
 // ---- PDFEditWrite and PDFEditRead.
-Pde_element edit_color_space(Atom name) {
+Pde_element edit_color_space(Atom name)
+{
     const std::string& text = atom_text(name);
     if (text != "DeviceCMYK" && text != "DeviceRGB" && text != "DeviceGray") raise(error_bad_parameter);
     Pde_element_object space;
@@ -102,7 +109,8 @@ Pde_element edit_color_space(Atom name) {
 
 Pde_element edit_image(const void* attributes, std::uint32_t attributes_size, const Fixed* matrix, std::uint32_t flags,
                        Pde_element color_space, const void*, const void* filters, std::uint32_t,
-                       const std::uint8_t* data, std::uint32_t size) {
+                       const std::uint8_t* data, std::uint32_t size)
+{
     if (attributes == nullptr || attributes_size != image_attributes_size || matrix == nullptr || filters == nullptr ||
         data == nullptr || size == 0 || size > max_image_bytes || (flags & 1U) == 0) {
         raise(error_bad_parameter);
@@ -135,13 +143,15 @@ struct Matrix {
 };
 
 // `first` applied, then `then`: the CTM after "first cm" when `then` is the CTM before it.
-Matrix concat(const Matrix& first, const Matrix& then) {
+Matrix concat(const Matrix& first, const Matrix& then)
+{
     return Matrix{first.a * then.a + first.b * then.c,          first.a * then.b + first.b * then.d,
                   first.c * then.a + first.d * then.c,          first.c * then.b + first.d * then.d,
                   first.e * then.a + first.f * then.c + then.e, first.e * then.b + first.f * then.d + then.f};
 }
 
-Fixed to_fixed_clamped(double value) {
+Fixed to_fixed_clamped(double value)
+{
     const double scaled = std::round(value * 65536.0);
     if (!(scaled > -2147483648.0)) return std::numeric_limits<Fixed>::min();
     if (!(scaled < 2147483647.0)) return std::numeric_limits<Fixed>::max();
@@ -156,7 +166,8 @@ public:
     explicit Image_finder(QPDFObjectHandle xobjects) : xobjects_(std::move(xobjects)) {}
     std::vector<Matrix> images;
 
-    void handleObject(QPDFObjectHandle object) override {
+    void handleObject(QPDFObjectHandle object) override
+    {
         if (!object.isOperator()) {
             if (operands_.size() < 6) operands_.push_back(object);
             return;
@@ -194,7 +205,8 @@ private:
 };
 
 // The images the page already draws, as elements of the content.
-void model_existing_images(Pde_content_object& content) {
+void model_existing_images(Pde_content_object& content)
+{
     QPDFPageObjectHelper helper(page_dict(*content.page));
     QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
     Image_finder finder(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull());
@@ -213,14 +225,16 @@ void model_existing_images(Pde_content_object& content) {
 }
 
 // ---- PagePDEContent.
-Pde_content_object& checked_content(Pde_content content) {
+Pde_content_object& checked_content(Pde_content content)
+{
     for (auto& [page, owned] : store().contents) {
         if (owned.get() == content && content != nullptr) return *owned;
     }
     raise(error_bad_object);
 }
 
-Pde_content content_acquire(Page page, Extension) {
+Pde_content content_acquire(Page page, Extension)
+{
     auto& object = checked_page(page);
     auto& slot = store().contents[&object];
     if (!slot) {
@@ -232,7 +246,8 @@ Pde_content content_acquire(Page page, Extension) {
     return slot.get();
 }
 
-void content_release(Page page, Extension) {
+void content_release(Page page, Extension)
+{
     auto& object = checked_page(page);
     auto& contents = store().contents;
     auto found = contents.find(&object);
@@ -246,12 +261,14 @@ void content_release(Page page, Extension) {
 }
 
 // ---- Reading a content: its page's own images first, then what was added.
-std::int32_t content_element_count(Pde_content content) {
+std::int32_t content_element_count(Pde_content content)
+{
     const auto& object = checked_content(content);
     return static_cast<std::int32_t>(object.existing.size() + object.added.size());
 }
 
-Pde_element content_element(Pde_content content, std::int32_t index) {
+Pde_element content_element(Pde_content content, std::int32_t index)
+{
     const auto& object = checked_content(content);
     if (index < 0) raise(error_out_of_range);
     const auto at = static_cast<std::size_t>(index);
@@ -260,31 +277,38 @@ Pde_element content_element(Pde_content content, std::int32_t index) {
     raise(error_out_of_range);
 }
 
-std::int32_t element_type(Pde_element element) {
+std::int32_t element_type(Pde_element element)
+{
     return checked_element(element).kind == Pde_element_object::Kind::image ? pde_image : pde_other;
 }
 
-void element_matrix(Pde_element element, Fixed* matrix) {
+void element_matrix(Pde_element element, Fixed* matrix)
+{
     const auto& object = checked_element(element);
     if (matrix == nullptr) raise(error_bad_parameter);
     std::copy(object.matrix, object.matrix + 6, matrix);
 }
 
-void edit_add_element(Pde_content content, std::int32_t after, Pde_element element) {
+void edit_add_element(Pde_content content, std::int32_t after, Pde_element element)
+{
     auto& object = checked_content(content);
     auto& image = checked_element(element);
     if (image.kind != Pde_element_object::Kind::image) raise(error_bad_parameter);
     // The content holds only what was added, so every index at or past its end appends.
     auto at = after < 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(after) + 1, object.added.size());
-    if (at < object.written) raise(error_out_of_range);   // what was written back stays where it is
+    if (at < object.written) raise(error_out_of_range);  // what was written back stays where it is
     object.added.insert(object.added.begin() + static_cast<std::ptrdiff_t>(at), element);
     ++image.references;
 }
 
-std::string number_text(Fixed value) { return fixed_number(value).unparse(); }
+std::string number_text(Fixed value)
+{
+    return fixed_number(value).unparse();
+}
 
 // Appends the image to the page as an Image XObject and draws it with its matrix.
-void write_image(Page_object& page, const Pde_element_object& image) {
+void write_image(Page_object& page, const Pde_element_object& image)
+{
     QPDF& pdf = *page.doc->pdf;
     const auto& space = checked_element(image.image_space);
     const auto& attrs = image.attributes;
@@ -331,7 +355,8 @@ void write_image(Page_object& page, const Pde_element_object& image) {
     helper.addPageContents(QPDFObjectHandle::newStream(&pdf, ops.str()), false);
 }
 
-void content_write_back(Page page, Extension) {
+void content_write_back(Page page, Extension)
+{
     auto& object = checked_page(page);
     auto& contents = store().contents;
     auto found = contents.find(&object);
@@ -345,7 +370,8 @@ void content_write_back(Page page, Extension) {
 
 }  // namespace
 
-void serve_content_entries() {
+void serve_content_entries()
+{
     serve<Table_id::PDFEditRead, 1>(element_type);
     serve<Table_id::PDFEditRead, 2>(content_element_count);
     serve<Table_id::PDFEditRead, 3>(content_element);

@@ -10,21 +10,27 @@ namespace {
 Viewer_state* current_state = nullptr;
 }  // namespace
 
-void set_state(Viewer_state* viewer_state) { current_state = viewer_state; }
+void set_state(Viewer_state* viewer_state)
+{
+    current_state = viewer_state;
+}
 
-Viewer_state& state() {
+Viewer_state& state()
+{
     if (current_state == nullptr) throw Host_error{error_general};
     return *current_state;
 }
 
-void raise(std::int32_t code) {
+void raise(std::int32_t code)
+{
     auto& s = state();
     s.last_error = code;
     if (!s.frames.empty()) s.frames.back()->error_code = code;
     throw Host_error{code};
 }
 
-Atom make_atom(const std::string& name) {
+Atom make_atom(const std::string& name)
+{
     auto& s = state();
     auto found = s.atom_index.find(name);
     if (found != s.atom_index.end()) return found->second;
@@ -36,15 +42,20 @@ Atom make_atom(const std::string& name) {
     return atom;
 }
 
-const std::string& atom_text(Atom atom) {
+const std::string& atom_text(Atom atom)
+{
     auto& s = state();
     if (atom == null_atom || atom > s.atoms.size()) raise(error_bad_object);
     return s.atoms[atom - 1u];
 }
 
-Callback_object& checked(Callback callback) { return find_owned(state().callbacks, callback); }
+Callback_object& checked(Callback callback)
+{
+    return find_owned(state().callbacks, callback);
+}
 
-Proc current_entry(Table_id table, int entry) {
+Proc current_entry(Table_id table, int entry)
+{
     auto& s = state();
     // The newest replacement wins; it reaches the older ones through AcroSupport 11.
     for (auto it = s.replacements.rbegin(); it != s.replacements.rend(); ++it) {
@@ -57,35 +68,46 @@ Proc current_entry(Table_id table, int entry) {
 
 namespace {
 
-void core_push_frame(Exception_frame* frame, Frame_return) {
+void core_push_frame(Exception_frame* frame, Frame_return)
+{
     if (frame == nullptr) raise(error_bad_parameter);
     frame->error_code = 0;
     state().frames.push_back(frame);
 }
 
-void core_pop_frame() {
+void core_pop_frame()
+{
     auto& s = state();
     // A pop without a push is the plug-in's fault; the viewer keeps its own stack sound.
     if (!s.frames.empty()) s.frames.pop_back();
 }
 
-std::int32_t core_error_code() { return state().last_error; }
+std::int32_t core_error_code()
+{
+    return state().last_error;
+}
 
-Atom core_atom(const char* name) {
+Atom core_atom(const char* name)
+{
     if (name == nullptr) raise(error_bad_parameter);
     return make_atom(name);
 }
 
-const char* core_atom_text(Atom atom) { return atom_text(atom).c_str(); }
+const char* core_atom_text(Atom atom)
+{
+    return atom_text(atom).c_str();
+}
 
-Callback core_new_callback(Extension extension, Proc proc) {
+Callback core_new_callback(Extension extension, Proc proc)
+{
     if (proc == nullptr) raise(error_bad_parameter);
     auto& s = state();
     s.callbacks.push_back(std::make_unique<Callback_object>(Callback_object{extension, proc}));
     return s.callbacks.back().get();
 }
 
-void core_destroy_callback(Callback callback) {
+void core_destroy_callback(Callback callback)
+{
     auto& s = state();
     auto it = std::find_if(s.callbacks.begin(), s.callbacks.end(),
                            [callback](const auto& owned) { return owned.get() == callback; });
@@ -93,7 +115,8 @@ void core_destroy_callback(Callback callback) {
     s.callbacks.erase(it);
 }
 
-Table core_get_table(Atom name, Version version) {
+Table core_get_table(Atom name, Version version)
+{
     auto& s = state();
     const std::string& text = atom_text(name);
     for (int i = 0; i < table_count; ++i) {
@@ -105,28 +128,30 @@ Table core_get_table(Atom name, Version version) {
             if (served->object.id == id && served->object.version == version) return &served->object;
         }
         const auto& list = s.entries[static_cast<std::size_t>(i)];
-        s.served.push_back(std::make_unique<Served_table>(Served_table{
-            Table_object{id, version, static_cast<std::uint32_t>(list.size()), list.data()}}));
+        s.served.push_back(std::make_unique<Served_table>(
+            Served_table{Table_object{id, version, static_cast<std::uint32_t>(list.size()), list.data()}}));
         return &s.served.back()->object;
     }
     return nullptr;
 }
 
-const Table_object& checked_table(Table table) {
+const Table_object& checked_table(Table table)
+{
     for (auto& served : state().served) {
         if (&served->object == table) return *table;
     }
     raise(error_bad_object);
 }
 
-std::int32_t support_table_version(Table table) {
+std::int32_t support_table_version(Table table)
+{
     const auto& object = checked_table(table);
     if (state().version_query_unknown) return -1;
     return static_cast<std::int32_t>(object.version);
 }
 
-void support_replace_entry(Table table, std::int32_t entry, Callback replacement, Extension extension,
-                           std::int32_t) {
+void support_replace_entry(Table table, std::int32_t entry, Callback replacement, Extension extension, std::int32_t)
+{
     const auto& object = checked_table(table);
     checked(replacement);
     Proc displaced = current_entry(object.id, entry);
@@ -134,7 +159,8 @@ void support_replace_entry(Table table, std::int32_t entry, Callback replacement
     state().replacements.push_back(Replacement{object.id, entry, replacement, displaced, extension});
 }
 
-Proc support_replaced_proc(Table table, std::int32_t entry, Callback replacement) {
+Proc support_replaced_proc(Table table, std::int32_t entry, Callback replacement)
+{
     const auto& object = checked_table(table);
     for (const auto& r : state().replacements) {
         if (r.table == object.id && r.entry == entry && r.replacement == replacement) return r.displaced;
@@ -144,7 +170,8 @@ Proc support_replaced_proc(Table table, std::int32_t entry, Callback replacement
 
 }  // namespace
 
-void serve_core_entries() {
+void serve_core_entries()
+{
     serve<Table_id::Core, 2>(core_push_frame);
     serve<Table_id::Core, 3>(core_pop_frame);
     serve<Table_id::Core, 4>(core_error_code);

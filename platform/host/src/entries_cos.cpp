@@ -19,12 +19,16 @@
 
 namespace host {
 
-QPDFObjectHandle fixed_number(Fixed value) { return QPDFObjectHandle::newReal(value / 65536.0, 5, true); }
+QPDFObjectHandle fixed_number(Fixed value)
+{
+    return QPDFObjectHandle::newReal(value / 65536.0, 5, true);
+}
 
 namespace {
 
 // ---- Reading.
-std::int32_t cos_type(Cos_obj obj) {
+std::int32_t cos_type(Cos_obj obj)
+{
     if (obj.id == 0) return cos_null;
     auto& o = object_of(obj);
     if (o.isInteger()) return cos_integer;
@@ -38,19 +42,22 @@ std::int32_t cos_type(Cos_obj obj) {
     return cos_null;
 }
 
-std::int32_t cos_boolean_value(Cos_obj obj) {
+std::int32_t cos_boolean_value(Cos_obj obj)
+{
     auto& o = object_of(obj);
     if (!o.isBool()) raise(error_bad_object);
     return o.getBoolValue() ? 1 : 0;
 }
 
-Atom cos_name_value(Cos_obj obj) {
+Atom cos_name_value(Cos_obj obj)
+{
     auto& o = object_of(obj);
     if (!o.isName()) raise(error_bad_object);
     return make_atom(o.getName().substr(1));
 }
 
-const char* cos_string_value(Cos_obj obj, std::int32_t* length) {
+const char* cos_string_value(Cos_obj obj, std::int32_t* length)
+{
     auto& o = object_of(obj);
     if (!o.isString()) raise(error_bad_object);
     // The bytes stay valid as long as the viewer: kept beside the handed-out objects.
@@ -62,37 +69,48 @@ const char* cos_string_value(Cos_obj obj, std::int32_t* length) {
     return bytes.c_str();
 }
 
-Cos_obj cos_dict_get(Cos_obj dict, Atom key) {
+Cos_obj cos_dict_get(Cos_obj dict, Atom key)
+{
     return hand_out(dictionary_of(dict).getKey("/" + atom_text(key)));
 }
 
-Cos_obj cos_array_get(Cos_obj array, std::int32_t index) {
+Cos_obj cos_array_get(Cos_obj array, std::int32_t index)
+{
     auto& o = object_of(array);
     if (!o.isArray()) raise(error_bad_object);
     if (index < 0 || index >= o.getArrayNItems()) raise(error_out_of_range);
     return hand_out(o.getArrayItem(index));
 }
 
-std::int32_t cos_array_length(Cos_obj array) {
+std::int32_t cos_array_length(Cos_obj array)
+{
     auto& o = object_of(array);
     if (!o.isArray()) raise(error_bad_object);
     return o.getArrayNItems();
 }
 
-Cos_obj cos_stream_dict(Cos_obj stream) {
+Cos_obj cos_stream_dict(Cos_obj stream)
+{
     auto& o = object_of(stream);
     if (!o.isStream()) raise(error_bad_object);
     return hand_out(o.getDict());
 }
 
-Cos_obj cos_catalog(Cos_doc doc) { return hand_out(checked_cos_doc(doc).doc->pdf->getRoot()); }
-Cos_obj cos_info(Cos_doc doc) { return hand_out(checked_cos_doc(doc).doc->pdf->getTrailer().getKey("/Info")); }
+Cos_obj cos_catalog(Cos_doc doc)
+{
+    return hand_out(checked_cos_doc(doc).doc->pdf->getRoot());
+}
+Cos_obj cos_info(Cos_doc doc)
+{
+    return hand_out(checked_cos_doc(doc).doc->pdf->getTrailer().getKey("/Info"));
+}
 
 // Collects decoded bytes up to max_decoded_stream_bytes; the first byte past it ends the decoding.
 class Bounded_sink final : public Pipeline {
 public:
     Bounded_sink() : Pipeline("decoded stream", nullptr) {}
-    void write(unsigned char const* data, size_t len) override {
+    void write(unsigned char const* data, size_t len) override
+    {
         if (len > max_decoded_stream_bytes - bytes.size()) {
             too_large = true;
             throw std::length_error("decoded stream past its limit");
@@ -105,7 +123,8 @@ public:
     bool too_large = false;
 };
 
-Read_stream cos_stream_open(Cos_obj stream, std::int32_t) {
+Read_stream cos_stream_open(Cos_obj stream, std::int32_t)
+{
     auto& o = object_of(stream);
     if (!o.isStream()) raise(error_bad_object);
     Bounded_sink sink;
@@ -123,55 +142,71 @@ Read_stream cos_stream_open(Cos_obj stream, std::int32_t) {
 }
 
 // ---- Creating.
-QPDF& pdf_of(Cos_doc doc) { return *checked_cos_doc(doc).doc->pdf; }
+QPDF& pdf_of(Cos_doc doc)
+{
+    return *checked_cos_doc(doc).doc->pdf;
+}
 
-Cos_obj made(Cos_doc doc, std::int32_t indirect, QPDFObjectHandle object) {
+Cos_obj made(Cos_doc doc, std::int32_t indirect, QPDFObjectHandle object)
+{
     QPDF& pdf = pdf_of(doc);
     return hand_out(indirect != 0 ? pdf.makeIndirectObject(object) : object);
 }
 
-Cos_obj cos_new_null() { return Cos_obj{0, 0}; }
+Cos_obj cos_new_null()
+{
+    return Cos_obj{0, 0};
+}
 
-Cos_obj cos_new_integer(Cos_doc doc, std::int32_t indirect, std::int32_t value) {
+Cos_obj cos_new_integer(Cos_doc doc, std::int32_t indirect, std::int32_t value)
+{
     return made(doc, indirect, QPDFObjectHandle::newInteger(value));
 }
 
-Cos_obj cos_new_fixed(Cos_doc doc, std::int32_t indirect, Fixed value) {
+Cos_obj cos_new_fixed(Cos_doc doc, std::int32_t indirect, Fixed value)
+{
     return made(doc, indirect, fixed_number(value));
 }
 
-Cos_obj cos_new_boolean(Cos_doc doc, std::int32_t indirect, std::int32_t value) {
+Cos_obj cos_new_boolean(Cos_doc doc, std::int32_t indirect, std::int32_t value)
+{
     return made(doc, indirect, QPDFObjectHandle::newBool(value != 0));
 }
 
-Cos_obj cos_new_name(Cos_doc doc, std::int32_t indirect, Atom name) {
+Cos_obj cos_new_name(Cos_doc doc, std::int32_t indirect, Atom name)
+{
     return made(doc, indirect, QPDFObjectHandle::newName("/" + atom_text(name)));
 }
 
-Cos_obj cos_new_string(Cos_doc doc, std::int32_t indirect, const char* bytes, std::int32_t length) {
+Cos_obj cos_new_string(Cos_doc doc, std::int32_t indirect, const char* bytes, std::int32_t length)
+{
     if (length < 0 || (bytes == nullptr && length != 0)) raise(error_bad_parameter);
     std::string value = length == 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(length));
     return made(doc, indirect, QPDFObjectHandle::newString(value));
 }
 
-Cos_obj cos_new_array(Cos_doc doc, std::int32_t indirect, std::int32_t capacity) {
+Cos_obj cos_new_array(Cos_doc doc, std::int32_t indirect, std::int32_t capacity)
+{
     if (capacity < 0) raise(error_bad_parameter);
     return made(doc, indirect, QPDFObjectHandle::newArray());
 }
 
-Cos_obj cos_new_dict(Cos_doc doc, std::int32_t indirect, std::int32_t capacity) {
+Cos_obj cos_new_dict(Cos_doc doc, std::int32_t indirect, std::int32_t capacity)
+{
     if (capacity < 0) raise(error_bad_parameter);
     return made(doc, indirect, QPDFObjectHandle::newDictionary());
 }
 
 // The one filter the viewer encodes with; other filters are accepted only for bytes already encoded.
-bool declares_flate_only(QPDFObjectHandle filter) {
+bool declares_flate_only(QPDFObjectHandle filter)
+{
     if (filter.isName()) return filter.getName() == "/FlateDecode";
     if (filter.isArray() && filter.getArrayNItems() == 1) return declares_flate_only(filter.getArrayItem(0));
     return false;
 }
 
-std::string deflate(const std::string& bytes) {
+std::string deflate(const std::string& bytes)
+{
     Pl_Buffer buffer("deflated");
     Pl_Flate flate("deflate", &buffer, Pl_Flate::a_deflate);
     flate.write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -184,7 +219,8 @@ std::string deflate(const std::string& bytes) {
 // says the bytes are the content itself, to be encoded with the declared filter; otherwise they are
 // stored as given. Streams are indirect objects whatever the flag says.
 Cos_obj cos_new_stream(Cos_doc doc, std::int32_t, Read_stream data, std::int32_t start, std::int32_t decoded,
-                       Cos_obj attributes, Cos_obj parameters, std::int32_t length) {
+                       Cos_obj attributes, Cos_obj parameters, std::int32_t length)
+{
     QPDF& pdf = pdf_of(doc);
     const auto& source = checked_stream(data);
     if (start < 0 || static_cast<std::size_t>(start) > source.size()) raise(error_out_of_range);
@@ -217,7 +253,8 @@ Cos_obj cos_new_stream(Cos_doc doc, std::int32_t, Read_stream data, std::int32_t
 }
 
 // A value of another document cannot be put into this one: its object numbers mean nothing here.
-void check_same_document(QPDFObjectHandle container, QPDFObjectHandle value) {
+void check_same_document(QPDFObjectHandle container, QPDFObjectHandle value)
+{
     if (value.isIndirect() && container.getOwningQPDF() != nullptr &&
         value.getOwningQPDF() != container.getOwningQPDF()) {
         raise(error_bad_parameter);
@@ -225,7 +262,8 @@ void check_same_document(QPDFObjectHandle container, QPDFObjectHandle value) {
 }
 
 // A null value removes the key.
-void cos_dict_put(Cos_obj dict, Atom key, Cos_obj value) {
+void cos_dict_put(Cos_obj dict, Atom key, Cos_obj value)
+{
     auto target = dictionary_of(dict);
     const std::string name = "/" + atom_text(key);
     if (value.id == 0) {
@@ -238,7 +276,8 @@ void cos_dict_put(Cos_obj dict, Atom key, Cos_obj value) {
 }
 
 // Replaces element `index`, or appends when `index` is the length.
-void cos_array_put(Cos_obj array, std::int32_t index, Cos_obj value) {
+void cos_array_put(Cos_obj array, std::int32_t index, Cos_obj value)
+{
     auto& target = object_of(array);
     if (!target.isArray()) raise(error_bad_object);
     if (index < 0 || index > target.getArrayNItems()) raise(error_out_of_range);
@@ -253,7 +292,8 @@ void cos_array_put(Cos_obj array, std::int32_t index, Cos_obj value) {
 
 }  // namespace
 
-void serve_cos_entries() {
+void serve_cos_entries()
+{
     serve<Table_id::Cos, 2>(cos_type);
     serve<Table_id::Cos, 6>(cos_new_null);
     serve<Table_id::Cos, 7>(cos_new_integer);

@@ -11,14 +11,16 @@
 
 namespace host {
 
-Doc_object& checked_doc(Doc doc) {
+Doc_object& checked_doc(Doc doc)
+{
     for (auto& view : state().views) {
         if (view->doc.get() == doc && doc != nullptr) return *doc;
     }
     raise(error_bad_object);
 }
 
-Page_object& checked_page(Page page) {
+Page_object& checked_page(Page page)
+{
     for (auto& view : state().views) {
         for (auto& owned : view->doc->page_objects) {
             if (owned.get() == page && page != nullptr) return *owned;
@@ -27,22 +29,28 @@ Page_object& checked_page(Page page) {
     raise(error_bad_object);
 }
 
-Cos_obj hand_out(QPDFObjectHandle object) {
+Cos_obj hand_out(QPDFObjectHandle object)
+{
     auto& list = state().cos_objects;
     if (object.isNull()) return Cos_obj{0, 0};
     list.push_back(object);
     return Cos_obj{static_cast<std::uint32_t>(list.size()), 0};
 }
 
-QPDFObjectHandle& object_of(Cos_obj obj) {
+QPDFObjectHandle& object_of(Cos_obj obj)
+{
     auto& list = state().cos_objects;
     if (obj.id == 0 || obj.id > list.size()) raise(error_bad_object);
     return list[obj.id - 1u];
 }
 
-QPDFObjectHandle page_dict(const Page_object& page) { return page.doc->pages.at(static_cast<std::size_t>(page.index)); }
+QPDFObjectHandle page_dict(const Page_object& page)
+{
+    return page.doc->pages.at(static_cast<std::size_t>(page.index));
+}
 
-std::vector<QPDFObjectHandle> annotations(const Page_object& page) {
+std::vector<QPDFObjectHandle> annotations(const Page_object& page)
+{
     auto annots = page_dict(page).getKey("/Annots");
     std::vector<QPDFObjectHandle> out;
     if (annots.isArray()) {
@@ -53,23 +61,29 @@ std::vector<QPDFObjectHandle> annotations(const Page_object& page) {
     return out;
 }
 
-Cos_doc_object& checked_cos_doc(Cos_doc doc) {
+Cos_doc_object& checked_cos_doc(Cos_doc doc)
+{
     for (auto& view : state().views) {
         if (&view->doc->cos == doc && doc != nullptr) return *doc;
     }
     raise(error_bad_object);
 }
 
-Stream_object& checked_stream(Read_stream stream) { return find_owned(state().streams, stream); }
+Stream_object& checked_stream(Read_stream stream)
+{
+    return find_owned(state().streams, stream);
+}
 
-QPDFObjectHandle dictionary_of(Cos_obj obj) {
+QPDFObjectHandle dictionary_of(Cos_obj obj)
+{
     auto o = object_of(obj);
     if (o.isStream()) return o.getDict();
     if (!o.isDictionary()) raise(error_bad_object);
     return o;
 }
 
-Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& r) {
+Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& r)
+{
     auto fixed = [](double v) {
         double scaled = v * 65536.0;
         if (!(scaled > -2147483648.0 && scaled < 2147483647.0)) raise(error_out_of_range);
@@ -79,26 +93,38 @@ Fixed_rect page_space_rect(const QPDFObjectHandle::Rectangle& r) {
                       fixed(std::min(r.lly, r.ury))};
 }
 
-Read_stream new_stream(Stream_object data) {
+Read_stream new_stream(Stream_object data)
+{
     auto& s = state();
     s.streams.push_back(std::make_unique<Stream_object>(std::move(data)));
     return s.streams.back().get();
 }
 
-Read_stream new_stream(std::string data) { return new_stream(Stream_object(std::move(data))); }
+Read_stream new_stream(std::string data)
+{
+    return new_stream(Stream_object(std::move(data)));
+}
 
 namespace {
 
 // ---- PDModel.
-Cos_doc model_cos_doc(Doc doc) { return &checked_doc(doc).cos; }
-Host_file model_file(Doc doc) { return &checked_doc(doc).file; }
+Cos_doc model_cos_doc(Doc doc)
+{
+    return &checked_doc(doc).cos;
+}
+Host_file model_file(Doc doc)
+{
+    return &checked_doc(doc).file;
+}
 
-std::int32_t model_page_count(Doc doc) {
+std::int32_t model_page_count(Doc doc)
+{
     auto count = checked_doc(doc).pages.size();
     return static_cast<std::int32_t>(std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
-Page model_acquire_page(Doc doc, std::int32_t index) {
+Page model_acquire_page(Doc doc, std::int32_t index)
+{
     auto& object = checked_doc(doc);
     if (index < 0 || static_cast<std::size_t>(index) >= object.pages.size()) raise(error_out_of_range);
     auto& slot = object.page_objects.at(static_cast<std::size_t>(index));
@@ -106,14 +132,19 @@ Page model_acquire_page(Doc doc, std::int32_t index) {
     return slot.get();
 }
 
-void model_release_page(Page page) {
+void model_release_page(Page page)
+{
     auto& object = checked_page(page);
     if (object.acquired > 0) --object.acquired;
 }
 
-Doc model_page_doc(Page page) { return checked_page(page).doc; }
+Doc model_page_doc(Page page)
+{
+    return checked_page(page).doc;
+}
 
-void model_media_box(Page page, Fixed_rect* box) {
+void model_media_box(Page page, Fixed_rect* box)
+{
     if (box == nullptr) raise(error_bad_parameter);
     auto rect = page_dict(checked_page(page)).getKey("/MediaBox");
     if (!rect.isRectangle()) raise(error_bad_object);
@@ -126,7 +157,8 @@ constexpr std::int32_t permission_operation_modify = 2;
 
 // 0 when the document permits the change, else 1. Only the annotation change is known here; any other
 // question is answered by the document's general permission to modify.
-std::int32_t doc_permission_denied(Doc doc, std::int32_t object, std::int32_t operation, void*) {
+std::int32_t doc_permission_denied(Doc doc, std::int32_t object, std::int32_t operation, void*)
+{
     QPDF& pdf = *checked_doc(doc).pdf;
     if (object == permission_object_annots && operation == permission_operation_modify) {
         return pdf.allowModifyAnnotation() ? 0 : 1;
@@ -135,12 +167,14 @@ std::int32_t doc_permission_denied(Doc doc, std::int32_t object, std::int32_t op
 }
 
 // ---- AcroSupport streams, files and paths.
-Read_stream support_memory_stream(const char* data, std::uint32_t size) {
+Read_stream support_memory_stream(const char* data, std::uint32_t size)
+{
     if (data == nullptr && size != 0) raise(error_bad_parameter);
     return new_stream(std::string(data == nullptr ? "" : data, size));
 }
 
-std::int32_t support_stream_read(char* buffer, std::int32_t item_size, std::int32_t count, Read_stream stream) {
+std::int32_t support_stream_read(char* buffer, std::int32_t item_size, std::int32_t count, Read_stream stream)
+{
     auto& object = checked_stream(stream);
     if (buffer == nullptr || item_size <= 0 || count < 0) raise(error_bad_parameter);
     if (count > std::numeric_limits<std::int32_t>::max() / item_size) raise(error_bad_parameter);
@@ -150,41 +184,50 @@ std::int32_t support_stream_read(char* buffer, std::int32_t item_size, std::int3
     return static_cast<std::int32_t>(items);
 }
 
-void support_stream_close(Read_stream stream) {
+void support_stream_close(Read_stream stream)
+{
     auto& list = state().streams;
     auto it = std::find_if(list.begin(), list.end(), [stream](const auto& owned) { return owned.get() == stream; });
     if (it == list.end()) raise(error_bad_object);
     list.erase(it);
 }
 
-File_object& checked_file(Host_file file) {
+File_object& checked_file(Host_file file)
+{
     for (auto& view : state().views) {
         if (&view->doc->file == file && file != nullptr) return *file;
     }
     raise(error_bad_object);
 }
 
-Path_object& checked_path(Host_path path) { return find_owned(state().paths, path); }
+Path_object& checked_path(Host_path path)
+{
+    return find_owned(state().paths, path);
+}
 
-Host_path support_file_path(Host_file file) {
+Host_path support_file_path(Host_file file)
+{
     auto& s = state();
     s.paths.push_back(std::make_unique<Path_object>(Path_object{checked_file(file).doc->path}));
     return s.paths.back().get();
 }
 
-File_system support_file_system(Host_file file) {
+File_system support_file_system(Host_file file)
+{
     checked_file(file);
-    return nullptr;   // the one file system of the viewer
+    return nullptr;  // the one file system of the viewer
 }
 
-void support_release_path(File_system, Host_path path) {
+void support_release_path(File_system, Host_path path)
+{
     checked_path(path);
     auto& list = state().paths;
     list.erase(std::remove_if(list.begin(), list.end(), [path](const auto& owned) { return owned.get() == path; }),
                list.end());
 }
 
-std::int32_t support_path_text(File_system, Host_path path, char* buffer, std::int32_t size) {
+std::int32_t support_path_text(File_system, Host_path path, char* buffer, std::int32_t size)
+{
     const std::string text = system_path_text(checked_path(path).posix_path);
     if (buffer == nullptr || size <= 0) raise(error_bad_parameter);
     if (text.size() >= static_cast<std::size_t>(size)) raise(error_out_of_range);
@@ -192,25 +235,29 @@ std::int32_t support_path_text(File_system, Host_path path, char* buffer, std::i
     return 0;
 }
 
-void support_path_name(File_system, Host_path path, Host_text out) {
+void support_path_name(File_system, Host_path path, Host_text out)
+{
     const auto& text = checked_path(path).posix_path;
     auto slash = text.find_last_of('/');
     checked(out).text = from_utf8(slash == std::string::npos ? text : text.substr(slash + 1));
 }
 
-void support_path_full(File_system, Host_path path, Host_text out) {
+void support_path_full(File_system, Host_path path, Host_text out)
+{
     checked(out).text = from_utf8(checked_path(path).posix_path);
 }
 
 // ---- Path forms of a document's path.
-char* support_path_display(File_system, Host_path path) {
+char* support_path_display(File_system, Host_path path)
+{
     const std::string text = system_path_text(checked_path(path).posix_path);
     auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
     std::memcpy(block, text.c_str(), text.size() + 1);
     return block;
 }
 
-std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out) {
+std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out)
+{
     const std::string& posix = checked_path(path).posix_path;
     if (out == nullptr) raise(error_bad_parameter);
     // The one form this viewer's file system knows: the path as a C string, in the system encoding.
@@ -222,18 +269,26 @@ std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form
     return 0;
 }
 
-Path_form_object& checked_form(Path_form form) { return find_owned(state().path_forms, form); }
+Path_form_object& checked_form(Path_form form)
+{
+    return find_owned(state().path_forms, form);
+}
 
-void support_release_form(File_system, Path_form form) {
+void support_release_form(File_system, Path_form form)
+{
     checked_form(form);
     erase_where(state().path_forms, [form](const auto& owned) { return owned.get() == form; });
 }
 
-const char* support_form_text(Path_form form) { return checked_form(form).text.c_str(); }
+const char* support_form_text(Path_form form)
+{
+    return checked_form(form).text.c_str();
+}
 
 }  // namespace
 
-std::string system_path_text(const std::string& path) {
+std::string system_path_text(const std::string& path)
+{
     std::string text;
     if (path_to_system(path, text)) return text;
     auto& s = state();
@@ -245,7 +300,8 @@ std::string system_path_text(const std::string& path) {
     raise(error_bad_parameter);
 }
 
-void serve_document_entries() {
+void serve_document_entries()
+{
     serve<Table_id::PDModel, 78>(model_cos_doc);
     serve<Table_id::PDModel, 79>(model_file);
     serve<Table_id::PDModel, 83>(model_page_count);

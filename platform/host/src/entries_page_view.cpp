@@ -10,7 +10,8 @@
 
 namespace host {
 
-Page_object& page_of_view(const Page_view_object& view) {
+Page_object& page_of_view(const Page_view_object& view)
+{
     auto& pages = view.doc_view->doc->page_objects;
     if (view.page_index < 0 || static_cast<std::size_t>(view.page_index) >= pages.size()) raise(error_out_of_range);
     return *pages[static_cast<std::size_t>(view.page_index)];
@@ -20,7 +21,8 @@ namespace {
 
 // The page's media box, normalised; a page without a usable one is shown as US Letter, the size
 // viewers assume for it.
-QPDFObjectHandle::Rectangle media_box(const Page_object& page) {
+QPDFObjectHandle::Rectangle media_box(const Page_object& page)
+{
     auto box = QPDFPageObjectHelper(page_dict(page)).getMediaBox();
     if (!box.isRectangle()) return QPDFObjectHandle::Rectangle(0, 0, 612, 792);
     auto r = box.getArrayAsRectangle();
@@ -28,18 +30,29 @@ QPDFObjectHandle::Rectangle media_box(const Page_object& page) {
                                        std::max(r.lly, r.ury));
 }
 
-Fixed to_fixed(double value) {
+Fixed to_fixed(double value)
+{
     double scaled = std::round(value * 65536.0);
     if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0)) raise(error_out_of_range);
     return static_cast<Fixed>(scaled);
 }
 
 // ---- What the view shows.
-Doc_view view_of_page_view(Page_view view) { return checked(view).doc_view; }
-std::int32_t view_page_index(Page_view view) { return checked(view).page_index; }
-Page page_of_page_view(Page_view view) { return &page_of_view(checked(view)); }
+Doc_view view_of_page_view(Page_view view)
+{
+    return checked(view).doc_view;
+}
+std::int32_t view_page_index(Page_view view)
+{
+    return checked(view).page_index;
+}
+Page page_of_page_view(Page_view view)
+{
+    return &page_of_view(checked(view));
+}
 
-void view_zoom(Page_view view, Fixed* zoom, std::int32_t* zoom_type) {
+void view_zoom(Page_view view, Fixed* zoom, std::int32_t* zoom_type)
+{
     auto& object = checked(view);
     if (zoom != nullptr) *zoom = static_cast<Fixed>(object.zoom * 65536.0);
     if (zoom_type != nullptr) *zoom_type = 0;
@@ -47,7 +60,8 @@ void view_zoom(Page_view view, Fixed* zoom, std::int32_t* zoom_type) {
 
 // The annotation the reviewer selected in the page view, while it is still an annotation of the page
 // the view shows; 0 when there is none.
-std::int32_t view_current_annot(Page_view view, Annot* out) {
+std::int32_t view_current_annot(Page_view view, Annot* out)
+{
     auto& object = checked(view);
     if (out == nullptr) raise(error_bad_parameter);
     if (object.current_annot.isNull()) return 0;
@@ -62,19 +76,22 @@ std::int32_t view_current_annot(Page_view view, Annot* out) {
 }
 
 // ---- The page view's geometry and redrawing.
-void view_visible_rect(Page_view view, Device_rect* visible) {
+void view_visible_rect(Page_view view, Device_rect* visible)
+{
     checked(view);
     if (visible == nullptr) raise(error_bad_parameter);
     *visible = Device_rect{0, 0, page_view_window_width, page_view_window_height};
 }
 
-std::int32_t device_unit(double value) {
+std::int32_t device_unit(double value)
+{
     double rounded = std::round(value);
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raise(error_out_of_range);
     return static_cast<std::int32_t>(rounded);
 }
 
-void view_page_to_device_rect(Page_view view, const Fixed_rect* page_rect, Device_rect* out) {
+void view_page_to_device_rect(Page_view view, const Fixed_rect* page_rect, Device_rect* out)
+{
     const auto& object = checked(view);
     if (page_rect == nullptr || out == nullptr) raise(error_bad_parameter);
     // The page point at the window's origin, and device units per point.
@@ -88,19 +105,22 @@ void view_page_to_device_rect(Page_view view, const Fixed_rect* page_rect, Devic
     *out = Device_rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-void view_invalidate(Page_view view, const Device_rect* rect) {
+void view_invalidate(Page_view view, const Device_rect* rect)
+{
     checked(view);
     if (rect == nullptr) raise(error_bad_parameter);
     state().redraws.invalidated.emplace_back(view, *rect);
 }
 
-void view_draw_now(Page_view view) {
+void view_draw_now(Page_view view)
+{
     checked(view);
     ++state().redraws.immediate_draws;
 }
 
 // ---- Rectangles under the pointer.
-void view_device_to_page_rect(Page_view view, const Device_rect* device, Fixed_rect* out) {
+void view_device_to_page_rect(Page_view view, const Device_rect* device, Fixed_rect* out)
+{
     if (device == nullptr || out == nullptr) raise(error_bad_parameter);
     const auto& object = checked(view);
     Page_point a = device_to_page(object, device->left, device->top);
@@ -112,16 +132,18 @@ void view_device_to_page_rect(Page_view view, const Device_rect* device, Fixed_r
 
 // The reviewer drags from the pressed point to where the click action says the pointer was released
 // (the same point for a plain click).
-void view_drag_rect(Page_view view, std::int32_t x, std::int32_t y, Device_rect* out) {
+void view_drag_rect(Page_view view, std::int32_t x, std::int32_t y, Device_rect* out)
+{
     checked(view);
     if (out == nullptr) raise(error_bad_parameter);
     auto end = state().drag_to.value_or(std::make_pair(x, y));
-    *out = Device_rect{std::min(x, end.first), std::min(y, end.second), std::max(x, end.first),
-                       std::max(y, end.second)};
+    *out =
+        Device_rect{std::min(x, end.first), std::min(y, end.second), std::max(x, end.first), std::max(y, end.second)};
 }
 
 // The topmost (last drawn) annotation whose rectangle holds the point.
-std::int32_t view_hit_annot(Page_view view, std::int32_t x, std::int32_t y, Annot* out) {
+std::int32_t view_hit_annot(Page_view view, std::int32_t x, std::int32_t y, Annot* out)
+{
     const auto& object = checked(view);
     Page_point p = device_to_page(object, x, y);
     auto list = annotations(page_of_view(object));
@@ -144,20 +166,26 @@ std::int32_t view_hit_annot(Page_view view, std::int32_t x, std::int32_t y, Anno
 
 }  // namespace
 
-Page_point device_to_page(const Page_view_object& view, double x, double y) {
+Page_point device_to_page(const Page_view_object& view, double x, double y)
+{
     auto box = media_box(page_of_view(view));
     return Page_point{(x + view.scroll_x) / view.zoom + box.llx, box.ury - (y + view.scroll_y) / view.zoom};
 }
 
-bool point_on_page(const Page_view_object& view, double x, double y) {
+bool point_on_page(const Page_view_object& view, double x, double y)
+{
     auto box = media_box(page_of_view(view));
     Page_point p = device_to_page(view, x, y);
     return p.x >= box.llx && p.x <= box.urx && p.y >= box.lly && p.y <= box.ury;
 }
 
-Redraw_log& redraw_log() { return state().redraws; }
+Redraw_log& redraw_log()
+{
+    return state().redraws;
+}
 
-void serve_page_view_entries() {
+void serve_page_view_entries()
+{
     serve<Table_id::AcroView, 107>(view_of_page_view);
     serve<Table_id::AcroView, 109>(page_of_page_view);
     serve<Table_id::AcroView, 112>(view_page_index);

@@ -13,13 +13,15 @@ namespace host {
 namespace {
 
 // Saves the view's document to its own file: 1 when written, else 0 (the reason on the error stream).
-std::int32_t view_save(Doc_view view) {
+std::int32_t view_save(Doc_view view)
+{
     auto& object = checked(view);
     return write_document(*object.doc, object.doc->path) ? 1 : 0;
 }
 
 // The save dialog: prints the name it proposes and answers what a test queued, or cancels.
-std::int32_t view_save_dialog(const void* record, File_system* fs, Host_path* out, void*) {
+std::int32_t view_save_dialog(const void* record, File_system* fs, Host_path* out, void*)
+{
     if (record == nullptr || out == nullptr) raise(error_bad_parameter);
     Save_dialog_params params{};
     std::memcpy(&params, record, sizeof params);
@@ -41,9 +43,13 @@ std::int32_t view_save_dialog(const void* record, File_system* fs, Host_path* ou
 
 }  // namespace
 
-void queue_save_dialog_answer(std::optional<std::string> path) { state().save_answers.push_back(std::move(path)); }
+void queue_save_dialog_answer(std::optional<std::string> path)
+{
+    state().save_answers.push_back(std::move(path));
+}
 
-void serve_save_entries() {
+void serve_save_entries()
+{
     serve<Table_id::AcroView, 210>(view_save);
     serve<Table_id::AcroView, 490>(view_save_dialog);
 }

@@ -9,19 +9,25 @@ namespace host {
 namespace {
 
 // ---- Tools.
-void view_register_tool(Tool_record* tool) {
+void view_register_tool(Tool_record* tool)
+{
     if (tool == nullptr || tool->size != tool_record_size) raise(error_bad_parameter);
     state().tools.push_back(tool);
 }
 
-Tool_record* view_default_tool() { return &state().default_tool; }
+Tool_record* view_default_tool()
+{
+    return &state().default_tool;
+}
 
-bool is_plugin_tool(const Tool_record* tool) {
+bool is_plugin_tool(const Tool_record* tool)
+{
     const auto& tools = state().tools;
     return std::find(tools.begin(), tools.end(), tool) != tools.end();
 }
 
-void view_set_active_tool(Tool_record* tool, std::int32_t persistent) {
+void view_set_active_tool(Tool_record* tool, std::int32_t persistent)
+{
     auto& s = state();
     if (tool != &s.default_tool && !is_plugin_tool(tool)) raise(error_bad_object);
     if (s.active_tool == tool) return;
@@ -35,12 +41,19 @@ void view_set_active_tool(Tool_record* tool, std::int32_t persistent) {
     }
 }
 
-std::uint32_t view_state_word() { return state().tool_state_word; }
-void view_set_cursor(Cursor cursor) { state().shown_cursor = cursor; }
+std::uint32_t view_state_word()
+{
+    return state().tool_state_word;
+}
+void view_set_cursor(Cursor cursor)
+{
+    state().shown_cursor = cursor;
+}
 
 }  // namespace
 
-void serve_tool_entries() {
+void serve_tool_entries()
+{
     serve<Table_id::AcroView, 19>(view_default_tool);
     serve<Table_id::AcroView, 21>(view_set_active_tool);
     serve<Table_id::AcroView, 156>(view_state_word);

@@ -15,7 +15,8 @@ namespace host {
 
 namespace {
 
-void release_record(Undo_object& record) {
+void release_record(Undo_object& record)
+{
     if (record.handler->release == nullptr) return;
     // A failing release must not stop the others from being released.
     try {
@@ -26,7 +27,8 @@ void release_record(Undo_object& record) {
 
 // Releases the records of the steps from `first` on (they are still listed while their handlers
 // run, so the handlers can read their client data), then drops them.
-void drop_steps(Undo_list& list, std::size_t first) {
+void drop_steps(Undo_list& list, std::size_t first)
+{
     for (std::size_t i = first; i < list.steps.size(); ++i) {
         for (auto& record : list.steps[i].records) release_record(*record);
     }
@@ -35,7 +37,8 @@ void drop_steps(Undo_list& list, std::size_t first) {
 }
 
 // The title the handler gives for its record, when the group did not name one.
-std::u16string handler_title(Undo_object& record, void (*title_proc)(Undo, Host_text)) {
+std::u16string handler_title(Undo_object& record, void (*title_proc)(Undo, Host_text))
+{
     if (title_proc == nullptr) return {};
     auto& s = state();
     s.texts.push_back(std::make_unique<Text_object>());
@@ -47,7 +50,8 @@ std::u16string handler_title(Undo_object& record, void (*title_proc)(Undo, Host_
 }
 
 // Makes the records one step after the steps still done; the undone ones can no longer be redone.
-void commit_step(Undo_list& list, Undo_step step) {
+void commit_step(Undo_list& list, Undo_step step)
+{
     if (step.records.empty()) return;
     drop_steps(list, list.done);
     auto& first = *step.records.front();
@@ -57,7 +61,8 @@ void commit_step(Undo_list& list, Undo_step step) {
     list.done = list.steps.size();
 }
 
-Undo view_add_undo(Doc_view view, const Undo_handler* handler, void* client_data) {
+Undo view_add_undo(Doc_view view, const Undo_handler* handler, void* client_data)
+{
     auto& object = checked(view);
     if (handler == nullptr || handler->size != undo_handler_size) raise(error_bad_parameter);
     auto record = std::make_unique<Undo_object>(Undo_object{handler, client_data});
@@ -73,27 +78,36 @@ Undo view_add_undo(Doc_view view, const Undo_handler* handler, void* client_data
     return handle;
 }
 
-bool holds(const Undo_step& step, Undo undo) {
+bool holds(const Undo_step& step, Undo undo)
+{
     return std::any_of(step.records.begin(), step.records.end(), [undo](const auto& r) { return r.get() == undo; });
 }
 
-void* view_undo_data(Undo undo) {
+void* view_undo_data(Undo undo)
+{
     for (auto& view : state().views) {
         auto& list = view->undo;
-        if (undo != nullptr && (holds(list.group, undo) ||
-                                std::any_of(list.steps.begin(), list.steps.end(),
-                                            [undo](const Undo_step& step) { return holds(step, undo); }))) {
+        if (undo != nullptr &&
+            (holds(list.group, undo) || std::any_of(list.steps.begin(), list.steps.end(),
+                                                    [undo](const Undo_step& step) { return holds(step, undo); }))) {
             return undo->client_data;
         }
     }
     raise(error_bad_object);
 }
 
-void view_clear_undo(Doc_view view) { release_undo_list(checked(view)); }
+void view_clear_undo(Doc_view view)
+{
+    release_undo_list(checked(view));
+}
 
-void view_begin_undo_group(Doc_view view) { ++checked(view).undo.group_depth; }
+void view_begin_undo_group(Doc_view view)
+{
+    ++checked(view).undo.group_depth;
+}
 
-void view_end_undo_group(Doc_view view, Host_text undo_title, Host_text redo_title) {
+void view_end_undo_group(Doc_view view, Host_text undo_title, Host_text redo_title)
+{
     auto& list = checked(view).undo;
     if (list.group_depth == 0) raise(error_bad_parameter);
     if (undo_title != nullptr) list.group.undo_title = checked(undo_title).text;
@@ -105,16 +119,21 @@ void view_end_undo_group(Doc_view view, Host_text undo_title, Host_text redo_tit
 }
 
 // ---- Host dictionaries.
-Dict_object& checked_dict(Host_dict dict) { return find_owned(state().dicts, dict); }
+Dict_object& checked_dict(Host_dict dict)
+{
+    return find_owned(state().dicts, dict);
+}
 
-Host_dict dict_new() {
+Host_dict dict_new()
+{
     auto& s = state();
     s.dicts.push_back(std::make_unique<Dict_object>());
     return s.dicts.back().get();
 }
 
 // The value under the key when it was put with the same type name, else null.
-void* dict_get(Host_dict dict, const char* key, const char* type) {
+void* dict_get(Host_dict dict, const char* key, const char* type)
+{
     auto& object = checked_dict(dict);
     if (key == nullptr || type == nullptr) raise(error_bad_parameter);
     auto found = object.entries.find(key);
@@ -122,13 +141,15 @@ void* dict_get(Host_dict dict, const char* key, const char* type) {
     return found->second.value;
 }
 
-void dict_put(Host_dict dict, const char* key, const char* type, void* value, void*) {
+void dict_put(Host_dict dict, const char* key, const char* type, void* value, void*)
+{
     auto& object = checked_dict(dict);
     if (key == nullptr || type == nullptr) raise(error_bad_parameter);
     object.entries[key] = Dict_object::Value{type, value};
 }
 
-Doc_view_object* active_view(Viewer_state& s) {
+Doc_view_object* active_view(Viewer_state& s)
+{
     if (s.active < 0 || static_cast<std::size_t>(s.active) >= s.views.size()) {
         *s.err << "lumora-host: no document is open\n";
         return nullptr;
@@ -137,7 +158,8 @@ Doc_view_object* active_view(Viewer_state& s) {
 }
 
 // Asks every record of a step whether it can be undone (or redone).
-bool records_allow(Undo_step& step, std::int32_t (*Undo_handler::*ask)(Undo)) {
+bool records_allow(Undo_step& step, std::int32_t (*Undo_handler::*ask)(Undo))
+{
     return std::all_of(step.records.begin(), step.records.end(), [ask](auto& record) {
         auto proc = record->handler->*ask;
         return proc == nullptr || proc(record.get()) != 0;
@@ -146,7 +168,8 @@ bool records_allow(Undo_step& step, std::int32_t (*Undo_handler::*ask)(Undo)) {
 
 // Undo runs the last done step's records last to first; redo runs the first undone step's records
 // in their order.
-bool run_step(bool undo) {
+bool run_step(bool undo)
+{
     auto& s = state();
     auto* view = active_view(s);
     if (view == nullptr) return false;
@@ -184,7 +207,8 @@ bool run_step(bool undo) {
 
 }  // namespace
 
-void release_undo_list(Doc_view_object& view) {
+void release_undo_list(Doc_view_object& view)
+{
     auto& list = view.undo;
     for (auto& record : list.group.records) release_record(*record);
     list.group = Undo_step{};
@@ -192,10 +216,17 @@ void release_undo_list(Doc_view_object& view) {
     drop_steps(list, 0);
 }
 
-bool Viewer::undo() { return run_step(true); }
-bool Viewer::redo() { return run_step(false); }
+bool Viewer::undo()
+{
+    return run_step(true);
+}
+bool Viewer::redo()
+{
+    return run_step(false);
+}
 
-void serve_undo_entries() {
+void serve_undo_entries()
+{
     serve<Table_id::AcroView, 497>(view_add_undo);
     serve<Table_id::AcroView, 499>(view_undo_data);
     serve<Table_id::AcroView, 502>(view_clear_undo);

@@ -7,20 +7,37 @@
 
 namespace host {
 
-Menu_item_object& checked(Menu_item item) { return find_owned(state().menu_items, item); }
-Menu_object& checked(Menu menu) { return find_owned(state().menus, menu); }
-Button_object& checked(Button button) { return find_owned(state().buttons, button); }
-Toolbar_object& checked(Toolbar toolbar) { return find_owned(state().toolbars, toolbar); }
-Doc_view_object& checked(Doc_view view) { return find_owned(state().views, view); }
+Menu_item_object& checked(Menu_item item)
+{
+    return find_owned(state().menu_items, item);
+}
+Menu_object& checked(Menu menu)
+{
+    return find_owned(state().menus, menu);
+}
+Button_object& checked(Button button)
+{
+    return find_owned(state().buttons, button);
+}
+Toolbar_object& checked(Toolbar toolbar)
+{
+    return find_owned(state().toolbars, toolbar);
+}
+Doc_view_object& checked(Doc_view view)
+{
+    return find_owned(state().views, view);
+}
 
-Page_view_object& checked(Page_view view) {
+Page_view_object& checked(Page_view view)
+{
     for (auto& owned : state().views) {
         if (&owned->page_view == view && view != nullptr) return owned->page_view;
     }
     raise(error_bad_object);
 }
 
-void notify(std::int32_t number, const std::vector<void*>& args) {
+void notify(std::int32_t number, const std::vector<void*>& args)
+{
     // A handler may register or remove handlers: walk a copy.
     auto entries = state().notifications;
     for (const auto& entry : entries) {
@@ -54,14 +71,19 @@ void notify(std::int32_t number, const std::vector<void*>& args) {
 namespace {
 
 // The viewer's own closing entry: it always lets the viewer quit.
-std::int32_t view_app_closing(void*) { return 1; }
+std::int32_t view_app_closing(void*)
+{
+    return 1;
+}
 
-void view_register_notification(std::int32_t number, Extension extension, Callback proc, void* client_data) {
+void view_register_notification(std::int32_t number, Extension extension, Callback proc, void* client_data)
+{
     checked(proc);
     state().notifications.push_back(Notification_entry{number, extension, proc, client_data});
 }
 
-void view_unregister_notification(std::int32_t number, Extension extension, Callback proc, void* client_data) {
+void view_unregister_notification(std::int32_t number, Extension extension, Callback proc, void* client_data)
+{
     auto& list = state().notifications;
     auto it = std::find_if(list.begin(), list.end(), [&](const Notification_entry& e) {
         return e.number == number && e.extension == extension && e.proc == proc && e.client_data == client_data;
@@ -69,32 +91,40 @@ void view_unregister_notification(std::int32_t number, Extension extension, Call
     if (it != list.end()) list.erase(it);
 }
 
-void view_register_idle(Callback proc, void* client_data, std::uint32_t period) {
+void view_register_idle(Callback proc, void* client_data, std::uint32_t period)
+{
     checked(proc);
     state().idle_procs.push_back(Hook_entry{proc, client_data, period});
 }
 
-void remove_hook(std::vector<Hook_entry>& list, Callback proc, void* client_data) {
+void remove_hook(std::vector<Hook_entry>& list, Callback proc, void* client_data)
+{
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const Hook_entry& e) { return e.proc == proc && e.client_data == client_data; });
     if (it != list.end()) list.erase(it);
 }
 
-void view_unregister_idle(Callback proc, void* client_data) { remove_hook(state().idle_procs, proc, client_data); }
+void view_unregister_idle(Callback proc, void* client_data)
+{
+    remove_hook(state().idle_procs, proc, client_data);
+}
 
-void view_register_draw_hook(Draw_hook_fn proc, void* client_data) {
+void view_register_draw_hook(Draw_hook_fn proc, void* client_data)
+{
     if (proc == nullptr) raise(error_bad_parameter);
     state().draw_hooks.push_back(Draw_hook_entry{proc, client_data});
 }
 
-void view_unregister_draw_hook(Draw_hook_fn proc, void* client_data) {
+void view_unregister_draw_hook(Draw_hook_fn proc, void* client_data)
+{
     auto& list = state().draw_hooks;
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const Draw_hook_entry& e) { return e.proc == proc && e.client_data == client_data; });
     if (it != list.end()) list.erase(it);
 }
 
-const char* view_preference(std::int32_t number) {
+const char* view_preference(std::int32_t number)
+{
     ++state().calls[{Table_id::AcroView, 31}];
     auto& prefs = state().preferences;
     auto found = prefs.find(number);
@@ -102,13 +132,15 @@ const char* view_preference(std::int32_t number) {
     return found->second.c_str();
 }
 
-void view_identity(std::int32_t item, Host_text out) {
+void view_identity(std::int32_t item, Host_text out)
+{
     if (item != 0) raise(error_out_of_range);
     checked(out).text = from_utf8(state().options.user);
 }
 
 // Prints an alert as "[alert] TITLE", its lines verbatim and an empty line.
-void print_alert(const std::u16string& title, const std::u16string& message) {
+void print_alert(const std::u16string& title, const std::u16string& message)
+{
     auto& out = *state().out;
     out << "[alert] " << to_utf8(title) << '\n';
     std::string text = to_utf8(message);
@@ -128,7 +160,8 @@ void print_alert(const std::u16string& title, const std::u16string& message) {
     ++state().alerts_shown;
 }
 
-std::int32_t view_alert(const Alert_params* params) {
+std::int32_t view_alert(const Alert_params* params)
+{
     if (params == nullptr || params->size != alert_params_size) raise(error_bad_parameter);
     std::u16string title = params->title != nullptr ? checked(params->title).text : u"Alert";
     std::u16string message = params->message != nullptr ? checked(params->message).text : u"";
@@ -140,12 +173,19 @@ std::int32_t view_alert(const Alert_params* params) {
     return answer;
 }
 
-void view_note(const char* message) { print_alert(u"Note", from_system(message == nullptr ? "" : message)); }
+void view_note(const char* message)
+{
+    print_alert(u"Note", from_system(message == nullptr ? "" : message));
+}
 
 // ---- Menus.
-Menu_bar view_menu_bar() { return &state().menu_bar; }
+Menu_bar view_menu_bar()
+{
+    return &state().menu_bar;
+}
 
-Menu find_menu(Menu menu, const std::string& name) {
+Menu find_menu(Menu menu, const std::string& name)
+{
     if (checked(menu).name == name) return menu;
     for (auto item : menu->items) {
         if (item->submenu != nullptr) {
@@ -155,7 +195,8 @@ Menu find_menu(Menu menu, const std::string& name) {
     return nullptr;
 }
 
-Menu_item find_item(Menu menu, const std::string& name) {
+Menu_item find_item(Menu menu, const std::string& name)
+{
     for (auto item : menu->items) {
         if (item->name == name) return item;
         if (item->submenu != nullptr) {
@@ -165,11 +206,13 @@ Menu_item find_item(Menu menu, const std::string& name) {
     return nullptr;
 }
 
-void check_bar(Menu_bar bar) {
+void check_bar(Menu_bar bar)
+{
     if (bar != &state().menu_bar) raise(error_bad_object);
 }
 
-Menu view_bar_menu(Menu_bar bar, const char* name) {
+Menu view_bar_menu(Menu_bar bar, const char* name)
+{
     check_bar(bar);
     if (name == nullptr) raise(error_bad_parameter);
     for (auto menu : bar->menus) {
@@ -178,7 +221,8 @@ Menu view_bar_menu(Menu_bar bar, const char* name) {
     return nullptr;
 }
 
-Menu_item view_bar_item(Menu_bar bar, const char* name) {
+Menu_item view_bar_item(Menu_bar bar, const char* name)
+{
     check_bar(bar);
     if (name == nullptr) raise(error_bad_parameter);
     for (auto menu : bar->menus) {
@@ -187,34 +231,44 @@ Menu_item view_bar_item(Menu_bar bar, const char* name) {
     return nullptr;
 }
 
-Menu view_new_menu(const char* title, const char* name, Extension) {
+Menu view_new_menu(const char* title, const char* name, Extension)
+{
     auto& s = state();
-    s.menus.push_back(std::make_unique<Menu_object>(
-        Menu_object{name == nullptr ? "" : name, title == nullptr ? "" : title, {}}));
+    s.menus.push_back(
+        std::make_unique<Menu_object>(Menu_object{name == nullptr ? "" : name, title == nullptr ? "" : title, {}}));
     return s.menus.back().get();
 }
 
 // The viewer keeps menus and items for its whole life; releasing an acquired handle only checks it.
-void view_release_menu(Menu menu) { checked(menu); }
-void view_release_item(Menu_item item) { checked(item); }
+void view_release_menu(Menu menu)
+{
+    checked(menu);
+}
+void view_release_item(Menu_item item)
+{
+    checked(item);
+}
 
-std::int32_t view_item_index(Menu menu, Menu_item item) {
+std::int32_t view_item_index(Menu menu, Menu_item item)
+{
     auto& items = checked(menu).items;
     auto it = std::find(items.begin(), items.end(), item);
     return it == items.end() ? -1 : static_cast<std::int32_t>(it - items.begin());
 }
 
-void view_add_item(Menu menu, Menu_item item, std::int32_t position) {
+void view_add_item(Menu menu, Menu_item item, std::int32_t position)
+{
     auto& items = checked(menu).items;
     auto& object = checked(item);
     if (object.parent != nullptr) raise(error_bad_parameter);
     auto at = position < 0 || static_cast<std::size_t>(position) > items.size() ? items.size()
-                                                                                 : static_cast<std::size_t>(position);
+                                                                                : static_cast<std::size_t>(position);
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
     object.parent = menu;
 }
 
-void view_remove_item(Menu_item item) {
+void view_remove_item(Menu_item item)
+{
     auto& object = checked(item);
     if (object.parent == nullptr) return;
     auto& items = object.parent->items;
@@ -223,7 +277,8 @@ void view_remove_item(Menu_item item) {
 }
 
 Menu_item view_new_item(Host_text title, const char* name, Menu submenu, std::int32_t, std::int32_t, std::int32_t,
-                        std::int32_t, Extension extension) {
+                        std::int32_t, Extension extension)
+{
     if (submenu != nullptr) checked(submenu);
     auto item = std::make_unique<Menu_item_object>();
     item->title = title == nullptr ? u"" : checked(title).text;
@@ -237,12 +292,14 @@ Menu_item view_new_item(Host_text title, const char* name, Menu submenu, std::in
 
 // Sets one of the procedures of a menu item or a button.
 template <typename Handle, typename Object, Proc_slot Object::*slot>
-void set_proc(Handle handle, Callback proc, void* data) {
+void set_proc(Handle handle, Callback proc, void* data)
+{
     checked(handle).*slot = Proc_slot{proc, data};
 }
 
 // ---- Toolbars and buttons.
-Toolbar view_new_toolbar(const char* name, const char* title) {
+Toolbar view_new_toolbar(const char* name, const char* title)
+{
     auto& s = state();
     s.toolbars.push_back(std::make_unique<Toolbar_object>());
     s.toolbars.back()->name = name == nullptr ? "" : name;
@@ -250,7 +307,8 @@ Toolbar view_new_toolbar(const char* name, const char* title) {
     return s.toolbars.back().get();
 }
 
-void view_place_toolbar(const char* name, std::int32_t, const Toolbar_placement* placement) {
+void view_place_toolbar(const char* name, std::int32_t, const Toolbar_placement* placement)
+{
     if (name == nullptr || placement == nullptr || placement->size != toolbar_placement_size) {
         raise(error_bad_parameter);
     }
@@ -259,9 +317,13 @@ void view_place_toolbar(const char* name, std::int32_t, const Toolbar_placement*
     }
 }
 
-void view_toolbar_refresh(Toolbar toolbar) { ++checked(toolbar).refreshes; }
+void view_toolbar_refresh(Toolbar toolbar)
+{
+    ++checked(toolbar).refreshes;
+}
 
-Button view_new_button(Atom name, Bitmap icon) {
+Button view_new_button(Atom name, Bitmap icon)
+{
     atom_text(name);
     auto& s = state();
     s.buttons.push_back(std::make_unique<Button_object>());
@@ -270,7 +332,8 @@ Button view_new_button(Atom name, Bitmap icon) {
     return s.buttons.back().get();
 }
 
-void view_release_button(Button button) {
+void view_release_button(Button button)
+{
     auto& object = checked(button);
     object.released = true;
     if (object.toolbar != nullptr) {
@@ -280,7 +343,8 @@ void view_release_button(Button button) {
     }
 }
 
-void view_toolbar_add(Toolbar toolbar, Button button, std::int32_t, Button) {
+void view_toolbar_add(Toolbar toolbar, Button button, std::int32_t, Button)
+{
     auto& bar = checked(toolbar);
     auto& object = checked(button);
     if (object.toolbar != nullptr) raise(error_bad_parameter);
@@ -288,23 +352,35 @@ void view_toolbar_add(Toolbar toolbar, Button button, std::int32_t, Button) {
     object.toolbar = toolbar;
 }
 
-void view_button_icon(Button button, Bitmap icon) { checked(button).icon = icon; }
-void view_button_label(Button button, Host_text label) { checked(button).label = checked(label).text; }
+void view_button_icon(Button button, Bitmap icon)
+{
+    checked(button).icon = icon;
+}
+void view_button_label(Button button, Host_text label)
+{
+    checked(button).label = checked(label).text;
+}
 
 // ---- Document views.
-Doc_view view_active() {
+Doc_view view_active()
+{
     auto& s = state();
     if (s.active < 0 || static_cast<std::size_t>(s.active) >= s.views.size()) return nullptr;
     return s.views[static_cast<std::size_t>(s.active)].get();
 }
 
-Doc view_doc(Doc_view view) {
+Doc view_doc(Doc_view view)
+{
     ++state().calls[{Table_id::AcroView, 48}];
     return checked(view).doc.get();
 }
-Page_view view_page_view(Doc_view view) { return &checked(view).page_view; }
+Page_view view_page_view(Doc_view view)
+{
+    return &checked(view).page_view;
+}
 
-Doc_view view_of_doc(Doc doc) {
+Doc_view view_of_doc(Doc doc)
+{
     for (auto& view : state().views) {
         if (view->doc.get() == doc && doc != nullptr) return view.get();
     }
@@ -313,7 +389,8 @@ Doc_view view_of_doc(Doc doc) {
 
 }  // namespace
 
-void serve_view_entries() {
+void serve_view_entries()
+{
     serve<Table_id::AcroView, 5>(view_note);
     serve<Table_id::AcroView, 11>(view_app_closing);
     serve<Table_id::AcroView, 12>(view_active);

@@ -18,13 +18,15 @@
 
 namespace {
 
-int usage() {
+int usage()
+{
     std::cerr << "usage: lumora-host [--plugin PATH] [--display-profile ICC] [--color-management on|off]\n"
                  "                   [--lang LL_CC] [--user NAME] [--registry DIR] (status PDF | run SCRIPT)\n";
     return 2;
 }
 
-std::string default_plugin_path() {
+std::string default_plugin_path()
+{
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return "Lumora.api";
@@ -33,7 +35,8 @@ std::string default_plugin_path() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     host::Viewer_options options;
     if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') options.user = user;
     std::string plugin = default_plugin_path();

@@ -12,7 +12,8 @@ namespace host {
 namespace {
 
 // Delivers what is queued now; how many messages there were.
-int deliver_queued() {
+int deliver_queued()
+{
     int count = 0;
     win::MSG message{};
     while (win::PeekMessageW(&message, nullptr, 0, 0, win::PM_REMOVE) != 0) {
@@ -30,7 +31,8 @@ int deliver_queued() {
 
 }  // namespace
 
-void deliver_posted_messages(std::uint32_t milliseconds) {
+void deliver_posted_messages(std::uint32_t milliseconds)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     do {
         if (deliver_queued() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

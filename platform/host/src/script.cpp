@@ -12,12 +12,14 @@ namespace host {
 
 namespace {
 
-bool to_int(const std::string& text, std::int32_t& out) {
+bool to_int(const std::string& text, std::int32_t& out)
+{
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool to_double(const std::string& text, double& out) {
+bool to_double(const std::string& text, double& out)
+{
     std::istringstream in(text);
     in >> out;
     return !in.fail() && in.eof();
@@ -25,7 +27,8 @@ bool to_double(const std::string& text, double& out) {
 
 }  // namespace
 
-int run_script(Viewer& viewer, std::istream& script, std::ostream& err) {
+int run_script(Viewer& viewer, std::istream& script, std::ostream& err)
+{
     std::string line;
     int number = 0;
     while (std::getline(script, line)) {

@@ -5,12 +5,14 @@
 
 namespace host_abi {
 
-Stream_object::Stream_object(std::string bytes) {
+Stream_object::Stream_object(std::string bytes)
+{
     size_ = bytes.size();
     if (size_ != 0) pieces_.push_back(std::move(bytes));
 }
 
-void Stream_object::append(const char* data, std::size_t length) {
+void Stream_object::append(const char* data, std::size_t length)
+{
     while (length > 0) {
         if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
             std::string piece;
@@ -26,7 +28,8 @@ void Stream_object::append(const char* data, std::size_t length) {
     }
 }
 
-std::size_t Stream_object::read(char* out, std::size_t count) noexcept {
+std::size_t Stream_object::read(char* out, std::size_t count) noexcept
+{
     std::size_t done = 0;
     while (done < count && piece_ < pieces_.size()) {
         const std::string& piece = pieces_[piece_];
@@ -43,7 +46,8 @@ std::size_t Stream_object::read(char* out, std::size_t count) noexcept {
     return done;
 }
 
-std::string Stream_object::slice(std::size_t start, std::size_t count) const {
+std::string Stream_object::slice(std::size_t start, std::size_t count) const
+{
     std::string bytes;
     bytes.reserve(count);
     for (const std::string& piece : pieces_) {

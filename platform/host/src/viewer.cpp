@@ -20,17 +20,23 @@ namespace host {
 namespace {
 
 // The versions the viewer serves by default: what the plug-in requires of each table.
-constexpr Version default_version(Table_id id) {
+constexpr Version default_version(Table_id id)
+{
     switch (id) {
     case Table_id::Core:
-    case Table_id::Win: return make_version(5, 0);
-    case Table_id::PDSysFont: return make_version(4, 0);
-    case Table_id::AcroSupport: return make_version(8, 0);
-    default: return make_version(6, 0);
+    case Table_id::Win:
+        return make_version(5, 0);
+    case Table_id::PDSysFont:
+        return make_version(4, 0);
+    case Table_id::AcroSupport:
+        return make_version(8, 0);
+    default:
+        return make_version(6, 0);
     }
 }
 
-Menu add_menu(Viewer_state& s, const std::string& name, Menu parent) {
+Menu add_menu(Viewer_state& s, const std::string& name, Menu parent)
+{
     s.menus.push_back(std::make_unique<Menu_object>(Menu_object{name, name, {}}));
     Menu menu = s.menus.back().get();
     if (parent == nullptr) {
@@ -47,7 +53,8 @@ Menu add_menu(Viewer_state& s, const std::string& name, Menu parent) {
     return menu;
 }
 
-void add_item(Viewer_state& s, Menu menu, const std::string& name) {
+void add_item(Viewer_state& s, Menu menu, const std::string& name)
+{
     s.menu_items.push_back(std::make_unique<Menu_item_object>());
     auto& item = *s.menu_items.back();
     item.name = name;
@@ -57,7 +64,8 @@ void add_item(Viewer_state& s, Menu menu, const std::string& name) {
 }
 
 // The viewer's own menus, with the anchors plug-ins place their items by.
-void build_viewer_menus(Viewer_state& s) {
+void build_viewer_menus(Viewer_state& s)
+{
     Menu file = add_menu(s, "File", nullptr);
     add_item(s, file, "Open");
     add_item(s, file, "Close");
@@ -75,19 +83,22 @@ void build_viewer_menus(Viewer_state& s) {
 }
 
 // An enable or marked procedure's answer; `unset` when none is set.
-bool slot_answer(const Proc_slot& slot, bool unset) {
+bool slot_answer(const Proc_slot& slot, bool unset)
+{
     if (slot.proc == nullptr) return unset;
     return callback_proc<Enable_fn>(slot.proc)(slot.data) != 0;
 }
 
 // Whether the viewer lets an item act: hidden (a visibility procedure answering 0) or greyed out (an
 // enable procedure answering 0) it does not. Without procedures an item is shown and enabled.
-bool item_available(const Proc_slot& visible, const Proc_slot& enable) {
+bool item_available(const Proc_slot& visible, const Proc_slot& enable)
+{
     return slot_answer(visible, true) && slot_answer(enable, true);
 }
 
 // The name a script gives a plug-in tool, from the end of its type name; empty for none of ours.
-std::string tool_script_name(const std::string& type) {
+std::string tool_script_name(const std::string& type)
+{
     static const std::pair<const char*, const char*> names[] = {
         {"_ok_but", "approved-but"}, {"_failed", "rejected"}, {"_ok", "approved"}};
     for (const auto& [suffix, name] : names) {
@@ -99,7 +110,8 @@ std::string tool_script_name(const std::string& type) {
 
 // Runs plug-in code; a host error or any other exception escaping it counts as a failure.
 template <typename F>
-bool guarded(std::ostream& err, const char* what, F&& call) {
+bool guarded(std::ostream& err, const char* what, F&& call)
+{
     try {
         call();
         return true;
@@ -122,7 +134,8 @@ struct Viewer::Plugin {
 };
 
 Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
-    : plugin_(std::make_unique<Plugin>()), options_(std::move(options)) {
+    : plugin_(std::make_unique<Plugin>()), options_(std::move(options))
+{
     auto& s = plugin_->state;
     s.options = options_;
     s.out = &out;
@@ -144,8 +157,7 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     }
     // Plug-ins probe AcroSupport at 6.0 before asking for the version they need.
     s.offered[static_cast<std::size_t>(Table_id::AcroSupport)] = {make_version(6, 0), make_version(8, 0)};
-    s.preferences[pref_color_management] =
-        options_.color_management ? "Color Management On" : "Color Management Off";
+    s.preferences[pref_color_management] = options_.color_management ? "Color Management On" : "Color Management Off";
     s.default_tool.size = tool_record_size;
     s.active_tool = &s.default_tool;
     build_viewer_menus(s);
@@ -158,21 +170,30 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     }
 }
 
-Viewer::~Viewer() {
+Viewer::~Viewer()
+{
     if (plugin_loaded()) unload_plugin();
     if (!options_.display_profile.empty()) win::set_run_display_profile({});
     set_state(nullptr);
 }
 
-void Viewer::offer_table(Table_id table, std::vector<Version> versions) {
+void Viewer::offer_table(Table_id table, std::vector<Version> versions)
+{
     plugin_->state.offered[static_cast<std::size_t>(table)] = std::move(versions);
 }
 
-void Viewer::set_version_query_unknown(bool unknown) { plugin_->state.version_query_unknown = unknown; }
+void Viewer::set_version_query_unknown(bool unknown)
+{
+    plugin_->state.version_query_unknown = unknown;
+}
 
-bool Viewer::plugin_loaded() const { return plugin_->library != nullptr; }
+bool Viewer::plugin_loaded() const
+{
+    return plugin_->library != nullptr;
+}
 
-Load_result Viewer::load_plugin(const std::string& path, Version offered) {
+Load_result Viewer::load_plugin(const std::string& path, Version offered)
+{
     auto& p = *plugin_;
     auto& s = p.state;
     auto& err = *s.err;
@@ -193,7 +214,8 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered) {
     }
     p.library = library;
     win::HMODULE module = nullptr;
-    win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<const void*>(main), &module);
     s.extensions.push_back(std::make_unique<Extension_object>(Extension_object{"Lumora"}));
     p.extension = s.extensions.back().get();
@@ -215,15 +237,18 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered) {
                 name, core_versions.front());
         }
         Setup_record record{result.answered_version, p.extension, core, nullptr};
-        if (!guarded(err, "set-up", [&] { ok = reinterpret_cast<Setup_fn>(setup)(result.answered_version, &record); }) ||
+        if (!guarded(err, "set-up",
+                     [&] { ok = reinterpret_cast<Setup_fn>(setup)(result.answered_version, &record); }) ||
             ok == 0 || record.handshake == nullptr) {
             result.status = Load_status::refused_setup;
             result.reason = "the plug-in refused to load: its set-up found the viewer's tables unsuitable";
         } else {
             p.handshake.size = sizeof(Handshake_record);
-            if (!guarded(err, "handshake", [&] {
-                    ok = callback_proc<Handshake_fn>(record.handshake)(result.answered_version, &p.handshake);
-                }) || ok == 0 || p.handshake.init == nullptr) {
+            if (!guarded(err, "handshake",
+                         [&] {
+                             ok = callback_proc<Handshake_fn>(record.handshake)(result.answered_version, &p.handshake);
+                         }) ||
+                ok == 0 || p.handshake.init == nullptr) {
                 result.status = Load_status::refused_handshake;
                 result.reason = "the plug-in refused the handshake";
             } else {
@@ -253,9 +278,13 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered) {
     return result;
 }
 
-void Viewer::app_ready() { notify(notify_app_ready, {}); }
+void Viewer::app_ready()
+{
+    notify(notify_app_ready, {});
+}
 
-void Viewer::unload_plugin() {
+void Viewer::unload_plugin()
+{
     auto& p = *plugin_;
     auto& s = p.state;
     if (p.library == nullptr) return;
@@ -289,8 +318,10 @@ void Viewer::unload_plugin() {
     for (const auto& item : s.menu_items) left += item->extension == ext && item->parent != nullptr;
     for (const auto& button : s.buttons) left += owned_by_plugin(button->execute.proc) && button->toolbar != nullptr;
     s.left_at_unload = left;
-    erase_where(s.replacements, [&](const Replacement& r) { return r.extension == ext || owned_by_plugin(r.replacement); });
-    erase_where(s.notifications, [&](const Notification_entry& n) { return n.extension == ext || owned_by_plugin(n.proc); });
+    erase_where(s.replacements,
+                [&](const Replacement& r) { return r.extension == ext || owned_by_plugin(r.replacement); });
+    erase_where(s.notifications,
+                [&](const Notification_entry& n) { return n.extension == ext || owned_by_plugin(n.proc); });
     erase_where(s.idle_procs, [&](const Hook_entry& h) { return owned_by_plugin(h.proc); });
     // Drawing hooks are plain procedures: recognise ours by the module their code lies in.
     Dl_info plugin_info{};
@@ -308,7 +339,8 @@ void Viewer::unload_plugin() {
             items.erase(std::remove(items.begin(), items.end(), item.get()), items.end());
             item->parent = nullptr;
         }
-        if (owned_by_plugin(item->execute.proc)) item->execute = item->enable = item->marked = item->visible = Proc_slot{};
+        if (owned_by_plugin(item->execute.proc))
+            item->execute = item->enable = item->marked = item->visible = Proc_slot{};
     }
     for (auto& button : s.buttons) {
         if (owned_by_plugin(button->execute.proc) && button->toolbar != nullptr) {
@@ -322,18 +354,29 @@ void Viewer::unload_plugin() {
     p.library = nullptr;
 }
 
-std::int32_t Viewer::call_closing_entry() {
+std::int32_t Viewer::call_closing_entry()
+{
     auto closing = reinterpret_cast<App_closing_fn>(current_entry(Table_id::AcroView, 11));
     std::int32_t answer = 1;
     guarded(*plugin_->state.err, "the closing entry", [&] { answer = closing(nullptr); });
     return answer;
 }
 
-int Viewer::registrations_left_at_unload() const { return plugin_->state.left_at_unload; }
-int Viewer::document_count() const { return static_cast<int>(plugin_->state.views.size()); }
-int Viewer::alerts_shown() const { return plugin_->state.alerts_shown; }
+int Viewer::registrations_left_at_unload() const
+{
+    return plugin_->state.left_at_unload;
+}
+int Viewer::document_count() const
+{
+    return static_cast<int>(plugin_->state.views.size());
+}
+int Viewer::alerts_shown() const
+{
+    return plugin_->state.alerts_shown;
+}
 
-bool Viewer::open(const std::string& path) {
+bool Viewer::open(const std::string& path)
+{
     auto& s = plugin_->state;
     auto view = std::make_unique<Doc_view_object>();
     view->doc = std::make_unique<Doc_object>();
@@ -358,7 +401,8 @@ bool Viewer::open(const std::string& path) {
     return activate(static_cast<int>(s.views.size()) - 1);
 }
 
-bool Viewer::activate(int index) {
+bool Viewer::activate(int index)
+{
     auto& s = plugin_->state;
     if (index < 0 || static_cast<std::size_t>(index) >= s.views.size()) {
         *s.err << "lumora-host: no document " << index + 1 << '\n';
@@ -375,7 +419,8 @@ bool Viewer::activate(int index) {
     return true;
 }
 
-bool Viewer::close() {
+bool Viewer::close()
+{
     auto& s = plugin_->state;
     if (s.active < 0) {
         *s.err << "lumora-host: no document is open\n";
@@ -393,7 +438,8 @@ bool Viewer::close() {
 }
 
 namespace {
-Page_view_object* active_page_view(Viewer_state& s) {
+Page_view_object* active_page_view(Viewer_state& s)
+{
     if (s.active < 0) {
         *s.err << "lumora-host: no document is open\n";
         return nullptr;
@@ -402,7 +448,8 @@ Page_view_object* active_page_view(Viewer_state& s) {
 }
 }  // namespace
 
-bool Viewer::go_to_page(int page_number) {
+bool Viewer::go_to_page(int page_number)
+{
     auto* view = active_page_view(plugin_->state);
     if (view == nullptr) return false;
     auto count = view->doc_view->doc->pages.size();
@@ -414,7 +461,8 @@ bool Viewer::go_to_page(int page_number) {
     return true;
 }
 
-bool Viewer::set_zoom(double factor) {
+bool Viewer::set_zoom(double factor)
+{
     auto* view = active_page_view(plugin_->state);
     if (view == nullptr) return false;
     if (!(factor >= 0.01 && factor <= 64.0)) {
@@ -425,7 +473,8 @@ bool Viewer::set_zoom(double factor) {
     return true;
 }
 
-bool Viewer::scroll(double x, double y) {
+bool Viewer::scroll(double x, double y)
+{
     auto* view = active_page_view(plugin_->state);
     if (view == nullptr) return false;
     view->scroll_x = x;
@@ -433,7 +482,8 @@ bool Viewer::scroll(double x, double y) {
     return true;
 }
 
-bool Viewer::command(std::int32_t id) {
+bool Viewer::command(std::int32_t id)
+{
     auto& s = plugin_->state;
     for (auto& item : s.menu_items) {
         if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
@@ -451,7 +501,8 @@ bool Viewer::command(std::int32_t id) {
     return false;
 }
 
-bool Viewer::button(const std::string& name) {
+bool Viewer::button(const std::string& name)
+{
     auto& s = plugin_->state;
     for (auto& button : s.buttons) {
         if (button->toolbar == nullptr || button->execute.proc == nullptr) continue;
@@ -468,7 +519,8 @@ bool Viewer::button(const std::string& name) {
     return false;
 }
 
-bool Viewer::select_tool(const std::string& suffix) {
+bool Viewer::select_tool(const std::string& suffix)
+{
     auto& s = plugin_->state;
     if (suffix != "approved" && suffix != "rejected" && suffix != "approved-but") {
         *s.err << "lumora-host: no tool " << suffix << '\n';
@@ -494,7 +546,8 @@ bool Viewer::select_tool(const std::string& suffix) {
     return false;
 }
 
-bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to) {
+bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to)
+{
     auto& s = plugin_->state;
     auto* view = active_page_view(s);
     if (view == nullptr) return false;
@@ -508,8 +561,9 @@ bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::
         // the tool act (the page or the document may have changed since).
         if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
             const std::string name =
-                tool->get_type != nullptr ? tool_script_name(atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool)))
-                                          : std::string();
+                tool->get_type != nullptr
+                    ? tool_script_name(atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool)))
+                    : std::string();
             *s.out << "[disabled] " << (name.empty() ? "tool" : name) << '\n';
             return;
         }
@@ -521,7 +575,8 @@ bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::
     return ok;
 }
 
-void Viewer::draw() {
+void Viewer::draw()
+{
     auto& s = plugin_->state;
     auto* view = active_page_view(s);
     if (view == nullptr) return;
@@ -531,7 +586,8 @@ void Viewer::draw() {
     }
 }
 
-void Viewer::pump(std::uint32_t milliseconds) {
+void Viewer::pump(std::uint32_t milliseconds)
+{
     auto& s = plugin_->state;
     auto procs = s.idle_procs;
     for (const auto& idle : procs) {
@@ -541,16 +597,21 @@ void Viewer::pump(std::uint32_t milliseconds) {
     deliver_posted_messages(milliseconds);
 }
 
-void Viewer::preference_changed(const std::string& section, const std::string& key) {
+void Viewer::preference_changed(const std::string& section, const std::string& key)
+{
     auto& s = plugin_->state;
     guarded(*s.err, "the preference notification", [&] {
         notify(notify_pref_changed, {const_cast<char*>(section.c_str()), const_cast<char*>(key.c_str())});
     });
 }
 
-void Viewer::answer_next_alert(std::int32_t answer) { plugin_->state.answers.push_back(answer); }
+void Viewer::answer_next_alert(std::int32_t answer)
+{
+    plugin_->state.answers.push_back(answer);
+}
 
-bool Viewer::save(const std::string& path) {
+bool Viewer::save(const std::string& path)
+{
     auto& s = plugin_->state;
     if (s.active < 0) {
         *s.err << "lumora-host: no document is open\n";
@@ -561,7 +622,8 @@ bool Viewer::save(const std::string& path) {
 }
 
 namespace {
-void print_menu(Viewer_state& s, Menu menu, const std::string& path) {
+void print_menu(Viewer_state& s, Menu menu, const std::string& path)
+{
     for (Menu_item item : menu->items) {
         if (item->extension != nullptr) {
             bool enabled = true;
@@ -578,12 +640,14 @@ void print_menu(Viewer_state& s, Menu menu, const std::string& path) {
 }
 }  // namespace
 
-void Viewer::print_menus() {
+void Viewer::print_menus()
+{
     auto& s = plugin_->state;
     for (Menu menu : s.menu_bar.menus) print_menu(s, menu, menu->name);
 }
 
-void Viewer::print_toolbar() {
+void Viewer::print_toolbar()
+{
     auto& s = plugin_->state;
     for (auto& toolbar : s.toolbars) {
         for (Button button : toolbar->buttons) {
@@ -605,7 +669,8 @@ void Viewer::print_toolbar() {
     }
 }
 
-bool Viewer::print_annots() {
+bool Viewer::print_annots()
+{
     auto& s = plugin_->state;
     auto* view = active_page_view(s);
     if (view == nullptr) return false;
@@ -633,7 +698,8 @@ bool Viewer::print_annots() {
     return true;
 }
 
-void Viewer::quit() {
+void Viewer::quit()
+{
     auto& s = plugin_->state;
     call_closing_entry();
     guarded(*s.err, "the quitting notification", [&] { notify(notify_app_quitting, {}); });

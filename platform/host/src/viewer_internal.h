@@ -37,7 +37,7 @@ struct Callback_object {
 
 struct Text_object {
     std::u16string text;
-    std::string bytes8;   // the last 8-bit form handed out; lives as long as the text
+    std::string bytes8;  // the last 8-bit form handed out; lives as long as the text
 };
 
 // A procedure set on a menu item or button, with its client data.
@@ -152,8 +152,8 @@ struct Undo_step {
 struct Undo_list {
     std::vector<Undo_step> steps;
     std::size_t done = 0;
-    int group_depth = 0;   // open undo groups (AcroView 504 and 505 nest)
-    Undo_step group;       // the records of the group being built
+    int group_depth = 0;  // open undo groups (AcroView 504 and 505 nest)
+    Undo_step group;      // the records of the group being built
 };
 
 struct Doc_view_object {
@@ -218,7 +218,8 @@ namespace host {
 // compiles as C++17, as the fuzz build compiles it (clang's C++20 mode cannot read qpdf's headers
 // over this standard library).
 template <typename T, typename Pred>
-void erase_where(std::vector<T>& list, Pred pick) {
+void erase_where(std::vector<T>& list, Pred pick)
+{
     list.erase(std::remove_if(list.begin(), list.end(), pick), list.end());
 }
 
@@ -268,7 +269,7 @@ public:
     Host_blocks(const Host_blocks&) = delete;
     Host_blocks& operator=(const Host_blocks&) = delete;
     void* allocate(std::size_t size);
-    bool release(void* block);   // false for a block not handed out
+    bool release(void* block);  // false for a block not handed out
     std::size_t live() const { return live_.size(); }
 
 private:
@@ -281,8 +282,8 @@ inline constexpr std::int32_t page_view_window_height = 600;
 
 // What the viewer was asked to redraw, for tests that watch it.
 struct Redraw_log {
-    std::vector<std::pair<Page_view, Device_rect>> invalidated;   // AcroView 408
-    int immediate_draws = 0;                                      // AcroView 127
+    std::vector<std::pair<Page_view, Device_rect>> invalidated;  // AcroView 408
+    int immediate_draws = 0;                                     // AcroView 127
 };
 
 struct Viewer_state {
@@ -320,8 +321,8 @@ struct Viewer_state {
     std::vector<Tool_record*> tools;
     Tool_record default_tool{};
     Tool_record* active_tool = nullptr;
-    std::uint32_t tool_state_word = 0;   // AcroView 156; bit 0: tools act even over an annotation
-    Cursor shown_cursor = nullptr;       // the cursor a tool last showed
+    std::uint32_t tool_state_word = 0;  // AcroView 156; bit 0: tools act even over an annotation
+    Cursor shown_cursor = nullptr;      // the cursor a tool last showed
     // Where the pointer was released, while a click is being handed to a tool (AcroView 424).
     std::optional<std::pair<std::int32_t, std::int32_t>> drag_to;
 
@@ -334,7 +335,7 @@ struct Viewer_state {
     std::vector<std::unique_ptr<Time_object>> times;
     std::vector<std::unique_ptr<Dict_object>> dicts;
     Host_blocks blocks;
-    std::int64_t fixed_now = 0;   // "now" for host times, seconds since 1970; 0: the clock
+    std::int64_t fixed_now = 0;  // "now" for host times, seconds since 1970; 0: the clock
 
     // Documents, in opening order; the active one is an index into it (-1: none).
     std::vector<std::unique_ptr<Doc_view_object>> views;
@@ -348,9 +349,9 @@ struct Viewer_state {
     // closing-entry replacement, which it keeps on purpose).
     int left_at_unload = 0;
 
-    std::set<std::string> paths_without_8bit_form;   // reported once each
+    std::set<std::string> paths_without_8bit_form;  // reported once each
 
-    std::deque<std::int32_t> answers;   // answers for the next alerts
+    std::deque<std::int32_t> answers;  // answers for the next alerts
     int alerts_shown = 0;
     // Answers for the next save dialogs: a path chosen, or nothing for a cancelled dialog.
     std::deque<std::optional<std::string>> save_answers;
@@ -377,7 +378,8 @@ Page_view_object& checked(Page_view view);
 // The object behind a handle among the objects of one kind the viewer owns; raises error_bad_object
 // for a handle it never gave out (null included).
 template <typename T>
-T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
+T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted)
+{
     for (auto& owned : list) {
         if (owned.get() == wanted && wanted != nullptr) return *owned;
     }
@@ -386,7 +388,8 @@ T& find_owned(std::vector<std::unique_ptr<T>>& list, const T* wanted) {
 
 // Calls a callback's procedure as the given type.
 template <typename Fn>
-Fn callback_proc(Callback callback) {
+Fn callback_proc(Callback callback)
+{
     return reinterpret_cast<Fn>(checked(callback).proc);
 }
 
@@ -403,7 +406,8 @@ template <Table_id T, int N, typename R, typename... A>
 struct Entry_guard<T, N, R (*)(A...)> {
     static inline R (*target)(A...) = nullptr;
 
-    static R call(A... args) {
+    static R call(A... args)
+    {
         try {
             return target(args...);
         } catch (const Host_error&) {
@@ -420,7 +424,8 @@ struct Entry_guard<T, N, R (*)(A...)> {
 
 // Serves entry N of table T with a function of exactly the declared type.
 template <Table_id T, int N>
-void serve(typename Entry<T, N>::Fn fn) {
+void serve(typename Entry<T, N>::Fn fn)
+{
     using Guard = detail::Entry_guard<T, N, typename Entry<T, N>::Fn>;
     Guard::target = fn;
     auto& list = state().entries[static_cast<int>(T)];
@@ -432,17 +437,17 @@ void serve(typename Entry<T, N>::Fn fn) {
 Proc current_entry(Table_id table, int entry);
 
 // Entry groups by subject, one per source file (entries_<subject>.cpp).
-void serve_core_entries();        // exception frames, atoms, callbacks, tables, entry replacement
-void serve_text_entries();        // host texts, the viewer's memory, fixed-point numbers
-void serve_document_entries();    // documents, pages, permissions, files, paths, read streams
-void serve_cos_entries();         // Cos objects read and made
-void serve_annot_entries();       // annotations, host times
-void serve_content_entries();     // page content editing
-void serve_view_entries();        // registrations, preferences, alerts, menus, toolbars, document views
-void serve_page_view_entries();   // page views: geometry, redrawing, what lies under the pointer
-void serve_tool_entries();        // tools and cursors
-void serve_undo_entries();        // undo lists, host dictionaries
-void serve_save_entries();        // saving in place, the save dialog
+void serve_core_entries();       // exception frames, atoms, callbacks, tables, entry replacement
+void serve_text_entries();       // host texts, the viewer's memory, fixed-point numbers
+void serve_document_entries();   // documents, pages, permissions, files, paths, read streams
+void serve_cos_entries();        // Cos objects read and made
+void serve_annot_entries();      // annotations, host times
+void serve_content_entries();    // page content editing
+void serve_view_entries();       // registrations, preferences, alerts, menus, toolbars, document views
+void serve_page_view_entries();  // page views: geometry, redrawing, what lies under the pointer
+void serve_tool_entries();       // tools and cursors
+void serve_undo_entries();       // undo lists, host dictionaries
+void serve_save_entries();       // saving in place, the save dialog
 
 // Writes the document to `target` (through its symbolic links) by way of a temporary file that is
 // written, synced and closed with every step checked and only then renamed over it, keeping the

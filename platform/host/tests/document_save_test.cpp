@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 // A one-page document carrying `blob_bytes` of incompressible stream data, so that its saved form is
 // about that large.
-std::string write_document_with_blob(const Temp_folder& folder, const std::string& name, std::size_t blob_bytes) {
+std::string write_document_with_blob(const Temp_folder& folder, const std::string& name, std::size_t blob_bytes)
+{
     QPDF pdf;
     pdf.emptyPDF();
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
@@ -46,14 +47,16 @@ std::string write_document_with_blob(const Temp_folder& folder, const std::strin
 // EFBIG instead of raising SIGXFSZ.
 class File_size_limit {
 public:
-    explicit File_size_limit(rlim_t bytes) {
+    explicit File_size_limit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved_;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~File_size_limit() {
+    ~File_size_limit()
+    {
         setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, previous_);
     }
@@ -65,7 +68,8 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
-std::size_t files_in(const Temp_folder& folder) {
+std::size_t files_in(const Temp_folder& folder)
+{
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++count;
     return count;
@@ -78,13 +82,15 @@ protected:
     std::ostringstream err;
     host::Viewer viewer{host::Viewer_options{}, out, err};
 
-    host_abi::Doc_object& open(const std::string& path) {
+    host_abi::Doc_object& open(const std::string& path)
+    {
         EXPECT_TRUE(viewer.open(path)) << err.str();
         return *host::state().views.at(0)->doc;
     }
 };
 
-TEST_F(Document_save, AFailedWriteLeavesTheOriginalByteForByteAndSaysWhy) {
+TEST_F(Document_save, AFailedWriteLeavesTheOriginalByteForByteAndSaysWhy)
+{
     const std::string path = write_document_with_blob(folder, "proof.pdf", 140 * 1024);
     const std::string original = folder.read("proof.pdf");
     auto& doc = open(path);
@@ -117,7 +123,8 @@ TEST_F(Document_save, AFailedWriteLeavesTheOriginalByteForByteAndSaysWhy) {
     EXPECT_EQ(saved.getRoot().getKey("/Blob").getStreamData()->getSize(), 140u * 1024u);
 }
 
-TEST_F(Document_save, SavingThroughALinkWritesTheTargetAndKeepsItsPermissions) {
+TEST_F(Document_save, SavingThroughALinkWritesTheTargetAndKeepsItsPermissions)
+{
     const std::string path = write_document_with_blob(folder, "real.pdf", 1024);
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     fs::create_directory(folder / "links");
@@ -138,7 +145,8 @@ TEST_F(Document_save, SavingThroughALinkWritesTheTargetAndKeepsItsPermissions) {
     EXPECT_EQ(files_in(folder), 2u);  // real.pdf and the links folder
 }
 
-TEST_F(Document_save, ANewFileGetsTheUsualPermissions) {
+TEST_F(Document_save, ANewFileGetsTheUsualPermissions)
+{
     const std::string path = write_document_with_blob(folder, "proof.pdf", 1024);
     open(path);
     const mode_t mask = ::umask(022);

@@ -8,7 +8,8 @@
 #include "viewer_internal.h"
 
 template <host_abi::Table_id T, int N, typename... Args>
-decltype(auto) call(Args&&... args) {
+decltype(auto) call(Args&&... args)
+{
     using Fn = typename host_abi::Entry<T, N>::Fn;
     return reinterpret_cast<Fn>(host::current_entry(T, N))(std::forward<Args>(args)...);
 }

@@ -19,17 +19,31 @@ namespace {
 using namespace host_abi;
 
 // The entries under test, as plain functions (template arguments do not pass through test macros).
-const char* subtype(Annot annot) { return call<Table_id::Core, 7>(call<Table_id::PDModel, 16>(annot)); }
-void rect_of(Annot annot, Fixed_rect* rect) { call<Table_id::PDModel, 17>(annot, rect); }
-std::int32_t title(Annot annot, char* buffer, std::int32_t size) {
+const char* subtype(Annot annot)
+{
+    return call<Table_id::Core, 7>(call<Table_id::PDModel, 16>(annot));
+}
+void rect_of(Annot annot, Fixed_rect* rect)
+{
+    call<Table_id::PDModel, 17>(annot, rect);
+}
+std::int32_t title(Annot annot, char* buffer, std::int32_t size)
+{
     return call<Table_id::PDModel, 22>(annot, buffer, size);
 }
-std::int32_t annot_count(Page page) { return call<Table_id::PDModel, 157>(page); }
-std::int32_t save_view(Doc_view view) { return call<Table_id::AcroView, 210>(view); }
+std::int32_t annot_count(Page page)
+{
+    return call<Table_id::PDModel, 157>(page);
+}
+std::int32_t save_view(Doc_view view)
+{
+    return call<Table_id::AcroView, 210>(view);
+}
 
 // One page with three annotations: a stamp with corners written the other way round and a title in
 // UTF-16BE, a note without a title, and a broken one without subtype or rectangle.
-std::string annotated_pdf(const Temp_folder& folder) {
+std::string annotated_pdf(const Temp_folder& folder)
+{
     const std::string objs[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -57,7 +71,8 @@ std::string annotated_pdf(const Temp_folder& folder) {
     return (folder / "annotated.pdf").string();
 }
 
-TEST(JmfEntries, SubtypeRectangleAndTitleOfAnAnnotation) {
+TEST(JmfEntries, SubtypeRectangleAndTitleOfAnAnnotation)
+{
     Temp_folder folder("lumora_jmf_entries");
     std::ostringstream out;
     std::ostringstream err;
@@ -98,7 +113,8 @@ TEST(JmfEntries, SubtypeRectangleAndTitleOfAnAnnotation) {
     call<Table_id::PDModel, 138>(page);
 }
 
-TEST(JmfEntries, SavingWritesTheSentFlagIntoTheDocumentsOwnFile) {
+TEST(JmfEntries, SavingWritesTheSentFlagIntoTheDocumentsOwnFile)
+{
     Temp_folder folder("lumora_jmf_save");
     std::ostringstream out;
     std::ostringstream err;

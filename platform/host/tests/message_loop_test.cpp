@@ -14,12 +14,14 @@ namespace {
 
 std::vector<std::thread::id> ran_on;
 
-win::LRESULT count_proc(win::HWND, win::UINT message, win::WPARAM, win::LPARAM) {
+win::LRESULT count_proc(win::HWND, win::UINT message, win::WPARAM, win::LPARAM)
+{
     if (message == win::WM_USER) ran_on.push_back(std::this_thread::get_id());
     return 0;
 }
 
-TEST(Message_loop, PumpDeliversPostedMessagesOnTheViewersThread) {
+TEST(Message_loop, PumpDeliversPostedMessagesOnTheViewersThread)
+{
     std::ostringstream out;
     std::ostringstream err;
     host::Viewer viewer({}, out, err);

@@ -14,7 +14,8 @@ namespace {
 using host_abi::Table_id;
 
 // A one-page document written for the test.
-std::string plain_pdf() {
+std::string plain_pdf()
+{
     static const std::string path = [] {
         static const Temp_folder folder("lumora_host");
         std::string objs[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -47,16 +48,17 @@ struct Loaded : ::testing::Test {
     int calls(int entry) { return host::state().calls[{Table_id::AcroView, entry}]; }
 };
 
-TEST_F(Loaded, OnlyTheExactPreferenceSectionAndKeysRereadColourManagement) {
+TEST_F(Loaded, OnlyTheExactPreferenceSectionAndKeysRereadColourManagement)
+{
     struct Case {
         const char* section;
         const char* key;
         bool rereads;
     };
     const Case cases[] = {
-        {"Originals", "ProofPaperWhite", true},   {"Originals", "ColorSettingsFile", true},
-        {"originals", "ProofPaperWhite", false},  {"ORIGINALS", "ColorSettingsFile", false},
-        {"Originals", "proofpaperwhite", false},  {"Originals", "Other", false},
+        {"Originals", "ProofPaperWhite", true},  {"Originals", "ColorSettingsFile", true},
+        {"originals", "ProofPaperWhite", false}, {"ORIGINALS", "ColorSettingsFile", false},
+        {"Originals", "proofpaperwhite", false}, {"Originals", "Other", false},
         {"General", "ProofPaperWhite", false},
     };
     for (const auto& c : cases) {
@@ -66,21 +68,23 @@ TEST_F(Loaded, OnlyTheExactPreferenceSectionAndKeysRereadColourManagement) {
     }
 }
 
-TEST_F(Loaded, ActivationEvaluatesUntilTheViewerBeginsToClose) {
+TEST_F(Loaded, ActivationEvaluatesUntilTheViewerBeginsToClose)
+{
     ASSERT_TRUE(viewer.open(plain_pdf()));
     ASSERT_TRUE(viewer.open(plain_pdf()));
     int before = calls(48);
     ASSERT_TRUE(viewer.activate(0));
     EXPECT_GT(calls(48), before);
 
-    viewer.call_closing_entry();   // through the plug-in's replacement: the closing flag is set
+    viewer.call_closing_entry();  // through the plug-in's replacement: the closing flag is set
     before = calls(48);
-    ASSERT_TRUE(viewer.activate(1));   // deactivates 0, activates 1: neither evaluates now
+    ASSERT_TRUE(viewer.activate(1));  // deactivates 0, activates 1: neither evaluates now
     EXPECT_EQ(calls(48), before);
     EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(Loaded, StatusCommandShowsItsReportAsAnAlert) {
+TEST_F(Loaded, StatusCommandShowsItsReportAsAnAlert)
+{
     // Without a document the status item is disabled.
     ASSERT_TRUE(viewer.command(6));
     EXPECT_EQ(out.str(), "[disabled] 6\n");
@@ -90,7 +94,7 @@ TEST_F(Loaded, StatusCommandShowsItsReportAsAnAlert) {
     EXPECT_EQ(out.str().rfind("[alert] ", 0), 0u) << out.str();
     EXPECT_NE(out.str().find("Filename : lumora_host_plain.pdf\n"), std::string::npos) << out.str();
     EXPECT_TRUE(host::state().frames.empty());
-    EXPECT_TRUE(host::state().texts.empty());   // every host text the plug-in made was destroyed
+    EXPECT_TRUE(host::state().texts.empty());  // every host text the plug-in made was destroyed
 }
 
 }  // namespace

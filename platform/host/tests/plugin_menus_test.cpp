@@ -23,15 +23,16 @@ protected:
     std::ostringstream err;
     std::optional<host::Viewer> viewer;
 
-    void start(host::Viewer_options options = {}) {
+    void start(host::Viewer_options options = {})
+    {
         viewer.emplace(options, out, err);
         ASSERT_EQ(viewer->load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded) << err.str();
         viewer->app_ready();
     }
-
 };
 
-TEST_F(Plugin_menus_test, ItemsAndButtonsFollowTheirTables) {
+TEST_F(Plugin_menus_test, ItemsAndButtonsFollowTheirTables)
+{
     start();
     viewer->print_menus();
     viewer->print_toolbar();
@@ -53,10 +54,11 @@ TEST_F(Plugin_menus_test, ItemsAndButtonsFollowTheirTables) {
               "Vrk:KelmLumora/Vrk:Button_StampFailed \"Kelm Stamp: Rejected\" icon set disabled\n"
               "Vrk:KelmLumora/Vrk:Button_TransmitCS \"Send Lumora Status to Production System\" icon set "
               "disabled\n");
-    EXPECT_TRUE(host::state().texts.empty());   // every title and label text was destroyed
+    EXPECT_TRUE(host::state().texts.empty());  // every title and label text was destroyed
 }
 
-TEST_F(Plugin_menus_test, AViewerWithoutAboutExtensionsGetsEverythingElse) {
+TEST_F(Plugin_menus_test, AViewerWithoutAboutExtensionsGetsEverythingElse)
+{
     host::Viewer_options options;
     options.about_extensions_menu = false;
     start(options);
@@ -65,7 +67,8 @@ TEST_F(Plugin_menus_test, AViewerWithoutAboutExtensionsGetsEverythingElse) {
     EXPECT_NE(out.str().find("Vrk:KelmDelStampMItem"), std::string::npos) << out.str();
 }
 
-TEST_F(Plugin_menus_test, DocumentCommandsDoNothingWithoutADocument) {
+TEST_F(Plugin_menus_test, DocumentCommandsDoNothingWithoutADocument)
+{
     start();
     for (std::int32_t id : {94, 105, 74}) {
         out.str("");
@@ -79,7 +82,8 @@ TEST_F(Plugin_menus_test, DocumentCommandsDoNothingWithoutADocument) {
     EXPECT_NE(out.str().find("Version: 3.0.8.0 Build 1"), std::string::npos) << out.str();
 }
 
-TEST_F(Plugin_menus_test, DeleteStampIsOfferedForAnUnsentStampAndRemovesIt) {
+TEST_F(Plugin_menus_test, DeleteStampIsOfferedForAnUnsentStampAndRemovesIt)
+{
     start();
     const std::string path = (folder / "doc.pdf").string();
     // A page without stamps, then one with an unsent stamp.
@@ -87,7 +91,7 @@ TEST_F(Plugin_menus_test, DeleteStampIsOfferedForAnUnsentStampAndRemovesIt) {
     ASSERT_TRUE(viewer->open(path));
     out.str("");
     ASSERT_TRUE(viewer->command(94));
-    EXPECT_EQ(out.str(), "[disabled] 94\n");   // nothing to delete here
+    EXPECT_EQ(out.str(), "[disabled] 94\n");  // nothing to delete here
     ASSERT_TRUE(viewer->go_to_page(2));
     ASSERT_EQ(pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, 1).size(), 1U);
     out.str("");

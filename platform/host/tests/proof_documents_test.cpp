@@ -21,7 +21,8 @@ using host_abi::Entry;
 using host_abi::Table_id;
 
 template <Table_id T, int N>
-typename Entry<T, N>::Fn entry() {
+typename Entry<T, N>::Fn entry()
+{
     return reinterpret_cast<typename Entry<T, N>::Fn>(host::current_entry(T, N));
 }
 
@@ -36,24 +37,27 @@ protected:
 
     void start() { viewer.emplace(host::Viewer_options{}, out, err); }
 
-    std::string write(const std::string& name, const proof_fixture::Proof& proof) {
+    std::string write(const std::string& name, const proof_fixture::Proof& proof)
+    {
         const std::string path = (folder / name).string();
         proof_fixture::write_proof(proof, path);
         return path;
     }
 
-    void use_display(const proof_fixture::Bytes& profile) {
+    void use_display(const proof_fixture::Bytes& profile)
+    {
         folder.write("display.icc", std::string_view(reinterpret_cast<const char*>(profile.data()), profile.size()));
         display_profile.emplace("LUMORA_DISPLAY_PROFILE", (folder / "display.icc").c_str());
     }
 };
 
-TEST_F(Proof_documents, DocumentStringsBecomeHostTexts) {
+TEST_F(Proof_documents, DocumentStringsBecomeHostTexts)
+{
     start();
     struct Case {
         std::string bytes;
         std::u16string text;
-        std::string system;   // the text in the system encoding (Windows-1252)
+        std::string system;  // the text in the system encoding (Windows-1252)
     };
     const Case cases[] = {
         {"plain", u"plain", "plain"},
@@ -73,7 +77,8 @@ TEST_F(Proof_documents, DocumentStringsBecomeHostTexts) {
     }
 }
 
-TEST_F(Proof_documents, CurrentAnnotationOfThePageView) {
+TEST_F(Proof_documents, CurrentAnnotationOfThePageView)
+{
     start();
     proof_fixture::Proof proof;
     proof.pages = 2;
@@ -97,7 +102,8 @@ TEST_F(Proof_documents, CurrentAnnotationOfThePageView) {
     EXPECT_THROW(current(page_view, nullptr), host_abi::Host_error);
 }
 
-TEST_F(Proof_documents, PluginEvaluatesProofsOnActivation) {
+TEST_F(Proof_documents, PluginEvaluatesProofsOnActivation)
+{
     use_display(proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr)));
     start();
     ASSERT_EQ(viewer->load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded);
@@ -123,7 +129,8 @@ TEST_F(Proof_documents, PluginEvaluatesProofsOnActivation) {
 
 // The example is what the main job checks, with the display profile given as the program's option
 // is: through the viewer's options, for the viewer's life.
-TEST_F(Proof_documents, BundledExampleIsAValidProofUnderTheViewersDisplayProfile) {
+TEST_F(Proof_documents, BundledExampleIsAValidProofUnderTheViewersDisplayProfile)
+{
     const std::string examples = test_support::source_path("examples").string() + "/";
     display_profile.emplace("LUMORA_DISPLAY_PROFILE", nullptr);
     host::Viewer_options options;
@@ -134,7 +141,7 @@ TEST_F(Proof_documents, BundledExampleIsAValidProofUnderTheViewersDisplayProfile
     ASSERT_FALSE(toolbars.empty());
     const int before = toolbars.front()->refreshes;
     ASSERT_TRUE(viewer->open(examples + "proof.pdf")) << err.str();
-    EXPECT_EQ(toolbars.front()->refreshes, before + 1);   // state 1: the status button changed
+    EXPECT_EQ(toolbars.front()->refreshes, before + 1);  // state 1: the status button changed
     ASSERT_TRUE(viewer->command(6));
     EXPECT_NE(out.str().find("This document is a valid Kelm Lumora."), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("Unable to find the monitor's profile"), std::string::npos) << out.str();
@@ -144,7 +151,7 @@ TEST_F(Proof_documents, BundledExampleIsAValidProofUnderTheViewersDisplayProfile
     ASSERT_NE(context, nullptr);
     win::DWORD size = 0;
     EXPECT_FALSE(win::GetICMProfileW(context, &size, nullptr));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);   // the viewer took its profile along
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);  // the viewer took its profile along
     win::DeleteDC(context);
 }
 

@@ -33,7 +33,8 @@ protected:
     std::optional<host::Viewer> started;
 
     // Starts a viewer (colour management as given) and loads the plug-in into it.
-    host::Viewer& load(bool color_management = true) {
+    host::Viewer& load(bool color_management = true)
+    {
         const auto profile = proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));
         folder.write("display.icc", std::string_view(reinterpret_cast<const char*>(profile.data()), profile.size()));
         host::Viewer_options options;
@@ -46,31 +47,36 @@ protected:
     }
 
     // A valid proof of `pages` A4 pages, with the builder's annotations per page.
-    static proof_fixture::Proof proof(int pages = 1, std::vector<std::vector<proof_fixture::Annotation>> annots = {}) {
+    static proof_fixture::Proof proof(int pages = 1, std::vector<std::vector<proof_fixture::Annotation>> annots = {})
+    {
         proof_fixture::Proof p = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(3, 25.0));
         p.pages = pages;
         p.annotations = std::move(annots);
         return p;
     }
-    std::string write(const proof_fixture::Proof& p, const std::string& name = "proof.pdf") {
+    std::string write(const proof_fixture::Proof& p, const std::string& name = "proof.pdf")
+    {
         std::string path = (folder / name).string();
         proof_fixture::write_proof(p, path);
         return path;
     }
 
     // The annotations of a page of the first open document.
-    std::vector<QPDFObjectHandle> annots(std::size_t page = 0) {
+    std::vector<QPDFObjectHandle> annots(std::size_t page = 0)
+    {
         return pdf_builder::annotations(*host::state().views.at(0)->doc->pdf, page);
     }
     // A saved document read back, after qpdf found nothing wrong with it.
-    static std::unique_ptr<QPDF> read_back(const std::string& path) {
+    static std::unique_ptr<QPDF> read_back(const std::string& path)
+    {
         auto check = pdf_builder::check(path);
         EXPECT_EQ(check.exit_code, 0) << check.report;
         auto pdf = std::make_unique<QPDF>();
         pdf->processFile(path.c_str());
         return pdf;
     }
-    int run(const std::string& script) {
+    int run(const std::string& script)
+    {
         std::istringstream in(script);
         return host::run_script(*started, in, err);
     }

@@ -20,7 +20,8 @@ using lumora_test::Http_request;
 using lumora_test::Http_test_server;
 
 // The alert the status command shows, as printed.
-std::string between(const std::string& text, const std::string& from, const std::string& to) {
+std::string between(const std::string& text, const std::string& from, const std::string& to)
+{
     const auto start = text.find(from);
     if (start == std::string::npos) return {};
     const auto end = text.find(to, start);
@@ -30,7 +31,8 @@ std::string between(const std::string& text, const std::string& from, const std:
 class Review : public Proof_viewer {
 protected:
     // A proof of resolution 144 dpi: tiles (1024 pixels at 300 dpi, 245.76 points) from zoom 2 on.
-    static proof_fixture::Proof tiled_proof(const std::string& location = {}) {
+    static proof_fixture::Proof tiled_proof(const std::string& location = {})
+    {
         proof_fixture::Proof p = proof();
         proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
         if (!location.empty()) proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", location);
@@ -38,7 +40,8 @@ protected:
     }
     // The tiles of the cells a view at zoom 2.5 shows (columns 0 and 1, rows 2 and 3), beside the
     // proof whose name without ".pdf" is `base`.
-    void write_visible_tiles(const std::string& base) {
+    void write_visible_tiles(const std::string& base)
+    {
         const auto bytes = proof_fixture::jpeg_head(1024, 1024);
         for (int column : {0, 1}) {
             for (int row : {2, 3}) {
@@ -49,7 +52,8 @@ protected:
     }
     // Pumps the viewer's loop until `count` tiles were placed or five seconds passed, then a little
     // longer to catch any that should not come.
-    void pump_until_placed(int count) {
+    void pump_until_placed(int count)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (host::redraw_log().immediate_draws < count && std::chrono::steady_clock::now() < deadline) {
             started->pump(10);
@@ -58,14 +62,16 @@ protected:
     }
     // The Image XObjects page 1 of a saved document holds. (The test's JPEGs are headers only, so the
     // document is read without decoding them.)
-    static std::size_t tile_images(const std::string& path) {
+    static std::size_t tile_images(const std::string& path)
+    {
         QPDF pdf;
         pdf.processFile(path.c_str());
         auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
         auto xobjects = pages.at(0).getObjectHandle().getKey("/Resources").getKey("/XObject");
         return xobjects.isDictionary() ? xobjects.getKeys().size() : 0;
     }
-    static Http_reply answer(int status, std::string body = {}) {
+    static Http_reply answer(int status, std::string body = {})
+    {
         Http_reply reply;
         reply.status = status;
         reply.reason = status == 200 ? "OK" : "Failed";
@@ -75,7 +81,8 @@ protected:
 };
 
 // Producers often end a UTF-16 value with U+0000; the report shows the value and goes on.
-TEST_F(Review, StatusReportKeepsEveryLineWhenValuesEndInNul) {
+TEST_F(Review, StatusReportKeepsEveryLineWhenValuesEndInNul)
+{
     proof_fixture::Proof p = proof();
     const std::string nul(2, '\0');
     proof_fixture::set_entry(&p, "Vrk_Lumora_OrigTitle", proof_fixture::utf16be("AB") + nul);
@@ -96,7 +103,8 @@ TEST_F(Review, StatusReportKeepsEveryLineWhenValuesEndInNul) {
 
 // The message carries every page's verdict; once it went out, no page's verdict can be deleted or
 // sent again, whichever page was shown when it was sent.
-TEST_F(Review, SendingMarksTheStampsOfEveryPage) {
+TEST_F(Review, SendingMarksTheStampsOfEveryPage)
+{
     Http_test_server server([](const Http_request&) { return answer(200); });
     proof_fixture::Proof p = proof(3);
     proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf"));
@@ -114,7 +122,7 @@ TEST_F(Review, SendingMarksTheStampsOfEveryPage) {
         << err.str();
     EXPECT_EQ(out.str(), "[disabled] 94\n[disabled] 105\n[disabled] 94\n");
     ASSERT_EQ(server.requests().size(), 1U);
-    auto pdf = read_back(path);   // the send command saved the document
+    auto pdf = read_back(path);  // the send command saved the document
     for (std::size_t page = 0; page < 3; ++page) {
         auto kept = pdf_builder::annotations(*pdf, page);
         ASSERT_EQ(kept.size(), 1U) << page;
@@ -125,7 +133,8 @@ TEST_F(Review, SendingMarksTheStampsOfEveryPage) {
 // The viewer hands paths out in the system's 8-bit encoding, as the plug-in reads them: a proof named
 // with a character of Windows-1252 finds its tiles, and its name reaches the production system
 // percent-encoded from Windows-1252.
-TEST_F(Review, AProofNamedWithAWindows1252CharacterFindsItsTilesAndNamesItself) {
+TEST_F(Review, AProofNamedWithAWindows1252CharacterFindsItsTilesAndNamesItself)
+{
     Http_test_server server([](const Http_request&) { return answer(200); });
     proof_fixture::Proof p = tiled_proof();
     proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf?file={lumorafilename}"));
@@ -146,10 +155,13 @@ TEST_F(Review, AProofNamedWithAWindows1252CharacterFindsItsTilesAndNamesItself) 
 
 // A name that has no Windows-1252 form is never handed out with '?' in its place (which would name
 // another file): the plug-in gets no path, so no tiles, and the viewer says why.
-TEST_F(Review, AProofNamedOutsideWindows1252GetsNoTilesAndTheViewerSaysWhy) {
+TEST_F(Review, AProofNamedOutsideWindows1252GetsNoTilesAndTheViewerSaysWhy)
+{
     const std::string path = write(tiled_proof(), "Łódź.pdf");
     write_visible_tiles("Łódź");
-    write_visible_tiles("?\xF3" "d?");   // what a lossy conversion would look for
+    write_visible_tiles(
+        "?\xF3"
+        "d?");  // what a lossy conversion would look for
     load();
     host::redraw_log() = host::Redraw_log{};
     ASSERT_EQ(run("open " + path + "\nzoom 2.5\ndraw\n"), 0) << err.str();
@@ -160,7 +172,8 @@ TEST_F(Review, AProofNamedOutsideWindows1252GetsNoTilesAndTheViewerSaysWhy) {
 
 // Tiles pasted into a page stay with it when the document is saved; a later session finds them
 // there and pastes no second copy (the send command would otherwise save each session's copies).
-TEST_F(Review, TilesPastedInAnEarlierSessionAreNotPastedAgain) {
+TEST_F(Review, TilesPastedInAnEarlierSessionAreNotPastedAgain)
+{
     const std::string path = write(tiled_proof(), "job.pdf");
     write_visible_tiles("job");
     for (int session = 0; session < 3; ++session) {
@@ -176,10 +189,11 @@ TEST_F(Review, TilesPastedInAnEarlierSessionAreNotPastedAgain) {
 }
 
 // A tile server that accepts and never answers does not hold the viewer when it quits.
-TEST_F(Review, QuittingDoesNotWaitForAStalledTileDownload) {
+TEST_F(Review, QuittingDoesNotWaitForAStalledTileDownload)
+{
     Http_test_server silent([](const Http_request&) {
         Http_reply reply;
-        reply.delay_ms = 120000;   // ends when the server stops
+        reply.delay_ms = 120000;  // ends when the server stops
         return reply;
     });
     load();
@@ -193,7 +207,8 @@ TEST_F(Review, QuittingDoesNotWaitForAStalledTileDownload) {
 
 // Why a send failed, in the reviewer's language: the system's text for a network error, the
 // resource module's line for an HTTP status.
-TEST_F(Review, SendFailuresSpeakTheReviewersLanguage) {
+TEST_F(Review, SendFailuresSpeakTheReviewersLanguage)
+{
     Http_test_server failing([](const Http_request&) { return answer(500); });
     struct Case {
         const char* lcid;

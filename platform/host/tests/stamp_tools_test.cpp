@@ -22,7 +22,8 @@
 namespace {
 
 // The STAMP resource of a module file (the plug-in or its German module).
-std::string stamp_of(const std::string& module_path, win::WORD id) {
+std::string stamp_of(const std::string& module_path, win::WORD id)
+{
     win::HMODULE module = win::LoadLibraryW(host::from_utf8(module_path).c_str());
     if (module == nullptr) return {};
     std::string bytes;
@@ -34,14 +35,16 @@ std::string stamp_of(const std::string& module_path, win::WORD id) {
     return bytes;
 }
 
-std::string appearance(QPDFObjectHandle annot) {
+std::string appearance(QPDFObjectHandle annot)
+{
     auto buffer = annot.getKey("/AP").getKey("/N").getStreamData(qpdf_dl_all);
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
 class Stamp_tools : public Proof_viewer {
 protected:
-    std::unique_ptr<QPDF> saved(const std::string& name = "saved.pdf") {
+    std::unique_ptr<QPDF> saved(const std::string& name = "saved.pdf")
+    {
         std::string path = (folder / name).string();
         EXPECT_TRUE(started->save(path)) << err.str();
         return read_back(path);
@@ -49,13 +52,14 @@ protected:
     bool default_tool_active() { return host::state().active_tool == &host::state().default_tool; }
 };
 
-TEST_F(Stamp_tools, AClickPlacesOneStampAndADragItsRectangle) {
+TEST_F(Stamp_tools, AClickPlacesOneStampAndADragItsRectangle)
+{
     host::Viewer& viewer = load();
     ASSERT_TRUE(viewer.open(write(proof(2))));
     ASSERT_TRUE(viewer.select_tool("approved"));
     ASSERT_FALSE(default_tool_active());
     ASSERT_TRUE(viewer.click(100, 100, std::nullopt));
-    EXPECT_NE(host::state().shown_cursor, nullptr);   // the tool's own cursor over the page
+    EXPECT_NE(host::state().shown_cursor, nullptr);  // the tool's own cursor over the page
     ASSERT_EQ(annots().size(), 1u);
     EXPECT_EQ(annots()[0].getKey("/Rect").unparse(), "[ 25 704 175 779 ]");
     // One stamp per activation: the next click belongs to the viewer's own tool.
@@ -83,7 +87,8 @@ TEST_F(Stamp_tools, AClickPlacesOneStampAndADragItsRectangle) {
 
 // Over an annotation the viewer handles the click (it selects the annotation), unless its state
 // word asks tools to act there too.
-TEST_F(Stamp_tools, AClickOnAnAnnotationIsLeftToTheViewer) {
+TEST_F(Stamp_tools, AClickOnAnAnnotationIsLeftToTheViewer)
+{
     host::Viewer& viewer = load();
     // A stamp of someone else's at [100 100 250 175]: device 100..250, 667..742.
     ASSERT_TRUE(viewer.open(write(proof(1, {{{"Other"}}}))));
@@ -100,15 +105,17 @@ TEST_F(Stamp_tools, AClickOnAnAnnotationIsLeftToTheViewer) {
 
 // A real viewer greys out what the plug-in's enable procedures refuse; this one prints
 // "[disabled] ID" and does nothing, for a tool picked or clicked and for a command.
-TEST_F(Stamp_tools, WhatThePluginDisablesDoesNothing) {
+TEST_F(Stamp_tools, WhatThePluginDisablesDoesNothing)
+{
     struct Case {
         const char* name;
         std::function<void(proof_fixture::Proof&)> tweak;
-        const char* script;     // after "open"
+        const char* script;  // after "open"
         const char* printed;
     };
     const Case cases[] = {
-        {"a proof that failed its checks", [](proof_fixture::Proof& p) { p.signature = proof_fixture::Signature::wrong; },
+        {"a proof that failed its checks",
+         [](proof_fixture::Proof& p) { p.signature = proof_fixture::Signature::wrong; },
          "tool approved\nclick 100 100\n", "[disabled] approved\n"},
         {"a page that already holds Rejected",
          [](proof_fixture::Proof& p) { p.annotations = {{{"Kelm_Lumora_Rejected"}}}; },
@@ -134,7 +141,8 @@ TEST_F(Stamp_tools, WhatThePluginDisablesDoesNothing) {
 
 // A tool picked while the page was free is asked again when the reviewer clicks on another page
 // that already carries a verdict.
-TEST_F(Stamp_tools, AToolIsAskedAgainAtTheClick) {
+TEST_F(Stamp_tools, AToolIsAskedAgainAtTheClick)
+{
     host::Viewer& viewer = load();
     ASSERT_TRUE(viewer.open(write(proof(2, {{}, {{"Kelm_Lumora_Accept"}}}))));
     ASSERT_TRUE(viewer.select_tool("rejected"));
@@ -146,7 +154,8 @@ TEST_F(Stamp_tools, AToolIsAskedAgainAtTheClick) {
 }
 
 // A document that forbids changing annotations gets no stamp.
-TEST_F(Stamp_tools, AnEncryptedProofThatForbidsAnnotationsIsNotStamped) {
+TEST_F(Stamp_tools, AnEncryptedProofThatForbidsAnnotationsIsNotStamped)
+{
     const std::string plain = write(proof(), "plain.pdf");
     const std::string locked = (folder / "locked.pdf").string();
     {
@@ -165,20 +174,22 @@ TEST_F(Stamp_tools, AnEncryptedProofThatForbidsAnnotationsIsNotStamped) {
 }
 
 // Beside the page (the grey around it) there is nothing a tool could stamp.
-TEST_F(Stamp_tools, AClickBesideThePageIsNoClickOnIt) {
+TEST_F(Stamp_tools, AClickBesideThePageIsNoClickOnIt)
+{
     host::Viewer& viewer = load();
     ASSERT_TRUE(viewer.open(write(proof())));
     ASSERT_TRUE(viewer.select_tool("approved"));
-    ASSERT_TRUE(viewer.click(100, 900, std::nullopt));   // below the page's 842 points
+    ASSERT_TRUE(viewer.click(100, 900, std::nullopt));  // below the page's 842 points
     ASSERT_TRUE(viewer.scroll(-50, 0));
-    ASSERT_TRUE(viewer.click(20, 100, std::nullopt));    // left of it
+    ASSERT_TRUE(viewer.click(20, 100, std::nullopt));  // left of it
     EXPECT_TRUE(annots().empty());
     EXPECT_FALSE(default_tool_active());
     ASSERT_TRUE(viewer.click(60, 100, std::nullopt));
     EXPECT_EQ(annots().size(), 1u);
 }
 
-TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves) {
+TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves)
+{
     load();
     std::string doc = write(proof());
     std::string target = (folder / "out.pdf").string();
@@ -192,7 +203,8 @@ TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves) {
                   "redo\n"
                   "annots\n"
                   "undo\n"
-                  "save " + target + "\n"),
+                  "save " +
+                  target + "\n"),
               0)
         << err.str();
     // The stamp, then nothing after the undo, then the same stamp again (its Contents follow the
@@ -214,7 +226,8 @@ TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves) {
 
 // Undo and redo act on the page the stamp was placed on, at the place it was placed: the page and
 // the zoom shown when the reviewer asks for them change nothing.
-TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace) {
+TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace)
+{
     load();
     const std::string doc = write(proof(2));
     const std::string target = (folder / "out.pdf").string();
@@ -229,7 +242,8 @@ TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace) {
                   "page 2\n"
                   "zoom 2\n"
                   "redo          # back on page 1, where it was\n"
-                  "save " + target + "\n"),
+                  "save " +
+                  target + "\n"),
               0)
         << err.str();
     EXPECT_EQ(out.str(), "");
@@ -248,7 +262,8 @@ TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace) {
     EXPECT_TRUE(pdf_builder::annotations(again, 0).empty());
 }
 
-TEST_F(Stamp_tools, GermanUsersGetGermanStamps) {
+TEST_F(Stamp_tools, GermanUsersGetGermanStamps)
+{
     const Scoped_env locale("LUMORA_LCID", "1031");
     host::Viewer& viewer = load();
     ASSERT_TRUE(viewer.open(write(proof())));
@@ -262,11 +277,12 @@ TEST_F(Stamp_tools, GermanUsersGetGermanStamps) {
     ASSERT_FALSE(deutsch.empty());
     EXPECT_NE(deutsch, stamp_of(LUMORA_PLUGIN_PATH, 126));
     EXPECT_EQ(appearance(kept[0]), deutsch);
-    EXPECT_EQ(kept[0].getKey("/Subj").getStringValue(), "Approved");   // names do not change with the language
+    EXPECT_EQ(kept[0].getKey("/Subj").getStringValue(), "Approved");  // names do not change with the language
 }
 
 // Undo records point into the plug-in: they are released before its code goes.
-TEST_F(Stamp_tools, UnloadingReleasesTheUndoRecords) {
+TEST_F(Stamp_tools, UnloadingReleasesTheUndoRecords)
+{
     host::Viewer& viewer = load();
     ASSERT_TRUE(viewer.open(write(proof())));
     ASSERT_TRUE(viewer.select_tool("approved"));

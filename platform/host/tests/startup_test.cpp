@@ -25,15 +25,16 @@ struct Viewer_run {
     explicit Viewer_run(host::Viewer_options options = {}) : viewer(std::move(options), out, err) {}
 };
 
-TEST(Startup, AnswersTheSmallerHandshakeVersionAndRefusesAnOlderOne) {
+TEST(Startup, AnswersTheSmallerHandshakeVersionAndRefusesAnOlderOne)
+{
     struct Case {
         host_abi::Version offered;
         host_abi::Version answered;
         host::Load_status status;
     };
-    for (const Case& c : {Case{0x30000, 0x20000, host::Load_status::loaded},
-                          Case{0x20000, 0x20000, host::Load_status::loaded},
-                          Case{0x10000, 0x10000, host::Load_status::refused_setup}}) {
+    for (const Case& c :
+         {Case{0x30000, 0x20000, host::Load_status::loaded}, Case{0x20000, 0x20000, host::Load_status::loaded},
+          Case{0x10000, 0x10000, host::Load_status::refused_setup}}) {
         Viewer_run run;
         auto result = run.viewer.load_plugin(LUMORA_PLUGIN_PATH, c.offered);
         EXPECT_EQ(result.answered_version, c.answered) << std::hex << c.offered;
@@ -41,7 +42,8 @@ TEST(Startup, AnswersTheSmallerHandshakeVersionAndRefusesAnOlderOne) {
     }
 }
 
-TEST(Startup, ImportsTablesByExactVersionOrTheFallbackWalk) {
+TEST(Startup, ImportsTablesByExactVersionOrTheFallbackWalk)
+{
     struct Case {
         const char* what;
         Table_id table;
@@ -49,9 +51,13 @@ TEST(Startup, ImportsTablesByExactVersionOrTheFallbackWalk) {
         host::Load_status status;
     };
     const Case cases[] = {
-        {"AcroSupport only at 7.0", Table_id::AcroSupport, {make_version(6, 0), make_version(7, 0)},
+        {"AcroSupport only at 7.0",
+         Table_id::AcroSupport,
+         {make_version(6, 0), make_version(7, 0)},
          host::Load_status::refused_setup},
-        {"AcroSupport without the 6.0 probe", Table_id::AcroSupport, {make_version(8, 0)},
+        {"AcroSupport without the 6.0 probe",
+         Table_id::AcroSupport,
+         {make_version(8, 0)},
          host::Load_status::refused_setup},
         {"PDSysFont only at 4.5", Table_id::PDSysFont, {make_version(4, 5)}, host::Load_status::loaded},
         {"PDSysFont only at 2.1", Table_id::PDSysFont, {make_version(2, 1)}, host::Load_status::refused_setup},
@@ -74,13 +80,15 @@ TEST(Startup, ImportsTablesByExactVersionOrTheFallbackWalk) {
 
 // A table whose version the viewer cannot tell is taken at the first fallback version (5.1), which
 // is below what every 6.0 table needs: such a viewer cannot load the plug-in.
-TEST(Startup, AViewerThatCannotTellVersionsIsRefused) {
+TEST(Startup, AViewerThatCannotTellVersionsIsRefused)
+{
     Viewer_run run;
     run.viewer.set_version_query_unknown(true);
     EXPECT_EQ(run.viewer.load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::refused_setup);
 }
 
-TEST(Startup, RegistersEverythingAndWithdrawsItAtUnload) {
+TEST(Startup, RegistersEverythingAndWithdrawsItAtUnload)
+{
     Viewer_run run;
     ASSERT_EQ(run.viewer.load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded);
     auto& s = host::state();
@@ -100,7 +108,8 @@ TEST(Startup, RegistersEverythingAndWithdrawsItAtUnload) {
                                  [](host_abi::Menu m) { return m->name == "Advanced"; });
     ASSERT_NE(advanced, s.menu_bar.menus.end());
     const auto& items = (*advanced)->items;
-    auto anchor = std::find_if(items.begin(), items.end(), [](host_abi::Menu_item i) { return i->name == "endToolsGroup1"; });
+    auto anchor =
+        std::find_if(items.begin(), items.end(), [](host_abi::Menu_item i) { return i->name == "endToolsGroup1"; });
     ASSERT_NE(anchor, items.begin());
     EXPECT_EQ((*(anchor - 1))->name, "Vrk:KelmLumora");
 
@@ -112,9 +121,10 @@ TEST(Startup, RegistersEverythingAndWithdrawsItAtUnload) {
     EXPECT_TRUE(s.draw_hooks.empty());
 }
 
-TEST(Startup, InitFailureTearsDownEverythingItBuilt) {
+TEST(Startup, InitFailureTearsDownEverythingItBuilt)
+{
     host::Viewer_options options;
-    options.advanced_menu = false;   // the menus cannot be placed
+    options.advanced_menu = false;  // the menus cannot be placed
     Viewer_run run(options);
     EXPECT_EQ(run.viewer.load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::refused_init);
     EXPECT_EQ(run.viewer.registrations_left_at_unload(), 0);
@@ -122,12 +132,13 @@ TEST(Startup, InitFailureTearsDownEverythingItBuilt) {
     EXPECT_TRUE(host::state().frames.empty());
 }
 
-TEST(Startup, TheClosingEntryIsRestoredWhenThePluginUnloads) {
+TEST(Startup, TheClosingEntryIsRestoredWhenThePluginUnloads)
+{
     Viewer_run run;
     ASSERT_EQ(run.viewer.load_plugin(LUMORA_PLUGIN_PATH).status, host::Load_status::loaded);
     host_abi::Proc own = host::state().entries[static_cast<int>(Table_id::AcroView)][11];
     EXPECT_NE(host::current_entry(Table_id::AcroView, 11), own);
-    EXPECT_EQ(run.viewer.call_closing_entry(), 1);   // forwarded to the viewer's own entry
+    EXPECT_EQ(run.viewer.call_closing_entry(), 1);  // forwarded to the viewer's own entry
     run.viewer.unload_plugin();
     EXPECT_EQ(host::current_entry(Table_id::AcroView, 11), own);
     EXPECT_EQ(run.viewer.call_closing_entry(), 1);
@@ -135,7 +146,8 @@ TEST(Startup, TheClosingEntryIsRestoredWhenThePluginUnloads) {
 
 // The German module ships beside the real plug-in file. A viewer that reaches the plug-in through a
 // link (as lumora-host does by default in the build tree) still gives German users German texts.
-TEST(Startup, GermanUsersGetTheGermanModuleAlsoThroughALink) {
+TEST(Startup, GermanUsersGetTheGermanModuleAlsoThroughALink)
+{
     const Scoped_env locale("LUMORA_LCID", "1031");
     Temp_folder folder{"lumora_link"};
     const std::filesystem::path link = folder / "Lumora.api";
@@ -147,9 +159,9 @@ TEST(Startup, GermanUsersGetTheGermanModuleAlsoThroughALink) {
         ASSERT_EQ(run.viewer.load_plugin(path).status, host::Load_status::loaded) << path;
         run.viewer.app_ready();
         ASSERT_TRUE(run.viewer.open(document)) << path;
-        EXPECT_TRUE(run.viewer.command(6)) << path;   // the status report
-        EXPECT_NE(run.out.str().find("Dieses Dokument ist kein Kelm Lumora."), std::string::npos)
-            << path << '\n' << run.out.str();
+        EXPECT_TRUE(run.viewer.command(6)) << path;  // the status report
+        EXPECT_NE(run.out.str().find("Dieses Dokument ist kein Kelm Lumora."), std::string::npos) << path << '\n'
+                                                                                                  << run.out.str();
         run.viewer.quit();
     }
 }

@@ -22,13 +22,18 @@ namespace {
 using namespace host_abi;
 
 // The entries under test, as plain functions (template arguments do not pass through test macros).
-Read_stream open_stream(Cos_obj stream) { return call<Table_id::Cos, 32>(stream, 2); }
-std::int32_t read_items(char* buffer, std::int32_t item_size, std::int32_t count, Read_stream stream) {
+Read_stream open_stream(Cos_obj stream)
+{
+    return call<Table_id::Cos, 32>(stream, 2);
+}
+std::int32_t read_items(char* buffer, std::int32_t item_size, std::int32_t count, Read_stream stream)
+{
     return call<Table_id::AcroSupport, 43>(buffer, item_size, count, stream);
 }
 
 // `size` zero bytes, deflated: a few kilobytes for every megabyte.
-std::string deflated_zeros(std::size_t size) {
+std::string deflated_zeros(std::size_t size)
+{
     Pl_Buffer out("deflated");
     Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
     const std::string block(1 << 20, '\0');
@@ -42,7 +47,8 @@ std::string deflated_zeros(std::size_t size) {
 }
 
 // A one-page document whose catalog holds /Data, a stream of the given encoded bytes and filter.
-std::string document_with_stream(const Temp_folder& folder, const std::string& encoded, const char* filter) {
+std::string document_with_stream(const Temp_folder& folder, const std::string& encoded, const char* filter)
+{
     QPDF pdf;
     pdf.emptyPDF();
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
@@ -61,7 +67,8 @@ std::string document_with_stream(const Temp_folder& folder, const std::string& e
     return path;
 }
 
-TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt) {
+TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt)
+{
     struct Case {
         const char* what;
         std::string encoded;
@@ -91,9 +98,8 @@ TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt) {
         const Read_stream stream = open_stream(data);
         std::string chunk(1 << 20, 'x');
         std::size_t total = 0;
-        for (std::int32_t got = 0;
-             (got = call<Table_id::AcroSupport, 43>(chunk.data(), 1, static_cast<std::int32_t>(chunk.size()), stream)) >
-             0;) {
+        for (std::int32_t got = 0; (got = call<Table_id::AcroSupport, 43>(
+                                        chunk.data(), 1, static_cast<std::int32_t>(chunk.size()), stream)) > 0;) {
             total += static_cast<std::size_t>(got);
         }
         call<Table_id::AcroSupport, 45>(stream);
@@ -102,7 +108,8 @@ TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt) {
 }
 
 // Bytes that do not repeat, so a piece read out of order or twice shows.
-std::string counting_bytes(std::size_t size) {
+std::string counting_bytes(std::size_t size)
+{
     std::string bytes(size, '\0');
     std::uint32_t x = 12345;
     for (char& c : bytes) {
@@ -115,7 +122,8 @@ std::string counting_bytes(std::size_t size) {
 // A decoded stream of several megabytes is kept in pieces: reads of odd sizes that cross the pieces'
 // seams return the bytes in order, a read asking more than is left returns whole items only, and a
 // new stream made from a range of it holds exactly that range.
-TEST(StreamRead, BytesComeBackInOrderAcrossPieces) {
+TEST(StreamRead, BytesComeBackInOrderAcrossPieces)
+{
     const std::string original = counting_bytes(3 * host::max_stream_piece_bytes + 12345);
     Pl_Buffer out("deflated");
     Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
@@ -136,9 +144,8 @@ TEST(StreamRead, BytesComeBackInOrderAcrossPieces) {
     const Read_stream stream = open_stream(data);
     std::string read;
     std::string chunk(100003, '\0');
-    for (std::int32_t got = 0;
-         (got = call<Table_id::AcroSupport, 43>(chunk.data(), 7, static_cast<std::int32_t>(chunk.size() / 7), stream)) >
-         0;) {
+    for (std::int32_t got = 0; (got = call<Table_id::AcroSupport, 43>(
+                                    chunk.data(), 7, static_cast<std::int32_t>(chunk.size() / 7), stream)) > 0;) {
         read.append(chunk.data(), static_cast<std::size_t>(got) * 7);
     }
     // Whole seven-byte items only: the last few bytes stay unread.

@@ -26,21 +26,25 @@ struct Case_tables {
     std::array<char16_t, kTableSize> upper{};
     std::array<char16_t, kTableSize> lower{};
 
-    constexpr void pair(unsigned capital, unsigned small) {
+    constexpr void pair(unsigned capital, unsigned small)
+    {
         upper[small] = static_cast<char16_t>(capital);
         lower[capital] = static_cast<char16_t>(small);
     }
     // Capitals first..last, their small letters from small_first on.
-    constexpr void block(unsigned first, unsigned last, unsigned small_first) {
+    constexpr void block(unsigned first, unsigned last, unsigned small_first)
+    {
         for (unsigned u = first; u <= last; ++u) pair(u, small_first + (u - first));
     }
     // Capital and small letter alternate, the capital first.
-    constexpr void alternating(unsigned first, unsigned last) {
+    constexpr void alternating(unsigned first, unsigned last)
+    {
         for (unsigned u = first; u < last; u += 2) pair(u, u + 1);
     }
 };
 
-constexpr Case_tables build_case_tables() {
+constexpr Case_tables build_case_tables()
+{
     Case_tables t;
     for (std::size_t i = 0; i < kTableSize; ++i) {
         t.upper[i] = static_cast<char16_t>(i);
@@ -97,7 +101,8 @@ struct Byte_tables {
     std::array<unsigned char, 256> lower{};
 };
 
-Byte_tables build_byte_tables() {
+Byte_tables build_byte_tables()
+{
     Byte_tables t;
     for (unsigned b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
@@ -108,37 +113,58 @@ Byte_tables build_byte_tables() {
     return t;
 }
 
-const Byte_tables& byte_tables() {
+const Byte_tables& byte_tables()
+{
     static const Byte_tables tables = build_byte_tables();
     return tables;
 }
 
 template <typename Unit, typename Map>
-DWORD map_in_place(Unit* text, DWORD length, Map map) {
+DWORD map_in_place(Unit* text, DWORD length, Map map)
+{
     if (text == nullptr) return 0;
     for (Unit& unit : std::span<Unit>(text, length)) unit = map(unit);
     return length;
 }
 
-DWORD map_bytes(char* text, DWORD length, const std::array<unsigned char, 256>& table) {
+DWORD map_bytes(char* text, DWORD length, const std::array<unsigned char, 256>& table)
+{
     return map_in_place(text, length,
                         [&table](char c) { return static_cast<char>(table[static_cast<unsigned char>(c)]); });
 }
 
 }  // namespace
 
-char16_t to_upper(char16_t unit) { return unit < kTableSize ? kCase.upper[unit] : unit; }
+char16_t to_upper(char16_t unit)
+{
+    return unit < kTableSize ? kCase.upper[unit] : unit;
+}
 
-char16_t to_lower(char16_t unit) { return unit < kTableSize ? kCase.lower[unit] : unit; }
+char16_t to_lower(char16_t unit)
+{
+    return unit < kTableSize ? kCase.lower[unit] : unit;
+}
 
 }  // namespace nls
 
-DWORD CharUpperBuffA(char* text, DWORD length) { return nls::map_bytes(text, length, nls::byte_tables().upper); }
+DWORD CharUpperBuffA(char* text, DWORD length)
+{
+    return nls::map_bytes(text, length, nls::byte_tables().upper);
+}
 
-DWORD CharLowerBuffA(char* text, DWORD length) { return nls::map_bytes(text, length, nls::byte_tables().lower); }
+DWORD CharLowerBuffA(char* text, DWORD length)
+{
+    return nls::map_bytes(text, length, nls::byte_tables().lower);
+}
 
-DWORD CharUpperBuffW(char16_t* text, DWORD length) { return nls::map_in_place(text, length, nls::to_upper); }
+DWORD CharUpperBuffW(char16_t* text, DWORD length)
+{
+    return nls::map_in_place(text, length, nls::to_upper);
+}
 
-DWORD CharLowerBuffW(char16_t* text, DWORD length) { return nls::map_in_place(text, length, nls::to_lower); }
+DWORD CharLowerBuffW(char16_t* text, DWORD length)
+{
+    return nls::map_in_place(text, length, nls::to_lower);
+}
 
 }  // namespace win

@@ -23,12 +23,14 @@ constexpr std::array<char16_t, 32> kHigh = {
 
 }  // namespace
 
-char16_t cp1252_to_unicode(unsigned char byte) {
+char16_t cp1252_to_unicode(unsigned char byte)
+{
     if (byte >= kHighFirst && byte <= kHighLast) return kHigh[static_cast<std::size_t>(byte - kHighFirst)];
     return static_cast<char16_t>(byte);
 }
 
-std::optional<unsigned char> unicode_to_cp1252(char16_t unit) {
+std::optional<unsigned char> unicode_to_cp1252(char16_t unit)
+{
     if (unit < kHighFirst || (unit > kHighLast && unit <= 0xFF)) return static_cast<unsigned char>(unit);
     for (std::size_t i = 0; i < kHigh.size(); ++i) {
         if (kHigh[i] == unit) return static_cast<unsigned char>(kHighFirst + i);

@@ -17,15 +17,15 @@ namespace {
 
 // Any negative length means NUL-terminated, as for CompareString on Windows.
 template <typename Char>
-std::span<const Char> text_span(const Char* text, int length) {
-    const std::size_t count =
-        length < 0 ? std::char_traits<Char>::length(text) : static_cast<std::size_t>(length);
+std::span<const Char> text_span(const Char* text, int length)
+{
+    const std::size_t count = length < 0 ? std::char_traits<Char>::length(text) : static_cast<std::size_t>(length);
     return std::span<const Char>(text, count);
 }
 
 template <typename Char, typename To_unit>
-int compare_texts(LCID locale, DWORD flags, const Char* a, int a_length, const Char* b, int b_length,
-                  To_unit to_unit) {
+int compare_texts(LCID locale, DWORD flags, const Char* a, int a_length, const Char* b, int b_length, To_unit to_unit)
+{
     if (a == nullptr || b == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -57,13 +57,14 @@ int compare_texts(LCID locale, DWORD flags, const Char* a, int a_length, const C
 
 }  // namespace
 
-int CompareStringA(LCID locale, DWORD flags, const char* a, int a_length, const char* b, int b_length) {
+int CompareStringA(LCID locale, DWORD flags, const char* a, int a_length, const char* b, int b_length)
+{
     return compare_texts(locale, flags, a, a_length, b, b_length,
                          [](char c) { return nls::cp1252_to_unicode(static_cast<unsigned char>(c)); });
 }
 
-int CompareStringW(LCID locale, DWORD flags, const char16_t* a, int a_length, const char16_t* b,
-                   int b_length) {
+int CompareStringW(LCID locale, DWORD flags, const char16_t* a, int a_length, const char16_t* b, int b_length)
+{
     return compare_texts(locale, flags, a, a_length, b, b_length, [](char16_t c) { return c; });
 }
 

@@ -22,11 +22,15 @@ struct Piece {
     std::u16string text;
 };
 
-bool is_element(char16_t c, std::u16string_view letters) { return letters.find(c) != std::u16string_view::npos; }
+bool is_element(char16_t c, std::u16string_view letters)
+{
+    return letters.find(c) != std::u16string_view::npos;
+}
 
 // Quoted text is literal, a doubled quote inside it is one quote; other characters that are no
 // element letter are literal as they stand.
-std::vector<Piece> split_picture(std::u16string_view picture, std::u16string_view letters) {
+std::vector<Piece> split_picture(std::u16string_view picture, std::u16string_view letters)
+{
     std::vector<Piece> pieces;
     const auto literal = [&pieces](char16_t c) {
         if (pieces.empty() || pieces.back().letter != 0) pieces.push_back({0, 0, {}});
@@ -63,7 +67,8 @@ std::vector<Piece> split_picture(std::u16string_view picture, std::u16string_vie
 }
 
 // The seconds and the separator text before them go together.
-void drop_seconds(std::vector<Piece>& pieces) {
+void drop_seconds(std::vector<Piece>& pieces)
+{
     std::vector<Piece> kept;
     for (Piece& piece : pieces) {
         if (piece.letter == u's') {
@@ -75,7 +80,8 @@ void drop_seconds(std::vector<Piece>& pieces) {
     pieces = std::move(kept);
 }
 
-void append_number(std::u16string& out, unsigned value, std::size_t min_digits) {
+void append_number(std::u16string& out, unsigned value, std::size_t min_digits)
+{
     std::u16string digits;
     do {
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
@@ -86,54 +92,69 @@ void append_number(std::u16string& out, unsigned value, std::size_t min_digits) 
 }
 
 // Day and month names and eras are not held by our locale records: such a picture cannot be served.
-std::optional<std::u16string> render_date(const std::vector<Piece>& pieces, const SYSTEMTIME& t) {
+std::optional<std::u16string> render_date(const std::vector<Piece>& pieces, const SYSTEMTIME& t)
+{
     std::u16string out;
     for (const Piece& piece : pieces) {
         switch (piece.letter) {
-            case 0: out += piece.text; break;
-            case u'd':
-            case u'M':
-                if (piece.count > 2) return std::nullopt;
-                append_number(out, piece.letter == u'd' ? t.wDay : t.wMonth, piece.count);
-                break;
-            case u'y':
-                if (piece.count == 1) {
-                    append_number(out, t.wYear % 10u, 1);
-                } else if (piece.count == 2) {
-                    append_number(out, t.wYear % 100u, 2);
-                } else {
-                    append_number(out, t.wYear, 4);
-                }
-                break;
-            default: return std::nullopt;  // 'g': the era
+        case 0:
+            out += piece.text;
+            break;
+        case u'd':
+        case u'M':
+            if (piece.count > 2) return std::nullopt;
+            append_number(out, piece.letter == u'd' ? t.wDay : t.wMonth, piece.count);
+            break;
+        case u'y':
+            if (piece.count == 1) {
+                append_number(out, t.wYear % 10u, 1);
+            } else if (piece.count == 2) {
+                append_number(out, t.wYear % 100u, 2);
+            } else {
+                append_number(out, t.wYear, 4);
+            }
+            break;
+        default:
+            return std::nullopt;  // 'g': the era
         }
     }
     return out;
 }
 
-std::u16string render_time(const std::vector<Piece>& pieces, const SYSTEMTIME& t,
-                           const nls::Locale_record& locale) {
+std::u16string render_time(const std::vector<Piece>& pieces, const SYSTEMTIME& t, const nls::Locale_record& locale)
+{
     std::u16string out;
     const std::size_t two = 2;
     for (const Piece& piece : pieces) {
         const std::size_t width = piece.count < two ? piece.count : two;
         switch (piece.letter) {
-            case 0: out += piece.text; break;
-            case u'h': append_number(out, t.wHour % 12u == 0 ? 12u : t.wHour % 12u, width); break;
-            case u'H': append_number(out, t.wHour, width); break;
-            case u'm': append_number(out, t.wMinute, width); break;
-            case u's': append_number(out, t.wSecond, width); break;
-            default: {  // 't': the time marker, its first character alone for "t"
-                const std::u16string_view marker = t.wHour < 12 ? locale.am : locale.pm;
-                out += piece.count == 1 ? marker.substr(0, 1) : marker;
-                break;
-            }
+        case 0:
+            out += piece.text;
+            break;
+        case u'h':
+            append_number(out, t.wHour % 12u == 0 ? 12u : t.wHour % 12u, width);
+            break;
+        case u'H':
+            append_number(out, t.wHour, width);
+            break;
+        case u'm':
+            append_number(out, t.wMinute, width);
+            break;
+        case u's':
+            append_number(out, t.wSecond, width);
+            break;
+        default: {  // 't': the time marker, its first character alone for "t"
+            const std::u16string_view marker = t.wHour < 12 ? locale.am : locale.pm;
+            out += piece.count == 1 ? marker.substr(0, 1) : marker;
+            break;
+        }
         }
     }
     return out;
 }
 
-SYSTEMTIME value_or_now(const SYSTEMTIME* value) {
+SYSTEMTIME value_or_now(const SYSTEMTIME* value)
+{
     if (value != nullptr) return *value;
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -142,8 +163,8 @@ SYSTEMTIME value_or_now(const SYSTEMTIME* value) {
 
 }  // namespace
 
-int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, const char16_t* format,
-                   char16_t* data, int size) {
+int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, const char16_t* format, char16_t* data, int size)
+{
     const nls::Locale_record* record = nls::find_locale(locale);
     if (record == nullptr) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if ((flags & ~DATE_SHORTDATE) != 0 || (format != nullptr && flags != 0)) {
@@ -157,8 +178,8 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, const char1
     return nls::copy_out(std::u16string_view(*text), data, size);
 }
 
-int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, const char16_t* format,
-                   char16_t* data, int size) {
+int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, const char16_t* format, char16_t* data, int size)
+{
     const nls::Locale_record* record = nls::find_locale(locale);
     if (record == nullptr) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if ((flags & ~TIME_NOSECONDS) != 0) return detail::fail_with(ERROR_INVALID_FLAGS);

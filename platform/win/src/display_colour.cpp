@@ -138,7 +138,8 @@ BOOL AssociateColorProfileWithDeviceW(const char16_t* machine, const char16_t* p
                     continue;
                 }
                 auto& list = monitor.profiles;
-                std::erase_if(list, [&](const std::u16string& held) { return detail::display_names_equal(held, name); });
+                std::erase_if(list,
+                              [&](const std::u16string& held) { return detail::display_names_equal(held, name); });
                 list.push_back(name);
                 return ERROR_SUCCESS;
             }

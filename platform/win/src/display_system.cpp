@@ -20,7 +20,8 @@ UINT GetSystemDirectoryW(char16_t* buffer, UINT size)
             return 0;
         }
     } else {
-        const std::string posix = setting != nullptr && setting[0] == '/' ? std::string(setting) : detail::platform_library_folder();
+        const std::string posix =
+            setting != nullptr && setting[0] == '/' ? std::string(setting) : detail::platform_library_folder();
         if (posix.empty()) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return 0;

@@ -104,8 +104,7 @@ bool name_is(const std::vector<std::uint8_t>& names, std::uint32_t offset, std::
     return names[offset + name.size()] == 0;
 }
 
-DWORD find_section(const Elf_file& file, std::string_view name, std::size_t max_size,
-                   std::vector<std::uint8_t>& out)
+DWORD find_section(const Elf_file& file, std::string_view name, std::size_t max_size, std::vector<std::uint8_t>& out)
 {
     std::vector<std::uint8_t> header_bytes;
     if (!file.read(0, elf_header_size, header_bytes)) {

@@ -67,8 +67,7 @@ bool wildcard_match(std::u16string_view pattern, std::u16string_view name)
 // Names Windows could not show are left out rather than handed on to parsers that would refuse them.
 bool showable(std::u16string_view name)
 {
-    return check_component(name, false) == ERROR_SUCCESS &&
-           name.find_first_of(u"\\/") == std::u16string_view::npos;
+    return check_component(name, false) == ERROR_SUCCESS && name.find_first_of(u"\\/") == std::u16string_view::npos;
 }
 
 bool describe(const std::string& posix, std::u16string name, Found_entry& entry)

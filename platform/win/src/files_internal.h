@@ -24,7 +24,10 @@ std::u16string upper_case(std::u16string_view text);
 // unless allowed), else ERROR_SUCCESS.
 DWORD check_component(std::u16string_view name, bool wildcards_allowed);
 
-inline bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+inline bool is_separator(char16_t unit)
+{
+    return unit == u'\\' || unit == u'/';
+}
 
 // A Windows path mapped to POSIX.
 struct Resolved_path {
@@ -72,7 +75,10 @@ FILETIME creation_time(int fd, const char* path, int flags, const struct timespe
 // given, that of what it leads to.
 DWORD attributes_from_stat(const struct stat& link, const struct stat* target);
 // The read-only attribute: the owner may not write.
-inline bool is_read_only(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+inline bool is_read_only(const struct stat& info)
+{
+    return (info.st_mode & S_IWUSR) == 0;
+}
 
 }  // namespace win::detail
 

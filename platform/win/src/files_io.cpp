@@ -324,9 +324,8 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD meth
     }
     std::int64_t wanted = distance;
     if (distance_high != nullptr) {
-        const std::uint64_t combined =
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distance_high)) << 32) |
-            static_cast<std::uint32_t>(distance);
+        const std::uint64_t combined = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distance_high)) << 32) |
+                                       static_cast<std::uint32_t>(distance);
         wanted = static_cast<std::int64_t>(combined);
     }
     std::int64_t position = 0;
@@ -473,7 +472,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* last
     if (object == nullptr) {
         return FALSE;
     }
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;
     if (last_access != nullptr) {
@@ -534,8 +533,7 @@ void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offse
     }
     const std::uint64_t offset = (static_cast<std::uint64_t>(offset_high) << 32) | offset_low;
     // Views start on the 64 KiB allocation granularity, as on Windows.
-    if (access != FILE_MAP_READ || offset % 65536 != 0 || offset >= object->size ||
-        bytes > object->size - offset) {
+    if (access != FILE_MAP_READ || offset % 65536 != 0 || offset >= object->size || bytes > object->size - offset) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

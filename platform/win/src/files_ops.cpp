@@ -156,7 +156,8 @@ void absolute_text(const std::u16string& path, std::u16string& root, std::u16str
     const std::u16string current = windows_from_posix(current_posix_folder());
     if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
         std::size_t server_end = path.find_first_of(u"\\/", 2);
-        std::size_t share_end = server_end == std::u16string::npos ? server_end : path.find_first_of(u"\\/", server_end + 1);
+        std::size_t share_end =
+            server_end == std::u16string::npos ? server_end : path.find_first_of(u"\\/", server_end + 1);
         root = path.substr(0, share_end);
         rest = share_end == std::u16string::npos ? std::u16string() : path.substr(share_end);
         for (char16_t& unit : root) {

@@ -418,39 +418,66 @@ namespace win {
 DWORD win32_error_from_errno(int error)
 {
     switch (error) {
-    case 0: return ERROR_SUCCESS;
+    case 0:
+        return ERROR_SUCCESS;
     case EPERM:
     case EACCES:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EIO: return 1117;  // ERROR_IO_DEVICE
-    case ENXIO: return 55;  // ERROR_DEV_NOT_EXIST
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EFAULT: return 487;  // ERROR_INVALID_ADDRESS
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EIO:
+        return 1117;  // ERROR_IO_DEVICE
+    case ENXIO:
+        return 55;  // ERROR_DEV_NOT_EXIST
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EFAULT:
+        return 487;  // ERROR_INVALID_ADDRESS
     case EBUSY:
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case EAGAIN: return 33;  // ERROR_LOCK_VIOLATION
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ENODEV: return ERROR_INVALID_DRIVE;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
+    case EAGAIN:
+        return 33;  // ERROR_LOCK_VIOLATION
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    case ENODEV:
+        return ERROR_INVALID_DRIVE;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
     case ENFILE:
-    case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EMFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
     case EFBIG:
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EDQUOT: return 1295;  // ERROR_DISK_QUOTA_EXCEEDED
-    case ESPIPE: return 25;    // ERROR_SEEK
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EMLINK: return 1142;  // ERROR_TOO_MANY_LINKS
-    case EPIPE: return 109;    // ERROR_BROKEN_PIPE
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EDQUOT:
+        return 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+    case ESPIPE:
+        return 25;  // ERROR_SEEK
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
+    case EMLINK:
+        return 1142;  // ERROR_TOO_MANY_LINKS
+    case EPIPE:
+        return 109;  // ERROR_BROKEN_PIPE
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTEMPTY:
+        return ERROR_DIR_NOT_EMPTY;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
     case ENOSYS:
-    case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
-    default: return ERROR_GEN_FAILURE;
+    case EOPNOTSUPP:
+        return ERROR_NOT_SUPPORTED;
+    default:
+        return ERROR_GEN_FAILURE;
     }
 }
 

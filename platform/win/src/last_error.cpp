@@ -7,8 +7,14 @@ namespace {
 thread_local DWORD last_error = ERROR_SUCCESS;
 }  // namespace
 
-DWORD GetLastError() { return last_error; }
+DWORD GetLastError()
+{
+    return last_error;
+}
 
-void SetLastError(DWORD code) { last_error = code; }
+void SetLastError(DWORD code)
+{
+    last_error = code;
+}
 
 }  // namespace win

@@ -25,7 +25,8 @@ template <typename Unit>
 class Sink {
 public:
     explicit Sink(std::span<Unit> out) : out_(out) {}
-    void put(Unit unit) {
+    void put(Unit unit)
+    {
         if (count_ < out_.size()) out_[count_] = unit;
         ++count_;
     }
@@ -38,7 +39,8 @@ private:
 
 enum class Code_page { cp1252, utf8 };
 
-std::optional<Code_page> code_page_of(UINT code_page) {
+std::optional<Code_page> code_page_of(UINT code_page)
+{
     if (code_page == CP_ACP || code_page == CP_1252) return Code_page::cp1252;
     if (code_page == CP_UTF8) return Code_page::utf8;
     return std::nullopt;
@@ -47,7 +49,8 @@ std::optional<Code_page> code_page_of(UINT code_page) {
 // The source as Windows reads it: -1 is NUL-terminated with the terminator included; 0 and other
 // negative lengths are refused.
 template <typename Char>
-std::optional<std::span<const Char>> source_span(const Char* source, int length) {
+std::optional<std::span<const Char>> source_span(const Char* source, int length)
+{
     if (source == nullptr || length == 0 || length < -1) return std::nullopt;
     const std::size_t count =
         length == -1 ? std::char_traits<Char>::length(source) + 1 : static_cast<std::size_t>(length);
@@ -57,7 +60,8 @@ std::optional<std::span<const Char>> source_span(const Char* source, int length)
 // Counts with `convert`, answers the count for a size query, else writes when it fits.
 // `convert(sink)` returns false after setting the last error.
 template <typename Out, typename Convert>
-int convert_twice(Out* destination, int destination_size, Convert convert) {
+int convert_twice(Out* destination, int destination_size, Convert convert)
+{
     if (destination_size < 0 || (destination == nullptr && destination_size > 0)) {
         return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
@@ -72,7 +76,8 @@ int convert_twice(Out* destination, int destination_size, Convert convert) {
     return needed;
 }
 
-void put_utf16(Sink<char16_t>& out, char32_t code_point) {
+void put_utf16(Sink<char16_t>& out, char32_t code_point)
+{
     if (code_point < 0x10000) {
         out.put(static_cast<char16_t>(code_point));
         return;
@@ -85,7 +90,8 @@ void put_utf16(Sink<char16_t>& out, char32_t code_point) {
 // Strict UTF-8 (RFC 3629): overlong forms, encoded surrogates and code points above U+10FFFF are
 // ill-formed. Each maximal ill-formed subpart becomes one U+FFFD, as Unicode recommends and Windows
 // does; with `strict` the first one fails the call instead.
-bool decode_utf8(std::span<const char> in, bool strict, Sink<char16_t>& out) {
+bool decode_utf8(std::span<const char> in, bool strict, Sink<char16_t>& out)
+{
     std::size_t i = 0;
     while (i < in.size()) {
         const auto lead = static_cast<unsigned char>(in[i]);
@@ -141,17 +147,25 @@ bool decode_utf8(std::span<const char> in, bool strict, Sink<char16_t>& out) {
     return true;
 }
 
-void decode_1252(std::span<const char> in, Sink<char16_t>& out) {
+void decode_1252(std::span<const char> in, Sink<char16_t>& out)
+{
     for (const char byte : in) out.put(nls::cp1252_to_unicode(static_cast<unsigned char>(byte)));
 }
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Walks UTF-16 by character: a well-formed pair is one code point; an unpaired surrogate is
 // reported as itself for the caller to replace.
 template <typename Each>
-void for_each_code_point(std::span<const char16_t> in, Each each) {
+void for_each_code_point(std::span<const char16_t> in, Each each)
+{
     for (std::size_t i = 0; i < in.size(); ++i) {
         const char16_t unit = in[i];
         if (is_high_surrogate(unit) && i + 1 < in.size() && is_low_surrogate(in[i + 1])) {
@@ -164,7 +178,8 @@ void for_each_code_point(std::span<const char16_t> in, Each each) {
 }
 
 // Unpaired surrogates cannot be written as UTF-8: they become U+FFFD, or with `strict` fail the call.
-bool encode_utf8(std::span<const char16_t> in, bool strict, Sink<char>& out) {
+bool encode_utf8(std::span<const char16_t> in, bool strict, Sink<char>& out)
+{
     bool unpaired = false;
     for_each_code_point(in, [&](char32_t code_point) {
         if (code_point >= 0xD800 && code_point <= 0xDFFF) {
@@ -195,11 +210,12 @@ bool encode_utf8(std::span<const char16_t> in, bool strict, Sink<char>& out) {
 }
 
 // A character outside 1252 (a surrogate pair counting as one) becomes the default byte.
-bool encode_1252(std::span<const char16_t> in, char default_byte, Sink<char>& out) {
+bool encode_1252(std::span<const char16_t> in, char default_byte, Sink<char>& out)
+{
     bool used_default = false;
     for_each_code_point(in, [&](char32_t code_point) {
-        const auto byte = code_point <= 0xFFFF ? nls::unicode_to_cp1252(static_cast<char16_t>(code_point))
-                                               : std::nullopt;
+        const auto byte =
+            code_point <= 0xFFFF ? nls::unicode_to_cp1252(static_cast<char16_t>(code_point)) : std::nullopt;
         if (byte) {
             out.put(static_cast<char>(*byte));
         } else {
@@ -212,10 +228,14 @@ bool encode_1252(std::span<const char16_t> in, char default_byte, Sink<char>& ou
 
 }  // namespace
 
-UINT GetACP() { return CP_1252; }
+UINT GetACP()
+{
+    return CP_1252;
+}
 
-int MultiByteToWideChar(UINT code_page, DWORD flags, const char* source, int source_length,
-                        char16_t* destination, int destination_size) {
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* source, int source_length, char16_t* destination,
+                        int destination_size)
+{
     const auto page = code_page_of(code_page);
     if (!page) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if ((flags & ~MB_ERR_INVALID_CHARS) != 0) return detail::fail_with(ERROR_INVALID_FLAGS);
@@ -229,9 +249,9 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* source, int sou
     });
 }
 
-int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* source, int source_length,
-                        char* destination, int destination_size, const char* default_char,
-                        BOOL* used_default_char) {
+int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* source, int source_length, char* destination,
+                        int destination_size, const char* default_char, BOOL* used_default_char)
+{
     const auto page = code_page_of(code_page);
     if (!page) return detail::fail_with(ERROR_INVALID_PARAMETER);
     const DWORD allowed = *page == Code_page::utf8 ? WC_ERR_INVALID_CHARS : 0;

@@ -80,9 +80,8 @@ DWORD enumerate(const std::vector<Entry>& all, BYTE** buffer, DWORD* entries_rea
     for (std::size_t i = 0; i < count; ++i) {
         units += texts_of(all[first + i]);
     }
-    *buffer = make_block<Record>(count, units, [&](std::size_t i, Record& record, auto& place) {
-        fill(all[first + i], record, place);
-    });
+    *buffer = make_block<Record>(
+        count, units, [&](std::size_t i, Record& record, auto& place) { fill(all[first + i], record, place); });
     if (*buffer == nullptr) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }

@@ -26,17 +26,17 @@ char16_t to_lower(char16_t unit);
 // Locale data as Windows reports it, one record per locale.
 struct Locale_record {
     LCID lcid;
-    std::string_view language;   // ISO 639, lower case ("de")
-    std::string_view territory;  // ISO 3166, upper case ("DE"); empty for the invariant locale
-    bool main_for_language;      // what a language without territory ("de") selects
-    std::u16string_view name;            // LOCALE_SLANGUAGE
-    std::u16string_view abbreviation;    // LOCALE_SABBREVLANGNAME
-    std::u16string_view native_name;     // LOCALE_SNATIVELANGNAME
-    std::u16string_view country_code;    // LOCALE_ICOUNTRY
+    std::string_view language;                 // ISO 639, lower case ("de")
+    std::string_view territory;                // ISO 3166, upper case ("DE"); empty for the invariant locale
+    bool main_for_language;                    // what a language without territory ("de") selects
+    std::u16string_view name;                  // LOCALE_SLANGUAGE
+    std::u16string_view abbreviation;          // LOCALE_SABBREVLANGNAME
+    std::u16string_view native_name;           // LOCALE_SNATIVELANGNAME
+    std::u16string_view country_code;          // LOCALE_ICOUNTRY
     std::u16string_view country_abbreviation;  // LOCALE_SABBREVCTRYNAME
-    std::u16string_view ansi_code_page;  // LOCALE_IDEFAULTANSICODEPAGE
+    std::u16string_view ansi_code_page;        // LOCALE_IDEFAULTANSICODEPAGE
     std::u16string_view list_separator;
-    std::u16string_view measure;         // "0" metric, "1" U.S.
+    std::u16string_view measure;  // "0" metric, "1" U.S.
     std::u16string_view decimal;
     std::u16string_view thousand;
     std::u16string_view date_separator;
@@ -56,7 +56,8 @@ const Locale_record* find_locale(LCID locale);
 // with a size, or a negative size, is ERROR_INVALID_PARAMETER; too small is ERROR_INSUFFICIENT_BUFFER.
 // Values are short texts of our own tables and formats, far below INT_MAX units.
 template <typename Unit>
-int copy_out(std::basic_string_view<Unit> value, Unit* data, int size) {
+int copy_out(std::basic_string_view<Unit> value, Unit* data, int size)
+{
     if (size < 0 || (data == nullptr && size > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -177,8 +177,8 @@ LONG open_key(HKEY key, const char16_t* subkey, REGSAM access, HKEY* result, boo
         return ERROR_INVALID_PARAMETER;
     }
     Registry_key opened{base.hive, {}, access};
-    LONG status = detail::reg_store_read(
-        base.hive, [&](const Reg_key& root) { return locate(root, base, names, opened.path); });
+    LONG status =
+        detail::reg_store_read(base.hive, [&](const Reg_key& root) { return locate(root, base, names, opened.path); });
     bool created = false;
     if (status == ERROR_FILE_NOT_FOUND && create) {
         status = detail::reg_store_change(base.hive, [&](Reg_key& root, bool& changed) -> LONG {
@@ -223,8 +223,7 @@ LONG RegOpenKeyExW(HKEY key, const char16_t* subkey, DWORD options, REGSAM acces
     return open_key(key, subkey, access, result, false, nullptr);
 }
 
-LONG RegCreateKeyExW(HKEY key, const char16_t* subkey, DWORD options, REGSAM access, HKEY* result,
-                     DWORD* disposition)
+LONG RegCreateKeyExW(HKEY key, const char16_t* subkey, DWORD options, REGSAM access, HKEY* result, DWORD* disposition)
 {
     if (result == nullptr) {
         return ERROR_INVALID_PARAMETER;
@@ -275,8 +274,8 @@ LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD type, const BYTE* data
         return ERROR_INVALID_HANDLE;
     }
     const std::u16string_view wanted = value_name_of(name);
-    if (wanted.size() > REG_MAX_VALUE_NAME || !detail::reg_name_is_storable(wanted) ||
-        (data == nullptr && size != 0) || size > detail::reg_max_value_bytes) {
+    if (wanted.size() > REG_MAX_VALUE_NAME || !detail::reg_name_is_storable(wanted) || (data == nullptr && size != 0) ||
+        size > detail::reg_max_value_bytes) {
         return ERROR_INVALID_PARAMETER;
     }
     if ((base.access & KEY_SET_VALUE) == 0) {
@@ -357,8 +356,7 @@ LONG RegDeleteKeyW(HKEY key, const char16_t* subkey)
     });
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* name_size, DWORD* type, BYTE* data,
-                   DWORD* data_size)
+LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* name_size, DWORD* type, BYTE* data, DWORD* data_size)
 {
     Registry_key base;
     if (!describe(key, base)) {

@@ -31,8 +31,8 @@ struct Reg_value {
 };
 
 struct Reg_key {
-    std::u16string name;             // as created
-    std::vector<Reg_value> values;   // in creation order
+    std::u16string name;                                         // as created
+    std::vector<Reg_value> values;                               // in creation order
     std::map<std::u16string, std::unique_ptr<Reg_key>> subkeys;  // by upper-case name
 
     Reg_value* find_value(std::u16string_view value_name);

@@ -155,9 +155,8 @@ LONG reg_store_read(Hive hive, const std::function<LONG(const Reg_key& root)>& a
     }
     Hive_cache& cache = cache_of(hive);
     struct stat info {};
-    const File_identity current = ::stat(hive_path(*folder, hive, ".reg").c_str(), &info) == 0
-                                      ? File_identity::of(info)
-                                      : File_identity{};
+    const File_identity current =
+        ::stat(hive_path(*folder, hive, ".reg").c_str(), &info) == 0 ? File_identity::of(info) : File_identity{};
     if (!cache.valid || cache.folder != *folder || !(cache.identity == current)) {
         if (const LONG result = load(hive, *folder, cache); result != ERROR_SUCCESS) {
             return result;

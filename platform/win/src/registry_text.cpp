@@ -76,10 +76,9 @@ void append_value(std::string& out, const Reg_value& value)
         utf16_to_utf8(units, utf8);
         append_quoted(out, utf8);
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
-        const unsigned long dword = static_cast<unsigned long>(value.data[0]) |
-                                    (static_cast<unsigned long>(value.data[1]) << 8) |
-                                    (static_cast<unsigned long>(value.data[2]) << 16) |
-                                    (static_cast<unsigned long>(value.data[3]) << 24);
+        const unsigned long dword =
+            static_cast<unsigned long>(value.data[0]) | (static_cast<unsigned long>(value.data[1]) << 8) |
+            (static_cast<unsigned long>(value.data[2]) << 16) | (static_cast<unsigned long>(value.data[3]) << 24);
         std::snprintf(number, sizeof number, "dword:%08lx", dword);
         out += number;
     } else {

@@ -84,8 +84,8 @@ bool parse_dib(std::span<const std::uint8_t> bytes, bool with_mask, Bitmap_objec
     const std::size_t palette = colors * 4 + (compression == bi_bitfields ? 12 : 0);
     const auto row_bytes = static_cast<std::size_t>((std::int64_t{bits} * width + 31) / 32 * 4);
     const auto mask_row_bytes = static_cast<std::size_t>((std::int64_t{width} + 31) / 32 * 4);
-    const std::size_t pixels = row_bytes * static_cast<std::size_t>(rows) +
-                               (with_mask ? mask_row_bytes * static_cast<std::size_t>(rows) : 0);
+    const std::size_t pixels =
+        row_bytes * static_cast<std::size_t>(rows) + (with_mask ? mask_row_bytes * static_cast<std::size_t>(rows) : 0);
     if (!dib.has(header_size, palette) || !dib.has(header_size + palette, pixels)) {
         return false;
     }
@@ -220,8 +220,7 @@ HCURSOR LoadCursorA(HMODULE module, const char* name)
         const detail::Le_reader data(detail::entry_bytes(*image));
         std::span<const std::uint8_t> dib;
         return data.u16(0, out.hotspot_x) && data.u16(2, out.hotspot_y) && data.range(4, data.size() - 4, dib) &&
-               parse_dib(dib, true, out.image) && out.hotspot_x < out.image.width &&
-               out.hotspot_y < out.image.height;
+               parse_dib(dib, true, out.image) && out.hotspot_x < out.image.width && out.hotspot_y < out.image.height;
     });
     if (cursor == nullptr) {
         SetLastError(ERROR_INVALID_DATA);

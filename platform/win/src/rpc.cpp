@@ -67,7 +67,7 @@ RPC_STATUS RpcStringFreeW(char16_t** text)
     if (text == nullptr) {
         return RPC_S_INVALID_ARG;
     }
-    delete[] *text;
+    delete[] * text;
     *text = nullptr;
     return RPC_S_OK;
 }

@@ -194,8 +194,8 @@ std::vector<BYTE> make_acl(const std::vector<std::pair<const std::vector<BYTE>*,
     auto* list = reinterpret_cast<ACL*>(acl.data());
     InitializeAcl(list, static_cast<DWORD>(size), ACL_REVISION);
     for (const auto& grant : grants) {
-        add_entry(list, ACL_REVISION, ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                  grant.second, const_cast<BYTE*>(grant.first->data()));
+        add_entry(list, ACL_REVISION, ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, grant.second,
+                  const_cast<BYTE*>(grant.first->data()));
     }
     return acl;
 }
@@ -304,7 +304,8 @@ using detail::acl_bytes;
 
 void* GlobalAlloc(UINT flags, std::size_t bytes)
 {
-    void* block = (flags & GMEM_ZEROINIT) != 0 ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
+    void* block =
+        (flags & GMEM_ZEROINIT) != 0 ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -328,8 +329,8 @@ void* LocalFree(void* block)
     return nullptr;
 }
 
-BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1,
-                              DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid)
+BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2,
+                              DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid)
 {
     if (authority == nullptr || sid == nullptr || count == 0 || count > 8) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -396,8 +397,7 @@ BOOL OpenProcessToken(HANDLE process, DWORD /*access*/, HANDLE* token)
     return TRUE;
 }
 
-BOOL GetTokenInformation(HANDLE token, int information_class, void* information, DWORD length,
-                         DWORD* return_length)
+BOOL GetTokenInformation(HANDLE token, int information_class, void* information, DWORD length, DWORD* return_length)
 {
     if (detail::handle_get<detail::Token_object>(token) == nullptr) {
         return FALSE;
@@ -552,8 +552,8 @@ BOOL IsValidSecurityDescriptor(SECURITY_DESCRIPTOR* descriptor)
     return TRUE;
 }
 
-DWORD GetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information,
-                            PSID* owner, PSID* group, ACL** dacl, ACL** sacl, void** descriptor)
+DWORD GetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information, PSID* owner,
+                            PSID* group, ACL** dacl, ACL** sacl, void** descriptor)
 {
     if (type != SE_FILE_OBJECT || information != DACL_SECURITY_INFORMATION || descriptor == nullptr) {
         return ERROR_INVALID_PARAMETER;
@@ -607,8 +607,8 @@ DWORD GetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_
     return ERROR_SUCCESS;
 }
 
-DWORD SetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information,
-                            PSID /*owner*/, PSID /*group*/, ACL* dacl, ACL* /*sacl*/)
+DWORD SetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information, PSID /*owner*/,
+                            PSID /*group*/, ACL* dacl, ACL* /*sacl*/)
 {
     if (type != SE_FILE_OBJECT || information != DACL_SECURITY_INFORMATION) {
         return ERROR_INVALID_PARAMETER;

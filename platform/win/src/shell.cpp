@@ -42,8 +42,7 @@ HRESULT SHGetFolderPathW(void* /*window*/, int folder, HANDLE /*token*/, DWORD /
         return E_FAIL;
     }
     // Windows gives folders without a trailing separator, except a drive's root ("C:\").
-    while (result.size() > 1 && detail::is_separator(result.back()) &&
-           !(result.size() == 3 && result[1] == u':')) {
+    while (result.size() > 1 && detail::is_separator(result.back()) && !(result.size() == 3 && result[1] == u':')) {
         result.pop_back();
     }
     if (result.size() >= MAX_PATH) {

@@ -290,16 +290,14 @@ BOOL ResetEvent(HANDLE event)
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* /*security*/, BOOL initial_owner, const char16_t* name)
 {
     // An existing mutex opened by name is not taken, whatever `initial_owner` says.
-    return detail::create_or_open<Mutex_object>(
-        name,
-        [&] {
-            auto object = std::make_shared<Mutex_object>();
-            if (initial_owner != FALSE) {
-                std::lock_guard guard(detail::sync_lock());
-                object->take(GetCurrentThreadId());
-            }
-            return object;
-        });
+    return detail::create_or_open<Mutex_object>(name, [&] {
+        auto object = std::make_shared<Mutex_object>();
+        if (initial_owner != FALSE) {
+            std::lock_guard guard(detail::sync_lock());
+            object->take(GetCurrentThreadId());
+        }
+        return object;
+    });
 }
 
 BOOL ReleaseMutex(HANDLE mutex)

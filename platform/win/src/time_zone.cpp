@@ -28,41 +28,48 @@ struct Zone_state {
     bool operator==(const Zone_state&) const = default;
 };
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
 
-std::int64_t unix_seconds_of(std::int64_t ticks) {
+std::int64_t unix_seconds_of(std::int64_t ticks)
+{
     return floor_div(ticks, kTicksPerSecond) - calendar::kSecondsFrom1601To1970;
 }
 
 // FILETIME's range reaches year 30828, which glibc's localtime_r handles with 64-bit time_t.
-bool local_tm(std::int64_t unix_seconds, std::tm& out) {
+bool local_tm(std::int64_t unix_seconds, std::tm& out)
+{
     const auto t = static_cast<std::time_t>(unix_seconds);
     return localtime_r(&t, &out) != nullptr;
 }
 
-Zone_state zone_state_at(std::int64_t unix_seconds) {
+Zone_state zone_state_at(std::int64_t unix_seconds)
+{
     std::tm tm{};
     if (!local_tm(unix_seconds, tm)) return {0, false};
     return {tm.tm_gmtoff, tm.tm_isdst > 0};
 }
 
 // ticks + delta when the sum stays within FILETIME's range, checked in subtraction form.
-std::optional<std::int64_t> shifted(std::int64_t ticks, std::int64_t delta) {
+std::optional<std::int64_t> shifted(std::int64_t ticks, std::int64_t delta)
+{
     if (delta > 0 && ticks > calendar::kLastTick - delta) return std::nullopt;
     if (delta < 0 && ticks < -delta) return std::nullopt;
     return ticks + delta;
 }
 
-std::optional<std::int64_t> local_from_utc(std::int64_t utc_ticks) {
+std::optional<std::int64_t> local_from_utc(std::int64_t utc_ticks)
+{
     return shifted(utc_ticks, zone_state_at(unix_seconds_of(utc_ticks)).offset_seconds * kTicksPerSecond);
 }
 
 // The UTC instant of a local wall time. Offsets a day either side bound the candidates; a wall time
 // both readings fit (the repeated hour) takes the later instant, standard time; one neither fits (the
 // skipped hour) takes the offset before the change.
-std::optional<std::int64_t> utc_from_local(std::int64_t local_ticks) {
+std::optional<std::int64_t> utc_from_local(std::int64_t local_ticks)
+{
     const std::int64_t local_seconds = unix_seconds_of(local_ticks);
     const std::int64_t early = zone_state_at(local_seconds - calendar::kSecondsPerDay).offset_seconds;
     const std::int64_t late = zone_state_at(local_seconds + calendar::kSecondsPerDay).offset_seconds;
@@ -82,7 +89,8 @@ std::optional<std::int64_t> utc_from_local(std::int64_t local_ticks) {
 // The wall time of a transition in `year`: wYear 0 is the day-in-month form (wDay 1..4, or 5 for the
 // last such weekday of wMonth); otherwise an absolute date that counts only in its own year. A zone
 // without the transition (wMonth 0) or with a malformed one has none.
-std::optional<std::int64_t> transition_in(const SYSTEMTIME& rule, int year) {
+std::optional<std::int64_t> transition_in(const SYSTEMTIME& rule, int year)
+{
     if (rule.wMonth < 1 || rule.wMonth > 12 || !calendar::is_valid_time_of_day(rule)) return std::nullopt;
     if (rule.wYear != 0) {
         if (rule.wYear != year) return std::nullopt;
@@ -92,18 +100,21 @@ std::optional<std::int64_t> transition_in(const SYSTEMTIME& rule, int year) {
     const std::int64_t first = calendar::days_from_civil(year, rule.wMonth, 1);
     int day = 1 + (rule.wDayOfWeek - calendar::day_of_week(first) + 7) % 7 + (rule.wDay - 1) * 7;
     while (day > calendar::days_in_month(year, rule.wMonth)) day -= 7;
-    return calendar::days_from_civil(year, rule.wMonth, day) * calendar::kTicksPerDay +
-           calendar::ticks_of_day(rule);
+    return calendar::days_from_civil(year, rule.wMonth, day) * calendar::kTicksPerDay + calendar::ticks_of_day(rule);
 }
 
-int year_of(std::int64_t ticks) { return calendar::civil_from_days(ticks / calendar::kTicksPerDay).year; }
+int year_of(std::int64_t ticks)
+{
+    return calendar::civil_from_days(ticks / calendar::kTicksPerDay).year;
+}
 
 struct Transitions {
     std::int64_t daylight_begins;  // wall time, standard
     std::int64_t standard_begins;  // wall time, daylight
 };
 
-std::optional<Transitions> transitions_in(const TIME_ZONE_INFORMATION& zone, int year) {
+std::optional<Transitions> transitions_in(const TIME_ZONE_INFORMATION& zone, int year)
+{
     const auto begins = transition_in(zone.DaylightDate, year);
     const auto ends = transition_in(zone.StandardDate, year);
     if (!begins || !ends) return std::nullopt;
@@ -112,13 +123,15 @@ std::optional<Transitions> transitions_in(const TIME_ZONE_INFORMATION& zone, int
 
 // Whether `t` lies in the daylight period from `begins` to `ends`; in the southern hemisphere the
 // period spans the turn of the year.
-bool in_period(std::int64_t t, std::int64_t begins, std::int64_t ends) {
+bool in_period(std::int64_t t, std::int64_t begins, std::int64_t ends)
+{
     if (begins < ends) return t >= begins && t < ends;
     return !(t >= ends && t < begins);
 }
 
 // Bias in minutes (UTC = local + bias) at a UTC instant.
-std::int64_t bias_at_utc(const TIME_ZONE_INFORMATION& zone, std::int64_t utc_ticks) {
+std::int64_t bias_at_utc(const TIME_ZONE_INFORMATION& zone, std::int64_t utc_ticks)
+{
     const std::int64_t standard_bias = std::int64_t{zone.Bias} + zone.StandardBias;
     const std::int64_t daylight_bias = std::int64_t{zone.Bias} + zone.DaylightBias;
     const auto local_standard = shifted(utc_ticks, -standard_bias * kTicksPerMinute);
@@ -132,19 +145,21 @@ std::int64_t bias_at_utc(const TIME_ZONE_INFORMATION& zone, std::int64_t utc_tic
 
 // Bias at a local wall time, with the repeated and the skipped hour read as standard time like the
 // current-zone path does.
-std::int64_t bias_at_local(const TIME_ZONE_INFORMATION& zone, std::int64_t local_ticks) {
+std::int64_t bias_at_local(const TIME_ZONE_INFORMATION& zone, std::int64_t local_ticks)
+{
     const std::int64_t standard_bias = std::int64_t{zone.Bias} + zone.StandardBias;
     const std::int64_t daylight_bias = std::int64_t{zone.Bias} + zone.DaylightBias;
     const auto rules = transitions_in(zone, year_of(local_ticks));
     if (!rules) return standard_bias;
     const std::int64_t shift = (standard_bias - daylight_bias) * kTicksPerMinute;
     return in_period(local_ticks, rules->daylight_begins + shift, rules->standard_begins - shift) ? daylight_bias
-                                                                                               : standard_bias;
+                                                                                                  : standard_bias;
 }
 
 bool convert_system_time(const SYSTEMTIME* in, SYSTEMTIME* out,
                          std::optional<std::int64_t> (*convert)(std::int64_t, const TIME_ZONE_INFORMATION*),
-                         const TIME_ZONE_INFORMATION* zone) {
+                         const TIME_ZONE_INFORMATION* zone)
+{
     if (in == nullptr || out == nullptr) return false;
     const auto ticks = calendar::ticks_from_system_time(*in);
     if (!ticks) return false;
@@ -154,12 +169,14 @@ bool convert_system_time(const SYSTEMTIME* in, SYSTEMTIME* out,
     return true;
 }
 
-std::optional<std::int64_t> to_local(std::int64_t utc_ticks, const TIME_ZONE_INFORMATION* zone) {
+std::optional<std::int64_t> to_local(std::int64_t utc_ticks, const TIME_ZONE_INFORMATION* zone)
+{
     if (zone == nullptr) return local_from_utc(utc_ticks);
     return shifted(utc_ticks, -bias_at_utc(*zone, utc_ticks) * kTicksPerMinute);
 }
 
-std::optional<std::int64_t> to_utc(std::int64_t local_ticks, const TIME_ZONE_INFORMATION* zone) {
+std::optional<std::int64_t> to_utc(std::int64_t local_ticks, const TIME_ZONE_INFORMATION* zone)
+{
     if (zone == nullptr) return utc_from_local(local_ticks);
     return shifted(local_ticks, bias_at_local(*zone, local_ticks) * kTicksPerMinute);
 }
@@ -173,7 +190,8 @@ struct Zone_change {
 };
 
 // The changes of state between two instants: sampled daily, each change then found to the second.
-std::vector<Zone_change> zone_changes(std::int64_t from, std::int64_t to) {
+std::vector<Zone_change> zone_changes(std::int64_t from, std::int64_t to)
+{
     std::vector<Zone_change> changes;
     Zone_state previous = zone_state_at(from);
     for (std::int64_t day = from + calendar::kSecondsPerDay; day <= to; day += calendar::kSecondsPerDay) {
@@ -191,7 +209,8 @@ std::vector<Zone_change> zone_changes(std::int64_t from, std::int64_t to) {
     return changes;
 }
 
-void copy_zone_abbreviation(std::int64_t unix_seconds, WCHAR (&name)[32]) {
+void copy_zone_abbreviation(std::int64_t unix_seconds, WCHAR (&name)[32])
+{
     std::tm tm{};
     std::string_view text;
     if (local_tm(unix_seconds, tm) && tm.tm_zone != nullptr) text = tm.tm_zone;
@@ -201,7 +220,8 @@ void copy_zone_abbreviation(std::int64_t unix_seconds, WCHAR (&name)[32]) {
 }
 
 // A transition as Windows states it: the wall time just before the change, in day-in-month form.
-SYSTEMTIME day_in_month(std::int64_t unix_seconds, std::int64_t wall_offset_seconds) {
+SYSTEMTIME day_in_month(std::int64_t unix_seconds, std::int64_t wall_offset_seconds)
+{
     const std::int64_t wall_ticks =
         (unix_seconds + wall_offset_seconds + calendar::kSecondsFrom1601To1970) * kTicksPerSecond;
     SYSTEMTIME t = calendar::system_time_from_ticks(wall_ticks);
@@ -212,7 +232,8 @@ SYSTEMTIME day_in_month(std::int64_t unix_seconds, std::int64_t wall_offset_seco
     return t;
 }
 
-BOOL convert_file_time(const FILETIME* in, FILETIME* out, std::optional<std::int64_t> (*convert)(std::int64_t)) {
+BOOL convert_file_time(const FILETIME* in, FILETIME* out, std::optional<std::int64_t> (*convert)(std::int64_t))
+{
     const auto ticks = time_detail::ticks_of(in);
     if (!ticks || out == nullptr) return time_detail::fail_parameter();
     tzset();
@@ -222,38 +243,45 @@ BOOL convert_file_time(const FILETIME* in, FILETIME* out, std::optional<std::int
     return TRUE;
 }
 
-LONG minutes(std::int64_t seconds) { return static_cast<LONG>(seconds / 60); }
+LONG minutes(std::int64_t seconds)
+{
+    return static_cast<LONG>(seconds / 60);
+}
 
 }  // namespace
 
-BOOL FileTimeToLocalFileTime(const FILETIME* file_time, FILETIME* local_file_time) {
+BOOL FileTimeToLocalFileTime(const FILETIME* file_time, FILETIME* local_file_time)
+{
     return convert_file_time(file_time, local_file_time, local_from_utc);
 }
 
-BOOL LocalFileTimeToFileTime(const FILETIME* local_file_time, FILETIME* file_time) {
+BOOL LocalFileTimeToFileTime(const FILETIME* local_file_time, FILETIME* file_time)
+{
     return convert_file_time(local_file_time, file_time, utc_from_local);
 }
 
-BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal,
-                                     SYSTEMTIME* local) {
+BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal, SYSTEMTIME* local)
+{
     tzset();
     return convert_system_time(universal, local, to_local, zone) ? TRUE : time_detail::fail_parameter();
 }
 
-BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local,
-                                     SYSTEMTIME* universal) {
+BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local, SYSTEMTIME* universal)
+{
     tzset();
     return convert_system_time(local, universal, to_utc, zone) ? TRUE : time_detail::fail_parameter();
 }
 
-void GetLocalTime(SYSTEMTIME* local_time) {
+void GetLocalTime(SYSTEMTIME* local_time)
+{
     if (local_time == nullptr) return;
     tzset();
     const std::int64_t now = time_detail::now_ticks();
     *local_time = calendar::system_time_from_ticks(local_from_utc(now).value_or(now));
 }
 
-DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* zone) {
+DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* zone)
+{
     if (zone == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return TIME_ZONE_ID_INVALID;

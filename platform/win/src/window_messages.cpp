@@ -24,21 +24,26 @@ struct Window_class {
 struct Window_state {
     std::mutex lock;
     std::vector<Window_class> classes;
-    std::map<std::uintptr_t, std::size_t> windows;   // handle value -> index into classes at creation
-    std::map<std::uintptr_t, WNDPROC> procs;         // handle value -> the procedure of its class
-    std::uintptr_t next_handle = 0x10000;            // never reused, so a stale handle stays dead
-    ATOM next_atom = 0xC000;                         // the range Windows gives registered classes
+    std::map<std::uintptr_t, std::size_t> windows;  // handle value -> index into classes at creation
+    std::map<std::uintptr_t, WNDPROC> procs;        // handle value -> the procedure of its class
+    std::uintptr_t next_handle = 0x10000;           // never reused, so a stale handle stays dead
+    ATOM next_atom = 0xC000;                        // the range Windows gives registered classes
     std::deque<MSG> queue;
 };
 
-Window_state& windows() {
+Window_state& windows()
+{
     static Window_state state;
     return state;
 }
 
-char16_t fold(char16_t unit) { return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit; }
+char16_t fold(char16_t unit)
+{
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit;
+}
 
-bool same_name(const std::u16string& a, const char16_t* b) {
+bool same_name(const std::u16string& a, const char16_t* b)
+{
     std::size_t i = 0;
     for (; i < a.size(); ++i) {
         if (b[i] == u'\0' || fold(a[i]) != fold(b[i])) return false;
@@ -46,7 +51,8 @@ bool same_name(const std::u16string& a, const char16_t* b) {
     return b[i] == u'\0';
 }
 
-Window_class* find_class(Window_state& state, const char16_t* name) {
+Window_class* find_class(Window_state& state, const char16_t* name)
+{
     if (name == nullptr) return nullptr;
     for (auto& window_class : state.classes) {
         if (same_name(window_class.name, name)) return &window_class;
@@ -54,11 +60,15 @@ Window_class* find_class(Window_state& state, const char16_t* name) {
     return nullptr;
 }
 
-std::uintptr_t key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
+std::uintptr_t key(HWND window)
+{
+    return reinterpret_cast<std::uintptr_t>(window);
+}
 
 }  // namespace
 
-ATOM RegisterClassW(const WNDCLASSW* window_class) {
+ATOM RegisterClassW(const WNDCLASSW* window_class)
+{
     if (window_class == nullptr || window_class->lpfnWndProc == nullptr || window_class->lpszClassName == nullptr ||
         window_class->lpszClassName[0] == u'\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -80,7 +90,8 @@ ATOM RegisterClassW(const WNDCLASSW* window_class) {
     return atom;
 }
 
-BOOL UnregisterClassW(const char16_t* class_name, HINSTANCE) {
+BOOL UnregisterClassW(const char16_t* class_name, HINSTANCE)
+{
     auto& state = windows();
     std::lock_guard<std::mutex> guard(state.lock);
     Window_class* found = find_class(state, class_name);
@@ -104,7 +115,8 @@ BOOL UnregisterClassW(const char16_t* class_name, HINSTANCE) {
 }
 
 HWND CreateWindowExW(DWORD, const char16_t* class_name, const char16_t*, DWORD, int, int, int, int, HWND, void*,
-                     HINSTANCE, void*) {
+                     HINSTANCE, void*)
+{
     auto& state = windows();
     std::lock_guard<std::mutex> guard(state.lock);
     Window_class* found = find_class(state, class_name);
@@ -118,7 +130,8 @@ HWND CreateWindowExW(DWORD, const char16_t* class_name, const char16_t*, DWORD, 
     return reinterpret_cast<HWND>(handle);
 }
 
-BOOL DestroyWindow(HWND window) {
+BOOL DestroyWindow(HWND window)
+{
     auto& state = windows();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.windows.erase(key(window)) == 0) {
@@ -129,15 +142,20 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) {
+BOOL IsWindow(HWND window)
+{
     auto& state = windows();
     std::lock_guard<std::mutex> guard(state.lock);
     return state.windows.count(key(window)) != 0 ? TRUE : FALSE;
 }
 
-LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProcW(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
-BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
     auto& state = windows();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.windows.count(key(window)) == 0) {
@@ -148,7 +166,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return TRUE;
 }
 
-BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
+{
     if (message == nullptr || window != nullptr || first != 0 || last != 0 || (remove & ~PM_REMOVE) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -161,7 +180,8 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
     return TRUE;
 }
 
-LRESULT DispatchMessageW(const MSG* message) {
+LRESULT DispatchMessageW(const MSG* message)
+{
     if (message == nullptr) return 0;
     WNDPROC proc = nullptr;
     {

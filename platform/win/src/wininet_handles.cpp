@@ -21,14 +21,16 @@ struct Registry {
     std::uintptr_t next = 0x10000000;
 };
 
-Registry& registry() {
+Registry& registry()
+{
     static Registry instance;
     return instance;
 }
 
 }  // namespace
 
-HINTERNET register_object(std::shared_ptr<Internet_object> object) {
+HINTERNET register_object(std::shared_ptr<Internet_object> object)
+{
     auto& r = registry();
     std::lock_guard guard(r.lock);
     r.next += 8;
@@ -37,7 +39,8 @@ HINTERNET register_object(std::shared_ptr<Internet_object> object) {
     return handle;
 }
 
-std::shared_ptr<Internet_object> lookup(HINTERNET handle, Kind kind) {
+std::shared_ptr<Internet_object> lookup(HINTERNET handle, Kind kind)
+{
     auto& r = registry();
     std::lock_guard guard(r.lock);
     auto found = r.objects.find(handle);
@@ -52,7 +55,8 @@ std::shared_ptr<Internet_object> lookup(HINTERNET handle, Kind kind) {
     return found->second;
 }
 
-bool close_object(HINTERNET handle) {
+bool close_object(HINTERNET handle)
+{
     std::shared_ptr<Internet_object> closing;
     {
         auto& r = registry();
@@ -66,25 +70,29 @@ bool close_object(HINTERNET handle) {
     return true;
 }
 
-std::string to_1252(std::u16string_view text) {
+std::string to_1252(std::u16string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (char16_t unit : text) out.push_back(static_cast<char>(nls::unicode_to_cp1252(unit).value_or('?')));
     return out;
 }
 
-std::string to_1252(const char16_t* text) {
+std::string to_1252(const char16_t* text)
+{
     return text == nullptr ? std::string() : to_1252(std::u16string_view(text));
 }
 
-std::u16string from_1252(std::string_view bytes) {
+std::u16string from_1252(std::string_view bytes)
+{
     std::u16string out;
     out.reserve(bytes.size());
     for (char byte : bytes) out.push_back(nls::cp1252_to_unicode(static_cast<unsigned char>(byte)));
     return out;
 }
 
-std::string encode_request_target(std::u16string_view path) {
+std::string encode_request_target(std::u16string_view path)
+{
     static constexpr char hex[] = "0123456789ABCDEF";
     static constexpr std::string_view unsafe = "<>\"\\^`{|}";
     std::string out;
@@ -129,14 +137,16 @@ std::string encode_request_target(std::u16string_view path) {
 
 namespace {
 
-bool is_token_char(char c) {
+bool is_token_char(char c)
+{
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte >= 0x7F) return false;
     return std::string_view("()<>@,;:\\\"/[]?={}").find(c) == std::string_view::npos;
 }
 
 // Splits header text into "Name: value" lines; false when a non-empty line is no header.
-bool split_header_lines(std::u16string_view text, std::vector<std::string>& lines) {
+bool split_header_lines(std::u16string_view text, std::vector<std::string>& lines)
+{
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = start;
@@ -160,7 +170,8 @@ bool split_header_lines(std::u16string_view text, std::vector<std::string>& line
 }  // namespace
 
 HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t* proxy, const char16_t* proxy_bypass,
-                        DWORD flags) {
+                        DWORD flags)
+{
     if ((access_type != INTERNET_OPEN_TYPE_DIRECT && access_type != INTERNET_OPEN_TYPE_PRECONFIG) || proxy != nullptr ||
         proxy_bypass != nullptr || flags != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -173,7 +184,8 @@ HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t
 }
 
 HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_PORT port, const char16_t* user,
-                           const char16_t* password, DWORD service, DWORD /*flags*/, DWORD_PTR /*context*/) {
+                           const char16_t* password, DWORD service, DWORD /*flags*/, DWORD_PTR /*context*/)
+{
     auto parent = inet::lookup(session, inet::Kind::session);
     if (parent == nullptr) return nullptr;
     if (server == nullptr || *server == u'\0' || service != INTERNET_SERVICE_HTTP) {
@@ -192,7 +204,8 @@ HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_P
     return inet::register_object(std::move(connection));
 }
 
-BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWORD length) {
+BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWORD length)
+{
     std::shared_ptr<inet::Internet_object> object;
     for (auto kind : {inet::Kind::session, inet::Kind::connection, inet::Kind::request}) {
         object = inet::lookup(handle, kind);
@@ -216,7 +229,8 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWOR
 
 HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const char16_t* object_name,
                            const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
-                           DWORD flags, DWORD_PTR /*context*/) {
+                           DWORD flags, DWORD_PTR /*context*/)
+{
     auto parent = inet::lookup_as<inet::Connection>(connection, inet::Kind::connection);
     if (parent == nullptr) return nullptr;
     const std::u16string_view verb_text = verb == nullptr ? std::u16string_view(u"GET") : std::u16string_view(verb);
@@ -247,7 +261,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const cha
     return inet::register_object(std::move(request));
 }
 
-BOOL HttpAddRequestHeadersW(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers) {
+BOOL HttpAddRequestHeadersW(HINTERNET request, const char16_t* headers, DWORD length, DWORD modifiers)
+{
     auto object = inet::lookup_as<inet::Request>(request, inet::Kind::request);
     if (object == nullptr) return FALSE;
     if (headers == nullptr || (modifiers != 0 && modifiers != HTTP_ADDREQ_FLAG_ADD)) {
@@ -269,7 +284,8 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const char16_t* headers, DWORD le
     return TRUE;
 }
 
-BOOL InternetCloseHandle(HINTERNET handle) {
+BOOL InternetCloseHandle(HINTERNET handle)
+{
     if (!inet::close_object(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

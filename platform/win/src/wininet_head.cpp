@@ -10,7 +10,8 @@ namespace win::inet {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
+std::string_view trim(std::string_view text)
+{
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
@@ -22,7 +23,8 @@ std::string_view trim(std::string_view text) {
 
 // libcurl hands over each line whole: a line or a head past the limits ends the transfer before it
 // is kept (and before libcurl's own, far larger, limit reports it as out of memory).
-bool read_head_line(Head_reader& reader, std::string_view data) {
+bool read_head_line(Head_reader& reader, std::string_view data)
+{
     if (data.size() > internet_max_header_line_bytes) {
         reader.too_large = true;
         return false;
@@ -48,7 +50,8 @@ bool read_head_line(Head_reader& reader, std::string_view data) {
         const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
         if (text != std::string_view::npos) reader.answer->status_text = std::string(trim(line.substr(text + 1)));
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)),
+                                            std::string(trim(line.substr(colon + 1))));
     }
     return true;
 }

@@ -92,7 +92,8 @@ HINTERNET register_object(std::shared_ptr<Internet_object> object);
 // The object of that kind behind a live handle; null with the last error set otherwise.
 std::shared_ptr<Internet_object> lookup(HINTERNET handle, Kind kind);
 template <typename T>
-std::shared_ptr<T> lookup_as(HINTERNET handle, Kind kind) {
+std::shared_ptr<T> lookup_as(HINTERNET handle, Kind kind)
+{
     return std::static_pointer_cast<T>(lookup(handle, kind));
 }
 // Unregisters the handle; a request is marked closed first. False for a handle not registered.

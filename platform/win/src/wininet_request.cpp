@@ -13,7 +13,8 @@ namespace win {
 
 namespace {
 
-std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state state) {
+std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state state)
+{
     auto request = inet::lookup_as<inet::Request>(handle, inet::Kind::request);
     if (request != nullptr && request->state != state) {
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -22,7 +23,8 @@ std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state 
     return request;
 }
 
-bool header_names_equal(std::string_view a, std::string_view b) {
+bool header_names_equal(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
@@ -33,26 +35,28 @@ bool header_names_equal(std::string_view a, std::string_view b) {
 
 namespace inet {
 
-std::optional<std::string> answer_value(const Answer& answer, DWORD level) {
+std::optional<std::string> answer_value(const Answer& answer, DWORD level)
+{
     switch (level) {
-        case HTTP_QUERY_STATUS_CODE:
-            return std::to_string(answer.status);
-        case HTTP_QUERY_STATUS_TEXT:
-            return answer.status_text;
-        case HTTP_QUERY_LOCATION:
-            for (const auto& [name, value] : answer.headers) {
-                if (header_names_equal(name, "Location")) return value;
-            }
-            return std::nullopt;
-        default:
-            return std::nullopt;
+    case HTTP_QUERY_STATUS_CODE:
+        return std::to_string(answer.status);
+    case HTTP_QUERY_STATUS_TEXT:
+        return answer.status_text;
+    case HTTP_QUERY_LOCATION:
+        for (const auto& [name, value] : answer.headers) {
+            if (header_names_equal(name, "Location")) return value;
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
 }  // namespace inet
 
 BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, INTERNET_BUFFERSW* buffers_out,
-                        DWORD flags, DWORD_PTR /*context*/) {
+                        DWORD flags, DWORD_PTR /*context*/)
+{
     auto object = request_in(request, inet::Request_state::opened);
     if (object == nullptr) return FALSE;
     if (buffers_out != nullptr || (flags != 0 && flags != HSR_INITIATE) ||
@@ -77,7 +81,8 @@ BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, 
     return TRUE;
 }
 
-BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written) {
+BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written)
+{
     auto object = request_in(request, inet::Request_state::sending);
     if (object == nullptr) return FALSE;
     if (written == nullptr || (buffer == nullptr && count != 0) || count > object->body_total - object->body.size()) {
@@ -88,7 +93,8 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD
     return TRUE;
 }
 
-BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR /*context*/) {
+BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR /*context*/)
+{
     auto object = request_in(request, inet::Request_state::sending);
     if (object == nullptr) return FALSE;
     object->state = inet::Request_state::ended;
@@ -101,7 +107,8 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
     return TRUE;
 }
 
-BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index) {
+BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index)
+{
     auto object = inet::lookup_as<inet::Request>(request, inet::Kind::request);
     if (object == nullptr) return FALSE;
     if (length == nullptr || (index != nullptr && *index != 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);
@@ -135,7 +142,8 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
     return TRUE;
 }
 
-BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context) {
+BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context)
+{
     auto object = request_in(request, inet::Request_state::ended);
     if (object == nullptr) return FALSE;
     if (available == nullptr || flags != 0 || context != 0) return detail::fail_with(ERROR_INVALID_PARAMETER);
@@ -145,7 +153,8 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
     return TRUE;
 }
 
-BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read) {
+BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
+{
     auto object = request_in(request, inet::Request_state::ended);
     if (object == nullptr) return FALSE;
     if (read == nullptr || (buffer == nullptr && count != 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);

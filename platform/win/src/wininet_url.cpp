@@ -8,10 +8,17 @@ namespace win {
 
 namespace {
 
-bool is_alpha(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool is_alpha(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool is_digit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
-bool matches_lower_case_name(std::u16string_view text, std::u16string_view lower) {
+bool matches_lower_case_name(std::u16string_view text, std::u16string_view lower)
+{
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
@@ -53,10 +60,14 @@ struct Cracked {
     Part extra;  // query and fragment alone
 };
 
-Part part(std::size_t begin, std::size_t end) { return Part{true, begin, end - begin}; }
+Part part(std::size_t begin, std::size_t end)
+{
+    return Part{true, begin, end - begin};
+}
 
 // 0 on success, else the error code.
-DWORD crack(std::u16string_view url, Cracked& out) {
+DWORD crack(std::u16string_view url, Cracked& out)
+{
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ":".
     std::size_t colon = 0;
     while (colon < url.size() && url[colon] != u':') {
@@ -138,7 +149,8 @@ DWORD crack(std::u16string_view url, Cracked& out) {
 }
 
 // Hands a part out when it is wanted (non-zero length, null pointer).
-void hand_out(const char16_t* url, const Part& part, const char16_t** pointer, DWORD* length) {
+void hand_out(const char16_t* url, const Part& part, const char16_t** pointer, DWORD* length)
+{
     if (*length == 0) return;
     if (!part.present || part.length == 0) {
         *pointer = nullptr;
@@ -151,7 +163,8 @@ void hand_out(const char16_t* url, const Part& part, const char16_t** pointer, D
 
 }  // namespace
 
-BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTSW* parts) {
+BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTSW* parts)
+{
     if (url == nullptr || parts == nullptr || flags != 0 || parts->dwStructSize != sizeof(URL_COMPONENTSW)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -9,29 +9,34 @@ namespace {
 
 using win::DWORD;
 
-char16_t upper_w(char16_t c) {
+char16_t upper_w(char16_t c)
+{
     win::CharUpperBuffW(&c, 1);
     return c;
 }
 
-char16_t lower_w(char16_t c) {
+char16_t lower_w(char16_t c)
+{
     win::CharLowerBuffW(&c, 1);
     return c;
 }
 
-unsigned upper_a(unsigned byte) {
+unsigned upper_a(unsigned byte)
+{
     char c = static_cast<char>(byte);
     win::CharUpperBuffA(&c, 1);
     return static_cast<unsigned char>(c);
 }
 
-unsigned lower_a(unsigned byte) {
+unsigned lower_a(unsigned byte)
+{
     char c = static_cast<char>(byte);
     win::CharLowerBuffA(&c, 1);
     return static_cast<unsigned char>(c);
 }
 
-TEST(CaseMapping, PairsMapBothWaysInEveryScript) {
+TEST(CaseMapping, PairsMapBothWaysInEveryScript)
+{
     struct Row {
         char16_t small;
         char16_t capital;
@@ -51,10 +56,11 @@ TEST(CaseMapping, PairsMapBothWaysInEveryScript) {
     }
 }
 
-TEST(CaseMapping, NoExpansionsAndNoLocaleSpecialCases) {
+TEST(CaseMapping, NoExpansionsAndNoLocaleSpecialCases)
+{
     // Sharp s, micro sign, the signs, dotted and dotless i, kra, long s and units past the tables.
-    for (const char16_t c : {u'\u00DF', u'\u00B5', u'\u00D7', u'\u00F7', u'\u0130', u'\u0131', u'\u0138',
-                             u'\u017F', u'1', u'\u4E00', u'\u1E9E'}) {
+    for (const char16_t c : {u'\u00DF', u'\u00B5', u'\u00D7', u'\u00F7', u'\u0130', u'\u0131', u'\u0138', u'\u017F',
+                             u'1', u'\u4E00', u'\u1E9E'}) {
         EXPECT_EQ(upper_w(c), c) << std::hex << static_cast<unsigned>(c);
         EXPECT_EQ(lower_w(c), c) << std::hex << static_cast<unsigned>(c);
     }
@@ -62,7 +68,8 @@ TEST(CaseMapping, NoExpansionsAndNoLocaleSpecialCases) {
     EXPECT_EQ(lower_w(u'\u03A3'), u'\u03C3');  // to the medial form
 }
 
-TEST(CaseMapping, AnsiFormsMapThrough1252) {
+TEST(CaseMapping, AnsiFormsMapThrough1252)
+{
     struct Row {
         unsigned small;
         unsigned capital;
@@ -79,7 +86,8 @@ TEST(CaseMapping, AnsiFormsMapThrough1252) {
     }
 }
 
-TEST(CaseMapping, MapsExactlyTheGivenLength) {
+TEST(CaseMapping, MapsExactlyTheGivenLength)
+{
     std::u16string wide = u"stra\u00DFe\u00E4x";
     EXPECT_EQ(win::CharUpperBuffW(wide.data(), 7), 7u);
     EXPECT_EQ(wide, u"STRA\u00DFE\u00C4x");
@@ -89,17 +97,20 @@ TEST(CaseMapping, MapsExactlyTheGivenLength) {
     EXPECT_EQ(win::CharUpperBuffA(nullptr, 3), 0u);
 }
 
-int compare_a(DWORD flags, std::string_view a, std::string_view b) {
+int compare_a(DWORD flags, std::string_view a, std::string_view b)
+{
     return win::CompareStringA(win::LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()), b.data(),
                                static_cast<int>(b.size()));
 }
 
-int compare_w(DWORD flags, std::u16string_view a, std::u16string_view b) {
+int compare_w(DWORD flags, std::u16string_view a, std::u16string_view b)
+{
     return win::CompareStringW(win::LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()), b.data(),
                                static_cast<int>(b.size()));
 }
 
-TEST(CompareString, OrdinalAfterUpperCasing) {
+TEST(CompareString, OrdinalAfterUpperCasing)
+{
     constexpr DWORD kCase = 0;
     constexpr DWORD kNoCase = win::NORM_IGNORECASE;
     struct Row {
@@ -118,8 +129,7 @@ TEST(CompareString, OrdinalAfterUpperCasing) {
         {kNoCase, u"_", u"a", win::CSTR_GREATER_THAN},  // '_' sorts after upper-case letters
         {kNoCase, u"\u00E4pfel", u"\u00C4PFEL", win::CSTR_EQUAL},
         {kNoCase, u"Stra\u00DFe", u"STRASSE", win::CSTR_GREATER_THAN},  // no expansion of sharp s
-        {kNoCase, u"\u043F\u0440\u0438\u0432\u0435\u0442", u"\u041F\u0420\u0418\u0412\u0415\u0422",
-         win::CSTR_EQUAL},
+        {kNoCase, u"\u043F\u0440\u0438\u0432\u0435\u0442", u"\u041F\u0420\u0418\u0412\u0415\u0422", win::CSTR_EQUAL},
         {kNoCase, u"\u03C3", u"\u03C2", win::CSTR_EQUAL},
         {kCase, u"\u00E9", u"f", win::CSTR_GREATER_THAN},  // ordinal, not linguistic
     };
@@ -130,7 +140,8 @@ TEST(CompareString, OrdinalAfterUpperCasing) {
     }
 }
 
-TEST(CompareString, AnsiComparesTheUnitsItsBytesStandFor) {
+TEST(CompareString, AnsiComparesTheUnitsItsBytesStandFor)
+{
     EXPECT_EQ(compare_a(win::NORM_IGNORECASE, "\x9A", "\x8A"), win::CSTR_EQUAL);  // s caron
     EXPECT_EQ(compare_a(win::NORM_IGNORECASE, "\xFF", "\x9F"), win::CSTR_EQUAL);  // y diaeresis
     // The euro sign (0x80) is U+20AC, above every Latin-1 letter.
@@ -138,7 +149,8 @@ TEST(CompareString, AnsiComparesTheUnitsItsBytesStandFor) {
     EXPECT_EQ(compare_a(win::NORM_IGNORECASE, "Hallo", "hALLO"), win::CSTR_EQUAL);
 }
 
-TEST(CompareString, LengthsLocalesAndErrors) {
+TEST(CompareString, LengthsLocalesAndErrors)
+{
     EXPECT_EQ(win::CompareStringA(1031, win::NORM_IGNORECASE, "abcdef", 3, "ABC", -1), win::CSTR_EQUAL);
     EXPECT_EQ(win::CompareStringW(win::LOCALE_INVARIANT, 0, u"abc", -5, u"abc", 3), win::CSTR_EQUAL);
 

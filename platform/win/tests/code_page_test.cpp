@@ -20,7 +20,8 @@ struct Wide_result {
     std::u16string text;
 };
 
-Wide_result to_wide(UINT code_page, DWORD flags, std::string_view bytes) {
+Wide_result to_wide(UINT code_page, DWORD flags, std::string_view bytes)
+{
     win::SetLastError(0);
     const int length = static_cast<int>(bytes.size());
     const int needed = win::MultiByteToWideChar(code_page, flags, bytes.data(), length, nullptr, 0);
@@ -36,25 +37,27 @@ struct Narrow_result {
     std::string text;
 };
 
-Narrow_result to_narrow(UINT code_page, std::u16string_view units, const char* default_char = nullptr) {
+Narrow_result to_narrow(UINT code_page, std::u16string_view units, const char* default_char = nullptr)
+{
     const int length = static_cast<int>(units.size());
     BOOL used = -1;
     BOOL* used_out = code_page == win::CP_UTF8 ? nullptr : &used;
-    const int needed =
-        win::WideCharToMultiByte(code_page, 0, units.data(), length, nullptr, 0, default_char, used_out);
+    const int needed = win::WideCharToMultiByte(code_page, 0, units.data(), length, nullptr, 0, default_char, used_out);
     std::string out(static_cast<std::size_t>(needed), '\0');
     const int written =
         win::WideCharToMultiByte(code_page, 0, units.data(), length, out.data(), needed, default_char, used_out);
     return {written, used, out};
 }
 
-std::string bytes(std::initializer_list<unsigned> values) {
+std::string bytes(std::initializer_list<unsigned> values)
+{
     std::string out;
     for (const unsigned v : values) out.push_back(static_cast<char>(v));
     return out;
 }
 
-TEST(CodePage1252, DecodesTheRangeThatDiffersFromLatin1) {
+TEST(CodePage1252, DecodesTheRangeThatDiffersFromLatin1)
+{
     struct Row {
         unsigned byte;
         char16_t unit;
@@ -73,7 +76,8 @@ TEST(CodePage1252, DecodesTheRangeThatDiffersFromLatin1) {
 }
 
 // Every byte, the undefined five included, survives the way to UTF-16 and back without a '?'.
-TEST(CodePage1252, EveryByteRoundTrips) {
+TEST(CodePage1252, EveryByteRoundTrips)
+{
     std::string all;
     for (unsigned b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
     for (const UINT page : {win::CP_ACP, win::CP_1252}) {
@@ -86,7 +90,8 @@ TEST(CodePage1252, EveryByteRoundTrips) {
     }
 }
 
-TEST(CodePage1252, CharactersOutsideBecomeTheDefaultCharacter) {
+TEST(CodePage1252, CharactersOutsideBecomeTheDefaultCharacter)
+{
     struct Row {
         std::u16string_view units;
         std::string expected;
@@ -94,10 +99,12 @@ TEST(CodePage1252, CharactersOutsideBecomeTheDefaultCharacter) {
     };
     const Row rows[] = {
         {u"\u20AC\u0160\u0178", bytes({0x80, 0x8A, 0x9F}), false},
-        {u"\u0100", "?", true},            // Latin Extended-A beyond 1252
-        {u"\u0080", "?", true},            // a C1 control that 1252 gives a printable byte
-        {u"a\U0001F600b", "a?b", true},    // a surrogate pair is one character
-        {u"\xD800" u"b", "?b", true},      // an unpaired surrogate
+        {u"\u0100", "?", true},          // Latin Extended-A beyond 1252
+        {u"\u0080", "?", true},          // a C1 control that 1252 gives a printable byte
+        {u"a\U0001F600b", "a?b", true},  // a surrogate pair is one character
+        {u"\xD800"
+         u"b",
+         "?b", true},  // an unpaired surrogate
         {u"\u03A9\u0416", "??", true},
     };
     for (const Row& row : rows) {
@@ -109,7 +116,8 @@ TEST(CodePage1252, CharactersOutsideBecomeTheDefaultCharacter) {
     EXPECT_EQ(to_narrow(win::CP_ACP, u"x\u0100", &hash).text, "x#");
 }
 
-TEST(CodePageUtf8, DecodesWellFormedAndReplacesIllFormedSubparts) {
+TEST(CodePageUtf8, DecodesWellFormedAndReplacesIllFormedSubparts)
+{
     struct Row {
         std::string input;
         std::u16string expected;
@@ -120,13 +128,13 @@ TEST(CodePageUtf8, DecodesWellFormedAndReplacesIllFormedSubparts) {
         {bytes({0xE2, 0x82, 0xAC}), u"\u20AC"},
         {bytes({0xF0, 0x9F, 0x98, 0x80}), u"\U0001F600"},
         {bytes({0xF4, 0x8F, 0xBF, 0xBF}), u"\U0010FFFF"},
-        {bytes({0xC0, 0x80}), u"\uFFFD\uFFFD"},              // overlong NUL
-        {bytes({0xE0, 0x80, 0xAF}), u"\uFFFD\uFFFD\uFFFD"},  // overlong '/'
-        {bytes({0xED, 0xA0, 0x80}), u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+        {bytes({0xC0, 0x80}), u"\uFFFD\uFFFD"},                          // overlong NUL
+        {bytes({0xE0, 0x80, 0xAF}), u"\uFFFD\uFFFD\uFFFD"},              // overlong '/'
+        {bytes({0xED, 0xA0, 0x80}), u"\uFFFD\uFFFD\uFFFD"},              // an encoded surrogate
         {bytes({0xF4, 0x90, 0x80, 0x80}), u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {bytes({0xE2, 0x82}), u"\uFFFD"},                    // cut short by the end: one subpart
+        {bytes({0xE2, 0x82}), u"\uFFFD"},                                // cut short by the end: one subpart
         {bytes({0xE2, 0x82, 0x41}), u"\uFFFDA"},
-        {bytes({0x41, 0xE9, 0x42}), u"A\uFFFDB"},            // a 1252 byte inside UTF-8
+        {bytes({0x41, 0xE9, 0x42}), u"A\uFFFDB"},  // a 1252 byte inside UTF-8
         {bytes({0x80}), u"\uFFFD"},
         {bytes({0xFF, 0xFE}), u"\uFFFD\uFFFD"},
     };
@@ -145,7 +153,8 @@ TEST(CodePageUtf8, DecodesWellFormedAndReplacesIllFormedSubparts) {
     }
 }
 
-TEST(CodePageUtf8, EncodesPairsAndReplacesUnpairedSurrogates) {
+TEST(CodePageUtf8, EncodesPairsAndReplacesUnpairedSurrogates)
+{
     struct Row {
         std::u16string units;
         std::string expected;
@@ -166,14 +175,14 @@ TEST(CodePageUtf8, EncodesPairsAndReplacesUnpairedSurrogates) {
         EXPECT_EQ(r.count, static_cast<int>(row.expected.size()));
         win::SetLastError(0);
         const int strict = win::WideCharToMultiByte(win::CP_UTF8, win::WC_ERR_INVALID_CHARS, row.units.data(),
-                                                    static_cast<int>(row.units.size()), nullptr, 0, nullptr,
-                                                    nullptr);
+                                                    static_cast<int>(row.units.size()), nullptr, 0, nullptr, nullptr);
         EXPECT_EQ(strict, row.unpaired ? 0 : r.count);
         EXPECT_EQ(win::GetLastError(), row.unpaired ? win::ERROR_NO_UNICODE_TRANSLATION : win::ERROR_SUCCESS);
     }
 }
 
-TEST(CodePage, TerminatedSourceCountsItsTerminatorAndBuffersAreChecked) {
+TEST(CodePage, TerminatedSourceCountsItsTerminatorAndBuffersAreChecked)
+{
     std::array<char16_t, 8> wide{};
     wide.fill(u'x');
     EXPECT_EQ(win::MultiByteToWideChar(win::CP_ACP, 0, "abc", -1, nullptr, 0), 4);
@@ -196,7 +205,8 @@ TEST(CodePage, TerminatedSourceCountsItsTerminatorAndBuffersAreChecked) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_INSUFFICIENT_BUFFER);
 }
 
-TEST(CodePage, RefusesBadArguments) {
+TEST(CodePage, RefusesBadArguments)
+{
     std::array<char16_t, 4> wide{};
     std::array<char, 4> narrow{};
     BOOL used = win::FALSE;

@@ -172,18 +172,18 @@ TEST_F(Display_test, MalformedSettingsFailEveryCallAndAreNeverOverwritten)
 {
     const std::string good_adapter = "adapter \\\\.\\DISPLAY1\nflags 5\nrect 0 0 10 10\n";
     const std::vector<std::string> bad = {
-        "flags 5\n",                                          // a field before any adapter
-        good_adapter + "colour red\n",                        // unknown keyword
-        good_adapter + "flags\n",                             // no value
-        good_adapter + "flags five\n",                        // not a number
-        good_adapter + "rect 10 0 0 10\n",                    // right left of left
-        good_adapter + "rect 0 0 10\n",                       // three numbers
-        good_adapter + "gamma 0000\n",                        // a ramp far too short
-        good_adapter + "monitor M\nrect 0 0 1 1\n",           // a rectangle for a monitor
-        good_adapter + "adapter \\\\.\\display1\n",           // the same adapter twice
-        "adapter " + std::string(32, 'A') + "\n",             // a name longer than 31 characters
+        "flags 5\n",                                              // a field before any adapter
+        good_adapter + "colour red\n",                            // unknown keyword
+        good_adapter + "flags\n",                                 // no value
+        good_adapter + "flags five\n",                            // not a number
+        good_adapter + "rect 10 0 0 10\n",                        // right left of left
+        good_adapter + "rect 0 0 10\n",                           // three numbers
+        good_adapter + "gamma 0000\n",                            // a ramp far too short
+        good_adapter + "monitor M\nrect 0 0 1 1\n",               // a rectangle for a monitor
+        good_adapter + "adapter \\\\.\\display1\n",               // the same adapter twice
+        "adapter " + std::string(32, 'A') + "\n",                 // a name longer than 31 characters
         good_adapter + "string " + std::string(128, 'x') + "\n",  // a text longer than 127
-        good_adapter + "id \xFF\xFE\n",                       // not UTF-8
+        good_adapter + "id \xFF\xFE\n",                           // not UTF-8
     };
     for (const auto& text : bad) {
         SCOPED_TRACE(text);
@@ -231,8 +231,8 @@ TEST_F(Display_test, MonitorFromRectTakesTheLargestOverlapOrTheFlagsRule)
         const char16_t* expected;  // null: no monitor
     };
     const Case cases[] = {
-        {{1800, 10, 2100, 20}, win::MONITOR_DEFAULTTONULL, u"\\\\.\\DISPLAY2"},   // more on the second
-        {{1800, 10, 1950, 20}, win::MONITOR_DEFAULTTONULL, u"\\\\.\\DISPLAY1"},   // more on the first
+        {{1800, 10, 2100, 20}, win::MONITOR_DEFAULTTONULL, u"\\\\.\\DISPLAY2"},    // more on the second
+        {{1800, 10, 1950, 20}, win::MONITOR_DEFAULTTONULL, u"\\\\.\\DISPLAY1"},    // more on the first
         {{5000, 0, 5100, 10}, win::MONITOR_DEFAULTTONEAREST, u"\\\\.\\DISPLAY2"},  // right of both
         {{-900, 0, -800, 10}, win::MONITOR_DEFAULTTONEAREST, u"\\\\.\\DISPLAY1"},  // left of both
         {{5000, 0, 5100, 10}, win::MONITOR_DEFAULTTOPRIMARY, u"\\\\.\\DISPLAY1"},
@@ -360,10 +360,10 @@ TEST_F(Display_test, AssociatedProfilesAreWhatTheDisplayUses)
     const std::u16string colour = windows_path(colour_folder());
     // By name, by a path into the colour folder (any case), never from elsewhere.
     EXPECT_TRUE(win::AssociateColorProfileWithDeviceW(nullptr, u"first.icm", u"MONITOR\\AAA0001\\0000"));
-    EXPECT_TRUE(win::AssociateColorProfileWithDeviceW(nullptr, (colour + u"\\SECOND.ICC").c_str(),
-                                                      u"monitor\\aaa0001\\0000"));
-    EXPECT_FALSE(win::AssociateColorProfileWithDeviceW(
-        nullptr, windows_path(fs::path(root_) / "first.icm").c_str(), u"MONITOR\\BBB0002\\0000"));
+    EXPECT_TRUE(
+        win::AssociateColorProfileWithDeviceW(nullptr, (colour + u"\\SECOND.ICC").c_str(), u"monitor\\aaa0001\\0000"));
+    EXPECT_FALSE(win::AssociateColorProfileWithDeviceW(nullptr, windows_path(fs::path(root_) / "first.icm").c_str(),
+                                                       u"MONITOR\\BBB0002\\0000"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(win::AssociateColorProfileWithDeviceW(nullptr, u"missing.icm", u"MONITOR\\BBB0002\\0000"));
     EXPECT_FALSE(win::AssociateColorProfileWithDeviceW(nullptr, u"first.icm", u"MONITOR\\NONE\\0000"));
@@ -474,7 +474,8 @@ TEST(System_directory, SettingOrTheFolderOfTheStandIns)
     {
         Scoped_env setting("LUMORA_SYSTEM_DIR", "/opt/lumora/system/");
         char16_t folder[260] = {};
-        EXPECT_EQ(win::GetSystemDirectoryW(nullptr, 0), win::detail::windows_from_posix("/opt/lumora/system").size() + 1);
+        EXPECT_EQ(win::GetSystemDirectoryW(nullptr, 0),
+                  win::detail::windows_from_posix("/opt/lumora/system").size() + 1);
         const win::UINT length = win::GetSystemDirectoryW(folder, 260);
         EXPECT_EQ(std::u16string(folder, length), win::detail::windows_from_posix("/opt/lumora/system"));
     }

@@ -52,11 +52,16 @@ TEST_F(Files_test, DispositionsSetTheLastErrorsWindowsSets)
         DWORD last_error;
     };
     const Case cases[] = {
-        {CREATE_NEW, true, false, ERROR_FILE_EXISTS},  {CREATE_NEW, false, true, 0},
-        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS}, {CREATE_ALWAYS, false, true, 0},
-        {OPEN_EXISTING, true, true, 0},                {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
-        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS}, {OPEN_ALWAYS, false, true, 0},
-        {TRUNCATE_EXISTING, true, true, 0},            {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
+        {CREATE_NEW, true, false, ERROR_FILE_EXISTS},
+        {CREATE_NEW, false, true, 0},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
+        {CREATE_ALWAYS, false, true, 0},
+        {OPEN_EXISTING, true, true, 0},
+        {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS},
+        {OPEN_ALWAYS, false, true, 0},
+        {TRUNCATE_EXISTING, true, true, 0},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) {
         fs::remove(drive_ / "f.bin");
@@ -118,7 +123,8 @@ TEST_F(Files_test, OpenRefusalsNameTheirCause)
 TEST_F(Files_test, PathsAcceptBothSeparatorsAndAnyCase)
 {
     drive_.write("Data/Sub/File.TXT", "content");
-    const char16_t* spellings[] = {u"T:\\Data\\Sub\\File.TXT", u"t:/data/sub/file.txt", u"T:\\DATA\\.\\x\\..\\SUB\\file.Txt"};
+    const char16_t* spellings[] = {u"T:\\Data\\Sub\\File.TXT", u"t:/data/sub/file.txt",
+                                   u"T:\\DATA\\.\\x\\..\\SUB\\file.Txt"};
     for (const char16_t* path : spellings) {
         HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -336,8 +342,12 @@ TEST_F(Files_test, FullPathsAreMadeAsText)
         const char16_t* full;
     };
     const Case cases[] = {
-        {u"T:\\a\\..\\b", u"T:\\b"},        {u"T:/a/./b/", u"T:\\a\\b\\"},   {u"x.txt", u"T:\\cwd\\x.txt"},
-        {u"..\\..\\..\\y", u"T:\\y"},        {u"T:z", u"T:\\cwd\\z"},         {u"D:z", u"D:\\z"},
+        {u"T:\\a\\..\\b", u"T:\\b"},
+        {u"T:/a/./b/", u"T:\\a\\b\\"},
+        {u"x.txt", u"T:\\cwd\\x.txt"},
+        {u"..\\..\\..\\y", u"T:\\y"},
+        {u"T:z", u"T:\\cwd\\z"},
+        {u"D:z", u"D:\\z"},
         {u"\\\\srv\\share\\a\\..\\b", u"\\\\srv\\share\\b"},
     };
     for (const Case& c : cases) {
@@ -397,12 +407,24 @@ TEST_F(Files_test, FileTimesByHandleAndListing)
 TEST(Files_errno, ErrnoValuesBecomeTheWindowsErrorsOfTheSameFailure)
 {
     const std::pair<int, DWORD> cases[] = {
-        {0, ERROR_SUCCESS},          {ENOENT, ERROR_FILE_NOT_FOUND},     {ENOTDIR, ERROR_PATH_NOT_FOUND},
-        {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED},     {EISDIR, ERROR_ACCESS_DENIED},
-        {EEXIST, ERROR_ALREADY_EXISTS}, {ENOSPC, ERROR_DISK_FULL},       {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
-        {EXDEV, ERROR_NOT_SAME_DEVICE}, {ENOTEMPTY, ERROR_DIR_NOT_EMPTY}, {EROFS, ERROR_WRITE_PROTECT},
-        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}, {EBADF, ERROR_INVALID_HANDLE}, {EBUSY, ERROR_SHARING_VIOLATION},
-        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EINVAL, ERROR_INVALID_PARAMETER}, {12345, ERROR_GEN_FAILURE},
+        {0, ERROR_SUCCESS},
+        {ENOENT, ERROR_FILE_NOT_FOUND},
+        {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED},
+        {EPERM, ERROR_ACCESS_DENIED},
+        {EISDIR, ERROR_ACCESS_DENIED},
+        {EEXIST, ERROR_ALREADY_EXISTS},
+        {ENOSPC, ERROR_DISK_FULL},
+        {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {EXDEV, ERROR_NOT_SAME_DEVICE},
+        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {EROFS, ERROR_WRITE_PROTECT},
+        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+        {EBADF, ERROR_INVALID_HANDLE},
+        {EBUSY, ERROR_SHARING_VIOLATION},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+        {EINVAL, ERROR_INVALID_PARAMETER},
+        {12345, ERROR_GEN_FAILURE},
     };
     for (const auto& [error, expected] : cases) {
         EXPECT_EQ(win32_error_from_errno(error), expected) << error;

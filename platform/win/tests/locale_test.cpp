@@ -16,14 +16,17 @@ using win::LCID;
 // Pins the three variables the user's locale comes from.
 struct Locale_env {
     Locale_env(const char* lumora, const char* lc_all, const char* lang)
-        : lumora_(env("LUMORA_LCID", lumora)), lc_all_(env("LC_ALL", lc_all)), lang_(env("LANG", lang)) {}
+        : lumora_(env("LUMORA_LCID", lumora)), lc_all_(env("LC_ALL", lc_all)), lang_(env("LANG", lang))
+    {
+    }
     static Scoped_env env(const char* name, const char* value) { return Scoped_env(name, value); }
     Scoped_env lumora_;
     Scoped_env lc_all_;
     Scoped_env lang_;
 };
 
-TEST(UserLocale, FromTheEnvironment) {
+TEST(UserLocale, FromTheEnvironment)
+{
     struct Row {
         const char* lumora;
         const char* lc_all;
@@ -38,8 +41,8 @@ TEST(UserLocale, FromTheEnvironment) {
         {nullptr, "C", "de_DE", 1033},
         {nullptr, "POSIX", nullptr, 1033},
         {nullptr, nullptr, "C.UTF-8", 1033},
-        {nullptr, nullptr, "de", 1031},                 // a language alone: its main locale
-        {nullptr, nullptr, "de_BE.UTF-8", 1031},        // a territory we do not know
+        {nullptr, nullptr, "de", 1031},           // a language alone: its main locale
+        {nullptr, nullptr, "de_BE.UTF-8", 1031},  // a territory we do not know
         {nullptr, nullptr, "pt", 1046},
         {nullptr, nullptr, "es", 3082},
         {nullptr, nullptr, "zh", 2052},
@@ -64,7 +67,8 @@ TEST(UserLocale, FromTheEnvironment) {
     }
 }
 
-std::u16string info(LCID locale, DWORD type) {
+std::u16string info(LCID locale, DWORD type)
+{
     std::array<char16_t, 80> buffer{};
     const int n = win::GetLocaleInfoW(locale, type, buffer.data(), static_cast<int>(buffer.size()));
     return n > 0 ? std::u16string(buffer.data(), static_cast<std::size_t>(n - 1)) : u"<failed>";
@@ -90,7 +94,8 @@ const Locale_row kLocaleRows[] = {
 
 // Each locale is reachable from LANG, has its abbreviation, and its language's default sub-language
 // resolves too (the language-module search tries it second).
-TEST(LocaleInfo, EveryLocaleFromLangToAbbreviation) {
+TEST(LocaleInfo, EveryLocaleFromLangToAbbreviation)
+{
     for (const Locale_row& row : kLocaleRows) {
         const std::string lang = std::string(row.posix) + ".UTF-8";
         const Locale_env env(nullptr, nullptr, lang.c_str());
@@ -104,7 +109,8 @@ TEST(LocaleInfo, EveryLocaleFromLangToAbbreviation) {
     EXPECT_EQ(info(0x40A, win::LOCALE_SABBREVLANGNAME), u"ESP");
 }
 
-TEST(LocaleInfo, ValuesOfALocale) {
+TEST(LocaleInfo, ValuesOfALocale)
+{
     struct Row {
         LCID locale;
         DWORD type;
@@ -145,7 +151,8 @@ TEST(LocaleInfo, ValuesOfALocale) {
     }
 }
 
-TEST(LocaleInfo, DefaultLocalesResolveToTheUsers) {
+TEST(LocaleInfo, DefaultLocalesResolveToTheUsers)
+{
     struct Row {
         const char* lumora;
         std::u16string_view expected;
@@ -160,7 +167,8 @@ TEST(LocaleInfo, DefaultLocalesResolveToTheUsers) {
     }
 }
 
-TEST(LocaleInfo, SizesNumbersAndErrors) {
+TEST(LocaleInfo, SizesNumbersAndErrors)
+{
     std::array<char16_t, 8> buffer{};
     EXPECT_EQ(win::GetLocaleInfoW(1031, win::LOCALE_SABBREVLANGNAME, nullptr, 0), 4);
     EXPECT_EQ(win::GetLocaleInfoW(1031, win::LOCALE_SABBREVLANGNAME, buffer.data(), 4), 4);
@@ -176,8 +184,7 @@ TEST(LocaleInfo, SizesNumbersAndErrors) {
     EXPECT_EQ(error_of(win::GetLocaleInfoW(1031, 0x7777, buffer.data(), 8)), win::ERROR_INVALID_FLAGS);
     EXPECT_EQ(error_of(win::GetLocaleInfoW(1031, win::LOCALE_SABBREVLANGNAME, nullptr, 8)),
               win::ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(error_of(win::GetLocaleInfoW(1031, win::LOCALE_SDECIMAL | win::LOCALE_RETURN_NUMBER,
-                                           buffer.data(), 8)),
+    EXPECT_EQ(error_of(win::GetLocaleInfoW(1031, win::LOCALE_SDECIMAL | win::LOCALE_RETURN_NUMBER, buffer.data(), 8)),
               win::ERROR_INVALID_FLAGS);
 
     const auto number = [](LCID locale, DWORD type) {
@@ -192,36 +199,42 @@ TEST(LocaleInfo, SizesNumbersAndErrors) {
     EXPECT_EQ(number(1038, win::LOCALE_ICOUNTRY), 36u);
 }
 
-TEST(LocaleInfo, AnsiFormGivesBytesIn1252) {
+TEST(LocaleInfo, AnsiFormGivesBytesIn1252)
+{
     std::array<char, 16> buffer{};
     EXPECT_EQ(win::GetLocaleInfoA(1036, win::LOCALE_SNATIVELANGNAME, buffer.data(), 16), 9);
-    EXPECT_EQ(std::string(buffer.data()), "fran\xE7" "ais");
+    EXPECT_EQ(std::string(buffer.data()),
+              "fran\xE7"
+              "ais");
     EXPECT_EQ(win::GetLocaleInfoA(1041, win::LOCALE_SNATIVELANGNAME, buffer.data(), 16), 4);
     EXPECT_EQ(std::string(buffer.data()), "???");
     EXPECT_EQ(win::GetLocaleInfoA(1031, win::LOCALE_IMEASURE | win::LOCALE_RETURN_NUMBER, nullptr, 0), 4);
 }
 
-std::u16string date_text(LCID locale, DWORD flags, const win::SYSTEMTIME& t, const char16_t* format = nullptr) {
+std::u16string date_text(LCID locale, DWORD flags, const win::SYSTEMTIME& t, const char16_t* format = nullptr)
+{
     std::array<char16_t, 64> buffer{};
     const int n = win::GetDateFormatW(locale, flags, &t, format, buffer.data(), 64);
     return n > 0 ? std::u16string(buffer.data(), static_cast<std::size_t>(n - 1)) : u"<failed>";
 }
 
-std::u16string time_text(LCID locale, DWORD flags, const win::SYSTEMTIME& t, const char16_t* format = nullptr) {
+std::u16string time_text(LCID locale, DWORD flags, const win::SYSTEMTIME& t, const char16_t* format = nullptr)
+{
     std::array<char16_t, 64> buffer{};
     const int n = win::GetTimeFormatW(locale, flags, &t, format, buffer.data(), 64);
     return n > 0 ? std::u16string(buffer.data(), static_cast<std::size_t>(n - 1)) : u"<failed>";
 }
 
-TEST(DateTimeFormat, ShortDatesOfTheLocales) {
+TEST(DateTimeFormat, ShortDatesOfTheLocales)
+{
     const win::SYSTEMTIME date = at(2019, 3, 5);
     struct Row {
         LCID locale;
         std::u16string_view expected;
     };
     const Row rows[] = {
-        {1031, u"05.03.2019"}, {1033, u"3/5/2019"},   {2057, u"05/03/2019"},  {1041, u"2019/03/05"},
-        {1053, u"2019-03-05"}, {1035, u"5.3.2019"},   {1038, u"2019.03.05."}, {1043, u"5-3-2019"},
+        {1031, u"05.03.2019"}, {1033, u"3/5/2019"}, {2057, u"05/03/2019"},  {1041, u"2019/03/05"},
+        {1053, u"2019-03-05"}, {1035, u"5.3.2019"}, {1038, u"2019.03.05."}, {1043, u"5-3-2019"},
         {2060, u"05-03-19"},   {2052, u"2019/3/5"},
     };
     for (const Row& row : rows) {
@@ -231,7 +244,8 @@ TEST(DateTimeFormat, ShortDatesOfTheLocales) {
     EXPECT_EQ(date_text(1031, 0, date, u"d/M/yy y 'o''clock' yyyy"), u"5/3/19 9 o'clock 2019");
 }
 
-TEST(DateTimeFormat, TimesOfTheLocales) {
+TEST(DateTimeFormat, TimesOfTheLocales)
+{
     struct Row {
         LCID locale;
         DWORD flags;
@@ -255,7 +269,8 @@ TEST(DateTimeFormat, TimesOfTheLocales) {
     EXPECT_EQ(time_text(1033, 0, at(0, 0, 0, 15, 4, 7), u"H'h'mm t"), u"15h04 P");
 }
 
-TEST(DateTimeFormat, SizesAndErrors) {
+TEST(DateTimeFormat, SizesAndErrors)
+{
     const win::SYSTEMTIME date = at(2019, 3, 5, 9, 4, 7);
     std::array<char16_t, 16> buffer{};
     EXPECT_EQ(win::GetDateFormatW(1031, 0, &date, nullptr, nullptr, 0), 11);
@@ -276,8 +291,7 @@ TEST(DateTimeFormat, SizesAndErrors) {
     const win::SYSTEMTIME not_a_time = at(2019, 3, 5, 24, 0, 0);
     EXPECT_EQ(error_of(win::GetTimeFormatW(1031, 0, &not_a_time, nullptr, buffer.data(), 16)),
               win::ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(error_of(win::GetTimeFormatW(1031, 0x10, &date, nullptr, buffer.data(), 16)),
-              win::ERROR_INVALID_FLAGS);
+    EXPECT_EQ(error_of(win::GetTimeFormatW(1031, 0x10, &date, nullptr, buffer.data(), 16)), win::ERROR_INVALID_FLAGS);
 
     // No date or time given: now.
     EXPECT_EQ(win::GetDateFormatW(1031, 0, nullptr, nullptr, buffer.data(), 16), 11);

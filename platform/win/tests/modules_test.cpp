@@ -44,8 +44,9 @@ std::vector<HMODULE> modules_of_process()
 HMODULE libc_module()
 {
     HMODULE module = nullptr;
-    EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<const void*>(&gnu_get_libc_version), &module));
+    EXPECT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const void*>(&gnu_get_libc_version), &module));
     return module;
 }
 
@@ -56,8 +57,9 @@ TEST(Modules, TheProgramIsFoundByEveryRoute)
     const HMODULE program = GetModuleHandleW(nullptr);
     ASSERT_NE(program, nullptr);
     HMODULE by_address = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<const void*>(&function_of_the_program), &by_address));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const void*>(&function_of_the_program), &by_address));
     EXPECT_EQ(by_address, program);
     const auto list = modules_of_process();
     ASSERT_FALSE(list.empty());
@@ -104,8 +106,9 @@ TEST(Modules, LoadLibraryCountsAndExportsComeFromTheModuleItself)
 
     // Our own library depends on the C library, but its exports are not ours.
     HMODULE own = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<const void*>(&LoadLibraryW), &own));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const void*>(&LoadLibraryW), &own));
     EXPECT_NE(own, libc);
     EXPECT_EQ(GetProcAddress(own, "gnu_get_libc_version"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
@@ -147,9 +150,9 @@ TEST(Modules, LoadLibraryRefusesWhatItMustNotLoad)
         std::u16string path;
         DWORD error;
     } cases[] = {
-        {u"libc.so.6", ERROR_MOD_NOT_FOUND},                                  // bare name: never searched
-        {u"lib\\libc.so.6", ERROR_MOD_NOT_FOUND},                             // relative
-        {u"C:libc.so.6", ERROR_MOD_NOT_FOUND},                                // relative to a drive's folder
+        {u"libc.so.6", ERROR_MOD_NOT_FOUND},       // bare name: never searched
+        {u"lib\\libc.so.6", ERROR_MOD_NOT_FOUND},  // relative
+        {u"C:libc.so.6", ERROR_MOD_NOT_FOUND},     // relative to a drive's folder
         {windows_folder + u"\\missing.so", ERROR_MOD_NOT_FOUND},
         {windows_folder + u"\\not-a-library.so", ERROR_BAD_EXE_FORMAT},
         {u"\\\\server\\share\\x.so", ERROR_BAD_NETPATH},

@@ -104,13 +104,13 @@ TEST_F(Registry_test, KeysAreFoundWithoutRegardToCaseAndKeepTheirSpelling)
 {
     DWORD disposition = 0;
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", REG_OPTION_NON_VOLATILE, KEY_READ,
-                              &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vrk\\K.E.L.M.", REG_OPTION_NON_VOLATILE, KEY_READ, &key,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\VRK\\k.e.l.m.\\", REG_OPTION_NON_VOLATILE, KEY_READ,
-                              &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\VRK\\k.e.l.m.\\", REG_OPTION_NON_VOLATILE, KEY_READ, &key,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
@@ -157,8 +157,7 @@ TEST_F(Registry_test, SubkeyPathsAreChecked)
     };
     for (const Case& c : cases) {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, c.path.c_str(), REG_OPTION_NON_VOLATILE, KEY_READ, &key,
-                                  nullptr),
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, c.path.c_str(), REG_OPTION_NON_VOLATILE, KEY_READ, &key, nullptr),
                   c.status);
         RegCloseKey(key);
     }

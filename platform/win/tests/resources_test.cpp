@@ -97,7 +97,9 @@ TEST(LoadString, AnsiFormIsWindows1252)
 {
     char buffer[64];
     ASSERT_EQ(LoadStringA(nullptr, 17, buffer, sizeof buffer), 16);
-    EXPECT_STREQ(buffer, "Gr\xFC\xDF" "e aus \x80 Land");
+    EXPECT_STREQ(buffer,
+                 "Gr\xFC\xDF"
+                 "e aus \x80 Land");
     ASSERT_EQ(LoadStringA(nullptr, 17, buffer, 5), 4);
     EXPECT_STREQ(buffer, "Gr\xFC\xDF");
     EXPECT_EQ(LoadStringA(nullptr, 4, buffer, sizeof buffer), 0);
@@ -157,8 +159,9 @@ TEST(FindResource, ErrorsNameWhatIsMissing)
 
     // The stand-in library has no resources of its own.
     HMODULE library = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<const void*>(&FindResourceA), &library));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const void*>(&FindResourceA), &library));
     EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(126), "STAMP"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
 

@@ -107,8 +107,8 @@ TEST_F(Security_paths, ListsComeFromPermissionsUntilSetAndAreForgottenWithTheFol
 {
     ACL* dacl = nullptr;
     void* descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(u"T:\\shared", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    &dacl, nullptr, &descriptor),
+    ASSERT_EQ(GetNamedSecurityInfoW(u"T:\\shared", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &descriptor),
               ERROR_SUCCESS);
     ASSERT_NE(dacl, nullptr);
     EXPECT_EQ(dacl->AceCount, 3);  // Administrators, Users, Everyone (others may read)
@@ -126,8 +126,8 @@ TEST_F(Security_paths, ListsComeFromPermissionsUntilSetAndAreForgottenWithTheFol
         ASSERT_TRUE(GetAce(dacl, i, &entry));
         ASSERT_TRUE(AddAce(grown, ACL_REVISION, MAXDWORD, entry, static_cast<ACE_HEADER*>(entry)->AceSize));
     }
-    ASSERT_TRUE(AddAccessAllowedAceEx(grown, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, 0x1301BF,
-                                      everyone.sid));
+    ASSERT_TRUE(
+        AddAccessAllowedAceEx(grown, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, 0x1301BF, everyone.sid));
     LocalFree(descriptor);
     {
         Scoped_env mirror("LUMORA_SECURITY_MIRROR", "1");
@@ -139,15 +139,15 @@ TEST_F(Security_paths, ListsComeFromPermissionsUntilSetAndAreForgottenWithTheFol
     ASSERT_EQ(stat((root_ + "/shared").c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IWOTH, 0u);
 
-    ASSERT_EQ(GetNamedSecurityInfoW(u"T:\\shared", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    &dacl, nullptr, &descriptor),
+    ASSERT_EQ(GetNamedSecurityInfoW(u"T:\\shared", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &descriptor),
               ERROR_SUCCESS);
     EXPECT_EQ(dacl->AceCount, 4);
     EXPECT_EQ(std::memcmp(dacl, grown, dacl->AclSize), 0);
     LocalFree(descriptor);
 
-    EXPECT_EQ(GetNamedSecurityInfoW(u"T:\\missing", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    &dacl, nullptr, &descriptor),
+    EXPECT_EQ(GetNamedSecurityInfoW(u"T:\\missing", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &descriptor),
               ERROR_FILE_NOT_FOUND);
 }
 
@@ -191,7 +191,9 @@ TEST(Network, ComputerNameIsTheHostsFirstLabelInUpperCaseCutTo15)
         {"exactly15chars1.lan", u"EXACTLY15CHARS1"},
         {"sixteen-letters1.lan", u"SIXTEEN-LETTERS"},
         {"a-very-long-host-name-without-dots", u"A-VERY-LONG-HOS"},
-        {"r\xc3\xa4" "chner.local", u"R\u00c4CHNER"},  // upper case by the system's tables, not ASCII only
+        {"r\xc3\xa4"
+         "chner.local",
+         u"R\u00c4CHNER"},  // upper case by the system's tables, not ASCII only
         {".starts-with-a-dot", u""},
         {"", u""},
         {"bad\xff", u""},  // not UTF-8
@@ -254,7 +256,8 @@ TEST(Network, ComputerNameAndFakeTables)
 
     std::vector<std::max_align_t> storage(1);
     size = 8;
-    EXPECT_EQ(WNetGetUniversalNameW(u"z:\\in\\x.pdf", UNIVERSAL_NAME_INFO_LEVEL, storage.data(), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(WNetGetUniversalNameW(u"z:\\in\\x.pdf", UNIVERSAL_NAME_INFO_LEVEL, storage.data(), &size),
+              ERROR_MORE_DATA);
     storage.resize(size / sizeof(std::max_align_t) + 1);
     ASSERT_EQ(WNetGetUniversalNameW(u"z:\\in\\x.pdf", UNIVERSAL_NAME_INFO_LEVEL, storage.data(), &size), NERR_Success);
     EXPECT_EQ(std::u16string(reinterpret_cast<UNIVERSAL_NAME_INFOW*>(storage.data())->lpUniversalName),

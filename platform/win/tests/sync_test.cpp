@@ -44,8 +44,8 @@ private:
 template <class Body>
 HANDLE start_thread(Body* body, DWORD flags = 0)
 {
-    return CreateThread(nullptr, 0, [](void* raw) -> DWORD { return (*static_cast<Body*>(raw))(); }, body, flags,
-                        nullptr);
+    return CreateThread(
+        nullptr, 0, [](void* raw) -> DWORD { return (*static_cast<Body*>(raw))(); }, body, flags, nullptr);
 }
 
 TEST(Sync, EventPingPongBetweenTwoThreads)
@@ -317,8 +317,8 @@ TEST(Sync, SuspendedThreadRunsOnlyAfterResume)
     };
     DWORD id = 0;
     Handle thread(CreateThread(
-        nullptr, 0, [](void* raw) -> DWORD { return (*static_cast<decltype(body)*>(raw))(); }, &body,
-        CREATE_SUSPENDED, &id));
+        nullptr, 0, [](void* raw) -> DWORD { return (*static_cast<decltype(body)*>(raw))(); }, &body, CREATE_SUSPENDED,
+        &id));
     ASSERT_NE(thread.get(), nullptr);
     EXPECT_NE(id, 0U);
     EXPECT_NE(id, GetCurrentThreadId());
@@ -359,8 +359,8 @@ TEST(Sync, DuplicateHandleOutlivesTheOriginal)
 {
     HANDLE original = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE copy = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_TRUE(CloseHandle(original));
     EXPECT_FALSE(SetEvent(original));
     EXPECT_TRUE(SetEvent(copy));
@@ -375,7 +375,9 @@ TEST(Sync, ThreadNameFollowsTheDebuggerConvention)
     std::string seen;
     auto body = [&]() -> DWORD {
         // "Prüfung" in Windows-1252, then more than the 15 bytes the system keeps.
-        const char name[] = "Pr\xFC" "fung des Tiles";
+        const char name[] =
+            "Pr\xFC"
+            "fung des Tiles";
         const ULONG_PTR arguments[4] = {THREAD_NAME_INFO_TYPE, reinterpret_cast<ULONG_PTR>(name), 0xFFFFFFFF, 0};
         RaiseException(MS_VC_THREAD_NAME_EXCEPTION, 0, 4, arguments);
         char buffer[32] = {};
@@ -385,7 +387,9 @@ TEST(Sync, ThreadNameFollowsTheDebuggerConvention)
     };
     Handle thread(start_thread(&body));
     ASSERT_EQ(WaitForSingleObject(thread.get(), bound), WAIT_OBJECT_0);
-    EXPECT_EQ(seen, "Pr\xC3\xBC" "fung des Ti");  // UTF-8, 15 bytes
+    EXPECT_EQ(seen,
+              "Pr\xC3\xBC"
+              "fung des Ti");  // UTF-8, 15 bytes
 }
 
 TEST(Sync, InterlockedCountersWrapLikeWindows)

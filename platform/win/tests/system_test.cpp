@@ -22,7 +22,9 @@ using text_test::narrow;
 
 TEST(System, UserNameFromTheSettingWithWindowsSizes)
 {
-    Scoped_env user("LUMORA_USER_NAME", "pr\xC3\xBC" "fer");  // UTF-8 in the environment
+    Scoped_env user("LUMORA_USER_NAME",
+                    "pr\xC3\xBC"
+                    "fer");  // UTF-8 in the environment
     DWORD size = 0;
     SetLastError(0);
     EXPECT_FALSE(GetUserNameW(nullptr, &size));
@@ -55,15 +57,13 @@ TEST(System, VersionWordFromTheSetting)
         const char* setting;
         DWORD version;
     } cases[] = {
-        {nullptr, 0x0A280105},        // 5.1, build 2600
-        {"5.0.2195", 0x08930005},     // Windows 2000
-        {"6.1.7601", 0x1DB10106},
-        {"10.0", 0x0000000A},
-        {"5.1.2600.1", 0x0A280105},   // four parts: not understood, the default stays
-        {"5", 0x0A280105},
-        {"5.x", 0x0A280105},
-        {"256.0", 0x0A280105},        // major beyond a byte
-        {"6.2.40000", 0x0A280105},    // build beyond 15 bits
+        {nullptr, 0x0A280105},     // 5.1, build 2600
+        {"5.0.2195", 0x08930005},  // Windows 2000
+        {"6.1.7601", 0x1DB10106},   {"10.0", 0x0000000A},
+        {"5.1.2600.1", 0x0A280105},  // four parts: not understood, the default stays
+        {"5", 0x0A280105},          {"5.x", 0x0A280105},
+        {"256.0", 0x0A280105},      // major beyond a byte
+        {"6.2.40000", 0x0A280105},  // build beyond 15 bits
         {"", 0x0A280105},
     };
     for (const auto& c : cases) {
@@ -90,9 +90,9 @@ TEST(System, ProcessorInformation)
 TEST(System, SystemMessagesAreAllocatedAndEndWithCrLf)
 {
     char16_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        ERROR_FILE_NOT_FOUND, LANG_USER_DEFAULT, &text);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       ERROR_FILE_NOT_FOUND, LANG_USER_DEFAULT, &text);
     ASSERT_NE(text, nullptr);
     const std::u16string message(text, length);
     EXPECT_EQ(message, u"The system cannot find the file specified.\r\n");
@@ -160,11 +160,11 @@ TEST(System, InternetErrorsHaveTextsInEnglishAndGerman)
     EXPECT_EQ(system_text(ERROR_INTERNET_CANNOT_CONNECT, german),
               u"Es konnte keine Verbindung mit dem Server hergestellt werden.");
 
-    const Scoped_env swiss("LUMORA_LCID", "2055");   // de-CH: German
+    const Scoped_env swiss("LUMORA_LCID", "2055");  // de-CH: German
     EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, LANG_USER_DEFAULT), system_text(ERROR_INTERNET_TIMEOUT, german));
     EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, LANG_NEUTRAL), system_text(ERROR_INTERNET_TIMEOUT, german));
     EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, english), u"The operation timed out.");
-    const Scoped_env french("LUMORA_LCID", "1036");   // no French texts: English
+    const Scoped_env french("LUMORA_LCID", "1036");  // no French texts: English
     EXPECT_EQ(system_text(ERROR_INTERNET_TIMEOUT, LANG_USER_DEFAULT), u"The operation timed out.");
 }
 
@@ -200,7 +200,7 @@ TEST(Shell, FoldersComeFromTheirSettings)
         {nullptr, E_FAIL, u""},
         {"", E_FAIL, u""},
         {"/srv/windows/", S_OK, u"C:\\srv\\windows"},  // a POSIX folder, shown in Windows form
-        {"D:\\Windows\\", S_OK, u"D:\\Windows"},      // a Windows path, taken as it is
+        {"D:\\Windows\\", S_OK, u"D:\\Windows"},       // a Windows path, taken as it is
         {"E:\\", S_OK, u"E:\\"},                       // a root keeps its separator
     };
     for (const auto& c : cases) {

@@ -19,26 +19,33 @@ using win::WORD;
 constexpr std::uint64_t kTicksPerHour = 36'000'000'000;
 constexpr std::uint64_t kUnixEpoch = 116'444'736'000'000'000;
 
-FILETIME file_time(std::uint64_t value) {
+FILETIME file_time(std::uint64_t value)
+{
     return {static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
 }
 
-std::uint64_t value_of(const FILETIME& f) { return (std::uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime; }
+std::uint64_t value_of(const FILETIME& f)
+{
+    return (std::uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime;
+}
 
-std::uint64_t ticks(const SYSTEMTIME& t) {
+std::uint64_t ticks(const SYSTEMTIME& t)
+{
     FILETIME f{};
     EXPECT_EQ(win::SystemTimeToFileTime(&t, &f), win::TRUE);
     return value_of(f);
 }
 
-std::string text(const SYSTEMTIME& t) {
+std::string text(const SYSTEMTIME& t)
+{
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u.%03u dow %u", t.wYear, t.wMonth, t.wDay,
                   t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, t.wDayOfWeek);
     return buffer;
 }
 
-TEST(FileTime, CalendarRows) {
+TEST(FileTime, CalendarRows)
+{
     struct Row {
         std::uint64_t value;
         const char* expected;
@@ -48,7 +55,7 @@ TEST(FileTime, CalendarRows) {
         {kUnixEpoch, "1970-01-01 00:00:00.000 dow 4"},
         {kUnixEpoch + 1'234'567, "1970-01-01 00:00:00.123 dow 4"},  // below a millisecond is dropped
         {94'404'960'000'000'000, "1900-02-28 00:00:00.000 dow 3"},
-        {94'405'824'000'000'000, "1900-03-01 00:00:00.000 dow 4"},  // 1900 is no leap year
+        {94'405'824'000'000'000, "1900-03-01 00:00:00.000 dow 4"},   // 1900 is no leap year
         {125'962'560'000'000'000, "2000-02-29 00:00:00.000 dow 2"},  // 2000 is one
         {157'520'159'990'000'000, "2100-02-28 23:59:59.000 dow 0"},
         {157'520'160'000'000'000, "2100-03-01 00:00:00.000 dow 1"},  // 2100 is not
@@ -66,7 +73,8 @@ TEST(FileTime, CalendarRows) {
     }
 }
 
-TEST(FileTime, InvalidValuesAreRefused) {
+TEST(FileTime, InvalidValuesAreRefused)
+{
     const FILETIME too_large = file_time(0x8000000000000000);
     SYSTEMTIME untouched = at(1999, 1, 1);
     win::SetLastError(0);
@@ -75,8 +83,8 @@ TEST(FileTime, InvalidValuesAreRefused) {
     EXPECT_EQ(untouched.wYear, 1999);
 
     const SYSTEMTIME invalid[] = {
-        at(1600, 12, 31),  at(30828, 1, 1),    at(2019, 0, 1),        at(2019, 13, 1),
-        at(2019, 1, 0),    at(2019, 2, 29),    at(2100, 2, 29),       at(2019, 4, 31),
+        at(1600, 12, 31),   at(30828, 1, 1),       at(2019, 0, 1),           at(2019, 13, 1),
+        at(2019, 1, 0),     at(2019, 2, 29),       at(2100, 2, 29),          at(2019, 4, 31),
         at(2019, 1, 1, 24), at(2019, 1, 1, 0, 60), at(2019, 1, 1, 0, 0, 60), at(2019, 1, 1, 0, 0, 0, 1000),
     };
     for (const SYSTEMTIME& t : invalid) {
@@ -100,13 +108,15 @@ class LocalTime : public ::testing::Test {
 protected:
     Scoped_env tz_{"TZ", "Europe/Berlin"};
 
-    static std::uint64_t to_local(std::uint64_t utc) {
+    static std::uint64_t to_local(std::uint64_t utc)
+    {
         const FILETIME in = file_time(utc);
         FILETIME out{};
         EXPECT_EQ(win::FileTimeToLocalFileTime(&in, &out), win::TRUE);
         return value_of(out);
     }
-    static std::uint64_t to_utc(std::uint64_t local) {
+    static std::uint64_t to_utc(std::uint64_t local)
+    {
         const FILETIME in = file_time(local);
         FILETIME out{};
         EXPECT_EQ(win::LocalFileTimeToFileTime(&in, &out), win::TRUE);
@@ -114,7 +124,8 @@ protected:
     }
 };
 
-TEST_F(LocalTime, AcrossTheChanges) {
+TEST_F(LocalTime, AcrossTheChanges)
+{
     struct Row {
         SYSTEMTIME utc;
         SYSTEMTIME local;
@@ -135,7 +146,8 @@ TEST_F(LocalTime, AcrossTheChanges) {
     }
 }
 
-TEST_F(LocalTime, BackToUtcReadsRepeatedAndSkippedHoursAsStandardTime) {
+TEST_F(LocalTime, BackToUtcReadsRepeatedAndSkippedHoursAsStandardTime)
+{
     struct Row {
         SYSTEMTIME local;
         SYSTEMTIME utc;
@@ -144,7 +156,7 @@ TEST_F(LocalTime, BackToUtcReadsRepeatedAndSkippedHoursAsStandardTime) {
         {at(2019, 1, 15, 13), at(2019, 1, 15, 12)},
         {at(2019, 7, 15, 14), at(2019, 7, 15, 12)},
         {at(2019, 3, 31, 1, 59), at(2019, 3, 31, 0, 59)},
-        {at(2019, 3, 31, 2, 30), at(2019, 3, 31, 1, 30)},    // skipped: read with the offset before
+        {at(2019, 3, 31, 2, 30), at(2019, 3, 31, 1, 30)},  // skipped: read with the offset before
         {at(2019, 3, 31, 3), at(2019, 3, 31, 1)},
         {at(2019, 10, 27, 1, 59), at(2019, 10, 26, 23, 59)},
         {at(2019, 10, 27, 2, 30), at(2019, 10, 27, 1, 30)},  // repeated: the later, standard reading
@@ -158,7 +170,8 @@ TEST_F(LocalTime, BackToUtcReadsRepeatedAndSkippedHoursAsStandardTime) {
     }
 }
 
-TEST_F(LocalTime, ResultsOutsideTheRangeAreRefused) {
+TEST_F(LocalTime, ResultsOutsideTheRangeAreRefused)
+{
     FILETIME out = file_time(7);
     const FILETIME last = file_time(0x7FFFFFFFFFFFFFFF);
     win::SetLastError(0);
@@ -183,7 +196,8 @@ struct Zone_row {
     const char16_t* daylight_name;
 };
 
-SYSTEMTIME rule(int month, int week, int hour) {
+SYSTEMTIME rule(int month, int week, int hour)
+{
     SYSTEMTIME t{};
     t.wMonth = static_cast<WORD>(month);
     t.wDay = static_cast<WORD>(week);
@@ -191,14 +205,17 @@ SYSTEMTIME rule(int month, int week, int hour) {
     return t;  // Sunday
 }
 
-bool same(const SYSTEMTIME& a, const SYSTEMTIME& b) { return text(a) == text(b) && a.wYear == b.wYear; }
+bool same(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return text(a) == text(b) && a.wYear == b.wYear;
+}
 
-TEST(TimeZone, InformationOfTheCurrentZone) {
+TEST(TimeZone, InformationOfTheCurrentZone)
+{
     const Zone_row rows[] = {
         {"Europe/Berlin", win::TIME_ZONE_ID_STANDARD, -60, -60, rule(3, 5, 2), rule(10, 5, 3), u"CET", u"CEST"},
         {"America/New_York", win::TIME_ZONE_ID_STANDARD, 300, -60, rule(3, 2, 2), rule(11, 1, 2), u"EST", u"EDT"},
-        {"Australia/Sydney", win::TIME_ZONE_ID_STANDARD, -600, -60, rule(10, 1, 2), rule(4, 1, 3), u"AEST",
-         u"AEDT"},
+        {"Australia/Sydney", win::TIME_ZONE_ID_STANDARD, -600, -60, rule(10, 1, 2), rule(4, 1, 3), u"AEST", u"AEDT"},
         {"UTC", win::TIME_ZONE_ID_UNKNOWN, 0, 0, SYSTEMTIME{}, SYSTEMTIME{}, u"UTC", u"UTC"},
         {"Asia/Kolkata", win::TIME_ZONE_ID_UNKNOWN, -330, 0, SYSTEMTIME{}, SYSTEMTIME{}, u"IST", u"IST"},
     };
@@ -228,7 +245,8 @@ TEST(TimeZone, InformationOfTheCurrentZone) {
 
 // The rules GetTimeZoneInformation derives, applied by the given-zone path, agree with the C library
 // hour by hour through a year, both ways.
-TEST(TimeZone, DerivedRulesAgreeWithTheCLibrary) {
+TEST(TimeZone, DerivedRulesAgreeWithTheCLibrary)
+{
     for (const char* tz : {"Europe/Berlin", "America/New_York", "Australia/Sydney"}) {
         const Scoped_env env("TZ", tz);
         win::TIME_ZONE_INFORMATION zone{};
@@ -253,7 +271,8 @@ TEST(TimeZone, DerivedRulesAgreeWithTheCLibrary) {
     }
 }
 
-TEST(TimeZone, GivenRulesWithAbsoluteDates) {
+TEST(TimeZone, GivenRulesWithAbsoluteDates)
+{
     // Daylight time only in 2019, from 1 May 02:00 to 1 September 03:00, one hour ahead of UTC+1.
     win::TIME_ZONE_INFORMATION zone{};
     zone.Bias = -60;
@@ -271,7 +290,8 @@ TEST(TimeZone, GivenRulesWithAbsoluteDates) {
     EXPECT_FALSE(win::SystemTimeToTzSpecificLocalTime(&zone, &invalid, &local));
 }
 
-TEST(Clock, CurrentTimeAgreesWithTheCLibrary) {
+TEST(Clock, CurrentTimeAgreesWithTheCLibrary)
+{
     const Scoped_env tz("TZ", "Europe/Berlin");
     FILETIME now{};
     win::GetSystemTimeAsFileTime(&now);
@@ -293,7 +313,8 @@ TEST(Clock, CurrentTimeAgreesWithTheCLibrary) {
     EXPECT_LT(elapsed, 5000u);
 }
 
-TEST(LastError, IsKeptPerThread) {
+TEST(LastError, IsKeptPerThread)
+{
     win::SetLastError(win::ERROR_ACCESS_DENIED);
     DWORD seen_by_thread = 1;
     std::thread other([&seen_by_thread] {

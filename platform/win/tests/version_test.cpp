@@ -37,7 +37,8 @@ std::string program_posix_path()
 Bytes read_file(const std::string& path)
 {
     Bytes bytes(std::filesystem::file_size(path));
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
@@ -56,8 +57,8 @@ public:
     std::string write(const std::string& name, const Bytes& bytes) const
     {
         const std::string path = path_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -139,8 +140,9 @@ TEST(FileVersionInfo, FilesWithoutAUsableBlock)
     bad_names[0x3F] = 0x7F;
 
     HMODULE library = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<const void*>(&VerQueryValueW), &library));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const void*>(&VerQueryValueW), &library));
     char16_t library_path[1024];
     ASSERT_GT(GetModuleFileNameW(library, library_path, 1024), 0U);
 

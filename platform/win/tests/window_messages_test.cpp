@@ -19,13 +19,15 @@ struct Delivered {
 };
 std::vector<Delivered> delivered;
 
-win::LRESULT record_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+win::LRESULT record_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam)
+{
     delivered.push_back(Delivered{window, message, wparam, lparam, std::this_thread::get_id()});
     return static_cast<win::LRESULT>(wparam) + 1;
 }
 
 // Delivers every queued message; how many there were.
-int pump() {
+int pump()
+{
     int count = 0;
     win::MSG message{};
     while (win::PeekMessageW(&message, nullptr, 0, 0, win::PM_REMOVE) != 0) {
@@ -37,17 +39,20 @@ int pump() {
 
 class Window_messages : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pump();
         delivered.clear();
         win::WNDCLASSW window_class{win::CS_HREDRAW | win::CS_VREDRAW, record_proc, nullptr, u"Test Window Class"};
         ASSERT_NE(win::RegisterClassW(&window_class), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (win::HWND window : made) win::DestroyWindow(window);
         EXPECT_NE(win::UnregisterClassW(u"Test Window Class", nullptr), 0);
     }
-    win::HWND make() {
+    win::HWND make()
+    {
         win::HWND window = win::CreateWindowExW(0, u"test window class", u"", win::WS_OVERLAPPEDWINDOW,
                                                 win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT,
                                                 win::CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
@@ -57,14 +62,15 @@ protected:
     std::vector<win::HWND> made;
 };
 
-TEST_F(Window_messages, PostedFromOtherThreadsAreDeliveredInOrderOnThePumpingThread) {
+TEST_F(Window_messages, PostedFromOtherThreadsAreDeliveredInOrderOnThePumpingThread)
+{
     win::HWND window = make();
     ASSERT_NE(window, nullptr);
     std::thread poster([&] {
         for (win::WPARAM i = 0; i < 3; ++i) EXPECT_NE(win::PostMessageW(window, win::WM_USER, i, -7), 0);
     });
     poster.join();
-    EXPECT_TRUE(delivered.empty());   // nothing runs until the loop pumps
+    EXPECT_TRUE(delivered.empty());  // nothing runs until the loop pumps
     EXPECT_EQ(pump(), 3);
     ASSERT_EQ(delivered.size(), 3U);
     for (std::size_t i = 0; i < delivered.size(); ++i) {
@@ -76,7 +82,8 @@ TEST_F(Window_messages, PostedFromOtherThreadsAreDeliveredInOrderOnThePumpingThr
     }
 }
 
-TEST_F(Window_messages, PeekWithoutRemovingLeavesTheMessageAndDispatchAnswersTheProcedure) {
+TEST_F(Window_messages, PeekWithoutRemovingLeavesTheMessageAndDispatchAnswersTheProcedure)
+{
     win::HWND window = make();
     ASSERT_NE(win::PostMessageW(window, win::WM_USER, 41, 0), 0);
     win::MSG message{};
@@ -86,12 +93,13 @@ TEST_F(Window_messages, PeekWithoutRemovingLeavesTheMessageAndDispatchAnswersThe
     EXPECT_EQ(delivered.size(), 2U);
 }
 
-TEST_F(Window_messages, AWindowThatIsGoneReceivesNothing) {
+TEST_F(Window_messages, AWindowThatIsGoneReceivesNothing)
+{
     win::HWND window = make();
     ASSERT_NE(win::PostMessageW(window, win::WM_USER, 1, 0), 0);
     ASSERT_NE(win::DestroyWindow(window), 0);
     made.clear();
-    EXPECT_EQ(pump(), 1);   // taken from the queue, but dropped
+    EXPECT_EQ(pump(), 1);  // taken from the queue, but dropped
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(win::IsWindow(window), 0);
     EXPECT_EQ(win::PostMessageW(window, win::WM_USER, 2, 0), 0);
@@ -101,7 +109,8 @@ TEST_F(Window_messages, AWindowThatIsGoneReceivesNothing) {
     EXPECT_NE(make(), window);
 }
 
-TEST_F(Window_messages, ClassErrors) {
+TEST_F(Window_messages, ClassErrors)
+{
     win::WNDCLASSW same{0, record_proc, nullptr, u"TEST WINDOW CLASS"};
     EXPECT_EQ(win::RegisterClassW(&same), 0);
     EXPECT_EQ(win::GetLastError(), win::ERROR_CLASS_ALREADY_EXISTS);

@@ -37,11 +37,13 @@ struct Crack_case {
     const char16_t* path = u"";
 };
 
-std::u16string part(const char16_t* pointer, DWORD length) {
+std::u16string part(const char16_t* pointer, DWORD length)
+{
     return pointer == nullptr ? std::u16string() : std::u16string(pointer, length);
 }
 
-TEST(WininetCrack, SplitsUrlsAsWininetDoes) {
+TEST(WininetCrack, SplitsUrlsAsWininetDoes)
+{
     const Crack_case cases[] = {
         {u"http://example.com/jmf", 0, INTERNET_SCHEME_HTTP, u"example.com", 80, u"", u"", u"/jmf"},
         {u"HTTPS://Example.com", 0, INTERNET_SCHEME_HTTPS, u"Example.com", 443, u"", u"", u""},
@@ -86,7 +88,8 @@ TEST(WininetCrack, SplitsUrlsAsWininetDoes) {
     }
 }
 
-TEST(WininetCrack, ExtraInformationSplitsOffWhenAskedForAndLengthBoundsTheUrl) {
+TEST(WininetCrack, ExtraInformationSplitsOffWhenAskedForAndLengthBoundsTheUrl)
+{
     const char16_t* url = u"http://h/a/b?x=1#f and more";
     URL_COMPONENTSW parts{};
     parts.dwStructSize = sizeof parts;
@@ -132,7 +135,8 @@ struct Outcome {
 
 // The WinINet sequence the plug-in runs: open, connect, request, headers, send, write, end, status,
 // read.
-Outcome run(const Exchange& e) {
+Outcome run(const Exchange& e)
+{
     Outcome out;
     Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     EXPECT_TRUE(session);
@@ -178,18 +182,21 @@ Outcome run(const Exchange& e) {
     return out;
 }
 
-Exchange to(const Http_test_server& server) {
+Exchange to(const Http_test_server& server)
+{
     Exchange e;
     e.port = server.port();
     return e;
 }
 
 // Whether the process has libcurl mapped.
-bool curl_mapped() {
+bool curl_mapped()
+{
     bool found = false;
     dl_iterate_phdr(
         [](dl_phdr_info* object, std::size_t, void* data) {
-            if (object->dlpi_name != nullptr && std::string_view(object->dlpi_name).find("libcurl") != std::string_view::npos) {
+            if (object->dlpi_name != nullptr &&
+                std::string_view(object->dlpi_name).find("libcurl") != std::string_view::npos) {
                 *static_cast<bool*>(data) = true;
             }
             return 0;
@@ -200,7 +207,8 @@ bool curl_mapped() {
 
 // The transfer back end (and libcurl with it) is loaded when the first request is sent, not before:
 // watched in a process of its own, since any earlier test in this one has loaded it.
-TEST(WininetBackEnd, LibcurlIsMappedOnlyOnceARequestIsSent) {
+TEST(WininetBackEnd, LibcurlIsMappedOnlyOnceARequestIsSent)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -217,15 +225,17 @@ TEST(WininetBackEnd, LibcurlIsMappedOnlyOnceARequestIsSent) {
             ok = ok && HttpEndRequestW(request.get(), nullptr, 0, 0) && curl_mapped();
             DWORD status = 0;
             DWORD size = sizeof status;
-            ok = ok && HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                                      nullptr) &&
+            ok = ok &&
+                 HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                                nullptr) &&
                  status == 200;
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
-TEST(WininetRequest, PostSendsTheBodyBytesAsGivenWithOnlyTheHeadersAskedFor) {
+TEST(WininetRequest, PostSendsTheBodyBytesAsGivenWithOnlyTheHeadersAskedFor)
+{
     std::string answer(40000, 'a');
     for (std::size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>('a' + i % 26);
     Http_test_server server([&](const Http_request&) {
@@ -261,7 +271,8 @@ TEST(WininetRequest, PostSendsTheBodyBytesAsGivenWithOnlyTheHeadersAskedFor) {
     EXPECT_FALSE(r.has_header("Authorization"));
 }
 
-TEST(WininetRequest, EmptyBodyAndNoContentTypeSendNeither) {
+TEST(WininetRequest, EmptyBodyAndNoContentTypeSendNeither)
+{
     Http_test_server server([](const Http_request&) { return Http_reply{}; });
     const Outcome out = run(to(server));
     ASSERT_TRUE(out.sent);
@@ -271,7 +282,8 @@ TEST(WininetRequest, EmptyBodyAndNoContentTypeSendNeither) {
     EXPECT_FALSE(r.has_header("Content-Type"));
 }
 
-TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes) {
+TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes)
+{
     Http_test_server server([](const Http_request&) {
         Http_reply reply;
         reply.status = 307;
@@ -313,7 +325,8 @@ TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes) {
     EXPECT_EQ(size, 4U);
 }
 
-TEST(WininetRequest, AutomaticRedirectsChangeTheMethodAsBrowsersDoAndStopAfterTheLimit) {
+TEST(WininetRequest, AutomaticRedirectsChangeTheMethodAsBrowsersDoAndStopAfterTheLimit)
+{
     Http_test_server target([](const Http_request&) {
         Http_reply reply;
         reply.body = "landed";
@@ -354,7 +367,8 @@ TEST(WininetRequest, AutomaticRedirectsChangeTheMethodAsBrowsersDoAndStopAfterTh
     EXPECT_EQ(server.requests().size(), 2U + 1U + static_cast<std::size_t>(internet_max_redirects));
 }
 
-TEST(WininetRequest, CredentialsWaitForTheChallengeAndStayWithTheirServer) {
+TEST(WininetRequest, CredentialsWaitForTheChallengeAndStayWithTheirServer)
+{
     Http_test_server elsewhere([](const Http_request&) { return Http_reply{}; });
     Http_test_server server([&](const Http_request& r) {
         Http_reply reply;
@@ -387,7 +401,8 @@ TEST(WininetRequest, CredentialsWaitForTheChallengeAndStayWithTheirServer) {
     EXPECT_FALSE(elsewhere.requests()[0].has_header("Authorization"));
 }
 
-TEST(WininetRequest, NetworkFailuresComeBackAsWininetErrors) {
+TEST(WininetRequest, NetworkFailuresComeBackAsWininetErrors)
+{
     Exchange e;
     e.port = Http_test_server::unused_port();
     Outcome out = run(e);
@@ -417,10 +432,11 @@ TEST(WininetRequest, NetworkFailuresComeBackAsWininetErrors) {
 
 // Closing the request's handle from another thread is how a caller stops a transfer that waits on a
 // silent server: the wait ends soon after, cancelled, and the handle is gone for good.
-TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait) {
+TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait)
+{
     Http_test_server silent([](const Http_request&) {
         Http_reply reply;
-        reply.delay_ms = 60000;   // ends when the server stops
+        reply.delay_ms = 60000;  // ends when the server stops
         return reply;
     });
     Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
@@ -447,7 +463,8 @@ TEST(WininetRequest, ClosingTheRequestFromAnotherThreadAbortsTheWait) {
     EXPECT_NE(next.get(), request);
 }
 
-TEST(WininetRequest, NoPeerHoldsARequestPastItsDeadline) {
+TEST(WininetRequest, NoPeerHoldsARequestPastItsDeadline)
+{
     // The deadline lowered for the test; the request keeps the plug-in's five-minute receive time-out.
     Scoped_env deadline("LUMORA_INTERNET_DEADLINE_MS", "700");
     Http_test_server silent([](const Http_request&) {
@@ -474,7 +491,8 @@ TEST(WininetRequest, NoPeerHoldsARequestPastItsDeadline) {
     }
 }
 
-TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors) {
+TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors)
+{
     const std::u16string long_path = u"/" + std::u16string(internet_max_url_length, u'a');
     const std::u16string long_url = u"http://127.0.0.1" + long_path;
     URL_COMPONENTSW parts{};
@@ -501,7 +519,8 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors) {
     long_location.status = 307;
     long_location.headers = {{"Location", "http://127.0.0.1/" + std::string(200 * 1024, 'a')}};
     Http_reply many_headers;
-    for (int i = 0; i < 100; ++i) many_headers.headers.emplace_back("X-Filler-" + std::to_string(i), std::string(1000, 'f'));
+    for (int i = 0; i < 100; ++i)
+        many_headers.headers.emplace_back("X-Filler-" + std::to_string(i), std::string(1000, 'f'));
     Http_reply huge_body;
     huge_body.body.assign(internet_max_answer_bytes + 1, 'b');
     Http_reply largest_body;
@@ -524,7 +543,8 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors) {
     }
 }
 
-TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection) {
+TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection)
+{
     struct Case {
         const char* from;
         const char* to;
@@ -545,7 +565,8 @@ TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection) {
     }
 }
 
-TEST(WininetHandles, WrongHandlesOrderAndArgumentsAreRefused) {
+TEST(WininetHandles, WrongHandlesOrderAndArgumentsAreRefused)
+{
     Internet_handle session(InternetOpenW(u"a", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     ASSERT_TRUE(session);
     EXPECT_EQ(InternetOpenW(u"a", 3, nullptr, nullptr, 0), nullptr);

@@ -21,7 +21,8 @@ namespace win::inet {
 
 namespace {
 
-bool curl_ready() {
+bool curl_ready()
+{
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
@@ -44,7 +45,8 @@ public:
     Header_list(const Header_list&) = delete;
     Header_list& operator=(const Header_list&) = delete;
     ~Header_list() { curl_slist_free_all(list_); }
-    bool add(const std::string& line) {
+    bool add(const std::string& line)
+    {
         curl_slist* grown = curl_slist_append(list_, line.c_str());
         if (grown == nullptr) return false;
         list_ = grown;
@@ -64,14 +66,16 @@ struct Receiver {
 
 // libcurl asks this at least once a second while a transfer runs or waits (connecting, sending or
 // for the answer): a request whose handle was closed meanwhile ends there.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
     return static_cast<const Request*>(user)->closed ? 1 : 0;
 }
 
 using Clock = std::chrono::steady_clock;
 
 // The request deadline in force: the named one, or the shorter one the setting asks for.
-std::chrono::milliseconds request_deadline() {
+std::chrono::milliseconds request_deadline()
+{
     DWORD deadline = internet_request_deadline_ms;
     if (const char* setting = std::getenv("LUMORA_INTERNET_DEADLINE_MS"); setting != nullptr) {
         DWORD asked = 0;
@@ -84,7 +88,8 @@ std::chrono::milliseconds request_deadline() {
     return std::chrono::milliseconds(deadline);
 }
 
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+bool starts_with_nocase(std::string_view text, std::string_view prefix)
+{
     if (text.size() < prefix.size()) return false;
     return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -92,13 +97,15 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     });
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
+{
     if (size != 1) return 0;  // libcurl always passes 1
     auto& receiver = *static_cast<Receiver*>(user);
     return read_head_line(receiver.head, std::string_view(data, count)) ? count : 0;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto& receiver = *static_cast<Receiver*>(user);
     std::string& body = receiver.head.answer->body;
     if (size != 1 ||
@@ -110,47 +117,49 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return count;
 }
 
-DWORD error_of(CURLcode code) {
+DWORD error_of(CURLcode code)
+{
     switch (code) {
-        case CURLE_OK:
-            return ERROR_SUCCESS;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-        case CURLE_URL_MALFORMAT:
-            return ERROR_INTERNET_INVALID_URL;
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return ERROR_INTERNET_NAME_NOT_RESOLVED;
-        case CURLE_COULDNT_CONNECT:
-            return ERROR_INTERNET_CANNOT_CONNECT;
-        case CURLE_OPERATION_TIMEDOUT:
-            return ERROR_INTERNET_TIMEOUT;
-        case CURLE_WEIRD_SERVER_REPLY:
-            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-        case CURLE_OUT_OF_MEMORY:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        case CURLE_ABORTED_BY_CALLBACK:
-            return ERROR_INTERNET_OPERATION_CANCELLED;
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return ERROR_INTERNET_INVALID_CA;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-            return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-        case CURLE_SEND_ERROR:
-            return ERROR_INTERNET_CONNECTION_ABORTED;
-        case CURLE_RECV_ERROR:
-            return ERROR_INTERNET_CONNECTION_RESET;
-        default:
-            return ERROR_INTERNET_INTERNAL_ERROR;
+    case CURLE_OK:
+        return ERROR_SUCCESS;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_INTERNET_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_INTERNET_TIMEOUT;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_OUT_OF_MEMORY:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return ERROR_INTERNET_OPERATION_CANCELLED;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return ERROR_INTERNET_INVALID_CA;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+        return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_RECV_ERROR:
+        return ERROR_INTERNET_CONNECTION_RESET;
+    default:
+        return ERROR_INTERNET_INTERNAL_ERROR;
     }
 }
 
 // A host name as a URL may carry it: a registered name or IPv4 address, or an IPv6 literal.
-bool valid_host(std::string_view host) {
+bool valid_host(std::string_view host)
+{
     if (host.empty()) return false;
     const bool ipv6 = host.find(':') != std::string_view::npos;
     return std::all_of(host.begin(), host.end(), [ipv6](char c) {
@@ -168,14 +177,16 @@ struct Origin {
     friend bool operator==(const Origin&, const Origin&) = default;
 };
 
-std::string lower(std::string text) {
+std::string lower(std::string text)
+{
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return text;
 }
 
-bool origin_of(const std::string& url, Origin& out) {
+bool origin_of(const std::string& url, Origin& out)
+{
     Url handle(curl_url());
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     char* scheme = nullptr;
@@ -195,7 +206,8 @@ bool origin_of(const std::string& url, Origin& out) {
     return ok;
 }
 
-bool has_header(const Request& request, std::string_view name) {
+bool has_header(const Request& request, std::string_view name)
+{
     return std::any_of(request.headers.begin(), request.headers.end(), [&](const std::string& line) {
         return starts_with_nocase(line, name) && line.size() > name.size() && line[name.size()] == ':';
     });
@@ -210,7 +222,8 @@ struct Hop {
 };
 
 DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline, Answer& answer, long& status,
-              std::string& redirect) {
+              std::string& redirect)
+{
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return ERROR_INTERNET_TIMEOUT;
     Easy easy(curl_easy_init());
@@ -293,7 +306,8 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     return ERROR_SUCCESS;
 }
 
-bool is_redirect(long status) {
+bool is_redirect(long status)
+{
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -301,7 +315,8 @@ bool is_redirect(long status) {
 
 namespace {
 
-DWORD check_redirect(const std::string& from, const std::string& to) {
+DWORD check_redirect(const std::string& from, const std::string& to)
+{
     Origin current;
     Origin next;
     if (!origin_of(from, current) || !origin_of(to, next) || (next.scheme != "http" && next.scheme != "https")) {
@@ -311,7 +326,8 @@ DWORD check_redirect(const std::string& from, const std::string& to) {
     return ERROR_SUCCESS;
 }
 
-DWORD run_request(Request& request) {
+DWORD run_request(Request& request)
+{
     if (!curl_ready()) return ERROR_INTERNET_INTERNAL_ERROR;
     if (!valid_host(request.server.host)) return ERROR_INTERNET_NAME_NOT_RESOLVED;
     const std::string host =
@@ -331,7 +347,8 @@ DWORD run_request(Request& request) {
         Answer answer;
         long status = 0;
         std::string location;
-        if (DWORD error = run_hop(request, hop, deadline, answer, status, location); error != ERROR_SUCCESS) return error;
+        if (DWORD error = run_hop(request, hop, deadline, answer, status, location); error != ERROR_SUCCESS)
+            return error;
         answer.status = status;
         if (!request.follow_redirects || !is_redirect(status) || location.empty()) {
             request.answer = std::move(answer);

@@ -76,9 +76,9 @@ public:
     }
 
     std::map<std::u16string, std::string> files;
-    std::size_t chunk = 4096;   // the most one read hands out
+    std::size_t chunk = 4096;  // the most one read hands out
     std::vector<std::string> calls;
-    int open = 0;               // streams not yet closed
+    int open = 0;  // streams not yet closed
 
 private:
     Cond_value open_existing(const String_desc* path, File_hook_stream** stream, const char* kind)

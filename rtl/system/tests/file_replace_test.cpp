@@ -156,7 +156,9 @@ TEST_F(File_replace, LinksStayAndWhatTheyLeadToIsReplaced)
         bool exists;
     };
     const Case cases[] = {
-        {"a link beside the file", {{"link.icc", "r\u00E9el \u00DCbersicht.icc"}}, "here/r\u00E9el \u00DCbersicht.icc",
+        {"a link beside the file",
+         {{"link.icc", "r\u00E9el \u00DCbersicht.icc"}},
+         "here/r\u00E9el \u00DCbersicht.icc",
          true},
         {"a link into another folder", {{"link.icc", "../elsewhere/real.icc"}}, "elsewhere/real.icc", true},
         {"an absolute link", {{"link.icc", ""}}, "elsewhere/real.icc", true},
@@ -189,7 +191,8 @@ TEST_F(File_replace, LinksStayAndWhatTheyLeadToIsReplaced)
         const auto links_kept = [&] {
             for (const Link& link : c.links) {
                 const fs::path made = top / "here" / link.name;
-                EXPECT_TRUE(fs::is_symlink(made) && fs::read_symlink(made) == (*link.leads_to != 0 ? fs::path(link.leads_to) : file))
+                EXPECT_TRUE(fs::is_symlink(made) &&
+                            fs::read_symlink(made) == (*link.leads_to != 0 ? fs::path(link.leads_to) : file))
                     << link.name;
             }
         };
@@ -275,8 +278,9 @@ int in_unprivileged_child(const fs::path& folder, const std::function<bool()>& s
 // child may create files there.
 void open_to_others(const Temp_folder& drive, const Temp_folder& scratch, bool writable)
 {
-    fs::permissions(drive.path(), writable ? fs::perms::all : fs::perms::all & ~fs::perms::others_write &
-                                                                   ~fs::perms::group_write & ~fs::perms::owner_write);
+    fs::permissions(drive.path(), writable ? fs::perms::all
+                                           : fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write &
+                                                 ~fs::perms::owner_write);
     fs::permissions(scratch.path(), fs::perms::all);
 }
 
@@ -285,8 +289,8 @@ void open_to_others(const Temp_folder& drive, const Temp_folder& scratch, bool w
 TEST_F(File_replace, ReadOnlyFoldersKeepTheFileWhenTheRoomCannotBeHad)
 {
     drive_.write("doc.scg", "the old content");
-    fs::permissions(drive_ / "doc.scg", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                            ~fs::perms::others_exec);
+    fs::permissions(drive_ / "doc.scg",
+                    fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
     const struct stat before = status_of(drive_ / "doc.scg");
     open_to_others(drive_, scratch_, false);
 
@@ -334,13 +338,12 @@ TEST_F(File_replace, OwnersStayAndFilesOfOthersAreNotTakenOver)
     fs::permissions(drive_ / "theirs.cal", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     drive_.write("shared.cal", "shared content");
     ASSERT_EQ(chown((drive_ / "shared.cal").c_str(), 0, nobody), 0);
-    fs::permissions(drive_ / "shared.cal", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                               fs::perms::group_write);
+    fs::permissions(drive_ / "shared.cal",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
     open_to_others(drive_, scratch_, true);
 
-    const int refused = in_unprivileged_child(drive_.path(), [] {
-        return cond_ok(file_replace_contents(&W(u"T:\\theirs.cal"), "taken over", 10));
-    });
+    const int refused = in_unprivileged_child(
+        drive_.path(), [] { return cond_ok(file_replace_contents(&W(u"T:\\theirs.cal"), "taken over", 10)); });
     if (refused == 77) {
         GTEST_SKIP() << "the temporary folder is closed to other users";
     }
@@ -349,10 +352,10 @@ TEST_F(File_replace, OwnersStayAndFilesOfOthersAreNotTakenOver)
     EXPECT_EQ(status_of(drive_ / "theirs.cal").st_uid, 0U);
 
     // The child is in the file's group, and may write it.
-    EXPECT_EQ(in_unprivileged_child(drive_.path(), [] {
-                  return cond_ok(file_replace_contents(&W(u"T:\\shared.cal"), "new shared", 10));
-              }),
-              0);
+    EXPECT_EQ(
+        in_unprivileged_child(drive_.path(),
+                              [] { return cond_ok(file_replace_contents(&W(u"T:\\shared.cal"), "new shared", 10)); }),
+        0);
     EXPECT_EQ(drive_.read("shared.cal"), "new shared");
     EXPECT_EQ(status_of(drive_ / "shared.cal").st_uid, 0U);
     EXPECT_EQ(status_of(drive_ / "shared.cal").st_gid, nobody);

@@ -127,15 +127,17 @@ TEST(Path_parts, UncNamesFromSharesAndUses)
 TEST(Fs_errors, TablesWithTheirDefaults)
 {
     const std::pair<unsigned long, Cond_value> win32[] = {
-        {0, 1}, {2, rms_fnf}, {3, rms_dnf}, {5, rms_prv}, {18, rms_nmf}, {32, rms_flk}, {38, rms_eof},
-        {29, zazo_errwrifil}, {123, rms_syn}, {112, rms_ful}, {6, rms_isi}, {9999, 0x080180FA},
+        {0, 1},        {2, rms_fnf},         {3, rms_dnf},   {5, rms_prv},   {18, rms_nmf}, {32, rms_flk},
+        {38, rms_eof}, {29, zazo_errwrifil}, {123, rms_syn}, {112, rms_ful}, {6, rms_isi},  {9999, 0x080180FA},
     };
     for (const auto& [error, status] : win32) {
         EXPECT_EQ(file_status_from_win32(error, zazo_unknformpic), status) << error;
     }
     const std::pair<int, Cond_value> posix[] = {
-        {EFAULT, 12}, {EAGAIN, rms_fnf}, {ENOENT, rms_fnf}, {EACCES, rms_flk}, {EISDIR, zazo_error_is_dir},
-        {ENAMETOOLONG, rms_syn}, {ENOSPC, rms_ful}, {ESPIPE, rms_dpe}, {ENOSYS, 4242}, {EROFS, rms_prv},
+        {EFAULT, 12},      {EAGAIN, rms_fnf},           {ENOENT, rms_fnf},
+        {EACCES, rms_flk}, {EISDIR, zazo_error_is_dir}, {ENAMETOOLONG, rms_syn},
+        {ENOSPC, rms_ful}, {ESPIPE, rms_dpe},           {ENOSYS, 4242},
+        {EROFS, rms_prv},
     };
     for (const auto& [error, status] : posix) {
         EXPECT_EQ(file_status_from_errno(error, 4242), status) << error;
@@ -179,7 +181,9 @@ TEST_F(Files, TextReadersHonourByteOrderMarksAndEveryLineEnd)
     EXPECT_EQ(wide_lines(u"T:\\cr.txt", 0), (V{u"a", u"b", u"c"}));
     drive_.write("ff.txt", "\xFFx");
     EXPECT_EQ(wide_lines(u"T:\\ff.txt", 0), (V{u"\u00FFx"}));
-    drive_.write("le.txt", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
+    drive_.write("le.txt", std::string("\xFF\xFE"
+                                       "a\0\r\0\n\0b\0",
+                                       10));
     EXPECT_EQ(wide_lines(u"T:\\le.txt", 0), (V{u"a", u"b"}));
     drive_.write("be.txt", std::string("\xFE\xFF\0a\0\r\0b", 8));
     EXPECT_EQ(wide_lines(u"T:\\be.txt", 0), (V{u"a", u"b"}));
@@ -223,8 +227,9 @@ TEST_F(Files, TextRecordsAndTheirLimits)
 TEST_F(Files, LengthPrefixedRecords)
 {
     File_stream* stream = nullptr;
-    ASSERT_EQ(file_stream_open_write(&stream, &W(u"T:\\r.bin"), file_flag_byte_mode | file_flag_create | file_flag_buffered),
-              file_created);
+    ASSERT_EQ(
+        file_stream_open_write(&stream, &W(u"T:\\r.bin"), file_flag_byte_mode | file_flag_create | file_flag_buffered),
+        file_created);
     EXPECT_EQ(file_stream_write_record(stream, 5, "hello"), cond_normal);
     EXPECT_EQ(file_stream_write_record(stream, 4, "four"), cond_normal);
     std::string big(70000, 'x');
@@ -379,7 +384,7 @@ TEST_F(Files, TreeDeletionNeverFollowsALinkOutOfTheTree)
     fs::create_directory_symlink(drive_ / "outside", drive_ / "tree/sub/link");
     fs::permissions(drive_ / "tree/sub/file.txt", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(file_delete_tree(&W(u"T:\\tree"), true, false), 0x080180FAu);  // the folder kept a file
-    EXPECT_TRUE(fs::exists(drive_ / "tree/sub/file.txt"));  // read-only stayed
+    EXPECT_TRUE(fs::exists(drive_ / "tree/sub/file.txt"));                   // read-only stayed
     EXPECT_EQ(file_delete_tree(&W(u"T:\\tree"), true, true), cond_normal);
     EXPECT_FALSE(fs::exists(drive_ / "tree"));
     EXPECT_EQ(drive_.read("outside/keep.txt"), "keep");

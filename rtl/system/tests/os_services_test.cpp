@@ -34,9 +34,14 @@ using text_test::W;
 
 win::FILETIME file_time_of(int year, int month, int day, int hour, int minute, int second)
 {
-    const win::SYSTEMTIME time{static_cast<win::WORD>(year), static_cast<win::WORD>(month), 0,
-                               static_cast<win::WORD>(day),  static_cast<win::WORD>(hour),  static_cast<win::WORD>(minute),
-                               static_cast<win::WORD>(second), 0};
+    const win::SYSTEMTIME time{static_cast<win::WORD>(year),
+                               static_cast<win::WORD>(month),
+                               0,
+                               static_cast<win::WORD>(day),
+                               static_cast<win::WORD>(hour),
+                               static_cast<win::WORD>(minute),
+                               static_cast<win::WORD>(second),
+                               0};
     win::FILETIME result{};
     EXPECT_TRUE(win::SystemTimeToFileTime(&time, &result));
     return result;
@@ -73,18 +78,18 @@ TEST(Os_time, ParseDateTimeCases)
         std::uint64_t time;
     } cases[] = {
         {u"2019-01-01 08:05:03", 13, quad(morning)},
-        {u"2019-01-01 \t 08:05:03  ", 13, quad(morning)},     // blank runs and trailing blanks
-        {u"2019-01-01 08:05:03 !note", 13, quad(morning)},    // a rest beginning with "!" is ignored
-        {u"02019-1-1 8:5:3", 13, quad(morning)},               // widths do not limit the digits
-        {u"2019-01-01", zazo_illcnf, 0x0101},                  // too short
+        {u"2019-01-01 \t 08:05:03  ", 13, quad(morning)},   // blank runs and trailing blanks
+        {u"2019-01-01 08:05:03 !note", 13, quad(morning)},  // a rest beginning with "!" is ignored
+        {u"02019-1-1 8:5:3", 13, quad(morning)},            // widths do not limit the digits
+        {u"2019-01-01", zazo_illcnf, 0x0101},               // too short
         {u"2019-01-01T08:05:03", zazo_illcnf, 0x0101},
         {u"2019/01/01 08:05:03", zazo_illcnf, 0x0101},
         {u"2019-01-01 08:05:03x", zazo_illcnf, 0x0101},
         {u"", zazo_illcnf, 0x0101},
-        {u"2019-13-01 08:05:03", 0, 0},                        // scans, but is no date
+        {u"2019-13-01 08:05:03", 0, 0},  // scans, but is no date
         {u"2019-02-29 00:00:00", 0, 0},
-        {u"1600-12-31 23:59:59", 0, 0},                        // before FILETIME's epoch
-        {u"70000-01-01 00:00:00", 0, 0},                       // beyond a SYSTEMTIME field
+        {u"1600-12-31 23:59:59", 0, 0},   // before FILETIME's epoch
+        {u"70000-01-01 00:00:00", 0, 0},  // beyond a SYSTEMTIME field
         {u"-1-01-01 00:00:00", 0, 0},
     };
     for (const auto& c : cases) {
@@ -312,11 +317,10 @@ TEST(Os_machine, XpOrLaterByTheLowBit)
         const char* version;
         std::uint32_t value;
     } cases[] = {
-        {"4.0.1381", 0x05650000},  // NT 4: the version word with its low byte cleared
-        {"5.0.2195", 0x00000000},  // Windows 2000: even
-        {"5.1.2600", 0x00000101},  // XP
-        {"5.2.3790", 0x00000201},
-        {"6.1.7601", 0x1DB10101},  // later: the version word with its low byte 1
+        {"4.0.1381", 0x05650000},                            // NT 4: the version word with its low byte cleared
+        {"5.0.2195", 0x00000000},                            // Windows 2000: even
+        {"5.1.2600", 0x00000101},                            // XP
+        {"5.2.3790", 0x00000201}, {"6.1.7601", 0x1DB10101},  // later: the version word with its low byte 1
     };
     for (const auto& c : cases) {
         Scoped_env version("LUMORA_WINDOWS_VERSION", c.version);
@@ -400,9 +404,9 @@ TEST(Os_folders, DownloadedProgramFolderBelowTheWindowsFolder)
 std::u16string libc_path()
 {
     win::HMODULE module = nullptr;
-    EXPECT_TRUE(win::GetModuleHandleExW(
-        win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<const void*>(&gnu_get_libc_version), &module));
+    EXPECT_TRUE(win::GetModuleHandleExW(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                            win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                        reinterpret_cast<const void*>(&gnu_get_libc_version), &module));
     char16_t buffer[1024];
     const win::DWORD length = win::GetModuleFileNameW(module, buffer, 1024);
     return std::u16string(buffer, length);

@@ -32,9 +32,9 @@ inline bool set_install_value(std::u16string_view name, std::u16string_view text
         const win::LONG removed = win::RegDeleteValueW(key, value_name.c_str());
         done = removed == win::ERROR_SUCCESS || removed == win::ERROR_FILE_NOT_FOUND;
     } else {
-        done = win::RegSetValueExW(key, value_name.c_str(), win::REG_SZ,
-                                   reinterpret_cast<const win::BYTE*>(value.c_str()),
-                                   static_cast<win::DWORD>(2 * (value.size() + 1))) == win::ERROR_SUCCESS;
+        done =
+            win::RegSetValueExW(key, value_name.c_str(), win::REG_SZ, reinterpret_cast<const win::BYTE*>(value.c_str()),
+                                static_cast<win::DWORD>(2 * (value.size() + 1))) == win::ERROR_SUCCESS;
     }
     win::RegCloseKey(key);
     return done;

@@ -57,11 +57,9 @@ TEST_F(Settings_test, KeyPathsFollowTheirRulesAndRefuseWhatDoesNotFit)
         const char16_t* expect_machine;
     };
     const Step steps[] = {
-        {u"P", u"U1", u"", u"U1", u"U1"},       // an empty machine path takes the user path
-        {u"P", u"U2", u"M2", u"U2", u"M2"},
-        {u"P", nullptr, nullptr, u"U2", u"M2"},  // nothing given: both stay
-        {u"P", nullptr, u"", u"U2", u"M2"},
-        {u"P", u"U3", nullptr, u"U3", u"U3"},
+        {u"P", u"U1", u"", u"U1", u"U1"},  // an empty machine path takes the user path
+        {u"P", u"U2", u"M2", u"U2", u"M2"}, {u"P", nullptr, nullptr, u"U2", u"M2"},  // nothing given: both stay
+        {u"P", nullptr, u"", u"U2", u"M2"}, {u"P", u"U3", nullptr, u"U3", u"U3"},
     };
     for (const Step& step : steps) {
         W product(step.product);
@@ -190,8 +188,14 @@ TEST_F(Settings_test, EightBitWrappersUseAnsiText)
     N narrow;
     EXPECT_EQ(reg_get_string_n(&N("Gr\xFCppe"), &N("N\xE4me"), nullptr, &narrow), 1);
     EXPECT_EQ(bytes_of(narrow.d), "F\xE4rbe \x80");
-    EXPECT_EQ(reg_get_string_n(&N("Gr\xFCppe"), &N("None"), &N("d\xE9" "faut"), &narrow), 0);
-    EXPECT_EQ(bytes_of(narrow.d), "d\xE9" "faut");
+    EXPECT_EQ(reg_get_string_n(&N("Gr\xFCppe"), &N("None"),
+                               &N("d\xE9"
+                                  "faut"),
+                               &narrow),
+              0);
+    EXPECT_EQ(bytes_of(narrow.d),
+              "d\xE9"
+              "faut");
 
     ASSERT_EQ(reg_user_set_dword_n(&N("Gr\xFCppe"), &N("Z\xE4hler"), 3), 1);
     EXPECT_EQ(reg_get_dword_n(&N("Gr\xFCppe"), &N("Z\xE4hler"), 0), 3U);
@@ -201,8 +205,8 @@ TEST_F(Settings_test, EightBitWrappersUseAnsiText)
 
 TEST(Settings_label, ComputerLabels)
 {
-    for (const auto& [number, text] : {std::pair<std::uint32_t, std::u16string>{0, u"THIS_PC"}, {17, u"17"},
-                                       {4294967295U, u"4294967295"}}) {
+    for (const auto& [number, text] :
+         {std::pair<std::uint32_t, std::u16string>{0, u"THIS_PC"}, {17, u"17"}, {4294967295U, u"4294967295"}}) {
         W out;
         reg_computer_label(number, &out);
         EXPECT_EQ(text_of(out.d), text);

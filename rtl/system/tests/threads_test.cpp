@@ -26,10 +26,10 @@ TEST(Threads, PriorityLevelsClampToTheTable)
         int level;
         int priority;
     } cases[] = {
-        {-3, win::THREAD_PRIORITY_LOWEST},        {-2, win::THREAD_PRIORITY_LOWEST},
-        {-1, win::THREAD_PRIORITY_BELOW_NORMAL},  {0, win::THREAD_PRIORITY_NORMAL},
-        {1, win::THREAD_PRIORITY_ABOVE_NORMAL},   {2, win::THREAD_PRIORITY_HIGHEST},
-        {3, win::THREAD_PRIORITY_HIGHEST},        {-1000, win::THREAD_PRIORITY_LOWEST},
+        {-3, win::THREAD_PRIORITY_LOWEST},       {-2, win::THREAD_PRIORITY_LOWEST},
+        {-1, win::THREAD_PRIORITY_BELOW_NORMAL}, {0, win::THREAD_PRIORITY_NORMAL},
+        {1, win::THREAD_PRIORITY_ABOVE_NORMAL},  {2, win::THREAD_PRIORITY_HIGHEST},
+        {3, win::THREAD_PRIORITY_HIGHEST},       {-1000, win::THREAD_PRIORITY_LOWEST},
         {1000, win::THREAD_PRIORITY_HIGHEST},
     };
     for (const auto& c : cases) {
@@ -359,8 +359,8 @@ TEST(Sync_objects, AbandonedMutexIsAcquiredByTheNextLock)
 {
     Sync_mutex mutex(nullptr);
     Thread_context leaver(false);
-    ASSERT_EQ(leaver.start([](void* data) -> Cond_value { return static_cast<Sync_mutex*>(data)->lock(bound); },
-                           &mutex, nullptr, 0),
+    ASSERT_EQ(leaver.start([](void* data) -> Cond_value { return static_cast<Sync_mutex*>(data)->lock(bound); }, &mutex,
+                           nullptr, 0),
               1);
     ASSERT_EQ(leaver.join(bound), 1);
     EXPECT_EQ(mutex.lock(0), 1);

@@ -230,7 +230,8 @@ Xml_dispatcher::~Xml_dispatcher()
     handlers.clear();
 }
 
-void Xml_dispatcher::init(const Xml_document* document, Xml_walk_progress_fn progress_callback, void* user_data) noexcept
+void Xml_dispatcher::init(const Xml_document* document, Xml_walk_progress_fn progress_callback,
+                          void* user_data) noexcept
 {
     progress = progress_callback;
     progress_data = user_data;

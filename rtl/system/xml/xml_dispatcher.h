@@ -105,8 +105,8 @@ public:
     // The walk reports progress each time the visited count passes another step.
     static constexpr std::int32_t progress_step = 5000;
 
-    void* handler_object;                      // every callback is called with it
-    Xml_unrecognised_fn unrecognised;          // may be null
+    void* handler_object;                           // every callback is called with it
+    Xml_unrecognised_fn unrecognised;               // may be null
     std::unique_ptr<Xml_namespace_map> namespaces;  // null without namespace support
     Xml_walk_progress_fn progress = nullptr;
     void* progress_data = nullptr;

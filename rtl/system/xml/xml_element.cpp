@@ -266,15 +266,13 @@ Xml_element* Xml_element::find_next_child(const String_desc* child_name, std::in
     return find_from<&Xml_element::name>(*this, child_name, position);
 }
 
-Xml_element* Xml_element::find_first_child_by_text(const String_desc* child_text,
-                                                   std::int32_t* position) const noexcept
+Xml_element* Xml_element::find_first_child_by_text(const String_desc* child_text, std::int32_t* position) const noexcept
 {
     *position = 0;
     return find_from<&Xml_element::text>(*this, child_text, position);
 }
 
-Xml_element* Xml_element::find_next_child_by_text(const String_desc* child_text,
-                                                  std::int32_t* position) const noexcept
+Xml_element* Xml_element::find_next_child_by_text(const String_desc* child_text, std::int32_t* position) const noexcept
 {
     return find_from<&Xml_element::text>(*this, child_text, position);
 }

@@ -53,7 +53,7 @@ public:
     struct Node {
         String_desc key{dsc_type_w};  // owned copy
         Value value;
-        Node* next = nullptr;         // next node of the bucket
+        Node* next = nullptr;  // next node of the bucket
         std::uint32_t hash = 0;
     };
 

@@ -36,9 +36,8 @@ struct Xml_parse_limits {
 // document element) when `document` is given, else as a new last child of `parent`. Returns 1, or 0
 // with the message in `error` (when given; emptied first). Out of memory inside the parse is raised
 // as std::bad_alloc once Expat has been left and freed.
-int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes,
-              Xml_parse_progress_fn progress, void* user_data, String_desc* error,
-              const Xml_parse_limits& limits = {});
+int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes, Xml_parse_progress_fn progress,
+              void* user_data, String_desc* error, const Xml_parse_limits& limits = {});
 
 // The 16-bit text's bytes, 2 per unit in little-endian order, parsed as above.
 int xml_parse_utf16(Xml_document* document, Xml_element* parent, const String_desc* text16, String_desc* error);

@@ -87,7 +87,7 @@ std::byte* Xml_node_store::take(std::size_t bytes, std::size_t alignment, bool* 
         // A document that outgrows the first block is a large one: on to huge-page blocks at once,
         // then doubling.
         next_block_bytes_ = std::min(std::max(2 * next_block_bytes_, huge_page_bytes), largest_block_bytes);
-        skip = 0;   // blocks start aligned for anything
+        skip = 0;  // blocks start aligned for anything
     }
     *shared = true;
     std::byte* taken = room_.data() + skip;

@@ -85,7 +85,7 @@ private:
     std::span<std::byte> new_block(std::size_t bytes);
 
     std::vector<std::unique_ptr<std::byte[], Block_free>> blocks_;
-    std::span<std::byte> room_;   // what is left of the current block
+    std::span<std::byte> room_;  // what is left of the current block
     std::size_t next_block_bytes_ = first_block_bytes;
     std::unordered_map<std::string, Name_units, Name_hash, std::equal_to<>> names_;
 };

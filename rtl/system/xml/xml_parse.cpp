@@ -410,8 +410,8 @@ int Xml_parse_context::parse(String_desc* error)
 
 }  // namespace
 
-int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes,
-              Xml_parse_progress_fn progress, void* user_data, String_desc* error, const Xml_parse_limits& limits)
+int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes, Xml_parse_progress_fn progress,
+              void* user_data, String_desc* error, const Xml_parse_limits& limits)
 {
     Xml_parse_context context(document, parent, bytes, limits);
     context.set_progress(progress, user_data);

@@ -69,8 +69,7 @@ void xml_double_to_text_w(double value, String_desc* out)
 {
     // "%g": six significant digits, the shorter of fixed and exponent form, trailing zeros dropped.
     std::array<char, 80> chars{};
-    const auto result = std::to_chars(chars.data(), chars.data() + chars.size(), value,
-                                      std::chars_format::general, 6);
+    const auto result = std::to_chars(chars.data(), chars.data() + chars.size(), value, std::chars_format::general, 6);
     std::array<char16_t, 80> units{};
     std::size_t length = 0;
     for (const char* c = chars.data(); c != result.ptr; ++c) {

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(ByteBuffer, CapacityGrowsByTheShortfallRoundedUpToTheStep) {
+TEST(ByteBuffer, CapacityGrowsByTheShortfallRoundedUpToTheStep)
+{
     struct Step {
         std::uint32_t reserve;
         std::uint32_t capacity;
@@ -26,7 +27,8 @@ TEST(ByteBuffer, CapacityGrowsByTheShortfallRoundedUpToTheStep) {
     }
 }
 
-TEST(ByteBuffer, AppendsInOrderAndHandsTheBytesOver) {
+TEST(ByteBuffer, AppendsInOrderAndHandsTheBytesOver)
+{
     Byte_buffer buffer;
     EXPECT_EQ(buffer.data(), nullptr);
     std::string expected;
@@ -46,7 +48,8 @@ TEST(ByteBuffer, AppendsInOrderAndHandsTheBytesOver) {
     EXPECT_EQ(buffer.data(), nullptr);
 }
 
-TEST(ByteBuffer, SizesPast32BitsAreRefusedAndChangeNothing) {
+TEST(ByteBuffer, SizesPast32BitsAreRefusedAndChangeNothing)
+{
     Byte_buffer buffer;
     ASSERT_EQ(buffer.append("xy", 2), 1);
     // Rounding up would pass 2^32 - 1.

@@ -58,9 +58,24 @@ TEST(CharMaps, MacRomanToLatin1)
 TEST(CharMaps, SearchKeys)
 {
     const std::pair<int, char> rows[] = {
-        {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {0xC0, 'A'}, {0xE6, 'A'}, {0xE7, 'C'}, {0xCB, 'E'},
-        {0xEF, 'I'}, {0xF1, 'N'}, {0xD7, 'O'}, {0xF8, 'O'}, {0xFC, 'U'}, {0xFD, 'Y'}, {0xDF, 'S'},
-        {0xD0, static_cast<char>(0xD0)}, {0xFF, static_cast<char>(0xFF)}, {0xA9, static_cast<char>(0xA9)},
+        {'a', 'A'},
+        {'z', 'Z'},
+        {'A', 'A'},
+        {'1', '1'},
+        {0xC0, 'A'},
+        {0xE6, 'A'},
+        {0xE7, 'C'},
+        {0xCB, 'E'},
+        {0xEF, 'I'},
+        {0xF1, 'N'},
+        {0xD7, 'O'},
+        {0xF8, 'O'},
+        {0xFC, 'U'},
+        {0xFD, 'Y'},
+        {0xDF, 'S'},
+        {0xD0, static_cast<char>(0xD0)},
+        {0xFF, static_cast<char>(0xFF)},
+        {0xA9, static_cast<char>(0xA9)},
     };
     for (const auto& [c, key] : rows) {
         EXPECT_EQ(util_search_key_char(static_cast<std::uint8_t>(c)), static_cast<std::uint8_t>(key)) << std::hex << c;
@@ -87,17 +102,12 @@ TEST(OctalEscapes, Escape)
 TEST(OctalEscapes, Unescape)
 {
     const std::pair<std::string, std::string> rows[] = {
-        {"\\050", "("},
-        {"\\\\", "\\"},
-        {"a\\(b", "a(b"},
-        {"\\0501", "(1"},
-        {"\\12x", "\nx"},    // one or two digits still give their byte
-        {"\\7\\8", "\x07\x08"},
-        {"\\99", "\x51"},    // 8 and 9 count with their face value: 9 * 8 + 9
-        {"\\777", "\xFF"},   // the low 8 bits of 511
-        {"end\\", "end"},    // a backslash at the end is dropped
-        {"end\\1", "end\x01"},
-        {"none", "none"},
+        {"\\050", "("},         {"\\\\", "\\"},   {"a\\(b", "a(b"},
+        {"\\0501", "(1"},       {"\\12x", "\nx"},  // one or two digits still give their byte
+        {"\\7\\8", "\x07\x08"}, {"\\99", "\x51"},  // 8 and 9 count with their face value: 9 * 8 + 9
+        {"\\777", "\xFF"},                         // the low 8 bits of 511
+        {"end\\", "end"},                          // a backslash at the end is dropped
+        {"end\\1", "end\x01"},  {"none", "none"},
     };
     for (const auto& [text, unescaped] : rows) {
         String_desc d = owned_n(text);
@@ -124,7 +134,8 @@ TEST(PackedText, LayoutOfBothWidths)
     const String_desc five = view_n("hello");
     EXPECT_EQ(util_packed_text_size(&five), 12u);
     ASSERT_EQ(util_pack_text(&five, buffer), 12u);
-    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(buffer,
+              (std::vector<std::uint8_t>{5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
 
     std::vector<std::uint8_t> wide_buffer(12, 0xEE);
     const String_desc three = view_w(u"a\u20ACc");

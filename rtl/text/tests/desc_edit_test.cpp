@@ -36,13 +36,18 @@ TEST(DescReplace, Table)
         {"Banana", "A", "o", -1, dsc_replace_ignore_case, "Bonono", 3},
         {"banana", "an", "AN", -1, 0, "bANANa", 2},
         {"banana", "an", "an", -1, 0, "banana", 0},  // search equal to replacement
-        {"banana", "ana", "", -1, 0, "bna", 1},        // matches do not overlap
+        {"banana", "ana", "", -1, 0, "bna", 1},      // matches do not overlap
         {"aaa", "a", "", -1, 0, "", 3},
         {"banana", "x", "y", -1, 0, "banana", 0},
         {"", "a", "b", -1, 0, "", 0},
-        {"tail", "", "+", -1, 0, "tail+", 1},          // an empty search appends
-        {"head", nullptr, "+", -1, 0, "+head", 1},     // no search puts it in front
-        {"Stra\xDF" "e", "STRASSE", "x", -1, dsc_replace_ignore_case, "Stra\xDF" "e", 0},
+        {"tail", "", "+", -1, 0, "tail+", 1},       // an empty search appends
+        {"head", nullptr, "+", -1, 0, "+head", 1},  // no search puts it in front
+        {"Stra\xDF"
+         "e",
+         "STRASSE", "x", -1, dsc_replace_ignore_case,
+         "Stra\xDF"
+         "e",
+         0},
         {"\xE9t\xE9", "\xC9", "e", -1, dsc_replace_ignore_case, "ete", 2},
     };
     for (const auto& row : rows) {
@@ -50,7 +55,8 @@ TEST(DescReplace, Table)
         const String_desc search = row.search ? view_n(row.search) : String_desc(dsc_type_n);
         const String_desc replacement = view_n(row.replacement);
         int count = -7;
-        ASSERT_EQ(dsc_replace_n(&text, row.search ? &search : nullptr, &replacement, &count, row.maximum, row.flags), 1);
+        ASSERT_EQ(dsc_replace_n(&text, row.search ? &search : nullptr, &replacement, &count, row.maximum, row.flags),
+                  1);
         EXPECT_EQ(str_n(text), row.expected) << row.text << " / " << (row.search ? row.search : "(null)");
         EXPECT_EQ(count, row.count) << row.text << " / " << (row.search ? row.search : "(null)");
     }
@@ -291,12 +297,10 @@ TEST(DescQuote, TakeQuoted)
 TEST(DescQuote, UnquoteAndQuote)
 {
     const std::pair<std::u16string, std::u16string> unquote_rows[] = {
-        {u"\"a\"\"b\"", u"a\"b"},
-        {u"''", u"''"},           // not longer than two units: stays
-        {u"\"\"", u"\""},         // but its doubled quote becomes one
-        {u"'it''s'", u"it''s"},   // only doubled quotation marks are undone
-        {u"plain", u"plain"},
-        {u"\"a'", u"\"a'"},
+        {u"\"a\"\"b\"", u"a\"b"}, {u"''", u"''"},  // not longer than two units: stays
+        {u"\"\"", u"\""},                          // but its doubled quote becomes one
+        {u"'it''s'", u"it''s"},                    // only doubled quotation marks are undone
+        {u"plain", u"plain"},     {u"\"a'", u"\"a'"},
     };
     for (const auto& [text, expected] : unquote_rows) {
         String_desc d = owned_w(text);

@@ -46,16 +46,13 @@ TEST(DescSearch, FindText)
         int expected;
     };
     const Row rows[] = {
-        {"", "", 0, 0},             // an empty pattern is found at 0, even in an empty text
-        {"abc", "", 2, 0},
-        {"", "a", 0, -1},
-        {"abcabc", "bc", 0, 1},
-        {"abcabc", "bc", 2, 4},
-        {"abcabc", "bc", -2, 4},    // a negative start counts from the end
-        {"abcabc", "bc", -99, 1},   // and what is still negative starts at 0
-        {"abcabc", "bc", 5, -1},    // the pattern no longer fits
-        {"abcabc", "bc", 99, -1},
-        {"abcabc", "abcabcx", 0, -1},
+        {"", "", 0, 0},  // an empty pattern is found at 0, even in an empty text
+        {"abc", "", 2, 0},        {"", "a", 0, -1},
+        {"abcabc", "bc", 0, 1},   {"abcabc", "bc", 2, 4},
+        {"abcabc", "bc", -2, 4},   // a negative start counts from the end
+        {"abcabc", "bc", -99, 1},  // and what is still negative starts at 0
+        {"abcabc", "bc", 5, -1},   // the pattern no longer fits
+        {"abcabc", "bc", 99, -1}, {"abcabc", "abcabcx", 0, -1},
         {"aaab", "aab", 0, 1},
     };
     for (const auto& row : rows) {
@@ -94,18 +91,11 @@ TEST(DescSearch, StartsAndEndsWith)
     };
     // On the text "abc".
     const Row rows[] = {
-        {"bc", 0, 0, 2},   // ends_with at 0 tests the end of the text
-        {"bc", 1, 2, 0},
-        {"bc", 2, 0, 0},
-        {"ab", 2, 0, 2},
-        {"bc", -2, 2, 0},  // starts_with at -2 is position 1
+        {"bc", 0, 0, 2},  // ends_with at 0 tests the end of the text
+        {"bc", 1, 2, 0},  {"bc", 2, 0, 0},   {"ab", 2, 0, 2}, {"bc", -2, 2, 0},  // starts_with at -2 is position 1
         {"ab", -1, 0, 2},  // ends_with at -1 ends before the last unit
-        {"abc", 0, 3, 3},
-        {"abcd", 0, 0, 0},
-        {"", 0, 0, 0},
-        {"c", 3, 0, 1},
-        {"bc", 5, 0, 0},
-        {"abc", -5, 0, 0},  // still before 0 after counting from the end
+        {"abc", 0, 3, 3}, {"abcd", 0, 0, 0}, {"", 0, 0, 0},   {"c", 3, 0, 1},
+        {"bc", 5, 0, 0},  {"abc", -5, 0, 0},  // still before 0 after counting from the end
     };
     const String_desc text = view_n("abc");
     for (const auto& row : rows) {
@@ -124,13 +114,8 @@ TEST(DescCompare, NoCase)
     };
     const Row rows[] = {
         {"", "a", 1},  // an empty text sorts after every other
-        {"a", "", -1},
-        {"", "", 0},
-        {"ABC", "abc", 0},
-        {"abc", "ABD", -1},
-        {"abd", "ABC", 1},
-        {"ab", "abc", -1},
-        {"\xC4rger", "\xE4RGER", 0},  // Windows-1252 letters fold too
+        {"a", "", -1},     {"", "", 0},       {"ABC", "abc", 0},           {"abc", "ABD", -1},
+        {"abd", "ABC", 1}, {"ab", "abc", -1}, {"\xC4rger", "\xE4RGER", 0},  // Windows-1252 letters fold too
     };
     for (const auto& row : rows) {
         const String_desc a = view_n(row.a);
@@ -152,22 +137,12 @@ TEST(DescCompare, NaturalOrder)
         int expected;
     };
     const Row rows[] = {
-        {"x9", "x10", false, -1},
-        {"x10", "x9", false, 1},
-        {"x10", "x10", false, 0},
-        {"img12b", "img12a", false, 1},
-        {"1.5", "1.10", false, -1},
-        {"a  b", "ab", false, 0},       // white space is passed over
-        {"x007", "x07", false, 0},      // so are zeros that another zero follows
-        {"x010", "x9", false, -1},      // a run that begins with 0 compares from the left
-        {"a01", "a1", false, -1},
-        {"ABC", "abc", false, -1},
-        {"ABC", "abc", true, 0},
-        {"item2", "ITEM10", true, -1},
-        {"", "a", false, -1},
-        {"a", "", false, 1},
-        {"", "", false, 0},
-        {"a", "a ", false, 0},
+        {"x9", "x10", false, -1},   {"x10", "x9", false, 1},   {"x10", "x10", false, 0}, {"img12b", "img12a", false, 1},
+        {"1.5", "1.10", false, -1}, {"a  b", "ab", false, 0},  // white space is passed over
+        {"x007", "x07", false, 0},                             // so are zeros that another zero follows
+        {"x010", "x9", false, -1},                             // a run that begins with 0 compares from the left
+        {"a01", "a1", false, -1},   {"ABC", "abc", false, -1}, {"ABC", "abc", true, 0},  {"item2", "ITEM10", true, -1},
+        {"", "a", false, -1},       {"a", "", false, 1},       {"", "", false, 0},       {"a", "a ", false, 0},
     };
     for (const auto& row : rows) {
         const String_desc a = view_n(row.a);
@@ -185,13 +160,19 @@ TEST(DescCompare, NaturalOrder)
 
 TEST(DescCase, ChangesCaseInPlaceThroughWindows1252)
 {
-    String_desc text = owned_n("Stra\xDF" "e \xE9t\xE9");
+    String_desc text = owned_n(
+        "Stra\xDF"
+        "e \xE9t\xE9");
     const void* buffer = text.pointer;
     ASSERT_EQ(dsc_upper_n(&text), 1);
-    EXPECT_EQ(str_n(text), "STRA\xDF" "E \xC9T\xC9");
+    EXPECT_EQ(str_n(text),
+              "STRA\xDF"
+              "E \xC9T\xC9");
     EXPECT_EQ(text.pointer, buffer);
     ASSERT_EQ(dsc_lower_n(&text), 1);
-    EXPECT_EQ(str_n(text), "stra\xDF" "e \xE9t\xE9");
+    EXPECT_EQ(str_n(text),
+              "stra\xDF"
+              "e \xE9t\xE9");
 
     String_desc wide = owned_w(u"\u00E9t\u00E9");
     ASSERT_EQ(dsc_upper_w(&wide), 1);

@@ -191,7 +191,7 @@ TEST(DescSubstr, ClampsToTheText)
         {"mid", dsc_mid_n, 6, 1, ""},
         {"mid", dsc_mid_n, 1, -1, ""},
         {"mid", dsc_mid_n, INT32_MIN, INT32_MAX, ""},
-        {"slice", dsc_slice_n, -2, 1, "e"},   // a negative start counts from the end
+        {"slice", dsc_slice_n, -2, 1, "e"},     // a negative start counts from the end
         {"slice", dsc_slice_n, 1, -1, "bcde"},  // a negative count ends before the end
         {"slice", dsc_slice_n, -4, -1, "cde"},
         {"slice", dsc_slice_n, -99, 2, ""},

@@ -15,10 +15,14 @@ namespace {
 // Texts go to the arrays as class-1 views, as callers hand them.
 using text_test::view_w;
 
-std::vector<float> floats_of(const Float_array& a) { return {a.begin(), a.end()}; }
+std::vector<float> floats_of(const Float_array& a)
+{
+    return {a.begin(), a.end()};
+}
 
 // Fills a Desc_array with owned copies of the texts.
-void fill(Desc_array& a, std::initializer_list<const char16_t*> texts) {
+void fill(Desc_array& a, std::initializer_list<const char16_t*> texts)
+{
     for (const char16_t* t : texts) {
         const String_desc v = view_w(t);
         a.add(v);
@@ -27,7 +31,7 @@ void fill(Desc_array& a, std::initializer_list<const char16_t*> texts) {
 
 struct Growth_case {
     const char* name;
-    std::int32_t initial;    // first set_size on an empty array, with grow_by
+    std::int32_t initial;  // first set_size on an empty array, with grow_by
     std::int32_t grow_by;
     std::int32_t shrink_to;  // then shrunk to this size (capacity kept); -1 for no shrink
     std::int32_t request;    // then set_size(request, -1)
@@ -36,7 +40,8 @@ struct Growth_case {
 
 class DynArrayGrowth : public ::testing::TestWithParam<Growth_case> {};
 
-TEST_P(DynArrayGrowth, CapacityFollowsTheStepRule) {
+TEST_P(DynArrayGrowth, CapacityFollowsTheStepRule)
+{
     const Growth_case& c = GetParam();
     Float_array a;
     a.set_size(c.initial, c.grow_by);
@@ -61,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Growth_case{"negative_step_takes_the_request", 5, -7, -1, 6, 6}),
     [](const ::testing::TestParamInfo<Growth_case>& row) { return std::string(row.param.name); });
 
-TEST(DynArray, StoredStepIsKeptByMinusOneAndReplacedOtherwise) {
+TEST(DynArray, StoredStepIsKeptByMinusOneAndReplacedOtherwise)
+{
     Float_array a;
     a.set_size(5, 10);
     a.set_size(6, -1);
@@ -74,7 +80,8 @@ TEST(DynArray, StoredStepIsKeptByMinusOneAndReplacedOtherwise) {
     EXPECT_EQ(a.capacity(), 29);  // 25 + max(16 / 8, 4)
 }
 
-TEST(DynArray, NewElementsAreZeroEvenWhereOldOnesStood) {
+TEST(DynArray, NewElementsAreZeroEvenWhereOldOnesStood)
+{
     Float_array a;
     a.set_size(5, 0);
     for (float& f : a) {
@@ -113,7 +120,8 @@ struct Zero_relying_traits : Dyn_array_traits<Pair> {
     static void construct(Pair*) noexcept {}
 };
 
-TEST(DynArray, ConstructReceivesZeroFilledStorage) {
+TEST(DynArray, ConstructReceivesZeroFilledStorage)
+{
     Dyn_array<Pair, Zero_relying_traits> a;
     a.set_size(3, 0);
     a[2] = {7, 8};
@@ -126,7 +134,8 @@ TEST(DynArray, ConstructReceivesZeroFilledStorage) {
     EXPECT_EQ(a[3].second, 0);
 }
 
-TEST(DynArray, SizeZeroAndRemoveAllReleaseTheStorage) {
+TEST(DynArray, SizeZeroAndRemoveAllReleaseTheStorage)
+{
     Desc_array a;
     fill(a, {u"one", u"two", u"three"});
     a.set_size(0, 7);
@@ -146,7 +155,8 @@ TEST(DynArray, SizeZeroAndRemoveAllReleaseTheStorage) {
     EXPECT_EQ(a.size(), 0);
 }
 
-TEST(DynArray, ShrinkingADescArrayFreesTheDroppedTexts) {
+TEST(DynArray, ShrinkingADescArrayFreesTheDroppedTexts)
+{
     Desc_array a;
     fill(a, {u"a", u"bb", u"ccc", u"dddd", u"eeeee"});
     ASSERT_EQ(a.capacity(), 5);
@@ -170,7 +180,8 @@ struct Width<Desc_array> {
 template <>
 struct Width<Desc_array_n> {
     static constexpr std::uint8_t type = dsc_type_n;
-    static String_desc value() {
+    static String_desc value()
+    {
         String_desc d;
         dsc_view_cstr_n(&d, "seven");
         return d;
@@ -179,11 +190,13 @@ struct Width<Desc_array_n> {
 };
 
 template <class Array>
-class DescArrays : public ::testing::Test {};
+class DescArrays : public ::testing::Test {
+};
 using Desc_array_types = ::testing::Types<Desc_array, Desc_array_n>;
 TYPED_TEST_SUITE(DescArrays, Desc_array_types);
 
-TYPED_TEST(DescArrays, SetAtGrowConstructsEmptyOwnedDescriptorsOfTheArraysWidth) {
+TYPED_TEST(DescArrays, SetAtGrowConstructsEmptyOwnedDescriptorsOfTheArraysWidth)
+{
     using W = Width<TypeParam>;
     TypeParam a;
     const String_desc value = W::value();
@@ -201,7 +214,8 @@ TYPED_TEST(DescArrays, SetAtGrowConstructsEmptyOwnedDescriptorsOfTheArraysWidth)
     EXPECT_EQ(W::length(a[7]), 5U);
 }
 
-TEST(DynArray, AddReturnsTheIndexAndCopiesAnElementOfItsOwnArrayAcrossGrowth) {
+TEST(DynArray, AddReturnsTheIndexAndCopiesAnElementOfItsOwnArrayAcrossGrowth)
+{
     Desc_array a;
     fill(a, {u"first"});
     ASSERT_EQ(a.capacity(), 1);
@@ -210,11 +224,12 @@ TEST(DynArray, AddReturnsTheIndexAndCopiesAnElementOfItsOwnArrayAcrossGrowth) {
     EXPECT_EQ(a.add(view_w(u"second")), 2);
     ASSERT_EQ(a.capacity(), 5);
     a.set_at_grow(9, a[2]);
-    EXPECT_EQ(texts_of(a), (std::vector<std::u16string>{u"first", u"first", u"second", u"", u"", u"", u"", u"",
-                                                        u"", u"second"}));
+    EXPECT_EQ(texts_of(a),
+              (std::vector<std::u16string>{u"first", u"first", u"second", u"", u"", u"", u"", u"", u"", u"second"}));
 }
 
-TEST(DynArray, AddGrowingDoublesAFullArrayPastTheCappedStepAndCopiesItsOwnElements) {
+TEST(DynArray, AddGrowingDoublesAFullArrayPastTheCappedStepAndCopiesItsOwnElements)
+{
     Float_array a;
     std::int32_t moves = 0;
     for (std::int32_t i = 0; i < 100'000; ++i) {
@@ -237,7 +252,8 @@ TEST(DynArray, AddGrowingDoublesAFullArrayPastTheCappedStepAndCopiesItsOwnElemen
     EXPECT_EQ(texts_of(texts).back(), u"t");
 }
 
-TEST(DynArray, InsertAtInsideMovesTheTailUp) {
+TEST(DynArray, InsertAtInsideMovesTheTailUp)
+{
     Float_array a;
     for (const float f : {1.0F, 2.0F, 3.0F, 4.0F}) {
         a.add(f);
@@ -248,7 +264,8 @@ TEST(DynArray, InsertAtInsideMovesTheTailUp) {
     EXPECT_EQ(floats_of(a), (std::vector<float>{5, 1, 9, 9, 2, 3, 4}));
 }
 
-TEST(DynArray, InsertAtPastTheEndGrowsToIndexPlusCount) {
+TEST(DynArray, InsertAtPastTheEndGrowsToIndexPlusCount)
+{
     Float_array a;
     a.add(1.0F);
     a.add(2.0F);
@@ -261,7 +278,8 @@ TEST(DynArray, InsertAtPastTheEndGrowsToIndexPlusCount) {
     EXPECT_EQ(a.size(), 7);
 }
 
-TEST(DynArray, InsertAtKeepsDescriptorTextsIntactAcrossTheMove) {
+TEST(DynArray, InsertAtKeepsDescriptorTextsIntactAcrossTheMove)
+{
     Desc_array a;
     fill(a, {u"a", u"b", u"c"});
     const String_desc x = view_w(u"x");
@@ -274,7 +292,8 @@ TEST(DynArray, InsertAtKeepsDescriptorTextsIntactAcrossTheMove) {
     EXPECT_EQ(texts_of(a), (std::vector<std::u16string>{u"c", u"a", u"x", u"x", u"b", u"c", u"", u"", u"a"}));
 }
 
-TEST(DynArray, RemoveRangeMovesTheTailDownAndFreesTheDroppedTexts) {
+TEST(DynArray, RemoveRangeMovesTheTailDownAndFreesTheDroppedTexts)
+{
     Float_array a;
     for (const float f : {1.0F, 2.0F, 3.0F, 4.0F, 5.0F}) {
         a.add(f);
@@ -297,7 +316,8 @@ TEST(DynArray, RemoveRangeMovesTheTailDownAndFreesTheDroppedTexts) {
     EXPECT_EQ(texts_of(d), (std::vector<std::u16string>{u"a", u"d"}));
 }
 
-TEST(DynArray, MoveTakesTheStorage) {
+TEST(DynArray, MoveTakesTheStorage)
+{
     Desc_array a;
     fill(a, {u"kept"});
     Desc_array b(std::move(a));

@@ -104,7 +104,9 @@ TEST(FaoEngine, TextDirectives)
     const String_desc abcdefg = view_n("abcdefg");
     const String_desc ab = view_n("ab");
     const String_desc wide = view_w(u"caf\u00e9");
-    const char counted[] = "\x03" "abcdef";
+    const char counted[] =
+        "\x03"
+        "abcdef";
     const char control[] = "a\xE9\x07\x7F\x80\xA0z";
     expect_cases({
         {"!AS", {&abcdefg}, "abcdefg"},
@@ -242,7 +244,10 @@ TEST(FaoEngine, TerminatedTextsBoundEveryRead)
     expect_cases({
         {"[!AD]", {100, "abc"}, "[abc]"},
         {"[!AF]", {-1, "abc"}, "[abc]"},
-        {"[!AC]", {"\x7F" "ab"}, "[ab]"},
+        {"[!AC]",
+         {"\x7F"
+          "ab"},
+         "[ab]"},
         {"[!AC]", {""}, "[]"},
     });
     // A buffer is trusted for its length, terminator or not.
@@ -254,8 +259,8 @@ TEST(FaoEngine, TerminatedTextsBoundEveryRead)
 
 TEST(FaoEngine, MalformedDirectives)
 {
-    for (const char* format : {"abc!12", "!5", "!%", "!(", "!5(UL", "!(4UL", "!Q", "!A", "!.5", "!*-", "!<",
-                               "!<x!>", "bad!(", "!=", "!3(4UL]"}) {
+    for (const char* format : {"abc!12", "!5", "!%", "!(", "!5(UL", "!(4UL", "!Q", "!A", "!.5", "!*-", "!<", "!<x!>",
+                               "bad!(", "!=", "!3(4UL]"}) {
         const Engine_result r = run_n(format, fao_slots(1, 2, 3));
         EXPECT_EQ(r.status, cond_bad_param) << format;
         EXPECT_EQ(r.length, -1) << format;
@@ -375,8 +380,8 @@ TEST(FaoEngine, RunsOnSeveralThreadsAtOnce)
                 const float real = 0.5f * static_cast<float>(t);
                 const Engine_result r = run_n("!AS_!UL_!UL!1%C one!%F !.2F", fao_slots(&name, t, i, real));
                 const char* real_text = t == 0 ? "0" : t == 1 ? "0.5" : t == 2 ? "1" : "1.5";
-                const std::string expected = "tile_" + std::to_string(t) + "_" + std::to_string(i) +
-                                             (i == 1 ? " one " : " ") + real_text;
+                const std::string expected =
+                    "tile_" + std::to_string(t) + "_" + std::to_string(i) + (i == 1 ? " one " : " ") + real_text;
                 if (r.text != expected) {
                     ++failures[static_cast<std::size_t>(t)];
                 }

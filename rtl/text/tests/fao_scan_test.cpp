@@ -266,13 +266,10 @@ TEST(FaoScan, Reals)
         float value;
     };
     const std::vector<Case> cases = {
-        {"!F", "12.5", 3, 12.5F},
-        {"!F", "1,5", 3, 1.5F},       // a decimal comma
-        {"!F", " \t-2", 3, -2.0F},    // blanks before the number
-        {"!F%", "50%", 3, 50.0F},
-        {"!F", "1e39", 3, std::numeric_limits<float>::infinity()},
-        {"!F", "x", zazo_illcnf, 0.0F},
-        {"!F", "", zazo_illcnf, 0.0F},
+        {"!F", "12.5", 3, 12.5F},       {"!F", "1,5", 3, 1.5F},  // a decimal comma
+        {"!F", " \t-2", 3, -2.0F},                               // blanks before the number
+        {"!F%", "50%", 3, 50.0F},       {"!F", "1e39", 3, std::numeric_limits<float>::infinity()},
+        {"!F", "x", zazo_illcnf, 0.0F}, {"!F", "", zazo_illcnf, 0.0F},
     };
     for (const Case& c : cases) {
         std::vector<Fao_slot> record(1);

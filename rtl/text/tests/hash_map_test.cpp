@@ -18,12 +18,14 @@ using text_test::view_n;
 using text_test::view_w;
 
 template <class V>
-void put(Hash_map<V>& map, std::string_view key, V value) {
+void put(Hash_map<V>& map, std::string_view key, V value)
+{
     map.set_value(view_n(key), value);
 }
 
 template <class V>
-int get(const Hash_map<V>& map, std::string_view key, V& value) {
+int get(const Hash_map<V>& map, std::string_view key, V& value)
+{
     return map.lookup(view_n(key), value);
 }
 
@@ -41,7 +43,8 @@ std::vector<std::pair<std::string, std::int32_t>> map_entries(const Hash_map<std
     return out;
 }
 
-TEST(HashMap, AnUnusedMapFindsNothingAndAllocatesNothing) {
+TEST(HashMap, AnUnusedMapFindsNothingAndAllocatesNothing)
+{
     const Hash_map<std::int32_t> map(10);
     std::int32_t value = 42;
     EXPECT_EQ(get(map, "anything", value), 0);
@@ -54,7 +57,8 @@ TEST(HashMap, AnUnusedMapFindsNothingAndAllocatesNothing) {
     EXPECT_FALSE(map.start_position());
 }
 
-TEST(HashMap, SetAtInsertsZeroOnceAndReturnsTheSameSlotAfterwards) {
+TEST(HashMap, SetAtInsertsZeroOnceAndReturnsTheSameSlotAfterwards)
+{
     Hash_map<std::int32_t> map(10);
     std::int32_t& slot = map.set_at(view_n("vmgeterr"));
     EXPECT_EQ(slot, 0);
@@ -68,7 +72,8 @@ TEST(HashMap, SetAtInsertsZeroOnceAndReturnsTheSameSlotAfterwards) {
     EXPECT_EQ(map.count(), 1);
 }
 
-TEST(HashMap, KeysAreCaseSensitiveAndTheEmptyKeyLandsInBucketZero) {
+TEST(HashMap, KeysAreCaseSensitiveAndTheEmptyKeyLandsInBucketZero)
+{
     Hash_map<std::int32_t> map(10);
     put(map, "Cyan", 1);
     put(map, "CYAN", 2);
@@ -86,7 +91,8 @@ TEST(HashMap, KeysAreCaseSensitiveAndTheEmptyKeyLandsInBucketZero) {
     EXPECT_EQ(bucket, 0U);
 }
 
-TEST(HashMap, HighBytesHashAsSignedValues) {
+TEST(HashMap, HighBytesHashAsSignedValues)
+{
     Hash_map<std::int32_t> map(10);
     put(map, "K\xE4se", 1);
     std::uint32_t hash = 0;
@@ -96,7 +102,8 @@ TEST(HashMap, HighBytesHashAsSignedValues) {
     EXPECT_EQ(bucket, 2U) << "unsigned bytes would hash to 2947463, bucket 3";
 }
 
-TEST(HashMap, KeysAreOwnedCopies) {
+TEST(HashMap, KeysAreOwnedCopies)
+{
     Hash_map<std::int32_t> map(10);
     std::string caller = "Orange";
     map.set_value(view_n(caller), 5);  // a view of the caller's buffer
@@ -107,7 +114,8 @@ TEST(HashMap, KeysAreOwnedCopies) {
     EXPECT_EQ(map.find_node(view_n("Orange"))->key.klass, dsc_class_owned);
 }
 
-TEST(HashMap, IterationVisitsBucketsInOrderAndTheNewestOfABucketFirst) {
+TEST(HashMap, IterationVisitsBucketsInOrderAndTheNewestOfABucketFirst)
+{
     Hash_map<std::int32_t> map(10);
     // With 17 buckets: "a" (97) and "r" (114) share bucket 12, "b" (98) is in 13, "" in 0.
     put(map, "a", 1);
@@ -126,7 +134,8 @@ TEST(HashMap, IterationVisitsBucketsInOrderAndTheNewestOfABucketFirst) {
     EXPECT_EQ(str_n(key), "kept");
 }
 
-TEST(HashMap, NodesComeFromBlocksInAddressOrder) {
+TEST(HashMap, NodesComeFromBlocksInAddressOrder)
+{
     Hash_map<std::int32_t> map(3);
     std::vector<const Hash_map<std::int32_t>::Node*> nodes;
     for (const char* key : {"k0", "k1", "k2", "k3"}) {
@@ -138,7 +147,8 @@ TEST(HashMap, NodesComeFromBlocksInAddressOrder) {
     EXPECT_EQ(map.count(), 4);
 }
 
-TEST(HashMap, RemoveAllThenReinsertStartsAFreshBucketArrayOfTheSameCount) {
+TEST(HashMap, RemoveAllThenReinsertStartsAFreshBucketArrayOfTheSameCount)
+{
     Hash_map<std::int32_t> map(10);
     ASSERT_TRUE(map.init_hash_table(257, false));
     EXPECT_FALSE(map.has_bucket_array());
@@ -160,7 +170,8 @@ TEST(HashMap, RemoveAllThenReinsertStartsAFreshBucketArrayOfTheSameCount) {
     EXPECT_EQ(map_entries(map), (std::vector<std::pair<std::string, std::int32_t>>{{"again", 9}}));
 }
 
-TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce) {
+TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce)
+{
     Hash_map<std::int32_t> map(10);
     ASSERT_TRUE(map.init_hash_table(257, true));
     EXPECT_TRUE(map.has_bucket_array());
@@ -195,7 +206,8 @@ TEST(HashMap, A257BucketMapKeepsItsBucketsAndIteratesEveryEntryOnce) {
     EXPECT_EQ(value, -7);
 }
 
-TEST(HashMap, InitHashTableRefusesWhatWouldLoseEntriesOrDivideByZero) {
+TEST(HashMap, InitHashTableRefusesWhatWouldLoseEntriesOrDivideByZero)
+{
     Hash_map<std::int32_t> map(10);
     EXPECT_FALSE(map.init_hash_table(0, true));
     EXPECT_EQ(map.bucket_count(), 17U);
@@ -206,7 +218,8 @@ TEST(HashMap, InitHashTableRefusesWhatWouldLoseEntriesOrDivideByZero) {
     EXPECT_EQ(get(map, "x", value), 1);
 }
 
-TEST(HashMapW, SixteenBitKeysHashUnsignedAndHoldPointers) {
+TEST(HashMapW, SixteenBitKeysHashUnsignedAndHoldPointers)
+{
     Hash_map_w<float*> map(10);
     float gradation[4] = {};
     map.set_value(view_w(u"K\u00E4se"), gradation);

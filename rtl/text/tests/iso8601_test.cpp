@@ -119,8 +119,8 @@ TEST(Iso8601, RefusedTextsGiveZero)
 
 TEST(Iso8601, WrittenTextsReadBack)
 {
-    for (const Date_time time : {Date_time{0}, Date_time{1}, Date_time{951'868'799}, Date_time{4'107'542'400},
-                                 Date_time{253'402'300'799}}) {
+    for (const Date_time time :
+         {Date_time{0}, Date_time{1}, Date_time{951'868'799}, Date_time{4'107'542'400}, Date_time{253'402'300'799}}) {
         const std::u16string written = iso8601_text(time);
         const String_desc text = view_w(written);
         EXPECT_EQ(date_parse_iso8601_w(&text, false), time);

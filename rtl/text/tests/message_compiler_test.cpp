@@ -95,9 +95,10 @@ protected:
 TEST_F(MessageCompiler, MessageLineGivesItsValuePrefixKeyAndText)
 {
     int result = 0;
-    const Collected c = compile(".FACILITY ZAZO,1 /PREFIX=ZAZO_\n.BASE 4227\nVMGETERR <Out of memory> /ERROR\n"
-                                "NEXT <Next one>\n",
-                                &result);
+    const Collected c = compile(
+        ".FACILITY ZAZO,1 /PREFIX=ZAZO_\n.BASE 4227\nVMGETERR <Out of memory> /ERROR\n"
+        "NEXT <Next one>\n",
+        &result);
     EXPECT_EQ(result, 1);
     ASSERT_EQ(c.messages.size(), 2U);
     EXPECT_EQ(c.messages[0].value, 0x0801841AU);
@@ -115,8 +116,9 @@ TEST_F(MessageCompiler, MessageLineGivesItsValuePrefixKeyAndText)
 
 TEST_F(MessageCompiler, SeverityComesFromTheQualifierElseTheDefault)
 {
-    const Collected c = compile(".FACILITY T,2\n.SEVERITY ERROR\nA <a>\nB <b> /WARNING\n.SEV F\nC <c>\n"
-                                "D <d> /I\nE <e> /S\nF <f> /SE\n");
+    const Collected c = compile(
+        ".FACILITY T,2\n.SEVERITY ERROR\nA <a>\nB <b> /WARNING\n.SEV F\nC <c>\n"
+        "D <d> /I\nE <e> /S\nF <f> /SE\n");
     ASSERT_EQ(c.messages.size(), 6U);
     const std::uint32_t expected[] = {2, 0, 4, 3, 1, 4};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -126,8 +128,9 @@ TEST_F(MessageCompiler, SeverityComesFromTheQualifierElseTheDefault)
 
 TEST_F(MessageCompiler, MessageQualifiers)
 {
-    const Collected c = compile(".FACILITY T,2\nA <a> /FAO_COUNT=2 /USER_VALUE=7 /IDENT=OTHER_NAME ! note\n"
-                                "B \"b\"/FAO=1/E\n");
+    const Collected c = compile(
+        ".FACILITY T,2\nA <a> /FAO_COUNT=2 /USER_VALUE=7 /IDENT=OTHER_NAME ! note\n"
+        "B \"b\"/FAO=1/E\n");
     ASSERT_EQ(c.messages.size(), 2U);
     EXPECT_EQ(c.messages[0].key, "other_name");
     EXPECT_EQ(c.messages[1].key, "b");
@@ -149,7 +152,7 @@ TEST_F(MessageCompiler, BaseExpressions)
         {"2*(3+4)", 14},
         {"-1@4", 0xFFFFFFF0},
         {"64@-2", 16},
-        {"1@33", 2},  // the shift counts modulo 32
+        {"1@33", 2},     // the shift counts modulo 32
         {"10-2-3", 11},  // operators group to the right
         {"8/3", 2},
         {"-7/2", 0xFFFFFFFD},
@@ -237,8 +240,21 @@ TEST_F(MessageCompiler, LinesThatDoNotParseAreSkipped)
     const Collected c = compile(
         "\n   \n! comment\n.IDENT 'x'\n.PAGE\n.TITLE Some title\n.LITERAL A=1, B C=2\n.FACILITY T,2\n"
         "<no name>\nNOTEXT\nOPEN <not closed\nAFTER < kept >\nTRAIL <t> junk\n.UNKNOWN\n\fFEED <f>\n");
-    const Cond_value expected[] = {1, 1, 1, 1, 1, 1, 1, 1, cond_parse_syntax, cond_parse_syntax, cond_parse_syntax,
-                                   1, cond_parse_syntax, cond_parse_syntax, 1};
+    const Cond_value expected[] = {1,
+                                   1,
+                                   1,
+                                   1,
+                                   1,
+                                   1,
+                                   1,
+                                   1,
+                                   cond_parse_syntax,
+                                   cond_parse_syntax,
+                                   cond_parse_syntax,
+                                   1,
+                                   cond_parse_syntax,
+                                   cond_parse_syntax,
+                                   1};
     ASSERT_EQ(c.lines.size(), std::size(expected));
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
         EXPECT_EQ(c.lines[i].status, expected[i]) << "line " << i + 1;
@@ -321,9 +337,10 @@ TEST_F(MessageCompiler, IncludesAreRelativeToTheOutermostFile)
 {
     folder_.write("sub/inner.msg", "INNER <i>\n.INCLUDE \"deeper.msg\"\nAFTER_DEEPER <a>\n");
     folder_.write("deeper.msg", "DEEPER <d>\n.END\nNOT_READ <n>\n");
-    const std::u16string outer = folder_.write("outer.msg", ".FACILITY T,2\n.INCLUDE \"sub/inner.msg\"\n"
-                                                           ".INC \"missing.msg\"\n.I is an ident\nOUTER <o>\n.END\n"
-                                                           "GONE <g>\n");
+    const std::u16string outer = folder_.write("outer.msg",
+                                               ".FACILITY T,2\n.INCLUDE \"sub/inner.msg\"\n"
+                                               ".INC \"missing.msg\"\n.I is an ident\nOUTER <o>\n.END\n"
+                                               "GONE <g>\n");
     String_desc error(dsc_type_w);
     int result = 0;
     const Collected c = compile_file(outer, &result, &error);

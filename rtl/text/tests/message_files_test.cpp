@@ -23,7 +23,10 @@ using text_test::view_n;
 using text_test::view_w;
 using text_test::W;
 
-int year_2031() { return 2031; }
+int year_2031()
+{
+    return 2031;
+}
 
 constexpr Msg_link_year link_year_2031{year_2031};
 
@@ -87,8 +90,9 @@ constexpr std::string_view zazo_header = ".FACILITY ZAZO,1 /PREFIX=ZAZO_\n";
 TEST_F(MessageFiles, LanguageTextsWinAndEnglishFillsTheRest)
 {
     folder_.write("vuduvi_deu.msg", std::string(zazo_header) + ".BASE 131\nVMGETERR <Kein Speicher>\n");
-    folder_.write("vuduvi_enu.msg", std::string(zazo_header) + ".BASE 131\nVMGETERR <Out of memory>\n"
-                                                               "ERRWRIFIL <Error writing file>\n");
+    folder_.write("vuduvi_enu.msg", std::string(zazo_header) +
+                                        ".BASE 131\nVMGETERR <Out of memory>\n"
+                                        "ERRWRIFIL <Error writing file>\n");
     EXPECT_EQ(init(folder_.folder(), u"de"), 1);
     EXPECT_TRUE(msg_is_loaded());
     EXPECT_EQ(language(), u"de");
@@ -149,8 +153,9 @@ TEST_F(MessageFiles, NothingToLoad)
 
 TEST_F(MessageFiles, FirstDefinitionWinsWithinAndAcrossFiles)
 {
-    folder_.write("vuduvi_deu.msg", std::string(zazo_header) + ".BASE 131\nVMGETERR <first>\n.BASE 131\n"
-                                                               "VMGETERR <second>\n");
+    folder_.write("vuduvi_deu.msg", std::string(zazo_header) +
+                                        ".BASE 131\nVMGETERR <first>\n.BASE 131\n"
+                                        "VMGETERR <second>\n");
     folder_.write("vuduvi_enu.msg", std::string(zazo_header) + ".BASE 131\nVMGETERR <english>\n");
     EXPECT_EQ(init(folder_.folder(), u"de"), 1);
     EXPECT_EQ(text(zazo_vmgeterr), u"first");
@@ -160,8 +165,9 @@ TEST_F(MessageFiles, FirstDefinitionWinsWithinAndAcrossFiles)
 // dropped.
 TEST_F(MessageFiles, TextsAreStoredByKey)
 {
-    folder_.write("vuduvi_deu.msg", std::string(zazo_header) + ".BASE 1000\nVMGETERR <by key>\nNO_SUCH_KEY <x>\n"
-                                                               ".FACILITY OTHER,9 /PREFIX=ZAZO_\nERRWRIFIL <w>\n");
+    folder_.write("vuduvi_deu.msg", std::string(zazo_header) +
+                                        ".BASE 1000\nVMGETERR <by key>\nNO_SUCH_KEY <x>\n"
+                                        ".FACILITY OTHER,9 /PREFIX=ZAZO_\nERRWRIFIL <w>\n");
     EXPECT_EQ(init(folder_.folder(), u"de"), 1);
     EXPECT_EQ(text(zazo_vmgeterr), u"by key");
     EXPECT_EQ(text(zazo_errwrifil), u"w");

@@ -112,11 +112,15 @@ TEST_F(MessageLookup, CatalogueTextsAndPrefixes)
     EXPECT_EQ(str_w(msg_make_text_w(zazo_errcrefil, 4)), u"-E, cannot create the file");
     catalogue_.add(zazo_errwrifil, u"\u00e9crire \u20ac");
     String_desc narrow;
-    EXPECT_EQ(str_n(*msg_get_text(zazo_errwrifil, &narrow, 1)), "\xE9" "crire \x80");
+    EXPECT_EQ(str_n(*msg_get_text(zazo_errwrifil, &narrow, 1)),
+              "\xE9"
+              "crire \x80");
     char chars[4];
     std::uint16_t length = 0;
     fao_msg_text_chars(&length, zazo_errwrifil, chars, 4);
-    EXPECT_EQ(std::string(chars, length), "\xE9" "cri");
+    EXPECT_EQ(std::string(chars, length),
+              "\xE9"
+              "cri");
 }
 
 Cond_value hook_text(Cond_value value, std::uint16_t* length, char16_t* buffer, std::int32_t capacity)
@@ -163,9 +167,9 @@ TEST_F(MessageLookup, CodeFromKey)
     }
     value = 7;
     const std::u16string long_key = u"zazo_" + std::u16string(252, u'a');
-    for (const std::u16string& text : {std::u16string(u"zazo_VMGETERR"), std::u16string(u"zazovmgeterr"),
-                                       std::u16string(u"zazo_vmgeterr "), std::u16string(u"zazo_nosuchkey"),
-                                       std::u16string(u""), long_key}) {
+    for (const std::u16string& text :
+         {std::u16string(u"zazo_VMGETERR"), std::u16string(u"zazovmgeterr"), std::u16string(u"zazo_vmgeterr "),
+          std::u16string(u"zazo_nosuchkey"), std::u16string(u""), long_key}) {
         const String_desc k = view_w(text);
         EXPECT_EQ(msg_code_from_key(&k, &value), 0);
     }

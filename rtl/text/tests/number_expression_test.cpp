@@ -35,20 +35,20 @@ TEST(NumberExpression, ValuesAndCharactersUsed)
         {"1 < 2 ? 10 : 20", 10, 15},
         {"2 < 1 ? 10 : 20", 20, 15},
         {"1 ? 2 ? 3 : 4 : 5", 3, 17},
-        {"  2*3", 6, 5},            // leading blanks count
-        {"2 x", 2, 2},              // the blank before the unread rest is consumed
-        {"1,5 * 2", 3, 7},          // a comma is a decimal point
-        {"10 - 4 - 3", 3, 10},      // left to right
+        {"  2*3", 6, 5},        // leading blanks count
+        {"2 x", 2, 2},          // the blank before the unread rest is consumed
+        {"1,5 * 2", 3, 7},      // a comma is a decimal point
+        {"10 - 4 - 3", 3, 10},  // left to right
         {"8 / 4 / 2", 1, 9},
         {"1 << 4", 16, 6},
-        {"-16 >> 2", -4, 8},        // keeps the sign
-        {"1 << 33", 2, 7},          // the count is taken modulo 32
+        {"-16 >> 2", -4, 8},  // keeps the sign
+        {"1 << 33", 2, 7},    // the count is taken modulo 32
         {"1 << -1", -2147483648.0, 7},
         {"5 ^ 1", 4, 5},
         {"~0", -1, 2},
         {"!0", 1, 2},
         {"!2.5", 0, 4},
-        {"!0.5", 1, 4},             // 0.5 truncates to 0
+        {"!0.5", 1, 4},  // 0.5 truncates to 0
         {"- -3", 3, 4},
         {"+4", 4, 2},
         {"3 <= 3", 1, 6},
@@ -58,14 +58,14 @@ TEST(NumberExpression, ValuesAndCharactersUsed)
         {"2 == 2", 1, 6},
         {"2 != 2", 0, 6},
         {"1 < 2 < 3", 1, 9},
-        {"1 = 2", 1, 2},            // '=' alone is no operator
+        {"1 = 2", 1, 2},              // '=' alone is no operator
         {"1e10 | 0", 2147483647, 8},  // integer operands saturate to 32 bits
         {"-1e10 & -1", -2147483648.0, 10},
         {"0x10 + 1", 17, 8},
         {"1 / 0", 0, 0},
         {"(1 + 2", 0, 0},
         {"1 ? 2", 0, 0},
-        {"1 ? 2 : 1 / 0", 0, 0},   // both branches are computed
+        {"1 ? 2 : 1 / 0", 0, 0},  // both branches are computed
         {"1 +", 0, 0},
         {"*", 0, 0},
         {"", 0, 0},

@@ -51,7 +51,7 @@ TEST(NumberParse, IntegerCursor)
 {
     const Int_row rows[] = {
         {"-7z", 36, true, -287, 3},
-        {"12", 2, true, 1, 1},   // stops before the '2'
+        {"12", 2, true, 1, 1},  // stops before the '2'
         {"ff", 16, true, 255, 2},
         {"FFx", 16, true, 255, 2},
         {"-", 10, false, 0, 0},
@@ -133,15 +133,9 @@ TEST(NumberParse, IntegerInDescriptor)
         bool whole;
     };
     const Row rows[] = {
-        {" 42  x", 1, 42, 5, false},
-        {" 42 ", 1, 42, 4, true},
-        {"\t-3", 1, -3, 3, true},
-        {"42x", 1, 42, 2, false},
-        {"", 0, 7, 99, false},
-        {"   ", 0, 7, 99, false},
-        {"x1", 0, 7, 99, false},
-        {"+4", 0, 7, 99, false},
-        {"- 4", 0, 7, 99, false},
+        {" 42  x", 1, 42, 5, false}, {" 42 ", 1, 42, 4, true}, {"\t-3", 1, -3, 3, true},
+        {"42x", 1, 42, 2, false},    {"", 0, 7, 99, false},    {"   ", 0, 7, 99, false},
+        {"x1", 0, 7, 99, false},     {"+4", 0, 7, 99, false},  {"- 4", 0, 7, 99, false},
     };
     for (const Row& row : rows) {
         std::int32_t value = 7;
@@ -181,12 +175,8 @@ TEST(NumberParse, IntegerWithRadixAndPlus)
         std::size_t used;
     };
     const Row rows[] = {
-        {"  +ff", 16, 255, 5},
-        {"+-5", 10, -5, 3},
-        {"  12  ", 10, 12, 4},  // blanks after the number are not counted
-        {"++5", 10, 0, 0},
-        {"zz", 10, 0, 0},
-        {"", 10, 0, 0},
+        {"  +ff", 16, 255, 5}, {"+-5", 10, -5, 3}, {"  12  ", 10, 12, 4},  // blanks after the number are not counted
+        {"++5", 10, 0, 0},     {"zz", 10, 0, 0},   {"", 10, 0, 0},
     };
     for (const Row& row : rows) {
         std::size_t used = 99;
@@ -282,12 +272,9 @@ TEST(NumberParse, FloatInDescriptor)
         bool whole;
     };
     const Row rows[] = {
-        {"  2.5  x", 1, 2.5F, 7, false},
-        {" 2.5 ", 1, 2.5F, 5, true},
-        {"2.5x", 1, 2.5F, 3, false},
-        {"-1e-3", 1, -0.001F, 5, true},
-        {"abc", 0, 0.0F, 99, false},       // a text without a number stores 0
-        {"   ", 0, untouched, 99, false},  // a blank text stores nothing
+        {"  2.5  x", 1, 2.5F, 7, false},  {" 2.5 ", 1, 2.5F, 5, true}, {"2.5x", 1, 2.5F, 3, false},
+        {"-1e-3", 1, -0.001F, 5, true},   {"abc", 0, 0.0F, 99, false},  // a text without a number stores 0
+        {"   ", 0, untouched, 99, false},                               // a blank text stores nothing
         {"", 0, untouched, 99, false},
     };
     for (const Row& row : rows) {
@@ -405,8 +392,13 @@ TEST(NumberParse, HexDigitValue)
         std::uint32_t result;
         std::uint32_t value;
     };
-    const Row rows[] = {{u'0', 1, 0},           {u'9', 1, 9}, {u'a', 1, 10}, {u'f', 1, 15},
-                        {u'A', num_cond_rer, 0}, {u'g', num_cond_rer, 0}, {u'\u0661', num_cond_rer, 0}};
+    const Row rows[] = {{u'0', 1, 0},
+                        {u'9', 1, 9},
+                        {u'a', 1, 10},
+                        {u'f', 1, 15},
+                        {u'A', num_cond_rer, 0},
+                        {u'g', num_cond_rer, 0},
+                        {u'\u0661', num_cond_rer, 0}};
     for (const Row& row : rows) {
         std::uint32_t value = 99;
         EXPECT_EQ(num_hex_digit_value_w(row.character, &value), row.result);

@@ -77,8 +77,7 @@ TEST(NumberText, UnsignedInRadixes)
     const std::uint64_t max64 = std::numeric_limits<std::uint64_t>::max();
     EXPECT_EQ(chars([&](char* b) { return num_uint64_to_chars(max64, b, 10); }), "18446744073709551615");
     EXPECT_EQ(chars([&](char* b) { return num_uint64_to_chars(max64, b, 2); }), std::string(64, '1'));
-    EXPECT_EQ(chars_w([&](char16_t* b) { return num_uint64_to_chars_w(max64, b, 16); }),
-              u"FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(chars_w([&](char16_t* b) { return num_uint64_to_chars_w(max64, b, 16); }), u"FFFFFFFFFFFFFFFF");
 }
 
 TEST(NumberText, SignedAtTheLimits)
@@ -124,8 +123,8 @@ TEST(NumberText, Twelfths)
         const char* expected;
     };
     // The sign is written once, in front: -5 twelfths is "-0.5", never "0.-5".
-    const Row rows[] = {{0, "0"}, {12, "1"}, {18, "1.6"}, {-13, "-1.1"}, {-5, "-0.5"},
-                        {std::numeric_limits<std::int32_t>::min(), "-178956970.8"}};
+    const Row rows[] = {{0, "0"},      {12, "1"},    {18, "1.6"},
+                        {-13, "-1.1"}, {-5, "-0.5"}, {std::numeric_limits<std::int32_t>::min(), "-178956970.8"}};
     for (const Row& row : rows) {
         std::array<char, 32> buffer{};
         char* cursor = buffer.data();
@@ -175,11 +174,11 @@ TEST(NumberText, FloatFixedWithTrailingZerosRemoved)
         {3.5F, 0, "4."},
         {0.125F, 2, "0.12"},
         {-1.75F, 1, "-1.8"},
-        {-0.0001F, 3, "-0."},              // a negative value that rounds to zero keeps its sign
+        {-0.0001F, 3, "-0."},  // a negative value that rounds to zero keeps its sign
         {1.0e11F, 3, "********"},
-        {9999999999.0F, 3, "********"},    // rounds to 1e10, eleven digits
-        {-999999999.0F, 1, "********"},      // -1e9 as a float: eleven characters with the sign
-        {-123456789.0F, 1, "-123456792."},   // ten characters before the point still fit
+        {9999999999.0F, 3, "********"},     // rounds to 1e10, eleven digits
+        {-999999999.0F, 1, "********"},     // -1e9 as a float: eleven characters with the sign
+        {-123456789.0F, 1, "-123456792."},  // ten characters before the point still fit
         {4294967296.0F, 2, "4294967296."},
         {inf, 3, "inf"},
         {-inf, 2, "-inf"},
@@ -218,27 +217,20 @@ TEST(NumberText, FloatFixedField)
         const char* expected;
     };
     const Row rows[] = {
-        {3.14159F, 2, 6, "003.14"},
-        {3.14159F, 2, 3, "***"},
-        {3.14159F, 2, 0, "3.14"},
-        {-3.14159F, 2, 7, "-003.14"},
-        {-3.14159F, 2, 5, "-3.14"},
-        {1.5F, 3, 7, "001.500"},
-        {2.5F, 0, 0, "2"},
-        {0.1F, -1, 0, "0.100000"},  // a negative precision means six decimals
-        {123.4F, 1, 3, "***"},
-        {inf, 2, 6, "   inf"},      // infinity and NaN are padded with blanks, not zeros
-        {-inf, 2, 0, "-inf"},
-        {nan_value, 2, 2, "**"},
+        {3.14159F, 2, 6, "003.14"}, {3.14159F, 2, 3, "***"},
+        {3.14159F, 2, 0, "3.14"},   {-3.14159F, 2, 7, "-003.14"},
+        {-3.14159F, 2, 5, "-3.14"}, {1.5F, 3, 7, "001.500"},
+        {2.5F, 0, 0, "2"},          {0.1F, -1, 0, "0.100000"},  // a negative precision means six decimals
+        {123.4F, 1, 3, "***"},      {inf, 2, 6, "   inf"},      // infinity and NaN are padded with blanks, not zeros
+        {-inf, 2, 0, "-inf"},       {nan_value, 2, 2, "**"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(chars([&](char* b) { return num_float_to_fixed_chars(row.value, b, row.precision, row.width); }),
                   row.expected)
             << row.value << " " << row.precision << " " << row.width;
-        EXPECT_EQ(chars_w([&](char16_t* b) {
-                      return num_float_to_fixed_chars_w(row.value, b, row.precision, row.width);
-                  }),
-                  widen(row.expected));
+        EXPECT_EQ(
+            chars_w([&](char16_t* b) { return num_float_to_fixed_chars_w(row.value, b, row.precision, row.width); }),
+            widen(row.expected));
     }
     // A huge precision is clamped, so the text stays within the stated maximum.
     const std::string huge = chars([](char* b) { return num_float_to_fixed_chars(-3.0e38F, b, 100000, 0); });
@@ -286,14 +278,10 @@ TEST(NumberText, FloatExponentForm)
         const char* expected;
     };
     const Row rows[] = {
-        {123.0F, "+.12300000E+03"},
-        {-0.5F, "-.50000000E+00"},
-        {0.0F, "+.00000000E+01"},
-        {-0.0F, "+.00000000E+01"},
-        {1.0F, "+.10000000E+01"},
-        {99999999.0F, "+.10000000E+09"},  // rounding carries into the exponent
-        {1.0e-40F, "+.99999461E-40"},
-        {3.4028235e38F, "+.34028235E+39"},
+        {123.0F, "+.12300000E+03"},    {-0.5F, "-.50000000E+00"},
+        {0.0F, "+.00000000E+01"},      {-0.0F, "+.00000000E+01"},
+        {1.0F, "+.10000000E+01"},      {99999999.0F, "+.10000000E+09"},  // rounding carries into the exponent
+        {1.0e-40F, "+.99999461E-40"},  {3.4028235e38F, "+.34028235E+39"},
         {inf, "**************"},  // no exponent form exists: the field is filled, never garbage
         {nan_value, "**************"},
     };
@@ -355,8 +343,7 @@ TEST(NumberText, FloatCompactForm)
         {-nan_value, "nan"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(chars([&](char* b) { return num_float_to_compact_chars(b, row.value); }), row.expected)
-            << row.value;
+        EXPECT_EQ(chars([&](char* b) { return num_float_to_compact_chars(b, row.value); }), row.expected) << row.value;
         EXPECT_EQ(chars_w([&](char16_t* b) { return num_float_to_compact_chars_w(b, row.value); }),
                   widen(row.expected));
     }
@@ -406,11 +393,9 @@ TEST(NumberText, RealOutputsStayWithinTheirStatedSizes)
         const std::uint32_t pattern = bits(random);
         std::memcpy(&value, &pattern, sizeof value);
         const int precision = static_cast<int>(pattern % 20) - 5;
-        ASSERT_LE(chars([&](char* b) { return num_float_to_chars(value, b, precision); }).size(),
-                  num_float_chars_max);
+        ASSERT_LE(chars([&](char* b) { return num_float_to_chars(value, b, precision); }).size(), num_float_chars_max);
         ASSERT_EQ(chars([&](char* b) { return num_float_to_exp_chars(value, b); }).size(), num_exp_chars);
-        ASSERT_LE(chars([&](char* b) { return num_float_to_compact_chars(b, value); }).size(),
-                  num_compact_chars_max);
+        ASSERT_LE(chars([&](char* b) { return num_float_to_compact_chars(b, value); }).size(), num_compact_chars_max);
         ASSERT_LE(chars([&](char* b) { return num_float_to_fixed_chars(value, b, 160, 0); }).size(),
                   num_fixed_chars_max);
     }

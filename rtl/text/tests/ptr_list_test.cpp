@@ -7,7 +7,8 @@
 namespace {
 
 // The elements met by a full walk, as one letter each.
-std::string walk(Ptr_list& list) {
+std::string walk(Ptr_list& list)
+{
     std::string seen;
     list.rewind();
     while (list.advance()) {
@@ -18,14 +19,16 @@ std::string walk(Ptr_list& list) {
 
 class PtrListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (char* e : {&a, &b, &c}) {
             list.insert_front(e);
         }
     }
 
     // Walks to the node holding the element; false when it is not met.
-    bool walk_to(const char* element) {
+    bool walk_to(const char* element)
+    {
         list.rewind();
         while (list.advance()) {
             if (list.current()->element == element) {
@@ -42,13 +45,15 @@ protected:
     Ptr_list list;
 };
 
-TEST_F(PtrListTest, NewestComesFirst) {
+TEST_F(PtrListTest, NewestComesFirst)
+{
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(walk(list), "cba");
     EXPECT_EQ(list.head()->next()->element, &c);
 }
 
-TEST_F(PtrListTest, RemovingDuringAWalkContinuesWithTheNextNode) {
+TEST_F(PtrListTest, RemovingDuringAWalkContinuesWithTheNextNode)
+{
     ASSERT_TRUE(walk_to(&b));
     list.remove_current();
     EXPECT_EQ(list.count(), 2);
@@ -59,7 +64,8 @@ TEST_F(PtrListTest, RemovingDuringAWalkContinuesWithTheNextNode) {
     EXPECT_EQ(walk(list), "ca");
 }
 
-TEST_F(PtrListTest, RemovingEveryNodeLeavesAnEmptyList) {
+TEST_F(PtrListTest, RemovingEveryNodeLeavesAnEmptyList)
+{
     list.rewind();
     while (list.advance()) {
         list.remove_current();
@@ -69,7 +75,8 @@ TEST_F(PtrListTest, RemovingEveryNodeLeavesAnEmptyList) {
     EXPECT_EQ(walk(list), "");
 }
 
-TEST_F(PtrListTest, RemoveWithoutAnElementUnderTheCursorDoesNothing) {
+TEST_F(PtrListTest, RemoveWithoutAnElementUnderTheCursorDoesNothing)
+{
     list.remove_current();  // no cursor yet
     EXPECT_EQ(list.count(), 3);
     list.rewind();  // on the head
@@ -79,7 +86,8 @@ TEST_F(PtrListTest, RemoveWithoutAnElementUnderTheCursorDoesNothing) {
     EXPECT_EQ(walk(list), "cba");
 }
 
-TEST_F(PtrListTest, SecondRemovalInARowRemovesTheNodeNowUnderTheCursor) {
+TEST_F(PtrListTest, SecondRemovalInARowRemovesTheNodeNowUnderTheCursor)
+{
     ASSERT_TRUE(walk_to(&b));
     list.remove_current();
     list.remove_current();  // the cursor stands on c, which must be unlinked from the head
@@ -90,7 +98,8 @@ TEST_F(PtrListTest, SecondRemovalInARowRemovesTheNodeNowUnderTheCursor) {
     EXPECT_EQ(walk(list), "a");
 }
 
-TEST_F(PtrListTest, InsertingDuringAWalkDoesNotLoseNodesOnRemoval) {
+TEST_F(PtrListTest, InsertingDuringAWalkDoesNotLoseNodesOnRemoval)
+{
     ASSERT_TRUE(walk_to(&c));
     list.insert_front(&d);  // goes between the head and the cursor node
     list.remove_current();
@@ -98,7 +107,8 @@ TEST_F(PtrListTest, InsertingDuringAWalkDoesNotLoseNodesOnRemoval) {
     EXPECT_EQ(walk(list), "dba");
 }
 
-TEST(PtrList, AdvanceAnswersFalseWithoutCursorOrNodes) {
+TEST(PtrList, AdvanceAnswersFalseWithoutCursorOrNodes)
+{
     Ptr_list list;
     EXPECT_EQ(list.cursor(), nullptr);
     EXPECT_FALSE(list.advance()) << "no cursor before the first walk";
@@ -107,7 +117,8 @@ TEST(PtrList, AdvanceAnswersFalseWithoutCursorOrNodes) {
     EXPECT_EQ(list.count(), 0);
 }
 
-TEST_F(PtrListTest, FreeNodesKeepsTheElementsAndTheListStaysUsable) {
+TEST_F(PtrListTest, FreeNodesKeepsTheElementsAndTheListStaysUsable)
+{
     list.free_nodes();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.head(), nullptr);

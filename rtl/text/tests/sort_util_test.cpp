@@ -26,13 +26,9 @@ TEST(CompareText, BreaksCaseInsensitiveTiesByUnits)
         int expected;
     };
     const Row rows[] = {
-        {"abc", "abd", -1},
-        {"ABC", "abc", -1},  // equal without case, then 'A' < 'a'
-        {"abc", "ABC", 1},
-        {"abc", "abc", 0},
-        {"", "x", 1},        // the case-insensitive order puts empty texts last
-        {"x", "", -1},
-        {"", "", 0},
+        {"abc", "abd", -1}, {"ABC", "abc", -1},                // equal without case, then 'A' < 'a'
+        {"abc", "ABC", 1},  {"abc", "abc", 0},  {"", "x", 1},  // the case-insensitive order puts empty texts last
+        {"x", "", -1},      {"", "", 0},
     };
     for (const auto& row : rows) {
         const String_desc a = view_n(row.a);
@@ -119,16 +115,11 @@ TEST(Interpolate, LinearWithExtrapolation)
         float expected;
     };
     const Row rows[] = {
-        {2, 15.0f, 150.0f},   // beyond the last point: the last segment goes on
-        {2, -5.0f, -50.0f},   // before the first: the first segment
-        {2, 2.5f, 25.0f},
-        {4, 10.0f, 100.0f},
-        {4, 15.0f, 75.0f},
-        {4, 30.0f, 50.0f},
-        {4, 50.0f, 50.0f},
-        {4, -10.0f, -100.0f},
-        {1, 7.0f, 0.0f},      // one point: its y
-        {0, 7.0f, 7.0f},      // none: x itself
+        {2, 15.0f, 150.0f},  // beyond the last point: the last segment goes on
+        {2, -5.0f, -50.0f},  // before the first: the first segment
+        {2, 2.5f, 25.0f},   {4, 10.0f, 100.0f},   {4, 15.0f, 75.0f}, {4, 30.0f, 50.0f},
+        {4, 50.0f, 50.0f},  {4, -10.0f, -100.0f}, {1, 7.0f, 0.0f},  // one point: its y
+        {0, 7.0f, 7.0f},                                            // none: x itself
     };
     for (const auto& row : rows) {
         EXPECT_FLOAT_EQ(util_interpolate_linear(row.x, row.count, xs, ys), row.expected) << row.count << " " << row.x;
@@ -145,10 +136,9 @@ TEST(ParamValue, FindsNamedValues)
         int index;
     };
     const Row rows[] = {
-        {u"a", 1, u"1", 0},
-        {u"b", 1, u"x y", 4},
-        {u"c", 0, u"", -1},   // a lone name that runs into the end ends the search
-        {u"B", 0, u"", -1},   // names compare exactly
+        {u"a", 1, u"1", 0}, {u"b", 1, u"x y", 4},
+        {u"c", 0, u"", -1},  // a lone name that runs into the end ends the search
+        {u"B", 0, u"", -1},  // names compare exactly
         {u"x", 0, u"", -1},
     };
     for (const auto& row : rows) {

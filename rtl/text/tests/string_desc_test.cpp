@@ -84,7 +84,8 @@ String_desc literal_view(const Text<U>& text)
 }
 
 template <typename U>
-class StringDescTest : public ::testing::Test {};
+class StringDescTest : public ::testing::Test {
+};
 
 using Units = ::testing::Types<char, char16_t>;
 TYPED_TEST_SUITE(StringDescTest, Units);
@@ -99,8 +100,8 @@ TYPED_TEST(StringDescTest, TakingTextInChoosesViewUpTo65535UnitsAndLongCopyAbove
         std::uint8_t klass;
     };
     const Case cases[] = {
-        {0, true, dsc_class_literal},   {1, true, dsc_class_literal},     {65535, true, dsc_class_literal},
-        {65536, true, dsc_class_long},  {70001, true, dsc_class_long},    {0, false, dsc_class_view},
+        {0, true, dsc_class_literal},   {1, true, dsc_class_literal},   {65535, true, dsc_class_literal},
+        {65536, true, dsc_class_long},  {70001, true, dsc_class_long},  {0, false, dsc_class_view},
         {65535, false, dsc_class_view}, {65536, false, dsc_class_long},
     };
     for (const Case& c : cases) {
@@ -184,20 +185,30 @@ TYPED_TEST(StringDescTest, FreeAndClearOfEachClass)
         Expect after_clear;
     };
     const Case cases[] = {
-        {"view", [](const Text<U>& t) { return buffer_view<U>(t, 0, 2); },
-         {dsc_class_view, 2, true}, {dsc_class_view, 0, true}},
-        {"literal", [](const Text<U>& t) { return literal_view<U>(t); },
-         {dsc_class_literal, 3, true}, {dsc_class_literal, 0, true}},
-        {"owned", [](const Text<U>& t) { return owned<U>(t); },
-         {dsc_class_owned, 0, false}, {dsc_class_owned, 0, false}},
-        {"empty owned", [](const Text<U>&) { return String_desc(Ops<U>::type); },
-         {dsc_class_owned, 0, false}, {dsc_class_owned, 0, false}},
-        {"long", [](const Text<U>& t) {
+        {"view",
+         [](const Text<U>& t) { return buffer_view<U>(t, 0, 2); },
+         {dsc_class_view, 2, true},
+         {dsc_class_view, 0, true}},
+        {"literal",
+         [](const Text<U>& t) { return literal_view<U>(t); },
+         {dsc_class_literal, 3, true},
+         {dsc_class_literal, 0, true}},
+        {"owned",
+         [](const Text<U>& t) { return owned<U>(t); },
+         {dsc_class_owned, 0, false},
+         {dsc_class_owned, 0, false}},
+        {"empty owned",
+         [](const Text<U>&) { return String_desc(Ops<U>::type); },
+         {dsc_class_owned, 0, false},
+         {dsc_class_owned, 0, false}},
+        {"long",
+         [](const Text<U>& t) {
              String_desc d(Ops<U>::type);
              Ops<U>::make_long(&d, t.data(), t.size());
              return d;
          },
-         {dsc_class_owned, 0, false}, {dsc_class_owned, 0, false}},
+         {dsc_class_owned, 0, false},
+         {dsc_class_owned, 0, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

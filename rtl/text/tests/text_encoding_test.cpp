@@ -56,7 +56,10 @@ TEST(Utf8Decode, ReadsSequencesLeniently)
         {"\xE9", u"\xFFE9"},
         {"a\xC3", u"a\xFFC3"},
         // A continuation byte where a sequence should begin, likewise.
-        {"A\x80" "B", u"A\xFF80" "B"},
+        {"A\x80"
+         "B",
+         u"A\xFF80"
+         "B"},
         // Leads with fewer bytes left than they want are read as the longest form that fits.
         {"\xE2\x82", u"\u0082"},
         {"\xF0\x9F\x98", u"\u07D8"},
@@ -168,7 +171,9 @@ TEST(Utf8Valid, AcceptsWholeSequencesOnly)
         // Overlong forms and encoded surrogates are not rejected.
         {"\xC0\x80", 1},
         {"\xED\xA0\xBD", 1},
-        {"A\x80" "B", 0},
+        {"A\x80"
+         "B",
+         0},
         {"\xC3\x41", 0},
         {"\xE2\x82\x41", 0},
         {"\xF0\x9F\x98\x41", 0},
@@ -193,7 +198,10 @@ TEST(Utf8OrAnsi, ChoosesByTheTest)
     EXPECT_EQ(decode("\xE2\x82"), u"\u00E2\u201A");
     EXPECT_EQ(decode("caf\xC3\xA9"), u"caf\u00E9");
     // A stray continuation byte fails it: Windows-1252, where 0x80 is the euro sign.
-    EXPECT_EQ(decode("A\x80" "B"), u"A\u20AC" "B");
+    EXPECT_EQ(decode("A\x80"
+                     "B"),
+              u"A\u20AC"
+              "B");
 }
 
 TEST(Ansi, DecodesWindows1252)
@@ -263,7 +271,9 @@ TEST(ByteOrderMark, DetectsBothOrders)
         int little_endian;  // -1: left as it was
     };
     const Row rows[] = {
-        {"\xFF\xFE" "A", 1, 1},
+        {"\xFF\xFE"
+         "A",
+         1, 1},
         {"\xFE\xFF", 1, 0},
         {"\xFF", 0, -1},
         {"", 0, -1},
@@ -282,7 +292,9 @@ TEST(ByteOrderMark, DecodesUtf16AfterTheMarkElseAnsi)
     const std::pair<std::string, std::u16string> rows[] = {
         {std::string("\xFF\xFE\x41\x00", 4), u"A"},
         {std::string("\xFE\xFF\x00\x41", 4), u"A"},
-        {std::string("\xFF\xFE\xAC\x20\x42\x00", 6), u"\u20AC" "B"},
+        {std::string("\xFF\xFE\xAC\x20\x42\x00", 6),
+         u"\u20AC"
+         "B"},
         // An odd last byte is ignored.
         {std::string("\xFE\xFF\x20\xAC\x42", 5), u"\u20AC"},
         {std::string("\xFF\xFE", 2), u""},

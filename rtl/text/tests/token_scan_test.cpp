@@ -45,15 +45,15 @@ TEST(ScanToken, QuotedBracketedAndPlain)
     };
     const Row rows[] = {
         {"(a (b) c) d", "()", "a (b) c", " d"},
-        {"(a (b c", "()", "a (b c", ""},        // a missing closing bracket runs to the end
-        {"|a|b| c", "|", "a", "b| c"},          // a pair of one unit does not nest
+        {"(a (b c", "()", "a (b c", ""},  // a missing closing bracket runs to the end
+        {"|a|b| c", "|", "a", "b| c"},    // a pair of one unit does not nest
         {"\"a b\" c", "()", "a b", " c"},
         {"'a \"b' c", nullptr, "a \"b", " c"},
         {"\"open", nullptr, "open", ""},
         {"\"a\"\"b\"", nullptr, "a", "\"b\""},  // no doubled quotes in the plain scanner
         {"word(x) y", "()", "word(x)", " y"},
         {"(x)", nullptr, "(x)", ""},
-        {" lead", nullptr, "", " lead"},        // no blanks are skipped
+        {" lead", nullptr, "", " lead"},  // no blanks are skipped
     };
     for (const auto& row : rows) {
         const std::string text = row.text;

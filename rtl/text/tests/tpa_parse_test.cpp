@@ -19,11 +19,16 @@ Cond_value record(Tpa_block* block)
     return 1;
 }
 
-Cond_value refuse_with_message(Tpa_block*) { return 0x0801841A; }
-Cond_value refuse_plainly(Tpa_block*) { return 0; }
+Cond_value refuse_with_message(Tpa_block*)
+{
+    return 0x0801841A;
+}
+Cond_value refuse_plainly(Tpa_block*)
+{
+    return 0;
+}
 
-Cond_value parse(std::u16string_view text, const Tpa_table& table, std::uint32_t options = 0,
-                 Tpa_block* out = nullptr)
+Cond_value parse(std::u16string_view text, const Tpa_table& table, std::uint32_t options = 0, Tpa_block* out = nullptr)
 {
     Tpa_block block;
     block.options = options;
@@ -143,7 +148,7 @@ TEST(TpaParse, KeywordsMatchWholeSymbolRunsAndAbbreviationsAsAllowed)
         {u"SE", 3U << tpa_min_abbrev_shift | tpa_abbrev, true},
         {u"SEVERITYX", tpa_abbrev, false},
         {u"SEVX", tpa_abbrev, false},
-        {u"severity", tpa_abbrev, false},  // keywords compare case-sensitively
+        {u"severity", tpa_abbrev, false},     // keywords compare case-sensitively
         {u"SEVERITY", tpa_no_keyword, true},  // cleared at the start of the parse
     };
     for (const Case& c : cases) {

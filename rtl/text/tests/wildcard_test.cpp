@@ -44,7 +44,7 @@ TEST(Wildcard, Table)
         // A trailing backslash matches a backslash, and reads nothing past the pattern.
         {"dir\\", "dir\\", 1, 4, 0},
         {"dir\\", "dir", 0, 0, 0},
-        {"a{bc", "ab", 0, 0, 0},   // a set without its closing brace never matches
+        {"a{bc", "ab", 0, 0, 0},  // a set without its closing brace never matches
         {"*{", "x{", 0, 0, 0},
         // Stars take the shortest run first, from the left.
         {"*(%)*", "abc", 1, 0, 1},

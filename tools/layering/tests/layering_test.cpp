@@ -101,17 +101,21 @@ TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
     };
     const Case cases[] = {
         {"a sound graph", "base platform:\ntext 2: base\nplugin 1: text base\n", {}},
-        {"a cycle", "base platform:\nviewer platform: base host\nhost platform: viewer\n",
+        {"a cycle",
+         "base platform:\nviewer platform: base host\nhost platform: viewer\n",
          {"layers.txt:3: the listed edges form a cycle: viewer -> host (line 2), host -> viewer (line 3); a module "
           "includes only lower ones"}},
-        {"an edge up the list", "base platform: text\ntext 2:\n",
+        {"an edge up the list",
+         "base platform: text\ntext 2:\n",
          {"layers.txt:1: base includes text, which is listed after it (layers.txt:2): the modules run lowest first, "
           "so list text above base (layers.txt:1)"}},
-        {"an unlisted module", "text 2: calib\n",
+        {"an unlisted module",
+         "text 2: calib\n",
          {"layers.txt:1: calib is listed nowhere as a module: list it, lower modules first, before the modules that "
           "include it"}},
         {"a module including itself", "text 2: text\n", {"layers.txt:1: text is listed as including itself"}},
-        {"a tests line without its reason", "base platform:\ntext 2:\ntext tests: base\n",
+        {"a tests line without its reason",
+         "base platform:\ntext 2:\ntext tests: base\n",
          {"layers.txt:3: a tests line says why (\"... because <reason>\")"}},
     };
     for (const Case& c : cases) {
@@ -199,37 +203,42 @@ TEST_F(Layering_tree, EachIncludeOutsideTheRulesIsAFindingAtItsLine)
                "#include \"bench/bench.h\"\n");
     tree.write("text/tests/format_test.cpp", "#include \"colour/lab.h\"\n");
     tree.write("colour/tests/lab_test.cpp", "#include \"text/text_internal.h\"\n");
-    EXPECT_EQ(check(), (std::vector<std::string>{
-        "colour/lab.cpp:1: includes text/text_internal.h: the header is private to text (its own sources and "
-        "tests include it)",
-        "colour/lab.cpp:2: includes colour/tests/fixture.h: library code of colour does not include its tests' "
-        "helpers",
-        "colour/lab.cpp:3: includes tests/support/temp_folder.h: library code does not include test helpers",
-        "colour/lab.cpp:4: includes bench/bench.h: that folder is no module of module_layers.txt",
-        "colour/tests/lab_test.cpp:1: includes text/text_internal.h: the header is private to text; tests reach "
-        "into their own module's private headers only",
-        "text/deep/deep.cpp:1: includes colour/lab.h: module_layers.txt lists no edge text/deep -> colour; a "
-        "module includes only the modules its line lists (module_layers.txt:5), and only lower ones",
-        "text/format.cpp:2: includes colour/lab.h: module_layers.txt lists no edge text -> colour; a module "
-        "includes only the modules its line lists (module_layers.txt:4), and only lower ones",
-        "text/tests/format_test.cpp:1: includes colour/lab.h: colour is not below text and no tests line of "
-        "module_layers.txt names it; if the tests need it, add \"text tests: colour because <reason>\" after "
-        "module_layers.txt:4",
-    }));
+    EXPECT_EQ(
+        check(),
+        (std::vector<std::string>{
+            "colour/lab.cpp:1: includes text/text_internal.h: the header is private to text (its own sources and "
+            "tests include it)",
+            "colour/lab.cpp:2: includes colour/tests/fixture.h: library code of colour does not include its tests' "
+            "helpers",
+            "colour/lab.cpp:3: includes tests/support/temp_folder.h: library code does not include test helpers",
+            "colour/lab.cpp:4: includes bench/bench.h: that folder is no module of module_layers.txt",
+            "colour/tests/lab_test.cpp:1: includes text/text_internal.h: the header is private to text; tests reach "
+            "into their own module's private headers only",
+            "text/deep/deep.cpp:1: includes colour/lab.h: module_layers.txt lists no edge text/deep -> colour; a "
+            "module includes only the modules its line lists (module_layers.txt:5), and only lower ones",
+            "text/format.cpp:2: includes colour/lab.h: module_layers.txt lists no edge text -> colour; a module "
+            "includes only the modules its line lists (module_layers.txt:4), and only lower ones",
+            "text/tests/format_test.cpp:1: includes colour/lab.h: colour is not below text and no tests line of "
+            "module_layers.txt names it; if the tests need it, add \"text tests: colour because <reason>\" after "
+            "module_layers.txt:4",
+        }));
 }
 
 TEST_F(Layering_tree, TestsLinesWidenWhatTestsInclude)
 {
-    rules("text tests: colour because the tests register colour services\n"
-          "base tests private: text because the tests look into the text run-time\n");
+    rules(
+        "text tests: colour because the tests register colour services\n"
+        "base tests private: text because the tests look into the text run-time\n");
     headers({"colour/lab.h", "colour/cie_internal.h", "text/src/ops.h"});
     tree.write("base/tests/ops_test.cpp", "#include \"text/src/ops.h\"\n");
     tree.write("text/tests/format_test.cpp",
                "#include \"colour/lab.h\"\n"
                "#include \"colour/cie_internal.h\"\n");
-    EXPECT_EQ(check(), std::vector<std::string>{
-        "text/tests/format_test.cpp:2: includes colour/cie_internal.h: the header is private to colour; tests "
-        "reach into their own module's private headers only"});
+    EXPECT_EQ(
+        check(),
+        std::vector<std::string>{
+            "text/tests/format_test.cpp:2: includes colour/cie_internal.h: the header is private to colour; tests "
+            "reach into their own module's private headers only"});
 }
 
 TEST_F(Layering_tree, OtherModulesIncludeOnlyWhatThePublicHeaderLists)
@@ -244,30 +253,32 @@ TEST_F(Layering_tree, OtherModulesIncludeOnlyWhatThePublicHeaderLists)
                "#include \"text/ops.h\"\n");
     tree.write("colour/lab.cpp", "#include \"text/format.h\"\n#include \"text/ops.h\"\n");
     tree.write("colour/tests/lab_test.cpp", "#include \"text/ops.h\"\n");  // a private reach passes
-    EXPECT_EQ(check(), (std::vector<std::string>{
-        "colour/lab.cpp:2: includes text/ops.h: not listed in text/text.h, which says what other modules may use "
-        "of text",
-        "text/deep/deep.cpp:3: includes text/ops.h: not listed in text/text.h, which says what other modules may "
-        "use of text"}));
+    EXPECT_EQ(
+        check(),
+        (std::vector<std::string>{
+            "colour/lab.cpp:2: includes text/ops.h: not listed in text/text.h, which says what other modules may use "
+            "of text",
+            "text/deep/deep.cpp:3: includes text/ops.h: not listed in text/text.h, which says what other modules may "
+            "use of text"}));
 }
 
 TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)
 {
     rules("");
     std::filesystem::remove(tree / "text/text.h");
-    EXPECT_EQ(check(), std::vector<std::string>{
-        "module_layers.txt:4: text has no public header text/text.h listing what other modules may use"});
+    EXPECT_EQ(check(),
+              std::vector<std::string>{
+                  "module_layers.txt:4: text has no public header text/text.h listing what other modules may use"});
 }
 
 TEST_F(Layering_tree, AListedModuleWithoutItsFolderIsAFinding)
 {
     rules("calib 7: text\n", false);
     tree.write("text/text.h", "");
-    EXPECT_EQ(check(), (std::vector<std::string>{
-        "module_layers.txt:3: lists base, but there is no such folder",
-        "module_layers.txt:5: lists text/deep, but there is no such folder",
-        "module_layers.txt:6: lists colour, but there is no such folder",
-        "module_layers.txt:7: lists calib, but there is no such folder"}));
+    EXPECT_EQ(check(), (std::vector<std::string>{"module_layers.txt:3: lists base, but there is no such folder",
+                                                 "module_layers.txt:5: lists text/deep, but there is no such folder",
+                                                 "module_layers.txt:6: lists colour, but there is no such folder",
+                                                 "module_layers.txt:7: lists calib, but there is no such folder"}));
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ void put32(Bytes& b, std::uint32_t v)
 }
 
 // BITMAPINFOHEADER of a bottom-up image.
-void put_info_header(Bytes& b, std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression = 0)
+void put_info_header(Bytes& b, std::int32_t width, std::int32_t height, std::uint16_t bits,
+                     std::uint32_t compression = 0)
 {
     put32(b, 40);
     put32(b, static_cast<std::uint32_t>(width));
@@ -135,7 +136,8 @@ TEST(RcStringTable, BlocksHoldSixteenCountedStringsPerLanguage)
 {
     const auto s = compile(
         "LANGUAGE LANG_GERMAN, SUBLANG_GERMAN\n"
-        "STRINGTABLE\nBEGIN\n  1 \"\xC3\x9C" "ber\"\n  17, \"a\"\"b\\r\\n\"\n  16 \"x\"\nEND\n"
+        "STRINGTABLE\nBEGIN\n  1 \"\xC3\x9C"
+        "ber\"\n  17, \"a\"\"b\\r\\n\"\n  16 \"x\"\nEND\n"
         "STRINGTABLE LANGUAGE LANG_NEUTRAL, SUBLANG_NEUTRAL { 1 \"n\" }\n");
     ASSERT_EQ(s.resources.size(), 3U);
     // Blocks come by language, then by block.
@@ -265,7 +267,7 @@ TEST(RcIconsAndCursors, ImagesShareOneIdSequenceAndGroupsListThem)
     ASSERT_EQ(group.size(), 6U + 14);
     EXPECT_EQ(u16_at(group, 2), 1);  // icons
     EXPECT_EQ(group[6], 32);
-    EXPECT_EQ(group[8], 2);  // colours
+    EXPECT_EQ(group[8], 2);           // colours
     EXPECT_EQ(u16_at(group, 12), 1);  // bits
     EXPECT_EQ(u32_at(group, 14), dib.size());
     EXPECT_EQ(u16_at(group, 18), 2);  // the image's id
@@ -283,7 +285,8 @@ TEST(RcIconsAndCursors, ImagesShareOneIdSequenceAndGroupsListThem)
     EXPECT_EQ(u32_at(cursors, 14), image.size());
     EXPECT_EQ(u16_at(cursors, 18), 3);
 
-    EXPECT_NE(compile_error("1 CURSOR \"a.ico\"\n", {{"art/a.ico", icon}}).find("not a cursor file"), std::string::npos);
+    EXPECT_NE(compile_error("1 CURSOR \"a.ico\"\n", {{"art/a.ico", icon}}).find("not a cursor file"),
+              std::string::npos);
     EXPECT_NE(compile_error("1 CURSOR \"c.cur\"\n", {{"art/c.cur", make_icon_file(2, 40, 0)}}).find("hot spot"),
               std::string::npos);
 }
@@ -294,7 +297,8 @@ TEST(RcDialog, ExtendedTemplateWithImplicitStyles)
         "LANGUAGE 7, 1\n"
         "113 DIALOGEX 0, 0, 300, 230\n"
         "STYLE DS_MODALFRAME | WS_POPUP | WS_SYSMENU\n"
-        "CAPTION \"\xC3\x9C" "ber\"\n"
+        "CAPTION \"\xC3\x9C"
+        "ber\"\n"
         "FONT 8, \"MS Shell Dlg\", 400, 0, 0x1\n"
         "BEGIN\n"
         "  CONTROL 119, IDC_STATIC, \"Static\", SS_BITMAP, 18, 7, 267, 38\n"
@@ -310,10 +314,10 @@ TEST(RcDialog, ExtendedTemplateWithImplicitStyles)
     EXPECT_EQ(u32_at(d, 12), 0x80000000U | 0x00080000U | 0x80U | 0x00C00000U | 0x40U);
     EXPECT_EQ(u16_at(d, 16), 5);  // controls
     EXPECT_EQ(u16_at(d, 22), 300);
-    EXPECT_EQ(u16_at(d, 26), 0);  // no menu
-    EXPECT_EQ(u16_at(d, 28), 0);  // default class
+    EXPECT_EQ(u16_at(d, 26), 0);       // no menu
+    EXPECT_EQ(u16_at(d, 28), 0);       // default class
     EXPECT_EQ(u16_at(d, 30), 0x00DC);  // caption
-    EXPECT_EQ(u16_at(d, 40), 8);  // point size after the caption's terminator
+    EXPECT_EQ(u16_at(d, 40), 8);       // point size after the caption's terminator
     EXPECT_EQ(u16_at(d, 42), 400);
     EXPECT_EQ(d[45], 1);  // charset
 

@@ -49,9 +49,9 @@ protected:
                                        win::KEY_SET_VALUE, &key, nullptr),
                   0);
         const char16_t module[] = u"some.dll";
-        ASSERT_EQ(win::RegSetValueExW(key, signature, win::REG_SZ, reinterpret_cast<const win::BYTE*>(module),
-                                      sizeof module),
-                  0);
+        ASSERT_EQ(
+            win::RegSetValueExW(key, signature, win::REG_SZ, reinterpret_cast<const win::BYTE*>(module), sizeof module),
+            0);
         win::RegCloseKey(key);
     }
 
@@ -219,10 +219,11 @@ TEST_F(Icm_backend_test, SameResultsAsLittleCmsWithinTheVersionTwoLabRounding)
     const Profile_ref cmyk = block_ref(fixture_cmyk_model());
     const Profile_ref gray = block_ref(fixture_gray());
     const Profile_ref six = block_ref(fixture_ncolor(6, 5));
-    const std::vector<std::uint16_t> cmyk16 = {0, 0, 0, 0, 65535, 0, 0, 0, 0, 65535, 0, 0, 0, 0, 65535, 0,
-                                               0, 0, 0, 65535, 20000, 40000, 10000, 5000, 65535, 65535, 65535, 65535};
-    const std::vector<std::uint16_t> lab16 = {65535, 32896, 32896, 0, 32896, 32896, 40000, 50000, 20000,
-                                              30000, 20000, 45000, 52000, 32896, 60000};
+    const std::vector<std::uint16_t> cmyk16 = {0,     0,     0,     0,    65535, 0,     0,     0,    0, 65535,
+                                               0,     0,     0,     0,    65535, 0,     0,     0,    0, 65535,
+                                               20000, 40000, 10000, 5000, 65535, 65535, 65535, 65535};
+    const std::vector<std::uint16_t> lab16 = {65535, 32896, 32896, 0,     32896, 32896, 40000, 50000,
+                                              20000, 30000, 20000, 45000, 52000, 32896, 60000};
     const std::vector<std::uint16_t> rgb16 = {0, 0, 0, 65535, 65535, 65535, 65535, 0, 0, 12345, 40000, 54321};
     const std::vector<std::uint16_t> rgb8 = {0, 0, 0, 255, 255, 255, 255, 0, 0, 12, 140, 201};
     const std::vector<std::uint16_t> gray8 = {0, 64, 128, 255};

@@ -80,7 +80,7 @@ TEST(Logosync_link_options, FieldsOfTheContextMappedAndNormalised)
         std::int32_t at0, at4, at8, at24;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 0}, {2, 1, 1, 2, 1, 1, 1}, {1, 0, 3, 1, 0, 1, 3},
+        {0, 0, 0, 0, 0, 0, 0}, {2, 1, 1, 2, 1, 1, 1},    {1, 0, 3, 1, 0, 1, 3},
         {5, 7, 4, 3, 2, 1, 0}, {-1, -1, -2, 3, 2, 1, 0},
     };
     for (const auto& c : cases) {
@@ -124,7 +124,8 @@ TEST_F(Logosync_test, BindingNeedsTheLibraryAndAllItsEntries)
     }
     {
         // A library without LgoDisposeProfLink.
-        Scoped_env system("LUMORA_SYSTEM_DIR", (std::string(LUMORA_TEST_SYSTEM_DIR) + "/variants/missing_entry").c_str());
+        Scoped_env system("LUMORA_SYSTEM_DIR",
+                          (std::string(LUMORA_TEST_SYSTEM_DIR) + "/variants/missing_entry").c_str());
         EXPECT_EQ(cmm_logosync_load(), 0);
         const Profile_ref srgb = block_ref(fixture_srgb());
         const Module_transform refused(outside, 0, icc_space_lab, {&srgb}, options_16bit);
@@ -186,7 +187,9 @@ TEST_F(Logosync_test, ProfilesByNameReachTheLibraryAsAnsiText)
     const Module_transform link(outside, 0, 0, {&srgb, &named}, options_16bit);
     EXPECT_EQ(link.answer, cmm_answer_ok);
     const auto call = last_call();
-    EXPECT_EQ(std::string(call.places[1]), "T:\\Pr\xFC" "fdruck.icc");
+    EXPECT_EQ(std::string(call.places[1]),
+              "T:\\Pr\xFC"
+              "fdruck.icc");
     EXPECT_EQ(call.places[0][0], '\x01');  // the block went as a memory file
 }
 
@@ -228,9 +231,11 @@ TEST_F(Logosync_test, LinksConvertLikeLittleCmsAndHonourGaps)
     std::vector<std::uint16_t> in = {65535, 0, 0, 0xAAAA, 0xAAAA, 1000, 30000, 50000};
     std::vector<std::uint16_t> out(8, 0xBBBB);
     ASSERT_EQ(cmm_logosync_translate(link.transform, 2, in.data(), out.data(), 4, 2, 0, 0), cmm_answer_ok);
-    EXPECT_EQ(std::vector<std::uint16_t>(out.begin(), out.begin() + 3), std::vector<std::uint16_t>(lab.begin() + 6, lab.begin() + 9));
+    EXPECT_EQ(std::vector<std::uint16_t>(out.begin(), out.begin() + 3),
+              std::vector<std::uint16_t>(lab.begin() + 6, lab.begin() + 9));
     EXPECT_EQ(out[3], 0xBBBB);
-    EXPECT_EQ(std::vector<std::uint16_t>(out.begin() + 4, out.begin() + 7), std::vector<std::uint16_t>(lab.begin() + 9, lab.end()));
+    EXPECT_EQ(std::vector<std::uint16_t>(out.begin() + 4, out.begin() + 7),
+              std::vector<std::uint16_t>(lab.begin() + 9, lab.end()));
 }
 
 TEST_F(Logosync_test, SoftProofsAgreeWithLittleCmsProofing)

@@ -19,14 +19,14 @@
 namespace host {
 
 struct Viewer_options {
-    std::string display_profile;     // the primary display's profile while the viewer lives; empty: the
-                                     // display settings'
-    bool color_management = true;    // the viewer preference the plug-in reads
-    std::string lang;                // LL_CC; empty: LANG
-    std::string user = "reviewer";   // identity item 0
-    std::string registry;            // settings store folder; empty: the default
+    std::string display_profile;    // the primary display's profile while the viewer lives; empty: the
+                                    // display settings'
+    bool color_management = true;   // the viewer preference the plug-in reads
+    std::string lang;               // LL_CC; empty: LANG
+    std::string user = "reviewer";  // identity item 0
+    std::string registry;           // settings store folder; empty: the default
     bool about_extensions_menu = true;
-    bool advanced_menu = true;       // the anchor menu plug-ins place their submenus in
+    bool advanced_menu = true;  // the anchor menu plug-ins place their submenus in
 };
 
 // Why a plug-in did not load.
@@ -34,7 +34,7 @@ enum class Load_status { loaded, no_file, no_entry, refused_main, refused_setup,
 
 struct Load_result {
     Load_status status;
-    std::string reason;   // a line for stderr when not loaded
+    std::string reason;  // a line for stderr when not loaded
     host_abi::Version answered_version = 0;
 };
 
@@ -62,12 +62,12 @@ public:
 
     // Viewer actions. Each returns false (and prints why on the error stream) when it cannot run.
     bool open(const std::string& path);
-    bool activate(int index);            // 0-based into the open documents
-    bool close();                        // closes the active document
-    bool go_to_page(int page_number);    // 1-based
+    bool activate(int index);          // 0-based into the open documents
+    bool close();                      // closes the active document
+    bool go_to_page(int page_number);  // 1-based
     bool set_zoom(double factor);
     bool scroll(double x, double y);
-    bool command(std::int32_t id);       // through the plug-in's menu item of that command id
+    bool command(std::int32_t id);  // through the plug-in's menu item of that command id
     bool button(const std::string& name);
     bool select_tool(const std::string& suffix);  // a plug-in tool whose type name ends in _suffix
     bool click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to);

@@ -201,13 +201,12 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
 // The last-access and last-write times are set; a creation time is accepted and not kept, since
 // POSIX file systems cannot set it.
-BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access,
-                 const FILETIME* last_write);
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* last_access, const FILETIME* last_write);
 
 // Read-only mappings of a whole file. An empty file cannot be mapped (ERROR_FILE_INVALID). The view
 // stays valid after the mapping handle is closed, until UnmapViewOfFile.
-HANDLE CreateFileMappingW(HANDLE file, SECURITY_ATTRIBUTES* security, DWORD protect, DWORD size_high,
-                          DWORD size_low, const char16_t* name);
+HANDLE CreateFileMappingW(HANDLE file, SECURITY_ATTRIBUTES* security, DWORD protect, DWORD size_high, DWORD size_low,
+                          const char16_t* name);
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, std::size_t bytes);
 BOOL UnmapViewOfFile(const void* view);
 

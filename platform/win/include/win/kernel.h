@@ -71,10 +71,8 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local_file_time, FILETIME* file_tim
 // A null zone means the C library's zone with its rules for the year in question; a given zone is
 // applied by its Bias and its two transition dates (day-in-month form when wYear is 0, else that
 // exact date, in that year only).
-BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal,
-                                     SYSTEMTIME* local);
-BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local,
-                                     SYSTEMTIME* universal);
+BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal, SYSTEMTIME* local);
+BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* local, SYSTEMTIME* universal);
 // The C library's zone for the current year: Bias, StandardBias 0, DaylightBias (daylight offset
 // less standard, usually -60), the zone abbreviations as names, and the transitions in day-in-month
 // form (wYear 0, wDay 1..4 or 5 for the last) in local wall time. Answers TIME_ZONE_ID_DAYLIGHT or

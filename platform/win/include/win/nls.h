@@ -31,11 +31,10 @@ UINT GetACP();
 // CP_UTF8 both must be null. Ill-formed UTF-8 becomes U+FFFD per maximal ill-formed subpart, or fails
 // with MB_ERR_INVALID_CHARS; an unpaired surrogate becomes U+FFFD in UTF-8, or fails with
 // WC_ERR_INVALID_CHARS.
-int MultiByteToWideChar(UINT code_page, DWORD flags, const char* source, int source_length,
-                        char16_t* destination, int destination_size);
-int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* source, int source_length,
-                        char* destination, int destination_size, const char* default_char,
-                        BOOL* used_default_char);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* source, int source_length, char16_t* destination,
+                        int destination_size);
+int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* source, int source_length, char* destination,
+                        int destination_size, const char* default_char, BOOL* used_default_char);
 
 // Locales.
 inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
@@ -55,8 +54,7 @@ inline constexpr int CSTR_GREATER_THAN = 3;
 // UTF-16 units its 1252 bytes stand for. 0 with ERROR_INVALID_PARAMETER on bad arguments or an
 // unknown locale, ERROR_INVALID_FLAGS for any flag but NORM_IGNORECASE.
 int CompareStringA(LCID locale, DWORD flags, const char* a, int a_length, const char* b, int b_length);
-int CompareStringW(LCID locale, DWORD flags, const char16_t* a, int a_length, const char16_t* b,
-                   int b_length);
+int CompareStringW(LCID locale, DWORD flags, const char16_t* a, int a_length, const char16_t* b, int b_length);
 
 // In-place case mapping of length units; returns the number processed. Simple one-to-one mappings
 // (no expansion such as sharp s to "SS") for Latin-1, Latin Extended-A, Greek and Cyrillic, the same
@@ -112,10 +110,8 @@ inline constexpr DWORD TIME_NOSECONDS = 0x00000002;
 // (time marker), 'quoted text'. Day and month names and eras are not available
 // (ERROR_INVALID_PARAMETER). A null date or time means now, local.
 // Size and results as for GetLocaleInfoW; an invalid date or time gives ERROR_INVALID_PARAMETER.
-int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, const char16_t* format,
-                   char16_t* data, int size);
-int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, const char16_t* format,
-                   char16_t* data, int size);
+int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, const char16_t* format, char16_t* data, int size);
+int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, const char16_t* format, char16_t* data, int size);
 
 }  // namespace win
 

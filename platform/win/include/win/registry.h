@@ -96,8 +96,7 @@ LONG RegOpenKeyExW(HKEY key, const char16_t* subkey, DWORD options, REGSAM acces
 
 // Opens the key, creating it and every missing key on its path (REG_OPTION_NON_VOLATILE is the only
 // option). *disposition (when given) tells REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
-LONG RegCreateKeyExW(HKEY key, const char16_t* subkey, DWORD options, REGSAM access, HKEY* result,
-                     DWORD* disposition);
+LONG RegCreateKeyExW(HKEY key, const char16_t* subkey, DWORD options, REGSAM access, HKEY* result, DWORD* disposition);
 
 // Closes a handle; closing HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER does nothing.
 LONG RegCloseKey(HKEY key);
@@ -128,8 +127,7 @@ LONG RegDeleteKeyW(HKEY key, const char16_t* subkey);
 // A name buffer too small: ERROR_MORE_DATA with nothing written. Data as RegQueryValueExW: when the
 // data buffer is too small the name is written, *data_size receives the bytes needed and the result
 // is ERROR_MORE_DATA. `type`, `data` and `data_size` may be null.
-LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* name_size, DWORD* type, BYTE* data,
-                   DWORD* data_size);
+LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* name_size, DWORD* type, BYTE* data, DWORD* data_size);
 
 // The name of the subkey at an index (in the order of upper-case names); `name_size` as for
 // RegEnumValueW. ERROR_NO_MORE_ITEMS past the last subkey, ERROR_MORE_DATA for a buffer too small.

@@ -96,7 +96,7 @@ HCURSOR LoadCursorA(HMODULE module, const char* name);
 struct BITMAP {
     LONG bmType;  // 0
     LONG bmWidth;
-    LONG bmHeight;  // rows, always positive
+    LONG bmHeight;      // rows, always positive
     LONG bmWidthBytes;  // bytes of one row, padded to 4
     WORD bmPlanes;
     WORD bmBitsPixel;

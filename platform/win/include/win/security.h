@@ -132,8 +132,8 @@ void* LocalAlloc(UINT flags, std::size_t bytes);
 void* LocalFree(void* block);
 
 // ---- Identifiers.
-BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1,
-                              DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid);
+BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2,
+                              DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid);
 void* FreeSid(PSID sid);
 BOOL IsValidSid(PSID sid);
 DWORD GetLengthSid(PSID sid);
@@ -146,8 +146,7 @@ HANDLE GetCurrentProcess();
 BOOL OpenProcessToken(HANDLE process, DWORD access, HANDLE* token);
 // FALSE with ERROR_INSUFFICIENT_BUFFER and the size needed in *return_length when the buffer is
 // too small.
-BOOL GetTokenInformation(HANDLE token, int information_class, void* information, DWORD length,
-                         DWORD* return_length);
+BOOL GetTokenInformation(HANDLE token, int information_class, void* information, DWORD length, DWORD* return_length);
 
 // ---- Access-control lists.
 BOOL InitializeAcl(ACL* acl, DWORD length, DWORD revision);
@@ -167,10 +166,10 @@ BOOL IsValidSecurityDescriptor(SECURITY_DESCRIPTOR* descriptor);
 // (ERROR_SUCCESS on success). GetNamedSecurityInfoW hands out one LocalAlloc block in *descriptor
 // (free it with LocalFree) that *dacl points into; a path whose list was set to none gives a
 // null *dacl.
-DWORD GetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information,
-                            PSID* owner, PSID* group, ACL** dacl, ACL** sacl, void** descriptor);
-DWORD SetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information,
-                            PSID owner, PSID group, ACL* dacl, ACL* sacl);
+DWORD GetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information, PSID* owner,
+                            PSID* group, ACL** dacl, ACL** sacl, void** descriptor);
+DWORD SetNamedSecurityInfoW(const char16_t* name, SE_OBJECT_TYPE type, SECURITY_INFORMATION information, PSID owner,
+                            PSID group, ACL* dacl, ACL* sacl);
 
 }  // namespace win
 

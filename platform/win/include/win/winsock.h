@@ -43,9 +43,9 @@ int gethostname(char* name, int size);
 struct HOSTENT {
     char* h_name;
     char** h_aliases;
-    short h_addrtype;      // AF_INET_WINDOWS
-    short h_length;        // 4
-    char** h_addr_list;    // IPv4 addresses in network byte order, null-terminated list
+    short h_addrtype;    // AF_INET_WINDOWS
+    short h_length;      // 4
+    char** h_addr_list;  // IPv4 addresses in network byte order, null-terminated list
 };
 
 // The IPv4 addresses of a host name (the empty name is this host). Null with WSAHOST_NOT_FOUND when

@@ -14,9 +14,9 @@
 
 namespace mscms {
 
+using stand_in::lcms_context;
 using stand_in::Lcms_profile;
 using stand_in::Lcms_transform;
-using stand_in::lcms_context;
 
 struct Profile {
     std::vector<std::uint8_t> image;

@@ -53,8 +53,8 @@ bool profile_path(const win::PROFILE& profile, std::u16string& out)
 
 Lcms_profile open_lcms_profile(const std::vector<std::uint8_t>& image)
 {
-    return Lcms_profile(cmsOpenProfileFromMemTHR(lcms_context(), image.data(),
-                                                 static_cast<cmsUInt32Number>(image.size())));
+    return Lcms_profile(
+        cmsOpenProfileFromMemTHR(lcms_context(), image.data(), static_cast<cmsUInt32Number>(image.size())));
 }
 
 stand_in::Handle_table<Profile, win::HPROFILE>& profiles()
@@ -78,7 +78,7 @@ MSCMS_EXPORT BOOL InstallColorProfileW(const char16_t* machine, const char16_t* 
 }
 
 MSCMS_EXPORT BOOL AssociateColorProfileWithDeviceW(const char16_t* machine, const char16_t* profile,
-                                                  const char16_t* device_id)
+                                                   const char16_t* device_id)
 {
     return win::AssociateColorProfileWithDeviceW(machine, profile, device_id);
 }
@@ -136,8 +136,7 @@ MSCMS_EXPORT BOOL IsColorProfileValid(HPROFILE profile, BOOL* valid)
     cmsHPROFILE handle = object->handle.get();
     // A profile is of use when some intent can be taken through it in one direction or the other.
     const bool usable = cmsIsMatrixShaper(handle) || cmsIsCLUT(handle, 0, LCMS_USED_AS_INPUT) ||
-                        cmsIsCLUT(handle, 0, LCMS_USED_AS_OUTPUT) ||
-                        cmsGetColorSpace(handle) == cmsSigGrayData;
+                        cmsIsCLUT(handle, 0, LCMS_USED_AS_OUTPUT) || cmsGetColorSpace(handle) == cmsSigGrayData;
     *valid = size >= mscms::header_bytes && size <= object->image.size() && usable ? TRUE : FALSE;
     return TRUE;
 }
@@ -151,10 +150,10 @@ MSCMS_EXPORT BOOL GetColorProfileHeader(HPROFILE profile, PROFILEHEADER* header)
     }
     const auto& image = object->image;
     PROFILEHEADER out{};
-    DWORD* const words[] = {&out.phSize,          &out.phCMMType,        &out.phVersion,       &out.phClass,
-                            &out.phDataColorSpace, &out.phConnectionSpace, &out.phDateTime[0], &out.phDateTime[1],
-                            &out.phDateTime[2],   &out.phSignature,      &out.phPlatform,      &out.phProfileFlags,
-                            &out.phManufacturer,  &out.phModel,          &out.phAttributes[0], &out.phAttributes[1],
+    DWORD* const words[] = {&out.phSize,           &out.phCMMType,         &out.phVersion,       &out.phClass,
+                            &out.phDataColorSpace, &out.phConnectionSpace, &out.phDateTime[0],   &out.phDateTime[1],
+                            &out.phDateTime[2],    &out.phSignature,       &out.phPlatform,      &out.phProfileFlags,
+                            &out.phManufacturer,   &out.phModel,           &out.phAttributes[0], &out.phAttributes[1],
                             &out.phRenderingIntent};
     std::size_t offset = 0;
     for (DWORD* word : words) {

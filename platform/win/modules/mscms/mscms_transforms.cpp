@@ -47,7 +47,7 @@ std::optional<Record_layout> record_layout(win::COLORTYPE type, cmsColorSpaceSig
         return lab ? std::optional(Record_layout{3, 2, true}) : std::nullopt;
     case win::COLOR_CMYK:
         return channels == 4 || space == cmsSigCmyData ? std::optional(Record_layout{channels, 2, false})
-                                                        : std::nullopt;
+                                                       : std::nullopt;
     case win::COLOR_5_CHANNEL:
     case win::COLOR_6_CHANNEL:
     case win::COLOR_7_CHANNEL:
@@ -97,10 +97,10 @@ cmsHTRANSFORM lcms_transform(Transform& transform, const Record_layout& in, cons
         auto stages = stand_in::lcms_stages(chain, transform.intents);
         std::vector<cmsBool> black_point(stages.profiles.size(), FALSE);
         std::vector<cmsFloat64Number> adaptation(stages.profiles.size(), 1.0);
-        slot.reset(cmsCreateExtendedTransform(
-            lcms_context(), static_cast<cmsUInt32Number>(stages.profiles.size()), stages.profiles.data(),
-            black_point.data(), stages.intents.data(), adaptation.data(), nullptr, 0,
-            lcms_format(transform.input_space, in), lcms_format(transform.output_space, out), cmsFLAGS_NOCACHE));
+        slot.reset(cmsCreateExtendedTransform(lcms_context(), static_cast<cmsUInt32Number>(stages.profiles.size()),
+                                              stages.profiles.data(), black_point.data(), stages.intents.data(),
+                                              adaptation.data(), nullptr, 0, lcms_format(transform.input_space, in),
+                                              lcms_format(transform.output_space, out), cmsFLAGS_NOCACHE));
     }
     return slot.get();
 }

@@ -109,11 +109,8 @@ TEST(XmlElement, TypedAttributes)
         float float_value;
     };
     const Read reads[] = {
-        {u" 42 ", 1, 42, 1, 42.0F},
-        {u"-7", 1, -7, 1, -7.0F},
-        {u"2.5", 0, 0, 1, 2.5F},
-        {u"42x", 0, 0, 0, 0.0F},
-        {u"", 0, 0, 0, 0.0F},
+        {u" 42 ", 1, 42, 1, 42.0F}, {u"-7", 1, -7, 1, -7.0F}, {u"2.5", 0, 0, 1, 2.5F},
+        {u"42x", 0, 0, 0, 0.0F},    {u"", 0, 0, 0, 0.0F},
     };
     for (const Read& r : reads) {
         const String_desc value = w(r.value);
@@ -212,7 +209,7 @@ TEST(XmlElement, BooleanTexts)
         std::u16string text;
         int found;
         int value;
-    } cases[] = {{u"true", 1, 1}, {u"1", 1, 1}, {u"false", 1, 0}, {u"0", 1, 0},
+    } cases[] = {{u"true", 1, 1}, {u"1", 1, 1},     {u"false", 1, 0}, {u"0", 1, 0},
                  {u"TRUE", 0, 7}, {u" true", 0, 7}, {u"", 0, 7}};
     for (const auto& c : cases) {
         const String_desc text = w(c.text);
@@ -227,8 +224,8 @@ TEST(XmlElement, FloatTextsHoldEveryValueWhole)
 {
     // The longest compact form (sign, seven digits, negative exponent: 13 characters) must not run
     // into its neighbours.
-    const std::vector<float> values = {-0.125F, -9.876543e-10F, 1e2F, 0.5F, -2.0F, 0.0F,
-                                       std::numeric_limits<float>::infinity()};
+    const std::vector<float> values = {
+        -0.125F, -9.876543e-10F, 1e2F, 0.5F, -2.0F, 0.0F, std::numeric_limits<float>::infinity()};
     Xml_element e;
     ASSERT_EQ(e.set_text_floats(values), 1U);
     EXPECT_EQ(show(e.text), "-1.25e-1 -9.876543e-10 1e2 5e-1 -2 0 inf ");
@@ -298,8 +295,8 @@ TEST(XmlElement, HexWordTexts)
         std::u16string text;
         std::vector<std::uint16_t> words;
     } reads[] = {
-        {u" 1234ABCD ", {0x1234}},          // upper-case letters are passed over
-        {u"12345", {0x1234}},               // an incomplete group is dropped
+        {u" 1234ABCD ", {0x1234}},             // upper-case letters are passed over
+        {u"12345", {0x1234}},                  // an incomplete group is dropped
         {u"12 3-4\nab,cd", {0x1234, 0xabcd}},  // anything else is passed over
         {u"", {}},
     };

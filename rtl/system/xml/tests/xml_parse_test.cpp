@@ -21,8 +21,9 @@ using xml_test::w;
 TEST(XmlParse, TreeTextsAndAttributes)
 {
     Xml_document doc;
-    ASSERT_EQ(parse(doc, "<root a=\"1\" b=\"x &amp; y\">\n\t<item n=\"1\">first</item>\n"
-                         "\t<item n=\"2\"><sub/></item>\n</root>\n"),
+    ASSERT_EQ(parse(doc,
+                    "<root a=\"1\" b=\"x &amp; y\">\n\t<item n=\"1\">first</item>\n"
+                    "\t<item n=\"2\"><sub/></item>\n</root>\n"),
               "");
     EXPECT_EQ(str(doc.root.name), u"root");
     EXPECT_EQ(doc.element_count, 3);
@@ -41,14 +42,13 @@ TEST(XmlParse, WhiteSpaceRuns)
         const char* xml;
         std::u16string text;
     } cases[] = {
-        {"<a> x </a>", u" x "},             // not white space only: kept whole
-        {"<a>x<b/> </a>", u"x "},           // once there is text, white space stays
-        {"<a>\n  <b/>\n</a>", u""},        // only white space between tags: dropped
-        {"<a>\n  &amp;\n</a>", u"&\n"},     // the run before the text is dropped, the one after kept
-        {"<a>&#x20;</a>", u""},             // a character reference to a blank is white space too
-        {"<a>1<!-- c -->2</a>", u"12"},
-        {"<a><![CDATA[<x>]]></a>", u"<x>"},
-        {"<a>x\r\ny</a>", u"x\ny"},          // Expat normalises line ends
+        {"<a> x </a>", u" x "},          // not white space only: kept whole
+        {"<a>x<b/> </a>", u"x "},        // once there is text, white space stays
+        {"<a>\n  <b/>\n</a>", u""},      // only white space between tags: dropped
+        {"<a>\n  &amp;\n</a>", u"&\n"},  // the run before the text is dropped, the one after kept
+        {"<a>&#x20;</a>", u""},          // a character reference to a blank is white space too
+        {"<a>1<!-- c -->2</a>", u"12"}, {"<a><![CDATA[<x>]]></a>", u"<x>"},
+        {"<a>x\r\ny</a>", u"x\ny"},  // Expat normalises line ends
     };
     for (const auto& c : cases) {
         Xml_document doc;
@@ -240,10 +240,14 @@ enum class Limited { element_name, attribute_name, attribute_value, text, text_a
 std::string document_with(Limited where, const std::string& value)
 {
     switch (where) {
-    case Limited::element_name: return "<" + value + "/>";
-    case Limited::attribute_name: return "<r " + value + "=\"1\"/>";
-    case Limited::attribute_value: return "<r a=\"" + value + "\"/>";
-    case Limited::text: return "<r>" + value + "</r>";
+    case Limited::element_name:
+        return "<" + value + "/>";
+    case Limited::attribute_name:
+        return "<r " + value + "=\"1\"/>";
+    case Limited::attribute_value:
+        return "<r a=\"" + value + "\"/>";
+    case Limited::text:
+        return "<r>" + value + "</r>";
     case Limited::text_around_children: {
         const std::size_t third = value.size() / 3;
         return "<r>" + value.substr(0, third) + "<c/>" + value.substr(third, third) + "<c>inner</c>" +
@@ -256,13 +260,15 @@ std::string document_with(Limited where, const std::string& value)
 std::size_t units_held(Limited where, const Xml_document& doc)
 {
     switch (where) {
-    case Limited::element_name: return dsc_length_w(&doc.root.name);
+    case Limited::element_name:
+        return dsc_length_w(&doc.root.name);
     case Limited::attribute_name:
         return doc.root.attribute_count() == 0 ? 0 : dsc_length_w(&doc.root.attribute_names[0]);
     case Limited::attribute_value:
         return doc.root.attribute_count() == 0 ? 0 : dsc_length_w(&doc.root.attribute_values[0]);
     case Limited::text:
-    case Limited::text_around_children: return dsc_length_w(&doc.root.text);
+    case Limited::text_around_children:
+        return dsc_length_w(&doc.root.text);
     }
     return 0;
 }
@@ -288,21 +294,19 @@ TEST(XmlParse, NamesValuesAndTextsPastTheirLimitsAreRefused)
     };
     const Case cases[] = {
         {"element name", Limited::element_name, 12, "name longer than 12 bytes", "n", 1, 1},
-        {"element name of two-byte letters", Limited::element_name, 12, "name longer than 12 bytes", "\xC3\xA9", 2,
-         1},
+        {"element name of two-byte letters", Limited::element_name, 12, "name longer than 12 bytes", "\xC3\xA9", 2, 1},
         {"attribute name", Limited::attribute_name, 12, "name longer than 12 bytes", "n", 1, 1},
         {"attribute value", Limited::attribute_value, 60, "attribute value longer than 60 bytes", "v", 1, 1},
         {"attribute value of three-byte characters", Limited::attribute_value, 60,
          "attribute value longer than 60 bytes", "\xE2\x82\xAC", 3, 1},
-        {"attribute value of entities", Limited::attribute_value, 60, "attribute value longer than 60 bytes",
-         "&lt;", 1, 1},
+        {"attribute value of entities", Limited::attribute_value, 60, "attribute value longer than 60 bytes", "&lt;", 1,
+         1},
         {"attribute value of a character outside the 16-bit range", Limited::attribute_value, 60,
          "attribute value longer than 60 bytes", "\xF0\x9F\x98\x80", 4, 2},
         {"text in one run", Limited::text, 300, "element text longer than 300 bytes", "t", 1, 1},
         {"text in a run per line", Limited::text, 300, "element text longer than 300 bytes", "\xC3\xA9\n", 3, 2},
         {"text in a run per entity", Limited::text, 300, "element text longer than 300 bytes", "&amp;", 1, 1},
-        {"text around children", Limited::text_around_children, 300, "element text longer than 300 bytes", "t", 1,
-         1},
+        {"text around children", Limited::text_around_children, 300, "element text longer than 300 bytes", "t", 1, 1},
     };
     for (const Case& c : cases) {
         for (const std::size_t bytes : {c.limit - 1, c.limit, c.limit + 1}) {
@@ -418,10 +422,10 @@ TEST(XmlParse, LargeFlatDocumentsKeepEveryChildAndText)
     std::string xml = "<r>";
     std::vector<std::u16string> expected;
     for (int i = 0; i < children; ++i) {
-        const std::size_t size = i % 100 == 99 ? 70000
+        const std::size_t size = i % 100 == 99  ? 70000
                                  : i % 50 == 49 ? 40000
-                                 : i % 7 == 6  ? 9000
-                                               : short_sizes[static_cast<std::size_t>(i) % std::size(short_sizes)];
+                                 : i % 7 == 6   ? 9000
+                                                : short_sizes[static_cast<std::size_t>(i) % std::size(short_sizes)];
         std::string text;
         std::u16string units;
         for (std::size_t k = 0; k < size; ++k) {
@@ -451,7 +455,8 @@ TEST(XmlParse, LargeFlatDocumentsKeepEveryChildAndText)
     for (int i = 0; i < children; ++i) {
         const Xml_element* child = doc.root.child_at(i);
         ASSERT_EQ(str(child->text), expected[static_cast<std::size_t>(i)]) << i;
-        const std::u16string tag = i % 2 == 0 ? u"even" : u"odd" + std::u16string(1, static_cast<char16_t>(u'0' + i % 5));
+        const std::u16string tag =
+            i % 2 == 0 ? u"even" : u"odd" + std::u16string(1, static_cast<char16_t>(u'0' + i % 5));
         EXPECT_EQ(str(child->name), tag) << i;
         std::int32_t n = -1;
         EXPECT_EQ(child->get_attribute_int(&n_name, &n), 1);

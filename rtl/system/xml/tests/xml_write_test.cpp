@@ -57,11 +57,13 @@ TEST(XmlWrite, ExactTextOfATreeWithEscapingAndWrapping)
               "<Doc version=\"1.0\">\\r\\n"
               "\\t<Item note=\"x&lt;y&gt;&amp;&quot;&apos;&#x0a;&#x0d;\\t\">"
               "a&lt;b &amp; &quot;c&quot; &apos;d&apos;\\nnext\\r</Item>\\r\\n"
-              "\\t<Group a1=\"" + v + "\" a2=\"" + v + "\" a3=\"" + v + "\" a4=\"" + v + "\"\\r\\n" +
-              continuation + " a5=\"" + v + "\" a6=\"" + v + "\" a7=\"" + v + "\">\\r\\n"
-              "\\t\\t<Empty/>\\r\\n"
-              "\\t</Group>\\r\\n"
-              "</Doc>\\r\\n");
+              "\\t<Group a1=\"" +
+                  v + "\" a2=\"" + v + "\" a3=\"" + v + "\" a4=\"" + v + "\"\\r\\n" + continuation + " a5=\"" + v +
+                  "\" a6=\"" + v + "\" a7=\"" + v +
+                  "\">\\r\\n"
+                  "\\t\\t<Empty/>\\r\\n"
+                  "\\t</Group>\\r\\n"
+                  "</Doc>\\r\\n");
 }
 
 // "<E a=\"" + value + "\"" ends at column 7 + value length (a tab counts two); the next attribute,
@@ -158,7 +160,8 @@ TEST(XmlWrite, RoundTripThroughTheParser)
     original.root.add_attribute(&lang, &de);
     for (int i = 0; i < 20; ++i) {
         const String_desc name = w(i % 2 == 0 ? u"even" : u"odd");
-        const String_desc text = w(u"\u20AC \xD83D\xDE00 <&> '\"' " + std::u16string(static_cast<std::size_t>(i), u'x'));
+        const String_desc text =
+            w(u"\u20AC \xD83D\xDE00 <&> '\"' " + std::u16string(static_cast<std::size_t>(i), u'x'));
         const String_desc attribute = w(u"attr");
         const String_desc value = w(std::u16string(static_cast<std::size_t>(i * 10), u'a') + u"\r\n");
         // Leaf texts only: an element with both text and children does not keep its text exactly,
