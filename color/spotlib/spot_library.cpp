@@ -239,8 +239,6 @@ void CSpotcolorGradFileBase::MergeSpotsFrom(const CSpotcolorGradFileBase& other)
             replaced.push_back(i);
         }
     }
-    std::sort(replaced.begin(), replaced.end());
-    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
     spots.remove_at(replaced);
     // Copied by index: `other` may be this library.
     const std::int32_t count = other.spots.size();
