@@ -380,7 +380,10 @@ TEST_F(SpotInkIndex, StaysInStepWithRenamesRemovalsMergesAndCopies)
             other.AppendSpotWithTint(&W(pool_name()), 100.0F, nullptr);
         }
         library_.MergeSpotsFrom(other);
+        // A library merged into itself keeps its inks as they are, duplicates included.
+        const std::vector<std::string> before = marked(library_);
         library_.MergeSpotsFrom(library_);
+        ASSERT_EQ(marks_of(library_), before);
         expect_same_answers(library_, queries_, 11);
 
         CSpotcolorGradFileBase copy(library_);
