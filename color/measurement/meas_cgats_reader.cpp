@@ -96,12 +96,16 @@ void report_line(const Cgats_reader& r, Cond_value status)
 }
 
 // After a failed read nothing half-read stays, nor the room made for it: measurement mode drops the
-// value table, the spectra (back to the default sampling), the per-record arrays and the chart's
-// patches; chart mode the chart's patches.
+// value table (set_count back to 1, as drop_values), empties the spectra to the default sampling
+// without room for rows, and drops the per-record arrays and the chart's patches; chart mode drops the
+// chart's patches.
 void release_mode_storage(Meas_file& f, bool measurement_mode)
 {
     if (measurement_mode) {
-        f.drop_values();
+        f.values.reset();
+        f.set_count = 1;
+        static_cast<void>(
+            f.spectra.init(Meas_file::default_samples, Meas_file::default_first_nm, Meas_file::default_step_nm, 0));
         f.density = {};
         f.gray = {};
         f.aux_values = {};

@@ -180,8 +180,9 @@ public:
     // (Meas_text_scanner::max_tokens), which is refused rather than read in part, or a data value
     // beyond the float range ("1e999"); `messages` then receives "line N; " and the status's message.
     // A read that fails once the text is open keeps nothing of the mode's target: measurement mode
-    // deletes the value table (as drop_values), the density, gray and auxiliary arrays and the chart's
-    // patches, chart mode the chart's patches. Storage follows the rows read: "NUMBER_OF_SETS" sizes
+    // deletes the value table (set_count 1), empties the spectra to the default sampling without room
+    // for rows, and drops the density, gray and auxiliary arrays and the chart's patches; chart mode
+    // drops the chart's patches. Storage follows the rows read: "NUMBER_OF_SETS" sizes
     // the first reservation only as far as the data block holds lines, each mode reserves only what it
     // fills, and density and gray keep a value for every row read.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,

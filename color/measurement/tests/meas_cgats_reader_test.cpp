@@ -407,7 +407,7 @@ TEST(Meas_cgats_reader, FailedReadsKeepNothingReserved)
             EXPECT_EQ(file.chart->capacity(), 0) << c.what;
             EXPECT_TRUE(file.density.empty()) << c.what;
             if (c.measurement_mode) {
-                EXPECT_EQ(file.spectra.rows(), 0) << c.what;
+                EXPECT_EQ(file.spectra.capacity(), 0) << c.what;
             }
         }
     }
