@@ -76,6 +76,8 @@ constexpr float spectral_highest_nm = 1000.0F;
 constexpr float instrument_spectral_scale = 0.01F;
 // Room a full table or chart grows by, at least, when the header announced fewer lines.
 constexpr std::int32_t least_growth = 256;
+// One row limit serves the value table and the chart alike (first_room).
+static_assert(Meas_chart::max_patches == Meas_value_table::max_records);
 
 void apply(Meas_chart& chart, Type_effect effect) noexcept
 {
