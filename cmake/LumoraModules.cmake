@@ -5,14 +5,35 @@ set(LUMORA_MODULE_LAYERS ${PROJECT_SOURCE_DIR}/module_layers.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUMORA_MODULE_LAYERS})
 function(lumora_require_layer)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  file(STRINGS ${LUMORA_MODULE_LAYERS} listed REGEX "^${folder} +([0-9]+|platform) *:")
+  file(STRINGS ${LUMORA_MODULE_LAYERS} listed REGEX "^${folder} +(library|platform|product) *:")
   if(NOT listed)
     message(FATAL_ERROR "module_layers.txt lists no module ${folder}: add the line "
-                        "\"${folder} <subsystem>: <the modules it includes>\" in its place in the module order")
+                        "\"${folder} library: <the modules it includes>\" in its place in the module order")
   endif()
 endfunction()
 
-# One static library per subsystem folder, its tests in one executable beside it.
+# The static library of the module in the current folder, for the link-level layering check: its
+# folder and archive are kept in the order the modules are added.
+function(lumora_link_layer target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY LUMORA_LINK_LAYERS "${folder}=$<TARGET_FILE:${target}>")
+endfunction()
+
+# The ctest that reads every recorded library with nm (tools/layering): no module's library uses a
+# symbol that only a module above it defines. Called once every module is added.
+function(lumora_add_link_layering_test)
+  if(NOT LUMORA_TESTS)
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY LUMORA_LINK_LAYERS)
+  set(nm ${CMAKE_NM})
+  if(NOT nm)
+    set(nm nm)
+  endif()
+  add_test(NAME lumora_link_layering COMMAND lumora-layering --archives ${PROJECT_SOURCE_DIR} ${nm} ${layers})
+endfunction()
+
+# One static library per module folder, its tests in one executable beside it.
 #
 #   lumora_module(NAME lumora_rtl_text DEPS lumora_win ...)
 #
@@ -24,6 +45,7 @@ function(lumora_module)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${M_NAME} STATIC ${sources})
+    lumora_link_layer(${M_NAME})
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
     lumora_warnings(${M_NAME})
