@@ -379,7 +379,7 @@ Xml_element* cxf_write_color_spec(Xml_element* collection, const Cxf_spot_ink& i
 {
     Xml_element* spec = add(collection, u"ColorSpecification");
     set(spec, u"Id", id);
-    // The Lab values of a Lab-only ink are tristimulus values: the specification says their
+    // The Lab values of a Lab-only ink are tristimulus values: the ColorSpecification says their
     // conditions, those of CxF imports standing in for conditions not known. CxF3 requires a
     // MeasurementSpec in every ColorSpecification: colorimetric reflectance, in the ink's geometry.
     if (ink.lab_only != 0) {
