@@ -3,7 +3,7 @@
 // the creation date; then edits the directory and reads the result again. The text decoders also see
 // the raw bytes, as a walker of nested elements would hand them over.
 //
-// The colour tables go through the table readers of the build library: every LUT tag decoded in
+// The colour tables go through the table readers of the profile library: every LUT tag decoded in
 // values and grid mode, outputs permuted, the profile read as a CMYK device link, its colorants and
 // its largest total ink.
 //

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "color/calib/grid_4d.h"
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_read.h"
 #include "rtl/text/sort_util.h"
 

@@ -1,5 +1,6 @@
 // Simple default conversions for the tests: complement formulas that are easy to check by hand. They
-// stand in for the pipeline's conversions, which sit above this library and register themselves.
+// stand in for the pipeline's conversions, which sit above this library and reach it through
+// convdata_register_services.
 #ifndef LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
 #define LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
 
