@@ -27,8 +27,7 @@ bool cval_register_default_conversions(const Cval_default_conversions* record) n
 {
     if (record != nullptr &&
         (record->rgb_to_cmyk == nullptr || record->rgb_to_cmyk8 == nullptr || record->cmyk_to_rgb == nullptr ||
-         record->lab_to_rgb == nullptr || record->rgb_to_xyz == nullptr || record->cmyk8_to_gray_k == nullptr ||
-         record->model_cmyk_to_rgb == nullptr || record->model_rgb_to_xyz == nullptr)) {
+         record->lab_to_rgb == nullptr || record->rgb_to_xyz == nullptr || record->cmyk8_to_gray_k == nullptr)) {
         return false;
     }
     conversions.store(record, std::memory_order_release);
@@ -74,16 +73,6 @@ bool builtin_rgb_to_xyz(std::span<const std::int32_t, 3> rgb, std::span<float, 3
 bool builtin_cmyk8_to_gray_k(std::uint32_t ymck_pixel, std::uint8_t& darkness) noexcept
 {
     return with_conversions([&](const Cval_default_conversions& r) { darkness = r.cmyk8_to_gray_k(ymck_pixel); });
-}
-
-bool model_cmyk_to_rgb(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb) noexcept
-{
-    return with_conversions([&](const Cval_default_conversions& r) { r.model_cmyk_to_rgb(model, ymck, rgb); });
-}
-
-bool model_rgb_to_xyz(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz) noexcept
-{
-    return with_conversions([&](const Cval_default_conversions& r) { r.model_rgb_to_xyz(model, rgb, xyz); });
 }
 
 Cond_value catalogue_lookup(std::string_view name, Color_value* out) noexcept

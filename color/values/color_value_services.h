@@ -1,6 +1,6 @@
 // What colour values need of the colour-conversion pipeline and of the spot-colour catalogue, which
 // both sit above this library: the built-in default conversions (used where no transform set is
-// given), the built-in device model's two conversions, and the catalogue lookup of a colour by name.
+// given) and the catalogue lookup of a colour by name.
 // Each higher library fills its record and registers it through its one start-up call
 // (convdata_register_services, spotlib_register_services).
 //
@@ -16,7 +16,6 @@
 
 #include "rtl/text/cond_value.h"
 
-class Device_model;
 struct Color_value;
 
 // The pipeline's default conversions. CMYK is four percent floats stored Y, M, C, K; RGB floats and
@@ -34,9 +33,6 @@ struct Cval_default_conversions {
     void (*rgb_to_xyz)(std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz);
     // The darkness of a pixel of 8-bit Y, M, C, K from the lowest byte to the highest.
     std::uint8_t (*cmyk8_to_gray_k)(std::uint32_t ymck_pixel);
-    // A device model's CMYK to RGB floats and its RGB integers to XYZ.
-    void (*model_cmyk_to_rgb)(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb);
-    void (*model_rgb_to_xyz)(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz);
 };
 
 // The catalogue of named colours: completes *out with the catalogue colour of the 8-bit name (match
