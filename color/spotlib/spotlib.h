@@ -11,12 +11,12 @@
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/color_catalogue.h"
 #include "color/spotlib/color_table.h"
+#include "color/spotlib/colorant_name_color.h"
 #include "color/spotlib/overprint_cache.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "color/spotlib/spot_library_text.h"
 #include "color/spotlib/spot_tint.h"
-#include "color/spotlib/spotlib_services.h"
 
 #endif  // LUMORA_COLOR_SPOTLIB_SPOTLIB_H

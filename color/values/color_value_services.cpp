@@ -7,7 +7,6 @@
 namespace {
 
 std::atomic<const Cval_default_conversions*> conversions{nullptr};
-std::atomic<const Cval_catalogue*> catalogue{nullptr};
 
 // Runs the call on the registered record; false when none is registered.
 template <class Call>
@@ -31,15 +30,6 @@ bool cval_register_default_conversions(const Cval_default_conversions* record) n
         return false;
     }
     conversions.store(record, std::memory_order_release);
-    return true;
-}
-
-bool cval_register_catalogue(const Cval_catalogue* record) noexcept
-{
-    if (record != nullptr && record->lookup == nullptr) {
-        return false;
-    }
-    catalogue.store(record, std::memory_order_release);
     return true;
 }
 
@@ -73,12 +63,6 @@ bool builtin_rgb_to_xyz(std::span<const std::int32_t, 3> rgb, std::span<float, 3
 bool builtin_cmyk8_to_gray_k(std::uint32_t ymck_pixel, std::uint8_t& darkness) noexcept
 {
     return with_conversions([&](const Cval_default_conversions& r) { darkness = r.cmyk8_to_gray_k(ymck_pixel); });
-}
-
-Cond_value catalogue_lookup(std::string_view name, Color_value* out) noexcept
-{
-    const Cval_catalogue* c = catalogue.load(std::memory_order_acquire);
-    return c != nullptr ? c->lookup(name, out) : zazo_unknowncolor;
 }
 
 }  // namespace cval_detail
