@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "color/cxf/cxf_reading.h"
 #include "rtl/system/xml/xml_dispatcher.h"
@@ -53,6 +54,7 @@ private:
 void expat_file(benchmark::State& state)
 {
     const Bench_file file(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::ifstream in(file.path(), std::ios::binary);
         std::vector<char> bytes(static_cast<std::size_t>(file.size()));
@@ -73,6 +75,7 @@ void cxf_read_file(benchmark::State& state)
     const std::u16string wide(file.path().u16string());
     String_desc path(dsc_type_w);
     dsc_view_buf_w(&path, wide.data(), wide.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Cxf_document document;
         if (cxf_document_read_file(document, &path) != 1 || document.objects.count() != state.range(0)) {
@@ -91,6 +94,7 @@ void small_documents_read(benchmark::State& state, bool keep_dispatcher)
     const std::string xml = bench_xml::cxf3_document_of(3);
     String_desc bytes(dsc_type_n);
     dsc_view_buf_n(&bytes, xml.data(), xml.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::unique_ptr<Xml_dispatcher> slot;
         Cxf_read_options options;

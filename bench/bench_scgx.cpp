@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "bench/bench_library_support.h"
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "color/spotlib/spot_library.h"
 #include "tests/support/desc_literals.h"
@@ -64,6 +65,7 @@ std::int64_t file_bytes()
 void expat_only(benchmark::State& state)
 {
     const std::string& path = library_file();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -79,6 +81,7 @@ void expat_only(benchmark::State& state)
 void scgx_load(benchmark::State& state)
 {
     const String_desc path = owned_path(library_file());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (!library.ReadScgx(&path) || !library.HasOverprintTable()) {
@@ -98,6 +101,7 @@ void scgx_save(benchmark::State& state)
         return;
     }
     const String_desc copy = owned_path(library_file() + ".copy");
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         if (!library.WriteScgx(&copy)) {
             state.SkipWithError("save failed");
@@ -125,6 +129,7 @@ const String_desc& ramps_file(std::int64_t tints, std::int64_t tints_per_ink)
 void load_ramps(benchmark::State& state, std::int64_t tints_per_ink)
 {
     const String_desc& path = ramps_file(state.range(0), tints_per_ink);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (!library.ReadScgx(&path)) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "rtl/system/xml/xml_element.h"
 
@@ -35,6 +36,7 @@ std::string generated_document(std::int64_t patches)
 void expat_only(benchmark::State& state)
 {
     const std::string xml = generated_document(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         bench_xml::Expat_counts counts;
         if (!bench_xml::expat_count(xml.data(), xml.size(), counts)) {
@@ -50,6 +52,7 @@ void model_parse(benchmark::State& state)
     const std::string xml = generated_document(state.range(0));
     String_desc bytes(dsc_type_n);
     dsc_view_buf_n(&bytes, xml.data(), xml.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Xml_document doc;
         if (doc.parse_utf8(&bytes, nullptr) != 1) {
@@ -70,6 +73,7 @@ void model_write(benchmark::State& state)
         state.SkipWithError("model parse failed");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         String_desc text(dsc_type_w);
         if (doc.root.to_text(&text, false, false) != 1) {
