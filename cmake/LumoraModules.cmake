@@ -5,14 +5,14 @@ set(LUMORA_MODULE_LAYERS ${PROJECT_SOURCE_DIR}/module_layers.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUMORA_MODULE_LAYERS})
 function(lumora_require_layer)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  file(STRINGS ${LUMORA_MODULE_LAYERS} listed REGEX "^${folder} +([0-9]+|platform) *:")
+  file(STRINGS ${LUMORA_MODULE_LAYERS} listed REGEX "^${folder} +(library|platform|product) *:")
   if(NOT listed)
     message(FATAL_ERROR "module_layers.txt lists no module ${folder}: add the line "
-                        "\"${folder} <subsystem>: <the modules it includes>\" in its place in the module order")
+                        "\"${folder} library: <the modules it includes>\" in its place in the module order")
   endif()
 endfunction()
 
-# One static library per subsystem folder, its tests in one executable beside it.
+# One static library per module folder, its tests in one executable beside it.
 #
 #   lumora_module(NAME lumora_rtl_text DEPS lumora_win ...)
 #

@@ -267,7 +267,8 @@ bool read_output_intent(Proof_status* status, Doc doc, Proof_checksums* sums, Pr
     return true;
 }
 
-// Steps 2 to 12 of the reading; the values go to the status and the record, the profile to the
+// The reading itself, once the record is made: the version, the validity, the signed values, the
+// profile and the signature over them. The values go to the status and the record, the profile to the
 // record's, which the status refers to from then on.
 bool read_into(Proof_status* status, Doc doc, Proof_record* record)
 {

@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
           googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales libgs-common
           colord-data   # the CIE tables the built-in spectra are tested against
           argyll-ref    # real CGATS chart descriptions and measurements the readers are tested on
-          libxml2-utils)  # xmllint, which validates the CxF3 documents the writer's tests write
+          libxml2-utils   # xmllint, which validates the CxF3 documents the writer's tests write
+          clang-format-14)  # the layout every source keeps (scripts/check_format.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -34,7 +34,8 @@ const Cxf_measurement_set* find_set(const Cxf_ink_entry& entry, const char16_t* 
     return cxf_ink_entry_find_set(entry, &name);
 }
 
-// Step 1 of a slot: the measurement of the tint level in the set, its object and spectrum name.
+// The measurement of a tint level in the set, the first thing each slot looks for: its object and
+// spectrum name.
 bool find_measurement(const Cxf_measurement_set* set, float level, String_desc* object_id, String_desc* spectrum_name)
 {
     return set != nullptr && cxf_measurement_set_find_tint(*set, level, object_id, spectrum_name) == 1;
@@ -80,7 +81,8 @@ void apply_file_tag(const String_desc& name, const String_desc& value, Cxf_spot_
     }
 }
 
-// Names, substrate and the document's texts and tags (steps 2 to 5).
+// Everything an ink takes before its slots are read: its names, its substrate, and the document's texts
+// and FileInformation tags.
 void import_texts(const Cxf_document& document, const Cxf_ink_entry& entry, std::uint32_t group, Cxf_spot_ink& ink)
 {
     String_desc name(dsc_type_w);
@@ -162,7 +164,7 @@ bool refuses_ink(Cond_value spectrum) noexcept
     return spectrum != 1 && spectrum != 0;
 }
 
-// One slot (step 6). The slot's ColorSpecification id goes to `slot_id`. 1, or the status of a
+// One tint slot, on the substrate and on black. The slot's ColorSpecification id goes to `slot_id`. 1, or the status of a
 // spectrum that refuses the ink (the slot then left as far as it got).
 Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& substrate_set,
                        const Cxf_measurement_set* black_set, std::int32_t slot, bool strict, bool lab_fallback,
@@ -231,7 +233,8 @@ Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& 
     return 1;
 }
 
-// The instrument and measuring conditions of the ColorSpecification (step 7).
+// The instrument and measuring conditions of the ColorSpecification that the highest measured slot
+// names, taken once every slot is read.
 void import_instrument(const Cxf_color_spec& spec, Cxf_spot_ink& ink)
 {
     dsc_assign_w(&ink.manufacturer, &spec.manufacturer);
@@ -278,7 +281,7 @@ void import_instrument(const Cxf_color_spec& spec, Cxf_spot_ink& ink)
     }
 }
 
-// The strict checks (step 8).
+// The checks of a strict import, made last, on the record as the slots left it.
 Cond_value strict_result(const Cxf_spot_ink& ink) noexcept
 {
     const bool on_substrate = cxf_spot_ink_substrate_mask(ink);

@@ -28,7 +28,7 @@
 #include "rtl/text/string_desc.h"
 
 class Profile_block;
-// Records of the colour-grid and conversion subsystems that the table and colorant members below
+// Records of the colour-grid and conversion-data modules that the table and colorant members below
 // fill; those members are defined in color/profiles, and only code linking that library calls them.
 class Knot_curve;
 class Grid_4d;

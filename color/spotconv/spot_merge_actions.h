@@ -176,7 +176,8 @@ public:
     void convert16(const std::uint16_t* in, std::uint16_t* out) override;
 
 private:
-    // Steps 4 to 6 for a non-empty background at tint t; false leaves the pixel as it is.
+    // The spot at tint t over a non-empty background: the background's XYZ normalised to the substrate,
+    // the overprint from the cache or computed, and back to device values. false leaves the pixel as it is.
     bool overprint_in_xyz(std::uint16_t t, std::uint16_t* out);
 
     Spot_step_setup setup_;

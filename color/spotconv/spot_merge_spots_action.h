@@ -103,7 +103,8 @@ public:
     [[nodiscard]] std::int32_t action_channel(std::int32_t i) const noexcept;
 
 private:
-    // Under steps, process merge, over steps on the 16-bit working pixel (steps 5 to 7).
+    // Lays the spots down on the 16-bit working pixel: the steps of the spots under the process colours,
+    // then the process merge, then the steps of the spots over them.
     void lay_down(const std::uint16_t* v, std::uint16_t* out, const std::uint16_t* saved) const;
     void convert_xyz(const std::uint16_t* v, std::uint16_t* out, const std::uint16_t* saved) const;
     // The input values with the threshold applied, widened from 8 bits when `in8` is given.

@@ -20,7 +20,7 @@ Spot_library_ptr store_and_return(const String_desc* key, const Spot_library_ptr
     return cache.lookup(key);
 }
 
-// Step 1 of every get: a non-empty key already cached.
+// What every get asks first: the library cached under a non-empty key.
 Spot_library_ptr cached(const String_desc* key)
 {
     if (key == nullptr || dsc_is_empty_w(key)) {

@@ -96,10 +96,10 @@ std::string public_header_of(const Module& module)
     return module.folder + "/" + name + ".h";
 }
 
-// Library modules that other modules include must say what they may use.
+// Library modules, which other modules include, must say what they may use.
 bool needs_public_header(const Module& module)
 {
-    return module.subsystem >= 2;
+    return module.role == Role::library;
 }
 
 class Source_checker {

@@ -2,7 +2,9 @@
 #include "tools/layering/layering_rules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace layering {
@@ -37,19 +39,31 @@ bool is_folder(const std::string& word)
            word.find(':') == std::string::npos;
 }
 
-// "3" -> 3, "platform" -> platform_layer; -1 for anything else.
-int subsystem_of(const std::string& word)
+// The role a word names, if any.
+std::optional<Role> role_of(std::string_view word)
 {
-    if (word == "platform") {
-        return platform_layer;
+    for (std::size_t i = 0; i < std::size(role_words); ++i) {
+        if (word == role_words[i]) {
+            return static_cast<Role>(i);
+        }
     }
-    if (word.empty() || word.size() > 2 ||
-        !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return -1;
-    }
-    const int number = std::stoi(word);
-    return number >= 1 ? number : -1;
+    return std::nullopt;
 }
+
+std::string_view word_of(Role role)
+{
+    return role_words[static_cast<std::size_t>(role)];
+}
+
+// Lines of the list's earlier form carried a number where the role now stands ("rtl/text 2:").
+bool is_number(std::string_view word)
+{
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr std::string_view line_forms =
+    "(\"<folder> library:\", \"<folder> platform:\", \"<folder> product:\", \"<folder> tests:\", \"search:\", "
+    "\"test helpers:\")";
 
 std::string line_ref(const Rules& rules, int line)
 {
@@ -148,7 +162,7 @@ Rules parse_rules(std::string_view text, const std::string& file, std::vector<Fi
         auto fail = [&](const std::string& why) { findings.push_back({file, number, why}); };
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) {
-            fail("no ':' after the module (\"<folder> <subsystem>: <modules it includes>\")");
+            fail("no ':' after the module (\"<folder> <role>: <modules it includes>\")");
             continue;
         }
         const std::vector<std::string> head = words(line.substr(0, colon));
@@ -178,22 +192,26 @@ Rules parse_rules(std::string_view text, const std::string& file, std::vector<Fi
             for (const std::string& target : targets) {
                 rules.edges.push_back({head[0], target, reach, number, reason});
             }
-        } else if (head.size() == 2 && is_folder(head[0]) && subsystem_of(head[1]) >= 0) {
-            const int subsystem = subsystem_of(head[1]);
+        } else if (head.size() == 2 && is_folder(head[0]) && role_of(head[1])) {
+            const Role role = *role_of(head[1]);
             if (const Module* known = rules.find(head[0])) {
-                if (known->subsystem != subsystem) {
-                    fail(head[0] + " is listed as subsystem " + head[1] + " here but otherwise at " +
-                         line_ref(rules, known->line));
+                if (known->role != role) {
+                    fail(head[0] + " is listed as " + head[1] + " here but as " + std::string(word_of(known->role)) +
+                         " at " + line_ref(rules, known->line));
                 }
             } else {
-                rules.modules.push_back({head[0], subsystem, number});
+                rules.modules.push_back({head[0], role, number});
             }
             for (const std::string& target : targets) {
                 rules.edges.push_back({head[0], target, Reach::library, number, reason});
             }
+        } else if (head.size() == 2 && is_folder(head[0]) && is_number(head[1])) {
+            fail("\"" + head[1] + "\" after " + head[0] +
+                 " is a number, as lines of this list's earlier form had: the word there now says the module's "
+                 "role, one of library, platform or product (\"" +
+                 head[0] + " library:\")");
         } else {
-            fail("cannot read \"" + std::string(line.substr(0, colon)) +
-                 ":\" (\"<folder> <subsystem or platform>:\", \"<folder> tests:\", \"search:\", \"test helpers:\")");
+            fail("cannot read \"" + std::string(line.substr(0, colon)) + ":\" " + std::string(line_forms));
         }
     }
     return rules;
@@ -270,7 +288,7 @@ void check_graph(const Rules& rules, std::vector<Finding>& findings)
         const Module* from = rules.find(edge.from);
         const Module* to = rules.find(edge.to);
         if (from == nullptr) {
-            at(edge.line, edge.from + " is listed nowhere as a module (\"" + edge.from + " <subsystem>: ...\")");
+            at(edge.line, edge.from + " is listed nowhere as a module (\"" + edge.from + " <role>: ...\")");
             all_known = false;
         }
         if (to == nullptr) {

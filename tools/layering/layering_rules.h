@@ -2,15 +2,17 @@
 // (module_layers.txt): the modules lowest first, the modules each one's sources may include, and what
 // test programs may include beyond their own module and the modules below it.
 //
-//   <folder> <subsystem>: <folder> ...                    a module and the modules it may include
-//   <folder> <subsystem>: <folder> ... because <reason>   more of its edges, with their reason
+//   <folder> <role>: <folder> ...                         a module and the modules it may include
+//   <folder> <role>: <folder> ... because <reason>        more of its edges, with their reason
 //   <folder> tests: <folder> ... because <reason>         public headers its tests may include besides
 //   <folder> tests private: <folder> ... because <reason> the same, private headers included
 //   search: <folder> ...                                  include roots besides the repository root
 //   test helpers: <folder> ...                            folders every test may include
 //
-// <subsystem> is the module's subsystem number, or "platform" for the platform layer (the stand-ins
-// and the viewer). Lines starting with "#" are comments.
+// <role> says what the module is to the others: "library" for a module of the run-time or colour
+// library, which other modules include through its public header; "platform" for the stand-ins and
+// the viewer, whose headers are one per area; "product" for the plug-in on top, which nothing includes.
+// The order of the lines alone is the layering. Lines starting with "#" are comments.
 //
 // Nothing here reads the disk: the rules come from a text, the checks of the sources live in
 // layering_check.h.
@@ -26,8 +28,14 @@
 namespace layering {
 
 inline constexpr std::string_view rules_file_name = "module_layers.txt";
-// The subsystem label of a platform module.
-inline constexpr int platform_layer = 0;
+// What a module is to the others; the rules file names it by the words of role_words.
+enum class Role {
+    platform,  // a stand-in or the viewer: headers one per area, no public header of its own
+    library,   // included by other modules through one public header named after its folder
+    product,   // the plug-in: built from the others, included by none
+};
+// The word of each role in the rules file, in the order of Role.
+inline constexpr std::string_view role_words[] = {"platform", "library", "product"};
 
 // What a finding says, where: "file:line: message". Line 0 names the file alone.
 struct Finding {
@@ -42,7 +50,7 @@ bool folder_holds(std::string_view folder, std::string_view path);
 
 struct Module {
     std::string folder;  // relative to the repository root, without a trailing '/'
-    int subsystem = platform_layer;
+    Role role = Role::library;
     int line = 0;  // the line that lists it first
 };
 

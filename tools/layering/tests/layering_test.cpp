@@ -50,17 +50,19 @@ TEST(LayeringRules, ReadsModulesEdgesAndDirectives)
         "test helpers: tests/support\n"
         "\n"
         "base platform:\n"
-        "text 2: base\n"
-        "colour 5: text base\n"
-        "colour 5: values because colour records\n"
+        "text library: base\n"
+        "colour library: text base\n"
+        "colour library: values because colour records\n"
+        "plugin product: colour\n"
         "colour tests private: base because the tests look inside\n",
         "layers.txt", findings);
     EXPECT_TRUE(findings.empty()) << joined(findings);
-    ASSERT_EQ(rules.modules.size(), 3U);
+    ASSERT_EQ(rules.modules.size(), 4U);
     EXPECT_EQ(rules.modules[2].folder, "colour");
-    EXPECT_EQ(rules.modules[2].subsystem, 5);
+    EXPECT_EQ(rules.modules[2].role, layering::Role::library);
     EXPECT_EQ(rules.modules[2].line, 7);  // the first line that lists it
-    EXPECT_EQ(rules.modules[0].subsystem, layering::platform_layer);
+    EXPECT_EQ(rules.modules[0].role, layering::Role::platform);
+    EXPECT_EQ(rules.modules[3].role, layering::Role::product);
     EXPECT_EQ(rules.search_roots, std::vector<std::string>{"base/include"});
     EXPECT_EQ(rules.test_helpers, std::vector<std::string>{"tests/support"});
     EXPECT_TRUE(rules.library_edge("colour", "values"));
@@ -75,19 +77,26 @@ TEST(LayeringRules, LinesThatCannotBeReadAreFindingsAtTheirLine)
     struct Case {
         const char* line;
         const char* says;
+        int at = 2;  // the line of the finding
     };
     const Case cases[] = {
-        {"text 2 base", "no ':'"},
-        {"text two: base", "cannot read \"text two:\""},
+        {"text library base", "no ':'"},
+        {"text librarian: base", "cannot read \"text librarian:\""},
         {"text tests public: base because x", "\"<folder> tests:\" or \"<folder> tests private:\""},
-        {"text 2: ../base", "\"../base\" is no folder"},
-        {"/text 2: base", "cannot read"},
+        {"text library: ../base", "\"../base\" is no folder"},
+        {"/text library: base", "cannot read"},
+        // The list's earlier form numbered its modules; such a line says what to write instead.
+        {"text 2: base",
+         "\"2\" after text is a number, as lines of this list's earlier form had: the word "
+         "there now says the module's role, one of library, platform or product (\"text library:\")"},
+        {"text library: base\ntext platform: base", "text is listed as platform here but as library at layers.txt:2",
+         3},
     };
     for (const Case& c : cases) {
         std::vector<Finding> findings;
         layering::parse_rules(std::string("base platform:\n") + c.line + "\n", "layers.txt", findings);
         ASSERT_EQ(findings.size(), 1U) << c.line;
-        EXPECT_EQ(findings[0].line, 2) << c.line;
+        EXPECT_EQ(findings[0].line, c.at) << c.line;
         EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << c.line << ": " << findings[0].message;
     }
 }
@@ -100,22 +109,22 @@ TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
         std::vector<std::string> findings;
     };
     const Case cases[] = {
-        {"a sound graph", "base platform:\ntext 2: base\nplugin 1: text base\n", {}},
+        {"a sound graph", "base platform:\ntext library: base\nplugin product: text base\n", {}},
         {"a cycle",
          "base platform:\nviewer platform: base host\nhost platform: viewer\n",
          {"layers.txt:3: the listed edges form a cycle: viewer -> host (line 2), host -> viewer (line 3); a module "
           "includes only lower ones"}},
         {"an edge up the list",
-         "base platform: text\ntext 2:\n",
+         "base platform: text\ntext library:\n",
          {"layers.txt:1: base includes text, which is listed after it (layers.txt:2): the modules run lowest first, "
           "so list text above base (layers.txt:1)"}},
         {"an unlisted module",
-         "text 2: calib\n",
+         "text library: calib\n",
          {"layers.txt:1: calib is listed nowhere as a module: list it, lower modules first, before the modules that "
           "include it"}},
-        {"a module including itself", "text 2: text\n", {"layers.txt:1: text is listed as including itself"}},
+        {"a module including itself", "text library: text\n", {"layers.txt:1: text is listed as including itself"}},
         {"a tests line without its reason",
-         "base platform:\ntext 2:\ntext tests: base\n",
+         "base platform:\ntext library:\ntext tests: base\n",
          {"layers.txt:3: a tests line says why (\"... because <reason>\")"}},
     };
     for (const Case& c : cases) {
@@ -123,10 +132,12 @@ TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
     }
 }
 
-// The subsystem number is a label: the order of the list alone is the layering.
-TEST(LayeringRules, TheSubsystemNumberDoesNotOrderModules)
+// The role is no rank: the order of the list alone is the layering.
+TEST(LayeringRules, TheRoleDoesNotOrderModules)
 {
-    EXPECT_TRUE(graph_findings("calib 7:\nmeasure 5: calib\nplugin 1: calib\nviewer platform: calib\n").empty());
+    EXPECT_TRUE(
+        graph_findings("calib library:\nmeasure library: calib\nplugin product: calib\nviewer platform: calib\n")
+            .empty());
 }
 
 // A small tree with its rules file; every case writes the files it needs.
@@ -148,9 +159,9 @@ protected:
                    "search: base/include\n"
                    "test helpers: tests/support\n"
                    "base platform:\n"
-                   "text 2: base\n"
-                   "text/deep 2: text\n"
-                   "colour 5: text\n" +
+                   "text library: base\n"
+                   "text/deep library: text\n"
+                   "colour library: text\n" +
                        text);
     }
     // Empty headers: what matters is where they are.
@@ -273,7 +284,7 @@ TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)
 
 TEST_F(Layering_tree, AListedModuleWithoutItsFolderIsAFinding)
 {
-    rules("calib 7: text\n", false);
+    rules("calib library: text\n", false);
     tree.write("text/text.h", "");
     EXPECT_EQ(check(), (std::vector<std::string>{"module_layers.txt:3: lists base, but there is no such folder",
                                                  "module_layers.txt:5: lists text/deep, but there is no such folder",
