@@ -215,8 +215,8 @@ void BM_catalogue_first_load(benchmark::State& state)
     spotlib_detail::catalogue_reset_for_tests();
 }
 
-// The baseline: the same files, each read line by line through the text stream and nothing more.
-void BM_text_stream_lines(benchmark::State& state)
+// Lower bound: the same files, each read line by line through the text stream and nothing more.
+void BM_text_stream_lines_lower_bound(benchmark::State& state)
 {
     write_tables(load_files, load_rows);
     std::vector<String_desc> paths;
@@ -248,6 +248,6 @@ void BM_text_stream_lines(benchmark::State& state)
 }
 
 BENCHMARK(BM_catalogue_first_load)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_text_stream_lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_text_stream_lines_lower_bound)->Unit(benchmark::kMillisecond);
 
 }  // namespace

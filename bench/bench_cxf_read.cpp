@@ -50,8 +50,8 @@ private:
     std::int64_t size_ = 0;
 };
 
-// The file read whole and passed to Expat with counting handlers.
-void expat_file(benchmark::State& state)
+// Lower bound: the file read whole and passed to Expat with counting handlers, nothing built.
+void expat_file_lower_bound(benchmark::State& state)
 {
     const Bench_file file(state.range(0));
     const bench_memory::Page_fault_counter faults(state);
@@ -122,7 +122,7 @@ void small_documents_kept_dispatcher(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(expat_file)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(expat_file_lower_bound)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(cxf_read_file)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(small_documents_fresh_dispatcher)->Unit(benchmark::kMillisecond);
 BENCHMARK(small_documents_kept_dispatcher)->Unit(benchmark::kMillisecond);

@@ -62,7 +62,7 @@ std::int64_t file_bytes()
     return static_cast<std::int64_t>(std::filesystem::file_size(library_file()));
 }
 
-void expat_only(benchmark::State& state)
+void expat_only_lower_bound(benchmark::State& state)
 {
     const std::string& path = library_file();
     const bench_memory::Page_fault_counter faults(state);
@@ -160,6 +160,6 @@ void tint_counts(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(scgx_load_short_ramps)->Apply(tint_counts)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_load_long_ramp)->Apply(tint_counts)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(expat_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(expat_only_lower_bound)->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_save)->Unit(benchmark::kMillisecond);

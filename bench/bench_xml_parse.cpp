@@ -33,7 +33,7 @@ std::string generated_document(std::int64_t patches)
     return xml;
 }
 
-void expat_only(benchmark::State& state)
+void expat_only_lower_bound(benchmark::State& state)
 {
     const std::string xml = generated_document(state.range(0));
     const bench_memory::Page_fault_counter faults(state);
@@ -87,6 +87,6 @@ void model_write(benchmark::State& state)
 }  // namespace
 
 // 200 patches is a small chart (about 60 KB); 20000 a large measurement file (about 6 MB).
-BENCHMARK(expat_only)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(expat_only_lower_bound)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(model_parse)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(model_write)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How the loading and filling benchmarks grow with their sizes. Builds the benchmark programs in
 # release (scripts/setup.sh release), runs each one pinned to one core with five repetitions, and
-# prints, for every benchmark, the median time at each size, its page faults per iteration and the
-# growth exponent between successive sizes, log(t2 / t1) / log(n2 / n1): 1 is linear, 2 quadratic.
+# prints a table (Markdown) of every benchmark: the median time at each size, its page faults per
+# iteration and the growth exponent between successive sizes, log(t2 / t1) / log(n2 / n1): 1 is
+# linear, 2 quadratic.
 #   scripts/bench_growth.sh [CORE]    (default: the last core; LUMORA_BENCH_CORE sets it too)
 # Goals: every load and fill at 1.3 or below; thin_out, quadratic by design, at 2.1 or below. The
 # lower bounds and baselines are printed beside them for reference, without a goal. Exits 1 when a
@@ -17,7 +18,7 @@ runs=(
   "bench_ase_read ^(read_ase|walk_blocks_only_lower_bound)/"
   "bench_scgx ^(scgx_load_short_ramps|scgx_load_long_ramp)/"
   "bench_spot_library_cxf ^(read_only|import_live_colors|read_inks_file|load_inks_file)/"
-  "bench_cxf_read ^(expat_file|cxf_read_file)/"
+  "bench_cxf_read ^(expat_file_lower_bound|cxf_read_file)/"
   "bench_spot_library ^BM_Fill"
   "bench_meas_chart ."
   "bench_spectral ^BM_(set_value_growing|set_value_growing_first_touch|plain_vector_rows)/"
@@ -44,7 +45,7 @@ import json, math, pathlib, re, sys
 
 # What each benchmark is held to; the rest (lower bounds, baselines) is shown without a goal.
 def goal(name):
-    if re.search(r'lower_bound|plain|expat_file|Deque', name):
+    if re.search(r'lower_bound|plain|Deque', name):
         return None
     if 'thin_out' in name:
         return 2.1
@@ -60,20 +61,24 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob('*.json')):
         rows.setdefault((path.stem, family), []).append(
             (int(size), b['real_time'] * scale, b.get('page_faults', float('nan'))))
 
+def figures(values, form):
+    return ' '.join(form(v) for v in values)
+
 missed = 0
-print(f"{'benchmark':<46} {'sizes':<22} {'median ms':<28} {'faults/iter':<20} {'exponents':<14} goal")
+print('| benchmark | sizes | median ms | page faults / iteration | exponents | goal |')
+print('|---|---|---|---|---|---|')
 for (program, family), points in rows.items():
     points.sort()
-    exps = [math.log(t2 / t1) / math.log(n2 / n1) for (n1, t1, _), (n2, t2, _) in zip(points, points[1:])]
+    exps = [math.log(t2 / t1) / math.log(n2 / n1) for (n1, t1, _), (n2, t2, _) in zip(points, points[1:]) if 0 < n1 < n2]
     limit = goal(family)
     verdict = '-'
     if limit is not None:
         ok = all(e <= limit for e in exps)
         missed += 0 if ok else 1
-        verdict = f"<= {limit} {'ok' if ok else 'MISSED'}"
-    print(f"{family:<46} {' '.join(str(n) for n, _, _ in points):<22} "
-          f"{' '.join(f'{t:.3g}' for _, t, _ in points):<28} "
-          f"{' '.join(f'{f:.3g}' for _, _, f in points):<20} "
-          f"{' '.join(f'{e:.2f}' for e in exps):<14} {verdict}")
+        verdict = f"{limit} {'ok' if ok else 'MISSED'}"
+    print(f"| `{family}` | {figures([n for n, _, _ in points], str)} "
+          f"| {figures([t for _, t, _ in points], lambda t: f'{t:.3g}')} "
+          f"| {figures([f for _, _, f in points], lambda f: f'{f:.0f}')} "
+          f"| {figures(exps, lambda e: f'{e:.2f}')} | {verdict} |")
 sys.exit(1 if missed else 0)
 EOF
