@@ -12,6 +12,27 @@ function(lumora_require_layer)
   endif()
 endfunction()
 
+# The static library of the module in the current folder, for the link-level layering check: its
+# folder and archive are kept in the order the modules are added.
+function(lumora_link_layer target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY LUMORA_LINK_LAYERS "${folder}=$<TARGET_FILE:${target}>")
+endfunction()
+
+# The ctest that reads every recorded library with nm (tools/layering): no module's library uses a
+# symbol that only a module above it defines. Called once every module is added.
+function(lumora_add_link_layering_test)
+  if(NOT LUMORA_TESTS)
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY LUMORA_LINK_LAYERS)
+  set(nm ${CMAKE_NM})
+  if(NOT nm)
+    set(nm nm)
+  endif()
+  add_test(NAME lumora_link_layering COMMAND lumora-layering --archives ${PROJECT_SOURCE_DIR} ${nm} ${layers})
+endfunction()
+
 # One static library per module folder, its tests in one executable beside it.
 #
 #   lumora_module(NAME lumora_rtl_text DEPS lumora_win ...)
@@ -24,6 +45,7 @@ function(lumora_module)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${M_NAME} STATIC ${sources})
+    lumora_link_layer(${M_NAME})
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
     lumora_warnings(${M_NAME})

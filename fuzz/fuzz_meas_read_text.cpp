@@ -10,6 +10,7 @@
 #include "color/measurement/meas_file.h"
 #include "color/measurement/print_settings.h"
 #include "fuzz_scratch.h"
+#include "meas_fuzz_support.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Print_settings settings;
     Print_settings* wanted = (choice & 4) != 0 ? &settings : nullptr;
     String_desc messages(dsc_type_w);
-    Meas_file file;
+    meas_fuzz::Input_record input_record;
+    Meas_file& file = input_record.file();
     if (from_file) {
         static const fuzz_scratch::File input(fuzz_scratch::folder("meas_read_text") + "export.csv");
         if (!input.replace(data + 1, size - 1)) {

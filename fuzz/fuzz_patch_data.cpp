@@ -7,6 +7,7 @@
 
 #include "color/measurement/meas_file.h"
 #include "fuzz_scratch.h"
+#include "meas_fuzz_support.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t choice = data[0];
-    Meas_file file;
+    meas_fuzz::Input_record input_record;
+    Meas_file& file = input_record.file();
     if ((choice & 1) != 0) {
         static const fuzz_scratch::File plain(fuzz_scratch::folder("patch_data") + "patches.txt");
         static const fuzz_scratch::File csv(fuzz_scratch::folder("patch_data") + "patches.csv");

@@ -5,6 +5,8 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_cgats_internal.h"
@@ -74,6 +76,8 @@ constexpr float spectral_highest_nm = 1000.0F;
 constexpr float instrument_spectral_scale = 0.01F;
 // Room a full table or chart grows by, at least, when the header announced fewer lines.
 constexpr std::int32_t least_growth = 256;
+// One row limit serves the value table and the chart alike (first_room).
+static_assert(Meas_chart::max_patches == Meas_value_table::max_records);
 
 void apply(Meas_chart& chart, Type_effect effect) noexcept
 {
@@ -211,32 +215,45 @@ Cond_value end_format(Cgats_reader& r)
 }
 
 // Room for one more entry beyond `count`, growing by an eighth (at least least_growth) so that a file
-// without a line count still reads in linear time.
+// without a line count still reads in linear time. 1; zazo_dtblimout when the storage already holds
+// `max` entries; zazo_vmgeterr when storage cannot be had.
 template <class Reserve>
-bool room_for_one(std::int32_t count, std::int32_t capacity, std::int32_t max, Reserve reserve)
+Cond_value room_for_one(std::int32_t count, std::int32_t capacity, std::int32_t max, Reserve reserve)
 {
     if (count < capacity) {
-        return true;
+        return 1;
     }
     if (count >= max) {
-        return false;
+        return zazo_dtblimout;
     }
     const std::int64_t wanted = std::int64_t{count} + std::max(count / 8, least_growth);
-    return reserve(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, max))) != 0;
+    return reserve(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, max))) != 0 ? 1 : zazo_vmgeterr;
+}
+
+// Entry i of a per-record array (density, gray), which grows to the value table's capacity when it is
+// shorter, so that it keeps a value for every row read whatever the header announced. False when
+// storage cannot be had.
+bool hold_entry(std::vector<float>& array, std::int32_t i, std::int32_t capacity)
+{
+    const auto at = static_cast<std::size_t>(i);
+    return at < array.size() || meas_resize_array(array, std::max(at + 1, static_cast<std::size_t>(capacity)));
 }
 
 // The rows "BEGIN_DATA" makes room for: those announced, but no more than the data block holds lines
 // (a header cannot make a small file take a large block; rows beyond grow the storage as they come).
-// -1 when nothing was announced.
-std::int32_t first_room(const Cgats_reader& r)
+// -1 when nothing was announced. zazo_dtblimout in `status` when the block holds more lines than a
+// value table or chart takes, so that such a file is refused before anything is reserved for it.
+std::int32_t first_room(const Cgats_reader& r, Cond_value* status)
 {
+    // A caller's text in measurement mode adds its rows after the records already held.
+    const std::int32_t first_row = r.measurement_mode && r.from_text ? r.values().count() : 0;
+    const std::int32_t limit = Meas_value_table::max_records - first_row;
+    const std::int32_t lines = r.scanner.count_lines_until("END_DATA", limit + 1);
+    *status = lines > limit ? zazo_dtblimout : 1;
     if (r.expected < 0) {
         return -1;
     }
-    // A caller's text in measurement mode adds its rows after the records already held.
-    const std::int32_t first_row = r.measurement_mode && r.from_text ? r.values().count() : 0;
-    const std::int32_t announced = std::max(r.expected - first_row, 0);
-    return first_row + r.scanner.count_lines_until("END_DATA", announced);
+    return first_row + std::min(lines, std::max(r.expected - first_row, 0));
 }
 
 // Row and position of entry i in rows of r patches (one row when r is below 1).
@@ -257,7 +274,7 @@ std::int16_t narrow16(std::int32_t v) noexcept
 }
 
 // The triple's components whose columns exist.
-void read_triple(const Cgats_reader& r, std::int32_t first_slot, Float3* out)
+void read_triple(Cgats_reader& r, std::int32_t first_slot, Float3* out)
 {
     float* parts[] = {&out->x, &out->y, &out->z};
     for (std::int32_t c = 0; c < 3; ++c) {
@@ -280,9 +297,10 @@ Cond_value add_value(Cgats_reader& r)
 {
     Meas_value_table& table = r.values();
     const std::int32_t i = table.count();
-    if (!room_for_one(i, table.capacity(), Meas_value_table::max_records,
-                      [&table](std::int32_t n) { return table.reserve(n); })) {
-        return zazo_vmgeterr;
+    const Cond_value room = room_for_one(i, table.capacity(), Meas_value_table::max_records,
+                                         [&table](std::int32_t n) { return table.reserve(n); });
+    if (!cond_ok(room)) {
+        return room;
     }
     Meas_value& v = *table.record_at(i);
     std::int32_t row = 1;
@@ -305,15 +323,17 @@ Cond_value add_value(Cgats_reader& r)
                                        [&f](std::int32_t n) { return f.spectra.reserve_rows(n); }));
         const float scale = r.spectral_scale;
         for (std::int32_t s = 0; s < f.spectra.samples(); ++s) {
-            f.spectra.set_value(i, s, r.scanner.token_float(r.first_spectral + s) * scale);
+            f.spectra.set_value(i, s, r.column_float(r.first_spectral + s) * scale);
         }
     }
     const auto at = static_cast<std::size_t>(i);
-    if (r.has(slot_density) && at < f.density.size()) {
-        f.density[at] = r.slot_float(slot_density);
-    }
-    if (r.has(slot_gray) && at < f.gray.size()) {
-        f.gray[at] = r.slot_float(slot_gray);
+    for (auto [slot, array] : {std::pair{slot_density, &f.density}, std::pair{slot_gray, &f.gray}}) {
+        if (r.has(slot)) {
+            if (!hold_entry(*array, i, table.capacity())) {
+                return zazo_vmgeterr;
+            }
+            (*array)[at] = r.slot_float(slot);
+        }
     }
     read_triple(r, slot_target_l, &v.target_lab);
     read_triple(r, slot_target2_l, &v.target_lab);
@@ -327,9 +347,10 @@ Cond_value add_patch(Cgats_reader& r)
 {
     Meas_chart& chart = r.chart();
     const std::int32_t k = chart.patch_count();
-    if (!room_for_one(k, chart.capacity(), Meas_chart::max_patches,
-                      [&chart](std::int32_t n) { return chart.reserve_patches(n); })) {
-        return zazo_vmgeterr;
+    const Cond_value room = room_for_one(k, chart.capacity(), Meas_chart::max_patches,
+                                         [&chart](std::int32_t n) { return chart.reserve_patches(n); });
+    if (!cond_ok(room)) {
+        return room;
     }
     Meas_patch& patch = *chart.patch_at(k);
     const Meas_text_scanner& s = r.scanner;
@@ -356,7 +377,7 @@ Cond_value add_patch(Cgats_reader& r)
         if (spot.column < 0) {
             continue;
         }
-        const float tint = s.token_float(spot.column);
+        const float tint = r.column_float(spot.column);
         if (tint > 0.0F) {
             dsc_assign_n(&patch.spot_name, &spot.color_name);
             patch.spot_value = tint;
@@ -470,12 +491,17 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
 Cond_value cgats_begin_data(Cgats_reader& r)
 {
     Meas_file& f = r.file;
-    const std::int32_t room = first_room(r);
-    if (f.reserve(room) == 0) {
-        return zazo_vmgeterr;
+    Cond_value status = 1;
+    const std::int32_t room = first_room(r, &status);
+    if (!cond_ok(status)) {
+        return status;
     }
     r.state = Cgats_state::data;
     if (!r.measurement_mode) {
+        // Chart mode fills the chart's patches only.
+        if (r.chart().reserve_patches(room) == 0) {
+            return zazo_vmgeterr;
+        }
         r.chart().set_patch_count(0);
         r.store_patches = true;
         return 1;
@@ -486,10 +512,15 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     if (!spectral && !lab && !xyz) {
         return zazo_err_meas_file_format;
     }
+    // Measurement mode reserves the value records, and the chart's patches only when the format gives
+    // the device values that fill them: a patch takes more room than a value record.
+    if (r.values().reserve(room) == 0) {
+        return zazo_vmgeterr;
+    }
     if (room >= 0) {
         const auto n = static_cast<std::size_t>(room);
-        if ((r.has(slot_density) && f.density.empty() && !meas_resize_array(f.density, n)) ||
-            (r.has(slot_gray) && f.gray.empty() && !meas_resize_array(f.gray, n))) {
+        if ((r.has(slot_density) && f.density.size() < n && !meas_resize_array(f.density, n)) ||
+            (r.has(slot_gray) && f.gray.size() < n && !meas_resize_array(f.gray, n))) {
             return zazo_vmgeterr;
         }
         if (spectral) {
@@ -503,6 +534,9 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     if (r.store_patches || format_has_channels(r)) {
         r.store_patches = true;
         Meas_chart& chart = r.chart();
+        if (chart.reserve_patches(room) == 0) {
+            return zazo_vmgeterr;
+        }
         chart.row_length = r.values().row_length;
         dsc_assign_n(&chart.name, &r.values().name);
         chart.set_patch_count(0);
@@ -520,11 +554,14 @@ Cond_value cgats_data_line(Cgats_reader& r)
     if (r.scanner.line_cut()) {
         return zazo_err_meas_file_format;
     }
+    r.value_overflow = false;
     if (r.measurement_mode) {
         const Cond_value status = add_value(r);
         if (!cond_ok(status)) {
             return status;
         }
     }
-    return r.store_patches ? add_patch(r) : 1;
+    const Cond_value status = r.store_patches ? add_patch(r) : 1;
+    // A value beyond the range of its type would be kept as infinite: the row cannot be read.
+    return cond_ok(status) && r.value_overflow ? zazo_err_meas_file_format : status;
 }

@@ -3,6 +3,7 @@
 // descriptions, the printer description and the device layout records.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -252,10 +253,11 @@ const char* Cgats_reader::value() const noexcept
     return t != nullptr ? t : "";
 }
 
-float Cgats_reader::slot_float(std::int32_t slot) const
+float Cgats_reader::column_float(std::int32_t column)
 {
-    const std::int32_t column = slots[static_cast<std::size_t>(slot)];
-    return column < 0 ? 0.0F : scanner.token_float(column);
+    const float value = column < 0 ? 0.0F : scanner.token_float(column);
+    value_overflow = value_overflow || !std::isfinite(value);
+    return value;
 }
 
 bool meas_read_header_keyword(Cgats_reader& r)

@@ -56,6 +56,8 @@ struct Cgats_reader {
     float spectral_scale = 1.0F;
     std::int32_t expected = -1;  // data lines "NUMBER_OF_SETS" announced, -1 unknown
     bool store_patches = false;
+    // Set when a value read by column_float lay beyond the float range (the data line is then refused).
+    bool value_overflow = false;
     bool ink_limit_16_seen = false;
     Cgats_state state = Cgats_state::header;
 
@@ -66,8 +68,11 @@ struct Cgats_reader {
     // Token 1, or the empty text.
     const char* value() const noexcept;
     std::string_view value_view() const noexcept { return scanner.token_view(1); }
-    // The float of the token in the slot's column; 0 when the slot is -1 or the line is shorter.
-    float slot_float(std::int32_t slot) const;
+    // The float of the token in the column (meas_text_float); 0 when the column is -1 or the line is
+    // shorter. A value beyond the float range sets value_overflow.
+    float column_float(std::int32_t column);
+    // column_float of the slot's column.
+    float slot_float(std::int32_t slot) { return column_float(slots[static_cast<std::size_t>(slot)]); }
     bool has(std::int32_t slot) const noexcept { return slots[static_cast<std::size_t>(slot)] >= 0; }
     void clear_slots() noexcept { slots.fill(-1); }
 };

@@ -1,6 +1,7 @@
 // Meas_file::read_text: reading a CGATS / IT8.7 measurement file or an instrument's CSV export line by
 // line, and what follows the last line (row lengths, spectra, the description, the range check).
 #include <algorithm>
+#include <memory>
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_cgats_internal.h"
@@ -77,6 +78,43 @@ Cond_value read_lines(Cgats_reader& r)
     return 1;
 }
 
+// The messages (when given) learn which line a refused file fails at: "line N; " and the status's
+// message.
+void report_line(const Cgats_reader& r, Cond_value status)
+{
+    if (r.messages == nullptr || status != zazo_err_meas_file_format) {
+        return;
+    }
+    String_desc reason(dsc_type_w);
+    fao_format_msg_w(&reason, status);
+    String_desc text(dsc_type_w);
+    fao_format_w(&text, u"line !UL; !AS", static_cast<std::uint32_t>(r.scanner.line_number()), &reason);
+    if (!dsc_is_empty_w(r.messages)) {
+        dsc_append_cstr_w(r.messages, u"\r\n");
+    }
+    dsc_append_w(r.messages, &text);
+}
+
+// After a failed read nothing half-read stays, nor the room made for it: measurement mode drops the
+// value table (set_count back to 1, as drop_values), empties the spectra to the default sampling
+// without room for rows, and drops the per-record arrays and the chart's patches; chart mode drops the
+// chart's patches.
+void release_mode_storage(Meas_file& f, bool measurement_mode)
+{
+    if (measurement_mode) {
+        f.values.reset();
+        f.set_count = 1;
+        static_cast<void>(
+            f.spectra.init(Meas_file::default_samples, Meas_file::default_first_nm, Meas_file::default_step_nm, 0));
+        f.density = {};
+        f.gray = {};
+        f.aux_values = {};
+    }
+    if (f.chart != nullptr) {
+        f.chart->free_patches();
+    }
+}
+
 }  // namespace
 
 bool meas_is_csv_name(const String_desc* path)
@@ -107,8 +145,12 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
     if (print_settings != nullptr) {
         print_settings->reset();
     }
-    if (reserve(0) == 0) {
-        return zazo_vmgeterr;
+    // Table and chart as they are: each mode reserves only what it fills, at "BEGIN_DATA".
+    if (values == nullptr) {
+        values = std::make_unique<Meas_value_table>();
+    }
+    if (chart == nullptr) {
+        chart = std::make_unique<Meas_chart>();
     }
     chart->color_type = meas_color_cmyk;
     chart->strip_count = 1;
@@ -131,6 +173,8 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
 
     const Cond_value status = read_lines(r);
     if (!cond_ok(status)) {
+        report_line(r, status);
+        release_mode_storage(*this, r.measurement_mode);
         return status;
     }
 

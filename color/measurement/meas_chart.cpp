@@ -140,14 +140,14 @@ void Meas_chart::remove_patches(std::int32_t first, std::int32_t n)
     meas_slots_remove(patches_.get(), capacity_, patch_count_, first, n);
 }
 
-void Meas_chart::remove_patches(std::span<const std::int32_t> ascending)
+void Meas_chart::remove_patches(std::span<const std::int32_t> indexes)
 {
-    for (const std::int32_t i : ascending) {
+    for (const std::int32_t i : indexes) {
         if (i >= 0 && i < patch_count_) {
             forget_largest_id_in(i, i + 1);
         }
     }
-    meas_slots_remove_each(patches_.get(), capacity_, patch_count_, ascending);
+    meas_slots_remove_each(patches_.get(), capacity_, patch_count_, indexes);
 }
 
 int Meas_chart::append_patch(const String_desc* patch_name, const String_desc* spot, float spot_tint,

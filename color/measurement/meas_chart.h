@@ -120,9 +120,10 @@ public:
     // Removes n patches from `first` on (both kept within the patches in use); later slots move down
     // and the freed slots at the end become empty patches.
     void remove_patches(std::int32_t first, std::int32_t n);
-    // Removes the patches at the given indexes (ascending; negative ones, ones past the patches in use
-    // and repeats are passed over) in one pass, as removing each of them from the highest down would.
-    void remove_patches(std::span<const std::int32_t> ascending);
+    // Removes the patches at the given indexes (in any order; negative ones, ones past the patches in
+    // use and repeats are passed over) in one pass, as removing each of them once from the highest down
+    // would.
+    void remove_patches(std::span<const std::int32_t> indexes);
     // Appends a patch: when full, grows by half its capacity (by one slot when that much cannot be
     // had); id = 1 + the largest id in use (wrapping past the largest int32); row and position from
     // `row_length` (one row when it is not above 0); the spot name (null: none) and tint and the first

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "color/measurement/meas_file_internal.h"
 #include "color/measurement/meas_slots_internal.h"
@@ -31,12 +33,12 @@ void remove_entries(std::vector<T>& array, std::int32_t first, std::int32_t n)
     array.erase(array.begin() + begin, array.begin() + end);
 }
 
-// Removes the entries at the given indexes (ascending) that the array holds, in one pass.
+// Removes the entries at the given indexes (see meas_compact) that the array holds, in one pass.
 template <class T>
-void remove_each_entry(std::vector<T>& array, std::span<const std::int32_t> ascending)
+void remove_each_entry(std::vector<T>& array, std::span<const std::int32_t> indexes)
 {
     auto count = static_cast<std::int32_t>(array.size());
-    meas_slots_remove_each(array.data(), count, count, ascending);
+    meas_slots_remove_each(array.data(), count, count, indexes);
     array.resize(static_cast<std::size_t>(count));
 }
 
@@ -298,8 +300,11 @@ int Meas_file::remove_patches(std::int32_t first, std::int32_t n)
     return 1;
 }
 
-void Meas_file::remove_patches(std::span<const std::int32_t> ascending)
+void Meas_file::remove_patches(std::span<const std::int32_t> indexes)
 {
+    // Put in order once here rather than by each table below.
+    std::vector<std::int32_t> sorted;
+    const std::span<const std::int32_t> ascending = meas_ascending(indexes, sorted);
     if (chart != nullptr) {
         chart->remove_patches(ascending);
     }

@@ -137,10 +137,10 @@ public:
     // Removes n patches from `first` on from the chart, the value table, the spectra and the
     // per-record arrays (each kept within what it holds). Returns 1.
     int remove_patches(std::int32_t first, std::int32_t n);
-    // Removes the patches at the given indexes (ascending; repeats count once) from the chart, the
+    // Removes the patches at the given indexes (in any order; repeats count once) from the chart, the
     // value table, the spectra and the per-record arrays (each only the indexes it holds) in one pass,
     // as removing each of them from the highest down would.
-    void remove_patches(std::span<const std::int32_t> ascending);
+    void remove_patches(std::span<const std::int32_t> indexes);
     // A new value table for the chart's patches (row length and name the chart's; record i named and
     // placed as patch i; count 0) and zeroed auxiliary values. 1; 0 without a chart or when storage
     // cannot be had (the old table is then gone).
@@ -173,12 +173,18 @@ public:
     // `messages` (16-bit, optional). With `reset_spectra` the spectra return to the default sampling
     // when the file name is taken over.
     // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when
-    // storage runs out; zazo_errreafil when the file cannot be read; zazo_err_meas_file_format for a
-    // refused wavelength, missing value columns, a chart without a column for every channel, or a data
-    // format or data line of more columns than a line keeps (Meas_text_scanner::max_tokens), which is
-    // refused rather than read in part. On failure the record keeps what was stored until then.
-    // Storage follows the rows read: "NUMBER_OF_SETS" sizes the first reservation only as far as the
-    // data block holds lines.
+    // storage runs out; zazo_dtblimout for a data block of more rows than a value table or chart holds
+    // (Meas_value_table::max_records); zazo_errreafil when the file cannot be read;
+    // zazo_err_meas_file_format for a refused wavelength, missing value columns, a chart without a
+    // column for every channel, a data format or data line of more columns than a line keeps
+    // (Meas_text_scanner::max_tokens), which is refused rather than read in part, or a data value
+    // beyond the float range ("1e999"); `messages` then receives "line N; " and the status's message.
+    // A read that fails once the text is open keeps nothing of the mode's target: measurement mode
+    // deletes the value table (set_count 1), empties the spectra to the default sampling without room
+    // for rows, and drops the density, gray and auxiliary arrays and the chart's patches; chart mode
+    // drops the chart's patches. Storage follows the rows read: "NUMBER_OF_SETS" sizes
+    // the first reservation only as far as the data block holds lines, each mode reserves only what it
+    // fills, and density and gray keep a value for every row read.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                        String_desc* messages, int reset_spectra);
 
@@ -189,8 +195,9 @@ public:
     // before "PATCH_HEADER" are skipped; header keywords take their value from the next line; every
     // line after "PATCH_DATA" becomes a record labelled A1, A2, ... whose Lab comes from its first
     // three tokens when "COLOR_SPACE_NAME" was "CMYK". Row lengths are then derived from the labels.
-    // 1; 0 when the file or text cannot be opened, for a text without a value table, for a colour
-    // space other than CMYK and when storage runs out (what was stored until then stays).
+    // 1; 0 when the file or text cannot be opened, for a text without a value table or for a colour
+    // space other than CMYK (the record then unchanged), and for a data line whose value lies beyond
+    // the float range or when storage runs out (the value table is then deleted).
     [[nodiscard]] int read_patch_data(const char* text);
     // Reads the XML chart description named by chart_file_name (a strip reader's test chart): the
     // colour space of the root ("rgb", "cmyk", else n-colour with "channelCount" channels, 6 when

@@ -2,6 +2,7 @@
 // the line after it, then, from the line "PATCH_DATA" to the end of the text, one patch per line with
 // three colour values. Only CMYK charts are read; their values are taken as Lab.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -74,7 +75,8 @@ int header_line(Patch_data_reader& r)
         return 1;
     }
     if (s.token_is(0, "PATCH_DATA") == 0) {
-        if (r.file.reserve(records_to_reserve(r)) == 0) {
+        // The reader fills value records only; the chart keeps what it had.
+        if (r.file.values->reserve(records_to_reserve(r)) == 0) {
             return 0;
         }
         if (!r.from_text) {
@@ -85,7 +87,8 @@ int header_line(Patch_data_reader& r)
     return 1;
 }
 
-// One data line: a record labelled A<n>. false when storage cannot be had.
+// One data line: a record labelled A<n>. false when storage cannot be had or a value lies beyond the
+// float range.
 bool data_line(Patch_data_reader& r)
 {
     Meas_value_table& table = *r.file.values;
@@ -107,6 +110,9 @@ bool data_line(Patch_data_reader& r)
     chart_patch_label(index + 1, 1, &record->name);
     if (r.has_columns) {
         record->lab = {r.scanner.token_float(0), r.scanner.token_float(1), r.scanner.token_float(2)};
+        if (!std::isfinite(record->lab.x) || !std::isfinite(record->lab.y) || !std::isfinite(record->lab.z)) {
+            return false;
+        }
     }
     table.set_count(index + 1);
     return true;
@@ -152,6 +158,8 @@ int Meas_file::read_patch_data(const char* text)
         }
         case Patch_data_state::data:
             if (!data_line(r)) {
+                // Neither the half-read records nor the room made for them stay.
+                values.reset();
                 return 0;
             }
             break;

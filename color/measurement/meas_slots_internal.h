@@ -10,6 +10,7 @@
 #include <new>
 #include <span>
 #include <utility>
+#include <vector>
 
 // The capacity a full array that must hold `needed` records grows to: half as much again as it has,
 // at least `needed` and, past that, never more than `max`. Growing by a share of what is there keeps
@@ -60,14 +61,30 @@ void meas_slots_remove(T* slots, std::int32_t capacity, std::int32_t& count, std
     count -= removed;
 }
 
-// Removes the entries at the indexes of `ascending` that lie below `count` in one pass: from the first
-// removed one on, every kept entry below `end` moves down past the removed ones through
+// The indexes in ascending order: the span itself when it already ascends (repeats allowed), else a
+// sorted copy without repeats, kept in `sorted`.
+inline std::span<const std::int32_t> meas_ascending(std::span<const std::int32_t> indexes,
+                                                    std::vector<std::int32_t>& sorted)
+{
+    if (std::is_sorted(indexes.begin(), indexes.end())) {
+        return indexes;
+    }
+    sorted.assign(indexes.begin(), indexes.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
+// Removes the entries at the given indexes (in any order) that lie below `count` in one pass: from the
+// first removed one on, every kept entry below `end` moves down past the removed ones through
 // move(from, to), in ascending order. Negative indexes and repeats are passed over. Returns how many
 // were removed; the caller clears that many entries below `end`. Removing a set this way costs one
 // pass, where removing its entries one by one would move the rest each time.
 template <class Move>
-std::int32_t meas_compact(std::span<const std::int32_t> ascending, std::int32_t count, std::int32_t end, Move&& move)
+std::int32_t meas_compact(std::span<const std::int32_t> indexes, std::int32_t count, std::int32_t end, Move&& move)
 {
+    std::vector<std::int32_t> sorted;
+    const std::span<const std::int32_t> ascending = meas_ascending(indexes, sorted);
     std::size_t next = 0;
     while (next < ascending.size() && ascending[next] < 0) {
         ++next;
@@ -91,15 +108,13 @@ std::int32_t meas_compact(std::span<const std::int32_t> ascending, std::int32_t 
     return removed;
 }
 
-// meas_slots_remove for the records at a set of indexes (ascending; see meas_compact): the kept slots
-// up to the capacity move down, the freed slots at the end become empty records.
+// meas_slots_remove for the records at a set of indexes (in any order; see meas_compact): the kept
+// slots up to the capacity move down, the freed slots at the end become empty records.
 template <class T>
-void meas_slots_remove_each(T* slots, std::int32_t capacity, std::int32_t& count,
-                            std::span<const std::int32_t> ascending)
+void meas_slots_remove_each(T* slots, std::int32_t capacity, std::int32_t& count, std::span<const std::int32_t> indexes)
 {
-    const std::int32_t removed = meas_compact(ascending, count, capacity, [slots](std::int32_t from, std::int32_t to) {
-        slots[to] = std::move(slots[from]);
-    });
+    const std::int32_t removed = meas_compact(
+        indexes, count, capacity, [slots](std::int32_t from, std::int32_t to) { slots[to] = std::move(slots[from]); });
     for (std::int32_t i = capacity - removed; i < capacity; ++i) {
         slots[i] = T{};
     }

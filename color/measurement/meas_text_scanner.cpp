@@ -107,6 +107,8 @@ void Meas_text_scanner::reset() noexcept
 {
     dsc_free_n(&buffer_);
     cursor_ = nullptr;
+    breaks_ = 0;
+    line_ = 0;
     count_ = 0;
     cut_ = false;
     utf8_ = 0;
@@ -134,12 +136,15 @@ int Meas_text_scanner::next_line()
     }
     char* p = cursor_;
     for (;;) {
-        p = skip_to_line(p);
+        for (; *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'; ++p) {
+            count_break(p);
+        }
         if (*p == '\0') {
             cursor_ = p;
             return 0;
         }
         cursor_ = p;
+        line_ = breaks_ + 1;
         const char second_separator = csv != 0 && !line_has_tab() ? ',' : ' ';
         auto is_separator = [second_separator](char c) { return c == '\t' || c == second_separator; };
         auto skip_rest = [&p] {
@@ -209,6 +214,7 @@ int Meas_text_scanner::next_line()
         }
         // The line end after the last token becomes its terminator.
         if (*p == '\r' || *p == '\n') {
+            count_break(p);
             *p++ = '\0';
         }
         cursor_ = p;

@@ -60,6 +60,9 @@ public:
     void reset() noexcept;
 
     std::int32_t token_count() const noexcept { return count_; }
+    // The number of the current line in the text, from 1 (a line ends at LF, CR LF or a lone CR); 0
+    // before the first line.
+    std::int32_t line_number() const noexcept { return line_; }
     // Whether the current line held more than max_tokens tokens, of which only the first max_tokens
     // were kept.
     bool line_cut() const noexcept { return cut_; }
@@ -108,9 +111,18 @@ private:
     [[nodiscard]] bool start() noexcept;
     // Whether the line from the cursor holds a tab outside double quotes.
     bool line_has_tab() const noexcept;
+    // Counts the line break at p (an LF, or a CR not followed by LF) before it is passed or cut.
+    void count_break(const char* p) noexcept
+    {
+        if (*p == '\n' || (*p == '\r' && p[1] != '\n')) {
+            ++breaks_;
+        }
+    }
 
     String_desc buffer_;  // owned, NUL-terminated; the scanner writes NULs into it
     char* cursor_ = nullptr;
+    std::int32_t breaks_ = 0;  // line breaks passed
+    std::int32_t line_ = 0;    // the current line's number
     // max_tokens entries once a text was opened; on the heap, as scanners live on the stack of the
     // readers.
     std::unique_ptr<Token[]> tokens_;

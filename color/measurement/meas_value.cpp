@@ -88,9 +88,9 @@ void Meas_value_table::remove(std::int32_t first, std::int32_t n)
     meas_slots_remove(records_.get(), capacity_, count_, first, n);
 }
 
-void Meas_value_table::remove(std::span<const std::int32_t> ascending)
+void Meas_value_table::remove(std::span<const std::int32_t> indexes)
 {
-    meas_slots_remove_each(records_.get(), capacity_, count_, ascending);
+    meas_slots_remove_each(records_.get(), capacity_, count_, indexes);
 }
 
 void Meas_value_table::average_in(const Meas_value_table& other, std::int32_t sets_so_far)

@@ -66,9 +66,10 @@ public:
     // Removes n records from `first` on (the range kept within the records in use): later slots move
     // down, the freed slots at the end become empty records.
     void remove(std::int32_t first, std::int32_t n);
-    // Removes the records at the given indexes (ascending; negative ones, ones past the records in use
-    // and repeats are passed over) in one pass, as removing each of them from the highest down would.
-    void remove(std::span<const std::int32_t> ascending);
+    // Removes the records at the given indexes (in any order; negative ones, ones past the records in
+    // use and repeats are passed over) in one pass, as removing each of them once from the highest down
+    // would.
+    void remove(std::span<const std::int32_t> indexes);
     // Averages in a further measured set: for each record i that both tables use, record i becomes a
     // copy of the other's record i with the Lab (n x this Lab + other Lab) / (n + 1), where n is the
     // number of sets averaged in so far.

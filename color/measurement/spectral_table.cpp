@@ -112,20 +112,25 @@ void Spectral_table::set_value(std::int32_t row, std::int32_t column, float valu
     if (row < 0 || column < 0 || column >= samples_) {
         return;
     }
-    if (row >= capacity_) {
-        // A row index may come from a file: one whose room cannot even be counted is dropped like a
-        // value that got no memory.
-        if (row > std::numeric_limits<std::int32_t>::max() - grow_rows) {
-            return;
-        }
-        const std::int32_t needed = row + grow_rows;
-        const std::int32_t grown = meas_grown_capacity(capacity_, needed, max_values / samples_);
-        if (reserve_rows(grown) == 0 && reserve_rows(needed) == 0) {
-            return;
-        }
+    if (room_for_row(row) == 0) {
+        return;
     }
     data_[offset(row, samples_) + static_cast<std::size_t>(column)] = value;
     rows_ = std::max(rows_, row + 1);
+}
+
+int Spectral_table::room_for_row(std::int32_t row)
+{
+    if (row < capacity_) {
+        return 1;
+    }
+    // A row index may come from a file: one whose room cannot even be counted gets none.
+    if (row > std::numeric_limits<std::int32_t>::max() - grow_rows) {
+        return 0;
+    }
+    const std::int32_t needed = row + grow_rows;
+    const std::int32_t grown = meas_grown_capacity(capacity_, needed, max_values / std::max(samples_, 1));
+    return reserve_rows(grown) != 0 || reserve_rows(needed) != 0 ? 1 : 0;
 }
 
 int Spectral_table::append_wavelength(float nm)
@@ -161,7 +166,7 @@ void Spectral_table::remove_rows(std::int32_t first_row, std::int32_t count)
     rows_ -= count;
 }
 
-void Spectral_table::remove_rows(std::span<const std::int32_t> ascending)
+void Spectral_table::remove_rows(std::span<const std::int32_t> indexes)
 {
     float* const data = data_.get();
     const std::int32_t samples = samples_;
@@ -170,7 +175,7 @@ void Spectral_table::remove_rows(std::span<const std::int32_t> ascending)
             std::copy_n(data + offset(from, samples), samples, data + offset(to, samples));
         }
     };
-    const std::int32_t removed = meas_compact(ascending, rows_, rows_, move_row);
+    const std::int32_t removed = meas_compact(indexes, rows_, rows_, move_row);
     if (removed > 0 && samples > 0) {
         std::fill(data + offset(rows_ - removed, samples), data + offset(rows_, samples), 0.0F);
     }
@@ -217,7 +222,8 @@ int Spectral_table::copy_row_from(std::int32_t row, const Spectral_table& other,
     if (row < 0 || row == std::numeric_limits<std::int32_t>::max() || other_row < 0 || other_row >= other.rows_) {
         return 0;
     }
-    if (reserve_rows(row + 1) == 0 || resample_like(other) == 0) {
+    // Grown as set_value grows, so that filling a table row by row stays linear.
+    if (resample_like(other) == 0 || (room_for_row(row) == 0 && reserve_rows(row + 1) == 0)) {
         return 0;
     }
     if (samples_ > 0) {

@@ -79,9 +79,9 @@ public:
     // zero. Nothing when first_row is negative, count is not positive or first_row + count passes the
     // rows in use.
     void remove_rows(std::int32_t first_row, std::int32_t count);
-    // Removes the rows at the given indexes (ascending; negative ones, ones past the rows in use and
-    // repeats are passed over) in one pass, as removing each of them from the highest down would.
-    void remove_rows(std::span<const std::int32_t> ascending);
+    // Removes the rows at the given indexes (in any order; negative ones, ones past the rows in use and
+    // repeats are passed over) in one pass, as removing each of them once from the highest down would.
+    void remove_rows(std::span<const std::int32_t> indexes);
 
     // ---- Copies.
 
@@ -90,9 +90,9 @@ public:
     // A one-row table (capacity 1) with the other's sampling and its row `row`. 0 for a row that is not
     // in use there.
     [[nodiscard]] int assign_row(const Spectral_table& other, std::int32_t row);
-    // Makes room for row + 1 rows, resamples the whole table to the other's sampling and copies the
-    // other's row `other_row` into `row`; the row count becomes at least row + 1. 0 for a negative row,
-    // an other row not in use, or storage that cannot be had.
+    // Resamples the whole table to the other's sampling, makes room for `row` as set_value does (at
+    // least row + 1 rows) and copies the other's row `other_row` into `row`; the row count becomes at
+    // least row + 1. 0 for a negative row, an other row not in use, or storage that cannot be had.
     [[nodiscard]] int copy_row_from(std::int32_t row, const Spectral_table& other, std::int32_t other_row);
 
     // ---- Element-wise, on compatible samplings and rows in use; otherwise nothing happens.
@@ -171,6 +171,10 @@ private:
     // Takes the block and the shape that goes with it.
     void adopt(std::unique_ptr<float[]> block, std::int32_t samples, float first, float step, std::int32_t rows,
                std::int32_t capacity) noexcept;
+    // Room for row `row`: nothing while the capacity holds it; otherwise row + grow_rows rows, or half
+    // the capacity again when that is more and can be had. 1, or 0 when not even row + grow_rows rows
+    // can be had (or counted). Growing by a share of the capacity keeps filling row by row linear.
+    [[nodiscard]] int room_for_row(std::int32_t row);
     // The rows' spline resampling of `rows_` rows into `block`; false when a spline gets no storage.
     bool resample_into(float* block, std::int32_t samples, float first, float step) const;
 

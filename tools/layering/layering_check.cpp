@@ -315,17 +315,30 @@ Check_summary check_sources(const fs::path& root, const Rules& rules, std::vecto
     return Source_checker(normal, rules, findings).run();
 }
 
-Check_summary check_tree(const fs::path& root, std::vector<Finding>& findings)
+Rules read_rules(const fs::path& root, std::vector<Finding>& findings, bool* found)
 {
     const std::string file(rules_file_name);
     std::ifstream in(root / file, std::ios::binary);
+    if (found != nullptr) {
+        *found = static_cast<bool>(in);
+    }
     if (!in) {
         findings.push_back({file, 0, "cannot be read below " + root.string()});
         return {};
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const Rules rules = parse_rules(text, file, findings);
+    Rules rules = parse_rules(text, file, findings);
     check_graph(rules, findings);
+    return rules;
+}
+
+Check_summary check_tree(const fs::path& root, std::vector<Finding>& findings)
+{
+    bool found = false;
+    const Rules rules = read_rules(root, findings, &found);
+    if (!found) {
+        return {};
+    }
     const Check_summary summary = check_sources(root, rules, findings);
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;

@@ -32,6 +32,10 @@ struct Check_summary {
 // Checks the sources below `root` against the rules; a listed module without a folder is a finding.
 Check_summary check_sources(const std::filesystem::path& root, const Rules& rules, std::vector<Finding>& findings);
 
+// Reads root/module_layers.txt and checks its graph; a missing file is a finding (and `found`, when
+// given, false).
+Rules read_rules(const std::filesystem::path& root, std::vector<Finding>& findings, bool* found = nullptr);
+
 // The whole check of a tree: reads root/module_layers.txt, checks its graph and then the sources.
 // The findings come sorted by file and line.
 Check_summary check_tree(const std::filesystem::path& root, std::vector<Finding>& findings);

@@ -322,10 +322,195 @@ TEST(Meas_cgats_reader, CutAndOverflowingFiles)
     EXPECT_FLOAT_EQ(cut.values->record_at(1)->xyz.x, 74.0F);
     EXPECT_FLOAT_EQ(cut.values->record_at(1)->xyz.z, 0.0F);
     EXPECT_EQ(cut.chart->patch_count(), 2);
+}
 
-    // A device value beyond float range is outside 0..100: the chart's values are dropped.
-    Meas_file huge;
-    EXPECT_EQ(read(huge, false, block("CMYK_C CMYK_M CMYK_Y CMYK_K", "1e999 0 0 0\n")), zazo_err_meas_file_empty);
+TEST(Meas_cgats_reader, EachModeReservesOnlyWhatItFills)
+{
+    // A lying count and no end of the data block, as a measurement file cut off by its writer: rows
+    // of `id L a b` fill value records only, rows of device values in chart mode patches only. The
+    // range check is skipped so that the chart keeps what the read reserved.
+    const std::int32_t rows = 1000;
+    std::string lab_rows;
+    std::string cmyk_rows;
+    std::string cmyk_lab_rows;
+    for (std::int32_t i = 1; i <= rows; ++i) {
+        lab_rows += std::to_string(i) + " 50.25 -3.5 12.75\n";
+        cmyk_rows += std::to_string(i) + " 10 20 30 40\n";
+        cmyk_lab_rows += std::to_string(i) + " 10 20 30 40 50.25 -3.5 12.75\n";
+    }
+    const std::string lie = "NUMBER_OF_SETS 999999999\n";
+    const std::string lab_text = lie + block("SAMPLE_ID LAB_L LAB_A LAB_B", lab_rows);
+    const std::string cmyk_text = lie + block("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K", cmyk_rows);
+    const std::string cmyk_lab_text =
+        lie + block("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", cmyk_lab_rows);
+    struct Case {
+        const char* what;
+        bool measurement_mode;
+        std::string text;
+        std::int32_t value_room;
+        std::int32_t patch_room;
+    };
+    const Case cases[] = {
+        {"measurement mode", true, lab_text.substr(0, lab_text.size() - 9), rows, 0},
+        {"chart mode", false, cmyk_text.substr(0, cmyk_text.size() - 9), 0, rows},
+        {"measurement mode with device values", true, cmyk_lab_text, rows, rows},
+    };
+    for (const Case& c : cases) {
+        Meas_file file;
+        file.skip_range_check = 1;
+        ASSERT_EQ(read(file, c.measurement_mode, c.text), ok) << c.what;
+        EXPECT_EQ(file.values->capacity(), c.value_room) << c.what;
+        EXPECT_EQ(file.chart->capacity(), c.patch_room) << c.what;
+    }
+}
+
+TEST(Meas_cgats_reader, FailedReadsKeepNothingReserved)
+{
+    // More rows than a value table or chart holds: refused at the table's limit, not as if memory had
+    // run out, and before anything is reserved for them.
+    std::string too_many;
+    too_many.reserve(2 * static_cast<std::size_t>(Meas_value_table::max_records) + 2);
+    for (std::int32_t i = 0; i <= Meas_value_table::max_records; ++i) {
+        too_many += "1\n";
+    }
+    std::string many_rows;
+    for (int i = 0; i < 600; ++i) {
+        many_rows += "50 0 0 0\n";
+    }
+    struct Case {
+        const char* what;
+        bool measurement_mode;
+        std::string text;
+        Cond_value status;
+    };
+    const Case cases[] = {
+        {"measurement mode, rows past the limit", true, block("LAB_L LAB_A LAB_B", too_many), zazo_dtblimout},
+        {"chart mode, rows past the limit", false, block("CMYK_C CMYK_M CMYK_Y CMYK_K", too_many), zazo_dtblimout},
+        {"measurement mode, a bad value after 600 rows", true,
+         "NUMBER_OF_SETS 999999999\n" +
+             block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L DENSITY LAB_A LAB_B", many_rows + "0 0 0 0 1e999 0 0 0\n"),
+         zazo_err_meas_file_format},
+        {"chart mode, a bad value after 600 rows", false,
+         block("CMYK_C CMYK_M CMYK_Y CMYK_K", many_rows + "1e999 0 0 0\n"), zazo_err_meas_file_format},
+    };
+    for (const Case& c : cases) {
+        for (const bool extending : {false, true}) {
+            Meas_file file;
+            if (extending) {
+                // A caller's text that fails takes the records it would have extended along.
+                ASSERT_EQ(read(file, c.measurement_mode,
+                               block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", "0 0 0 0 50 0 0\n")),
+                          ok);
+            }
+            ASSERT_EQ(read(file, c.measurement_mode, c.text), c.status) << c.what;
+            EXPECT_EQ(file.values == nullptr ? 0 : file.values->capacity(), 0) << c.what;
+            EXPECT_EQ(file.chart->capacity(), 0) << c.what;
+            EXPECT_TRUE(file.density.empty()) << c.what;
+            if (c.measurement_mode) {
+                EXPECT_EQ(file.spectra.capacity(), 0) << c.what;
+            }
+        }
+    }
+}
+
+TEST(Meas_cgats_reader, DensityAndGrayOfEveryRowRead)
+{
+    // Whatever the header announces, every row keeps its density and gray, as it keeps its values.
+    auto rows_of = [](int n) {
+        std::string rows;
+        for (int i = 0; i < n; ++i) {
+            rows += "50 0 0 " + std::to_string(i) + ".5 " + std::to_string(2 * i) + "\n";
+        }
+        return rows;
+    };
+    struct Case {
+        const char* header;
+        int rows;
+    };
+    const Case cases[] = {
+        {"", 3},
+        {"NUMBER_OF_SETS -5\n", 3},
+        {"NUMBER_OF_SETS 1\n", 3},
+        {"NUMBER_OF_SETS 3\n", 3},
+        {"NUMBER_OF_SETS 999\n", 3},
+        {"NUMBER_OF_SETS 2\n", 600},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.header + block("LAB_L LAB_A LAB_B DENSITY GRAY", rows_of(c.rows));
+        for (const bool extending : {false, true}) {
+            Meas_file file;
+            if (extending) {
+                ASSERT_EQ(read(file, true, block("LAB_L LAB_A LAB_B", "50 0 0\n")), ok);
+            }
+            const auto first = static_cast<std::size_t>(extending ? 1 : 0);
+            ASSERT_EQ(read(file, true, text), ok) << c.header << c.rows;
+            ASSERT_EQ(file.values->count(), c.rows + static_cast<int>(first)) << c.header << c.rows;
+            ASSERT_GE(file.density.size(), first + static_cast<std::size_t>(c.rows)) << c.header << c.rows;
+            ASSERT_GE(file.gray.size(), first + static_cast<std::size_t>(c.rows)) << c.header << c.rows;
+            for (int i = 0; i < c.rows; ++i) {
+                const std::size_t at = first + static_cast<std::size_t>(i);
+                EXPECT_FLOAT_EQ(file.density[at], static_cast<float>(i) + 0.5F) << c.header << c.rows << " row " << i;
+                EXPECT_FLOAT_EQ(file.gray[at], static_cast<float>(2 * i)) << c.header << c.rows << " row " << i;
+            }
+        }
+    }
+}
+
+TEST(Meas_cgats_reader, ValuesBeyondTheirRangeAreRefusedNamingTheLine)
+{
+    const Scoped_message_texts words{{zazo_err_meas_file_format, u"Unreadable data"}};
+    struct Case {
+        const char* format;
+        const char* good;  // a row that reads
+        const char* row;
+        bool measurement_mode;
+        Cond_value status;
+        float l;  // L* of the row, when it reads
+    };
+    const char* lab = "LAB_L LAB_A LAB_B";
+    const Case cases[] = {
+        {lab, "50 0 0", "1e999 0 0", true, zazo_err_meas_file_format, 0},
+        {lab, "50 0 0", "-1e999 0 0", true, zazo_err_meas_file_format, 0},
+        {lab, "50 0 0", "50 1e+308 0", true, zazo_err_meas_file_format, 0},
+        {lab, "50 0 0", "50 0 3.5e38", true, zazo_err_meas_file_format, 0},
+        {"LAB_L LAB_A LAB_B DENSITY", "50 0 0 1", "50 0 0 1e39", true, zazo_err_meas_file_format, 0},
+        {"LAB_L LAB_A LAB_B GRAY", "50 0 0 1", "50 0 0 1e39", true, zazo_err_meas_file_format, 0},
+        {"XYZ_X XYZ_Y XYZ_Z", "50 50 50", "1e39 0 0", true, zazo_err_meas_file_format, 0},
+        {"NM_380 NM_390", "0.5 0.5", "0.5 1e39", true, zazo_err_meas_file_format, 0},
+        {"LAB_L LAB_A LAB_B TARGET_LAB_L", "50 0 0 50", "50 0 0 1e39", true, zazo_err_meas_file_format, 0},
+        {"LAB_L LAB_A LAB_B TOL_CAUTION", "50 0 0 1", "50 0 0 1e39", true, zazo_err_meas_file_format, 0},
+        {"CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0", "1e999 0 0 0", false, zazo_err_meas_file_format, 0},
+        {"CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", "0 0 0 0 50 0 0", "0 0 1e39 0 50 0 0", true,
+         zazo_err_meas_file_format, 0},
+        // The largest float, a number too small to keep, and numbers cut after their exponent's letter
+        // or sign read as before.
+        {lab, "50 0 0", "3.4e38 0 0", true, ok, 3.4e38F},
+        {lab, "50 0 0", "1e-999 0 0", true, ok, 0.0F},
+        {lab, "50 0 0", "5e+ 0 0", true, ok, 5.0F},
+        {lab, "50 0 0", "1e 0 0", true, ok, 1.0F},
+        {lab, "50 0 0", "1e+-2 0 0", true, ok, 1.0F},
+    };
+    for (const std::string line_end : {"\n", "\r\n", "\r"}) {
+        for (const Case& c : cases) {
+            // The row after the good one is line 9, after a blank line and a remark.
+            std::string text;
+            for (const std::string& line :
+                 {std::string("CGATS.17"), std::string(), std::string("# measured twice"),
+                  std::string("BEGIN_DATA_FORMAT"), std::string(c.format), std::string("END_DATA_FORMAT"),
+                  std::string("BEGIN_DATA"), std::string(c.good), std::string(c.row), std::string("END_DATA")}) {
+                text += line + line_end;
+            }
+            Meas_file file;
+            String_desc messages(dsc_type_w);
+            ASSERT_EQ(read(file, c.measurement_mode, text, nullptr, &messages), c.status) << c.row;
+            if (c.status == ok) {
+                EXPECT_FLOAT_EQ(file.values->record_at(1)->lab.x, c.l) << c.row;
+                EXPECT_TRUE(dsc_is_empty_w(&messages));
+            } else {
+                EXPECT_EQ(str_w(messages), u"line 9; Unreadable data") << c.row;
+            }
+        }
+    }
 }
 
 TEST(Meas_cgats_reader, ConditionKeywords)

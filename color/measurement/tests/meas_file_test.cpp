@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <span>
@@ -116,6 +117,26 @@ TEST(Meas_file, AddedSpectraTakeTheSamplingOfTheirTable)
     EXPECT_EQ(file.spectra.samples(), 31);
     EXPECT_EQ(file.spectra.first(), 400.0F);
     EXPECT_EQ(file.spectra.value(0, 0), 0.25F);
+}
+
+TEST(Meas_file, AddedSpectraGrowTheTableByAShareOfItsRows)
+{
+    // Past the table's first rows, every spectrum added must not take a reallocation of the whole
+    // table (the rows grow as set_value grows them), or filling a record becomes quadratic.
+    Spectral_table spectrum;
+    ASSERT_EQ(spectrum.init(36, 380.0F, 10.0F, 1), 1);
+    spectrum.set_value(0, 5, 0.5F);
+    Meas_file file;
+    const std::int32_t first_rows = file.spectra.capacity();
+    std::int32_t reallocations = 0;
+    for (std::int32_t i = 0; i < 3 * first_rows; ++i) {
+        const std::int32_t capacity = file.spectra.capacity();
+        ASSERT_EQ(file.add_patch({}, nullptr, &spectrum, 0, nullptr, -1, nullptr), 1U);
+        reallocations += file.spectra.capacity() != capacity ? 1 : 0;
+    }
+    EXPECT_EQ(file.spectra.rows(), 3 * first_rows);
+    EXPECT_LE(reallocations, 4);
+    EXPECT_EQ(file.spectra.value(3 * first_rows - 1, 5), 0.5F);
 }
 
 TEST(Meas_file, CmykRecordsArePatchesInChannelOrder)
@@ -245,7 +266,7 @@ TEST(Meas_file, RemovingASetEqualsRemovingEachFromTheHighestDown)
 {
     struct Case {
         const char* name;
-        std::vector<std::int32_t> indexes;  // ascending
+        std::vector<std::int32_t> indexes;
         std::int32_t spectral_rows;
         std::int32_t entries;
     };
@@ -256,6 +277,8 @@ TEST(Meas_file, RemovingASetEqualsRemovingEachFromTheHighestDown)
         {"parts longer than the chart", {0, 9}, 10, 14},
         {"every patch", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 10, 10},
         {"none", {}, 10, 10},
+        {"out of order", {4, 1}, 10, 10},
+        {"out of order with repeats", {9, 0, 4, 0, 3, 9, -1, 30}, 10, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,10 +288,12 @@ TEST(Meas_file, RemovingASetEqualsRemovingEachFromTheHighestDown)
         add_numbered_parts(set, 10, c.spectral_rows, c.entries);
         each.values->record_at(12)->lab.x = 12.0F;  // records and patches past those in use move too
         set.values->record_at(12)->lab.x = 12.0F;
-        for (auto it = c.indexes.rbegin(); it != c.indexes.rend(); ++it) {
-            if (it == c.indexes.rbegin() || *it != *std::prev(it)) {
-                ASSERT_EQ(each.remove_patches(*it, 1), 1);
-            }
+        // Each index once, from the highest down.
+        std::vector<std::int32_t> distinct = c.indexes;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (auto it = distinct.rbegin(); it != distinct.rend(); ++it) {
+            ASSERT_EQ(each.remove_patches(*it, 1), 1);
         }
         set.remove_patches(std::span<const std::int32_t>(c.indexes));
 
@@ -293,6 +318,29 @@ TEST(Meas_file, RemovingASetEqualsRemovingEachFromTheHighestDown)
         EXPECT_EQ(set.density, each.density);
         EXPECT_EQ(set.gray, each.gray);
         EXPECT_EQ(set.aux_values, each.aux_values);
+    }
+}
+
+TEST(Meas_file, ChartTableAndSpectraTakeIndexesInAnyOrder)
+{
+    // Each part's own removal by a set, called directly: {4, 1} removes both, a repeat once.
+    for (const std::vector<std::int32_t>& indexes :
+         {std::vector<std::int32_t>{4, 1}, std::vector<std::int32_t>{4, 1, 4, 1}}) {
+        Meas_file file;
+        add_numbered_parts(file, 6, 6, 0);
+        file.chart->remove_patches(indexes);
+        file.values->remove(indexes);
+        file.spectra.remove_rows(indexes);
+        const std::vector<float> kept{0, 2, 3, 5};
+        ASSERT_EQ(file.chart->patch_count(), 4);
+        ASSERT_EQ(file.values->count(), 4);
+        ASSERT_EQ(file.spectra.rows(), 4);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const auto at = static_cast<std::int32_t>(i);
+            EXPECT_EQ(file.chart->patch_at(at)->values[0], kept[i]) << i;
+            EXPECT_EQ(file.values->record_at(at)->lab.x, kept[i]) << i;
+            EXPECT_EQ(file.spectra.value(at, 1), kept[i]) << i;
+        }
     }
 }
 

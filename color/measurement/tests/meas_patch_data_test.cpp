@@ -94,7 +94,19 @@ TEST(PatchData, HugePatchCountReservesNoMoreThanTheRowsPresent)
             1);
         EXPECT_EQ(file.values->count(), 2);
         EXPECT_EQ(file.values->capacity(), 2);
-        EXPECT_EQ(file.chart->capacity(), 2);
+        // The reader fills no chart patches, so it reserves none.
+        EXPECT_EQ(file.chart->capacity(), 0);
+    }
+}
+
+TEST(PatchData, ValueBeyondTheFloatRangeEndsTheReadAndKeepsNothing)
+{
+    for (const char* value : {"1e999", "-1e999", "1e+308"}) {
+        Meas_file file;
+        ASSERT_EQ(file.reserve(0), 1);
+        const std::string rows = std::string("1 2 3\n4 ") + value + " 6\n";
+        EXPECT_EQ(file.read_patch_data(patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", rows).c_str()), 0) << value;
+        EXPECT_EQ(file.values, nullptr) << value;
     }
 }
 

@@ -1,0 +1,194 @@
+// Reading static libraries' symbols and checking them against the module order.
+#include "tools/layering/link_check.h"
+
+#include <cxxabi.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+extern char** environ;
+
+namespace layering {
+
+namespace {
+
+// The words of a line, split at blanks.
+std::vector<std::string_view> fields(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t first = line.find_first_not_of(" \t\r", at);
+        if (first == std::string_view::npos) {
+            break;
+        }
+        const std::size_t last = std::min(line.find_first_of(" \t\r", first), line.size());
+        out.push_back(line.substr(first, last - first));
+        at = last;
+    }
+    return out;
+}
+
+bool is_reference(std::string_view type)
+{
+    return type == "U" || type == "w" || type == "v";
+}
+
+// Runs the program with its arguments (no shell, so no path is ever read as a command) and gathers
+// what it writes to its standard output. False when it cannot be started or does not exit with 0.
+bool run_capture(const std::vector<std::string>& argv, std::string& output, std::string& error)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        error = "no pipe to read nm through";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    if (spawned != 0) {
+        close(pipe_ends[0]);
+        error = "cannot run " + argv[0];
+        return false;
+    }
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t got = read(pipe_ends[0], buffer.data(), buffer.size());
+        if (got > 0) {
+            output.append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = argv[0] + " failed on " + argv.back();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Archive_symbols parse_nm_output(std::string_view text, std::string folder, std::string archive)
+{
+    Archive_symbols out{std::move(folder), std::move(archive), {}, {}};
+    std::set<std::string> references;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        const std::vector<std::string_view> words = fields(line);
+        if (words.size() < 2) {
+            continue;  // a member's header ("lib.a[x.o]:"), or an empty line
+        }
+        if (is_reference(words[1])) {
+            references.emplace(words[0]);
+        } else {
+            out.defined.emplace(words[0]);
+        }
+    }
+    for (const std::string& symbol : references) {
+        if (out.defined.count(symbol) == 0) {
+            out.used.insert(symbol);
+        }
+    }
+    return out;
+}
+
+bool read_archive(const std::string& nm, const std::filesystem::path& archive, std::string folder, Archive_symbols& out,
+                  std::string& error)
+{
+    std::string text;
+    if (!run_capture({nm, "-P", "-g", archive.string()}, text, error)) {
+        return false;
+    }
+    out = parse_nm_output(text, std::move(folder), archive.filename().string());
+    return true;
+}
+
+std::string demangled(const std::string& symbol)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : symbol;
+}
+
+std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& archives,
+                        std::vector<Finding>& findings)
+{
+    // Every listed archive's place in the order, and the places that define each symbol.
+    std::vector<std::size_t> place(archives.size());
+    bool all_listed = true;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const Module* module = rules.find(archives[i].folder);
+        if (module == nullptr) {
+            findings.push_back({archives[i].folder, 0,
+                                archives[i].archive + " is the library of a folder " + rules.file + " does not list"});
+            all_listed = false;
+            continue;
+        }
+        place[i] = rules.position(*module);
+    }
+    if (!all_listed) {
+        return 0;
+    }
+    std::map<std::string_view, std::vector<std::size_t>> definers;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        for (const std::string& symbol : archives[i].defined) {
+            definers[symbol].push_back(i);
+        }
+    }
+
+    std::size_t judged = 0;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        for (const std::string& symbol : archives[i].used) {
+            const auto found = definers.find(symbol);
+            if (found == definers.end()) {
+                continue;  // the run-times, the packages or the platform's shared library
+            }
+            ++judged;
+            const std::vector<std::size_t>& by = found->second;
+            if (std::any_of(by.begin(), by.end(), [&](std::size_t d) { return place[d] <= place[i]; })) {
+                continue;
+            }
+            std::string above;
+            for (const std::size_t d : by) {
+                above += (above.empty() ? "" : ", ") + archives[d].folder;
+            }
+            findings.push_back({archives[i].folder, 0,
+                                archives[i].archive + " uses " + demangled(symbol) + ", which only " + above +
+                                    " defines, above " + archives[i].folder +
+                                    ": define it in the module that declares it, or move the caller up"});
+        }
+    }
+    std::sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.file != b.file ? a.file < b.file : a.message < b.message;
+    });
+    return judged;
+}
+
+}  // namespace layering

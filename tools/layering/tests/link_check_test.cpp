@@ -1,0 +1,110 @@
+// The link-level check: reading nm's portable output, and judging uses against the module order on
+// symbol tables written for each case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/layering/link_check.h"
+
+namespace {
+
+using layering::Archive_symbols;
+using layering::Finding;
+
+constexpr char rules_text[] =
+    "base platform:\n"
+    "text library: base\n"
+    "icc library: text base\n"
+    "profiles library: icc text base\n";
+
+layering::Rules rules()
+{
+    std::vector<Finding> findings;
+    layering::Rules out = layering::parse_rules(rules_text, "layers.txt", findings);
+    EXPECT_TRUE(findings.empty());
+    return out;
+}
+
+Archive_symbols archive(std::string folder, std::set<std::string> defined, std::set<std::string> used)
+{
+    return {folder, "lib" + folder + ".a", std::move(defined), std::move(used)};
+}
+
+std::vector<std::string> check(const std::vector<Archive_symbols>& archives)
+{
+    std::vector<Finding> findings;
+    layering::check_links(rules(), archives, findings);
+    std::vector<std::string> out;
+    for (const Finding& finding : findings) {
+        out.push_back(layering::to_text(finding));
+    }
+    return out;
+}
+
+TEST(LinkCheck, ReadsPortableNmOutput)
+{
+    // Two members: one defines what the other references; references to the run-times stay uses.
+    const Archive_symbols read = layering::parse_nm_output(
+        "libicc.a[block.cpp.o]:\n"
+        "_ZN13Profile_block8read_lutEv U\n"
+        "_Z9icc_parsev T 10 20\n"
+        "_Z11inline_helpv W 0 8\n"
+        "DW.ref.__gxx_personality_v0 V 0 8\n"
+        "\n"
+        "libicc.a[cache.cpp.o]:\n"
+        "_Z9icc_parsev U         \n"
+        "malloc U\n"
+        "__gmon_start__ w\n"
+        "_ZN9Icc_cache8instanceE B 0 4\n",
+        "icc", "libicc.a");
+    EXPECT_EQ(read.folder, "icc");
+    EXPECT_EQ(read.defined, (std::set<std::string>{"_Z9icc_parsev", "_Z11inline_helpv", "DW.ref.__gxx_personality_v0",
+                                                   "_ZN9Icc_cache8instanceE"}));
+    EXPECT_EQ(read.used, (std::set<std::string>{"_ZN13Profile_block8read_lutEv", "malloc", "__gmon_start__"}));
+}
+
+TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
+{
+    struct Case {
+        const char* what;
+        std::vector<Archive_symbols> archives;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"defined below the user", {archive("text", {"_Z8dsc_copyv"}, {}), archive("icc", {}, {"_Z8dsc_copyv"})}, {}},
+        {"defined by nothing of the tree (the run-times, the packages)",
+         {archive("icc", {}, {"cmsOpenProfileFromMem", "malloc"})},
+         {}},
+        {"a member declared low and defined high",
+         {archive("icc", {}, {"_ZNK13Profile_block8read_lutEv"}),
+          archive("profiles", {"_ZNK13Profile_block8read_lutEv"}, {})},
+         {"icc: libicc.a uses Profile_block::read_lut() const, which only profiles defines, above icc: define it "
+          "in the module that declares it, or move the caller up"}},
+        {"a weak copy at or below the user is enough",
+         {archive("text", {"_Z11inline_helpv"}, {}), archive("icc", {}, {"_Z11inline_helpv"}),
+          archive("profiles", {"_Z11inline_helpv"}, {})},
+         {}},
+        {"defined by several modules above: each is named",
+         {archive("text", {}, {"_Z4workv"}), archive("icc", {"_Z4workv"}, {}), archive("profiles", {"_Z4workv"}, {})},
+         {"text: libtext.a uses work(), which only icc, profiles defines, above text: define it in the module that "
+          "declares it, or move the caller up"}},
+        {"the platform layer is below everything",
+         {archive("base", {"_Z7GetTickv"}, {}), archive("profiles", {}, {"_Z7GetTickv"})},
+         {}},
+        {"a library of an unlisted folder",
+         {archive("bench", {}, {})},
+         {"bench: libbench.a is the library of a folder layers.txt does not list"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check(c.archives), c.findings) << c.what;
+    }
+}
+
+TEST(LinkCheck, NamesCxxSymbolsAsWritten)
+{
+    EXPECT_EQ(layering::demangled("_ZN13Profile_block8read_lutEv"), "Profile_block::read_lut()");
+    EXPECT_EQ(layering::demangled("cmsOpenProfileFromMem"), "cmsOpenProfileFromMem");
+}
+
+}  // namespace
