@@ -1,7 +1,8 @@
 // The tables computed from a spot ink's tints, with tint values as a library file may hold them (NaN,
-// infinities, values far outside 0..100): the spot lookup record in one removal mode per input (the
-// last byte chooses), with and without an overprint table, the 8-bit tint table and the XYZ model. Nothing here may trap or read
-// outside its tables; the sanitizers watch the float-to-integer conversions.
+// infinities, values far outside 0..100): the spot lookup record in one removal mode per input, its
+// white and silver planes on or off (the last byte chooses), with and without an overprint table, the
+// 8-bit tint table and the XYZ model. Nothing here may trap or read outside its tables; the sanitizers
+// watch the float-to-integer conversions.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -92,15 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Pixel_action* action = (switches & 0x80) != 0 ? &background : nullptr;
     // One removal mode per input, chosen by the input's last byte, so that each run costs one lookup
     // record rather than four; the record (1.5 MB of planes and 0.75 MB of XYZ) is made once and each
-    // run overwrites what it computes.
+    // run overwrites what it computes. The same byte switches the white and the silver plane: each is
+    // a full 65536-entry curve that the opacity plane already walks the same way, so computing both on
+    // every input cost an eighth of the run and never tried a plane switched off.
     static Spot_lut* const lut = [] {
         auto* made = new Spot_lut();
         made->add_ref();
         return made;
     }();
     const int mode = data[size - 1] % (slib_removal_xyz + 1);
+    const int planes = data[size - 1] / (slib_removal_xyz + 1);
+    const bool white_on = (planes & 1) != 0;
+    const bool silver_on = (planes & 2) != 0;
     lut->xyz_present = 0;
-    static_cast<void>(ink.CalcLut(library, lut, nullptr, 0.0F, action, n, true, true, mode));
+    static_cast<void>(ink.CalcLut(library, lut, nullptr, 0.0F, action, n, white_on, silver_on, mode));
     static std::vector<float> table(static_cast<std::size_t>(slib_lut8_planes) * slib_lut8_entries);
     CSpotInk copy(ink);
     static_cast<void>(copy.CalcLut8(table.data(), n, true, 1.0F, true, 2.0F, nullptr, nullptr, &background, mode & 1));

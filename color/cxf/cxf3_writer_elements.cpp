@@ -266,11 +266,13 @@ void write_tristimulus(Xml_element* spec, const Cxf_spot_ink& ink, bool defaults
     }
 }
 
-void write_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink)
+// A MeasurementSpec with the measurement type and the ink's geometry, the two children CxF3 requires
+// of every one. Returns it, for the optional children that follow.
+Xml_element* add_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink, const char16_t* type)
 {
     Xml_element* measurement = add(spec, u"MeasurementSpec");
     String_desc text(dsc_type_w);
-    dsc_view_cstr_w(&text, u"Spectrum_Reflectance");
+    dsc_view_cstr_w(&text, type);
     add(measurement, u"MeasurementType", &text);
 
     Xml_element* geometry = add(measurement, u"GeometryChoice");
@@ -291,7 +293,14 @@ void write_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink)
         add_float(angle, u"IlluminationAngle", swapped ? 0.0F : 45.0F, value_precision);
         add_float(angle, u"MeasurementAngle", swapped ? 45.0F : 0.0F, value_precision);
     }
+    return measurement;
+}
 
+// The MeasurementSpec of a measured ink: its spectral sampling, calibration standard, aperture,
+// backing and instrument besides.
+void write_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink)
+{
+    Xml_element* measurement = add_measurement_spec(spec, ink, u"Spectrum_Reflectance");
     if (const Spectral_table* sampling = cxf_spot_ink_sampling_spectrum(ink); sampling != nullptr) {
         Xml_element* range = add(measurement, u"WavelengthRange");
         String_desc number(dsc_type_w);
@@ -301,6 +310,7 @@ void write_measurement_spec(Xml_element* spec, const Cxf_spot_ink& ink)
         fao_format_w(&number, u"!SL", static_cast<std::int32_t>(std::lround(sampling->step())));
         set(range, u"Increment", &number);
     }
+    String_desc text(dsc_type_w);
     dsc_view_cstr_w(&text, u"XRGA");
     add(measurement, u"CalibrationStandard", &text);
     if (!empty(&ink.aperture)) {
@@ -369,10 +379,12 @@ Xml_element* cxf_write_color_spec(Xml_element* collection, const Cxf_spot_ink& i
 {
     Xml_element* spec = add(collection, u"ColorSpecification");
     set(spec, u"Id", id);
-    // A ColorSpecification must say something: the Lab values of a Lab-only ink are tristimulus
-    // values, so it says their conditions, those of CxF imports standing in for conditions not known.
+    // The Lab values of a Lab-only ink are tristimulus values: the ColorSpecification says their
+    // conditions, those of CxF imports standing in for conditions not known. CxF3 requires a
+    // MeasurementSpec in every ColorSpecification: colorimetric reflectance, in the ink's geometry.
     if (ink.lab_only != 0) {
         write_tristimulus(spec, ink, true);
+        add_measurement_spec(spec, ink, u"Colorimetric_Reflectance");
         return spec;
     }
     if (!empty(&ink.illuminant) && !empty(&ink.observer)) {

@@ -59,8 +59,9 @@ struct Cxf_object_fields {
 Xml_element* cxf_write_object(Xml_element* collection, const Cxf_object_fields& fields);
 
 // Appends the ColorSpecification `id` of the ink's measurement conditions under the
-// ColorSpecificationCollection: for a Lab-only ink a TristimulusSpec alone (an illuminant or observer
-// it lacks taken from the default conditions of CxF imports); else TristimulusSpec (when the ink
+// ColorSpecificationCollection: for a Lab-only ink a TristimulusSpec (an illuminant or observer it
+// lacks taken from the default conditions of CxF imports) and a MeasurementSpec of type
+// "Colorimetric_Reflectance" with the ink's geometry alone; else TristimulusSpec (when the ink
 // names illuminant and observer), MeasurementSpec (type, geometry, wavelength range of the highest
 // slot measured on the substrate with its first wavelength and step rounded to whole nm, calibration
 // standard "XRGA", aperture, backing, device) and PhysicalAttributes with the gloss (when it has a

@@ -149,6 +149,12 @@ bool same_conditions(const Cxf_spot_ink& a, const Cxf_spot_ink& b) noexcept
     return first.first == second.first && first.step == second.step;
 }
 
+// The geometry a Lab-only ink's ColorSpecification states.
+bool same_geometry(const Cxf_spot_ink& a, const Cxf_spot_ink& b) noexcept
+{
+    return dsc_equals_w(&a.geometry, &b.geometry) != 0 && dsc_equals_w(&a.sphere_geometry, &b.sphere_geometry) != 0;
+}
+
 bool group_matches(std::uint32_t wanted, std::uint32_t group) noexcept
 {
     return wanted == 0 || wanted == group;
@@ -308,7 +314,7 @@ std::int32_t cxf_spot_ink_list_find_conditions(const Cxf_spec_id_list& ids, cons
     for (std::int32_t i = 0; i < ids.size(); ++i) {
         const Cxf_spot_ink& other = *ids[i].ink;
         if (ink.lab_only != 0) {
-            if (other.lab_only != 0) {
+            if (other.lab_only != 0 && same_geometry(ink, other)) {
                 return i;
             }
         } else if (other.lab_only == 0 && same_conditions(ink, other)) {

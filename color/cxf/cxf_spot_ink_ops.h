@@ -112,7 +112,8 @@ struct Cxf_spec_id {
 using Cxf_spec_id_list = Cxf_list<Cxf_spec_id>;
 
 // The first pair whose ink was measured under the same conditions as the given one. A Lab-only ink
-// matches the first Lab-only ink. Any other matches the first ink with spectra whose illuminant,
+// matches the first Lab-only ink of the same geometry texts (geometry and sphere geometry), which its
+// ColorSpecification states. Any other matches the first ink with spectra whose illuminant,
 // observer, method, geometry, aperture, manufacturer, model, calibration date, serial number, device
 // filter, device illumination and backing texts, gloss angle, gloss and spectral sampling (first
 // wavelength and step of the spectrum on the substrate of the highest slot measured there; 0 and 0

@@ -72,7 +72,9 @@ using Ctab_ref = std::unique_ptr<Color_table, Ctab_releaser>;
 // Reads the file of the table's path. Messages, columns and rows start empty; title, copyright, comments
 // and aliases are overwritten or appended to. The open's status when every line was good; 0 when any
 // line was in error (the messages say which; good rows stay); the open's failure status, the table then
-// unchanged; zazo_vmgeterr when the line buffer cannot be had.
+// unchanged; zazo_vmgeterr when the line buffer cannot be had. Every row kept holds one value per
+// column: a row whose value count is not the column count, a row before the data format and a
+// data-format line after a row are lines in error.
 [[nodiscard]] Cond_value ctab_read(Color_table* table);
 // Writes the table to its path (see the header comment for the form), as a new file that replaces the
 // old one only when it was written whole: a failed save leaves the previous file as it was. 1; else the

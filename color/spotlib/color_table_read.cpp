@@ -136,8 +136,14 @@ private:
             state_ = Read_state::sections;
             return;
         }
-        if (!table_->columns.empty()) {
+        if (format_read_) {
             error("\r\nFile !AS(line !UL):more than one DATA_FORMAT-definition");
+            return;
+        }
+        // Every row holds one value per column: a format after data would give the rows read before
+        // it fewer values than the columns it names.
+        if (data_seen_) {
+            error("\r\nFile !AS(line !UL):DATA_FORMAT-definition after BEGIN_DATA-definition");
             return;
         }
         std::string spaced;
@@ -158,6 +164,7 @@ private:
             return;
         }
         separated_ = words[1] == ":";
+        format_read_ = true;
         for (std::size_t i = separated_ ? 2 : 1; i < words.size(); ++i) {
             String_desc column;
             assign(&column, words[i]);
@@ -169,6 +176,12 @@ private:
     {
         if (text == "END_DATA") {
             state_ = Read_state::sections;
+            return;
+        }
+        data_seen_ = true;
+        // Without a format there are no columns to hold a row's values.
+        if (!format_read_) {
+            error("\r\nFile !AS(line !UL):expected DATA_FORMAT-definition before BEGIN_DATA-definition");
             return;
         }
         std::size_t name_end = separated_ ? text.find(':') : std::string_view::npos;
@@ -210,7 +223,9 @@ private:
 
     Color_table* table_;
     Read_state state_ = Read_state::title;
-    bool separated_ = false;  // the data format had the ":" after "Sample_ID"
+    bool separated_ = false;    // the data format had the ":" after "Sample_ID"
+    bool format_read_ = false;  // a data-format line gave the columns
+    bool data_seen_ = false;    // a data row came, good or bad
     bool failed_ = false;
     std::uint32_t line_number_ = 0;
 };

@@ -156,6 +156,31 @@ void Slib_ink_list::Chain_table::clear() noexcept
     used_ = 0;
 }
 
+template <class Relink>
+void Slib_ink_list::Chain_table::relink(Relink&& relink)
+{
+    std::size_t live = 0;
+    for (Slot& slot : slots_) {
+        if (slot.key != 0 && slot.chain.first >= 0) {
+            relink(slot.chain);
+            live += slot.chain.first >= 0 ? 1 : 0;
+        }
+    }
+    // Keys whose chains ran empty keep their slots; once they are most of the table, it is laid out
+    // again with the live ones only, so that removals cannot leave it growing.
+    if (2 * live >= used_) {
+        return;
+    }
+    std::vector<Slot> old(std::max<std::size_t>(16, std::bit_ceil(2 * (live + 1))));
+    old.swap(slots_);
+    used_ = live;
+    for (const Slot& slot : old) {
+        if (slot.key != 0 && slot.chain.first >= 0) {
+            slots_[place_of(slot.key)] = slot;
+        }
+    }
+}
+
 std::int32_t Slib_ink_list::add(const CSpotInk& ink)
 {
     // A library is filled by long runs of appends.
@@ -178,16 +203,40 @@ void Slib_ink_list::rename(std::int32_t i, const String_desc& name)
 
 void Slib_ink_list::remove_range(std::int32_t index, std::int32_t count)
 {
+    if (index < 0 || index >= inks_.size() || count <= 0) {
+        return;
+    }
+    count = std::min(count, inks_.size() - index);
+    std::vector<std::int32_t> new_index(static_cast<std::size_t>(inks_.size()));
+    for (std::int32_t i = 0; i < inks_.size(); ++i) {
+        new_index[static_cast<std::size_t>(i)] = i < index ? i : (i < index + count ? -1 : i - count);
+    }
     inks_.remove_range(index, count);
-    rebuild();
+    renumber(new_index);
 }
 
 void Slib_ink_list::remove_at(std::span<const std::int32_t> positions)
 {
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
-        inks_.remove_range(*it, 1);
+    std::vector<std::int32_t> sorted;
+    if (!std::is_sorted(positions.begin(), positions.end())) {
+        sorted.assign(positions.begin(), positions.end());
+        std::sort(sorted.begin(), sorted.end());
+        positions = sorted;
     }
-    rebuild();
+    std::vector<std::int32_t> new_index(static_cast<std::size_t>(inks_.size()));
+    std::int32_t kept = 0;
+    auto next = positions.begin();
+    for (std::int32_t i = 0; i < inks_.size(); ++i) {
+        while (next != positions.end() && *next < i) {
+            ++next;
+        }
+        new_index[static_cast<std::size_t>(i)] = next != positions.end() && *next == i ? -1 : kept++;
+    }
+    if (kept == inks_.size()) {
+        return;
+    }
+    inks_.remove_at(positions);
+    renumber(new_index);
 }
 
 void Slib_ink_list::remove_all() noexcept
@@ -290,6 +339,31 @@ void Slib_ink_list::file_in_order(std::int32_t i)
         if (chain.last == before) {
             chain.last = i;
         }
+    }
+}
+
+void Slib_ink_list::renumber(std::span<const std::int32_t> new_index)
+{
+    for (std::size_t kind = 0; kind < key_kinds; ++kind) {
+        const std::vector<std::int32_t>& old_next = next_[kind];
+        std::vector<std::int32_t> next(static_cast<std::size_t>(inks_.size()), -1);
+        chains_[kind].relink([&old_next, &next, new_index](Chain& chain) {
+            Chain kept;
+            for (std::int32_t i = chain.first; i >= 0; i = old_next[static_cast<std::size_t>(i)]) {
+                const std::int32_t to = new_index[static_cast<std::size_t>(i)];
+                if (to < 0) {
+                    continue;
+                }
+                if (kept.first < 0) {
+                    kept.first = to;
+                } else {
+                    next[static_cast<std::size_t>(kept.last)] = to;
+                }
+                kept.last = to;
+            }
+            chain = kept;
+        });
+        next_[kind].swap(next);
     }
 }
 

@@ -9,7 +9,9 @@
 // has the text, number or suffix asked for, so two texts of the same hash only cost a longer walk.
 //
 // The list keeps the index in step through its own operations: appending, renaming, removing and
-// copying; appending and renaming update it, removing and copying build it again. An ink reached
+// copying; appending and renaming update it, removing renumbers the inks that stay in one pass over the
+// index (no name is hashed or parsed again), and copying builds it again. A removal moves the inks
+// that stay in one pass too, so removing many inks at once costs about one walk of the list. An ink reached
 // through a mutable reference may have its ramps and switches changed in place, but its name only
 // through rename(): the index would go on filing it under the old name.
 //
@@ -65,8 +67,9 @@ public:
     void rename(std::int32_t i, const String_desc& name);
     // Removes count inks from index on (as Dyn_array::remove_range does).
     void remove_range(std::int32_t index, std::int32_t count = 1);
-    // Removes the inks at the positions (ascending, each once, inside the list), building the index
-    // again once rather than after each.
+    // Removes the inks at the positions, given in any order: a repeated position counts once, one
+    // outside the list is passed over. The list is left as removing each from the highest down would
+    // leave it.
     void remove_at(std::span<const std::int32_t> positions);
     void remove_all() noexcept;
     // The list becomes a copy of the other's inks, in their order.
@@ -99,6 +102,10 @@ private:
         // The key's chain, made empty when the key has none.
         Chain& get(std::uint64_t key);
         void clear() noexcept;
+        // relink(chain) on every chain that holds inks; the slots of chains left empty go when they
+        // are most of the table.
+        template <class Relink>
+        void relink(Relink&& relink);
 
     private:
         struct Slot {
@@ -117,6 +124,9 @@ private:
     // Takes ink i off its name's chains, or files it at its place in them.
     void unfile(std::int32_t i);
     void file_in_order(std::int32_t i);
+    // After a removal: every chain keeps its inks that stay, under their new indexes (new_index[i] of
+    // ink i before the removal, -1 for a removed ink), in their order; no name is read again.
+    void renumber(std::span<const std::int32_t> new_index);
     // Builds the index again from the inks.
     void rebuild();
     // The first ink of the key's chain that `matches`; -1 when none.

@@ -232,6 +232,11 @@ float CSpotcolorGradFileBase::GetTolError(const char* spot_name)
 
 void CSpotcolorGradFileBase::MergeSpotsFrom(const CSpotcolorGradFileBase& other)
 {
+    // Into itself every ink is its own match: removing the matches first would take away the inks the
+    // copies are made from. Replacing each ink by a copy of itself leaves the library as it is.
+    if (&other == this) {
+        return;
+    }
     std::vector<std::int32_t> replaced;
     for (const CSpotInk& spot : other.spots) {
         const std::int32_t i = FindSpotExactIndex(&spot.name);
@@ -239,12 +244,8 @@ void CSpotcolorGradFileBase::MergeSpotsFrom(const CSpotcolorGradFileBase& other)
             replaced.push_back(i);
         }
     }
-    std::sort(replaced.begin(), replaced.end());
-    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
     spots.remove_at(replaced);
-    // Copied by index: `other` may be this library.
-    const std::int32_t count = other.spots.size();
-    for (std::int32_t i = 0; i < count; ++i) {
-        spots.add(other.spots[i]);
+    for (const CSpotInk& spot : other.spots) {
+        spots.add(spot);
     }
 }

@@ -268,7 +268,7 @@ public:
     float GetTolCaution(const char* spot_name);
     float GetTolError(const char* spot_name);
     // Removes the first spot named exactly like each of the other's spots, then appends copies of all of
-    // the other's spots in their order.
+    // the other's spots in their order. Merging a library into itself changes nothing.
     void MergeSpotsFrom(const CSpotcolorGradFileBase& other);
 
     // ---- The XML file form (.scgx): the whole library, colorants, both ramps with their spectra, dot

@@ -39,6 +39,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -271,6 +272,36 @@ public:
         std::memmove(static_cast<void*>(data_ + index), static_cast<const void*>(data_ + index + count),
                      bytes(size_ - index - count));
         size_ -= count;
+    }
+
+    // Destroys the elements at the positions and moves the kept ones down in one pass, each run of
+    // kept elements with one move; the size drops by the number removed and the storage stays. The
+    // positions are ascending: one not above the last one removed (a repeat, or one out of order) is
+    // passed over, as is one outside the array. For ascending positions the same as removing each,
+    // from the highest down, with remove_range.
+    void remove_at(std::span<const std::int32_t> ascending) noexcept
+    {
+        std::int32_t to = -1;   // where the next run of kept elements goes; -1 before the first removal
+        std::int32_t from = 0;  // the first element not yet moved or removed
+        for (const std::int32_t at : ascending) {
+            if (at < from || at >= size_) {
+                continue;
+            }
+            if (to < 0) {
+                to = at;
+            } else {
+                std::memmove(static_cast<void*>(data_ + to), static_cast<const void*>(data_ + from), bytes(at - from));
+                to += at - from;
+            }
+            // The run just moved ended at or before `at`, so the element is still whole.
+            destroy_range(at, at + 1);
+            from = at + 1;
+        }
+        if (to < 0) {
+            return;
+        }
+        std::memmove(static_cast<void*>(data_ + to), static_cast<const void*>(data_ + from), bytes(size_ - from));
+        size_ = to + (size_ - from);
     }
 
     // Destroys every element, releases the storage and sets size and capacity to 0.

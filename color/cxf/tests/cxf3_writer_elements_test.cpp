@@ -287,9 +287,18 @@ TEST(Cxf3WriterColorSpec, LabOnlySamplingAndGloss)
     lab.lab_only = 1;
     dsc_assign_cstr_w(&lab.illuminant, u"D65");
     const Xml_element* lab_spec = cxf_write_color_spec(&collection, lab, &id);
-    EXPECT_EQ(child_names(lab_spec), std::vector<std::string>{"TristimulusSpec"});
+    EXPECT_EQ(child_names(lab_spec), (std::vector<std::string>{"TristimulusSpec", "MeasurementSpec"}));
     EXPECT_EQ(child_names(at(lab_spec, {u"TristimulusSpec"})),
               (std::vector<std::string>{"Illuminant", "Observer", "Method"}));
+    // CxF3 requires the measuring conditions too: colorimetric reflectance in the ink's geometry, and
+    // nothing of a spectrum or an instrument the Lab values do not come with.
+    const Xml_element* lab_measurement = at(lab_spec, {u"MeasurementSpec"});
+    EXPECT_EQ(child_names(lab_measurement), (std::vector<std::string>{"MeasurementType", "GeometryChoice"}));
+    EXPECT_EQ(text_at(lab_measurement, {u"MeasurementType"}), "Colorimetric_Reflectance");
+    EXPECT_EQ(text_at(lab_measurement, {u"GeometryChoice", u"SingleAngle", u"MeasurementAngle"}), "45.");
+    dsc_assign_cstr_w(&lab.geometry, u"d/8");
+    lab_spec = cxf_write_color_spec(&collection, lab, &id);
+    EXPECT_EQ(text_at(lab_spec, {u"MeasurementSpec", u"GeometryChoice", u"SphereGeometry"}), "Diffuse");
     EXPECT_EQ(text_at(lab_spec, {u"TristimulusSpec", u"Illuminant"}), "D65");
     EXPECT_EQ(text_at(lab_spec, {u"TristimulusSpec", u"Observer"}), "2_Degree");
     dsc_clear_w(&lab.illuminant);

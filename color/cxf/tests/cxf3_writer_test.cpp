@@ -364,6 +364,46 @@ TEST(Cxf3Writer, DocumentsThatAreNotWritten)
     EXPECT_NE(object(document, u"K1_2"), nullptr);
 }
 
+// A Lab-only ink's ColorSpecification states colorimetric reflectance in the ink's geometry, as CxF3
+// requires of every one, and what is written reads back: Lab-only inks of other geometries keep a
+// ColorSpecification each, and each comes back with its Lab values and its geometry.
+TEST(Cxf3Writer, LabOnlyInksStateTheirGeometryAndReadBack)
+{
+    struct Case {
+        const char16_t* name;
+        const char16_t* geometry;
+        const char16_t* sphere;
+    };
+    const Case cases[] = {{u"Angle", u"45.0/0.0", u""}, {u"Sphere", u"d/8", u"Diffuse"}, {u"Other", u"0.0/45.0", u""}};
+    Cxf_job job;
+    for (const Case& c : cases) {
+        Cxf_spot_ink ink = sample_ink(c.name, {0, 10});
+        ink.lab_only = 1;
+        dsc_assign_cstr_w(&ink.geometry, c.geometry);
+        dsc_assign_cstr_w(&ink.sphere_geometry, c.sphere);
+        cxf_job_append_ink(job.inks, ink);
+    }
+    Cxf_document document;
+    read_back(document, write_shared(job, true));
+    ASSERT_EQ(document.ink_entries.size(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        const Cxf_spot_ink& written = job.inks[i];
+        const std::string where = text_test::narrow(c.name);
+        Cxf_spot_ink back;
+        ASSERT_EQ(cxf_document_import_spot_ink(document, i, 0, back, false, true), 1U) << where;
+        EXPECT_EQ(back.lab_only, 1U) << where;
+        EXPECT_EQ(s(back.geometry), text_test::narrow(c.geometry)) << where;
+        EXPECT_EQ(s(back.sphere_geometry), text_test::narrow(c.sphere)) << where;
+        for (const std::int32_t slot : {0, 10}) {
+            EXPECT_TRUE(back.on_substrate[slot]) << where;
+            EXPECT_NEAR(back.lab_substrate[slot].x, written.lab_substrate[slot].x, 1e-4) << where;
+            EXPECT_NEAR(back.lab_substrate[slot].y, written.lab_substrate[slot].y, 1e-4) << where;
+            EXPECT_NEAR(back.lab_substrate[slot].z, written.lab_substrate[slot].z, 1e-4) << where;
+        }
+    }
+}
+
 // Documents as the tool writes them day by day, each of them valid CxF3: recipes with densities and
 // part numbers, Lab-only inks, CIE76 tolerances, dates without a time, instruments lit by D65.
 TEST(Cxf3Writer, TypicalDocumentsAreValidCxf3)

@@ -275,10 +275,17 @@ TEST(CxfSpotInkOps, SharedSpecificationIds)
     ids.add(Cxf_spec_id{&lab_a, W(u"CS3").d});
     ids.add(Cxf_spec_id{&spectral, W(u"CS4").d});
 
-    // Lab-only inks share whatever else differs; inks with spectra never share with them.
+    // Lab-only inks share whatever else differs but the geometry their ColorSpecification states;
+    // inks with spectra never share with them.
     cxf_spot_ink_spec_id(ids, lab_b, 1, 2, &out);
     EXPECT_EQ(s(out.d), "CS3");
     EXPECT_EQ(cxf_spot_ink_list_find_conditions(ids, lab_b), 0);
+    Cxf_spot_ink lab_sphere = lab_b;
+    dsc_assign_cstr_w(&lab_sphere.geometry, u"d/8");
+    EXPECT_EQ(cxf_spot_ink_list_find_conditions(ids, lab_sphere), -1);
+    Cxf_spot_ink lab_other_sphere = lab_b;
+    dsc_assign_cstr_w(&lab_other_sphere.sphere_geometry, u"Specular included");
+    EXPECT_EQ(cxf_spot_ink_list_find_conditions(ids, lab_other_sphere), -1);
 
     struct Case {
         const char* what;

@@ -84,6 +84,18 @@ TEST_F(CatalogueReaders, ColourTableDescriptionOnlyWhenSomethingWasTaken)
     EXPECT_EQ(book_read_file(&text_test::W(path("absent.vkr"))), rms_fnf);
 }
 
+// A data row before the table's format once gave the catalogue a row without the values its columns
+// promise, which it then read past.
+TEST_F(CatalogueReaders, ColourTableWithDataBeforeItsFormatIsRefused)
+{
+    EXPECT_EQ(read("early.vkr",
+                   "Title\nBEGIN_DATA\nGold\nEND_DATA\nBEGIN_DATA_FORMAT\nSample_ID CMYK_C CMYK_M CMYK_Y CMYK_K\n"
+                   "END_DATA_FORMAT\n"),
+              0U);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(title(), "");
+}
+
 TEST_F(CatalogueReaders, IllustratorSwatches)
 {
     const std::string head =

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/desc_literals.h"
@@ -131,6 +132,61 @@ TEST_F(ColorTable, DataFormatErrors)
         const std::string messages = str_n(table->messages);
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         EXPECT_NE(messages.rfind("File ", 0), std::string::npos) << messages;
+    }
+}
+
+// Every row holds one value per column: a row before the data format has no columns to hold its
+// values, and a format after rows would leave them with fewer values than it names. Both lines are
+// refused, with the file's name and the line.
+TEST_F(ColorTable, DataAndFormatOutOfOrder)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> columns;
+        std::vector<Row> rows;
+        std::vector<std::pair<int, std::string>> errors;  // line and message
+    };
+    const std::string before = "expected DATA_FORMAT-definition before BEGIN_DATA-definition";
+    const std::string after = "DATA_FORMAT-definition after BEGIN_DATA-definition";
+    const std::string again = "more than one DATA_FORMAT-definition";
+    const std::vector<Case> cases{
+        {"a row without values, then the format",
+         "Title\nBEGIN_DATA\nGold\nEND_DATA\nBEGIN_DATA_FORMAT\nSample_ID CMYK_C CMYK_M CMYK_Y CMYK_K\n"
+         "END_DATA_FORMAT\n",
+         {},
+         {},
+         {{3, before}, {6, after}}},
+        {"a row with values, then the format",
+         "T\nBEGIN_DATA\nGold 1 2\nEND_DATA\nBEGIN_DATA_FORMAT\nSample_ID A B\nEND_DATA_FORMAT\n",
+         {},
+         {},
+         {{3, before}, {6, after}}},
+        {"a format without columns, its rows, then a format with columns",
+         "T\nBEGIN_DATA_FORMAT\nSample_ID :\nEND_DATA_FORMAT\nBEGIN_DATA\nGold :\nEND_DATA\n"
+         "BEGIN_DATA_FORMAT\nSample_ID : A\nEND_DATA_FORMAT\n",
+         {},
+         {{"Gold", {}}},
+         {{9, again}}},
+        {"an empty data block before the format",
+         "T\nBEGIN_DATA\nEND_DATA\nBEGIN_DATA_FORMAT\nSample_ID A\nEND_DATA_FORMAT\nBEGIN_DATA\nGold 1\nEND_DATA\n",
+         {"A"},
+         {{"Gold", {1}}},
+         {}},
+    };
+    const std::string file = text_test::narrow(path("inks.vkr"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ctab_ref table = table_with(c.bytes);
+        EXPECT_EQ(ctab_read(table.get()), c.errors.empty() ? 1U : 0U);
+        EXPECT_EQ(texts(table->columns), c.columns);
+        EXPECT_EQ(rows_of(*table), c.rows);
+        std::string messages;
+        for (const auto& [line, message] : c.errors) {
+            messages +=
+                (messages.empty() ? "" : "\r\n") + ("File " + file + "(line " + std::to_string(line) + "):") + message;
+        }
+        EXPECT_EQ(str_n(table->messages), messages);
     }
 }
 

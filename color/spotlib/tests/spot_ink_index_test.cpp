@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
@@ -98,6 +100,26 @@ std::int32_t walk_exact(const CSpotcolorGradFileBase& library, std::u16string_vi
         }
     }
     return -1;
+}
+
+// The inks marked with their places, so that inks of the same name can be told apart.
+std::vector<std::string> marked(CSpotcolorGradFileBase& library)
+{
+    std::vector<std::string> marks;
+    for (std::int32_t i = 0; i < library.spots.size(); ++i) {
+        marks.push_back(std::to_string(i));
+        dsc_assign_cstr_n(&library.spots[i].palette_id, marks.back().c_str());
+    }
+    return marks;
+}
+
+std::vector<std::string> marks_of(const CSpotcolorGradFileBase& library)
+{
+    std::vector<std::string> marks;
+    for (const CSpotInk& ink : library.spots) {
+        marks.emplace_back(ink.palette_id.text_n(), dsc_length_n(&ink.palette_id));
+    }
+    return marks;
 }
 
 // ---- Names.
@@ -233,6 +255,8 @@ protected:
 
 }  // namespace ink_index_test
 
+using ink_index_test::marked;
+using ink_index_test::marks_of;
 using ink_index_test::SpotInkIndex;
 
 TEST_F(SpotInkIndex, AnswersAsTheWalkOverTheInks)
@@ -249,6 +273,83 @@ TEST_F(SpotInkIndex, AnswersAsTheWalkOverTheInks)
     }
     for (const int count : scores) {
         EXPECT_GT(count, 0);
+    }
+}
+
+// Removing at many positions in one call leaves the inks that removing each, from the highest down,
+// leaves; the index answers as the walk over them.
+TEST_F(SpotInkIndex, RemovalAtManyPositionsLeavesWhatOneByOneRemovalLeaves)
+{
+    const std::vector<std::string> marks = marked(library_);
+    const auto n = library_.spots.size();
+    std::vector<std::int32_t> all(static_cast<std::size_t>(n));
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<std::int32_t> every_second;
+    for (std::int32_t i = 0; i < n; i += 2) {
+        every_second.push_back(i);
+    }
+    std::vector<std::int32_t> scattered;
+    for (int i = 0; i < 400; ++i) {
+        scattered.push_back(std::uniform_int_distribution<std::int32_t>(0, n - 1)(random_));
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> positions;
+    };
+    const std::vector<Case> cases{
+        {"none", {}},
+        {"all", all},
+        {"the first", {0}},
+        {"the last", {n - 1}},
+        {"every second", every_second},
+        {"repeated", {5, 5, 5, 17, 17, n - 1, n - 1}},
+        {"out of order", {n - 100, 3, n / 2, 3, 0, 1}},
+        {"outside the list", {-5, 10, n, n + 100}},
+        {"scattered, out of order, repeated", scattered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int32_t> highest_first;
+        for (const std::int32_t at : c.positions) {
+            if (at >= 0 && at < n) {
+                highest_first.push_back(at);
+            }
+        }
+        std::sort(highest_first.rbegin(), highest_first.rend());
+        highest_first.erase(std::unique(highest_first.begin(), highest_first.end()), highest_first.end());
+        std::vector<std::string> expected = marks;
+        for (const std::int32_t at : highest_first) {
+            expected.erase(expected.begin() + at);
+        }
+
+        CSpotcolorGradFileBase library(library_);
+        library.spots.remove_at(c.positions);
+        ASSERT_EQ(marks_of(library), expected);
+        expect_same_answers(library, queries_, 17);
+    }
+}
+
+// A range removed in one call, clipped at the end as Dyn_array::remove_range clips it.
+TEST_F(SpotInkIndex, RangeRemovalLeavesWhatOneByOneRemovalLeaves)
+{
+    const std::vector<std::string> marks = marked(library_);
+    const auto n = library_.spots.size();
+    struct Case {
+        std::int32_t index;
+        std::int32_t count;
+    };
+    for (const Case& c : {Case{0, n}, Case{0, 1}, Case{n - 1, 1}, Case{n - 3, 10}, Case{400, 250}, Case{-1, 5},
+                          Case{n, 1}, Case{10, 0}}) {
+        SCOPED_TRACE(std::to_string(c.index) + ", " + std::to_string(c.count));
+        std::vector<std::string> expected = marks;
+        for (std::int32_t k = 0; c.index >= 0 && k < c.count && c.index < static_cast<std::int32_t>(expected.size());
+             ++k) {
+            expected.erase(expected.begin() + c.index);
+        }
+        CSpotcolorGradFileBase library(library_);
+        library.spots.remove_range(c.index, c.count);
+        ASSERT_EQ(marks_of(library), expected);
+        expect_same_answers(library, queries_, 17);
     }
 }
 
@@ -279,7 +380,10 @@ TEST_F(SpotInkIndex, StaysInStepWithRenamesRemovalsMergesAndCopies)
             other.AppendSpotWithTint(&W(pool_name()), 100.0F, nullptr);
         }
         library_.MergeSpotsFrom(other);
+        // A library merged into itself keeps its inks as they are, duplicates included.
+        const std::vector<std::string> before = marked(library_);
         library_.MergeSpotsFrom(library_);
+        ASSERT_EQ(marks_of(library_), before);
         expect_same_answers(library_, queries_, 11);
 
         CSpotcolorGradFileBase copy(library_);

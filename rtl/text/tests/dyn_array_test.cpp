@@ -316,6 +316,38 @@ TEST(DynArray, RemoveRangeMovesTheTailDownAndFreesTheDroppedTexts)
     EXPECT_EQ(texts_of(d), (std::vector<std::u16string>{u"a", u"d"}));
 }
 
+// Removal at a set of ascending positions in one pass: what removing each from the highest down would
+// leave.
+// Under ASan a dropped text that is not freed, or a moved one freed twice, is reported.
+TEST(DynArray, RemoveAtDropsEachPositionOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> positions;
+        std::vector<std::u16string> kept;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}},
+        {"all", {0, 1, 2, 3, 4, 5, 6, 7}, {}},
+        {"the first", {0}, {u"b", u"c", u"d", u"e", u"f", u"g", u"h"}},
+        {"the last", {7}, {u"a", u"b", u"c", u"d", u"e", u"f", u"g"}},
+        {"runs kept and removed", {1, 2, 3, 6}, {u"a", u"e", u"f", u"h"}},
+        {"every second", {0, 2, 4, 6}, {u"b", u"d", u"f", u"h"}},
+        {"repeats count once", {2, 2, 5, 5, 5}, {u"a", u"b", u"d", u"e", u"g", u"h"}},
+        {"outside the array", {-1, 3, 8, 100}, {u"a", u"b", u"c", u"e", u"f", u"g", u"h"}},
+        {"one below the last removed is passed over", {5, 2, 6}, {u"a", u"b", u"c", u"d", u"e", u"h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desc_array d;
+        fill(d, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"});
+        const std::int32_t capacity = d.capacity();
+        d.remove_at(c.positions);
+        EXPECT_EQ(texts_of(d), c.kept);
+        EXPECT_EQ(d.capacity(), capacity);
+    }
+}
+
 TEST(DynArray, MoveTakesTheStorage)
 {
     Desc_array a;
