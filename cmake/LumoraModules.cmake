@@ -33,6 +33,28 @@ function(lumora_add_link_layering_test)
   add_test(NAME lumora_link_layering COMMAND lumora-layering --archives ${PROJECT_SOURCE_DIR} ${nm} ${layers})
 endfunction()
 
+# A library module's public header (color/icc/icc.h) and the header of the test helpers it lends
+# (color/icc/tests/icc_test_helpers.h), each compiled once on its own in the module's test program: a
+# generated source that includes it and nothing else, kept out of the unity batches, so that the
+# header and what it lists stay self-contained.
+function(lumora_public_header_alone test_name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(STRINGS ${LUMORA_MODULE_LAYERS} library REGEX "^${folder} +library *:")
+  if(NOT library)
+    return()
+  endif()
+  get_filename_component(name ${folder} NAME)
+  foreach(header ${name}.h tests/${name}_test_helpers.h)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      get_filename_component(stem ${header} NAME_WE)
+      set(alone ${CMAKE_CURRENT_BINARY_DIR}/${stem}_header_alone.cpp)
+      file(CONFIGURE OUTPUT ${alone} CONTENT "#include \"${folder}/${header}\"\n")
+      target_sources(${test_name} PRIVATE ${alone})
+      set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per module folder, its tests in one executable beside it.
 #
 #   lumora_module(NAME lumora_rtl_text DEPS lumora_win ...)
@@ -61,6 +83,7 @@ function(lumora_module)
       add_executable(${test_name} ${test_sources})
       target_link_libraries(${test_name} PRIVATE ${M_NAME} lumora_test_support GTest::gtest GTest::gmock GTest::gtest_main)
       lumora_warnings(${test_name})
+      lumora_public_header_alone(${test_name})
       add_test(NAME ${test_name} COMMAND ${test_name} --gtest_brief=1
                WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       # Tests start from a pinned zone and the default English locale; a test that wants another sets

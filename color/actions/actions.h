@@ -1,7 +1,6 @@
-// The public header of color/actions: the pixel-action interface and reference counting. It lists what
-// other modules may use: including it brings in all of them, and the layering check (module_layers.txt,
-// tools/layering) refuses another module's include of any other header of this folder. A header used across
-// modules for the first time is added here.
+// color/actions: the interfaces conversion chains are built from, below every module that converts pixels:
+// Pixel_action (pixel_action.h), the contract of every pixel-by-pixel colour operation, and Color_converter
+// (color_converter.h), the RGB-to-CMYK converter that device actions borrow.
 #ifndef LUMORA_COLOR_ACTIONS_ACTIONS_H
 #define LUMORA_COLOR_ACTIONS_ACTIONS_H
 

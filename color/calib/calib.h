@@ -1,7 +1,6 @@
-// The public header of color/calib: curves, splines, density limits, colour grids, ink limits, gradation
-// and calibration files and actions. It lists what other modules may use: including it brings in all of
-// them, and the layering check (module_layers.txt, tools/layering) refuses another module's include of any
-// other header of this folder. A header used across modules for the first time is added here.
+// color/calib: printer calibration: gradation curves (knot_curve.h, knot_spline.h), density and ink limits
+// (density_limit.h, ink_limit.h, nclr_ink_limit.h), CMYK colour grids (grid_4d.h), the gradation and
+// calibration files (grad_file.h, calib_file.h) and the pixel actions that apply them (calib_action.h).
 #ifndef LUMORA_COLOR_CALIB_CALIB_H
 #define LUMORA_COLOR_CALIB_CALIB_H
 

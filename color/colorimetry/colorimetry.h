@@ -1,7 +1,6 @@
-// The public header of color/colorimetry: colorimetry: colour spaces, colour differences, degree
-// trigonometry, small dense matrices. It lists what other modules may use: including it brings in all of
-// them, and the layering check (module_layers.txt, tools/layering) refuses another module's include of any
-// other header of this folder. A header used across modules for the first time is added here.
+// color/colorimetry: colour science without devices: conversions between XYZ, CIELAB, CIELUV, xyY and HSB
+// (cie_convert.h), colour differences and their named metrics (delta_e.h, delta_e_metrics.h), and the small
+// dense matrices of the RGB models (dense_matrix.h).
 #ifndef LUMORA_COLOR_COLORIMETRY_COLORIMETRY_H
 #define LUMORA_COLOR_COLORIMETRY_COLORIMETRY_H
 

@@ -1,7 +1,5 @@
-// The public header of color/context: conversion contexts handing out pixel-action chains. It lists what
-// other modules may use: including it brings in all of them, and the layering check (module_layers.txt,
-// tools/layering) refuses another module's include of any other header of this folder. A header used across
-// modules for the first time is added here.
+// color/context: the top of the colour library: a conversion context turns a set-up record into the chain of
+// pixel actions for a destination device (cc_context.h), ICC transforms among them (icc_pixel_action.h).
 #ifndef LUMORA_COLOR_CONTEXT_CONTEXT_H
 #define LUMORA_COLOR_CONTEXT_CONTEXT_H
 

@@ -1,7 +1,6 @@
-// The public header of color/convdata: conversion data files and the DAT converter, default conversions,
-// device models, colorant lists, previews. It lists what other modules may use: including it brings in all
-// of them, and the layering check (module_layers.txt, tools/layering) refuses another module's include of
-// any other header of this folder. A header used across modules for the first time is added here.
+// color/convdata: conversion data files (dat_file.h, dat_record.h) and the converter that runs them
+// (kelm_dat_converter.h), the built-in device models and default conversions (device_model.h,
+// default_conversions.h), colorant lists (colorant_list.h) and screen previews (ncolor_preview.h).
 #ifndef LUMORA_COLOR_CONVDATA_CONVDATA_H
 #define LUMORA_COLOR_CONVDATA_CONVDATA_H
 

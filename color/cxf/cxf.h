@@ -1,7 +1,6 @@
-// The public header of color/cxf: CxF documents: the object model, readers, writer, spot-ink records and
-// tool settings. It lists what other modules may use: including it brings in all of them, and the layering
-// check (module_layers.txt, tools/layering) refuses another module's include of any other header of this
-// folder. A header used across modules for the first time is added here.
+// color/cxf: CxF colour exchange documents: the document model every reader fills (cxf_document.h), reading all
+// three generations (cxf_reading.h), and spot-ink characterisation records (cxf_spot_ink.h) imported from
+// documents and written as CxF3 (cxf_import.h, cxf3_writer.h).
 #ifndef LUMORA_COLOR_CXF_CXF_H
 #define LUMORA_COLOR_CXF_CXF_H
 

@@ -1,7 +1,6 @@
-// The public header of color/icc: ICC profiles: blocks, reading, caches, transforms and back ends,
-// settings, display profiles. It lists what other modules may use: including it brings in all of them, and
-// the layering check (module_layers.txt, tools/layering) refuses another module's include of any other
-// header of this folder. A header used across modules for the first time is added here.
+// color/icc: ICC profiles and the transforms that run on them: profile blocks in memory and their bounds-checked
+// reading (profile_block.h, icc_reader.h), transform handles and their cache (transform_handle.h) behind the
+// dispatch of colour-management modules (cmm_dispatch.h), and the displays' profiles (display_profile.h).
 #ifndef LUMORA_COLOR_ICC_ICC_H
 #define LUMORA_COLOR_ICC_ICC_H
 

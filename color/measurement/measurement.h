@@ -1,7 +1,6 @@
-// The public header of color/measurement: spectra, illuminants and observers, charts, measurement files and
-// their readers, the printer-information block. It lists what other modules may use: including it brings in
-// all of them, and the layering check (module_layers.txt, tools/layering) refuses another module's include
-// of any other header of this folder. A header used across modules for the first time is added here.
+// color/measurement: measured colour: measurement files and their readers (meas_file.h, meas_text_scanner.h),
+// test charts, spectra with the built-in illuminants and observers (spectral_table.h, spectral_builtin.h,
+// spectral_colorimetry.h), and the print settings and tolerances of a chart (print_settings.h).
 #ifndef LUMORA_COLOR_MEASUREMENT_MEASUREMENT_H
 #define LUMORA_COLOR_MEASUREMENT_MEASUREMENT_H
 

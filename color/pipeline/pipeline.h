@@ -1,7 +1,6 @@
-// The public header of color/pipeline: the conversion pipeline's pixel actions and separation mappers. It
-// lists what other modules may use: including it brings in all of them, and the layering check
-// (module_layers.txt, tools/layering) refuses another module's include of any other header of this folder.
-// A header used across modules for the first time is added here.
+// color/pipeline: the pixel actions a conversion chain is made of besides ICC transforms: conversion data and
+// device conversions (dat_actions.h, device_actions.h), CMYK post-processing (cmyk_post_actions.h), and the
+// separation mappers between colorant lists (separation_mapper.h).
 #ifndef LUMORA_COLOR_PIPELINE_PIPELINE_H
 #define LUMORA_COLOR_PIPELINE_PIPELINE_H
 

@@ -1,7 +1,6 @@
-// The public header of color/profiles: ICC colour tables, device links, profile colorants, the profile
-// writer and builders. It lists what other modules may use: including it brings in all of them, and the
-// layering check (module_layers.txt, tools/layering) refuses another module's include of any other header
-// of this folder. A header used across modules for the first time is added here.
+// color/profiles: ICC profiles made and taken apart: colour tables decoded into curves and grids
+// (icc_lut_decode.h), device links and profile colorants (icc_cmyk_link.h, icc_colorants.h), and the builders
+// that write the library's colour data as profiles (icc_profile_build.h, icc_link_tables.h).
 #ifndef LUMORA_COLOR_PROFILES_PROFILES_H
 #define LUMORA_COLOR_PROFILES_PROFILES_H
 

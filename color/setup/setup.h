@@ -1,7 +1,6 @@
-// The public header of color/setup: the conversion set-up record, qualifier strings, profile checks and the
-// rule set's settings. It lists what other modules may use: including it brings in all of them, and the
-// layering check (module_layers.txt, tools/layering) refuses another module's include of any other header
-// of this folder. A header used across modules for the first time is added here.
+// color/setup: the conversion set-up, the one record that says how a colour conversion runs (cc_setup.h), read
+// from qualifier strings through a Qualifier_source (qualifier_source.h), and the spot settings of a
+// colour-modification rule set (color_mod_settings.h).
 #ifndef LUMORA_COLOR_SETUP_SETUP_H
 #define LUMORA_COLOR_SETUP_SETUP_H
 

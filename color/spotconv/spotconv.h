@@ -1,7 +1,6 @@
-// The public header of color/spotconv: the spot converter, merging, spot caches, colour-modification rules
-// and remapping. It lists what other modules may use: including it brings in all of them, and the layering
-// check (module_layers.txt, tools/layering) refuses another module's include of any other header of this
-// folder. A header used across modules for the first time is added here.
+// color/spotconv: spot colours in conversions: the colour-modification rules (color_mod_rules.h) and their
+// remapping (spot_remap.h), the spot converter (spot_converter.h) and the merging of spot separations into
+// process colours (spot_merger.h, spot_merge_actions.h), with the caches they share (spot_caches.h).
 #ifndef LUMORA_COLOR_SPOTCONV_SPOTCONV_H
 #define LUMORA_COLOR_SPOTCONV_SPOTCONV_H
 

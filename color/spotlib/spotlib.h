@@ -1,8 +1,6 @@
-// The public header of color/spotlib: spot-colour libraries, the catalogue of named colours, colour tables,
-// tint curves, overprint merge and spot lookup tables. It lists what other modules may use: including it
-// brings in all of them, and the layering check (module_layers.txt, tools/layering) refuses another
-// module's include of any other header of this folder. A header used across modules for the first time is
-// added here.
+// color/spotlib: spot-colour libraries (spot_library.h, with their inks and tints in spot_ink.h and spot_tint.h),
+// their file formats and the process-wide library cache (spot_library_cache.h), the catalogue of named colours
+// from the colour tables (color_catalogue.h, color_table.h), and the CMYK overprint merge (cmyk_merge_action.h).
 #ifndef LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 #define LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 

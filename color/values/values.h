@@ -1,7 +1,6 @@
-// The public header of color/values: colour values, their text and packed binary form, the name pool,
-// labelled colour lists, spot lookup records. It lists what other modules may use: including it brings in
-// all of them, and the layering check (module_layers.txt, tools/layering) refuses another module's include
-// of any other header of this folder. A header used across modules for the first time is added here.
+// color/values: the library's record of a colour, Color_value (color_value.h), with its chains of alternates;
+// its text and packed binary forms (color_value_format.h, color_value_parse.h, color_value_packed.h), the name
+// pool, the static colours and labelled colour lists (named_color_list.h).
 #ifndef LUMORA_COLOR_VALUES_VALUES_H
 #define LUMORA_COLOR_VALUES_VALUES_H
 

@@ -1,7 +1,6 @@
-// The public header of rtl/system: the system run-time: files, paths, registry, settings, OS services,
-// threads. It lists what other modules may use: including it brings in all of them, and the layering check
-// (module_layers.txt, tools/layering) refuses another module's include of any other header of this folder.
-// A header used across modules for the first time is added here.
+// rtl/system: the system run-time over the Windows stand-ins: files and streams (file_stream.h, fs_ops.h,
+// file_replace.h), paths (path_parts.h), the installation key and logical names (install_key.h), settings
+// (settings_store.h), data folders (data_folders.h) and OS services (os_services.h).
 #ifndef LUMORA_RTL_SYSTEM_SYSTEM_H
 #define LUMORA_RTL_SYSTEM_SYSTEM_H
 

@@ -1,8 +1,6 @@
-// The public header of rtl/text: the text run-time: string descriptors, text operations, the formatter,
-// condition values, messages, number text, the hash map. It lists what other modules may use: including it
-// brings in all of them, and the layering check (module_layers.txt, tools/layering) refuses another
-// module's include of any other header of this folder. A header used across modules for the first time is
-// added here.
+// rtl/text: the text run-time every module writes and reads text with: String_desc (string_desc.h) and its
+// operations (desc_*.h), condition values and their messages (cond_value.h, message_lookup.h), the directive
+// formatter (fao_format.h), number text (number_text.h) and the growable arrays (dyn_array.h).
 #ifndef LUMORA_RTL_TEXT_TEXT_H
 #define LUMORA_RTL_TEXT_TEXT_H
 

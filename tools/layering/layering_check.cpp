@@ -89,11 +89,23 @@ bool is_private(const Module& module, std::string_view path)
 
 // The public header of a module: the file named after its folder, in that folder
 // ("color/icc/icc.h").
-std::string public_header_of(const Module& module)
+std::string name_of(const Module& module)
 {
     const auto slash = module.folder.rfind('/');
-    const std::string name = slash == std::string::npos ? module.folder : module.folder.substr(slash + 1);
-    return module.folder + "/" + name + ".h";
+    return slash == std::string::npos ? module.folder : module.folder.substr(slash + 1);
+}
+
+std::string public_header_of(const Module& module)
+{
+    return module.folder + "/" + name_of(module) + ".h";
+}
+
+// The header of a module's test helpers that the tests of other modules may use
+// ("rtl/system/tests/system_test_helpers.h"): what it lists of the module's tests/ folder is lent to
+// them, the rest of that folder stays the module's own.
+std::string test_helpers_header_of(const Module& module)
+{
+    return module.folder + "/tests/" + name_of(module) + "_test_helpers.h";
 }
 
 // Library modules, which other modules include, must say what they may use.
@@ -113,28 +125,86 @@ public:
     {
         for (const Module& module : rules_.modules) {
             check_public_header(module);
-            const fs::path folder = root_ / module.folder;
             std::error_code ec;
-            if (!fs::is_directory(folder, ec)) {
+            if (!fs::is_directory(root_ / module.folder, ec)) {
                 findings_.push_back(
                     {rules_.file, module.line, "lists " + module.folder + ", but there is no such folder"});
                 continue;
             }
-            for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-                 !ec && it != end; it.increment(ec)) {
-                if (!it->is_regular_file(ec) || !is_source(it->path())) {
-                    continue;
-                }
-                const std::string path = it->path().lexically_relative(root_).generic_string();
+            for_each_source(module.folder, [&](const std::string& path) {
                 if (rules_.owner(path) == &module) {
                     check_file(module, path);
                 }
+            });
+        }
+        // The test helpers and the outside users (benchmarks, fuzz targets) are judged by no rule here,
+        // but what they include of a module is a use of its public header's list.
+        for (const auto* folders : {&rules_.test_helpers, &rules_.outside_users}) {
+            for (const std::string& folder : *folders) {
+                for_each_source(folder, [&](const std::string& path) { note_uses(path); });
             }
+        }
+        for (const Module& module : rules_.modules) {
+            check_stale_entries(module);
         }
         return summary_;
     }
 
 private:
+    // Calls `visit` with the path (relative to the root) of every source below the folder.
+    template <class Visit>
+    void for_each_source(const std::string& folder, const Visit& visit) const
+    {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root_ / folder, fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec)) {
+            if (it->is_regular_file(ec) && is_source(it->path())) {
+                visit(it->path().lexically_relative(root_).generic_string());
+            }
+        }
+    }
+
+    // The headers of modules a file outside them includes.
+    void note_uses(const std::string& path)
+    {
+        for (const Include_line& include : includes_of(root_ / path)) {
+            const std::optional<std::string> target = resolve(path, include);
+            if (target && rules_.owner(*target) != nullptr) {
+                used_.insert(*target);
+            }
+        }
+    }
+
+    // A public header lists only what is used outside its module: an entry that no other module's
+    // sources or tests, no test helper and no outside user includes is stale. Includes through a
+    // "tests private" line do not count, since they need no listing. When the public header itself
+    // is included from outside, everything it lists is in use.
+    void check_stale_entries(const Module& module)
+    {
+        if (needs_public_header(module)) {
+            check_stale_entries(module, public_header_of(module));
+        }
+        check_stale_entries(module, test_helpers_header_of(module));
+    }
+
+    void check_stale_entries(const Module& module, const std::string& header)
+    {
+        std::error_code ec;
+        if (used_.count(header) != 0 || !fs::is_regular_file(root_ / header, ec)) {
+            return;
+        }
+        for (const Include_line& include : includes_of(root_ / header)) {
+            const std::optional<std::string> target = resolve(header, include);
+            if (target && *target != header && rules_.owner(*target) == &module && used_.count(*target) == 0) {
+                findings_.push_back({header, include.line,
+                                     "lists " + *target + ", which nothing outside " + module.folder +
+                                         " includes (no other module, test helper or outside user): the list "
+                                         "holds only what others use, so drop the entry"});
+            }
+        }
+    }
+
     // The tree's file an include names, relative to the root; nothing when it names none.
     std::optional<std::string> resolve(const std::string& from, const Include_line& include) const
     {
@@ -177,14 +247,27 @@ private:
 
     // The headers of the module that its public header lists (includes), the public header itself
     // among them; empty when the module has none, so that anything not private may be included.
-    const std::set<std::string>& listed(const Module& module)
+    const std::set<std::string>& listed(const Module& module) { return listed_by(module, public_header_of(module)); }
+
+    // Likewise the test helpers the module lends to other modules' tests.
+    const std::set<std::string>& lent(const Module& module)
     {
-        auto found = listed_.find(module.folder);
+        return listed_by(module, test_helpers_header_of(module));
+    }
+
+    // Whether the header is one of the module's test helpers that it lends to other modules' tests.
+    bool lent(const Module& to, const std::string& target)
+    {
+        return in_tests(to, target) && lent(to).count(target) != 0;
+    }
+
+    const std::set<std::string>& listed_by(const Module& module, const std::string& header)
+    {
+        auto found = listed_.find(header);
         if (found != listed_.end()) {
             return found->second;
         }
         std::set<std::string> headers;
-        const std::string header = public_header_of(module);
         std::error_code ec;
         if (fs::is_regular_file(root_ / header, ec)) {
             headers.insert(header);
@@ -195,7 +278,7 @@ private:
                 }
             }
         }
-        return listed_.emplace(module.folder, std::move(headers)).first->second;
+        return listed_.emplace(header, std::move(headers)).first->second;
     }
 
     // A module that other modules include lists what they may use in its public header.
@@ -244,12 +327,22 @@ private:
                 findings_.push_back({path, include.line, "includes " + *target + ": " + why});
             };
             const Module* to = rules_.owner(*target);
+            if (to != nullptr && to != &module && !private_reach(module, tests, *to)) {
+                used_.insert(*target);
+            }
             if (tests) {
                 check_test_include(module, *target, to, fail);
             } else {
                 check_library_include(module, *target, to, fail);
             }
         }
+    }
+
+    // Whether the module's tests reach the other module's private headers through a tests line.
+    bool private_reach(const Module& module, bool tests, const Module& to) const
+    {
+        const Edge* edge = tests ? rules_.test_edge(module.folder, to.folder) : nullptr;
+        return edge != nullptr && edge->reach == Reach::tests_private;
     }
 
     template <class Fail>
@@ -287,10 +380,12 @@ private:
             fail(to->folder + " is not below " + module.folder + " and no tests line of " + rules_.file +
                  " names it; if the tests need it, add \"" + module.folder + " tests: " + to->folder +
                  " because <reason>\" after " + module_line(module));
-        } else if (is_private(*to, target) && (edge == nullptr || edge->reach != Reach::tests_private)) {
-            fail("the header is private to " + to->folder +
-                 "; tests reach into their own module's private "
-                 "headers only");
+        } else if (is_private(*to, target) && (edge == nullptr || edge->reach != Reach::tests_private) &&
+                   !lent(*to, target)) {
+            fail(
+                "the header is private to " + to->folder +
+                "; tests reach into their own module's private headers only" +
+                (in_tests(*to, target) ? ", and into the test helpers " + test_helpers_header_of(*to) + " lists" : ""));
         } else if ((edge == nullptr || edge->reach != Reach::tests_private) && unlisted(*to, target)) {
             fail(unlisted_reason(*to));
         }
@@ -300,7 +395,8 @@ private:
     const Rules& rules_;
     std::vector<Finding>& findings_;
     std::map<std::string, std::set<std::string>> below_;
-    std::map<std::string, std::set<std::string>> listed_;
+    std::map<std::string, std::set<std::string>> listed_;  // by the listing header
+    std::set<std::string> used_;                           // headers of modules that a file outside the module includes
     Check_summary summary_;
 };
 

@@ -6,13 +6,18 @@
 // one of the search roots) must be allowed:
 //   - a module's sources include their own module's headers (not its test helpers) and the public
 //     headers of the modules their lines list;
-//   - its tests include anything of their own module, the public headers of every module below it,
-//     the test helpers, and what its tests lines add.
+//   - its tests include anything of their own module, the public headers of every module below it
+//     and the test helpers those modules lend, the shared test helpers, and what its tests lines add.
 // A header is private when its name ends in "_internal.h" or it sits in the module's src/ or tests/
 // folder. A library module that other modules include has one public header named after its folder
 // (color/icc/icc.h); the headers it includes are what other modules may use, and another module
-// including any other header of it is a finding (tests lines "private" reach past it). Includes that
-// name no file of the tree (the platform's and the packages' headers) are not judged.
+// including any other header of it is a finding (tests lines "private" reach past it). Likewise a
+// module lends test helpers to the tests of the modules above it through one header of its tests/
+// folder named after it (rtl/system/tests/system_test_helpers.h) and the headers of that folder it
+// includes. A header either of them lists that nothing outside the module includes (no other module
+// nor its tests, no shared test helper, no outside user such as a benchmark or fuzz target) is a
+// stale entry, and a finding. Includes that name no file of the tree (the platform's and the
+// packages' headers) are not judged.
 #ifndef LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 #define LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 

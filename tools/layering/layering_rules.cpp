@@ -63,7 +63,7 @@ bool is_number(std::string_view word)
 
 constexpr std::string_view line_forms =
     "(\"<folder> library:\", \"<folder> platform:\", \"<folder> product:\", \"<folder> tests:\", \"search:\", "
-    "\"test helpers:\")";
+    "\"test helpers:\", \"outside users:\")";
 
 std::string line_ref(const Rules& rules, int line)
 {
@@ -183,6 +183,8 @@ Rules parse_rules(std::string_view text, const std::string& file, std::vector<Fi
             rules.search_roots.insert(rules.search_roots.end(), targets.begin(), targets.end());
         } else if (head == std::vector<std::string>{"test", "helpers"}) {
             rules.test_helpers.insert(rules.test_helpers.end(), targets.begin(), targets.end());
+        } else if (head == std::vector<std::string>{"outside", "users"}) {
+            rules.outside_users.insert(rules.outside_users.end(), targets.begin(), targets.end());
         } else if ((head.size() == 2 || head.size() == 3) && head[1] == "tests" && is_folder(head[0])) {
             if (head.size() == 3 && head[2] != "private") {
                 fail("a tests line reads \"<folder> tests:\" or \"<folder> tests private:\"");

@@ -8,6 +8,8 @@
 //   <folder> tests private: <folder> ... because <reason> the same, private headers included
 //   search: <folder> ...                                  include roots besides the repository root
 //   test helpers: <folder> ...                            folders every test may include
+//   outside users: <folder> ...                           folders outside the modules whose files include
+//                                                         public headers (benchmarks, fuzz targets)
 //
 // <role> says what the module is to the others: "library" for a module of the run-time or colour
 // library, which other modules include through its public header; "platform" for the stand-ins and
@@ -75,6 +77,7 @@ public:
     std::vector<Edge> edges;
     std::vector<std::string> search_roots;
     std::vector<std::string> test_helpers;
+    std::vector<std::string> outside_users;
 
     // The module listed for exactly this folder, or null.
     const Module* find(std::string_view folder) const;

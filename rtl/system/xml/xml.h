@@ -1,7 +1,6 @@
-// The public header of rtl/system/xml: the XML document model. It lists what other modules may use:
-// including it brings in all of them, and the layering check (module_layers.txt, tools/layering) refuses
-// another module's include of any other header of this folder. A header used across modules for the first
-// time is added here.
+// rtl/system/xml: the XML document model the library's XML formats are read and written through: the element
+// tree over Expat (xml_element.h), and the dispatcher that walks a parsed tree calling handlers by parent and
+// child element (xml_dispatcher.h, xml_handler_table.h).
 #ifndef LUMORA_RTL_SYSTEM_XML_XML_H
 #define LUMORA_RTL_SYSTEM_XML_XML_H
 

@@ -48,6 +48,7 @@ TEST(LayeringRules, ReadsModulesEdgesAndDirectives)
         "# comment\n"
         "search: base/include\n"
         "test helpers: tests/support\n"
+        "outside users: bench fuzz\n"
         "\n"
         "base platform:\n"
         "text library: base\n"
@@ -60,11 +61,12 @@ TEST(LayeringRules, ReadsModulesEdgesAndDirectives)
     ASSERT_EQ(rules.modules.size(), 4U);
     EXPECT_EQ(rules.modules[2].folder, "colour");
     EXPECT_EQ(rules.modules[2].role, layering::Role::library);
-    EXPECT_EQ(rules.modules[2].line, 7);  // the first line that lists it
+    EXPECT_EQ(rules.modules[2].line, 8);  // the first line that lists it
     EXPECT_EQ(rules.modules[0].role, layering::Role::platform);
     EXPECT_EQ(rules.modules[3].role, layering::Role::product);
     EXPECT_EQ(rules.search_roots, std::vector<std::string>{"base/include"});
     EXPECT_EQ(rules.test_helpers, std::vector<std::string>{"tests/support"});
+    EXPECT_EQ(rules.outside_users, (std::vector<std::string>{"bench", "fuzz"}));
     EXPECT_TRUE(rules.library_edge("colour", "values"));
     EXPECT_FALSE(rules.library_edge("text", "colour"));
     ASSERT_EQ(rules.edges.back().reach, layering::Reach::tests_private);
@@ -271,6 +273,70 @@ TEST_F(Layering_tree, OtherModulesIncludeOnlyWhatThePublicHeaderLists)
             "of text",
             "text/deep/deep.cpp:3: includes text/ops.h: not listed in text/text.h, which says what other modules may "
             "use of text"}));
+}
+
+// A listed header that nothing outside the module includes is a stale entry; uses count from other
+// modules and their tests, the test helpers and the outside users, but not through a private reach,
+// which needs no listing.
+TEST_F(Layering_tree, APublicHeaderListsOnlyWhatOthersInclude)
+{
+    rules(
+        "outside users: bench\n"
+        "colour tests private: text because the tests look into the text run-time\n");
+    headers({"text/format.h", "text/scan.h", "text/wild.h", "text/ops.h", "text/fold.h", "text/deep_used.h"});
+    tree.write("text/text.h",
+               "#include \"base/kernel.h\"\n"
+               "#include \"text/format.h\"\n"
+               "#include \"text/scan.h\"\n"
+               "#include \"text/wild.h\"\n"
+               "#include \"text/ops.h\"\n"
+               "#include \"text/fold.h\"\n"
+               "#include \"text/deep_used.h\"\n");
+    tree.write("colour/lab.cpp", "#include \"text/format.h\"\n");
+    tree.write("bench/bench_scan.cpp", "#include \"text/scan.h\"\n");
+    tree.write("tests/support/helper.h", "#include \"text/wild.h\"\n");
+    tree.write("colour/tests/lab_test.cpp", "#include \"text/ops.h\"\n");
+    tree.write("text/fold.cpp", "#include \"text/fold.h\"\n");
+    tree.write("text/tests/fold_test.cpp", "#include \"text/fold.h\"\n");
+    tree.write("text/deep/deep.cpp", "#include \"text/deep_used.h\"\n");
+    const std::string stale =
+        ", which nothing outside text includes (no other module, test helper or outside user): "
+        "the list holds only what others use, so drop the entry";
+    EXPECT_EQ(check(), (std::vector<std::string>{"text/text.h:5: lists text/ops.h" + stale,
+                                                 "text/text.h:6: lists text/fold.h" + stale}));
+
+    // Whoever includes the public header itself uses everything it lists.
+    tree.write("colour/lab.cpp", "#include \"text/text.h\"\n");
+    EXPECT_EQ(check(), std::vector<std::string>{});
+}
+
+// A module lends test helpers to the tests of the modules above it through the header of its tests/
+// folder named after it; the rest of that folder stays private, and library code includes none of it.
+TEST_F(Layering_tree, TestsOfHigherModulesIncludeTheTestHelpersAModuleLends)
+{
+    rules("");
+    headers({"text/tests/scratch.h", "text/tests/own_fixture.h", "text/tests/unused.h"});
+    tree.write("text/tests/text_test_helpers.h",
+               "#include \"text/tests/scratch.h\"\n"
+               "#include \"text/tests/unused.h\"\n");
+    tree.write("colour/tests/lab_test.cpp",
+               "#include \"text/tests/scratch.h\"\n"
+               "#include \"text/tests/own_fixture.h\"\n");
+    tree.write("colour/lab.cpp", "#include \"text/tests/scratch.h\"\n");
+    tree.write("base/tests/kernel_test.cpp", "#include \"text/tests/scratch.h\"\n");
+    EXPECT_EQ(check(),
+              (std::vector<std::string>{
+                  "base/tests/kernel_test.cpp:1: includes text/tests/scratch.h: text is not below base and no tests "
+                  "line of module_layers.txt names it; if the tests need it, add \"base tests: text because "
+                  "<reason>\" after module_layers.txt:3",
+                  "colour/lab.cpp:1: includes text/tests/scratch.h: the header is private to text (its own sources "
+                  "and tests include it)",
+                  "colour/tests/lab_test.cpp:2: includes text/tests/own_fixture.h: the header is private to text; "
+                  "tests reach into their own module's private headers only, and into the test helpers "
+                  "text/tests/text_test_helpers.h lists",
+                  "text/tests/text_test_helpers.h:2: lists text/tests/unused.h, which nothing outside text includes "
+                  "(no other module, test helper or outside user): the list holds only what others use, so drop the "
+                  "entry"}));
 }
 
 TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)
