@@ -1,6 +1,7 @@
 // color/spotlib: spot-colour libraries (spot_library.h, with their inks and tints in spot_ink.h and spot_tint.h),
 // their file formats and the process-wide library cache (spot_library_cache.h), the catalogue of named colours
-// from the colour tables (color_catalogue.h, color_table.h), and the CMYK overprint merge (cmyk_merge_action.h).
+// from the colour tables (color_catalogue.h, color_table.h) and the colour of a colorant name it answers
+// (colorant_name_color.h), and the CMYK overprint merge (cmyk_merge_action.h).
 #ifndef LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 #define LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 
