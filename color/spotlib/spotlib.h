@@ -16,6 +16,7 @@
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "color/spotlib/spot_library_text.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_tint.h"
 #include "color/spotlib/spotlib_services.h"
 

@@ -1,5 +1,5 @@
 // The public header of color/values: colour values, their text and packed binary form, the name pool,
-// labelled colour lists, spot lookup records. It lists what other modules may use: including it brings in
+// labelled colour lists. It lists what other modules may use: including it brings in
 // all of them, and the layering check (module_layers.txt, tools/layering) refuses another module's include
 // of any other header of this folder. A header used across modules for the first time is added here.
 #ifndef LUMORA_COLOR_VALUES_VALUES_H
@@ -17,7 +17,6 @@
 #include "color/values/color_value_text_parse.h"
 #include "color/values/colorant_names.h"
 #include "color/values/named_color_list.h"
-#include "color/values/spot_lut.h"
 #include "color/values/static_colors.h"
 #include "color/values/values_services.h"
 

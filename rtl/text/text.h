@@ -36,6 +36,7 @@
 #include "rtl/text/param_text.h"
 #include "rtl/text/ptr_list.h"
 #include "rtl/text/random.h"
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/sort_util.h"
 #include "rtl/text/string_desc.h"
 #include "rtl/text/table_interp.h"
