@@ -17,7 +17,15 @@ template <class Base>
 class Shared : public Base {
 public:
     explicit Shared(int* deleted) : deleted_(deleted) {}
-    ~Shared() override { ++*deleted_; }
+    ~Shared() override
+    {
+        payload = 0;
+        ++*deleted_;
+    }
+
+    // What holders read; the destructor writes it, so a deletion that is not ordered after every
+    // holder's use shows as a race under ThreadSanitizer.
+    int payload = 1;
 
 private:
     int* deleted_;
@@ -201,27 +209,30 @@ TEST(RefPtrAtomic, IfStillHeldTakesAReferenceOnlyWhileOneIsHeld)
 
 // ---- Threads (run under ThreadSanitizer by scripts/tsan.sh).
 
-TEST(RefPtrAtomicThreads, HoldersOnSeveralThreadsCountEveryReference)
+TEST(RefPtrAtomicThreads, HoldersOnSeveralThreadsCountEveryReferenceAndTheLastDeletes)
 {
     using Ptr = Ref_ptr<Shared<Ref_counted_atomic>>;
     int deleted = 0;
     Ptr source(new Shared<Ref_counted_atomic>(&deleted));
+    std::atomic<int> read{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&source] {
+        threads.emplace_back([own = source, &read]() mutable {
             for (int i = 0; i < 20000; ++i) {
-                Ptr copy(source);
-                Ptr moved(std::move(copy));
-                moved.reset();
+                Ptr copy(own);
+                const Ptr moved(std::move(copy));
+                read += moved->payload;
             }
+            own.reset();
         });
     }
+    EXPECT_GE(source->reference_count(), 1);
+    // The threads hold the object now: whichever drops last deletes it.
+    source.reset();
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(source->reference_count(), 1);
-    EXPECT_EQ(deleted, 0);
-    source.reset();
+    EXPECT_EQ(read.load(), 4 * 20000);
     EXPECT_EQ(deleted, 1);
 }
 
