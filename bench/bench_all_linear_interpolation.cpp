@@ -1,17 +1,20 @@
 // 16-bit CMYK to CMYK through a 16-point table: the 4-D simplex interpolation on its scalar and vector
 // paths (AVX where the processor has it, else SSE2), each with and without the last-pixel cache, and
-// its row entry, beside Little CMS running a device link built from the same 16⁴ grid without
-// optimisation (with and without its own one-pixel cache). Two images of 65536 pixels: every pixel
-// different, and runs of 32 equal pixels as flat page areas give.
+// its row entry. Beside them, Little CMS running a device link built from the same 16⁴ grid
+// (bench/bench_device_link.h): one call per pixel, the baseline of the pixel entries, and one call
+// over the whole buffer, the baseline of the row entry; each unoptimised (the same grid, the same
+// job) and, for the whole buffer, with default flags (resampled by Little CMS: faster, but not the
+// same output). Two images of 65536 pixels: every pixel different, and runs of 32 equal pixels as
+// flat page areas give.
 #include <benchmark/benchmark.h>
-
-#include <lcms2.h>
 
 #include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
+#include "bench/bench_device_link.h"
 #include "color/calib/all_linear_interpolation.h"
 #include "color/calib/tests/lut_block_link.h"
 
@@ -65,6 +68,7 @@ void run_interpolation(benchmark::State& state, bool vector, bool cache)
     ali.use_vector_path(vector);
     const std::vector<std::uint16_t> in = image(state.range(0));
     std::vector<std::uint16_t> out(in.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             if (cache) {
@@ -109,6 +113,7 @@ void BM_simplex_row(benchmark::State& state)
     }
     const std::vector<std::uint16_t> in = image(state.range(0));
     std::vector<std::uint16_t> out(in.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         ali.convert_row(in.data(), 4, out.data(), 4, static_cast<std::int32_t>(pixels));
         benchmark::DoNotOptimize(out.data());
@@ -117,34 +122,30 @@ void BM_simplex_row(benchmark::State& state)
 }
 BENCHMARK(BM_simplex_row)->Arg(0)->Arg(1);
 
-void run_little_cms(benchmark::State& state, cmsUInt32Number flags)
+// Baselines of the pixel entries: one cmsDoTransform per pixel, unoptimised, with and without Little
+// CMS's one-pixel cache.
+void BM_little_cms_pixel_calls_unoptimised(benchmark::State& state)
 {
-    const lut_test::Transform_owner link = lut_test::device_link_transform(shared_block(), flags);
-    if (!link) {
-        state.SkipWithError("Little CMS refused the device link");
-        return;
-    }
-    const std::vector<std::uint16_t> in = image(state.range(0));
-    std::vector<std::uint16_t> out(in.size());
-    for (auto _ : state) {
-        // One call per pixel, as the pixel actions are driven.
-        for (std::size_t p = 0; p < pixels; ++p) {
-            cmsDoTransform(link.get(), &in[4 * p], &out[4 * p], 1);
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+    bench_device_link::run(state, shared_block(), image(state.range(0)), cmsFLAGS_NOOPTIMIZE, true);
 }
+void BM_little_cms_pixel_calls_unoptimised_nocache(benchmark::State& state)
+{
+    bench_device_link::run(state, shared_block(), image(state.range(0)), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE, true);
+}
+BENCHMARK(BM_little_cms_pixel_calls_unoptimised)->Arg(0)->Arg(1);
+BENCHMARK(BM_little_cms_pixel_calls_unoptimised_nocache)->Arg(0)->Arg(1);
 
-void BM_little_cms_device_link(benchmark::State& state)
+// Baselines of the row entry: one cmsDoTransform over the whole buffer. Unoptimised: the same job.
+// Default flags: Little CMS resamples the grid (not the same output), the speed a user of it gets.
+void BM_little_cms_whole_buffer_unoptimised(benchmark::State& state)
 {
-    run_little_cms(state, cmsFLAGS_NOOPTIMIZE);
+    bench_device_link::run(state, shared_block(), image(state.range(0)), cmsFLAGS_NOOPTIMIZE, false);
 }
-void BM_little_cms_device_link_nocache(benchmark::State& state)
+void BM_little_cms_whole_buffer_default_flags_resampled(benchmark::State& state)
 {
-    run_little_cms(state, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    bench_device_link::run(state, shared_block(), image(state.range(0)), bench_device_link::default_flags, false);
 }
-BENCHMARK(BM_little_cms_device_link)->Arg(0)->Arg(1);
-BENCHMARK(BM_little_cms_device_link_nocache)->Arg(0)->Arg(1);
+BENCHMARK(BM_little_cms_whole_buffer_unoptimised)->Arg(0)->Arg(1);
+BENCHMARK(BM_little_cms_whole_buffer_default_flags_resampled)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Reading swatch exchange files of 2,500, 10,000 and 40,000 Lab swatches into a library (a best-match
 // ink lookup per swatch), so that the growth shows, beside a bare walk over the same blocks that only
-// decodes each swatch's values (the floor any reader of the format stands on). The files are written
-// once per process into its own scratch folder.
+// decodes each swatch's values and stores nothing: the floor any reader of the format stands on, a
+// lower bound rather than the same job. The files are written once per process into its own scratch
+// folder.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_library_support.h"
+#include "bench/bench_memory.h"
 #include "color/spotlib/spot_library.h"
 
 namespace {
@@ -45,6 +47,7 @@ const String_desc& swatch_file(std::int64_t swatches)
 void read_ase(benchmark::State& state)
 {
     const String_desc& path = swatch_file(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         benchmark::DoNotOptimize(library.ReadAse(&path));
@@ -65,12 +68,13 @@ std::uint32_t word(const std::vector<std::uint8_t>& bytes, std::size_t at)
            (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
-// Baseline: the file read with the standard library and its blocks walked, each swatch's three
-// values decoded, nothing stored.
-void walk_blocks_only(benchmark::State& state)
+// Lower bound: the file read with the standard library and its blocks walked, each swatch's three
+// values decoded, nothing stored (no names, no inks, no lookups).
+void walk_blocks_only_lower_bound(benchmark::State& state)
 {
     static_cast<void>(swatch_file(state.range(0)));
     const std::string path = file_path(state.range(0)).string();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -92,6 +96,6 @@ void walk_blocks_only(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(walk_blocks_only)->Apply(swatch_counts)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(walk_blocks_only_lower_bound)->Apply(swatch_counts)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

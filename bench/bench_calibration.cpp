@@ -1,8 +1,10 @@
 // Calibration actions. A 16-bit CMYK image through the grid of a calibration file
-// (Calib_4d_pixel_action), and a 6-channel image through the chain of an n-colour calibration (the
-// n-colour ink limit, the grid on channels 0..3, then the per-channel gradation tables), beside Little
-// CMS running a device link built from the same 16⁴ grid without optimisation. 65536 pixels, every
-// pixel different, one call per pixel as the conversion chains are driven.
+// (Calib_4d_pixel_action), pixel by pixel and through its row entry, and a 6-channel image through
+// the chain of an n-colour calibration (the n-colour ink limit, the grid on channels 0..3, then the
+// per-channel gradation tables). Beside them, Little CMS running a device link built from the same
+// 16⁴ grid (bench/bench_device_link.h): one call per pixel and one over the whole buffer,
+// unoptimised (the same grid, the same job), and over the whole buffer with default flags
+// (resampled by Little CMS: faster, but not the same output). 65536 pixels, every pixel different.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,14 +14,13 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/calib/calib_action.h"
 #include "color/calib/calib_file.h"
 
-// Little CMS defines TRUE and FALSE as macros: it comes after the headers that name the Windows
-// stand-ins' constants of those names.
-#include <lcms2.h>
-
-#include "color/calib/tests/lut_block_link.h"
+// The device link brings Little CMS, which defines TRUE and FALSE as macros: it comes after the
+// headers that name the Windows stand-ins' constants of those names.
+#include "bench/bench_device_link.h"
 
 namespace {
 
@@ -69,20 +70,27 @@ std::unique_ptr<CCalibrationFile> calibration(std::int32_t channels)
     return cal;
 }
 
-void run_action(benchmark::State& state, Pixel_action& action, std::size_t channels)
+// The image through the action, one call per pixel or, with `row`, one call of its row entry.
+void run_action(benchmark::State& state, Pixel_action& action, std::size_t channels, bool row = false)
 {
     const std::vector<std::uint16_t> in = image(channels);
     std::vector<std::uint16_t> out(in.size());
+    const auto stride = static_cast<std::ptrdiff_t>(channels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
-        for (std::size_t p = 0; p < pixels; ++p) {
-            action.convert16(&in[channels * p], &out[channels * p]);
+        if (row) {
+            action.convert_row16(in.data(), stride, out.data(), stride, static_cast<std::int32_t>(pixels));
+        } else {
+            for (std::size_t p = 0; p < pixels; ++p) {
+                action.convert16(&in[channels * p], &out[channels * p]);
+            }
         }
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
 
-void BM_calib_4d_cmyk(benchmark::State& state)
+void calib_4d_cmyk(benchmark::State& state, bool row)
 {
     const auto cal = calibration(4);
     Calib_4d_pixel_action action(4);
@@ -90,9 +98,18 @@ void BM_calib_4d_cmyk(benchmark::State& state)
         state.SkipWithError("the interpolation cannot be built");
         return;
     }
-    run_action(state, action, 4);
+    run_action(state, action, 4, row);
+}
+void BM_calib_4d_cmyk(benchmark::State& state)
+{
+    calib_4d_cmyk(state, false);
+}
+void BM_calib_4d_cmyk_row(benchmark::State& state)
+{
+    calib_4d_cmyk(state, true);
 }
 BENCHMARK(BM_calib_4d_cmyk);
+BENCHMARK(BM_calib_4d_cmyk_row);
 
 void BM_nclr_chain_6_channels(benchmark::State& state)
 {
@@ -107,23 +124,20 @@ void BM_nclr_chain_6_channels(benchmark::State& state)
 }
 BENCHMARK(BM_nclr_chain_6_channels);
 
-void BM_little_cms_device_link(benchmark::State& state)
+void BM_little_cms_pixel_calls_unoptimised(benchmark::State& state)
 {
-    const lut_test::Transform_owner link = lut_test::device_link_transform(shared_block());
-    if (!link) {
-        state.SkipWithError("Little CMS refused the device link");
-        return;
-    }
-    const std::vector<std::uint16_t> in = image(4);
-    std::vector<std::uint16_t> out(in.size());
-    for (auto _ : state) {
-        for (std::size_t p = 0; p < pixels; ++p) {
-            cmsDoTransform(link.get(), &in[4 * p], &out[4 * p], 1);
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+    bench_device_link::run(state, shared_block(), image(4), cmsFLAGS_NOOPTIMIZE, true);
 }
-BENCHMARK(BM_little_cms_device_link);
+void BM_little_cms_whole_buffer_unoptimised(benchmark::State& state)
+{
+    bench_device_link::run(state, shared_block(), image(4), cmsFLAGS_NOOPTIMIZE, false);
+}
+void BM_little_cms_whole_buffer_default_flags_resampled(benchmark::State& state)
+{
+    bench_device_link::run(state, shared_block(), image(4), bench_device_link::default_flags, false);
+}
+BENCHMARK(BM_little_cms_pixel_calls_unoptimised);
+BENCHMARK(BM_little_cms_whole_buffer_unoptimised);
+BENCHMARK(BM_little_cms_whole_buffer_default_flags_resampled);
 
 }  // namespace

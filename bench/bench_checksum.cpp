@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "rtl/text/checksum.h"
 
 #ifdef LUMORA_HAVE_ZLIB
@@ -35,6 +36,7 @@ void set_bytes(benchmark::State& state, std::size_t size)
 void BM_util_adler32(benchmark::State& state)
 {
     const auto bytes = sample(static_cast<std::size_t>(state.range(0)));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(util_adler32_checksum(util_adler32_start, bytes.data(), bytes.size()));
     }
@@ -44,6 +46,7 @@ void BM_util_adler32(benchmark::State& state)
 void BM_adler32_by_definition(benchmark::State& state)
 {
     const auto bytes = sample(static_cast<std::size_t>(state.range(0)));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::uint32_t s1 = 1;
         std::uint32_t s2 = 0;
@@ -60,6 +63,7 @@ void BM_adler32_by_definition(benchmark::State& state)
 void BM_zlib_adler32(benchmark::State& state)
 {
     const auto bytes = sample(static_cast<std::size_t>(state.range(0)));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(adler32(1L, bytes.data(), static_cast<uInt>(bytes.size())));
     }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/spotlib/color_catalogue.h"
 #include "color/spotlib/color_catalogue_internal.h"
 #include "rtl/system/data_folders.h"
@@ -123,6 +124,7 @@ void catalogue_lookup(benchmark::State& state, Query q)
     load_catalogue(n);
     const std::string name = query_name(q, n);
     Color_value out;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(book_lookup(name, &out, q == exact_miss, q == cached));
     }
@@ -139,6 +141,7 @@ void plain_lookup(benchmark::State& state, Query q)
     }
     const std::string name = query_name(q, n);
     Cval_four out{};
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         const auto found = map.find(fold(name));
         if (found != map.end()) {
@@ -204,6 +207,7 @@ void BM_catalogue_first_load(benchmark::State& state)
 {
     write_tables(load_files, load_rows);
     Color_value out;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         spotlib_detail::catalogue_reset_for_tests();
         benchmark::DoNotOptimize(book_lookup("load", &out, true, false));
@@ -211,8 +215,8 @@ void BM_catalogue_first_load(benchmark::State& state)
     spotlib_detail::catalogue_reset_for_tests();
 }
 
-// The baseline: the same files, each read line by line through the text stream and nothing more.
-void BM_text_stream_lines(benchmark::State& state)
+// Lower bound: the same files, each read line by line through the text stream and nothing more.
+void BM_text_stream_lines_lower_bound(benchmark::State& state)
 {
     write_tables(load_files, load_rows);
     std::vector<String_desc> paths;
@@ -224,6 +228,7 @@ void BM_text_stream_lines(benchmark::State& state)
         paths.push_back(d);
     }
     std::vector<char> buffer(4096);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::size_t lines = 0;
         for (const String_desc& path : paths) {
@@ -243,6 +248,6 @@ void BM_text_stream_lines(benchmark::State& state)
 }
 
 BENCHMARK(BM_catalogue_first_load)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_text_stream_lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_text_stream_lines_lower_bound)->Unit(benchmark::kMillisecond);
 
 }  // namespace

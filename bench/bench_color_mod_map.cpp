@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_memory.h"
 #include "color/spotconv/color_mod_map.h"
 #include "color/spotconv/color_mod_rules.h"
 
@@ -58,6 +59,7 @@ void BM_map_color(benchmark::State& state)
     Color_mod_rules rules;
     fill_rules(&rules, state.range(0));
     const Color_value input = input_colour();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Color_value output;
         Cmod_map_report report;
@@ -71,6 +73,7 @@ BENCHMARK(BM_map_color)->Arg(1)->Arg(10)->Arg(100);
 void BM_copy_baseline(benchmark::State& state)
 {
     const Color_value input = input_colour();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Color_value output;
         cval_copy(&output, &input);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/colorant_list.h"
 #include "color/pipeline/separation_mapper.h"
 #include "color/spotconv/color_mod_spot_table.h"
@@ -84,6 +85,7 @@ void BM_convert_rect_in_place(benchmark::State& state)
     }
     const std::int32_t out_channels = rules->separation_holder->count;
     std::vector<std::uint8_t> buffer(pixels * static_cast<std::size_t>(std::max(in_channels, out_channels)));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(buffer.data(), image().data(), image().size());
@@ -112,6 +114,7 @@ void BM_holder_action_alone(benchmark::State& state)
     const std::vector<std::uint8_t>& in = image();
     // Room for a whole pixel_max_channels pixel after the last one, which the action may write.
     std::vector<std::uint8_t> out(pixels * out_channels + pixel_max_channels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             action.convert8(&in[p * in_channels], &out[p * out_channels]);

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/values/color_name_pool.h"
 #include "color/values/color_value_format.h"
 #include "color/values/color_value_parse.h"
@@ -42,6 +43,7 @@ const std::vector<std::string>& names()
 void BM_pool_intern_new(benchmark::State& state)
 {
     static int generation = 0;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<std::string> fresh = make_names("Fresh " + std::to_string(generation++) + " ");
@@ -55,6 +57,7 @@ void BM_pool_intern_new(benchmark::State& state)
 
 void BM_unordered_set_insert_new(benchmark::State& state)
 {
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::unordered_set<std::string> set;
         for (const std::string& n : names()) {
@@ -69,6 +72,7 @@ void BM_pool_intern(benchmark::State& state)
     for (const std::string& n : names()) {
         benchmark::DoNotOptimize(cval_pool_intern(n));
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const std::string& n : names()) {
             benchmark::DoNotOptimize(cval_pool_intern(n));
@@ -80,6 +84,7 @@ void BM_pool_intern(benchmark::State& state)
 void BM_unordered_set_insert(benchmark::State& state)
 {
     std::unordered_set<std::string> set(names().begin(), names().end());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const std::string& n : names()) {
             benchmark::DoNotOptimize(&*set.insert(n).first);
@@ -110,6 +115,7 @@ void BM_parse_and_format(benchmark::State& state)
     for (std::size_t i = 0; i < views.size(); ++i) {
         dsc_view_buf_n(&views[i], texts()[i].data(), texts()[i].size());
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const String_desc& text : views) {
             Color_value v;
@@ -124,6 +130,7 @@ void BM_parse_and_format(benchmark::State& state)
 
 void BM_strtof_numbers(benchmark::State& state)
 {
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const std::string& text : texts()) {
             float sum = 0.0F;

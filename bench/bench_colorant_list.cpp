@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/colorant_list.h"
 #include "color/values/static_colors.h"
 
@@ -52,6 +53,7 @@ constexpr std::array<std::string_view, 3> wanted{"Spektacolor_Black", "PANTONE 1
 void BM_find_name(benchmark::State& state)
 {
     const Colorant_list& list = fixture().list;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const std::string_view name : wanted) {
             benchmark::DoNotOptimize(list.find_name(name));
@@ -66,6 +68,7 @@ void BM_index_of(benchmark::State& state)
     Color_value spot;
     cval_set_named_cmyk(&spot, "PANTONE 130 C", 50.0F, {10, 20, 30, 0});
     const std::array<const Color_value*, 2> colours{&cval_static_colors().black, &spot};
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const Color_value* colour : colours) {
             benchmark::DoNotOptimize(list.index_of(colour));
@@ -79,6 +82,7 @@ void BM_linear_search_std_string(benchmark::State& state)
 {
     const std::vector<std::string>& names = fixture().names;
     const std::array<std::string_view, 3> plain{"Black", "PANTONE 130 C", "PANTONE 999 C"};
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const std::string_view name : plain) {
             const auto found = std::find(names.begin(), names.end(), name);

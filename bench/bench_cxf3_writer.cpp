@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bench/bench_memory.h"
 #include "color/cxf/cxf3_writer.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/fao_format.h"
@@ -77,6 +78,7 @@ void BM_WriteSharedDocument(benchmark::State& state)
     const Cxf_job& job = shared_job();
     String_desc text(dsc_type_w);
     const Cxf_write_request request = text_request(&text);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         if (cxf_write(job, request) != 1) {
             state.SkipWithError("write failed");
@@ -98,6 +100,7 @@ void BM_SaveBuiltTree(benchmark::State& state)
         state.SkipWithError("no document to save");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         if (tree.root.to_text(&text, false, false) != 1) {
             state.SkipWithError("to_text failed");
@@ -109,5 +112,3 @@ void BM_SaveBuiltTree(benchmark::State& state)
 BENCHMARK(BM_SaveBuiltTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

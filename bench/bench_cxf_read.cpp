@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "color/cxf/cxf_reading.h"
 #include "rtl/system/xml/xml_dispatcher.h"
@@ -49,10 +50,11 @@ private:
     std::int64_t size_ = 0;
 };
 
-// The file read whole and passed to Expat with counting handlers.
-void expat_file(benchmark::State& state)
+// Lower bound: the file read whole and passed to Expat with counting handlers, nothing built.
+void expat_file_lower_bound(benchmark::State& state)
 {
     const Bench_file file(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::ifstream in(file.path(), std::ios::binary);
         std::vector<char> bytes(static_cast<std::size_t>(file.size()));
@@ -73,6 +75,7 @@ void cxf_read_file(benchmark::State& state)
     const std::u16string wide(file.path().u16string());
     String_desc path(dsc_type_w);
     dsc_view_buf_w(&path, wide.data(), wide.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Cxf_document document;
         if (cxf_document_read_file(document, &path) != 1 || document.objects.count() != state.range(0)) {
@@ -91,6 +94,7 @@ void small_documents_read(benchmark::State& state, bool keep_dispatcher)
     const std::string xml = bench_xml::cxf3_document_of(3);
     String_desc bytes(dsc_type_n);
     dsc_view_buf_n(&bytes, xml.data(), xml.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::unique_ptr<Xml_dispatcher> slot;
         Cxf_read_options options;
@@ -118,7 +122,7 @@ void small_documents_kept_dispatcher(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(expat_file)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(expat_file_lower_bound)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(cxf_read_file)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(small_documents_fresh_dispatcher)->Unit(benchmark::kMillisecond);
 BENCHMARK(small_documents_kept_dispatcher)->Unit(benchmark::kMillisecond);

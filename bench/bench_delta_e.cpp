@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/colorimetry/delta_e.h"
 
 namespace {
@@ -41,6 +42,7 @@ cmsCIELab to_lcms(const Float3& lab)
 void BM_cie_delta_e2000(benchmark::State& state)
 {
     const Pairs pairs = make_pairs(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         float sum = 0.0F;
         for (std::size_t i = 0; i < pairs.first.size(); ++i) {
@@ -60,6 +62,7 @@ void BM_lcms_cie2000_delta_e(benchmark::State& state)
         first.push_back(to_lcms(pairs.first[i]));
         second.push_back(to_lcms(pairs.second[i]));
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         double sum = 0.0;
         for (std::size_t i = 0; i < first.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/builtin_color_models.h"
 #include "color/convdata/dat_record.h"
 #include "color/convdata/device_model.h"
@@ -71,6 +72,7 @@ void run_model(benchmark::State& state, const Device_model& model)
 {
     const auto& in = cmyk_colours();
     std::vector<std::array<float, 3>> out(colours);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < colours; ++i) {
             model.cmyk_to_rgb(in[i], out[i]);
@@ -106,6 +108,7 @@ void BM_builtin_rgb_to_cmyk16(benchmark::State& state)
 {
     const auto& in = rgb_colours();
     std::vector<std::array<std::uint16_t, 4>> out(colours);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < colours; ++i) {
             static_cast<void>(cc_builtin_rgb_to_cmyk16(in[i], out[i]));
@@ -152,6 +155,7 @@ void BM_little_cms_cmyk_to_srgb(benchmark::State& state)
         in[i] = {ymck[i][2], ymck[i][1], ymck[i][0], ymck[i][3]};
     }
     std::vector<std::array<float, 3>> out(colours);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < colours; ++i) {
             cmsDoTransform(transform.get(), in[i].data(), out[i].data(), 1);
@@ -171,6 +175,7 @@ void BM_little_cms_srgb_to_cmyk16(benchmark::State& state)
     }
     const auto& in = rgb_colours();
     std::vector<std::array<std::uint16_t, 4>> out(colours);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < colours; ++i) {
             cmsDoTransform(transform.get(), in[i].data(), out[i].data(), 1);

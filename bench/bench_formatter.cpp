@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "rtl/text/fao_engine.h"
 #include "rtl/text/fao_format.h"
 
@@ -42,6 +43,7 @@ template <class Format>
 void run(benchmark::State& state, Format format)
 {
     const std::vector<Sample> values = samples();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const Sample& v : values) {
             format(v);

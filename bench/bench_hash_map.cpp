@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "rtl/text/hash_map.h"
 #include "rtl/text/string_desc.h"
 
@@ -30,6 +31,7 @@ void fill_and_query(benchmark::State& state, bool sized)
     for (std::size_t i = 0; i < keys.size(); ++i) {
         dsc_view_buf_n(&views[i], keys[i].data(), keys[i].size());
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Hash_map<std::int32_t> map(10);
         if (sized) {
@@ -61,6 +63,7 @@ void BM_hash_map_sized(benchmark::State& state)
 void BM_unordered_map(benchmark::State& state)
 {
     const std::vector<std::string> keys = make_keys(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::unordered_map<std::string, int> map;
         for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -9,6 +9,7 @@
 // Argument 0 is the buffer length in pixels.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_memory.h"
 #include "win/types.h"  // before Little CMS, whose TRUE and FALSE macros would shadow the stand-ins'
 
 #include <lcms2.h>
@@ -99,6 +100,7 @@ void run_action(benchmark::State& state, Drive drive)
     const std::vector<T> in = random_row<T>(state.range(0), 3);
     std::vector<T> out(static_cast<std::size_t>(state.range(0)) * 4);
     const auto count = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         switch (drive) {
         case Drive::pixels:
@@ -161,6 +163,7 @@ void run_requests(benchmark::State& state, std::int32_t first_intent, std::int32
     Cc_context context;
     const std::int32_t intents[2] = {first_intent, second_intent};
     std::size_t turn = 0;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Pixel_action* action =
             context.icc_action(cc_source_rgb, cc_model_cmyk, 1, &profiles().rgb, &profiles().cmyk, intents[turn], 0);

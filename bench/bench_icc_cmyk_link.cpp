@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/calib/cmyk_lut_block.h"
 #include "color/profiles/icc_cmyk_link.h"
 #include "color/profiles/tests/lut_fixtures.h"
@@ -34,6 +35,7 @@ const lut_test::Bytes& link_bytes()
 void BM_link_into_lut_block(benchmark::State& state)
 {
     const lut_test::Bytes& bytes = link_bytes();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Cmyk_lut_block block;
         const int read = icc_read_cmyk_link(Profile_block::from_memory(bytes, nullptr), &block, true, nullptr, nullptr,
@@ -46,6 +48,7 @@ void BM_link_into_lut_block(benchmark::State& state)
 void BM_lcms_open_and_read_a2b0(benchmark::State& state)
 {
     const lut_test::Bytes& bytes = link_bytes();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         benchmark::DoNotOptimize(cmsReadTag(profile, cmsSigAToB0Tag));

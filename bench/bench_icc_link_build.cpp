@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/kelm_dat_converter.h"
 #include "color/profiles/icc_profile_build.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
@@ -39,6 +40,7 @@ void BM_icc_build_rgb_cmyk_link(benchmark::State& state)
         state.SkipWithError("the conversion data file does not load");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Profile_block_ptr block;
         if (icc_build_rgb_cmyk_link(&block, &converter, &converter, grid_points, {}, nullptr) != 1) {
@@ -59,6 +61,7 @@ void BM_lcms_transform2devicelink(benchmark::State& state)
         state.SkipWithError("no CMYK profile to link to");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsHTRANSFORM transform = cmsCreateTransform(rgb, TYPE_RGB_16, cmyk, TYPE_CMYK_16, INTENT_PERCEPTUAL,
                                                      cmsFLAGS_GRIDPOINTS(grid_points) | cmsFLAGS_NOCACHE);

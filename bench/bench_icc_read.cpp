@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_block.h"
 
@@ -43,6 +44,7 @@ std::uint32_t read_block(const Profile_block& block)
 void BM_block_open_and_read(benchmark::State& state)
 {
     const std::vector<std::uint8_t> bytes = bytes_for(state);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         const Profile_block_ptr block = Profile_block::from_memory(bytes, nullptr);
         benchmark::DoNotOptimize(read_block(*block));
@@ -53,6 +55,7 @@ void BM_block_read_in_place(benchmark::State& state)
 {
     const std::vector<std::uint8_t> bytes = bytes_for(state);
     const Profile_block_ptr block = Profile_block::from_memory(bytes, nullptr);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(read_block(*block));
     }
@@ -61,6 +64,7 @@ void BM_block_read_in_place(benchmark::State& state)
 void BM_lcms_open_and_read(benchmark::State& state)
 {
     const std::vector<std::uint8_t> bytes = bytes_for(state);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         wchar_t description[256];

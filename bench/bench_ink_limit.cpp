@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/calib/ink_limit.h"
 #include "color/calib/nclr_ink_limit.h"
 #include "color/calib/nclr_ink_limit_action.h"
@@ -53,6 +54,7 @@ void BM_ink_limit_apply(benchmark::State& state)
     limit.SetLimits(total_percent, 300.0F, 200.0F, 100.0F, -1.0F);
     const std::vector<float>& in = grid();
     std::vector<float> out(in.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < in.size(); p += 4) {
             limit.Apply(&in[p], &out[p]);
@@ -78,6 +80,7 @@ void BM_lcms_ink_limiting_link(benchmark::State& state)
     }
     const std::vector<float>& in = grid();
     std::vector<float> out(in.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(grid_nodes()));
         benchmark::DoNotOptimize(out.data());
@@ -126,6 +129,7 @@ void BM_nclr_action(benchmark::State& state)
         v = static_cast<std::uint16_t>(word(random));
     }
     std::vector<std::uint16_t> out(in.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < image_pixels; ++p) {
             action->convert16(&in[p * width], &out[p * width]);

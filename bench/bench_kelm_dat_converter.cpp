@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/kelm_dat_converter.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 
@@ -86,6 +87,7 @@ void BM_kelm_dat_converter(benchmark::State& state)
     }
     const std::vector<std::uint16_t>& in = image();
     std::vector<std::uint16_t> out(4 * pixels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             dat.converter.convert16(&in[3 * p], &out[4 * p]);
@@ -183,6 +185,7 @@ void run_little_cms(benchmark::State& state, cmsUInt32Number flags)
         }
     }
     state.counters["largest_difference"] = largest;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             cmsDoTransform(link.get(), &in[3 * p], &out[4 * p], 1);

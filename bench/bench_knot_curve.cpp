@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/calib/grad_sampling.h"
 #include "color/calib/knot_spline.h"
 
@@ -27,6 +28,7 @@ void BM_knot_spline_evaluate(benchmark::State& state)
         return;
     }
     std::vector<float> table(entries);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < entries; ++i) {
             table[i] = spline.evaluate(static_cast<float>(i) / 65535.0F);
@@ -46,6 +48,7 @@ void BM_grad_sample_points_16bit(benchmark::State& state)
     std::copy(knot_x.begin(), knot_x.end(), list.x.get());
     std::copy(knot_y.begin(), knot_y.end(), list.y.get());
     std::vector<std::uint16_t> table(entries);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(grad_sample_points_16bit(list, table.data(), 65535.0F, 0));
         benchmark::DoNotOptimize(table.data());
@@ -64,6 +67,7 @@ void BM_lcms_tabulated_tone_curve(benchmark::State& state)
         return;
     }
     std::vector<std::uint16_t> table(entries);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < entries; ++i) {
             table[i] = cmsEvalToneCurve16(curve, static_cast<cmsUInt16Number>(i));

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/colorimetry/dense_matrix.h"
 
 namespace {
@@ -32,6 +33,7 @@ void BM_mat_invert_3x3(benchmark::State& state)
 {
     const std::vector<Matrix> matrices = make_matrices();
     Matrix out{};
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const Matrix& m : matrices) {
             benchmark::DoNotOptimize(mat_invert(m.data(), 3, out.data()));
@@ -63,6 +65,7 @@ void BM_cofactor_inverse_3x3(benchmark::State& state)
 {
     const std::vector<Matrix> matrices = make_matrices();
     Matrix out{};
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const Matrix& m : matrices) {
             benchmark::DoNotOptimize(cofactor_inverse(m, out));

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_memory.h"
 #include "color/measurement/meas_file.h"
 #include "rtl/text/text_encoding.h"
 
@@ -61,6 +62,7 @@ void BM_meas_file_read_text(benchmark::State& state)
 {
     String_desc path(dsc_type_w);
     dsc_decode_ansi_cstr_w(&path, cgats_file().c_str());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Meas_file file;
         dsc_assign_w(&file.value_file_name, &path);
@@ -77,6 +79,7 @@ BENCHMARK(BM_meas_file_read_text)->Unit(benchmark::kMillisecond);
 void BM_little_cms_it8_load(benchmark::State& state)
 {
     const std::string& path = cgats_file();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
         if (it8 == nullptr) {

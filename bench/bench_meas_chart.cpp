@@ -1,8 +1,8 @@
 // Filling a chart with 5,000, 10,000 and 20,000 patches, so that the growth with the count shows:
 // Meas_chart::append_patch on an empty chart (growing as it goes and numbering each patch after the
 // largest id), the same on a chart reserved beforehand, Meas_file::add_patch (which grows by a tenth
-// and numbers patches by index), and, as the baseline, a std::vector of plain records that names each
-// patch as the chart does.
+// and numbers patches by index; warm, and as the first fill of a fresh process, ..._first_touch), and,
+// as the baseline, a std::vector of plain records that names each patch as the chart does.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_file.h"
 
@@ -25,6 +26,7 @@ std::array<float, 4> values_of(std::int32_t i)
 void BM_append_patch_growing(benchmark::State& state)
 {
     const auto patches = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Meas_chart chart;
         chart.row_length = row_length;
@@ -40,6 +42,7 @@ BENCHMARK(BM_append_patch_growing)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benc
 void BM_append_patch_reserved(benchmark::State& state)
 {
     const auto patches = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Meas_chart chart;
         chart.row_length = row_length;
@@ -53,9 +56,10 @@ void BM_append_patch_reserved(benchmark::State& state)
 }
 BENCHMARK(BM_append_patch_reserved)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void BM_meas_file_add_patch(benchmark::State& state)
+void meas_file_add_patch(benchmark::State& state)
 {
     const auto patches = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Meas_file file;
         for (std::int32_t i = 0; i < patches; ++i) {
@@ -66,7 +70,24 @@ void BM_meas_file_add_patch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * patches);
 }
+void BM_meas_file_add_patch(benchmark::State& state)
+{
+    meas_file_add_patch(state);
+}
+// One fill after the memory the process holds went back to the kernel: what a reader filling its
+// first measurement file in a fresh process pays.
+void BM_meas_file_add_patch_first_touch(benchmark::State& state)
+{
+    bench_memory::give_back_held_memory();
+    meas_file_add_patch(state);
+}
 BENCHMARK(BM_meas_file_add_patch)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_meas_file_add_patch_first_touch)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: the standard vector's doubling growth of plain records with the same label text.
 struct Plain_patch {
@@ -80,6 +101,7 @@ struct Plain_patch {
 void BM_plain_vector(benchmark::State& state)
 {
     const auto patches = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::vector<Plain_patch> chart;
         for (std::int32_t i = 0; i < patches; ++i) {

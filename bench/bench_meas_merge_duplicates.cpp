@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/measurement/meas_file.h"
 
 namespace {
@@ -48,6 +49,7 @@ void fill(Meas_file& file, const std::vector<std::array<float, 4>>& cmyk)
 void BM_merge_duplicates(benchmark::State& state)
 {
     const auto cmyk = points(static_cast<std::int32_t>(state.range(0)));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         state.PauseTiming();
         Meas_file file;
@@ -68,6 +70,7 @@ struct Group {
 void BM_plain_grouping(benchmark::State& state)
 {
     const auto cmyk = points(static_cast<std::int32_t>(state.range(0)));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::map<std::array<float, 4>, Group> groups;
         for (std::size_t i = 0; i < cmyk.size(); ++i) {

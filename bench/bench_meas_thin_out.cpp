@@ -1,7 +1,10 @@
 // Thinning out a measured set of 1,000, 2,000 and 4,000 CMYK patches, every eighth of which is followed
-// by a near twin, so that the growth with the count shows (the removals grow with it). The baseline is
-// one plain nearest-pair scan over the same points with std containers: the work of finding the first
-// pair to remove.
+// by a near twin, so that the growth with the count shows. thin_out is quadratic by design: it makes
+// about m/8 removals (one per twin), and each finds the closest pair left; its bookkeeping (each
+// patch's nearest later patch, rescanned only where a removal took it) keeps that at m² in all
+// rather than m² per removal. The lower bound beside it is one plain nearest-pair scan over the same
+// points with std containers: the work of finding the first pair only, a single scan where thin_out
+// makes m/8 removals, so it is no same-job baseline and no ratio to it means more than that.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/measurement/meas_file.h"
 
 namespace {
@@ -43,6 +47,7 @@ void BM_thin_out(benchmark::State& state)
 {
     const auto m = static_cast<std::int32_t>(state.range(0));
     const auto cmyk = points(m);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         state.PauseTiming();
         Meas_file file;
@@ -57,11 +62,12 @@ void BM_thin_out(benchmark::State& state)
 }
 BENCHMARK(BM_thin_out)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// Baseline: the closest pair by squared distance, first of equal ones, in one pass over all pairs.
-void BM_plain_nearest_pair(benchmark::State& state)
+// Lower bound: the closest pair by squared distance, first of equal ones, in one pass over all pairs.
+void BM_one_nearest_pair_scan_lower_bound(benchmark::State& state)
 {
     const auto m = static_cast<std::int32_t>(state.range(0));
     const auto cmyk = points(m);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         float best = std::numeric_limits<float>::max();
         std::int32_t best_i = -1;
@@ -84,6 +90,6 @@ void BM_plain_nearest_pair(benchmark::State& state)
         benchmark::DoNotOptimize(best_j);
     }
 }
-BENCHMARK(BM_plain_nearest_pair)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_one_nearest_pair_scan_lower_bound)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "rtl/text/number_text.h"
 
 namespace {
@@ -44,6 +45,7 @@ template <typename Value, typename Convert>
 void run(benchmark::State& state, const std::vector<Value>& values, Convert convert)
 {
     std::array<char, 128> buffer{};
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (Value value : values) {
             char* end = convert(value, buffer.data());
@@ -128,6 +130,7 @@ void BM_parse_real_num(benchmark::State& state)
     for (std::size_t i = 0; i < texts.size(); ++i) {
         dsc_view_buf_n(&descs[i], texts[i].data(), texts[i].size());
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const String_desc& desc : descs) {
             std::size_t used = 0;
@@ -140,6 +143,7 @@ void BM_parse_real_num(benchmark::State& state)
 void BM_parse_real_strtod(benchmark::State& state)
 {
     const std::vector<std::string> texts = real_texts();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const std::string& text : texts) {
             char* end = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/default_conversions.h"
 #include "color/convdata/ncolor_preview.h"
 #include "color/convdata/preview_table.h"
@@ -64,6 +65,7 @@ void BM_preview_table_cmyk8_to_rgb8(benchmark::State& state)
     action.set_converter(table.get());
     const auto& in = cmyk_image();
     std::vector<std::uint8_t> out(3 * pixels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < pixels; ++i) {
             action.convert8(&in[4 * i], &out[3 * i]);
@@ -79,6 +81,7 @@ void BM_device_model_cmyk8_to_rgb8(benchmark::State& state)
     const Device_model& model = cc_default_preview_model();
     const auto& in = cmyk_image();
     std::vector<std::uint8_t> out(3 * pixels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < pixels; ++i) {
             const std::uint8_t* p = &in[4 * i];
@@ -118,6 +121,7 @@ void BM_little_cms_cmyk8_to_srgb8(benchmark::State& state)
     }
     const auto& in = cmyk_image();
     std::vector<std::uint8_t> out(3 * pixels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsDoTransform(transform.get(), in.data(), out.data(), static_cast<cmsUInt32Number>(pixels));
         benchmark::DoNotOptimize(out.data());
@@ -156,6 +160,7 @@ void BM_ncolor_preview_evaluate(benchmark::State& state)
         v = static_cast<std::uint8_t>(byte(random));
     }
     std::uint32_t sum = 0;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < 1024; ++p) {
             sum += preview.evaluate(std::span<const std::uint8_t>(&values[p * n], n));

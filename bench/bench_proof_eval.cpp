@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/icc/cmm_dispatch.h"
 #include "color/icc/lcms_backend.h"
 #include "color/icc/lcms_backend_internal.h"
@@ -302,6 +303,7 @@ void BM_walk_library(benchmark::State& state)
     t.from_lab = icc_get_transform(nullptr, &monitor, 3, nullptr, 3, 1, 2, nullptr, nullptr);
     t.back = icc_get_transform(&monitor, nullptr, 3, nullptr, 3, 1, 2, nullptr, nullptr);
     const int channels = print.block()->channel_count();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         float largest = 0.0F;
         benchmark::DoNotOptimize(
@@ -319,6 +321,7 @@ void BM_walk_lcms(benchmark::State& state)
     const Lcms_profile monitor(inputs().display);
     Lcms_transforms t;
     make_lcms(print, monitor, &t);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lcms_walk(t, r.grid));
     }
@@ -329,6 +332,7 @@ BENCHMARK(BM_walk_lcms)->Unit(benchmark::kMillisecond);
 void BM_total_library(benchmark::State& state)
 {
     agreed();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(our_checksums());
         benchmark::DoNotOptimize(our_measurement());
@@ -340,6 +344,7 @@ BENCHMARK(BM_total_library)->Unit(benchmark::kMillisecond);
 void BM_total_lcms(benchmark::State& state)
 {
     const Result& r = agreed();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lcms_checksums());
         benchmark::DoNotOptimize(lcms_measurement(r.grid));

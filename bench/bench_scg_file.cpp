@@ -1,9 +1,11 @@
 // The line-oriented library files at three sizes each, so that their growth shows: reading .scg
 // libraries of many short ramps (ten tints an ink) and of one long ramp, writing one, reading .lab
 // rows and .lcp colour lists (a Lab colour and a CMYK colour of the same book name each, the CMYK one
-// found through the library's lookup). Beside them, the floor any line reader stands on: the same
-// files' records through the text stream alone. Files are written once per process into its own
-// scratch folder.
+// found through the library's lookup), warm and as the first load of a fresh process
+// (..._first_touch). Beside them, the floor any line reader stands on: each file's records through
+// the text stream alone, nothing done with them, a lower bound rather than the same job (the
+// short-ramp and the long-ramp .scg files each get their own). Files are written once per process
+// into its own scratch folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "bench/bench_library_support.h"
+#include "bench/bench_memory.h"
 #include "color/spotlib/spot_library.h"
 #include "rtl/system/file_stream.h"
 
@@ -101,6 +104,7 @@ template <bool (CSpotcolorGradFileBase::*Read)(const String_desc*)>
 void read_file(benchmark::State& state, Kind kind)
 {
     const String_desc& path = file_of(kind, state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (!(library.*Read)(&path)) {
@@ -115,6 +119,14 @@ void read_file(benchmark::State& state, Kind kind)
 
 void read_scg_short_ramps(benchmark::State& state)
 {
+    read_file<&CSpotcolorGradFileBase::ReadScg>(state, Kind::scg_short_ramps);
+}
+// One load after the memory the process holds went back to the kernel (the file already written):
+// what the first library read in a fresh process pays.
+void read_scg_short_ramps_first_touch(benchmark::State& state)
+{
+    static_cast<void>(file_of(Kind::scg_short_ramps, state.range(0)));
+    bench_memory::give_back_held_memory();
     read_file<&CSpotcolorGradFileBase::ReadScg>(state, Kind::scg_short_ramps);
 }
 void read_scg_long_ramp(benchmark::State& state)
@@ -138,6 +150,7 @@ void write_scg_short_ramps(benchmark::State& state)
         return;
     }
     const String_desc out = wide_path(scratch_file("written.scg"));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(library.WriteScg(&out));
     }
@@ -149,6 +162,7 @@ void read_lines_only(benchmark::State& state, Kind kind)
 {
     const String_desc& path = file_of(kind, state.range(0));
     char buffer[1024];
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         File_stream* stream = nullptr;
         if (!cond_ok(file_stream_open_read(&stream, &path, 0))) {
@@ -167,11 +181,15 @@ void read_lines_only(benchmark::State& state, Kind kind)
     state.SetComplexityN(state.range(0));
 }
 
-void lines_of_scg(benchmark::State& state)
+void lines_of_scg_short_ramps_lower_bound(benchmark::State& state)
 {
     read_lines_only(state, Kind::scg_short_ramps);
 }
-void lines_of_lcp(benchmark::State& state)
+void lines_of_scg_long_ramp_lower_bound(benchmark::State& state)
+{
+    read_lines_only(state, Kind::scg_long_ramp);
+}
+void lines_of_lcp_lower_bound(benchmark::State& state)
 {
     read_lines_only(state, Kind::lcp);
 }
@@ -190,9 +208,11 @@ void colour_counts(benchmark::internal::Benchmark* bench)
 }  // namespace
 
 BENCHMARK(read_scg_short_ramps)->Apply(row_counts)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(read_scg_short_ramps_first_touch)->Apply(row_counts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_scg_long_ramp)->Apply(row_counts)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(lines_of_scg)->Apply(row_counts)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(lines_of_scg_short_ramps_lower_bound)->Apply(row_counts)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(lines_of_scg_long_ramp_lower_bound)->Apply(row_counts)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(write_scg_short_ramps)->Arg(25'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_lab)->Apply(row_counts)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(read_lcp)->Apply(colour_counts)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(lines_of_lcp)->Apply(colour_counts)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(lines_of_lcp_lower_bound)->Apply(colour_counts)->Complexity()->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "bench/bench_library_support.h"
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "color/spotlib/spot_library.h"
 #include "tests/support/desc_literals.h"
@@ -61,9 +62,10 @@ std::int64_t file_bytes()
     return static_cast<std::int64_t>(std::filesystem::file_size(library_file()));
 }
 
-void expat_only(benchmark::State& state)
+void expat_only_lower_bound(benchmark::State& state)
 {
     const std::string& path = library_file();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -79,6 +81,7 @@ void expat_only(benchmark::State& state)
 void scgx_load(benchmark::State& state)
 {
     const String_desc path = owned_path(library_file());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (!library.ReadScgx(&path) || !library.HasOverprintTable()) {
@@ -98,6 +101,7 @@ void scgx_save(benchmark::State& state)
         return;
     }
     const String_desc copy = owned_path(library_file() + ".copy");
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         if (!library.WriteScgx(&copy)) {
             state.SkipWithError("save failed");
@@ -125,6 +129,7 @@ const String_desc& ramps_file(std::int64_t tints, std::int64_t tints_per_ink)
 void load_ramps(benchmark::State& state, std::int64_t tints_per_ink)
 {
     const String_desc& path = ramps_file(state.range(0), tints_per_ink);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (!library.ReadScgx(&path)) {
@@ -155,6 +160,6 @@ void tint_counts(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(scgx_load_short_ramps)->Apply(tint_counts)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_load_long_ramp)->Apply(tint_counts)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(expat_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(expat_only_lower_bound)->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(scgx_save)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/colorant_list.h"
 #include "color/pipeline/separation_mapper.h"
 #include "color/values/static_colors.h"
@@ -95,6 +96,7 @@ void BM_separation_mapper(benchmark::State& state)
     }
     const std::vector<Channel>& in = image<Channel>();
     std::vector<Channel> out(out_channels * pixels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             if constexpr (sizeof(Channel) == 1) {
@@ -115,6 +117,7 @@ void BM_channel_copy(benchmark::State& state)
 {
     const std::vector<Channel>& in = image<Channel>();
     std::vector<Channel> out(in_channels * pixels);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixels; ++p) {
             for (std::size_t c = 0; c < in_channels; ++c) {

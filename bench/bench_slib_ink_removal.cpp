@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/spotlib/slib_ink_list.h"
 #include "color/spotlib/spot_library_text.h"
 
@@ -51,6 +52,7 @@ void time_removal(benchmark::State& state, std::int64_t removed, Remove remove)
     const std::int64_t count = state.range(0);
     const std::vector<CSpotInk> inks = library_inks(count);
     List list;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         state.PauseTiming();
         refill(list, inks);

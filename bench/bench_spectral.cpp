@@ -3,7 +3,8 @@
 // illuminant and observer to the spectra's sampling on every call, beside a plain weighted-sum loop
 // over an illuminant and observer resampled once beforehand. Then a table filled row after row by
 // Spectral_table::set_value from no rows (as readers of spectral columns fill one) at 20,000, 40,000
-// and 80,000 rows, so that the growth with the count shows, beside a std::vector of the same floats.
+// and 80,000 rows, so that the growth with the count shows (warm, and as the first fill of a fresh
+// process, ..._first_touch), beside a std::vector of the same floats.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/measurement/spectral_builtin.h"
 #include "color/measurement/spectral_colorimetry.h"
 
@@ -38,6 +40,7 @@ void BM_spec_to_xyz_and_lab(benchmark::State& state)
     const Spectral_table spectra = make_spectra();
     std::vector<Float3> lab(rows);
     std::vector<Float3> xyz(rows);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(spec_to_xyz_and_lab(spectra, spec_illuminant_d50, spec_observer_2deg, lab, xyz));
         benchmark::DoNotOptimize(lab.data());
@@ -68,6 +71,7 @@ void BM_plain_weighted_sum(benchmark::State& state)
     const Float3 white{100.0F * white_sums[0] / white_sums[1], 100.0F, 100.0F * white_sums[2] / white_sums[1]};
     std::vector<Float3> lab(rows);
     std::vector<Float3> xyz(rows);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::int32_t r = 0; r < rows; ++r) {
             const float* const values = spectra.row_data(r);
@@ -88,9 +92,10 @@ void BM_plain_weighted_sum(benchmark::State& state)
 }
 BENCHMARK(BM_plain_weighted_sum);
 
-void BM_set_value_growing(benchmark::State& state)
+void set_value_growing(benchmark::State& state)
 {
     const auto count = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Spectral_table table;
         (void)table.init(samples, 380.0F, 10.0F, 0);
@@ -103,12 +108,30 @@ void BM_set_value_growing(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
+void BM_set_value_growing(benchmark::State& state)
+{
+    set_value_growing(state);
+}
+// One fill after the memory the process holds went back to the kernel: what a reader of spectral
+// columns pays for its first table in a fresh process.
+void BM_set_value_growing_first_touch(benchmark::State& state)
+{
+    bench_memory::give_back_held_memory();
+    set_value_growing(state);
+}
 BENCHMARK(BM_set_value_growing)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_set_value_growing_first_touch)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: the standard vector's doubling growth of the same floats.
 void BM_plain_vector_rows(benchmark::State& state)
 {
     const auto count = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::vector<float> table;
         for (std::int32_t r = 0; r < count; ++r) {

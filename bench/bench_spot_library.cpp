@@ -1,15 +1,22 @@
 // Spot lookup in a library: FindSpotIndex on libraries of 2,500, 10,000 and 40,000 colour-book inks for
 // an exact name (the last ink, the one a walk over the list meets last), a colour-book match written
-// another way and a missing name; and filling such a library through FindOrAppendSpot, the way the library readers add
-// their inks. Beside each, the floor: an exact-name hash lookup (std::unordered_map) of the same names.
-// The fitted growth (BigO) is reported with each family.
+// another way and a missing name; and filling such a library through FindOrAppendSpot, the way the
+// library readers add their inks, warm (memory held from earlier iterations) and as the first fill of
+// a fresh process (..._first_touch). Beside them, standard containers doing the same job: a hash of
+// the names folded to upper case as FindSpotIndex folds them, asked with the query folded the same
+// way; and, for the fill, that hash beside a list of ink records created as the library creates them.
+// The colour-book match has no such baseline: the folded hash answers only the exact spelling, so it
+// is a lower bound there. The fitted growth (BigO) is reported with each family.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
 
@@ -40,13 +47,27 @@ void fill_directly(CSpotcolorGradFileBase& library, std::int64_t count)
 
 using Name_index = std::unordered_map<std::u16string, std::int32_t>;
 
+// A decoded name in upper case, as the library's index files its inks and folds its queries, into
+// `key` (whose storage is reused). The names here are ASCII, which the run-time's case tables map
+// a-z to A-Z.
+void fold_into(std::u16string& key, const String_desc& wide)
+{
+    key.assign(slib_view(wide));
+    for (char16_t& unit : key) {
+        if (unit >= u'a' && unit <= u'z') {
+            unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+        }
+    }
+}
+
 Name_index hash_of(std::int64_t count)
 {
     Name_index index;
     std::int32_t i = 0;
     for (const std::string& name : ink_names(count)) {
-        const String_desc wide = slib_decode_name(name.c_str());
-        index.emplace(std::u16string(slib_view(wide)), i++);
+        std::u16string key;
+        fold_into(key, slib_decode_name(name.c_str()));
+        index.emplace(std::move(key), i++);
     }
     return index;
 }
@@ -79,6 +100,7 @@ void find_spot_index(benchmark::State& state, Query query)
         state.SkipWithError("unexpected lookup result");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(library.FindSpotIndex(&name));
     }
@@ -90,8 +112,10 @@ void hash_lookup(benchmark::State& state, Query query)
     const std::int64_t count = state.range(0);
     const Name_index index = hash_of(count);
     const String_desc wide = slib_decode_name(query_name(query, count).c_str());
-    const std::u16string key(slib_view(wide));
+    std::u16string key;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
+        fold_into(key, wide);
         const auto found = index.find(key);
         benchmark::DoNotOptimize(found == index.end() ? -1 : found->second);
     }
@@ -110,20 +134,21 @@ void BM_FindSpotIndexMissing(benchmark::State& state)
 {
     find_spot_index(state, Query::missing);
 }
-void BM_HashLookupExact(benchmark::State& state)
+void BM_FoldedHashLookupExact(benchmark::State& state)
 {
     hash_lookup(state, Query::exact);
 }
-void BM_HashLookupMissing(benchmark::State& state)
+void BM_FoldedHashLookupMissing(benchmark::State& state)
 {
     hash_lookup(state, Query::missing);
 }
 
 // Every name new, so each call looks the name up among all the inks added so far.
-void BM_FillThroughFindOrAppendSpot(benchmark::State& state)
+void fill_through_find_or_append(benchmark::State& state)
 {
     const std::int64_t count = state.range(0);
     const std::vector<std::string> names = ink_names(count);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         for (const std::string& name : names) {
@@ -137,16 +162,38 @@ void BM_FillThroughFindOrAppendSpot(benchmark::State& state)
     state.SetComplexityN(count);
 }
 
-void BM_FillHashIndex(benchmark::State& state)
+void BM_FillThroughFindOrAppendSpot(benchmark::State& state)
+{
+    fill_through_find_or_append(state);
+}
+// One fill after the memory the process holds went back to the kernel: what a reader pays for its
+// first library in a fresh process.
+void BM_FillThroughFindOrAppendSpot_first_touch(benchmark::State& state)
+{
+    bench_memory::give_back_held_memory();
+    fill_through_find_or_append(state);
+}
+
+// Baseline: the same job with standard containers: each name decoded and folded, looked up in the
+// hash and, being new, given an ink record (a CSpotInk with its name, as FindOrAppendSpot creates
+// it) at the end of a deque, which keeps its records in place as it grows.
+void BM_FillDequeAndFoldedHash(benchmark::State& state)
 {
     const std::int64_t count = state.range(0);
     const std::vector<std::string> names = ink_names(count);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Name_index index;
-        std::int32_t next = 0;
+        std::deque<CSpotInk> inks;
         for (const std::string& name : names) {
-            const String_desc wide = slib_decode_name(name.c_str());
-            benchmark::DoNotOptimize(index.try_emplace(std::u16string(slib_view(wide)), next++));
+            String_desc wide = slib_decode_name(name.c_str());
+            std::u16string key;
+            fold_into(key, wide);
+            const auto [at, added] = index.try_emplace(std::move(key), static_cast<std::int32_t>(inks.size()));
+            if (added) {
+                inks.emplace_back().name = std::move(wide);
+            }
+            benchmark::DoNotOptimize(&inks[static_cast<std::size_t>(at->second)]);
         }
     }
     state.SetComplexityN(count);
@@ -162,7 +209,11 @@ void library_sizes(benchmark::internal::Benchmark* bench)
 BENCHMARK(BM_FindSpotIndexExact)->Apply(library_sizes)->Complexity();
 BENCHMARK(BM_FindSpotIndexBookScore)->Apply(library_sizes)->Complexity();
 BENCHMARK(BM_FindSpotIndexMissing)->Apply(library_sizes)->Complexity();
-BENCHMARK(BM_HashLookupExact)->Apply(library_sizes)->Complexity();
-BENCHMARK(BM_HashLookupMissing)->Apply(library_sizes)->Complexity();
+BENCHMARK(BM_FoldedHashLookupExact)->Apply(library_sizes)->Complexity();
+BENCHMARK(BM_FoldedHashLookupMissing)->Apply(library_sizes)->Complexity();
 BENCHMARK(BM_FillThroughFindOrAppendSpot)->Apply(library_sizes)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillHashIndex)->Apply(library_sizes)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillThroughFindOrAppendSpot_first_touch)
+    ->Apply(library_sizes)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillDequeAndFoldedHash)->Apply(library_sizes)->Complexity()->Unit(benchmark::kMillisecond);

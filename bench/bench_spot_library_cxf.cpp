@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_library_support.h"
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "color/cxf/cxf3_writer.h"
 #include "color/cxf/cxf_document.h"
@@ -36,6 +37,7 @@ String_desc utf8_of(const std::string& text)
 void read_only(benchmark::State& state)
 {
     const String_desc xml = utf8_of(bench_xml::cxf3_document_of(static_cast<std::size_t>(state.range(0))));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Cxf_document document;
         if (cxf_document_read_buffer(document, &xml) != 1) {
@@ -55,6 +57,7 @@ void import_live_colors(benchmark::State& state)
         state.SkipWithError("reading failed");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         static_cast<void>(library.ImportLiveColors(document, "bench"));
@@ -109,6 +112,7 @@ const String_desc& inks_file(std::int64_t count)
 void read_inks_file(benchmark::State& state)
 {
     const String_desc& path = inks_file(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Cxf_document document;
         if (cxf_document_read_file(document, &path) != 1) {
@@ -123,6 +127,7 @@ void read_inks_file(benchmark::State& state)
 void load_inks_file(benchmark::State& state)
 {
     const String_desc& path = inks_file(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (!library.LoadCxfFile(&path, false) || library.spots.size() != state.range(0)) {
@@ -181,6 +186,7 @@ const Streams& streams()
 void read_streams(benchmark::State& state)
 {
     const Streams& s = streams();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (const String_desc& buffer : s.buffers) {
             Cxf_document document;
@@ -198,6 +204,7 @@ void build_from_streams(benchmark::State& state)
     const Streams& s = streams();
     String_desc key(dsc_type_w);
     dsc_assign_cstr_w(&key, u"bench");
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         CSpotcolorGradFileBase library;
         if (library.BuildFromCxf(&key, {}, s.buffers, s.colour_names) != 1 || library.spots.size() != stream_count) {

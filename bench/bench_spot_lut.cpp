@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/actions/pixel_action.h"
 #include "color/spotlib/spot_lut.h"
 #include "color/spotlib/cmyk_merge_action.h"
@@ -80,6 +81,7 @@ void merge_pixels(benchmark::State& state, Merge merge)
     const std::unique_ptr<Cmyk_merge_action> action(overprint_library().NewCmykMergeAction());
     const std::vector<std::uint16_t>& in = pixels();
     std::vector<std::uint16_t> out(pixel_count * 4);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixel_count; ++p) {
             std::uint16_t* back = out.data() + p * 4;
@@ -128,6 +130,7 @@ void BM_lcms_clut_eval16(benchmark::State& state)
     const auto pipeline = lcms_pipeline();
     const std::vector<std::uint16_t>& in = pixels();
     std::vector<std::uint16_t> out(pixel_count * 4);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t p = 0; p < pixel_count; ++p) {
             cmsPipelineEval16(in.data() + p * 8, out.data() + p * 4, pipeline.get());
@@ -164,6 +167,7 @@ void BM_calc_lut(benchmark::State& state)
         ink->NewTint(tint)->SetCmyk(0.9F * tint, 0.5F * tint, 0.1F * tint, 0.05F * tint);
     }
     Spot_lut_ptr lut(new Spot_lut());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ink->CalcLut(library, lut.get(), nullptr, 0.0F, nullptr, 4, true, true, 0));
     }

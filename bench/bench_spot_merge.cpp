@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/actions/pixel_action.h"
 #include "color/spotconv/spot_caches.h"
 #include "color/spotconv/spot_converter.h"
@@ -64,6 +65,7 @@ void run_step(benchmark::State& state, Pixel_action& step, bool spot_input)
     Image& img = image();
     const std::uint16_t* in = spot_input ? img.spot.data() : img.process.data();
     const std::size_t in_stride = spot_input ? 1 : 4;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::copy(img.process.begin(), img.process.end(), img.out.begin());
         for (std::size_t i = 0; i < pixel_count; ++i) {
@@ -77,6 +79,7 @@ void run_step(benchmark::State& state, Pixel_action& step, bool spot_input)
 void BM_plain_copy(benchmark::State& state)
 {
     Image& img = image();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::memcpy(img.out.data(), img.process.data(), img.process.size() * sizeof(std::uint16_t));
         benchmark::DoNotOptimize(img.out.data());
@@ -167,6 +170,7 @@ void BM_lut_cache_hit(benchmark::State& state)
     Spot_lut_cache& cache = spot_lut_cache_instance();
     static_cast<void>(cache.set_library(library.get(), 0, nullptr, 0));
     benchmark::DoNotOptimize(cache.get("Spot 1"));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(cache.get("Spot 1"));
     }
@@ -182,6 +186,7 @@ void BM_lut_cache_miss(benchmark::State& state)
         names.push_back("Spot " + std::to_string(i));
     }
     std::size_t next = 0;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(cache.get(names[next].c_str()));
         next = (next + 1) % names.size();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/convdata/colorant_list.h"
 #include "color/spotconv/spot_merger.h"
 #include "color/values/static_colors.h"
@@ -62,6 +63,7 @@ void BM_MergeBlock8(benchmark::State& state)
         state.SkipWithError("merger set-up failed");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         const Cond_value status = merger->MergeBlock8(source.data(), channels, channels * side, side, out.data(), 4,
                                                       4 * side, side, false, 0.0F);
@@ -82,6 +84,7 @@ void BM_MergeBlock8To16(benchmark::State& state)
         state.SkipWithError("merger set-up failed");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         const Cond_value status = merger->MergeBlock8To16(source.data(), channels, channels * side, side, out.data(), 4,
                                                           4 * side, side, false, 0.0F);
@@ -167,6 +170,7 @@ void lcms_clut(benchmark::State& state)
     // Twelve-channel interpolation takes minutes over the whole image; the baseline then runs over its
     // first rows, and pixels per second stay comparable.
     const std::size_t pixels = channels >= 12 ? std::min<std::size_t>(pixel_count, 128U * side) : pixel_count;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsDoTransform(link.transform, source.data(), out.data(), static_cast<cmsUInt32Number>(pixels));
         benchmark::DoNotOptimize(out.data());

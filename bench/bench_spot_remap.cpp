@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "color/spotconv/spot_converter.h"
 #include "color/spotconv/spot_remap_actions.h"
 
@@ -61,6 +62,7 @@ std::unique_ptr<Merge_spots_with_scg> merge_action()
 void run(benchmark::State& state, Pixel_action& action)
 {
     Image& img = image();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < pixel_count; ++i) {
             action.convert16(img.in.data() + i * in_channels, img.out.data() + i * out_channels);
@@ -73,6 +75,7 @@ void run(benchmark::State& state, Pixel_action& action)
 void BM_plain_copy(benchmark::State& state)
 {
     Image& img = image();
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         for (std::size_t i = 0; i < pixel_count; ++i) {
             std::copy_n(img.in.data() + i * in_channels, 4, img.out.data() + i * out_channels);

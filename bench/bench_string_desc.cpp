@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_memory.h"
+
 namespace {
 
 const std::string piece = "0123456789abcdef";
@@ -24,6 +26,7 @@ void desc_append(benchmark::State& state, const std::basic_string<Unit>* piece_t
     const auto pieces = state.range(0);
     String_desc view(type);
     view_cstr(&view, piece_text->c_str());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         String_desc text(type);
         for (std::int64_t i = 0; i < pieces; ++i) {
@@ -38,6 +41,7 @@ template <typename Unit>
 void string_append(benchmark::State& state, const std::basic_string<Unit>* piece_text)
 {
     const auto pieces = state.range(0);
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         std::basic_string<Unit> text;
         for (std::int64_t i = 0; i < pieces; ++i) {
@@ -55,6 +59,7 @@ void desc_concat(benchmark::State& state)
     dsc_view_cstr_n(&left, left_text.c_str());
     dsc_view_cstr_n(&right, right_text.c_str());
     String_desc target;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         dsc_concat_n(&target, &left, &right);
         benchmark::DoNotOptimize(target.pointer);
@@ -64,6 +69,7 @@ void desc_concat(benchmark::State& state)
 void string_concat(benchmark::State& state)
 {
     std::string target;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         target = left_text + right_text;
         benchmark::DoNotOptimize(target.data());
@@ -78,6 +84,7 @@ void desc_assign(benchmark::State& state)
     dsc_assign_cstr_n(&sources[1], right_text.c_str());
     String_desc target;
     std::size_t i = 0;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         dsc_assign_n(&target, &sources[i++ & 1]);
         benchmark::DoNotOptimize(target.pointer);
@@ -89,6 +96,7 @@ void string_assign(benchmark::State& state)
     const std::string sources[2] = {left_text, right_text};
     std::string target;
     std::size_t i = 0;
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         target = sources[i++ & 1];
         benchmark::DoNotOptimize(target.data());
@@ -102,6 +110,7 @@ void desc_assign_own_view(benchmark::State& state)
     dsc_assign_cstr_n(&target, left_text.c_str());
     String_desc view;
     dsc_view_buf_n(&view, target.text_n(), dsc_length_n(&target));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         dsc_assign_n(&target, &view);
         benchmark::DoNotOptimize(target.pointer);

@@ -4,6 +4,7 @@
 // the whole row. Argument 0 is the row length in pixels.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_memory.h"
 #include "win/types.h"  // before Little CMS, whose TRUE and FALSE macros would shadow the stand-ins'
 
 #include <lcms2.h>
@@ -93,6 +94,7 @@ void run(benchmark::State& state, Convert convert)
     const std::vector<std::uint16_t> in = row(state.range(0));
     std::vector<std::uint16_t> out(static_cast<std::size_t>(state.range(0)) * 3);
     const auto pixels = static_cast<std::int32_t>(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         convert(setup, in.data(), out.data(), pixels);
         benchmark::DoNotOptimize(out.data());

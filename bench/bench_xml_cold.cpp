@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_process.h"
 #include "bench/bench_xml_support.h"
 #include "rtl/system/xml/xml_element.h"
@@ -193,11 +194,7 @@ int main(int argc, char** argv)
         return child(argv[2], argv[3]);
     }
     self_path = fs::read_symlink("/proc/self/exe").string();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The children parse as a fresh process would, with the allocator's own settings; the parent,
+    // which only times them, holds its memory as every benchmark program does.
+    return bench_memory::run_benchmarks(argc, argv);
 }

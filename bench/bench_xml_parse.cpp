@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_memory.h"
 #include "bench/bench_xml_support.h"
 #include "rtl/system/xml/xml_element.h"
 
@@ -32,9 +33,10 @@ std::string generated_document(std::int64_t patches)
     return xml;
 }
 
-void expat_only(benchmark::State& state)
+void expat_only_lower_bound(benchmark::State& state)
 {
     const std::string xml = generated_document(state.range(0));
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         bench_xml::Expat_counts counts;
         if (!bench_xml::expat_count(xml.data(), xml.size(), counts)) {
@@ -50,6 +52,7 @@ void model_parse(benchmark::State& state)
     const std::string xml = generated_document(state.range(0));
     String_desc bytes(dsc_type_n);
     dsc_view_buf_n(&bytes, xml.data(), xml.size());
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         Xml_document doc;
         if (doc.parse_utf8(&bytes, nullptr) != 1) {
@@ -70,6 +73,7 @@ void model_write(benchmark::State& state)
         state.SkipWithError("model parse failed");
         return;
     }
+    const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         String_desc text(dsc_type_w);
         if (doc.root.to_text(&text, false, false) != 1) {
@@ -83,6 +87,6 @@ void model_write(benchmark::State& state)
 }  // namespace
 
 // 200 patches is a small chart (about 60 KB); 20000 a large measurement file (about 6 MB).
-BENCHMARK(expat_only)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(expat_only_lower_bound)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(model_parse)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(model_write)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
