@@ -1,6 +1,7 @@
 // color/spotlib: spot-colour libraries (spot_library.h, with their inks and tints in spot_ink.h and spot_tint.h),
 // their file formats and the process-wide library cache (spot_library_cache.h), the catalogue of named colours
-// from the colour tables (color_catalogue.h, color_table.h), and the CMYK overprint merge (cmyk_merge_action.h).
+// from the colour tables (color_catalogue.h, color_table.h), the CMYK overprint merge (cmyk_merge_action.h) and
+// the spot lookup records computed from tint ramps (spot_lut.h).
 #ifndef LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 #define LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 
@@ -14,6 +15,7 @@
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "color/spotlib/spot_library_text.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_tint.h"
 #include "color/spotlib/spotlib_services.h"
 
