@@ -16,7 +16,7 @@
 
 #include "bench/bench_memory.h"
 #include "color/actions/pixel_action.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_library.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/spot_library_fuzz_support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "color/actions/pixel_action.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"
 
@@ -37,9 +37,8 @@ private:
 // A library whose overprint table holds a smooth overprint, shared by every input.
 CSpotcolorGradFileBase* overprint_library()
 {
-    static CSpotcolorGradFileBase* library = [] {
-        auto* lib = new CSpotcolorGradFileBase();
-        lib->AddRef();
+    static const Spot_library_ptr library = [] {
+        Spot_library_ptr lib(new CSpotcolorGradFileBase());
         static_cast<void>(lib->AllocOverprintTable());
         float* table = lib->OverprintTable();
         for (std::size_t i = 0; i < CSpotcolorGradFileBase::overprint_floats; ++i) {
@@ -47,7 +46,7 @@ CSpotcolorGradFileBase* overprint_library()
         }
         return lib;
     }();
-    return library;
+    return library.get();
 }
 
 }  // namespace
@@ -96,11 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // run overwrites what it computes. The same byte switches the white and the silver plane: each is
     // a full 65536-entry curve that the opacity plane already walks the same way, so computing both on
     // every input cost an eighth of the run and never tried a plane switched off.
-    static Spot_lut* const lut = [] {
-        auto* made = new Spot_lut();
-        made->add_ref();
-        return made;
-    }();
+    static const Spot_lut_ptr record(new Spot_lut());
+    Spot_lut* const lut = record.get();
     const int mode = data[size - 1] % (slib_removal_xyz + 1);
     const int planes = data[size - 1] / (slib_removal_xyz + 1);
     const bool white_on = (planes & 1) != 0;

@@ -31,9 +31,9 @@ Proof_transform transform(const Profile_block_ptr* source, const Profile_block_p
     if (destination != nullptr) {
         destination_ref.set_block(*destination);
     }
-    return Proof_transform(icc_get_transform(source != nullptr ? &source_ref : nullptr,
-                                             destination != nullptr ? &destination_ref : nullptr, intent, nullptr,
-                                             unused_proof_intent, unused_argument, sixteen_bit, nullptr, nullptr));
+    return Proof_transform::adopt(icc_get_transform(
+        source != nullptr ? &source_ref : nullptr, destination != nullptr ? &destination_ref : nullptr, intent, nullptr,
+        unused_proof_intent, unused_argument, sixteen_bit, nullptr, nullptr));
 }
 
 bool has_channels(const Proof_transform& handle, int in, int out)
@@ -231,16 +231,11 @@ Cond_value compare_kept(const Profile_block_ptr& print, const Profile_block_ptr&
 
 }  // namespace
 
-void Proof_transform_release::operator()(H_icc_s* handle) const noexcept
-{
-    icc_release_transform(handle);
-}
-
 void Proof_monitor_transforms::clear() noexcept
 {
     from_lab.reset();
     to_lab.reset();
-    profile.release();
+    profile.reset();
     intent = -1;
 }
 

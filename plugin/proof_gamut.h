@@ -26,11 +26,12 @@
 #include <span>
 
 #include "color/icc/profile_block.h"
+#include "color/icc/transform_handle.h"
 #include "host/host_abi.h"
 #include "rtl/text/cond_value.h"
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/string_desc.h"
 
-class H_icc_s;
 class Proof_status;
 
 // The grid size without an A2B table.
@@ -45,11 +46,8 @@ inline constexpr float proof_match_bound = 1.0F;
 inline constexpr int proof_grid_request = 17;
 inline constexpr int proof_match_intent = 3;
 
-// Gives a transform's reference back (icc_release_transform) when its holder goes.
-struct Proof_transform_release {
-    void operator()(H_icc_s* handle) const noexcept;
-};
-using Proof_transform = std::unique_ptr<H_icc_s, Proof_transform_release>;
+// A transform's reference, given back when its holder goes.
+using Proof_transform = Ref_ptr<H_icc_s>;
 
 // The monitor side of the gamut match kept from one measurement to the next: the monitor profile as
 // last read from its file and the two transforms made from it for an intent. Making those transforms

@@ -17,7 +17,7 @@ void Proof_profile::take(std::unique_ptr<std::uint8_t[]> buffer, std::size_t siz
 
 void Proof_profile::clear() noexcept
 {
-    block_.release();
+    block_.reset();
     other_.reset();
     other_size_ = 0;
 }

@@ -73,11 +73,7 @@ void Cc_context::retire(std::unique_ptr<Pixel_action> action)
 
 void Cc_context::keep_transform(H_icc_s* transform) noexcept
 {
-    if (transform != nullptr) {
-        transform->retain();
-    }
-    icc_release_transform(kept_transform_);
-    kept_transform_ = transform;
+    kept_transform_ = Ref_ptr<H_icc_s>(transform);
 }
 
 void Cc_context::reset()

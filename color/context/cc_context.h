@@ -31,6 +31,7 @@
 #include "color/icc/profile_ref.h"
 #include "color/spotlib/spot_library.h"
 #include "rtl/text/cond_value.h"
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/string_desc.h"
 
 class H_icc_s;
@@ -220,7 +221,7 @@ public:
     // Borrowed; null without one.
     [[nodiscard]] SpocoMerger* spot_merger() const noexcept { return merger_.get(); }
     [[nodiscard]] CSpotcolorGradFileBase* spot_library() const noexcept { return library_.get(); }
-    [[nodiscard]] H_icc_s* kept_transform() const noexcept { return kept_transform_; }
+    [[nodiscard]] H_icc_s* kept_transform() const noexcept { return kept_transform_.get(); }
     // How many ICC actions the context has opened, each asking the transform cache for a transform
     // (and building one when no equal transform is alive).
     [[nodiscard]] std::uint64_t icc_actions_opened() const noexcept { return icc_opens_; }
@@ -269,7 +270,7 @@ private:
     std::unique_ptr<Int_icc_pixel_action> proof_action8_;
     std::unique_ptr<Int_icc_pixel_action_16> proof_action16_;
     Pixel_action_merger proof_merger_{nullptr, nullptr, 0};
-    H_icc_s* kept_transform_ = nullptr;
+    Ref_ptr<H_icc_s> kept_transform_;
     std::int32_t override_switch_ = 0;
     std::int32_t override_model_ = -1;
     Profile_block_ptr override_profile_;

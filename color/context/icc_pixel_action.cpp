@@ -105,10 +105,7 @@ Icc_pixel_action_base::Icc_pixel_action_base(std::int32_t source_type, std::int3
 {
 }
 
-Icc_pixel_action_base::~Icc_pixel_action_base()
-{
-    icc_release_transform(transform_);
-}
+Icc_pixel_action_base::~Icc_pixel_action_base() = default;
 
 void Icc_pixel_action_base::set_next(Pixel_action* next) noexcept
 {
@@ -125,8 +122,7 @@ int Icc_pixel_action_base::open_with(const Profile_ref* source, const Profile_re
     if (made == nullptr) {
         return 0;
     }
-    icc_release_transform(transform_);
-    transform_ = made;
+    transform_ = Ref_ptr<H_icc_s>::adopt(made);
     source_space_ = in_space;
     destination_space_ = out_space;
     return 1;

@@ -19,6 +19,7 @@
 #include "color/actions/pixel_action.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/profile_ref.h"
+#include "rtl/text/ref_ptr.h"
 
 class H_icc_s;
 
@@ -34,7 +35,7 @@ public:
     // The follow-up action, owned from now on (null: none); a previous one is deleted.
     void set_next(Pixel_action* next) noexcept;
 
-    [[nodiscard]] H_icc_s* transform() const noexcept { return transform_; }
+    [[nodiscard]] H_icc_s* transform() const noexcept { return transform_.get(); }
     [[nodiscard]] std::int32_t source_type() const noexcept { return source_type_; }
     [[nodiscard]] std::int32_t destination_model() const noexcept { return destination_model_; }
     [[nodiscard]] std::uint32_t source_space() const noexcept { return source_space_; }
@@ -51,7 +52,7 @@ protected:
     [[nodiscard]] bool gray_as_black() const noexcept;
     [[nodiscard]] bool gray_destination() const noexcept { return destination_space_ == icc_space_gray; }
 
-    H_icc_s* transform_ = nullptr;
+    Ref_ptr<H_icc_s> transform_;
     std::int32_t source_type_;
     std::int32_t destination_model_;
     std::uint32_t source_space_ = 0;

@@ -267,8 +267,9 @@ void icc_drop_transform(H_icc_s** place) noexcept
     H_icc_s* handle = *place;
     *place = nullptr;
     if (handle->reserved_query() != 0) {
-        // Destroyed whatever its count; release() still takes it out of the cache first.
-        handle->ref_count = 1;
+        // Destroyed whatever its count, taken out of the cache first.
+        handle->discard();
+        return;
     }
     handle->release();
 }

@@ -17,60 +17,6 @@ constexpr std::uint64_t intent_offset = 64;
 
 }  // namespace
 
-// ---- Counting pointers.
-
-Profile_block_ptr::Profile_block_ptr(Profile_block* block) noexcept : block_(block)
-{
-    if (block_ != nullptr) {
-        ++block_->references_;
-    }
-}
-
-Profile_block_ptr::Profile_block_ptr(const Profile_block_ptr& other) noexcept : Profile_block_ptr(other.block_) {}
-
-Profile_block_ptr::Profile_block_ptr(Profile_block_ptr&& other) noexcept : block_(std::exchange(other.block_, nullptr))
-{
-}
-
-Profile_block_ptr& Profile_block_ptr::operator=(const Profile_block_ptr& other) noexcept
-{
-    assign(other);
-    return *this;
-}
-
-Profile_block_ptr& Profile_block_ptr::operator=(Profile_block_ptr&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        block_ = std::exchange(other.block_, nullptr);
-    }
-    return *this;
-}
-
-Profile_block_ptr::~Profile_block_ptr()
-{
-    release();
-}
-
-void Profile_block_ptr::assign(const Profile_block_ptr& other) noexcept
-{
-    // Count up first: assigning a pointer to its own block must not free it on the way.
-    Profile_block* incoming = other.block_;
-    if (incoming != nullptr) {
-        ++incoming->references_;
-    }
-    release();
-    block_ = incoming;
-}
-
-void Profile_block_ptr::release() noexcept
-{
-    Profile_block* block = std::exchange(block_, nullptr);
-    if (block != nullptr && --block->references_ <= 0) {
-        delete block;
-    }
-}
-
 // ---- Blocks.
 
 Profile_block::Profile_block(std::uint32_t size, std::unique_ptr<std::uint8_t[]> image, const String_desc* name)

@@ -2,7 +2,7 @@
 // file (big-endian, exactly as they stand on disk), with a byte count, a 16-bit name and a reference
 // count.
 //
-// Blocks are shared through counting pointers (Profile_block_ptr) and never change after creation:
+// Blocks are shared through counted references (Profile_block_ptr) and never change after creation:
 // an operation that alters a profile (another rendering intent, a tag added or removed) makes a new
 // block with an empty name. Only the name may be set afterwards, from the profile's own description.
 //
@@ -10,12 +10,12 @@
 // and bytes 36-39 read "acsp" or, byte-reversed, "psca". Everything past the header is outside input
 // and is read only through the bounds-checked accessors below (icc_read.h for the free functions).
 //
-// Reference counts are atomic: the transform cache shares blocks between the threads that ask for
-// transforms of the same profiles (a handle made for one thread may be released by another).
+// Reference counts are atomic (Ref_counted_atomic): the transform cache shares blocks between the
+// threads that ask for transforms of the same profiles (a handle made for one thread may be released by
+// another).
 #ifndef LUMORA_COLOR_ICC_PROFILE_BLOCK_H
 #define LUMORA_COLOR_ICC_PROFILE_BLOCK_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -23,6 +23,7 @@
 #include <span>
 
 #include "rtl/text/cond_value.h"
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/string_desc.h"
 
 class Profile_block;
@@ -31,37 +32,9 @@ class Profile_block;
 // anything larger could not be loaded back.
 inline constexpr std::uint64_t icc_max_image_size = 0x7FFFFFFF;
 
-// A counted pointer to a block, or null. Copying counts up; assigning counts up the new block
+// A counted reference to a block, or null. Copying counts up; assigning counts up the new block
 // first, then releases the old one; the last release frees the block with its image and name.
-class Profile_block_ptr {
-public:
-    constexpr Profile_block_ptr() noexcept = default;
-    constexpr Profile_block_ptr(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
-    // Takes one count of its own on the block (when not null).
-    explicit Profile_block_ptr(Profile_block* block) noexcept;
-    Profile_block_ptr(const Profile_block_ptr& other) noexcept;
-    Profile_block_ptr(Profile_block_ptr&& other) noexcept;
-    Profile_block_ptr& operator=(const Profile_block_ptr& other) noexcept;
-    Profile_block_ptr& operator=(Profile_block_ptr&& other) noexcept;
-    ~Profile_block_ptr();
-
-    // Counts up the other's block, then releases this one's.
-    void assign(const Profile_block_ptr& other) noexcept;
-    // Drops this pointer's count (freeing the block when it was the last) and becomes null.
-    void release() noexcept;
-
-    Profile_block* get() const noexcept { return block_; }
-    Profile_block* operator->() const noexcept { return block_; }
-    Profile_block& operator*() const noexcept { return *block_; }
-    explicit operator bool() const noexcept { return block_ != nullptr; }
-    friend bool operator==(const Profile_block_ptr& a, const Profile_block_ptr& b) noexcept
-    {
-        return a.block_ == b.block_;
-    }
-
-private:
-    Profile_block* block_ = nullptr;
-};
+using Profile_block_ptr = Ref_ptr<Profile_block>;
 
 // One tag of a block's directory: its bytes (borrowed from the block, valid while the block lives),
 // signature and entry index. A tag that was not found has index -1 and no bytes.
@@ -83,14 +56,14 @@ struct Icc_date_time {
     std::uint16_t seconds = 0;
 };
 
-class Profile_block {
+class Profile_block : public Ref_counted_atomic {
 public:
     // The ICC header that precedes the tag count.
     static constexpr std::uint32_t header_size = 128;
 
     Profile_block(const Profile_block&) = delete;
     Profile_block& operator=(const Profile_block&) = delete;
-    ~Profile_block() = default;
+    ~Profile_block() override = default;
 
     // ---- Making blocks. Each factory returns a pointer that already holds the one reference, or
     // null when the image is refused or memory runs out.
@@ -114,7 +87,6 @@ public:
     std::uint32_t size() const noexcept { return size_; }
     std::span<const std::uint8_t> bytes() const noexcept { return {image_.get(), size_}; }
     const String_desc& name() const noexcept { return name_; }
-    std::int32_t reference_count() const noexcept { return references_; }
 
     // Writes the whole image to the file (created or truncated). The write's status, or the open's
     // when the file could not be opened.
@@ -173,12 +145,9 @@ public:
     Profile_block_ptr insert_tag(std::uint32_t signature, std::span<const std::uint8_t> data, std::int32_t index) const;
 
 private:
-    friend class Profile_block_ptr;
-
-    // Blocks are made only by the factories: a pointer frees its block with delete.
+    // Blocks are made only by the factories: the last reference frees its block with delete.
     Profile_block(std::uint32_t size, std::unique_ptr<std::uint8_t[]> image, const String_desc* name);
 
-    std::atomic<std::int32_t> references_{0};
     std::uint32_t size_ = 0;
     std::unique_ptr<std::uint8_t[]> image_;
     String_desc name_{dsc_type_w};

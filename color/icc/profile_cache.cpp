@@ -57,7 +57,7 @@ int Profile_cache::lookup(const String_desc* name, Profile_block_ptr& out) const
     if (entry == nullptr) {
         return 0;
     }
-    out.assign(entry->block);
+    out = entry->block;
     return 1;
 }
 
@@ -84,7 +84,7 @@ Profile_block_ptr& Profile_cache::slot(const String_desc* name)
 
 void Profile_cache::insert(const String_desc* name, const Profile_block_ptr& block)
 {
-    slot(name).assign(block);
+    slot(name) = block;
 }
 
 void Profile_cache::clear() noexcept
@@ -92,7 +92,7 @@ void Profile_cache::clear() noexcept
     // Every entry handed out is in some bucket; the free ones hold nothing.
     for (Entry* head : buckets_) {
         for (Entry* entry = head; entry != nullptr; entry = entry->next) {
-            entry->block.release();
+            entry->block.reset();
             dsc_free_w(&entry->name);
         }
     }

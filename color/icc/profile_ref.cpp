@@ -25,7 +25,7 @@ Profile_ref& Profile_ref::operator=(const Profile_ref& other)
 
 void Profile_ref::init_empty() noexcept
 {
-    block_.release();
+    block_.reset();
     dsc_clear_w(&name_);
 }
 
@@ -35,7 +35,7 @@ void Profile_ref::assign(const Profile_ref& other)
         return;
     }
     dsc_assign_w(&name_, &other.name_);
-    block_.assign(other.block_);
+    block_ = other.block_;
 }
 
 void Profile_ref::set_block(Profile_block_ptr block) noexcept

@@ -47,8 +47,11 @@ H_icc_s* icc_find_cached_transform(const Profile_ref* source, const Profile_ref*
             handle->out_channels == out_channels && handle->intent == intent && handle->proof_intent == proof_intent &&
             handle->proof_relative == proof_relative && same_ref(source, handle->source) &&
             same_ref(destination, handle->destination) && same_ref(proof, handle->proof)) {
-            handle->retain();
-            return handle;
+            // A handle at a count of 0 is on its way out: its last release waits for this lock to
+            // take it out of the cache.
+            if (Ref_ptr<H_icc_s> found = Ref_ptr<H_icc_s>::if_still_held(handle)) {
+                return found.detach();
+            }
         }
     }
     return nullptr;

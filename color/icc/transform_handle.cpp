@@ -253,7 +253,7 @@ Cond_value H_icc_s::create(const Profile_ref* source_ref, const Profile_ref* des
         return answer == cmm_answer_refused ? prlm_status_init_icc_cmm : 0;
     }
     kind = match ? icc_kind_match : icc_kind_transform;
-    ++ref_count;
+    add_reference();
     if (source_ref != nullptr) {
         source.assign(*source_ref);
     }
@@ -374,18 +374,15 @@ bool H_icc_s::translate(const void* in, void* out, std::int32_t in_stride, std::
     return scale_output == 0 || scale_output_black_point(out, out_stride, count);
 }
 
-void H_icc_s::retain() noexcept
+void H_icc_s::last_reference_dropped() noexcept
 {
-    const std::scoped_lock guard(icc_transform_cache_lock());
-    ++ref_count;
+    discard();
 }
 
-void H_icc_s::release() noexcept
+void H_icc_s::discard() noexcept
 {
+    // Under the lock, so that no look-up walks the cache while the handle leaves it.
     const std::scoped_lock guard(icc_transform_cache_lock());
-    if (--ref_count > 0) {
-        return;
-    }
     Icc_transform_cache& cache = icc_transform_cache();
     const auto found = std::find(cache.begin(), cache.end(), this);
     if (found != cache.end()) {

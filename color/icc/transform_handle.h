@@ -6,17 +6,19 @@
 // an absent destination Lab output. Bit 0x10 of the intent asks for black-point scaling on the Lab
 // side: the profile's measured black is mapped onto a fixed near-black, keeping the white.
 //
-// Handles are counted: icc_get_transform hands out one reference, release() gives it back, and the
-// last release takes the handle out of the cache and destroys it. Equal requests share one handle.
-// A handle calls only the entries of the module it was made with (copied at creation).
+// Handles are counted (Ref_counted_atomic): icc_get_transform hands out one reference, which a holder
+// adopts (Ref_ptr<H_icc_s>::adopt) or release() gives back, and the last release takes the handle out of
+// the cache and destroys it. Equal requests share one handle. A handle calls only the entries of the
+// module it was made with (copied at creation).
 //
 // Rendering intents: 0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric
 // (ICC.1 clause 6.1.11).
 //
-// The cache and the handles' counts are guarded by one process-wide lock, so transforms can be asked
-// for, shared and released from several threads. The module selection is made by one thread at a
-// time, and a handle's scratch buffer is its own, so one handle must not translate on two threads at
-// once.
+// The cache is guarded by one process-wide lock and the handles' counts are atomic, so transforms can
+// be asked for, shared and released from several threads: a look-up takes a reference, under the
+// lock, only on a handle that a holder still holds, and the last release takes the handle out of the
+// cache under the lock before destroying it. The module selection is made by one thread at a time, and
+// a handle's scratch buffer is its own, so one handle must not translate on two threads at once.
 #ifndef LUMORA_COLOR_ICC_TRANSFORM_HANDLE_H
 #define LUMORA_COLOR_ICC_TRANSFORM_HANDLE_H
 
@@ -32,6 +34,7 @@
 #include "color/icc/profile_ref.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/string_desc.h"
 
 // Intent bit asking for black-point scaling.
@@ -62,13 +65,13 @@ struct Black_scale {
 
 class Icc_xyz_grid;
 
-class H_icc_s {
+class H_icc_s : public Ref_counted_atomic {
 public:
     // All fields as documented below, three empty references, a count of 0.
     H_icc_s() noexcept;
     // Deletes the module's transforms with the entries they were made with, frees the scratch buffer
     // and releases the references.
-    virtual ~H_icc_s();
+    ~H_icc_s() override;
     H_icc_s(const H_icc_s&) = delete;
     H_icc_s& operator=(const H_icc_s&) = delete;
 
@@ -95,11 +98,14 @@ public:
     // With black-point scaling the Lab side is scaled on the way. True when the module converted.
     bool translate(const void* in, void* out, std::int32_t in_stride, std::int32_t out_stride, std::int32_t count);
 
-    // Under the cache lock.
-    void retain() noexcept;
+    // One more reference (the count's own; a holder through Ref_ptr<H_icc_s> takes it the same way).
+    void retain() noexcept { add_reference(); }
     // Drops one reference; the last one removes the handle from the cache and deletes it. The handle
     // must not be used after its last release.
-    void release() noexcept;
+    void release() noexcept { drop_reference(); }
+    // Takes the handle out of the cache and deletes it, whatever its count: its holders must not use it
+    // afterwards.
+    void discard() noexcept;
 
     // The black-point map on `count` Lab pixels (3 bytes at 8 bits, 6 at 16 bits) `stride` bytes
     // apart (ignored for one pixel). The input side maps forward from `pixels` into the scratch
@@ -141,7 +147,6 @@ public:
 
     // ---- Fields (read by the cache, the single-colour conversions and the handle's creators).
 
-    std::int32_t ref_count = 0;
     std::uint8_t kind = icc_kind_transform;
     std::uint32_t options = 0;
     std::int16_t sample_size = 1;
@@ -168,6 +173,8 @@ public:
     std::uint32_t destination_space = 0;
 
 private:
+    // The last release: discard().
+    void last_reference_dropped() noexcept override;
     void drop_module_transforms() noexcept;
     // The Lab pixel size and the distance between pixels; false when the scaling cannot be done.
     bool lab_layout(const void* pixels, std::int32_t stride, std::int32_t count, std::size_t* lab_bytes,
@@ -213,15 +220,16 @@ bool icc_load_ref_blocks(std::span<const Profile_ref*> list, std::span<Profile_r
 // ---- The cache.
 
 // Every handle made by icc_get_transform or icc_open_transform, in creation order, until its last
-// release. The handles are owned through their counts, not by the array.
+// release. The handles are owned through their counts, not by the array, which holds no reference.
 using Icc_transform_cache = Dyn_array<H_icc_s*>;
 Icc_transform_cache& icc_transform_cache() noexcept;
-// The lock over the cache and every handle's count. Recursive: a holder may release a handle while
-// it looks one up. Hold it around any walk of icc_transform_cache().
+// The lock over the cache: look-ups, insertions and the last release's removal. Recursive: a holder may
+// release a handle while it looks one up. Hold it around any walk of icc_transform_cache().
 std::recursive_mutex& icc_transform_cache_lock() noexcept;
 
-// The first cached handle made for an equal request, with one more reference, or null. References
-// match when an absent requested one meets an empty one, or Profile_ref::same_profile says so.
+// The first cached handle made for an equal request, with one more reference, or null; a handle whose
+// last reference is being dropped on another thread is passed over. References match when an absent
+// requested one meets an empty one, or Profile_ref::same_profile says so.
 H_icc_s* icc_find_cached_transform(const Profile_ref* source, const Profile_ref* destination, const Profile_ref* proof,
                                    std::uint8_t kind, std::uint32_t options, std::int16_t sample_size,
                                    std::int16_t cmm_param, std::int32_t in_channels, std::int32_t out_channels,

@@ -393,6 +393,6 @@ Cond_value Cc_setup::read_qualifiers(Qualifier_source& source, Profile_block_ptr
         static_cast<void>(source.get_value("DEFORMULA", &deformula));
     }
 
-    embedded_profile.release();
+    embedded_profile.reset();
     return status;
 }

@@ -12,7 +12,7 @@
 #include "color/convdata/colorant_list.h"
 #include "color/spotconv/color_mod_rules.h"
 #include "color/values/color_value.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_library.h"
 
 // A full tone in percent: a spot's solid tint, a process channel at its most.

@@ -22,7 +22,7 @@
 
 #include "color/convdata/colorant_list.h"
 #include "rtl/text/hash_map.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_tint.h"
 #include "rtl/text/cond_value.h"
@@ -87,7 +87,8 @@ public:
     // The spot's record, computed into the least recently used slot when no slot holds it; *ink_bits
     // (when given) its ink bits at 100 % (slib_ink_*), 0 for a null result. Null when the name is neither
     // a library spot nor (in colorant mode) one of the library's extra colorants (remembered: the name is
-    // not looked up again), or when the record cannot be computed. Borrowed until its slot is reused.
+    // not looked up again), or when the record cannot be computed. Borrowed until its slot is reused:
+    // the record is an element of the cache's block, never to be held by a Spot_lut_ptr.
     [[nodiscard]] Spot_lut* get(const char* name, std::int32_t* ink_bits = nullptr);
 
     // ---- Inner operations.

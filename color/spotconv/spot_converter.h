@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_library.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "color/actions/pixel_action.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 

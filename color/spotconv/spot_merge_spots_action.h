@@ -20,7 +20,7 @@
 #include <span>
 
 #include "color/actions/pixel_action.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "rtl/text/cond_value.h"
 
 class CCcSpotColor;

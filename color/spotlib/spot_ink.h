@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 
+#include "color/spotlib/spot_library_ptr.h"
 #include "color/spotlib/spot_tint.h"
 #include "rtl/text/dyn_array.h"
 #include "rtl/text/string_desc.h"
@@ -17,7 +18,6 @@
 class CSpotcolorGradFileBase;
 class Cmyk_corner_model;
 class Pixel_action;
-class Spot_library_ptr;
 class Spot_lut;
 
 // A channel of a tint read as one float (CSpotTint::GetWhite, GetSilver, GetOpacity, ...).

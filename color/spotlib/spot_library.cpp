@@ -46,13 +46,6 @@ CSpotcolorGradFileBase::~CSpotcolorGradFileBase()
     FreeContents();
 }
 
-void CSpotcolorGradFileBase::Release() noexcept
-{
-    if (--ref_count_ <= 0) {
-        delete this;
-    }
-}
-
 void CSpotcolorGradFileBase::FreeContents() noexcept
 {
     FreeOverprintTable();

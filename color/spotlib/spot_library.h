@@ -2,8 +2,8 @@
 // library-wide texts, switches, tolerances and a common dot-gain curve, the process and extra colorants the
 // library describes, an optional CMYK overprint table and a parent library whose inks lookups search too.
 //
-// A library is reference counted: the count is 0 after construction, every holder takes one
-// (Spot_library_ptr does it), and the holder that drops it to 0 deletes the library through its virtual
+// A library is reference counted (Ref_counted): the count is 0 after construction, every holder takes
+// one (Spot_library_ptr), and the holder that drops it to 0 deletes the library through its virtual
 // destructor. The count is a plain counter: a library and its parent chain serve one thread at a time.
 //
 // The chain never becomes circular: AppendParent refuses the library itself and any library whose own
@@ -26,6 +26,7 @@
 #include "color/values/color_value.h"
 #include "color/spotlib/slib_ink_list.h"
 #include "color/spotlib/spot_ink.h"
+#include "color/spotlib/spot_library_ptr.h"
 #include "color/spotlib/spot_tint.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
@@ -37,32 +38,6 @@ class Cmyk_merge_action;
 class Cxf_document;
 struct Cxf_job;
 struct Cxf_spot_ink;
-
-// A counted reference to a library: taking one adds a reference, dropping it releases one.
-class Spot_library_ptr {
-public:
-    Spot_library_ptr() noexcept = default;
-    // Takes a new reference to the library (null: empty).
-    explicit Spot_library_ptr(CSpotcolorGradFileBase* library) noexcept;
-    Spot_library_ptr(const Spot_library_ptr& other) noexcept : Spot_library_ptr(other.library_) {}
-    Spot_library_ptr(Spot_library_ptr&& other) noexcept : library_(std::exchange(other.library_, nullptr)) {}
-    Spot_library_ptr& operator=(Spot_library_ptr other) noexcept
-    {
-        std::swap(library_, other.library_);
-        return *this;
-    }
-    ~Spot_library_ptr() { reset(); }
-
-    // Releases the reference held, if any.
-    void reset() noexcept;
-    [[nodiscard]] CSpotcolorGradFileBase* get() const noexcept { return library_; }
-    CSpotcolorGradFileBase* operator->() const noexcept { return library_; }
-    CSpotcolorGradFileBase& operator*() const noexcept { return *library_; }
-    explicit operator bool() const noexcept { return library_ != nullptr; }
-
-private:
-    CSpotcolorGradFileBase* library_ = nullptr;
-};
 
 // The progress report of the bulk importers: the item's index and the item count.
 using Slib_progress_fn = void (*)(void* context, std::int32_t index, std::int32_t total);
@@ -86,7 +61,7 @@ inline constexpr std::string_view slib_maker_line = "Kelm Lumora";
 inline constexpr int slib_merge_none = 1;       // no process colorants
 inline constexpr int slib_merge_colorants = 2;  // the library's colorants
 
-class CSpotcolorGradFileBase {
+class CSpotcolorGradFileBase : public Ref_counted {
 public:
     // Floats of the overprint table: four CMYK values per node of a 5-point grid over eight axes.
     static constexpr std::size_t overprint_floats = 1'562'500;
@@ -166,11 +141,8 @@ public:
     // created or written.
     [[nodiscard]] bool WriteAse(const String_desc* path) const;
 
-    // ---- Reference count.
-    void AddRef() noexcept { ++ref_count_; }
-    // Drops one reference; the last one deletes the library.
-    void Release() noexcept;
-    [[nodiscard]] std::int32_t RefCount() const noexcept { return ref_count_; }
+    // ---- Reference count (Ref_counted's, through Spot_library_ptr).
+    [[nodiscard]] std::int32_t RefCount() const noexcept { return reference_count(); }
 
     // ---- Life.
 
@@ -414,7 +386,6 @@ private:
     // The own spot of an 8-bit name, found as FindOrAppendSpot finds it; -1 when none.
     std::int32_t find_index_n(const char* spot_name) const;
 
-    std::int32_t ref_count_ = 0;
     Spot_library_ptr parent_;
     std::int32_t chain_switch_ = 0;
     H_icc_s* device_transform_ = nullptr;
@@ -426,19 +397,5 @@ private:
     Slib_progress_fn progress_ = nullptr;
     void* progress_context_ = nullptr;
 };
-
-inline Spot_library_ptr::Spot_library_ptr(CSpotcolorGradFileBase* library) noexcept : library_(library)
-{
-    if (library_ != nullptr) {
-        library_->AddRef();
-    }
-}
-
-inline void Spot_library_ptr::reset() noexcept
-{
-    if (CSpotcolorGradFileBase* library = std::exchange(library_, nullptr)) {
-        library->Release();
-    }
-}
 
 #endif  // LUMORA_COLOR_SPOTLIB_SPOT_LIBRARY_H

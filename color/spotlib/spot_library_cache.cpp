@@ -56,22 +56,18 @@ Spot_library_ptr Spot_library_cache::lookup(const String_desc* key) const
 void Spot_library_cache::set(const String_desc* key, CSpotcolorGradFileBase* library)
 {
     CSpotcolorGradFileBase*& slot = map_.set_at(key_or_empty(key));
-    if (library != nullptr) {
-        library->AddRef();
-    }
-    // The new reference is taken first: storing the library a slot already holds keeps it alive.
-    CSpotcolorGradFileBase* previous = std::exchange(slot, library);
-    if (previous != nullptr) {
-        previous->Release();
-    }
+    // The slot keeps the reference a holder takes here, and the previous one goes back to a holder that
+    // drops it. The new reference is taken first: storing the library a slot already holds keeps it
+    // alive.
+    Spot_library_ptr taken(library);
+    const Spot_library_ptr previous = Spot_library_ptr::adopt(std::exchange(slot, taken.detach()));
 }
 
 void Spot_library_cache::remove_all() noexcept
 {
     map_.for_each_value([](CSpotcolorGradFileBase*& library) noexcept {
-        if (library != nullptr) {
-            std::exchange(library, nullptr)->Release();
-        }
+        // The slot's reference, dropped as the holder goes.
+        const Spot_library_ptr stored = Spot_library_ptr::adopt(std::exchange(library, nullptr));
     });
     map_.remove_all();
 }

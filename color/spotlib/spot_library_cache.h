@@ -46,6 +46,7 @@ public:
     [[nodiscard]] std::int32_t count() const noexcept { return map_.count(); }
 
 private:
+    // Each value keeps one reference, detached from a Spot_library_ptr and adopted by one when it goes.
     Hash_map_w<CSpotcolorGradFileBase*> map_{node_block_size};
 };
 

@@ -7,7 +7,7 @@
 
 #include "color/calib/knot_curve.h"
 #include "color/actions/pixel_action.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/spot_curve_internal.h"
 #include "color/spotlib/spot_ink.h"

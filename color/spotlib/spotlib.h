@@ -1,7 +1,8 @@
 // color/spotlib: spot-colour libraries (spot_library.h, with their inks and tints in spot_ink.h and spot_tint.h),
 // their file formats and the process-wide library cache (spot_library_cache.h), the catalogue of named colours
 // from the colour tables (color_catalogue.h, color_table.h) and the colour of a colorant name it answers
-// (colorant_name_color.h), and the CMYK overprint merge (cmyk_merge_action.h).
+// (colorant_name_color.h), the CMYK overprint merge (cmyk_merge_action.h) and the spot lookup records
+// computed from tint ramps (spot_lut.h).
 #ifndef LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 #define LUMORA_COLOR_SPOTLIB_SPOTLIB_H
 
@@ -16,6 +17,7 @@
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_cache.h"
 #include "color/spotlib/spot_library_text.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/spot_tint.h"
 
 #endif  // LUMORA_COLOR_SPOTLIB_SPOTLIB_H

@@ -16,7 +16,6 @@
 #include "color/values/color_value_text_parse.h"
 #include "color/values/colorant_names.h"
 #include "color/values/named_color_list.h"
-#include "color/values/spot_lut.h"
 #include "color/values/static_colors.h"
 #include "color/values/values_services.h"
 

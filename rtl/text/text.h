@@ -1,6 +1,7 @@
 // rtl/text: the text run-time every module writes and reads text with: String_desc (string_desc.h) and its
 // operations (desc_*.h), condition values and their messages (cond_value.h, message_lookup.h), the directive
-// formatter (fao_format.h), number text (number_text.h) and the growable arrays (dyn_array.h).
+// formatter (fao_format.h), number text (number_text.h), the growable arrays (dyn_array.h) and the one
+// holder of counted shared objects (ref_ptr.h).
 #ifndef LUMORA_RTL_TEXT_TEXT_H
 #define LUMORA_RTL_TEXT_TEXT_H
 
@@ -34,6 +35,7 @@
 #include "rtl/text/param_text.h"
 #include "rtl/text/ptr_list.h"
 #include "rtl/text/random.h"
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/sort_util.h"
 #include "rtl/text/string_desc.h"
 #include "rtl/text/table_interp.h"

@@ -91,9 +91,9 @@ TEST_F(Open_fake_test, SharesOnlyItsOwnKindOfHandle)
     H_icc* second = icc_open_transform_handle(&srgb, nullptr, nullptr, 1, icc_open_16bit, -1, 0, nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first->ref_count, 2);
+    EXPECT_EQ(first->reference_count(), 2);
     icc_drop_transform(&second);
-    EXPECT_EQ(first->ref_count, 1);
+    EXPECT_EQ(first->reference_count(), 1);
     icc_drop_transform(&first);
 
     // A plain handle of icc_get_transform with the same key is no H_icc: it must not come back as one.
@@ -102,7 +102,7 @@ TEST_F(Open_fake_test, SharesOnlyItsOwnKindOfHandle)
     H_icc* opened = icc_open_transform_handle(&srgb, nullptr, nullptr, 1, icc_open_16bit, -1, 0, nullptr);
     ASSERT_NE(opened, nullptr);
     EXPECT_NE(static_cast<H_icc_s*>(opened), plain);
-    EXPECT_EQ(plain->ref_count, 1);
+    EXPECT_EQ(plain->reference_count(), 1);
     icc_drop_transform(&opened);
     icc_drop_transform(&plain);
     EXPECT_EQ(icc_transform_cache().size(), 0);

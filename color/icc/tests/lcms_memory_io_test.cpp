@@ -36,7 +36,7 @@ TEST(LcmsMemoryIo, BlockStaysAliveWhileTheProfileIsOpen)
     Profile profile(lcms_open_block(block));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(raw->reference_count(), 2);
-    block.release();  // the profile's count is now the only one
+    block.reset();  // the profile's count is now the only one
 
     Profile reference(cmsOpenProfileFromMem(lab_image().data(), static_cast<cmsUInt32Number>(lab_image().size())));
     ASSERT_NE(reference, nullptr);

@@ -70,14 +70,15 @@ TEST(ProfileBlock, PointersCountAndTheLastReleaseFrees)
     {
         Profile_block_ptr second(first);
         Profile_block_ptr third;
-        third.assign(second);
+        third = second;
         EXPECT_EQ(block->reference_count(), 3);
-        third.assign(third);  // onto its own block: counted up before the release, so it survives
+        const Profile_block_ptr& same = third;
+        third = same;  // onto its own block: counted up before the release, so it survives
         EXPECT_EQ(block->reference_count(), 3);
         Profile_block_ptr moved(std::move(second));
         EXPECT_FALSE(second);
         EXPECT_EQ(block->reference_count(), 3);
-        third.release();
+        third.reset();
         EXPECT_FALSE(third);
         EXPECT_EQ(block->reference_count(), 2);
     }
@@ -85,8 +86,8 @@ TEST(ProfileBlock, PointersCountAndTheLastReleaseFrees)
     Profile_block_ptr other = Profile_block::from_memory(fixture_srgb(), nullptr);
     other = first;  // the sRGB block is freed (the sanitizer would report a leak otherwise)
     EXPECT_EQ(block->reference_count(), 2);
-    first.release();
-    other.release();
+    first.reset();
+    other.reset();
 }
 
 TEST(ProfileBlock, CloneWithIntent)

@@ -24,16 +24,8 @@ Bytes unknown_space_profile()
     return image;
 }
 
-// Handles owned by the test: released at its end.
-struct Handle {
-    H_icc_s* handle = nullptr;
-    explicit Handle(H_icc_s* h) : handle(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { icc_release_transform(handle); }
-    H_icc_s* operator->() const { return handle; }
-    H_icc_s* get() const { return handle; }
-};
+// Handles owned by the test: each holds the reference icc_get_transform counted for its caller.
+using Handle = Ref_ptr<H_icc_s>;
 
 // ---- Against a recording module.
 
@@ -51,7 +43,7 @@ TEST_F(Handle_request_test, NeitherSideIsLabToLab)
 {
     std::uint32_t in_space = 0;
     std::uint32_t out_space = 0;
-    const Handle h(icc_get_transform(nullptr, nullptr, 1, nullptr, 3, 1, 2, &in_space, &out_space));
+    const Handle h = Handle::adopt(icc_get_transform(nullptr, nullptr, 1, nullptr, 3, 1, 2, &in_space, &out_space));
     ASSERT_NE(h.get(), nullptr);
     EXPECT_EQ(in_space, icc_space_lab);
     EXPECT_EQ(out_space, icc_space_lab);
@@ -126,7 +118,8 @@ TEST_F(Handle_request_test, IntentListAndOptionWord)
         {"proof from Lab", 0, nullptr, &proof, &destination, 2, {3, -1, -1}, 0x1E8},
     };
     for (const Case& c : cases) {
-        const Handle h(icc_get_transform(c.source, c.destination, c.intent, c.proof, 2, 1, 2, nullptr, nullptr));
+        const Handle h =
+            Handle::adopt(icc_get_transform(c.source, c.destination, c.intent, c.proof, 2, 1, 2, nullptr, nullptr));
         ASSERT_NE(h.get(), nullptr) << c.what;
         EXPECT_EQ(last_create().count, c.count) << c.what;
         EXPECT_EQ(last_create().intents, c.intents) << c.what;
@@ -172,7 +165,7 @@ TEST_F(Handle_request_test, NamesAreLoadedWhenTheModuleAsks)
     put("printer.icc", fixture_cmyk_model());
     fake_cmm.load_request = true;
     const Profile_ref by_name = named_ref(u"T:\\printer.icc");
-    const Handle h(icc_get_transform(&by_name, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr));
+    const Handle h = Handle::adopt(icc_get_transform(&by_name, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr));
     ASSERT_NE(h.get(), nullptr);
     ASSERT_EQ(fake_cmm.creates.size(), 2U);
     EXPECT_FALSE(fake_cmm.creates[0].had_block[0]);
@@ -186,7 +179,7 @@ TEST_F(Handle_request_test, NamesAreLoadedWhenTheModuleAsks)
     H_icc_s handle;
     EXPECT_EQ(handle.create(&missing, nullptr, nullptr, icc_kind_transform, 0x1E8, 2, 0, 4, 3, 0, 3, 0, nullptr), 0U);
     EXPECT_EQ(fake_cmm.creates.size(), 4U);
-    EXPECT_EQ(handle.ref_count, 0);
+    EXPECT_EQ(handle.reference_count(), 0);
 }
 
 TEST_F(Handle_request_test, RefusalsBecomeConditionValues)
@@ -225,7 +218,7 @@ TEST_F(Handle_request_test, HandleCallsOnlyTheModuleItWasMadeWith)
 TEST_F(Handle_request_test, GapsFromStrides)
 {
     const Profile_ref printer = block_ref(fixture_cmyk_model());
-    const Handle h(icc_get_transform(&printer, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr));
+    const Handle h = Handle::adopt(icc_get_transform(&printer, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr));
     ASSERT_NE(h.get(), nullptr);
     std::vector<std::uint8_t> in(400);
     std::vector<std::uint8_t> out(400);
@@ -248,7 +241,7 @@ TEST_F(Handle_request_test, MatchTransformsOfTheOutsideModule)
     use_fake_cmm(cmm_module_outside);
     const Profile_ref printer = block_ref(fixture_cmyk_model());
     {
-        const Handle h(icc_get_transform(nullptr, &printer, 1, nullptr, 3, 1, 2, nullptr, nullptr));
+        const Handle h = Handle::adopt(icc_get_transform(nullptr, &printer, 1, nullptr, 3, 1, 2, nullptr, nullptr));
         ASSERT_NE(h.get(), nullptr);
         EXPECT_EQ(h->kind, icc_kind_match);
         EXPECT_NE(h->match_transform, nullptr);
@@ -286,7 +279,7 @@ TEST_F(Handle_request_test, EqualRequestsShareOneHandle)
     H_icc_s* b = icc_get_transform(&copy, nullptr, 1, nullptr, 3, 1, 2, nullptr, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a->ref_count, 2);
+    EXPECT_EQ(a->reference_count(), 2);
     EXPECT_EQ(fake_cmm.creates.size(), 1U);
 
     // The scaling bit, the depth or another side make another handle.
@@ -308,6 +301,23 @@ TEST_F(Handle_request_test, EqualRequestsShareOneHandle)
     icc_release_transform(nullptr);
     EXPECT_EQ(icc_transform_cache().size(), 0);
     EXPECT_EQ(fake_cmm.live, 0);
+
+    // Holders that adopt the callers' references share the handle; the last one to go takes it out of
+    // the cache, and a look-up finds nothing after it.
+    {
+        const Handle held = Handle::adopt(icc_get_transform(&first, nullptr, 1, nullptr, 3, 1, 2, nullptr, nullptr));
+        Handle second = held;
+        const Handle again = Handle::adopt(icc_get_transform(&copy, nullptr, 1, nullptr, 3, 1, 2, nullptr, nullptr));
+        EXPECT_EQ(again, held);
+        EXPECT_EQ(held->reference_count(), 3);
+        second.reset();
+        EXPECT_EQ(held->reference_count(), 2);
+        EXPECT_EQ(icc_transform_cache().size(), 1);
+    }
+    EXPECT_EQ(icc_transform_cache().size(), 0);
+    EXPECT_EQ(icc_find_cached_transform(&first, nullptr, nullptr, icc_kind_transform, 0x1E9, 2, 0, 3, 3, 1, 3, 0),
+              nullptr);
+    EXPECT_EQ(fake_cmm.live, 0);
 }
 
 TEST_F(Handle_request_test, NamesShareWithoutRegardToCase)
@@ -320,7 +330,7 @@ TEST_F(Handle_request_test, NamesShareWithoutRegardToCase)
     H_icc_s* b = icc_get_transform_by_names(&upper, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a->ref_count, 2);
+    EXPECT_EQ(a->reference_count(), 2);
     EXPECT_EQ(a->destination_space, icc_space_lab);
 
     // Clearing the cache destroys whatever it holds, references or not.
@@ -336,7 +346,7 @@ class Handle_lcms_test : public Transform_test {};
 TEST_F(Handle_lcms_test, DeviceToLabThroughTheCache)
 {
     const Profile_ref srgb = block_ref(fixture_srgb());
-    const Handle h(icc_get_transform(&srgb, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr));
+    const Handle h = Handle::adopt(icc_get_transform(&srgb, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr));
     ASSERT_NE(h.get(), nullptr);
     const std::array<std::uint16_t, 3> red = {0xFFFF, 0, 0};
     std::array<std::uint16_t, 3> out{};
@@ -460,7 +470,7 @@ TEST_F(Handle_lcms_test, LabInputIsScaledIntoTheScratchBuffer)
 TEST_F(Handle_lcms_test, LabOutputIsScaledInPlaceAtItsStride)
 {
     const Profile_ref printer = block_ref(fixture_cmyk_model());
-    const Handle h(icc_get_transform(&printer, nullptr, 0x13, nullptr, 3, 1, 2, nullptr, nullptr));
+    const Handle h = Handle::adopt(icc_get_transform(&printer, nullptr, 0x13, nullptr, 3, 1, 2, nullptr, nullptr));
     ASSERT_NE(h.get(), nullptr);
     ASSERT_EQ(h->scale_output, 1);
     const std::vector<std::uint16_t> ink = {0, 0, 0, 0, 0, 0, 0, 0xFFFF, 30000, 5000, 20000, 1000};

@@ -62,10 +62,10 @@ TEST_F(Set_fake_test, SharedHandlesCountTheirHolders)
     EXPECT_EQ(set->main_handle->source_space, icc_space_lab);
     ASSERT_EQ(set->build_lab_to_rgb(3), 1U);
     EXPECT_EQ(set->lab_to_rgb_handle, set->main_handle);
-    EXPECT_EQ(set->main_handle->ref_count, 2);
+    EXPECT_EQ(set->main_handle->reference_count(), 2);
     // A second build keeps what is there.
     ASSERT_EQ(set->build_main(&srgb, 0, nullptr, -1, 0), 1U);
-    EXPECT_EQ(set->main_handle->ref_count, 2);
+    EXPECT_EQ(set->main_handle->reference_count(), 2);
 
     // Mode 1 takes RGB to Lab from the main handle's destination.
     ASSERT_EQ(set->build_rgb_to_lab(), 1U);
@@ -99,7 +99,7 @@ TEST_F(Set_fake_test, ResetRebuildsOnlyWhatExisted)
     ASSERT_NE(set.rgb_to_cmyk_handle, nullptr);
     EXPECT_EQ(set.rgb_to_cmyk_handle->source_space, icc_signature("CMYK"));
     ASSERT_NE(set.cmyk_to_lab_handle, nullptr);
-    EXPECT_EQ(set.cmyk_to_lab_handle->ref_count, 1);
+    EXPECT_EQ(set.cmyk_to_lab_handle->reference_count(), 1);
 }
 
 TEST_F(Set_test, ConversionsOfAnRgbSet)

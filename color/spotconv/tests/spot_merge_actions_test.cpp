@@ -171,7 +171,7 @@ TEST(SpotMergeActions, SpotStepsLayTheRecordDown)
     const Spot_lut_ptr lut = linear_lut();
     Merge_normal_spot normal(setup_of(lut));
     Merge_neugebauer_spot neugebauer(setup_of(lut), nullptr);
-    EXPECT_EQ(lut->ref_count(), 3);
+    EXPECT_EQ(lut->reference_count(), 3);
 
     const Pixel onto = pixel({30000, 30000, 0, 0});
     const Pixel a = run(normal, pixel({40000}), onto);

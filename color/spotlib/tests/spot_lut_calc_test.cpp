@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "color/actions/pixel_action.h"
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library.h"

@@ -1,4 +1,4 @@
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using text_test::view_w;
 TEST(SpotLut, NewRecordIsAllZeroWithEmptyName)
 {
     const auto lut = std::make_unique<Spot_lut>();
-    EXPECT_EQ(lut->ref_count(), 0);
+    EXPECT_EQ(lut->reference_count(), 0);
     EXPECT_EQ(lut->xyz_present, 0);
     EXPECT_EQ(lut->name.length, 0);
     for (const auto& plane : lut->planes) {
@@ -41,8 +41,8 @@ TEST(SpotLut, AssignmentCopiesPlanesXyzAndNameButNotTheCount)
     EXPECT_EQ(target->xyz_present, 1);
     EXPECT_EQ(target->xyz[spot_lut_entries * spot_lut_xyz_stride - 1], 0.5F);
     EXPECT_EQ(text_test::str_w(target->name), u"Reflex Blue");
-    EXPECT_EQ(target->ref_count(), 2);
-    EXPECT_EQ(source->ref_count(), 1);
+    EXPECT_EQ(target->reference_count(), 2);
+    EXPECT_EQ(source->reference_count(), 1);
 }
 
 // The last reference frees the record with its owned name (the sanitizer build reports a leak otherwise).
@@ -54,9 +54,9 @@ TEST(SpotLut, LastReferenceFreesTheRecord)
     Spot_lut_ptr first(lut);
     {
         const Spot_lut_ptr second(lut);
-        EXPECT_EQ(lut->ref_count(), 2);
+        EXPECT_EQ(lut->reference_count(), 2);
     }
-    EXPECT_EQ(lut->ref_count(), 1);
+    EXPECT_EQ(lut->reference_count(), 1);
     first.reset();
     EXPECT_FALSE(first);
 }

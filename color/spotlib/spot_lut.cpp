@@ -1,4 +1,4 @@
-#include "color/values/spot_lut.h"
+#include "color/spotlib/spot_lut.h"
 
 #include <cstring>
 
@@ -15,13 +15,6 @@ Spot_lut& Spot_lut::operator=(const Spot_lut& other)
         dsc_assign_w(&name, &other.name);
     }
     return *this;
-}
-
-void Spot_lut::release() noexcept
-{
-    if (--ref_count_ <= 0) {
-        delete this;
-    }
 }
 
 std::uint16_t* spot_lut_plane_entry(Spot_lut* lut, int kind, std::uint16_t t) noexcept

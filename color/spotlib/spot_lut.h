@@ -2,17 +2,18 @@
 // 65536 values of the spot's 16-bit tint t (0 = no ink, 65535 = solid): eleven planes of ink amounts
 // (0..65535), the spot's XYZ values with its overprint coefficients, and the spot's name.
 //
-// One allocation (about 3.8 MB): create records with new, never on the stack. The record is shared by
-// counted references: the count is 0 after construction, every holder takes one (Spot_lut_ptr does it),
-// and the holder that drops it to 0 deletes the record with its name. The count is a plain counter: a
-// record serves one thread at a time.
-#ifndef LUMORA_COLOR_VALUES_SPOT_LUT_H
-#define LUMORA_COLOR_VALUES_SPOT_LUT_H
+// One allocation (about 3.8 MB): create records with new, never on the stack. A record made on its own
+// is shared by counted references (Ref_counted): the count is 0 after construction, every holder takes
+// one (Spot_lut_ptr), and the holder that drops it to 0 deletes the record with its name. The count is a
+// plain counter: a record serves one thread at a time. The records of an array (the spot caches'
+// slots) belong to the array and are never held by a Spot_lut_ptr.
+#ifndef LUMORA_COLOR_SPOTLIB_SPOT_LUT_H
+#define LUMORA_COLOR_SPOTLIB_SPOT_LUT_H
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
+#include "rtl/text/ref_ptr.h"
 #include "rtl/text/string_desc.h"
 
 // Planes, in order.
@@ -37,7 +38,7 @@ inline constexpr std::size_t spot_lut_entries = 65536;
 // multiplier, X addend, Y multiplier, Y addend, Z multiplier, Z addend.
 inline constexpr std::size_t spot_lut_xyz_stride = 9;
 
-class Spot_lut {
+class Spot_lut : public Ref_counted {
 public:
     std::uint16_t planes[spot_lut_plane_count][spot_lut_entries];
     // Non-zero when the XYZ table is filled; selects the XYZ merge.
@@ -51,55 +52,15 @@ public:
     Spot_lut(const Spot_lut&) = delete;
     // Copies planes, XYZ flag and table and name; the reference count stays.
     Spot_lut& operator=(const Spot_lut& other);
-    ~Spot_lut() = default;
-
-    void add_ref() noexcept { ++ref_count_; }
-    // Drops one reference; the last one deletes the record.
-    void release() noexcept;
-    [[nodiscard]] std::int32_t ref_count() const noexcept { return ref_count_; }
-
-private:
-    std::int32_t ref_count_ = 0;
+    ~Spot_lut() override = default;
 };
 
-// A counted reference to a record: taking one adds a reference, dropping it releases one.
-class Spot_lut_ptr {
-public:
-    Spot_lut_ptr() noexcept = default;
-    // Takes a new reference (null: empty).
-    explicit Spot_lut_ptr(Spot_lut* lut) noexcept : lut_(lut)
-    {
-        if (lut_ != nullptr) {
-            lut_->add_ref();
-        }
-    }
-    Spot_lut_ptr(const Spot_lut_ptr& other) noexcept : Spot_lut_ptr(other.lut_) {}
-    Spot_lut_ptr(Spot_lut_ptr&& other) noexcept : lut_(std::exchange(other.lut_, nullptr)) {}
-    Spot_lut_ptr& operator=(Spot_lut_ptr other) noexcept
-    {
-        std::swap(lut_, other.lut_);
-        return *this;
-    }
-    ~Spot_lut_ptr() { reset(); }
-
-    void reset() noexcept
-    {
-        if (Spot_lut* lut = std::exchange(lut_, nullptr)) {
-            lut->release();
-        }
-    }
-    [[nodiscard]] Spot_lut* get() const noexcept { return lut_; }
-    Spot_lut* operator->() const noexcept { return lut_; }
-    Spot_lut& operator*() const noexcept { return *lut_; }
-    explicit operator bool() const noexcept { return lut_ != nullptr; }
-
-private:
-    Spot_lut* lut_ = nullptr;
-};
+// A counted reference to a record.
+using Spot_lut_ptr = Ref_ptr<Spot_lut>;
 
 // The entry for tint index t of one plane, by channel kind: 0 to 5 the planes 0 to 5 (cyan, magenta,
 // yellow, black, orange, green), 6 the white plane, 7 the silver plane; any other kind one static dummy
 // entry shared by every call (writes to it are lost to every reader but the next).
 [[nodiscard]] std::uint16_t* spot_lut_plane_entry(Spot_lut* lut, int kind, std::uint16_t t) noexcept;
 
-#endif  // LUMORA_COLOR_VALUES_SPOT_LUT_H
+#endif  // LUMORA_COLOR_SPOTLIB_SPOT_LUT_H
