@@ -3,7 +3,7 @@
 // the creation date; then edits the directory and reads the result again. The text decoders also see
 // the raw bytes, as a walker of nested elements would hand them over.
 //
-// The colour tables go through the table readers of the build library: every LUT tag decoded in
+// The colour tables go through the table readers of the profile library: every LUT tag decoded in
 // values and grid mode, outputs permuted, the profile read as a CMYK device link, its colorants and
 // its largest total ink.
 //
@@ -19,6 +19,7 @@
 #include "color/calib/grid_4d.h"
 #include "color/calib/knot_curve.h"
 #include "color/profiles/icc_cmyk_link.h"
+#include "color/profiles/icc_colorants.h"
 #include "color/profiles/icc_ink_analysis.h"
 #include "color/profiles/icc_lut_decode.h"
 #include "color/icc/icc_read.h"
@@ -92,14 +93,14 @@ void read_tables(const Profile_block_ptr& block)
         int in = 0;
         int out = 0;
         Float_array values;
-        (void)block->read_lut(signature, &in, &out, in_curves, nullptr, out_curves, icc_lut_min_capacity, &values);
+        (void)read_lut(*block, signature, &in, &out, in_curves, nullptr, out_curves, icc_lut_min_capacity, &values);
         // Grid mode bounds its grid by the tag's own nodes (or a small repeat limit) by itself.
         Grid_4d grid;
-        (void)block->read_lut(signature, &in, &out, in_curves, &grid, out_curves, icc_lut_min_capacity, nullptr);
+        (void)read_lut(*block, signature, &in, &out, in_curves, &grid, out_curves, icc_lut_min_capacity, nullptr);
         int points = 0;
         std::span<const std::uint8_t> parts[5];
-        (void)block->lut_layout(signature, &in, &out, nullptr, &points, nullptr, nullptr, &parts[0], &parts[1],
-                                &parts[2], &parts[3], &parts[4]);
+        (void)lut_layout(*block, signature, &in, &out, nullptr, &points, nullptr, nullptr, &parts[0], &parts[1],
+                         &parts[2], &parts[3], &parts[4]);
         for (const auto& part : parts) {
             if (!part.empty() &&
                 (part.data() < block->data() || part.data() + part.size() > block->data() + block->size())) {
@@ -107,7 +108,7 @@ void read_tables(const Profile_block_ptr& block)
             }
         }
     }
-    const Profile_block_ptr permuted = block->permute_lut_outputs(0x76543012);
+    const Profile_block_ptr permuted = permute_lut_outputs(*block, 0x76543012);
     if (permuted && permuted->size() != block->size()) {
         fail("permute_lut_outputs changed the size");
     }
@@ -123,7 +124,7 @@ void read_tables(const Profile_block_ptr& block)
     (void)icc_read_cmyk_link(block, &lut, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     Desc_array_n names;
     Float3_array lab;
-    (void)block->colorant_names(&names, &lab);
+    (void)colorant_names(*block, &names, &lab);
     float total = 0.0F;
     (void)icc_analyse_lut_tags(*block, &total);
 }

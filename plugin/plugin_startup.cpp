@@ -9,7 +9,6 @@
 #include "color/icc/icm_backend.h"
 #include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
-#include "color/spotlib/spotlib_services.h"
 #include "color/values/values_services.h"
 #include "plugin/tile_worker.h"
 #include "plugin/host_binding.h"
@@ -395,8 +394,7 @@ int host_init()
     // The library's lower modules reach the higher ones only through what these register, one call
     // per module that lends; nothing may parse a number or format or compare a colour before they ran.
     // Each registers complete static records, so a refusal is a broken build, not a condition to run on.
-    if (!system_register_services() || !values_register_services() || !convdata_register_services() ||
-        !spotlib_register_services()) {
+    if (!system_register_services() || !values_register_services() || !convdata_register_services()) {
         return 0;
     }
     // The Windows colour system and the outside module are selectable like Little CMS; each binds its

@@ -159,18 +159,3 @@ float cie_distance_squared(const Float3& p, const Float3& q) noexcept
     const float dz = p.z - q.z;
     return dz * dz + (dx * dx + dy * dy);
 }
-
-Float3* Float3::lab_to_xyz(const Float3& lab, Float3* out) const noexcept
-{
-    return cie_lab_to_xyz(lab, out, *this);
-}
-
-Float3* Float3::xyz_to_lab(const Float3& xyz, Float3* out) const noexcept
-{
-    return cie_xyz_to_lab(xyz, out, *this);
-}
-
-void Float3::set_xyz_from_lab_d50_2deg(const Float3& lab) noexcept
-{
-    cie_lab_to_xyz_d50_2deg(lab, this);
-}

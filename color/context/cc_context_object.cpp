@@ -7,6 +7,7 @@
 #include "color/context/cc_context.h"
 #include "color/pipeline/cmyk_post_actions.h"
 #include "color/pipeline/separation_mapper.h"
+#include "color/profiles/icc_colorants.h"
 #include "color/icc/transform_handle.h"
 
 namespace {
@@ -79,7 +80,7 @@ Pixel_action* Cc_context::source_action(std::int32_t source_type, int convert, c
     bool listed = false;
     if (has_source) {
         const Profile_block_ptr block = source->get_block();
-        listed = block && block->colorant_list(&colorants, nullptr) && colorants.count() > 0;
+        listed = block && colorant_list(*block, &colorants, nullptr) && colorants.count() > 0;
     }
     if (!listed) {
         colorants.assign(colorants_);

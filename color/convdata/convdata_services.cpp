@@ -11,20 +11,10 @@ void lab_to_rgb(std::span<const float, 3> lab, std::span<float, 3> rgb) noexcept
     static_cast<void>(cc_default_lab_to_rgb(lab, rgb));
 }
 
-void model_cmyk_to_rgb(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb) noexcept
-{
-    model.cmyk_to_rgb(ymck, rgb);
-}
-
-void model_rgb_to_xyz(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz) noexcept
-{
-    model.rgb_to_xyz(rgb, xyz);
-}
-
 // Static, so the registration can borrow it for the life of the process.
-constexpr Cval_default_conversions services{
-    cc_default_rgb_to_cmyk, cc_default_rgb_to_cmyk8, cc_default_cmyk_to_rgb, lab_to_rgb,
-    cc_default_rgb_to_xyz,  cc_cmyk8_to_gray_k,      model_cmyk_to_rgb,      model_rgb_to_xyz};
+constexpr Cval_default_conversions services{cc_default_rgb_to_cmyk, cc_default_rgb_to_cmyk8,
+                                            cc_default_cmyk_to_rgb, lab_to_rgb,
+                                            cc_default_rgb_to_xyz,  cc_cmyk8_to_gray_k};
 
 }  // namespace
 

@@ -16,7 +16,6 @@
 #ifndef LUMORA_COLOR_ICC_PROFILE_BLOCK_H
 #define LUMORA_COLOR_ICC_PROFILE_BLOCK_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -24,19 +23,10 @@
 #include <span>
 
 #include "rtl/text/cond_value.h"
-#include "rtl/text/dyn_array.h"
 #include "rtl/text/ref_ptr.h"
 #include "rtl/text/string_desc.h"
 
 class Profile_block;
-// Records of the colour-grid and conversion-data modules that the table and colorant members below
-// fill; those members are defined in color/profiles, and only code linking that library calls them.
-class Knot_curve;
-class Grid_4d;
-class Colorant_list;
-
-// Colorant previews: the four channel floats of a colour value (percent, stored Y, M, C, K).
-using Icc_preview_array = Dyn_array<std::array<float, 4>>;
 
 // Largest image the editing operations lay out: the loader takes the size word as a signed number, so
 // anything larger could not be loaded back.
@@ -153,31 +143,6 @@ public:
     // not below the count). A tag already present under the signature is removed first, and the index
     // lowered by one when that entry stood before it, so the entry count stays.
     Profile_block_ptr insert_tag(std::uint32_t signature, std::span<const std::uint8_t> data, std::int32_t index) const;
-
-    // ---- Colour tables and colorants. Defined in color/profiles (icc_lut_decode.h, icc_colorants.h
-    // state the contracts); declared here so that they read as the block's own queries.
-
-    // The parts of a lut8, lut16, lutAtoB or lutBtoA tag. Every output is optional. The spans start at
-    // the part and end where it ends (curve sets of lutAtoB/lutBtoA: at the tag's end); an absent
-    // part is an empty span. False for a missing tag, another type, or a tag whose tables do not lie
-    // whole inside it.
-    bool lut_layout(std::uint32_t signature, int* in_channels, int* out_channels, int* precision, int* grid_points,
-                    int* in_entries, int* out_entries, std::span<const std::uint8_t>* in_tables,
-                    std::span<const std::uint8_t>* matrix, std::span<const std::uint8_t>* m_curves,
-                    std::span<const std::uint8_t>* clut, std::span<const std::uint8_t>* out_tables) const noexcept;
-    bool lut_layout_b2a1(int* in_channels, int* out_channels, int* precision, int* grid_points, int* in_entries,
-                         int* out_entries, std::span<const std::uint8_t>* in_tables,
-                         std::span<const std::uint8_t>* matrix, std::span<const std::uint8_t>* m_curves,
-                         std::span<const std::uint8_t>* clut, std::span<const std::uint8_t>* out_tables) const noexcept;
-    // Decodes a LUT tag into curves and a grid (values null) or a float array (values given).
-    [[nodiscard]] int read_lut(std::uint32_t signature, int* in_channels, int* out_channels, Knot_curve* in_curves,
-                               Grid_4d* grid, Knot_curve* out_curves, int capacity, Float_array* values) const;
-    // A copy whose colour-table outputs are reordered by the nibbles of `order`.
-    Profile_block_ptr permute_lut_outputs(std::uint32_t order) const;
-    // Colorant names (and Lab values) from the colorant-table or named-colour tags.
-    bool colorant_names(Desc_array_n* names, Float3_array* lab_values) const;
-    bool colorants_with_previews(Desc_array_n* names, Icc_preview_array* previews, Float3_array* lab_values) const;
-    bool colorant_list(Colorant_list* list, Float3_array* lab_values) const;
 
 private:
     // Blocks are made only by the factories: the last reference frees its block with delete.

@@ -60,15 +60,10 @@ int spec_white_point(std::int32_t illuminant, std::int32_t observer, Float3* out
     return 1;
 }
 
-int Float3::set_white_point(std::int32_t illuminant, std::int32_t observer)
+Float3* spec_default_white_point(Float3* out)
 {
-    return spec_white_point(illuminant, observer, this);
-}
-
-Float3& Float3::set_default_white_point()
-{
-    (void)spec_white_point(spec_default_illuminant, spec_default_observer, this);
-    return *this;
+    (void)spec_white_point(spec_default_illuminant, spec_default_observer, out);
+    return out;
 }
 
 void spec_white_point_by_index(Float3* out, std::int32_t illuminant) noexcept

@@ -19,6 +19,9 @@
 // times channel k. Illuminant 0 means D50 (5), observer 0 the 2-degree observer. 1; 0, with `out`
 // untouched, when storage runs out.
 [[nodiscard]] int spec_white_point(std::int32_t illuminant, std::int32_t observer, Float3* out);
+// spec_white_point of D50 and the 2-degree observer, for callers that want the default white as it
+// stands; `out` stays untouched when storage runs out. Returns `out`.
+Float3* spec_default_white_point(Float3* out);
 
 // The tabulated white point of the illuminant number, exactly as tabulated: A (109.85, 100, 35.58),
 // C (98.07, 100, 118.23), D50 (96.42, 100, 82.49), D55 (95.6, 100, 92.14), D65 (95.04, 100, 108.89),

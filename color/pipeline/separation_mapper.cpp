@@ -70,8 +70,8 @@ std::int32_t grad_mode_of(const Separation_rules* rules) noexcept
 // rule applies.
 bool map_by_rules(const Separation_rules* rules, const Color_value& colour, Color_value* out)
 {
-    return rules != nullptr && rules->map_colour != nullptr && rules->rules != nullptr &&
-           rules->map_colour(*rules->rules, colour, out);
+    return rules != nullptr && rules->map_colour != nullptr && rules->context != nullptr &&
+           rules->map_colour(rules->context, colour, out);
 }
 
 }  // namespace

@@ -34,7 +34,6 @@
 #include "color/setup/color_mod_settings.h"
 
 class Colorant_list;
-class Color_mod_rules;
 struct Color_value;
 
 // The entries of a tint curve: one per 16-bit input value.
@@ -47,10 +46,12 @@ struct Separation_rules {
     // The rule set's settings, borrowed for the build: under the dot-gain gradation mode mapped spots
     // take tint curves, under the CMYK mode spread inputs record the calibration.
     const Color_mod_settings* settings = nullptr;
-    // The rule set's colour mapping, asked for each input with `rules`: true when a rule replaces the
-    // colour, the replacement then in *out (which the call may change either way).
-    bool (*map_colour)(Color_mod_rules& rules, const Color_value& colour, Color_value* out) = nullptr;
-    Color_mod_rules* rules = nullptr;
+    // The rule set's colour mapping, asked for each input with `context`: true when a rule replaces the
+    // colour, the replacement then in *out (which the call may change either way). The context is the
+    // caller's own (the rule set of the spot-colour conversion, which fills this record), borrowed for
+    // the build; the mappers only hand it back to the mapping.
+    bool (*map_colour)(void* context, const Color_value& colour, Color_value* out) = nullptr;
+    void* context = nullptr;
     // The rule set's spot calibration action, or null; borrowed from the rule set, which outlives every
     // mapper built with it.
     Pixel_action* calibration = nullptr;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/profiles/icc_lut_tables.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/icc_tag_edit.h"

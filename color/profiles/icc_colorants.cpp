@@ -257,18 +257,18 @@ const Color_value* static_colour_of(std::string_view name)
 
 }  // namespace
 
-bool Profile_block::colorant_names(Desc_array_n* names, Float3_array* lab_values) const
+bool colorant_names(const Profile_block& block, Desc_array_n* names, Float3_array* lab_values)
 {
-    return read_colorant_table(*this, tag_clrt, names, lab_values) ||
-           read_colorant_table(*this, tag_clot, names, lab_values) || read_ncl2(*this, names) ||
-           read_ncol(*this, names);
+    return read_colorant_table(block, tag_clrt, names, lab_values) ||
+           read_colorant_table(block, tag_clot, names, lab_values) || read_ncl2(block, names) ||
+           read_ncol(block, names);
 }
 
-bool Profile_block::colorants_with_previews(Desc_array_n* names, Icc_preview_array* previews,
-                                            Float3_array* lab_values) const
+bool colorants_with_previews(const Profile_block& block, Desc_array_n* names, Icc_preview_array* previews,
+                             Float3_array* lab_values)
 {
     Desc_array_n found;
-    if (!colorant_names(&found, lab_values)) {
+    if (!colorant_names(block, &found, lab_values)) {
         return false;
     }
     const std::int32_t count = found.size();
@@ -282,14 +282,14 @@ bool Profile_block::colorants_with_previews(Desc_array_n* names, Icc_preview_arr
         return true;
     }
     Profile_ref copy;
-    copy.set_block(Profile_block::from_memory(bytes(), nullptr));
+    copy.set_block(Profile_block::from_memory(block.bytes(), nullptr));
     H_icc* to_lab = nullptr;
     if (!cond_ok(icc_open_transform(&copy, nullptr, &to_lab, nullptr, preview_intent, icc_open_16bit, 0, 0, nullptr))) {
         to_lab = nullptr;
     }
     const Cval_static_colors& statics = cval_static_colors();
     const Color_value* fixed[3] = {&statics.orange, &statics.green, &statics.violet};
-    const int channels = std::max(channel_count(), static_cast<int>(count));
+    const int channels = std::max(block.channel_count(), static_cast<int>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         std::array<float, 4> preview{preview_start_ymck[0], preview_start_ymck[1], preview_start_ymck[2],
                                      preview_start_ymck[3]};
@@ -313,7 +313,7 @@ bool Profile_block::colorants_with_previews(Desc_array_n* names, Icc_preview_arr
     return true;
 }
 
-bool Profile_block::colorant_list(Colorant_list* list, Float3_array* lab_values) const
+bool colorant_list(const Profile_block& block, Colorant_list* list, Float3_array* lab_values)
 {
     list->entries.remove_all();
     list->overflow = 0;
@@ -321,7 +321,7 @@ bool Profile_block::colorant_list(Colorant_list* list, Float3_array* lab_values)
         lab_values->set_size(0);
     }
     const Cval_static_colors& statics = cval_static_colors();
-    const std::uint32_t space = color_space();
+    const std::uint32_t space = block.color_space();
     if (space == icc_space_cmy || space == icc_space_cmyk) {
         list->add(&statics.cyan);
         list->add(&statics.magenta);
@@ -346,7 +346,7 @@ bool Profile_block::colorant_list(Colorant_list* list, Float3_array* lab_values)
     }
     Desc_array_n names;
     Icc_preview_array previews;
-    if (!colorants_with_previews(&names, &previews, lab_values)) {
+    if (!colorants_with_previews(block, &names, &previews, lab_values)) {
         return false;
     }
     for (std::int32_t i = 0; i < names.size(); ++i) {
@@ -379,7 +379,7 @@ int icc_profile_colorants(const Profile_ref& reference, Colorant_list* list)
         return 0;
     }
     if (list != nullptr) {
-        (void)profile->colorant_list(list, nullptr);
+        (void)colorant_list(*profile, list, nullptr);
     }
     return profile->nclr_count();
 }
@@ -393,5 +393,5 @@ Cond_value icc_file_colorant_list(const String_desc* name, Colorant_list* list)
     if (!profile) {
         return zazo_erropiccprof;
     }
-    return profile->colorant_list(list, nullptr) ? 1 : 0;
+    return colorant_list(*profile, list, nullptr) ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_fixed.h"
 #include "color/icc/icc_reader.h"
 

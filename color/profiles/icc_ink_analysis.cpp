@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/profiles/icc_cmyk_link.h"
 #include "color/icc/icc_fixed.h"
 #include "color/icc/icc_read.h"

@@ -6,7 +6,7 @@
 
 #include "color/calib/all_linear_interpolation.h"
 #include "color/calib/cmyk_lut_block.h"
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_reader.h"
 #include "color/icc/profile_block.h"

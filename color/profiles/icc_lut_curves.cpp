@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_fixed.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/profiles/icc_lut_decode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-// Profile_block::permute_lut_outputs: see icc_lut_decode.h.
+// permute_lut_outputs: see icc_lut_decode.h.
 #include "color/profiles/icc_lut_decode.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_read.h"
 #include "color/icc/icc_reader.h"
 
@@ -55,20 +55,20 @@ void permute_tag(const Icc_tag& tag, std::span<const std::uint8_t> source, std::
 
 }  // namespace
 
-Profile_block_ptr Profile_block::permute_lut_outputs(std::uint32_t order) const
+Profile_block_ptr permute_lut_outputs(const Profile_block& block, std::uint32_t order)
 {
-    std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[size()]);
+    std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[block.size()]);
     if (!image) {
         return nullptr;
     }
-    std::memcpy(image.get(), data(), size());
-    const std::span<std::uint8_t> copy(image.get(), size());
-    if (device_class() == icc_class_link) {
-        permute_tag(icc_find_tag(*this, icc_sig_a2b0), bytes(), copy, order);
+    std::memcpy(image.get(), block.data(), block.size());
+    const std::span<std::uint8_t> copy(image.get(), block.size());
+    if (block.device_class() == icc_class_link) {
+        permute_tag(icc_find_tag(block, icc_sig_a2b0), block.bytes(), copy, order);
     } else {
         for (const std::uint32_t signature : {icc_sig_b2a0, icc_sig_b2a1, icc_sig_b2a2}) {
-            permute_tag(icc_find_tag(*this, signature), bytes(), copy, order);
+            permute_tag(icc_find_tag(block, signature), block.bytes(), copy, order);
         }
     }
-    return Profile_block::adopt(image, size(), nullptr);
+    return Profile_block::adopt(image, block.size(), nullptr);
 }

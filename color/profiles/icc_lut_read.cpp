@@ -1,4 +1,4 @@
-// Profile_block::lut_layout and Profile_block::read_lut: see icc_lut_decode.h.
+// lut_layout and read_lut: see icc_lut_decode.h.
 #include "color/profiles/icc_lut_decode.h"
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "color/calib/grid_4d.h"
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_read.h"
 #include "rtl/text/sort_util.h"
 
@@ -371,13 +371,13 @@ int read_lut_8_16(std::span<const std::uint8_t> tag, const Icc_lut_parts& parts,
 
 }  // namespace
 
-bool Profile_block::lut_layout(std::uint32_t signature, int* in_channels, int* out_channels, int* precision,
-                               int* grid_points, int* in_entries, int* out_entries,
-                               std::span<const std::uint8_t>* in_tables, std::span<const std::uint8_t>* matrix,
-                               std::span<const std::uint8_t>* m_curves, std::span<const std::uint8_t>* clut,
-                               std::span<const std::uint8_t>* out_tables) const noexcept
+bool lut_layout(const Profile_block& block, std::uint32_t signature, int* in_channels, int* out_channels,
+                int* precision, int* grid_points, int* in_entries, int* out_entries,
+                std::span<const std::uint8_t>* in_tables, std::span<const std::uint8_t>* matrix,
+                std::span<const std::uint8_t>* m_curves, std::span<const std::uint8_t>* clut,
+                std::span<const std::uint8_t>* out_tables) noexcept
 {
-    const Icc_tag tag = icc_find_tag(*this, signature);
+    const Icc_tag tag = icc_find_tag(block, signature);
     Icc_lut_parts parts;
     if (!tag.found() || !icc_lut_parts(tag.data, parts)) {
         return false;
@@ -425,20 +425,19 @@ bool Profile_block::lut_layout(std::uint32_t signature, int* in_channels, int* o
     return true;
 }
 
-bool Profile_block::lut_layout_b2a1(int* in_channels, int* out_channels, int* precision, int* grid_points,
-                                    int* in_entries, int* out_entries, std::span<const std::uint8_t>* in_tables,
-                                    std::span<const std::uint8_t>* matrix, std::span<const std::uint8_t>* m_curves,
-                                    std::span<const std::uint8_t>* clut,
-                                    std::span<const std::uint8_t>* out_tables) const noexcept
+bool lut_layout_b2a1(const Profile_block& block, int* in_channels, int* out_channels, int* precision, int* grid_points,
+                     int* in_entries, int* out_entries, std::span<const std::uint8_t>* in_tables,
+                     std::span<const std::uint8_t>* matrix, std::span<const std::uint8_t>* m_curves,
+                     std::span<const std::uint8_t>* clut, std::span<const std::uint8_t>* out_tables) noexcept
 {
-    return lut_layout(icc_sig_b2a1, in_channels, out_channels, precision, grid_points, in_entries, out_entries,
+    return lut_layout(block, icc_sig_b2a1, in_channels, out_channels, precision, grid_points, in_entries, out_entries,
                       in_tables, matrix, m_curves, clut, out_tables);
 }
 
-int Profile_block::read_lut(std::uint32_t signature, int* in_channels, int* out_channels, Knot_curve* in_curves,
-                            Grid_4d* grid, Knot_curve* out_curves, int capacity, Float_array* values) const
+int read_lut(const Profile_block& block, std::uint32_t signature, int* in_channels, int* out_channels,
+             Knot_curve* in_curves, Grid_4d* grid, Knot_curve* out_curves, int capacity, Float_array* values)
 {
-    const Icc_tag tag = icc_find_tag(*this, signature);
+    const Icc_tag tag = icc_find_tag(block, signature);
     Icc_lut_parts parts;
     if (!tag.found() || capacity < icc_lut_min_capacity || in_curves == nullptr || out_curves == nullptr ||
         !icc_lut_parts(tag.data, parts)) {
@@ -453,7 +452,7 @@ int Profile_block::read_lut(std::uint32_t signature, int* in_channels, int* out_
     const int decoded =
         (parts.type == icc_type_lut_atob || parts.type == icc_type_lut_btoa)
             ? read_lut_ab(tag.data, parts, in_curves, grid, out_curves, capacity, values)
-            : read_lut_8_16(tag.data, parts, signature, pcs(), in_curves, grid, out_curves, capacity, values);
+            : read_lut_8_16(tag.data, parts, signature, block.pcs(), in_curves, grid, out_curves, capacity, values);
     if (decoded == 0) {
         return 0;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "color/profiles/icc_build_internal.h"
+#include "color/profiles/icc_lut_parts_internal.h"
 #include "color/icc/icc_fixed.h"
 #include "color/icc/icc_lut_check.h"
 #include "color/icc/icc_reader.h"

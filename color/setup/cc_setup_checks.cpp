@@ -215,7 +215,7 @@ Cond_value Cc_setup::profile_model(const Profile_ref& profile, std::int32_t defa
     }
     Colorant_list local;
     Colorant_list* list = colorants != nullptr ? colorants : &local;
-    if (block->colorant_list(list, nullptr)) {
+    if (colorant_list(*block, list, nullptr)) {
         if (list->count() == 1 && list->item_is_black(0)) {
             *model = cc_model_gray;
         } else if (list->is_rgb()) {

@@ -6,7 +6,7 @@
 
 #include "color/spotconv/spot_converter.h"
 #include "color/values/color_value.h"
-#include "color/values/color_value_chain_ops.h"
+#include "color/spotlib/colorant_name_color.h"
 #include "color/spotlib/spot_ink.h"
 #include "color/spotlib/spot_library_cache.h"
 

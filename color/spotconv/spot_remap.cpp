@@ -41,10 +41,11 @@ Two_pass_result map_in_two_passes(Color_mod_rules* rules, const Color_value& col
     return result;
 }
 
-bool map_for_separations(Color_mod_rules& rules, const Color_value& colour, Color_value* out)
+// The separation mappers' colour mapping; the context is the rule set spot_separation_rules gave them.
+bool map_for_separations(void* context, const Color_value& colour, Color_value* out)
 {
     Cmod_map_report report;
-    return map_in_two_passes(&rules, colour, 0, 0, out, &report).changed;
+    return map_in_two_passes(static_cast<Color_mod_rules*>(context), colour, 0, 0, out, &report).changed;
 }
 
 // The source map's knock-outs (CMYK order, spot_map_drops_colour for a dropped colour); nullopt when

@@ -29,8 +29,8 @@
                                     Color_value* out_colour, Spot_map* out_map, std::uint32_t mode,
                                     std::int32_t* spot_outcome);
 
-// What the separation mappers take of the rule set: its settings, its colour mapping (the colour rules
-// first, then the separation rules, no channel mask), its spot calibration action as it stands now and
+// What the separation mappers take of the rule set: its settings, its colour mapping with the set as
+// the mapping's context (the colour rules first, then the separation rules, no channel mask), its spot calibration action as it stands now and
 // the process-wide gradation cache's tint curves. The record borrows the set, which outlives every
 // mapper built with it.
 [[nodiscard]] Separation_rules spot_separation_rules(Color_mod_rules* rules);

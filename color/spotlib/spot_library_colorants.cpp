@@ -57,7 +57,7 @@ bool CSpotcolorGradFileBase::colorants_from_reference()
         return false;
     }
     if (Profile_block_ptr profile = prof_load_by_name(&path)) {
-        return profile->colorant_list(&colorants_, &colorant_colours_) && colorants_.count() > 0;
+        return colorant_list(*profile, &colorants_, &colorant_colours_) && colorants_.count() > 0;
     }
     // Not a profile: a measurement file (CGATS) whose channels are the colorants, their measured
     // solids the colours.

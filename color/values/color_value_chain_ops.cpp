@@ -9,7 +9,6 @@
 #include "color/icc/transform_set.h"
 #include "color/values/color_value_convert.h"
 #include "color/values/color_value_internal.h"
-#include "color/values/color_value_parse.h"
 #include "color/values/colorant_names.h"
 #include "color/values/static_colors.h"
 #include "rtl/text/random.h"
@@ -41,14 +40,6 @@ bool chain_of(const std::vector<const Color_value*>& parts, Color_value* head) n
         tail = part;
     }
     return true;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) noexcept
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return cval_upper_ascii(static_cast<unsigned char>(x)) ==
-                      cval_upper_ascii(static_cast<unsigned char>(y));
-           });
 }
 
 // The colour of a process value with the given channels, through the default transform set.
@@ -347,31 +338,6 @@ float cval_ink_total(const Color_value* v) noexcept
     default:
         return 0.0F;
     }
-}
-
-Cond_value cval_from_colorant_name(Color_value* v, std::string_view name) noexcept
-{
-    const Cval_static_colors& s = cval_static_colors();
-    const Color_value* process = nullptr;
-    if (equal_nocase(name, "yellow") || equal_nocase(name, "gelb")) {
-        process = &s.yellow;
-    } else if (equal_nocase(name, "magenta")) {
-        process = &s.magenta;
-    } else if (equal_nocase(name, "cyan")) {
-        process = &s.cyan;
-    } else if (equal_nocase(name, "black") || equal_nocase(name, "key") || equal_nocase(name, "schwarz")) {
-        process = &s.black;
-    } else if (name.size() >= 4) {
-        const std::string_view head = name.substr(0, 4);
-        if (equal_nocase(head, "gray") || equal_nocase(head, "grey") || equal_nocase(head, "grau")) {
-            process = &s.black;
-        }
-    }
-    if (process == nullptr) {
-        return cval_detail::catalogue_lookup(name, v);
-    }
-    cval_copy(v, process);
-    return 1;
 }
 
 void cval_set_random_named(Color_value* v, std::string_view name) noexcept

@@ -1,5 +1,5 @@
 // Operations on whole chains of colour values: folding process parts, merging and scaling chains,
-// filling a chain from a list of values, weighted sums and ink totals, and colours from colorant names.
+// filling a chain from a list of values, weighted sums and ink totals.
 //
 // Process-ink masks use cyan 1, magenta 2, yellow 4, black 8; higher bits pass through.
 #ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_CHAIN_OPS_H
@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "color/values/color_value.h"
-#include "rtl/text/cond_value.h"
 
 // Folds process parts and spots named as process inks into one process head; other parts follow it as
 // alternates in chain order. 0 and nothing changed when no spot was folded. With a channel mask other
@@ -39,10 +38,6 @@ void cval_add_weighted(Color_value* v, float factor, const Color_value* other) n
 // alternates, each truncated; other kinds 0.
 [[nodiscard]] float cval_ink_total(const Color_value* v) noexcept;
 inline constexpr std::size_t cval_ink_total_alternates_max = 32;
-// The process colour of a colorant name (ignoring case): yellow or gelb, magenta, cyan, black, key or
-// schwarz, and names starting with gray, grey or grau (black); 1. Any other name is looked up in the
-// catalogue of named colours, whose status is returned (zazo_unknowncolor while none is registered).
-[[nodiscard]] Cond_value cval_from_colorant_name(Color_value* v, std::string_view name) noexcept;
 // A process colour of random yellow and cyan between 50 and 100 %, then named (a spot) with definition
 // space 1.
 void cval_set_random_named(Color_value* v, std::string_view name) noexcept;

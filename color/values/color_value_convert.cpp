@@ -183,34 +183,6 @@ bool cval_to_lab_int(const Color_value* v, std::span<std::int32_t, 3> lab, Icc_t
     return true;
 }
 
-bool cval_to_lab_by_model(const Color_value* v, std::span<float, 3> lab, const Device_model& model) noexcept
-{
-    const std::uint32_t kind = cval_kind(v);
-    const std::uint32_t space = cval_get_space(v);
-    if (kind == cval_kind_lab || (kind == cval_kind_spot && space == cval_space_lab)) {
-        cval_copy_triple(cval_triple(v), lab);
-        return true;
-    }
-    std::array<std::int32_t, 3> rgb{};
-    if (kind == cval_kind_hsb) {
-        hsb_degrees_to_rgb(cval_triple(v), rgb);
-    } else if (kind == cval_kind_rgb || (kind == cval_kind_spot && space == cval_space_rgb)) {
-        round_into(cval_triple(v), rgb);
-    } else {
-        std::array<float, 3> f{};
-        if (!cval_detail::model_cmyk_to_rgb(model, v->channels, f)) {
-            return false;
-        }
-        round_into(f, rgb);
-    }
-    std::array<float, 3> xyz{};
-    if (!cval_detail::model_rgb_to_xyz(model, rgb, xyz)) {
-        return false;
-    }
-    xyz_to_lab_d65(xyz, lab);
-    return true;
-}
-
 bool cval_to_gray_percent(const Color_value* v, std::int32_t* percent, Icc_transform_set* set) noexcept
 {
     if (cval_kind(v) == cval_kind_single) {

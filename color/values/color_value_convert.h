@@ -12,8 +12,6 @@
 
 #include "color/values/color_value.h"
 
-class Device_model;
-
 // Integer RGB 0..255. Lab: the set's Lab-to-RGB, or built-in Lab to RGB rounded; HSB: from the degrees
 // form; RGB: the triple rounded half away from zero; spots defined in RGB their triple, in Lab through
 // Lab to RGB; other spots, process, single-ink and registration values the CMYK-to-RGB preview of their
@@ -31,11 +29,6 @@ class Device_model;
 [[nodiscard]] bool cval_to_lab(const Color_value* v, std::span<float, 3> lab, Icc_transform_set* set) noexcept;
 [[nodiscard]] bool cval_to_lab_int(const Color_value* v, std::span<std::int32_t, 3> lab,
                                    Icc_transform_set* set) noexcept;
-// Lab through a device model: Lab values and Lab-defined spots give their triple; others go to 8-bit
-// RGB (HSB from degrees, RGB triples rounded, the rest by the model's CMYK to RGB of the channels),
-// then the model's RGB to XYZ and CIELAB (D65).
-[[nodiscard]] bool cval_to_lab_by_model(const Color_value* v, std::span<float, 3> lab,
-                                        const Device_model& model) noexcept;
 // Darkness in percent: a single-ink value's percent rounded; with a set, 255 minus the green of the
 // channels' Lab made neutral (a = b = 0) and back to RGB; without, the built-in CMYK darkness of the
 // channels as bytes; the darkness / 2.55 rounded.

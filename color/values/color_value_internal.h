@@ -11,8 +11,6 @@
 #include "color/values/color_value.h"
 #include "rtl/text/cond_value.h"
 
-class Device_model;
-
 namespace cval_detail {
 
 // Toward zero, saturated to the 32-bit range; NaN gives 0.
@@ -62,11 +60,6 @@ bool builtin_cmyk_to_rgb(std::span<const float, 4> ymck, std::span<float, 3> rgb
 bool builtin_lab_to_rgb(std::span<const float, 3> lab, std::span<float, 3> rgb) noexcept;
 bool builtin_rgb_to_xyz(std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz) noexcept;
 bool builtin_cmyk8_to_gray_k(std::uint32_t ymck_pixel, std::uint8_t& darkness) noexcept;
-bool model_cmyk_to_rgb(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb) noexcept;
-bool model_rgb_to_xyz(const Device_model& model, std::span<const std::int32_t, 3> rgb,
-                      std::span<float, 3> xyz) noexcept;
-// The registered catalogue's lookup, or zazo_unknowncolor while none is registered.
-Cond_value catalogue_lookup(std::string_view name, Color_value* out) noexcept;
 
 // The letter/number scanner over a 16-bit text, for readers that keep their place themselves: on 1,
 // *stop is the index of the first unit not read. With stop_at_other, a character that is not a key

@@ -7,7 +7,6 @@
 namespace {
 
 std::atomic<const Cval_default_conversions*> conversions{nullptr};
-std::atomic<const Cval_catalogue*> catalogue{nullptr};
 
 // Runs the call on the registered record; false when none is registered.
 template <class Call>
@@ -27,20 +26,10 @@ bool cval_register_default_conversions(const Cval_default_conversions* record) n
 {
     if (record != nullptr &&
         (record->rgb_to_cmyk == nullptr || record->rgb_to_cmyk8 == nullptr || record->cmyk_to_rgb == nullptr ||
-         record->lab_to_rgb == nullptr || record->rgb_to_xyz == nullptr || record->cmyk8_to_gray_k == nullptr ||
-         record->model_cmyk_to_rgb == nullptr || record->model_rgb_to_xyz == nullptr)) {
+         record->lab_to_rgb == nullptr || record->rgb_to_xyz == nullptr || record->cmyk8_to_gray_k == nullptr)) {
         return false;
     }
     conversions.store(record, std::memory_order_release);
-    return true;
-}
-
-bool cval_register_catalogue(const Cval_catalogue* record) noexcept
-{
-    if (record != nullptr && record->lookup == nullptr) {
-        return false;
-    }
-    catalogue.store(record, std::memory_order_release);
     return true;
 }
 
@@ -74,22 +63,6 @@ bool builtin_rgb_to_xyz(std::span<const std::int32_t, 3> rgb, std::span<float, 3
 bool builtin_cmyk8_to_gray_k(std::uint32_t ymck_pixel, std::uint8_t& darkness) noexcept
 {
     return with_conversions([&](const Cval_default_conversions& r) { darkness = r.cmyk8_to_gray_k(ymck_pixel); });
-}
-
-bool model_cmyk_to_rgb(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb) noexcept
-{
-    return with_conversions([&](const Cval_default_conversions& r) { r.model_cmyk_to_rgb(model, ymck, rgb); });
-}
-
-bool model_rgb_to_xyz(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz) noexcept
-{
-    return with_conversions([&](const Cval_default_conversions& r) { r.model_rgb_to_xyz(model, rgb, xyz); });
-}
-
-Cond_value catalogue_lookup(std::string_view name, Color_value* out) noexcept
-{
-    const Cval_catalogue* c = catalogue.load(std::memory_order_acquire);
-    return c != nullptr ? c->lookup(name, out) : zazo_unknowncolor;
 }
 
 }  // namespace cval_detail

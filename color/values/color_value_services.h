@@ -1,23 +1,14 @@
-// What colour values need of the colour-conversion pipeline and of the spot-colour catalogue, which
-// both sit above this library: the built-in default conversions (used where no transform set is
-// given), the built-in device model's two conversions, and the catalogue lookup of a colour by name.
-// Each higher library fills its record and registers it through its one start-up call
-// (convdata_register_services, spotlib_register_services).
+// What colour values need of the colour-conversion pipeline, which sits above this library: the
+// built-in default conversions, used where no transform set is given. The conversion data library fills
+// the record and registers it through its one start-up call (convdata_register_services).
 //
-// Until a record is registered its routines answer failure: the conversions leave their outputs
-// untouched (cval_update_cmyk then keeps clamped channels) and the lookup reports an unknown colour.
-// Nothing crashes.
+// Until the record is registered the conversions answer failure and leave their outputs untouched
+// (cval_update_cmyk then keeps clamped channels). Nothing crashes.
 #ifndef LUMORA_COLOR_VALUES_COLOR_VALUE_SERVICES_H
 #define LUMORA_COLOR_VALUES_COLOR_VALUE_SERVICES_H
 
 #include <cstdint>
 #include <span>
-#include <string_view>
-
-#include "rtl/text/cond_value.h"
-
-class Device_model;
-struct Color_value;
 
 // The pipeline's default conversions. CMYK is four percent floats stored Y, M, C, K; RGB floats and
 // integers run 0..255; XYZ 0..100. Every entry must be set.
@@ -34,20 +25,10 @@ struct Cval_default_conversions {
     void (*rgb_to_xyz)(std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz);
     // The darkness of a pixel of 8-bit Y, M, C, K from the lowest byte to the highest.
     std::uint8_t (*cmyk8_to_gray_k)(std::uint32_t ymck_pixel);
-    // A device model's CMYK to RGB floats and its RGB integers to XYZ.
-    void (*model_cmyk_to_rgb)(const Device_model& model, std::span<const float, 4> ymck, std::span<float, 3> rgb);
-    void (*model_rgb_to_xyz)(const Device_model& model, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz);
-};
-
-// The catalogue of named colours: completes *out with the catalogue colour of the 8-bit name (match
-// mode 0, without the name cache); 1 when found, else the catalogue's failure status.
-struct Cval_catalogue {
-    Cond_value (*lookup)(std::string_view name, Color_value* out);
 };
 
 // Register for the life of the process (the record is borrowed); null unregisters. A record with a
 // missing entry is refused with false.
 bool cval_register_default_conversions(const Cval_default_conversions* record) noexcept;
-bool cval_register_catalogue(const Cval_catalogue* record) noexcept;
 
 #endif  // LUMORA_COLOR_VALUES_COLOR_VALUE_SERVICES_H

@@ -110,23 +110,25 @@ TEST(CieConvert, OutputMayBeTheInput)
     expect_near3(v, srgb_primaries[0].lab, 1.5e-4);
     cie_lab_to_xyz_d65(v, &v);
     expect_near3(v, srgb_primaries[0].xyz, 2e-4);
+    // The white may be the output too.
     Float3 white = cie_white_d50;
-    white.xyz_to_lab(white, &white);
+    cie_xyz_to_lab(white, &white, white);
     EXPECT_EQ(white.x, 100.0F);
 }
 
-TEST(CieConvert, WhitePointMethods)
+TEST(CieConvert, AGivenWhite)
 {
     const Float3 white{95.0F, 100.0F, 105.0F};
+    Float3 white_lab;
+    cie_xyz_to_lab(white, &white_lab, white);
+    expect_near3(white_lab, {100.0F, 0.0F, 0.0F}, 1e-4);
     Float3 lab;
-    Float3 expected;
-    EXPECT_EQ(white.xyz_to_lab({40.0F, 50.0F, 60.0F}, &lab), &lab);
-    cie_xyz_to_lab({40.0F, 50.0F, 60.0F}, &expected, white);
-    EXPECT_EQ(lab.x, expected.x);
-    EXPECT_EQ(lab.y, expected.y);
-    EXPECT_EQ(lab.z, expected.z);
+    EXPECT_EQ(cie_xyz_to_lab({40.0F, 50.0F, 60.0F}, &lab, white), &lab);
+    Float3 under_d50;
+    cie_xyz_to_lab_d50({40.0F, 50.0F, 60.0F}, &under_d50);
+    EXPECT_NE(lab.z, under_d50.z) << "the white given is the one used";
     Float3 xyz;
-    EXPECT_EQ(white.lab_to_xyz(lab, &xyz), &xyz);
+    EXPECT_EQ(cie_lab_to_xyz(lab, &xyz, white), &xyz);
     expect_near3(xyz, {40.0F, 50.0F, 60.0F}, 1e-4);
 }
 
@@ -147,7 +149,7 @@ TEST(CieConvert, TripleArraysHoldTheConversionsTriple)
 TEST(CieConvert, D50TwoDegreeFormulation)
 {
     Float3 xyz;
-    xyz.set_xyz_from_lab_d50_2deg({100.0F, 0.0F, 0.0F});
+    EXPECT_EQ(cie_lab_to_xyz_d50_2deg({100.0F, 0.0F, 0.0F}, &xyz), &xyz);
     expect_near3(xyz, cie_white_d50_2deg, 1e-5);
     // Away from the threshold its rounded constants agree with the exact fractions to 1e-3 relative.
     for (const Float3& lab : {Float3{50.0F, 20.0F, -30.0F}, Float3{4.0F, 2.0F, -3.0F}, Float3{70.0F, -60.0F, 80.0F}}) {

@@ -34,7 +34,6 @@
 #include "color/spotconv/spot_remap.h"
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/spotlib/spot_library_cache.h"
-#include "color/spotlib/spotlib_services.h"
 #include "color/values/values_services.h"
 #include "rtl/system/system_services.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
@@ -53,7 +52,6 @@ void start_library()
     ASSERT_TRUE(system_register_services());
     ASSERT_TRUE(values_register_services());
     ASSERT_TRUE(convdata_register_services());
-    ASSERT_TRUE(spotlib_register_services());
 }
 
 // A conversion data file whose CMYK correction takes a tenth off every ink. The file must carry an

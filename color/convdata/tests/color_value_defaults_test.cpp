@@ -7,6 +7,7 @@
 
 #include "color/convdata/convdata_services.h"
 #include "color/convdata/default_conversions.h"
+#include "color/convdata/device_model_lab.h"
 #include "color/values/tests/color_value_builders.h"
 #include "color/icc/transform_set.h"
 #include "color/values/color_value.h"
@@ -145,6 +146,15 @@ TEST_F(Color_value_defaults, LabOfValuesThroughThePreviewAndThroughAModel)
     Device_model unnamed;
     ASSERT_TRUE(cval_to_lab_by_model(addr(process({0, 0, 0, 0})), lab, unnamed));
     EXPECT_EQ(lab[0], 0.0F);
+    // HSB and RGB values reach the model's RGB without its CMYK: pure red either way.
+    Color_value red_hsb;
+    cval_set_hsb(&red_hsb, Floats3{0, 100, 100});
+    Floats3 by_hsb{};
+    Floats3 by_rgb{};
+    ASSERT_TRUE(cval_to_lab_by_model(&red_hsb, by_hsb, model));
+    ASSERT_TRUE(cval_to_lab_by_model(&rgb, by_rgb, model));
+    EXPECT_EQ(by_hsb, by_rgb);
+    EXPECT_GT(by_rgb[1], 40.0F);
 }
 
 TEST_F(Color_value_defaults, GrayPercentIsTheBuiltInDarkness)

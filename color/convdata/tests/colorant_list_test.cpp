@@ -485,11 +485,9 @@ std::uint8_t cmyk8_to_gray_k(std::uint32_t)
 {
     return 0;
 }
-void model_cmyk_to_rgb(const Device_model&, std::span<const float, 4>, std::span<float, 3>) {}
-void model_rgb_to_xyz(const Device_model&, std::span<const std::int32_t, 3>, std::span<float, 3>) {}
 
-constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8,    cmyk_to_rgb,       lab_to_rgb,
-                                               rgb_to_xyz,  cmyk8_to_gray_k, model_cmyk_to_rgb, model_rgb_to_xyz};
+constexpr Cval_default_conversions conversions{rgb_to_cmyk, rgb_to_cmyk8, cmyk_to_rgb,
+                                               lab_to_rgb,  rgb_to_xyz,   cmyk8_to_gray_k};
 
 struct Scoped_conversions {
     Scoped_conversions() { EXPECT_TRUE(cval_register_default_conversions(&conversions)); }

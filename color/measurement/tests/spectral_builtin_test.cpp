@@ -223,10 +223,10 @@ TEST(Spectral_builtin, WhitePointsFromTheSpectra)
     ASSERT_EQ(spec_white_point(5, 2, &d50), 1);
     EXPECT_EQ(zero.x, d50.x);
     EXPECT_EQ(zero.z, d50.z);
-    Float3 by_member;
-    EXPECT_EQ(by_member.set_default_white_point().x, d50.x);
-    ASSERT_EQ(by_member.set_white_point(spec_illuminant_d65, spec_observer_2deg), 1);
-    EXPECT_NEAR(by_member.z, 108.85F, 0.05F);
+    Float3 by_default;
+    EXPECT_EQ(spec_default_white_point(&by_default), &by_default);
+    EXPECT_EQ(by_default.x, d50.x);
+    EXPECT_EQ(by_default.z, d50.z);
 
     // The 5000 K radiator lies on the Planckian locus: chromaticity (0.3451, 0.3516).
     Float3 blackbody;

@@ -14,7 +14,7 @@
 #include "color/values/static_colors.h"
 
 // The stand-in rule set, built on the settings as the spot-colour conversion's is.
-class Color_mod_rules : public Color_mod_settings {
+class Stand_in_rules : public Color_mod_settings {
 public:
     // Replacements by input name, and the inputs asked for.
     std::map<std::string, Color_value> replacements;
@@ -34,8 +34,10 @@ std::map<std::string, std::vector<float>>& gradations()
     return curves;
 }
 
-bool map_colour(Color_mod_rules& rules, const Color_value& colour, Color_value* out)
+// The mapping with the stand-in rule set as its context.
+bool map_colour(void* context, const Color_value& colour, Color_value* out)
 {
+    Stand_in_rules& rules = *static_cast<Stand_in_rules*>(context);
     rules.asked.emplace_back(cval_name(&colour));
     const auto found = rules.replacements.find(std::string(cval_name(&colour)));
     if (found == rules.replacements.end()) {
@@ -56,7 +58,7 @@ const float* tint_curve(const char* name)
 
 // What the caller of a build hands over for the stand-in rule set, as the spot-colour conversion fills
 // it for its own.
-Separation_rules separation_rules(Color_mod_rules& rules)
+Separation_rules separation_rules(Stand_in_rules& rules)
 {
     return Separation_rules{&rules, map_colour, &rules, rules.calibration, tint_curve};
 }
@@ -252,7 +254,7 @@ TEST_F(Separation_mapper_test, SpreadWeightsRoundThePercentTimes256)
 
 TEST_F(Separation_mapper_test, IdentityMappingsGiveNoAction)
 {
-    Color_mod_rules rules;
+    Stand_in_rules rules;
     const Separation_rules separation = separation_rules(rules);
     EXPECT_EQ(sep_new_mapper(list({"C", "M", "Y", "K", "Gold"}), list({"C", "M", "Y", "K", "Gold"}), 0, nullptr),
               nullptr);
@@ -276,7 +278,7 @@ TEST_F(Separation_mapper_test, TintCurvesFromTheGradationCacheUnderDotGain)
     }
     gradations()["Gold"] = identity;
     gradations()["Silver"] = lifted;
-    Color_mod_rules rules;
+    Stand_in_rules rules;
     rules.grad_mode = 1;
     const Separation_rules separation = separation_rules(rules);
 
@@ -304,7 +306,7 @@ TEST_F(Separation_mapper_test, TintCurvesFromTheGradationCacheUnderDotGain)
 
 TEST_F(Separation_mapper_test, RulesReplaceInputsAndSwitchToSpreading)
 {
-    Color_mod_rules rules;
+    Stand_in_rules rules;
     rules.replacements["Brass"] = spot("Gold");
     rules.replacements["Rust"] = process(100, 50, 0, 0);
     Pixel_action calibration;

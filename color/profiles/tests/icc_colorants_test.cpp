@@ -99,7 +99,7 @@ TEST_F(IccColorants, SixColourListRecognisesInksByName)
     const Profile_block_ptr profile = profile_with(cmsSig6colorData, {{"clrt", colorant_table(table)}});
     Colorant_list list;
     Float3_array lab;
-    ASSERT_TRUE(profile->colorant_list(&list, &lab));
+    ASSERT_TRUE(colorant_list(*profile, &list, &lab));
     ASSERT_EQ(list.count(), 6);
     EXPECT_TRUE(list.item_is_cyan(0));
     EXPECT_TRUE(list.item_is_magenta(1));
@@ -122,7 +122,7 @@ TEST_F(IccColorants, NameSourcesAndByteOrder)
     const std::vector<Colorant> table = {{"Black", {0x1000, 0x8080, 0x8080}}, {"Grey", {0x8000, 0x8200, 0x7E00}}};
     Desc_array_n names;
     Float3_array lab;
-    ASSERT_TRUE(profile_with(cmsSigMCH2Data, {{"clrt", colorant_table(table, true)}})->colorant_names(&names, &lab));
+    ASSERT_TRUE(colorant_names(*profile_with(cmsSigMCH2Data, {{"clrt", colorant_table(table, true)}}), &names, &lab));
     EXPECT_EQ(names_of(names), (std::vector<std::string>{"Black", "Grey"}));
     ASSERT_EQ(lab.size(), 2);
     EXPECT_NEAR(lab[1].x, 50.0F, 0.01F);
@@ -130,9 +130,9 @@ TEST_F(IccColorants, NameSourcesAndByteOrder)
 
     // 17 colorants are not a colorant table: the named colours supply the names.
     std::vector<Colorant> many(17, Colorant{"Ink", {0, 0, 0}});
-    ASSERT_TRUE(profile_with(cmsSig2colorData,
-                             {{"clrt", colorant_table(many)}, {"ncl2", ncl2_tag("Kelm", {"Blue", "Gold"}, "C", 2)}})
-                    ->colorant_names(&names, nullptr));
+    ASSERT_TRUE(colorant_names(*profile_with(cmsSig2colorData, {{"clrt", colorant_table(many)},
+                                                                {"ncl2", ncl2_tag("Kelm", {"Blue", "Gold"}, "C", 2)}}),
+                               &names, nullptr));
     EXPECT_EQ(names_of(names), (std::vector<std::string>{"Kelm Blue C", "Kelm Gold C"}));
 
     // The older named-colour type: NUL-terminated texts, one byte per channel behind each root.
@@ -148,18 +148,18 @@ TEST_F(IccColorants, NameSourcesAndByteOrder)
         ncol.insert(ncol.end(), root, root + std::strlen(root) + 1);
         ncol.insert(ncol.end(), 2, 0);
     }
-    ASSERT_TRUE(profile_with(cmsSig2colorData, {{"ncol", ncol}})->colorant_names(&names, nullptr));
+    ASSERT_TRUE(colorant_names(*profile_with(cmsSig2colorData, {{"ncol", ncol}}), &names, nullptr));
     EXPECT_EQ(names_of(names), (std::vector<std::string>{"First X", "Second X"}));
 
     // Hostile counts end at the tag's end.
     Bytes huge = ncl2_tag("", {"Only"}, "", 0);
     set32(huge, 16, 0xFFFFFFF);
-    EXPECT_TRUE(profile_with(cmsSig2colorData, {{"ncl2", huge}})->colorant_names(&names, nullptr));
+    EXPECT_TRUE(colorant_names(*profile_with(cmsSig2colorData, {{"ncl2", huge}}), &names, nullptr));
     EXPECT_EQ(names.size(), 0);
     ncol.resize(ncol.size() - 4);
-    ASSERT_TRUE(profile_with(cmsSig2colorData, {{"ncol", ncol}})->colorant_names(&names, nullptr));
+    ASSERT_TRUE(colorant_names(*profile_with(cmsSig2colorData, {{"ncol", ncol}}), &names, nullptr));
     EXPECT_EQ(names_of(names), (std::vector<std::string>{"First X"}));
-    EXPECT_FALSE(profile_with(cmsSig2colorData, {})->colorant_names(&names, nullptr));
+    EXPECT_FALSE(colorant_names(*profile_with(cmsSig2colorData, {}), &names, nullptr));
 }
 
 TEST_F(IccColorants, FilesAndRoles)

@@ -87,7 +87,7 @@ TEST(IccReadLut, Lut16CmykNodesLandInTableOrder)
     Knot_curve in_curves[4];
     Knot_curve out_curves[4];
     Grid_4d grid;
-    ASSERT_EQ(profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), 1);
+    ASSERT_EQ(read_lut(*profile, icc_sig_a2b0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), 1);
     EXPECT_EQ(in, 4);
     EXPECT_EQ(grid.n(), 5);
     // Tag node (C, M, Y, K) = (1, 2, 3, 4) is grid node (3, 2, 1, 4), outputs (y, m, c, k) x 100.
@@ -106,7 +106,7 @@ TEST(IccReadLut, Lut16CmykNodesLandInTableOrder)
     const Profile_block_ptr ab_profile =
         block_of(make_profile(cmsSigLinkClass, cmsSigCmykData, cmsSigCmykData, {{"A2B0", ab}}));
     Grid_4d ab_grid;
-    ASSERT_EQ(ab_profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, &ab_grid, out_curves, 4, nullptr), 1);
+    ASSERT_EQ(read_lut(*ab_profile, icc_sig_a2b0, &in, &out, in_curves, &ab_grid, out_curves, 4, nullptr), 1);
     for (int i = 0; i < 5 * 5 * 5 * 5 * 4; ++i) {
         ASSERT_NEAR(ab_grid.nodes()[i], grid.nodes()[i], 1e-3) << i;
     }
@@ -130,7 +130,7 @@ TEST(IccReadLut, ValuesModeMatchesLittleCms)
     Float_array values;
     int in = 0;
     int out = 0;
-    ASSERT_EQ(profile->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
+    ASSERT_EQ(read_lut(*profile, icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
     ASSERT_EQ(values.size(), 9 * 9 * 9 * 4);
     for (const std::vector<int>& idx : {std::vector<int>{0, 0, 0}, {3, 5, 7}, {8, 8, 8}}) {
         const std::vector<float> lcms = lcms_eval(
@@ -156,8 +156,8 @@ TEST(IccReadLut, RefusesTablesThatCannotBeRead)
         int in = 0;
         int out = 0;
         const auto* s = reinterpret_cast<const unsigned char*>(sig.data());
-        return profile->read_lut((std::uint32_t{s[0]} << 24) | (s[1] << 16) | (s[2] << 8) | s[3], &in, &out, in_curves,
-                                 &grid, out_curves, capacity, nullptr);
+        return read_lut(*profile, (std::uint32_t{s[0]} << 24) | (s[1] << 16) | (s[2] << 8) | s[3], &in, &out, in_curves,
+                        &grid, out_curves, capacity, nullptr);
     };
     Ab_parts unequal;
     unequal.grid = {9, 9, 9, 17};
@@ -227,14 +227,14 @@ TEST(IccReadLut, GridModeHoldsNoMoreNodesThanTheTagOrTheRepeatLimit)
         const float* before = grid.nodes();
         int in = 0;
         int out = 0;
-        EXPECT_EQ(profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), c.read);
+        EXPECT_EQ(read_lut(*profile, icc_sig_a2b0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), c.read);
         EXPECT_EQ(grid.n(), c.points);
         if (c.read == 0) {
             // Nothing allocated: the grid keeps its own nodes.
             EXPECT_EQ(grid.nodes(), before);
             // Values mode holds only the tag's own nodes and still reads the table.
             Float_array values;
-            EXPECT_EQ(profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
+            EXPECT_EQ(read_lut(*profile, icc_sig_a2b0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
             continue;
         }
         // A table with fewer inputs repeats its node along the missing axes (the first axis is its own).
@@ -260,7 +260,7 @@ TEST(IccReadLut, StepsOverInputTablesBeyondTheCurveSlots)
     Float_array values;
     int in = 0;
     int out = 0;
-    ASSERT_EQ(profile->read_lut(icc_sig_a2b0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
+    ASSERT_EQ(read_lut(*profile, icc_sig_a2b0, &in, &out, in_curves, nullptr, out_curves, 4, &values), 1);
     ASSERT_EQ(values.size(), 32);
     EXPECT_FLOAT_EQ(values[0], 0.0F);
     EXPECT_NEAR(values[1], 60000 / 65535.0F, 1e-6);
@@ -295,7 +295,7 @@ TEST(IccReadLut, MCurvePathInterpolatesLikeLittleCms)
     Grid_4d grid;
     int in = 0;
     int out = 0;
-    ASSERT_EQ(profile->read_lut(icc_sig_b2a0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), 1);
+    ASSERT_EQ(read_lut(*profile, icc_sig_b2a0, &in, &out, in_curves, &grid, out_curves, 4, nullptr), 1);
     for (const std::array<int, 3> p : {std::array<int, 3>{0, 0, 0}, {1, 2, 3}, {4, 3, 2}, {4, 4, 4}}) {
         // Grid node (i0, i1, i2) is tag input (i2, i1, i0).
         const std::vector<float> lcms = lcms_eval(
@@ -314,7 +314,7 @@ TEST(IccPermuteLut, ReordersOutputsOfFittingTablesOnly)
     const Bytes tag = lut_tag(true, 3, 4, 3, 2, 2, cmyk_node);
     const Bytes image = make_profile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData, {{"B2A0", tag}, {"B2A1", tag}});
     const Profile_block_ptr source = block_of(image);
-    const Profile_block_ptr permuted = source->permute_lut_outputs(0x3012);
+    const Profile_block_ptr permuted = permute_lut_outputs(*source, 0x3012);
     ASSERT_TRUE(permuted);
     Float_array before;
     Float_array after;
@@ -323,9 +323,9 @@ TEST(IccPermuteLut, ReordersOutputsOfFittingTablesOnly)
     Knot_curve out_curves[4];
     int in = 0;
     int out = 0;
-    ASSERT_EQ(source->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &before), 1);
-    ASSERT_EQ(permuted->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &after), 1);
-    ASSERT_EQ(permuted->read_lut(icc_sig_b2a1, &in, &out, in_curves, nullptr, out_curves, 4, &after_b2a1), 1);
+    ASSERT_EQ(read_lut(*source, icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &before), 1);
+    ASSERT_EQ(read_lut(*permuted, icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &after), 1);
+    ASSERT_EQ(read_lut(*permuted, icc_sig_b2a1, &in, &out, in_curves, nullptr, out_curves, 4, &after_b2a1), 1);
     for (int node = 0; node < 27; ++node) {
         const float* c = &before[node * 4];
         EXPECT_EQ(after[node * 4 + 0], c[2]);
@@ -337,7 +337,7 @@ TEST(IccPermuteLut, ReordersOutputsOfFittingTablesOnly)
     // A nibble of 6 with four outputs selects channel 2.
     Float_array six;
     ASSERT_EQ(
-        source->permute_lut_outputs(0x6)->read_lut(icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &six),
+        read_lut(*permute_lut_outputs(*source, 0x6), icc_sig_b2a0, &in, &out, in_curves, nullptr, out_curves, 4, &six),
         1);
     EXPECT_EQ(six[4], before[6]);
 
@@ -346,7 +346,7 @@ TEST(IccPermuteLut, ReordersOutputsOfFittingTablesOnly)
     cut[10] = 40;
     const Profile_block_ptr bad =
         block_of(make_profile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData, {{"B2A0", cut}}));
-    const Profile_block_ptr same = bad->permute_lut_outputs(0x3012);
+    const Profile_block_ptr same = permute_lut_outputs(*bad, 0x3012);
     ASSERT_TRUE(same);
     EXPECT_TRUE(std::equal(same->bytes().begin(), same->bytes().end(), bad->bytes().begin()));
 }

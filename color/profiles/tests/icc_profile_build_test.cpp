@@ -13,6 +13,7 @@
 #include "color/calib/all_linear_interpolation.h"
 #include "color/profiles/icc_cmyk_link.h"
 #include "color/profiles/icc_link_tables.h"
+#include "color/profiles/icc_lut_decode.h"
 #include "color/profiles/icc_writer.h"
 #include "color/profiles/tests/writer_fixtures.h"
 #include "color/icc/icc_lut_check.h"
@@ -39,8 +40,8 @@ Lut_view lut_of(const Profile_block& block)
 {
     Lut_view v;
     std::span<const std::uint8_t> matrix, m_curves;
-    EXPECT_TRUE(block.lut_layout(icc_sig_a2b0, &v.in, &v.out, &v.precision, &v.points, &v.in_entries, &v.out_entries,
-                                 &v.in_tables, &matrix, &m_curves, &v.clut, &v.out_tables));
+    EXPECT_TRUE(lut_layout(block, icc_sig_a2b0, &v.in, &v.out, &v.precision, &v.points, &v.in_entries, &v.out_entries,
+                           &v.in_tables, &matrix, &m_curves, &v.clut, &v.out_tables));
     return v;
 }
 

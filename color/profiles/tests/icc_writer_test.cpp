@@ -12,6 +12,7 @@
 // The Windows stand-in types come before Little CMS, which defines TRUE and FALSE as macros.
 #include "win/registry.h"
 
+#include "color/profiles/icc_colorants.h"
 #include "color/profiles/tests/writer_fixtures.h"
 #include "color/icc/icc_read.h"
 #include "rtl/system/install_key.h"
@@ -250,7 +251,7 @@ TEST(Icc_writer, ColorantTableGoesUnderClotForLinksAndClrtOtherwise)
     // The table reader of this library reads the names and Lab values back.
     Desc_array_n names;
     Float3_array lab;
-    ASSERT_TRUE(link->colorant_names(&names, &lab));
+    ASSERT_TRUE(colorant_names(*link, &names, &lab));
     ASSERT_EQ(names.size(), 3);
     EXPECT_EQ(std::string(names[0].text_n(), dsc_length_n(&names[0])), "Cyan");
     EXPECT_EQ(std::string(names[1].text_n(), dsc_length_n(&names[1])), long_name.substr(0, 31));

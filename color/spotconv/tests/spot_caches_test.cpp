@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "color/spotconv/tests/spot_test_library.h"
+#include "color/spotlib/color_catalogue.h"
+#include "color/spotlib/colorant_name_color.h"
 #include "color/values/color_value.h"
-#include "color/values/color_value_services.h"
 
 namespace {
 
@@ -168,22 +169,26 @@ TEST(SpotLutCache, MissingNamesAreRememberedAndANewLibraryStartsAfresh)
     EXPECT_EQ(found->planes[spot_lut_yellow][65535], 32768);
 }
 
-// Answers every name as a named colour of that name, as a catalogue of named colours does.
-Cond_value named_everything(std::string_view name, Color_value* out)
-{
-    cval_init_named_cmyk(out, name, Cval_four{100.0F, 50.0F, 0.0F, 0.0F});
-    return 1;
-}
-constexpr Cval_catalogue named_everything_catalogue{&named_everything};
-
+// The cache takes the colour of a name that is no spot of the library from the catalogue of named
+// colours, and finds it among the library's colorants: here its fifth, whose ink is the orange one.
+// The catalogue is process-wide and loads its folder on the first lookup only: the colour is added after
+// a first lookup has made that load, under a name no other test of this program asks for.
 TEST(SpotLutCache, ColorantModeMakesTheExtraColorantsRamp)
 {
-    ASSERT_TRUE(cval_register_catalogue(&named_everything_catalogue));
+    constexpr const char* name = "Cache Test Orange";
+    const Cval_four orange_ymck{100.0F, 50.0F, 0.0F, 0.0F};
+    Color_value orange;
+    cval_init_named_cmyk(&orange, name, orange_ymck);
+    Color_value catalogued;
+    if (!cond_ok(book_lookup(name, &catalogued, true, false))) {
+        ASSERT_EQ(book_add_cmyk(name, orange_ymck), 1);
+    }
+    ASSERT_EQ(cval_from_colorant_name(&catalogued, name), 1U);
+    ASSERT_TRUE(cval_equal(&catalogued, &orange)) << "the catalogue's colour is the library's colorant";
+
     Spot_library_ptr library = empty_library();
     Colorant_list colorants;
     colorants.set_cmyk();
-    Color_value orange;
-    cval_init_named_cmyk(&orange, "Orange", Cval_four{100.0F, 50.0F, 0.0F, 0.0F});
     ASSERT_EQ(colorants.add(&orange), 1);
     Float3_array colours;
     colours.set_size(5);
@@ -192,7 +197,7 @@ TEST(SpotLutCache, ColorantModeMakesTheExtraColorantsRamp)
     Spot_lut_cache& cache = spot_lut_cache_instance();
     ASSERT_EQ(cache.set_library(library.get(), 0, nullptr, 1), 1);
     std::int32_t bits = 0;
-    const Spot_lut* lut = cache.get("Orange", &bits);
+    const Spot_lut* lut = cache.get(name, &bits);
     ASSERT_NE(lut, nullptr);
     EXPECT_EQ(bits, slib_ink_orange);
     EXPECT_EQ(lut->planes[spot_lut_orange][0], 0);
@@ -202,8 +207,7 @@ TEST(SpotLutCache, ColorantModeMakesTheExtraColorantsRamp)
 
     // Without colorant mode the same name is no spot of the library.
     ASSERT_EQ(cache.set_library(empty_library().get(), 0, nullptr, 0), 1);
-    EXPECT_EQ(cache.get("Orange"), nullptr);
-    static_cast<void>(cval_register_catalogue(nullptr));
+    EXPECT_EQ(cache.get(name), nullptr);
 }
 
 }  // namespace

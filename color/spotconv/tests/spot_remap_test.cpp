@@ -343,13 +343,13 @@ TEST(SpotSeparationRules, TheMappingAsksTheColourRulesFirst)
     const Separation_rules separation = spot_separation_rules(&rules);
     EXPECT_EQ(separation.settings, &rules);
     ASSERT_NE(separation.map_colour, nullptr);
-    ASSERT_EQ(separation.rules, &rules);
+    ASSERT_EQ(separation.context, &rules);
     Color_value output;
-    EXPECT_TRUE(separation.map_colour(rules, colour("C255"), &output));
+    EXPECT_TRUE(separation.map_colour(separation.context, colour("C255"), &output));
     EXPECT_EQ(text_of(output), "M255");
-    EXPECT_TRUE(separation.map_colour(rules, colour("K255"), &output));
+    EXPECT_TRUE(separation.map_colour(separation.context, colour("K255"), &output));
     EXPECT_EQ(text_of(output), "C255") << "the colour rule, though a separation rule comes first";
-    EXPECT_FALSE(separation.map_colour(rules, cval_test::spot("Silver Ink", 100, {0, 0, 0, 0}), &output));
+    EXPECT_FALSE(separation.map_colour(separation.context, cval_test::spot("Silver Ink", 100, {0, 0, 0, 0}), &output));
 }
 
 // A rule set whose spot table is a small library on disk with "Gold" (M 40, Y 100) and "Red".

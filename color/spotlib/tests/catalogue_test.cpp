@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "color/values/color_value_chain_ops.h"
-#include "color/values/color_value_services.h"
-#include "color/spotlib/spotlib_services.h"
 #include "color/spotlib/tests/catalogue_support.h"
 #include "rtl/system/data_folders.h"
 
@@ -178,20 +175,6 @@ TEST_F(Catalogue, SingleFileOperations)
     EXPECT_EQ(book_lookup("Warm Red", &cached, false, true), 1U);
     EXPECT_EQ(cval_name(&cached), "Warm Red");
     EXPECT_EQ(book_lookup("Warm Red", &cached, false, false), zazo_unknowncolor);
-}
-
-// The colour values reach the catalogue only through the registered record.
-TEST_F(Catalogue, ColourValuesFindNamedColoursOnceRegistered)
-{
-    drive_.write("CC/a.vkr", cmyk_table("A", "Warm Red : 0 75 90 0\n"));
-    Color_value v;
-    ASSERT_TRUE(cval_register_catalogue(nullptr));
-    EXPECT_EQ(cval_from_colorant_name(&v, "Warm Red"), zazo_unknowncolor);
-    ASSERT_TRUE(spotlib_register_services());
-    EXPECT_EQ(cval_from_colorant_name(&v, "warm red"), 1U);
-    EXPECT_EQ(cval_name(&v), "Warm Red");
-    EXPECT_EQ(cval_from_colorant_name(&v, "Gold"), zazo_unknowncolor);
-    EXPECT_EQ(cval_from_colorant_name(&v, "Yellow"), 1U);  // process names never ask the catalogue
 }
 
 }  // namespace

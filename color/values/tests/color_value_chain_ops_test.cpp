@@ -25,12 +25,6 @@ const Color_value* addr_of_black()
     return &cval_static_colors().black;
 }
 
-const Cval_catalogue* addr_of_empty_catalogue()
-{
-    static constexpr Cval_catalogue empty{nullptr};
-    return &empty;
-}
-
 std::string describe(const Color_value& v)
 {
     std::string s;
@@ -209,41 +203,6 @@ TEST(ColorValueArithmetic, WeightedSumsAndInkTotals)
         ASSERT_TRUE(cval_add_alternate(&many, addr(spot("S" + std::to_string(i), 1)), true));
     }
     EXPECT_EQ(cval_ink_total(&many), 33.0F);  // the head and 32 alternates
-}
-
-Cond_value gold_lookup(std::string_view name, Color_value* out)
-{
-    if (name != "Gold") {
-        return zazo_unknowncolor;
-    }
-    cval_set_named_cmyk(out, name, 100, {40, 20, 0, 0});
-    return 1;
-}
-
-TEST(ColorValueNames, ColorantNamesGiveProcessColoursOrTheCatalogue)
-{
-    const Cval_static_colors& s = cval_static_colors();
-    struct Row {
-        const char* name;
-        const Color_value* expected;
-    } rows[] = {{"GELB", &s.yellow}, {"yellow", &s.yellow}, {"Magenta", &s.magenta}, {"CYAN", &s.cyan},
-                {"Key", &s.black},   {"schwarz", &s.black}, {"Graublau", &s.black},  {"grey", &s.black}};
-    for (const Row& row : rows) {
-        Color_value v = spot("Before");
-        EXPECT_EQ(cval_from_colorant_name(&v, row.name), 1U) << row.name;
-        EXPECT_TRUE(cval_equal(&v, row.expected)) << row.name;
-    }
-    Color_value v;
-    EXPECT_EQ(cval_from_colorant_name(&v, "Gold"), zazo_unknowncolor);
-    EXPECT_EQ(cval_from_colorant_name(&v, "Gra"), zazo_unknowncolor);
-
-    static constexpr Cval_catalogue catalogue{gold_lookup};
-    ASSERT_TRUE(cval_register_catalogue(&catalogue));
-    EXPECT_EQ(cval_from_colorant_name(&v, "Gold"), 1U);
-    EXPECT_EQ(cval_name(&v), "Gold");
-    EXPECT_EQ(cval_from_colorant_name(&v, "Lead"), zazo_unknowncolor);
-    ASSERT_TRUE(cval_register_catalogue(nullptr));
-    EXPECT_FALSE(cval_register_catalogue(addr_of_empty_catalogue()));
 }
 
 TEST(ColorValueNames, RandomNamedColour)

@@ -1,5 +1,6 @@
 // Simple default conversions for the tests: complement formulas that are easy to check by hand. They
-// stand in for the pipeline's conversions, which sit above this library and register themselves.
+// stand in for the pipeline's conversions, which sit above this library and reach it through
+// convdata_register_services.
 #ifndef LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
 #define LUMORA_COLOR_VALUES_TESTS_STAND_IN_CONVERSIONS_H
 
@@ -60,19 +61,8 @@ inline std::uint8_t cmyk8_to_gray_k(std::uint32_t pixel)
     return static_cast<std::uint8_t>(m);
 }
 
-inline void model_cmyk_to_rgb(const Device_model&, std::span<const float, 4> ymck, std::span<float, 3> rgb)
-{
-    cmyk_to_rgb(ymck, rgb);
-}
-
-inline void model_rgb_to_xyz(const Device_model&, std::span<const std::int32_t, 3> rgb, std::span<float, 3> xyz)
-{
-    rgb_to_xyz(rgb, xyz);
-}
-
-inline constexpr Cval_default_conversions stand_in_conversions{rgb_to_cmyk,       rgb_to_cmyk8,    cmyk_to_rgb,
-                                                               lab_to_rgb,        rgb_to_xyz,      cmyk8_to_gray_k,
-                                                               model_cmyk_to_rgb, model_rgb_to_xyz};
+inline constexpr Cval_default_conversions stand_in_conversions{rgb_to_cmyk, rgb_to_cmyk8, cmyk_to_rgb,
+                                                               lab_to_rgb,  rgb_to_xyz,   cmyk8_to_gray_k};
 
 // Registers the stand-ins for the life of a test and unregisters them afterwards.
 class Scoped_conversions {

@@ -1,8 +1,8 @@
 // What the table readers of this library share: the checked geometry of a LUT tag and the parsing of
 // one curve element. Every offset and count here comes from a profile, so each is checked against the
 // tag before anything is read, with 64-bit sums and products in division form.
-#ifndef LUMORA_COLOR_PROFILES_ICC_BUILD_INTERNAL_H
-#define LUMORA_COLOR_PROFILES_ICC_BUILD_INTERNAL_H
+#ifndef LUMORA_COLOR_PROFILES_ICC_LUT_PARTS_INTERNAL_H
+#define LUMORA_COLOR_PROFILES_ICC_LUT_PARTS_INTERNAL_H
 
 #include <algorithm>
 #include <array>
@@ -98,4 +98,4 @@ inline std::uint8_t icc_percent_byte(float percent) noexcept
     return static_cast<std::uint8_t>(std::clamp(percent * icc_percent_to_byte + 0.5F, 0.0F, 255.0F));
 }
 
-#endif  // LUMORA_COLOR_PROFILES_ICC_BUILD_INTERNAL_H
+#endif  // LUMORA_COLOR_PROFILES_ICC_LUT_PARTS_INTERNAL_H
