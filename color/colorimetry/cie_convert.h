@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <span>
 
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 
-// The value type of every routine here: Float3 (x, y, z), defined in rtl/text/float3.h.
+// The value type of every routine here: Float3 (x, y, z), defined in color/colorimetry/float3.h.
 
 // The built-in whites (XYZ).
 inline constexpr Float3 cie_white_d50{96.42F, 100.0F, 82.49F};

@@ -8,7 +8,7 @@
 
 #include "color/convdata/dat_internal.h"
 #include "color/colorimetry/cie_convert.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 
 namespace {
 

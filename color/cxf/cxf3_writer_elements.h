@@ -19,7 +19,7 @@
 #include "color/cxf/cxf_records.h"
 #include "color/cxf/cxf_spot_ink.h"
 #include "rtl/system/xml/xml_element.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 class Spectral_table;

@@ -23,7 +23,7 @@
 
 #include "color/cxf/cxf_records.h"
 #include "color/measurement/spectral_table.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 // The tint slots of a record: 0, 10, ... 100 %.

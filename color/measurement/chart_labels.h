@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 // Letters per label group.

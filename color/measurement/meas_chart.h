@@ -24,7 +24,7 @@
 #include "color/measurement/iccolor_csv.h"
 #include "color/measurement/proof_tolerance.h"
 #include "color/measurement/spectral_table.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 // Channels a patch and a chart describe.

@@ -21,7 +21,7 @@
 #include "color/measurement/meas_info.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 class Colorant_list;

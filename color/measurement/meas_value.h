@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 // The triple of a value that was not measured (or a reference that was not given): -1, 0, 0.

@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 
+#include "color/colorimetry/float3.h"
 #include "color/convdata/colorant_list.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"

@@ -22,7 +22,7 @@
 #include "color/icc/profile_block.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/dyn_array.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "rtl/text/string_desc.h"
 
 // Header values of every written profile.

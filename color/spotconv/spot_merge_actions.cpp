@@ -11,7 +11,7 @@
 #include "color/spotconv/spot_converter.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/overprint_cache.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "color/colorimetry/cie_convert.h"
 #include "color/spotconv/spot_converter.h"
 #include "color/spotconv/spot_merge_actions.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 
 namespace {
 

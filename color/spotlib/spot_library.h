@@ -22,6 +22,7 @@
 #include <string_view>
 #include <utility>
 
+#include "color/colorimetry/float3.h"
 #include "color/convdata/colorant_list.h"
 #include "color/values/color_value.h"
 #include "color/spotlib/slib_ink_list.h"

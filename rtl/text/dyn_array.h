@@ -43,7 +43,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "rtl/text/float3.h"
 #include "rtl/text/string_desc.h"
 
 // Element hooks for types that own nothing: a new element is value-initialised (zero), dropping one
@@ -407,8 +406,5 @@ template <class T>
 using Ptr_array_of = Dyn_array<T*>;
 
 using Float_array = Dyn_array<float>;
-
-// Triples of floats, such as L, a and b (new triples zero).
-using Float3_array = Dyn_array<Float3>;
 
 #endif  // LUMORA_RTL_TEXT_DYN_ARRAY_H

@@ -25,7 +25,6 @@
 #include "rtl/text/fao_format.h"
 #include "rtl/text/fao_scan.h"
 #include "rtl/text/fao_slot.h"
-#include "rtl/text/float3.h"
 #include "rtl/text/hash_map.h"
 #include "rtl/text/iso8601.h"
 #include "rtl/text/message_catalogue.h"

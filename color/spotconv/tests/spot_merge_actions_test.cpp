@@ -19,7 +19,7 @@
 #include "color/spotconv/tests/spot_test_library.h"
 #include "color/spotlib/cmyk_merge_action.h"
 #include "color/spotlib/overprint_cache.h"
-#include "rtl/text/float3.h"
+#include "color/colorimetry/float3.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 

@@ -94,7 +94,12 @@ TEST(DynArray, NewElementsAreZeroEvenWhereOldOnesStood)
     EXPECT_FLOAT_EQ(a[1], 1.5F);
     EXPECT_FLOAT_EQ(a[39], 0.0F);
 
-    Float3_array triples;
+    struct Three_floats {
+        float x = 0.0F;
+        float y = 0.0F;
+        float z = 0.0F;
+    };
+    Dyn_array<Three_floats> triples;
     triples.set_size(3, 0);
     triples[0].x = 2.0F;
     triples.set_size(40, -1);  // moved to new storage: the triples keep their values, new ones are zero
