@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_slots_internal.h"
@@ -202,6 +203,15 @@ int Meas_chart::assign(const Meas_chart& other)
     patch_count_ = other.patch_count_;
     largest_id_ = other.largest_id_;
     largest_id_known_ = other.largest_id_known_;
+    assign_description(other);
+    return 1;
+}
+
+void Meas_chart::assign_description(const Meas_chart& other)
+{
+    if (&other == this) {
+        return;
+    }
     row_length = other.row_length;
     row_count = other.row_count;
     strip_count = other.strip_count;
@@ -223,7 +233,15 @@ int Meas_chart::assign(const Meas_chart& other)
     csv_info = other.csv_info;
     kmfd9_info = other.kmfd9_info;
     tolerance.assign(other.tolerance);
-    return 1;
+}
+
+void Meas_chart::swap_patches(Meas_chart& other) noexcept
+{
+    std::swap(patch_count_, other.patch_count_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(patches_, other.patches_);
+    std::swap(largest_id_, other.largest_id_);
+    std::swap(largest_id_known_, other.largest_id_known_);
 }
 
 bool Meas_chart::equals(const Meas_chart& other) const noexcept

@@ -138,6 +138,12 @@ public:
     // tolerances (slots past the other's patches keep what they held). 1, or 0 with the chart unchanged
     // when the slots cannot be had.
     [[nodiscard]] int assign(const Meas_chart& other);
+    // Copies everything but the patches: layout, names, channels, ink spectra, records and tolerances.
+    void assign_description(const Meas_chart& other);
+    // Exchanges the patch slots (patches in use, capacity, the largest id) with the other chart; the
+    // descriptions stay. A reader sets a chart's patches aside this way, in constant time, to put them
+    // back when its read fails.
+    void swap_patches(Meas_chart& other) noexcept;
     // Equal patch count and row length, and every device value of this chart's channels within 0.1
     // (strictly) of the other's. Names, spectra and records are not compared.
     bool equals(const Meas_chart& other) const noexcept;

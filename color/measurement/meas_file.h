@@ -46,17 +46,10 @@ struct Meas_strip {
     bool reverse = false;    // the strip was measured from its end
 };
 
-class Meas_file {
-public:
-    // Spectra of a new or reset record: 36 samples from 380 nm in 10 nm steps, room for 2048 rows.
-    static constexpr std::int32_t default_samples = 36;
-    static constexpr float default_first_nm = 380.0F;
-    static constexpr float default_step_nm = 10.0F;
-    static constexpr std::int32_t default_spectral_rows = 2048;
-    // Room a record without a chart makes for its first patch, and the growth of a full one.
-    static constexpr std::int32_t first_patch_room = 512;
-    static constexpr float patch_growth = 1.1F;
-
+// What a measurement file record says besides its storage of patches and values: the names of the
+// files read, the header texts, the measuring conditions and the flags. A record of values, copied as
+// a whole (a reader keeps a copy to put back when its read fails).
+struct Meas_file_description {
     String_desc value_file_name{dsc_type_w};  // the file read as measured values
     String_desc chart_file_name{dsc_type_w};  // the file read as a chart description
     std::int32_t illuminant = 5;              // D50 (spectral_builtin.h numbers)
@@ -64,13 +57,7 @@ public:
     std::int32_t filter = 1;
     String_desc condition;                   // measuring condition such as "M2"
     Float3 paper_white = meas_unset_triple;  // Lab ("Vrk_PAPER_WHITE"); L* -1: not given
-    std::unique_ptr<Meas_chart> chart;
-    std::unique_ptr<Meas_value_table> values;
-    Spectral_table spectra;                   // row i: the spectrum of patch i
-    std::vector<float> density;               // "DENSITY" per record; empty: none
-    std::vector<Meas_aux_record> aux_values;  // per record, from store_strip's caller; empty: none
-    std::vector<float> gray;                  // "GRAY" / "GREY" per record; empty: none
-    std::int32_t data_id = -1;                // "BEGIN_DATA_ACTUAL_VALUES" block id
+    std::int32_t data_id = -1;               // "BEGIN_DATA_ACTUAL_VALUES" block id
     String_desc target_name{dsc_type_w};
     String_desc measurement{dsc_type_w};
     String_desc user{dsc_type_w};
@@ -94,6 +81,25 @@ public:
     std::int32_t skip_range_check = 0;
     std::int32_t set_count = 1;  // measured sets averaged into the values
     String_desc descriptor{dsc_type_w};
+};
+
+class Meas_file : public Meas_file_description {
+public:
+    // Spectra of a new or reset record: 36 samples from 380 nm in 10 nm steps, room for 2048 rows.
+    static constexpr std::int32_t default_samples = 36;
+    static constexpr float default_first_nm = 380.0F;
+    static constexpr float default_step_nm = 10.0F;
+    static constexpr std::int32_t default_spectral_rows = 2048;
+    // Room a record without a chart makes for its first patch, and the growth of a full one.
+    static constexpr std::int32_t first_patch_room = 512;
+    static constexpr float patch_growth = 1.1F;
+
+    std::unique_ptr<Meas_chart> chart;
+    std::unique_ptr<Meas_value_table> values;
+    Spectral_table spectra;                   // row i: the spectrum of patch i
+    std::vector<float> density;               // "DENSITY" per record; empty: none
+    std::vector<Meas_aux_record> aux_values;  // per record, from store_strip's caller; empty: none
+    std::vector<float> gray;                  // "GRAY" / "GREY" per record; empty: none
 
     Meas_file();
     Meas_file(const Meas_file&) = delete;

@@ -3,8 +3,8 @@
 //
 // The block belongs to the spot-colour libraries, which describe printers with it; it sits in this
 // small library below the measurement files so that both hold the one record by value. The CGATS
-// reader fills it from the "PRINTER_" keywords; the measurement file constructs, resets and frees it
-// and never copies it.
+// reader fills it from the "PRINTER_" keywords; the measurement file constructs, resets and frees it,
+// and its reader copies it with the rest of the record's description to put back after a failed read.
 //
 // Texts are 16-bit. The block owns its texts; one thread at a time.
 #ifndef LUMORA_COLOR_MEASUREMENT_MEAS_INFO_H
@@ -40,8 +40,11 @@ struct Meas_info {
 
     // meas_info_init.
     Meas_info() noexcept;
-    Meas_info(const Meas_info&) = delete;
-    Meas_info& operator=(const Meas_info&) = delete;
+    // Copies every text and number (the description of a measurement record is copied whole).
+    Meas_info(const Meas_info&) = default;
+    Meas_info& operator=(const Meas_info&) = default;
+    Meas_info(Meas_info&&) noexcept = default;
+    Meas_info& operator=(Meas_info&&) noexcept = default;
     ~Meas_info() = default;
 };
 

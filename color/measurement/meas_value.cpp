@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "color/measurement/meas_slots_internal.h"
 
@@ -81,6 +83,36 @@ int Meas_value_table::assign(const Meas_value_table& other)
     row_length = other.row_length;
     dsc_assign_n(&name, &other.name);
     return 1;
+}
+
+void Meas_value_table::swap_records(Meas_value_table& other) noexcept
+{
+    std::swap(count_, other.count_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(records_, other.records_);
+}
+
+void Meas_value_table::cut_back(std::int32_t count, std::int32_t capacity) noexcept
+{
+    const std::int32_t kept = std::clamp(count, 0, count_);
+    for (std::int32_t i = kept; i < capacity_; ++i) {
+        records_[static_cast<std::size_t>(i)] = Meas_value{};
+    }
+    count_ = kept;
+    const std::int32_t slots = std::max(capacity, kept);
+    if (slots >= capacity_) {
+        return;
+    }
+    std::unique_ptr<Meas_value[]> smaller;
+    if (slots > 0) {
+        smaller.reset(new (std::nothrow) Meas_value[static_cast<std::size_t>(slots)]);
+        if (smaller == nullptr) {
+            return;
+        }
+        std::move(records_.get(), records_.get() + kept, smaller.get());
+    }
+    records_ = std::move(smaller);
+    capacity_ = slots;
 }
 
 void Meas_value_table::remove(std::int32_t first, std::int32_t n)

@@ -63,6 +63,15 @@ public:
     // Copies the row length, the name and the other's records in use, and takes its count. 1, or 0
     // with the table unchanged when the slots cannot be had.
     [[nodiscard]] int assign(const Meas_value_table& other);
+    // Exchanges the record slots (records in use and capacity) with the other table; row lengths and
+    // names stay. A reader sets a table's records aside this way, in constant time, to put them back
+    // when its read fails.
+    void swap_records(Meas_value_table& other) noexcept;
+    // Takes back an extension: the records from `count` on are no longer in use and their slots, up to
+    // the capacity, become empty records; a table of more slots than `capacity` (and its records in
+    // use) then moves its records into a block of that many and gives the rest back, or keeps its slots
+    // when that block cannot be had.
+    void cut_back(std::int32_t count, std::int32_t capacity) noexcept;
     // Removes n records from `first` on (the range kept within the records in use): later slots move
     // down, the freed slots at the end become empty records.
     void remove(std::int32_t first, std::int32_t n);

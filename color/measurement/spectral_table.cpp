@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "color/calib/knot_spline.h"
 #include "color/measurement/meas_slots_internal.h"
@@ -197,6 +198,16 @@ int Spectral_table::assign(const Spectral_table& other)
     }
     adopt(std::move(block), other.samples_, other.first_, other.step_, other.rows_, other.rows_);
     return 1;
+}
+
+void Spectral_table::swap(Spectral_table& other) noexcept
+{
+    std::swap(capacity_, other.capacity_);
+    std::swap(rows_, other.rows_);
+    std::swap(samples_, other.samples_);
+    std::swap(first_, other.first_);
+    std::swap(step_, other.step_);
+    std::swap(data_, other.data_);
 }
 
 int Spectral_table::assign_row(const Spectral_table& other, std::int32_t row)

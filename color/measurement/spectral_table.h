@@ -87,6 +87,8 @@ public:
 
     // The other's sampling and rows in use; the capacity becomes its row count.
     [[nodiscard]] int assign(const Spectral_table& other);
+    // Exchanges everything (sampling, rows, capacity and block) with the other table, in constant time.
+    void swap(Spectral_table& other) noexcept;
     // A one-row table (capacity 1) with the other's sampling and its row `row`. 0 for a row that is not
     // in use there.
     [[nodiscard]] int assign_row(const Spectral_table& other, std::int32_t row);
