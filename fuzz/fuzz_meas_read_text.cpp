@@ -1,7 +1,8 @@
 // Meas_file::read_text on any text: CGATS in measurement and chart mode from a caller's text, and the
 // same bytes as an instrument's ".csv" export read from a file, with and without print settings. The
 // first byte chooses; whatever was read must hold together (counts within capacities, row lengths
-// decided).
+// decided), and a read that fails must leave the record as it found it (the same chart and table,
+// counts and room).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,53 @@ void check(const Meas_file& file)
     }
 }
 
+// The objects of a record and the counts and room of its storage.
+struct Shape {
+    const void* chart = nullptr;
+    const void* values = nullptr;
+    std::int32_t patches = 0;
+    std::int32_t patch_room = 0;
+    std::int32_t records = 0;
+    std::int32_t record_room = 0;
+    std::int32_t spectral_rows = 0;
+    std::int32_t spectral_room = 0;
+    std::int32_t samples = 0;
+    std::size_t density = 0;
+    std::size_t gray = 0;
+    bool operator==(const Shape&) const = default;
+};
+
+Shape shape_of(const Meas_file& f)
+{
+    Shape s;
+    s.chart = f.chart.get();
+    s.values = f.values.get();
+    if (f.chart != nullptr) {
+        s.patches = f.chart->patch_count();
+        s.patch_room = f.chart->capacity();
+    }
+    if (f.values != nullptr) {
+        s.records = f.values->count();
+        s.record_room = f.values->capacity();
+    }
+    s.spectral_rows = f.spectra.rows();
+    s.spectral_room = f.spectra.capacity();
+    s.samples = f.spectra.samples();
+    s.density = f.density.size();
+    s.gray = f.gray.size();
+    return s;
+}
+
+void checked_read(Meas_file& file, int measurement_mode, const char* text, Print_settings* settings,
+                  String_desc* messages, int reset_spectra)
+{
+    const Shape before = shape_of(file);
+    if (!cond_ok(file.read_text(measurement_mode, text, settings, messages, reset_spectra)) &&
+        !(shape_of(file) == before)) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -51,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         String_desc& name = measurement_mode != 0 ? file.value_file_name : file.chart_file_name;
         dsc_decode_ansi_cstr_w(&name, input.path().c_str());
-        static_cast<void>(file.read_text(measurement_mode, nullptr, wanted, &messages, choice & 8));
+        checked_read(file, measurement_mode, nullptr, wanted, &messages, choice & 8);
     } else {
         const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-        static_cast<void>(file.read_text(measurement_mode, text.c_str(), wanted, &messages, 0));
+        checked_read(file, measurement_mode, text.c_str(), wanted, &messages, 0);
         check(file);
         // A second text extends what the first one left.
-        static_cast<void>(file.read_text(measurement_mode, text.c_str(), wanted, &messages, 0));
+        checked_read(file, measurement_mode, text.c_str(), wanted, &messages, 0);
     }
     check(file);
     return 0;

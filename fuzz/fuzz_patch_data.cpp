@@ -1,5 +1,6 @@
 // Meas_file::read_patch_data on any text: from a caller's text (twice, the second extending the first)
-// and from a file, plain or ".csv" as the first byte chooses. Counts must stay within capacities.
+// and from a file, plain or ".csv" as the first byte chooses. Counts must stay within capacities, and a
+// read that fails must leave the value table as it found it (the same table, count and room).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,18 @@ void check(const Meas_file& file)
     }
 }
 
+void checked_read(Meas_file& file, const char* text)
+{
+    const Meas_value_table* table = file.values.get();
+    const std::int32_t count = table != nullptr ? table->count() : 0;
+    const std::int32_t capacity = table != nullptr ? table->capacity() : 0;
+    if (file.read_patch_data(text) == 0 &&
+        (file.values.get() != table ||
+         (table != nullptr && (table->count() != count || table->capacity() != capacity)))) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -43,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         dsc_decode_ansi_cstr_w(&file.value_file_name, input.path().c_str());
-        static_cast<void>(file.read_patch_data(nullptr));
+        checked_read(file, nullptr);
     } else {
         if (file.reserve(0) == 0) {
             return 0;
         }
         const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-        static_cast<void>(file.read_patch_data(text.c_str()));
+        checked_read(file, text.c_str());
         check(file);
-        static_cast<void>(file.read_patch_data(text.c_str()));
+        checked_read(file, text.c_str());
     }
     check(file);
     return 0;

@@ -239,9 +239,10 @@ bool hold_entry(std::vector<float>& array, std::int32_t i, std::int32_t capacity
     return at < array.size() || meas_resize_array(array, std::max(at + 1, static_cast<std::size_t>(capacity)));
 }
 
-// The rows "BEGIN_DATA" makes room for: those announced, but no more than the data block holds lines
-// (a header cannot make a small file take a large block; rows beyond grow the storage as they come).
-// -1 when nothing was announced. zazo_dtblimout in `status` when the block holds more lines than a
+// The rows "BEGIN_DATA" makes room for: the lines the data block holds, counted ahead, or as many as
+// were announced when that is fewer (a header cannot make a small file take a large block; rows beyond
+// grow the storage as they come). A file that announces nothing gets room for its lines all the same,
+// rather than growing row by row. zazo_dtblimout in `status` when the block holds more lines than a
 // value table or chart takes, so that such a file is refused before anything is reserved for it.
 std::int32_t first_room(const Cgats_reader& r, Cond_value* status)
 {
@@ -251,9 +252,16 @@ std::int32_t first_room(const Cgats_reader& r, Cond_value* status)
     const std::int32_t lines = r.scanner.count_lines_until("END_DATA", limit + 1);
     *status = lines > limit ? zazo_dtblimout : 1;
     if (r.expected < 0) {
-        return -1;
+        return first_row + std::min(lines, limit);
     }
     return first_row + std::min(lines, std::max(r.expected - first_row, 0));
+}
+
+// Before the density or gray array is written: the checkpoint keeps the record's own. False when
+// storage cannot be had.
+bool may_write_arrays(Cgats_reader& r)
+{
+    return !(r.has(slot_density) || r.has(slot_gray)) || r.checkpoint.keep_arrays();
 }
 
 // Row and position of entry i in rows of r patches (one row when r is below 1).
@@ -327,6 +335,9 @@ Cond_value add_value(Cgats_reader& r)
         }
     }
     const auto at = static_cast<std::size_t>(i);
+    if (!may_write_arrays(r)) {
+        return zazo_vmgeterr;
+    }
     for (auto [slot, array] : {std::pair{slot_density, &f.density}, std::pair{slot_gray, &f.gray}}) {
         if (r.has(slot)) {
             if (!hold_entry(*array, i, table.capacity())) {
@@ -443,6 +454,7 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
     }
     Meas_file& f = r.file;
     r.clear_slots();
+    r.checkpoint.set_spectra_aside();
     if (f.spectra.init(0, 0.0F, 0.0F, 0) == 0) {
         return zazo_vmgeterr;
     }
@@ -498,11 +510,11 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     }
     r.state = Cgats_state::data;
     if (!r.measurement_mode) {
-        // Chart mode fills the chart's patches only.
+        // Chart mode fills the chart's patches only, in place of those it had.
+        r.checkpoint.drop_patches();
         if (r.chart().reserve_patches(room) == 0) {
             return zazo_vmgeterr;
         }
-        r.chart().set_patch_count(0);
         r.store_patches = true;
         return 1;
     }
@@ -512,34 +524,33 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     if (!spectral && !lab && !xyz) {
         return zazo_err_meas_file_format;
     }
-    // Measurement mode reserves the value records, and the chart's patches only when the format gives
-    // the device values that fill them: a patch takes more room than a value record.
+    // Measurement mode reserves the value records (a file's in place of those the table had, a caller's
+    // text after them), and the chart's patches only when the format gives the device values that fill
+    // them: a patch takes more room than a value record.
+    if (!r.from_text) {
+        r.checkpoint.drop_records();
+    }
     if (r.values().reserve(room) == 0) {
         return zazo_vmgeterr;
     }
-    if (room >= 0) {
-        const auto n = static_cast<std::size_t>(room);
-        if ((r.has(slot_density) && f.density.size() < n && !meas_resize_array(f.density, n)) ||
-            (r.has(slot_gray) && f.gray.size() < n && !meas_resize_array(f.gray, n))) {
-            return zazo_vmgeterr;
-        }
-        if (spectral) {
-            // Only spares the table its growth steps; set_value still grows it when this fails.
-            static_cast<void>(f.spectra.reserve_rows(room));
-        }
+    const auto n = static_cast<std::size_t>(room);
+    if (!may_write_arrays(r) || (r.has(slot_density) && f.density.size() < n && !meas_resize_array(f.density, n)) ||
+        (r.has(slot_gray) && f.gray.size() < n && !meas_resize_array(f.gray, n))) {
+        return zazo_vmgeterr;
     }
-    if (!r.from_text) {
-        r.values().set_count(0);
+    if (spectral) {
+        // Only spares the table its growth steps; set_value still grows it when this fails.
+        static_cast<void>(f.spectra.reserve_rows(room));
     }
     if (r.store_patches || format_has_channels(r)) {
         r.store_patches = true;
+        r.checkpoint.drop_patches();
         Meas_chart& chart = r.chart();
         if (chart.reserve_patches(room) == 0) {
             return zazo_vmgeterr;
         }
         chart.row_length = r.values().row_length;
         dsc_assign_n(&chart.name, &r.values().name);
-        chart.set_patch_count(0);
     }
     return 1;
 }

@@ -355,8 +355,11 @@ Cond_value cgats_header_line(Cgats_reader& r)
         f.paper_white = {lab[0], lab[1], lab[2]};
     } else if (s.token_is(0, "BEGIN_DATA_FORMAT") == 0) {
         r.clear_slots();
-        if (r.measurement_mode && f.spectra.init(0, 0.0F, 0.0F, 0) == 0) {
-            return zazo_vmgeterr;
+        if (r.measurement_mode) {
+            r.checkpoint.set_spectra_aside();
+            if (f.spectra.init(0, 0.0F, 0.0F, 0) == 0) {
+                return zazo_vmgeterr;
+            }
         }
         r.first_spectral = -1;
         r.format_columns = 0;

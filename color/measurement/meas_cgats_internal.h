@@ -1,5 +1,6 @@
-// The working state of one Meas_file::read_text: the scanner over the text, the column slots of the
-// current data format, the spot columns, and what the header announced. Private to the module.
+// The working state of one Meas_file::read_text: the scanner over the text, the checkpoint that puts
+// the record back when the read fails, the column slots of the current data format, the spot columns,
+// and what the header announced. Private to the module.
 #ifndef LUMORA_COLOR_MEASUREMENT_MEAS_CGATS_INTERNAL_H
 #define LUMORA_COLOR_MEASUREMENT_MEAS_CGATS_INTERNAL_H
 
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "color/measurement/meas_file.h"
+#include "color/measurement/meas_read_checkpoint_internal.h"
 #include "color/measurement/meas_text_scanner.h"
 #include "color/measurement/print_settings.h"
 #include "color/measurement/spot_column.h"
@@ -46,6 +48,8 @@ struct Cgats_reader {
     bool from_text = false;  // scanning a caller's text rather than the file
     Print_settings* settings = nullptr;
     String_desc* messages = nullptr;
+    // Taken before the read changes the record; the read announces to it what it replaces.
+    Meas_read_checkpoint checkpoint;
     Meas_text_scanner scanner;
     Spot_column_array spots;
     std::array<std::int32_t, cgats_slot_count> slots{};
@@ -61,7 +65,7 @@ struct Cgats_reader {
     bool ink_limit_16_seen = false;
     Cgats_state state = Cgats_state::header;
 
-    explicit Cgats_reader(Meas_file& target) : file(target) {}
+    explicit Cgats_reader(Meas_file& target) : file(target), checkpoint(target) {}
 
     Meas_chart& chart() const noexcept { return *file.chart; }
     Meas_value_table& values() const noexcept { return *file.values; }
@@ -86,7 +90,7 @@ bool meas_read_printer_keyword(Cgats_reader& reader);
 // The format state and the instrument column header: one line. 1, or the status that ends the read.
 [[nodiscard]] Cond_value cgats_format_line(Cgats_reader& reader);
 [[nodiscard]] Cond_value cgats_instrument_header(Cgats_reader& reader);
-// "BEGIN_DATA": room for the announced lines and the choice of what the data lines fill.
+// "BEGIN_DATA": room for the rows the data block holds and the choice of what the data lines fill.
 [[nodiscard]] Cond_value cgats_begin_data(Cgats_reader& reader);
 // The data state: one line. 1, or the status that ends the read.
 [[nodiscard]] Cond_value cgats_data_line(Cgats_reader& reader);

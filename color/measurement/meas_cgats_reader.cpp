@@ -2,6 +2,7 @@
 // line, and what follows the last line (row lengths, spectra, the description, the range check).
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_cgats_internal.h"
@@ -80,39 +81,46 @@ Cond_value read_lines(Cgats_reader& r)
 
 // The messages (when given) learn which line a refused file fails at: "line N; " and the status's
 // message.
-void report_line(const Cgats_reader& r, Cond_value status)
+void report_line(const Cgats_reader& r, std::int32_t line, Cond_value status)
 {
-    if (r.messages == nullptr || status != zazo_err_meas_file_format) {
+    if (r.messages == nullptr || (status != zazo_err_meas_file_format && status != zazo_err_meas_file_not_text)) {
         return;
     }
     String_desc reason(dsc_type_w);
     fao_format_msg_w(&reason, status);
     String_desc text(dsc_type_w);
-    fao_format_w(&text, u"line !UL; !AS", static_cast<std::uint32_t>(r.scanner.line_number()), &reason);
+    fao_format_w(&text, u"line !UL; !AS", static_cast<std::uint32_t>(line), &reason);
     if (!dsc_is_empty_w(r.messages)) {
         dsc_append_cstr_w(r.messages, u"\r\n");
     }
     dsc_append_w(r.messages, &text);
 }
 
-// After a failed read nothing half-read stays, nor the room made for it: measurement mode drops the
-// value table (set_count back to 1, as drop_values), empties the spectra to the default sampling
-// without room for rows, and drops the per-record arrays and the chart's patches; chart mode drops the
-// chart's patches.
-void release_mode_storage(Meas_file& f, bool measurement_mode)
+// What follows the last line of a read: row lengths, spectra, the description and the range check.
+// 1, or zazo_err_meas_file_empty when the mode's target holds nothing.
+Cond_value finish_read(Cgats_reader& r)
 {
-    if (measurement_mode) {
-        f.values.reset();
-        f.set_count = 1;
-        static_cast<void>(
-            f.spectra.init(Meas_file::default_samples, Meas_file::default_first_nm, Meas_file::default_step_nm, 0));
-        f.density = {};
-        f.gray = {};
-        f.aux_values = {};
+    Meas_file& f = r.file;
+    meas_derive_row_lengths(&f);
+    if (r.measurement_mode) {
+        if (f.values->count() == 0) {
+            return zazo_err_meas_file_empty;
+        }
+        static_cast<void>(f.normalize_spectra(nullptr));
+        if (dsc_is_empty_w(&f.measurement)) {
+            describe_measurement(f);
+        }
     }
-    if (f.chart != nullptr) {
-        f.chart->free_patches();
+    if (f.skip_range_check == 0 && !meas_chart_values_valid(f, r.measurement_mode && !r.from_text)) {
+        r.checkpoint.drop_patches();
     }
+    // Patches the read kept from before it carry no spot colour of an earlier file; those it read
+    // have their own.
+    if (!r.checkpoint.patches_dropped()) {
+        f.chart->clear_spot_data();
+    }
+    const std::int32_t stored = r.measurement_mode ? f.values->count() : f.chart->patch_count();
+    return stored == 0 ? zazo_err_meas_file_empty : 1;
 }
 
 }  // namespace
@@ -142,6 +150,11 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
             return zazo_errreafil;
         }
     }
+    // A NUL would end the lines there, with the rest of the file unread.
+    if (const std::int32_t line = r.scanner.not_text_line(); line > 0) {
+        report_line(r, line, zazo_err_meas_file_not_text);
+        return zazo_err_meas_file_not_text;
+    }
     if (print_settings != nullptr) {
         print_settings->reset();
     }
@@ -161,35 +174,34 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
         if (r.measurement_mode) {
             dsc_assign_n(&values->name, &name);
             if (reset_spectra != 0) {
+                r.checkpoint.set_spectra_aside();
                 this->reset_spectra();
             }
         } else {
             dsc_assign_n(&chart->name, &name);
         }
     }
-    chart->clear_spot_data();
     r.clear_slots();
     dont_verify = 0;
 
-    const Cond_value status = read_lines(r);
-    if (!cond_ok(status)) {
-        report_line(r, status);
-        release_mode_storage(*this, r.measurement_mode);
-        return status;
-    }
-
-    meas_derive_row_lengths(this);
-    if (r.measurement_mode) {
-        static_cast<void>(normalize_spectra(nullptr));
-        if (dsc_is_empty_w(&measurement)) {
-            describe_measurement(*this);
+    Cond_value status = 1;
+    try {
+        status = read_lines(r);
+        if (!cond_ok(status)) {
+            report_line(r, r.scanner.line_number(), status);
+        } else {
+            status = finish_read(r);
         }
+    } catch (const std::bad_alloc&) {
+        // Storage for a text ran out: the read fails as any other does.
+        r.checkpoint.restore();
+        throw;
     }
-    if (skip_range_check == 0 && !meas_chart_values_valid(*this, r.measurement_mode && !r.from_text)) {
-        chart->free_patches();
+    if (!cond_ok(status)) {
+        // A failed read keeps what the record held before it, and nothing of its own.
+        r.checkpoint.restore();
     }
-    const std::int32_t stored = r.measurement_mode ? values->count() : chart->patch_count();
-    return stored == 0 ? zazo_err_meas_file_empty : 1;
+    return status;
 }
 
 void meas_derive_row_lengths(Meas_file* file) noexcept

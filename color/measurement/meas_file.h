@@ -181,16 +181,18 @@ public:
     // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when
     // storage runs out; zazo_dtblimout for a data block of more rows than a value table or chart holds
     // (Meas_value_table::max_records); zazo_errreafil when the file cannot be read;
+    // zazo_err_meas_file_not_text for a text that is not 8-bit text (it holds a NUL byte, as UTF-16
+    // text does, or begins with a UTF-16 byte-order mark), refused before anything is read;
     // zazo_err_meas_file_format for a refused wavelength, missing value columns, a chart without a
     // column for every channel, a data format or data line of more columns than a line keeps
     // (Meas_text_scanner::max_tokens), which is refused rather than read in part, or a data value
-    // beyond the float range ("1e999"); `messages` then receives "line N; " and the status's message.
-    // A read that fails once the text is open keeps nothing of the mode's target: measurement mode
-    // deletes the value table (set_count 1), empties the spectra to the default sampling without room
-    // for rows, and drops the density, gray and auxiliary arrays and the chart's patches; chart mode
-    // drops the chart's patches. Storage follows the rows read: "NUMBER_OF_SETS" sizes
-    // the first reservation only as far as the data block holds lines, each mode reserves only what it
-    // fills, and density and gray keep a value for every row read.
+    // beyond the float range ("1e999"). For these two `messages` receives "line N; " and the status's
+    // message. A read that fails leaves the record as it was before the read: its description, chart
+    // (or none), value table (or none), spectra and arrays, each in the object it was; what the read
+    // stored or reserved is freed (a table a caller's text extended keeps the larger room only when
+    // the smaller block cannot be had). Storage follows the rows read: "BEGIN_DATA" makes room for the
+    // lines the data block holds ("NUMBER_OF_SETS", when it announces fewer, for those), each mode
+    // reserves only what it fills, and density and gray keep a value for every row read.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
                                        String_desc* messages, int reset_spectra);
 
@@ -201,9 +203,10 @@ public:
     // before "PATCH_HEADER" are skipped; header keywords take their value from the next line; every
     // line after "PATCH_DATA" becomes a record labelled A1, A2, ... whose Lab comes from its first
     // three tokens when "COLOR_SPACE_NAME" was "CMYK". Row lengths are then derived from the labels.
-    // 1; 0 when the file or text cannot be opened, for a text without a value table or for a colour
-    // space other than CMYK (the record then unchanged), and for a data line whose value lies beyond
-    // the float range or when storage runs out (the value table is then deleted).
+    // 1; 0 when the file or text cannot be opened or is not 8-bit text (it holds a NUL byte or begins
+    // with a UTF-16 byte-order mark), for a text without a value table, for a colour space other than
+    // CMYK, for a data line whose value lies beyond the float range, and when storage runs out. A read
+    // that fails leaves the record as it was before it.
     [[nodiscard]] int read_patch_data(const char* text);
     // Reads the XML chart description named by chart_file_name (a strip reader's test chart): the
     // colour space of the root ("rgb", "cmyk", else n-colour with "channelCount" channels, 6 when

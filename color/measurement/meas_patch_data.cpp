@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_file.h"
 #include "color/measurement/meas_file_internal.h"
+#include "color/measurement/meas_read_checkpoint_internal.h"
 #include "color/measurement/meas_text_scanner.h"
 #include "rtl/text/text_encoding.h"
 
@@ -118,6 +120,38 @@ bool data_line(Patch_data_reader& r)
     return true;
 }
 
+// The lines of the text: false when one ends the read (a colour space other than CMYK, a value beyond
+// the float range, storage that cannot be had).
+bool read_lines(Patch_data_reader& r)
+{
+    Patch_data_state state = Patch_data_state::before_header;
+    while (r.scanner.next_line() != 0) {
+        switch (state) {
+        case Patch_data_state::before_header:
+            if (r.scanner.token_is(0, "PATCH_HEADER") == 0) {
+                state = Patch_data_state::header;
+            }
+            break;
+        case Patch_data_state::header: {
+            const int step = header_line(r);
+            if (step == 0) {
+                return false;
+            }
+            if (step == 2) {
+                state = Patch_data_state::data;
+            }
+            break;
+        }
+        case Patch_data_state::data:
+            if (!data_line(r)) {
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int Meas_file::read_patch_data(const char* text)
@@ -132,38 +166,35 @@ int Meas_file::read_patch_data(const char* text)
         if (r.scanner.open_file(&value_file_name) == 0) {
             return 0;
         }
-        values = std::make_unique<Meas_value_table>();
     }
-    String_desc name;
-    dsc_init_encode_ansi_n(&name, &value_file_name);
-    dsc_assign_n(&values->name, &name);
-
-    Patch_data_state state = Patch_data_state::before_header;
-    while (r.scanner.next_line() != 0) {
-        switch (state) {
-        case Patch_data_state::before_header:
-            if (r.scanner.token_is(0, "PATCH_HEADER") == 0) {
-                state = Patch_data_state::header;
+    // A NUL would end the lines there, with the rest of the file unread.
+    if (r.scanner.not_text_line() > 0) {
+        return 0;
+    }
+    // A failed read leaves the record as it was.
+    Meas_read_checkpoint checkpoint(*this);
+    try {
+        if (text == nullptr) {
+            // A file fills a table of its own: the records the table had are set aside, as is its row
+            // length.
+            if (values == nullptr) {
+                values = std::make_unique<Meas_value_table>();
+            } else {
+                checkpoint.drop_records();
+                values->row_length = 0;
             }
-            break;
-        case Patch_data_state::header: {
-            const int step = header_line(r);
-            if (step == 0) {
-                return 0;
-            }
-            if (step == 2) {
-                state = Patch_data_state::data;
-            }
-            break;
         }
-        case Patch_data_state::data:
-            if (!data_line(r)) {
-                // Neither the half-read records nor the room made for them stay.
-                values.reset();
-                return 0;
-            }
-            break;
+        String_desc name;
+        dsc_init_encode_ansi_n(&name, &value_file_name);
+        dsc_assign_n(&values->name, &name);
+        if (!read_lines(r)) {
+            checkpoint.restore();
+            return 0;
         }
+    } catch (const std::bad_alloc&) {
+        // Storage for a text ran out: the read fails as any other does.
+        checkpoint.restore();
+        throw;
     }
     meas_derive_row_lengths(this);
     return 1;

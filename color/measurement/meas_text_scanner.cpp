@@ -27,6 +27,28 @@ Char* skip_to_line(Char* p) noexcept
     return p;
 }
 
+// The line (from 1) of the first NUL byte of the n bytes, or 1 when they begin with a UTF-16
+// byte-order mark (FF FE or FE FF, which no 8-bit measurement text begins with); 0 when neither.
+std::int32_t not_text_line(const char* text, std::size_t n) noexcept
+{
+    if (n == 0) {
+        return 0;
+    }
+    const auto* nul = static_cast<const char*>(std::memchr(text, '\0', n));
+    if (nul == nullptr) {
+        const bool bom =
+            n >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+        return bom ? 1 : 0;
+    }
+    std::int32_t line = 1;
+    for (const char* p = text; p < nul; ++p) {
+        if (*p == '\n' || (*p == '\r' && p[1] != '\n')) {
+            ++line;
+        }
+    }
+    return line;
+}
+
 // Closes the file on every path.
 struct File_closer {
     File_handle* handle = nullptr;
@@ -57,6 +79,7 @@ bool Meas_text_scanner::start() noexcept
     // An empty text has no buffer; the cursor then rests on a shared NUL that nothing writes.
     static const char empty_text = '\0';
     utf8_ = dsc_is_valid_utf8(&buffer_);
+    not_text_line_ = ::not_text_line(buffer_.text_n(), dsc_length_n(&buffer_));
     cursor_ = dsc_is_empty_n(&buffer_) ? const_cast<char*>(&empty_text) : buffer_.text_n();
     return true;
 }
@@ -112,6 +135,7 @@ void Meas_text_scanner::reset() noexcept
     count_ = 0;
     cut_ = false;
     utf8_ = 0;
+    not_text_line_ = 0;
 }
 
 bool Meas_text_scanner::line_has_tab() const noexcept

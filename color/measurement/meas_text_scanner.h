@@ -78,6 +78,10 @@ public:
     // Whether the whole text was well-formed UTF-8 when it was opened (a sequence cut off by the end of
     // the text counts as well-formed).
     std::int32_t is_utf8() const noexcept { return utf8_; }
+    // The line at which the text opened shows that it is not 8-bit text: the line of its first NUL byte
+    // (lines end there, so a file holding one would read only up to it) or, for a text that begins
+    // with a UTF-16 byte-order mark, 1; 0 for 8-bit text. Readers refuse such a text.
+    std::int32_t not_text_line() const noexcept { return not_text_line_; }
 
     // Token i (NUL-terminated, borrowed), or null outside 0 .. token_count() - 1.
     const char* token(std::int32_t i) const noexcept;
@@ -106,8 +110,8 @@ private:
 
     // The buffer becomes n + 1 bytes, the last one NUL; null when it cannot be had.
     char* make_buffer(std::size_t n) noexcept;
-    // The token table, the buffer's UTF-8 test, and the cursor to its start; false when the table
-    // cannot be had.
+    // The token table, the buffer's UTF-8 and 8-bit tests, and the cursor to its start; false when the
+    // table cannot be had.
     [[nodiscard]] bool start() noexcept;
     // Whether the line from the cursor holds a tab outside double quotes.
     bool line_has_tab() const noexcept;
@@ -129,6 +133,7 @@ private:
     std::int32_t count_ = 0;
     bool cut_ = false;
     std::int32_t utf8_ = 0;
+    std::int32_t not_text_line_ = 0;
 };
 
 #endif  // LUMORA_COLOR_MEASUREMENT_MEAS_TEXT_SCANNER_H

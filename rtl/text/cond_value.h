@@ -167,9 +167,11 @@ inline constexpr Cond_value zazo_err_read_cxf_from_pdf = 0x08018A42;
 inline constexpr Cond_value zazo_err_no_cxf = 0x08018A52;
 // The product name that begins the Creator text of the CxF documents the library writes.
 inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
-// Measurement files: a data format the reader cannot take, and a file that yields no patch.
+// Measurement files: a data format the reader cannot take, a file that yields no patch, and a file
+// that is not 8-bit text (it holds a NUL byte, or begins with a UTF-16 byte-order mark).
 inline constexpr Cond_value zazo_err_meas_file_format = 0x0801C02A;
 inline constexpr Cond_value zazo_err_meas_file_empty = 0x0801C032;
+inline constexpr Cond_value zazo_err_meas_file_not_text = 0x0801C03A;
 // A CxF document without the spot-ink entry asked for, and an entry without a measurement set on
 // the substrate (or, imported strictly, without any slot measured there).
 inline constexpr Cond_value zazo_cxf_err_no_color_present = 0x0801C042;

@@ -74,10 +74,11 @@ constexpr std::array<Named, 62> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 10> zazo_b700_known{{
+constexpr std::array<Named, 11> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
     {zazo_err_meas_file_format, "err_meas_file_format"},
     {zazo_err_meas_file_empty, "err_meas_file_empty"},
+    {zazo_err_meas_file_not_text, "err_meas_file_not_text"},
     {zazo_cxf_err_no_color_present, "cxf_err_no_color_present"},
     {zazo_cxf_no_substrate_patch, "cxf_no_substrate_patch"},
     {zazo_cxf_no_spectral_data, "cxf_no_spectral_data"},

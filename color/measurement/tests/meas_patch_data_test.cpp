@@ -1,6 +1,6 @@
 // Reading "PATCH_DATA" texts of a chart-measuring tool into the value table: the header keywords with
-// their value lines, the CMYK-only rule, A1, A2, ... labels, extending a caller's text, and the bound on
-// the announced patch count.
+// their value lines, the CMYK-only rule, A1, A2, ... labels, extending a caller's text, the bound on
+// the announced patch count, and failed reads, which leave the table as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,14 +99,50 @@ TEST(PatchData, HugePatchCountReservesNoMoreThanTheRowsPresent)
     }
 }
 
-TEST(PatchData, ValueBeyondTheFloatRangeEndsTheReadAndKeepsNothing)
+TEST(PatchData, FailedReadLeavesTheTableAsItWas)
 {
-    for (const char* value : {"1e999", "-1e999", "1e+308"}) {
+    // A value beyond the float range, a colour space other than CMYK, or a text that is not 8-bit text,
+    // read from a caller's text or from a file, after a text of two records.
+    const std::string nul(1, '\0');
+    std::string rows;
+    for (int i = 0; i < 600; ++i) {
+        rows += "1 2 3\n";
+    }
+    struct Case {
+        const char* what;
+        bool from_file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"1e999", false, patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\n4 1e999 6\n")},
+        {"-1e999 after 600 rows", false, patch_text("COLOR_SPACE_NAME\nCMYK\n", "600", rows + "-1e999 0 0\n")},
+        {"1e+308 in a file", true, patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\n4 1e+308 6\n")},
+        {"RGB", false, patch_text("COLOR_SPACE_NAME\nRGB\n", "1", "1 2 3\n")},
+        {"RGB in a file", true, patch_text("COLOR_SPACE_NAME\nRGB\n", "1", "1 2 3\n")},
+        {"a NUL in a file", true, patch_text("", "3", "1 2 3\n" + nul + "4 5 6\n7 8 9\n")},
+        {"UTF-16 in a file", true, std::string("P\0A\0T\0C\0H\0_\0H\0", 14)},
+    };
+    Temp_folder folder;
+    for (const Case& c : cases) {
         Meas_file file;
         ASSERT_EQ(file.reserve(0), 1);
-        const std::string rows = std::string("1 2 3\n4 ") + value + " 6\n";
-        EXPECT_EQ(file.read_patch_data(patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", rows).c_str()), 0) << value;
-        EXPECT_EQ(file.values, nullptr) << value;
+        ASSERT_EQ(file.read_patch_data(patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\n4 5 6\n").c_str()), 1);
+        const Meas_value_table* table = file.values.get();
+        const std::int32_t capacity = table->capacity();
+        const std::string name = str_n(table->name);
+        if (c.from_file) {
+            folder.write("patches.txt", c.text);
+            dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/patches.txt").c_str());
+            EXPECT_EQ(file.read_patch_data(nullptr), 0) << c.what;
+        } else {
+            EXPECT_EQ(file.read_patch_data(c.text.c_str()), 0) << c.what;
+        }
+        ASSERT_EQ(file.values.get(), table) << c.what;
+        ASSERT_EQ(file.values->count(), 2) << c.what;
+        EXPECT_EQ(file.values->capacity(), capacity) << c.what;
+        EXPECT_EQ(str_n(file.values->name), name) << c.what;
+        EXPECT_EQ(file.values->row_length, 2) << c.what;
+        EXPECT_FLOAT_EQ(file.values->record_at(1)->lab.y, 5.0F) << c.what;
     }
 }
 

@@ -1,0 +1,298 @@
+// Measurement texts the reader refuses, and what a refused read leaves: texts that are not 8-bit text
+// (a NUL byte, UTF-16) are refused naming their line, and a read that fails, in either mode, from a
+// file or a caller's text, leaves the record as it was before the read, storage included.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "color/measurement/meas_file.h"
+#include "tests/support/scoped_message_texts.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
+
+// A namespace of its own: the module's test sources are compiled together in batches.
+namespace meas_failed_read_test {
+
+using text_test::str_n;
+using text_test::str_w;
+
+constexpr Cond_value ok = 1;
+
+Cond_value read(Meas_file& file, bool measurement_mode, const std::string& text, String_desc* messages = nullptr)
+{
+    return file.read_text(measurement_mode ? 1 : 0, text.c_str(), nullptr, messages, 0);
+}
+
+// Reads the bytes as a file of the given name in the folder.
+Cond_value read_file(Meas_file& file, bool measurement_mode, const Temp_folder& folder, const std::string& name,
+                     const std::string& bytes, String_desc* messages = nullptr)
+{
+    folder.write(name, bytes);
+    const std::u16string path = text_test::widen(folder.path() + "/" + name);
+    dsc_assign_cstr_w(measurement_mode ? &file.value_file_name : &file.chart_file_name, path.c_str());
+    return file.read_text(measurement_mode ? 1 : 0, nullptr, nullptr, messages, 0);
+}
+
+std::string block(const std::string& format, const std::string& rows)
+{
+    return "BEGIN_DATA_FORMAT\n" + format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
+}
+
+// Everything a read can change in a record, storage included, as text (the file names are the
+// caller's, which a read only takes): two records are the same to a reader when their texts are equal.
+std::string everything(const Meas_file& f)
+{
+    std::ostringstream out;
+    out << "illuminant " << f.illuminant << " observer " << f.observer << " filter " << f.filter << " condition "
+        << str_n(f.condition) << " white " << f.paper_white.x << " id " << f.data_id << " texts "
+        << text_test::narrow(str_w(f.target_name) + u'|' + str_w(f.measurement) + u'|' + str_w(f.descriptor) + u'|' +
+                             str_w(f.originator) + u'|' + str_w(f.printer_info.printer_model))
+        << " created " << str_n(f.created_text) << " device " << str_n(f.device) << " flags " << f.has_printer_info
+        << f.has_spot_values << f.dont_verify << f.media_relative_d50 << f.set_count << '\n';
+    if (f.chart == nullptr) {
+        out << "no chart\n";
+    } else {
+        const Meas_chart& c = *f.chart;
+        out << "chart " << str_n(c.name) << " type " << c.color_type << " channels " << c.channel_count() << " rows "
+            << c.row_length << ' ' << c.row_count << ' ' << c.strip_count << " target " << str_n(c.target_type)
+            << " first channel " << str_n(c.channel_names[0]) << " patches " << c.patch_count() << " of "
+            << c.capacity() << '\n';
+        for (std::int32_t i = 0; i < c.patch_count(); ++i) {
+            const Meas_patch& p = *c.patch_at(i);
+            out << "  " << p.id << ' ' << str_n(p.name) << ' ' << p.row << ' ' << p.position;
+            for (std::int32_t k = 0; k < c.channel_count(); ++k) {
+                out << ' ' << p.values[static_cast<std::size_t>(k)];
+            }
+            out << " spot " << str_n(p.spot_name) << ' ' << p.spot_value << '\n';
+        }
+    }
+    if (f.values == nullptr) {
+        out << "no values\n";
+    } else {
+        const Meas_value_table& t = *f.values;
+        out << "values " << str_n(t.name) << " row " << t.row_length << ' ' << t.count() << " of " << t.capacity()
+            << '\n';
+        for (std::int32_t i = 0; i < t.count(); ++i) {
+            const Meas_value& v = *t.record_at(i);
+            out << "  " << str_n(v.name) << ' ' << v.row << ' ' << v.position << " lab " << v.lab.x << ' ' << v.lab.y
+                << ' ' << v.lab.z << " xyz " << v.xyz.x << '\n';
+        }
+    }
+    out << "spectra " << f.spectra.samples() << ' ' << f.spectra.first() << ' ' << f.spectra.step() << ' '
+        << f.spectra.rows() << " of " << f.spectra.capacity() << ':';
+    for (std::int32_t r = 0; r < f.spectra.rows(); ++r) {
+        for (std::int32_t s = 0; s < f.spectra.samples(); ++s) {
+            out << ' ' << f.spectra.value(r, s);
+        }
+    }
+    out << "\ndensity " << f.density.size() << " of " << f.density.capacity() << ':';
+    for (const float d : f.density) {
+        out << ' ' << d;
+    }
+    out << "\ngray " << f.gray.size() << " of " << f.gray.capacity() << ':';
+    for (const float g : f.gray) {
+        out << ' ' << g;
+    }
+    out << "\naux " << f.aux_values.size() << '\n';
+    return out.str();
+}
+
+TEST(Meas_cgats_failed_read, TextThatIsNotEightBitIsRefusedNamingItsLine)
+{
+    const Scoped_message_texts words{{zazo_err_meas_file_not_text, u"Not 8-bit text"}};
+    // A hundred Lab rows; row 50 is on line 55.
+    const std::string head = "NUMBER_OF_SETS 100\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    std::string rows_before;
+    std::string rows_after;
+    for (int i = 1; i <= 100; ++i) {
+        (i < 50 ? rows_before : rows_after) += std::to_string(i) + " 0 0\n";
+    }
+    const std::string nul(1, '\0');
+    auto utf16 = [](const std::string& text, bool big_endian, bool mark) {
+        std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (const char c : text) {
+            out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        return out;
+    };
+    const std::string chart = block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n100 0 0 0\n");
+    struct Case {
+        const char* what;
+        bool measurement_mode;
+        std::string bytes;
+        std::uint32_t line;
+    };
+    const Case cases[] = {
+        {"a NUL before row 50", true, head + rows_before + nul + rows_after + "END_DATA\n", 55},
+        {"a NUL inside row 50", true, head + rows_before + "50" + nul + " 0 0\n" + rows_after.substr(7) + "END_DATA\n",
+         55},
+        {"a NUL after the data block", true, head + rows_before + rows_after + "END_DATA\n" + nul, 107},
+        {"a NUL after CR LF and lone CR line ends", false, "CGATS.17\r\nDESCRIPTOR x\r\r" + nul + chart, 4},
+        {"UTF-16 little-endian with its mark", true, utf16(head + rows_before, false, true), 1},
+        {"UTF-16 little-endian without a mark", true, utf16(head + rows_before, false, false), 1},
+        {"UTF-16 big-endian with its mark", false, utf16(chart, true, true), 1},
+        {"UTF-16 big-endian without a mark", false, utf16(chart, true, false), 1},
+        {"a UTF-16 mark before 8-bit text", false, "\xFF\xFE" + chart, 1},
+    };
+    Temp_folder folder;
+    for (const Case& c : cases) {
+        for (const bool earlier_read : {false, true}) {
+            Meas_file file;
+            if (earlier_read) {
+                ASSERT_EQ(read(file, true, block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", "0 0 0 0 95 0 0\n")),
+                          ok);
+            }
+            const std::string before = everything(file);
+            String_desc messages(dsc_type_w);
+            EXPECT_EQ(read_file(file, c.measurement_mode, folder, "values.txt", c.bytes, &messages),
+                      zazo_err_meas_file_not_text)
+                << c.what;
+            EXPECT_EQ(str_w(messages), u"line " + text_test::widen(std::to_string(c.line)) + u"; Not 8-bit text")
+                << c.what;
+            EXPECT_EQ(everything(file), before) << c.what;
+        }
+    }
+    // A caller's text cannot hold a NUL, but it can begin with a UTF-16 mark.
+    Meas_file file;
+    EXPECT_EQ(read(file, false, "\xFE\xFF" + chart), zazo_err_meas_file_not_text);
+    // The same rows without the NUL read whole.
+    ASSERT_EQ(read_file(file, true, folder, "values.txt", head + rows_before + rows_after + "END_DATA\n"), ok);
+    EXPECT_EQ(file.values->count(), 100);
+}
+
+TEST(Meas_cgats_failed_read, FailedReadLeavesTheRecordAsItWas)
+{
+    const std::string lab_format = "SAMPLE_NAME LAB_L LAB_A LAB_B";
+    const std::string cmyk_format = "SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K";
+    std::string spectral_format = "SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B DENSITY GRAY";
+    std::string spectral_row = " 10 20 30 40 50 1 2 0.7 25";
+    for (int nm = 380; nm <= 730; nm += 10) {
+        spectral_format += " NM_" + std::to_string(nm);
+        spectral_row += " 0.5";
+    }
+    std::string many_lab_rows;
+    for (int i = 0; i < 600; ++i) {
+        many_lab_rows += "r" + std::to_string(i) + " 50 0 0\n";
+    }
+    std::string many_cmyk_rows;
+    for (int i = 0; i < 600; ++i) {
+        many_cmyk_rows += "50 0 0 0\n";
+    }
+    std::string too_many;
+    too_many.reserve(2 * static_cast<std::size_t>(Meas_value_table::max_records) + 2);
+    for (std::int32_t i = 0; i <= Meas_value_table::max_records; ++i) {
+        too_many += "1\n";
+    }
+    // What a record holds before the failing read.
+    struct Earlier {
+        bool measurement_mode;
+        std::string text;
+    };
+    const std::vector<Earlier> nothing;
+    const std::vector<Earlier> one_row{
+        {true, block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", "0 0 0 0 50 0 0\n")}};
+    const std::vector<Earlier> chart_of_two{
+        {false, "TARGET_TYPE \"strip\"\nLGOROWLENGTH 2\n" + block(cmyk_format, "W 0 0 0 0\nC 100 0 0 0\n")}};
+    const std::vector<Earlier> two_records{
+        {true, "DESCRIPTOR \"first\"\n" + block(lab_format, "a 90 0 0\nb 80 1 2\n")}};
+    const std::vector<Earlier> chart_then_spectra{
+        chart_of_two[0],
+        {true, "ILLUMINANT D65\n" + block(spectral_format, "W" + spectral_row + "\nC" + spectral_row + "\n")}};
+    struct Case {
+        const char* what;
+        const std::vector<Earlier>& earlier;
+        bool measurement_mode;
+        const char* file;  // the file the failing read reads, or null for a caller's text
+        std::string text;
+        Cond_value status;
+    };
+    const Case cases[] = {
+        // The failing Lab-only text of a chart's measurements: line 7 holds a value beyond the float
+        // range.
+        {"a chart, then Lab values failing on line 7", chart_of_two, true, nullptr,
+         "DESCRIPTOR \"second\"\n" + block(lab_format, "W 95 0 0\nC 1e999 0 0\n"), zazo_err_meas_file_format},
+        {"two records, then a caller's text failing", two_records, true, nullptr,
+         "ORIGINATOR \"other\"\nLGOROWLENGTH 5\n" + block(lab_format, "c 70 0 0\nd -1e999 0 0\n"),
+         zazo_err_meas_file_format},
+        {"two records, then a file failing", two_records, true, "failing.txt",
+         "ILLUMINANT D65\n" + block(lab_format, "c 70 0 0\nd 1e999 0 0\n"), zazo_err_meas_file_format},
+        {"two records, then a caller's text failing after 600 rows", two_records, true, nullptr,
+         "NUMBER_OF_SETS 999999999\n" + block(lab_format, many_lab_rows + "x 1e39 0 0\n"), zazo_err_meas_file_format},
+        {"two records, then rows past the table's limit", two_records, true, nullptr, block(lab_format, too_many),
+         zazo_dtblimout},
+        {"two records, then a chart without data", two_records, false, nullptr, "DESCRIPTOR nothing\n",
+         zazo_err_meas_file_empty},
+        {"spectra, density and gray, then a file failing", chart_then_spectra, true, "failing.txt",
+         block(spectral_format, "X" + spectral_row + "\nY 1 2 3 4 5 6 1e39\n"), zazo_err_meas_file_format},
+        {"spectra, then measurements without a value column", chart_then_spectra, true, "failing.txt",
+         "BEGIN_DATA_FORMAT\nNM_380 NM_390\nEND_DATA_FORMAT\nBEGIN_DATA_FORMAT\nCMYK_C\nEND_DATA_FORMAT\nBEGIN_DATA\n"
+         "1\nEND_DATA\n",
+         zazo_err_meas_file_format},
+        {"spectra, then an instrument export failing", chart_then_spectra, true, "failing.csv",
+         "Patch\t(M2)L*\t(M2)a*\t(M2)b*\t(M2)400\nA1\t50\t0\t0\t0.5\nA2\t1e999\t0\t0\t0.5\n",
+         zazo_err_meas_file_format},
+        {"a chart, then a chart failing", chart_of_two, false, "failing.txt",
+         "LGOROWLENGTH 7\n" + block(cmyk_format, "K 0 0 0 100\nX 1e999 0 0 0\n"), zazo_err_meas_file_format},
+        {"a chart, then a chart whose values are out of range", chart_of_two, false, nullptr,
+         block(cmyk_format, "K 0 0 0 100\nX 101 0 0 0\n"), zazo_err_meas_file_empty},
+        {"a chart, then a chart missing a channel column", chart_of_two, false, nullptr,
+         block("CMYK_C CMYK_M CMYK_Y", "1 2 3\n"), zazo_err_meas_file_format},
+        {"nothing, then measurements failing", nothing, true, nullptr,
+         "DESCRIPTOR \"new\"\n" + block(spectral_format, "X" + spectral_row + "\nY 1 2 3 4 5 6 1e39\n"),
+         zazo_err_meas_file_format},
+        {"nothing, then a chart failing", nothing, false, "failing.txt",
+         block(cmyk_format, "K 0 0 0 100\nX 1e999 0 0 0\n"), zazo_err_meas_file_format},
+        {"nothing, then a chart past the limit", nothing, false, nullptr,
+         block("CMYK_C CMYK_M CMYK_Y CMYK_K", too_many), zazo_dtblimout},
+        {"nothing, then measurements past the limit", nothing, true, nullptr, block("LAB_L LAB_A LAB_B", too_many),
+         zazo_dtblimout},
+        {"a row, then measurements with density failing after 600 rows", one_row, true, nullptr,
+         "NUMBER_OF_SETS 999999999\n" +
+             block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L DENSITY LAB_A LAB_B", many_cmyk_rows + "0 0 0 0 1e999 0 0 0\n"),
+         zazo_err_meas_file_format},
+        {"a row, then a chart failing after 600 rows", one_row, false, nullptr,
+         block("CMYK_C CMYK_M CMYK_Y CMYK_K", many_cmyk_rows + "1e999 0 0 0\n"), zazo_err_meas_file_format},
+    };
+    Temp_folder folder;
+    for (const Case& c : cases) {
+        Meas_file file;
+        for (const Earlier& e : c.earlier) {
+            ASSERT_EQ(read(file, e.measurement_mode, e.text), ok) << c.what;
+        }
+        const Meas_chart* chart = file.chart.get();
+        const Meas_value_table* values = file.values.get();
+        const std::string before = everything(file);
+        const Cond_value status = c.file != nullptr ? read_file(file, c.measurement_mode, folder, c.file, c.text)
+                                                    : read(file, c.measurement_mode, c.text);
+        ASSERT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(everything(file), before) << c.what;
+        // The same chart and table, not copies of them.
+        EXPECT_EQ(file.chart.get(), chart) << c.what;
+        EXPECT_EQ(file.values.get(), values) << c.what;
+    }
+}
+
+TEST(Meas_cgats_failed_read, RecordReadsOnAfterAFailedRead)
+{
+    // A chart, its measurements failing, then its measurements: the second read sees the record the
+    // first one left, as if the failed one had never been.
+    const std::string chart =
+        "LGOROWLENGTH 2\n" + block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K", "W 0 0 0 0\nC 100 0 0 0\nM 0 100 0 0\n");
+    const std::string good = block("SAMPLE_NAME LAB_L LAB_A LAB_B", "W 95 0 0\nC 55 -37 -50\nM 48 74 -3\n");
+    const std::string bad = block("SAMPLE_NAME LAB_L LAB_A LAB_B", "W 95 0 0\nC 1e999 -37 -50\nM 48 74 -3\n");
+    Meas_file straight;
+    ASSERT_EQ(read(straight, false, chart), ok);
+    ASSERT_EQ(read(straight, true, good), ok);
+    Meas_file with_failure;
+    ASSERT_EQ(read(with_failure, false, chart), ok);
+    ASSERT_EQ(read(with_failure, true, bad), zazo_err_meas_file_format);
+    ASSERT_EQ(read(with_failure, true, good), ok);
+    EXPECT_EQ(everything(with_failure), everything(straight));
+    EXPECT_EQ(with_failure.chart->patch_count(), 3);
+    EXPECT_EQ(with_failure.values->count(), 3);
+}
+
+}  // namespace meas_failed_read_test
