@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_cgats_internal.h"
@@ -137,7 +139,12 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
     Cgats_reader r(*this);
     r.measurement_mode = measurement_mode != 0;
     r.from_text = text != nullptr;
-    r.settings = print_settings;
+    // The printer keywords go to a record of the read's own, reset as a new one is, and reach the
+    // caller's only when the read succeeds.
+    std::optional<Print_settings> read_settings;
+    if (print_settings != nullptr) {
+        r.settings = &read_settings.emplace();
+    }
     r.messages = messages;
     const String_desc& file_name = r.measurement_mode ? value_file_name : chart_file_name;
     if (text != nullptr) {
@@ -154,9 +161,6 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
     if (const std::int32_t line = r.scanner.not_text_line(); line > 0) {
         report_line(r, line, zazo_err_meas_file_not_text);
         return zazo_err_meas_file_not_text;
-    }
-    if (print_settings != nullptr) {
-        print_settings->reset();
     }
     // Table and chart as they are: each mode reserves only what it fills, at "BEGIN_DATA".
     if (values == nullptr) {
@@ -200,6 +204,8 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
     if (!cond_ok(status)) {
         // A failed read keeps what the record held before it, and nothing of its own.
         r.checkpoint.restore();
+    } else if (print_settings != nullptr) {
+        *print_settings = std::move(*read_settings);
     }
     return status;
 }

@@ -174,8 +174,8 @@ public:
     // caller's text extends what the record holds. Measurement mode fills the value table, spectra,
     // density and gray arrays, and the chart's patches when the data format gives every device
     // channel; chart mode fills the chart's patches. A file whose kind is ".csv" reads as an
-    // instrument export. With `print_settings` that record is reset and receives the "Vrk_" printer
-    // keywords (else they are ignored); ink-limit texts that do not read append their error text to
+    // instrument export. With `print_settings`, a read that succeeds replaces that record with the "Vrk_"
+    // printer keywords it read over reset values (else they are ignored); ink-limit texts that do not read append their error text to
     // `messages` (16-bit, optional). With `reset_spectra` the spectra return to the default sampling
     // when the file name is taken over.
     // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "color/measurement/meas_file.h"
+#include "color/measurement/print_settings.h"
 #include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
@@ -293,6 +294,27 @@ TEST(Meas_cgats_failed_read, RecordReadsOnAfterAFailedRead)
     EXPECT_EQ(everything(with_failure), everything(straight));
     EXPECT_EQ(with_failure.chart->patch_count(), 3);
     EXPECT_EQ(with_failure.values->count(), 3);
+}
+
+TEST(Meas_cgats_failed_read, FailedReadLeavesTheCallersPrintSettings)
+{
+    // The printer keywords of a text that is then refused (a value beyond the float range, no data)
+    // do not reach the caller's settings, nor does the reset a read starts from; a read that succeeds
+    // replaces them.
+    Print_settings settings;
+    settings.pdpi = 1440;
+    dsc_assign_cstr_w(&settings.printer, u"Kept");
+    const std::string keywords = "Vrk_PRINTER \"Other\"\nVrk_PDPI 720\n";
+    Meas_file file;
+    for (const std::string& refused : {keywords + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 1e999 0\n"), keywords}) {
+        EXPECT_FALSE(cond_ok(file.read_text(0, refused.c_str(), &settings, nullptr, 0)));
+        EXPECT_EQ(settings.pdpi, 1440);
+        EXPECT_EQ(str_w(settings.printer), u"Kept");
+    }
+    const std::string good = keywords + block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n");
+    ASSERT_EQ(file.read_text(0, good.c_str(), &settings, nullptr, 0), ok);
+    EXPECT_EQ(settings.pdpi, 720);
+    EXPECT_EQ(str_w(settings.printer), u"Other");
 }
 
 }  // namespace meas_failed_read_test
