@@ -245,8 +245,11 @@ public:
     std::int32_t GetOrder(const char* spot_name);
     float GetTolCaution(const char* spot_name);
     float GetTolError(const char* spot_name);
-    // Removes the first spot named exactly like each of the other's spots, then appends copies of all of
-    // the other's spots in their order. Merging a library into itself changes nothing.
+    // Each of the other's spots replaces one spot of exactly its name, when there is one left: the k-th
+    // of a name the k-th of that name here. The spots replaced are removed, the others keep their
+    // order, and copies of all of the other's spots follow in their order. Merging a copy of a library
+    // (or the library itself) therefore leaves it as it was, repeated names included; without repeated
+    // names each of the other's spots replaces the first spot of its name.
     void MergeSpotsFrom(const CSpotcolorGradFileBase& other);
 
     // ---- The XML file form (.scgx): the whole library, colorants, both ramps with their spectra, dot
