@@ -73,6 +73,22 @@ TEST_F(SpotLibraryLoad, EachFileKindReachesItsReader)
     }
 }
 
+// A library loads again from the path it holds: the readers that empty the library first keep the
+// path apart, where the XML reader used to free it before reading from it and fail.
+TEST_F(SpotLibraryLoad, ALibraryLoadsAgainFromItsOwnPath)
+{
+    write_gold("gold.scgx", &CSpotcolorGradFileBase::WriteScgx);
+    write_gold("gold.scg", &CSpotcolorGradFileBase::WriteScg);
+    for (const char* name : {"gold.scgx", "gold.scg"}) {
+        SCOPED_TRACE(name);
+        CSpotcolorGradFileBase library;
+        dsc_assign_w(&library.file_path, &text_test::W(path(name)));
+        EXPECT_TRUE(library.LoadFile(&library.file_path)) << error_of(library);
+        EXPECT_EQ(ink_summary(library), std::vector<std::string>{"Gold: 50 100"});
+        EXPECT_EQ(text_test::str_w(library.file_path), path(name));
+    }
+}
+
 // Everything a load may change, as text: the texts, flags and tolerances, the dot-gain knots, and every
 // ink's entries on both ramps with their Lab values.
 std::string everything(const CSpotcolorGradFileBase& library)
