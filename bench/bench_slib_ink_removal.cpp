@@ -2,7 +2,9 @@
 // Slib_ink_list::remove_at call, and one ink from the middle with remove_range; beside each, a plain
 // std::vector of the same inks doing the same job (the erase-remove pass, and vector::erase of one
 // element). The lists are made afresh outside the timing; the ink list's time includes keeping its
-// name index in step.
+// name index in step. Then merging a copy of such a library, every tenth ink named alike, into it
+// (CSpotcolorGradFileBase::MergeSpotsFrom: every ink replaced by its copy), beside copying the same
+// inks into a std::vector, the part of the merge no method can spare.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "bench/bench_memory.h"
 #include "color/spotlib/slib_ink_list.h"
+#include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
 
 namespace {
@@ -44,6 +47,31 @@ void refill(std::vector<CSpotInk>& list, const std::vector<CSpotInk>& inks)
     list = inks;
 }
 
+// A library of the inks, every tenth of them renamed "Dup".
+void refill(CSpotcolorGradFileBase& library, const std::vector<CSpotInk>& inks)
+{
+    const String_desc dup = slib_decode_name("Dup");
+    refill(library.spots, inks);
+    for (std::int32_t i = 3; i < library.spots.size(); i += 10) {
+        library.spots.rename(i, dup);
+    }
+}
+
+std::int64_t ink_count(const Slib_ink_list& list)
+{
+    return list.size();
+}
+
+std::int64_t ink_count(const std::vector<CSpotInk>& list)
+{
+    return static_cast<std::int64_t>(list.size());
+}
+
+std::int64_t ink_count(const CSpotcolorGradFileBase& library)
+{
+    return library.spots.size();
+}
+
 // Times remove(list, count) on a list of count inks made afresh, untimed, before each run; an error
 // when it leaves another number of inks than count - removed.
 template <class List, class Remove>
@@ -59,7 +87,7 @@ void time_removal(benchmark::State& state, std::int64_t removed, Remove remove)
         state.ResumeTiming();
         remove(list, count);
     }
-    if (static_cast<std::int64_t>(list.size()) != count - removed) {
+    if (ink_count(list) != count - removed) {
         state.SkipWithError("wrong number of inks left");
     }
     state.SetComplexityN(count);
@@ -96,6 +124,30 @@ void BM_VectorEraseOneFromTheMiddle(benchmark::State& state)
         state, 1, [](std::vector<CSpotInk>& list, std::int64_t count) { list.erase(list.begin() + count / 2); });
 }
 
+void BM_MergeACopyWithRepeatedNames(benchmark::State& state)
+{
+    CSpotcolorGradFileBase copy;
+    refill(copy, library_inks(state.range(0)));
+    time_removal<CSpotcolorGradFileBase>(
+        state, 0, [&copy](CSpotcolorGradFileBase& library, std::int64_t) { library.MergeSpotsFrom(copy); });
+}
+
+void BM_VectorCopyOfTheInks(benchmark::State& state)
+{
+    const std::int64_t count = state.range(0);
+    const std::vector<CSpotInk> inks = library_inks(count);
+    std::vector<CSpotInk> list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.clear();
+        list.shrink_to_fit();
+        state.ResumeTiming();
+        list = inks;
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetComplexityN(count);
+}
+
 void library_sizes(benchmark::internal::Benchmark* bench)
 {
     bench->Arg(20'000)->Arg(40'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -107,3 +159,5 @@ BENCHMARK(BM_InkListRemoveEverySecond)->Apply(library_sizes);
 BENCHMARK(BM_VectorEraseEverySecond)->Apply(library_sizes);
 BENCHMARK(BM_InkListRemoveOneFromTheMiddle)->Apply(library_sizes);
 BENCHMARK(BM_VectorEraseOneFromTheMiddle)->Apply(library_sizes);
+BENCHMARK(BM_MergeACopyWithRepeatedNames)->Apply(library_sizes);
+BENCHMARK(BM_VectorCopyOfTheInks)->Apply(library_sizes);

@@ -3,6 +3,7 @@
 #ifndef LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
 #define LUMORA_FUZZ_CXF_FUZZ_SUPPORT_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +20,9 @@ namespace cxf_fuzz {
     std::abort();
 }
 
-// Every enter handler that sets a parse cursor is paired with the leave handler that clears it, and
-// a spectrum is kept only with values, never more than the reading keeps (and then marked cut).
+// Every enter handler that sets a parse cursor is paired with the leave handler that clears it, a
+// spectrum is kept only with values, never more than the reading keeps (and then marked cut), and no
+// value read from the text is infinite or NaN (the number reader refuses those).
 inline void check_read(const Cxf_document& d)
 {
     if (d.current_object || d.current_spectrum || d.current_color_spec || d.current_ink_entry ||
@@ -35,6 +37,18 @@ inline void check_read(const Cxf_document& d)
                 (spectrum.cut && spectrum.values.size() != cxf_spectrum_read_limit)) {
                 fail("a spectrum kept holds no values or more than the reading keeps");
             }
+            for (const float value : spectrum.values) {
+                if (!std::isfinite(value)) {
+                    fail("a spectrum keeps a value no float holds");
+                }
+            }
+            if (!std::isfinite(spectrum.start_wl)) {
+                fail("a spectrum keeps a start no float holds");
+            }
+        }
+        const Cxf_color_values& v = object.color_values;
+        if (!std::isfinite(v.lab_l) || !std::isfinite(v.lab_a) || !std::isfinite(v.lab_b)) {
+            fail("a Lab value no float holds was kept");
         }
     }
 }

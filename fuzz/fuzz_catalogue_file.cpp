@@ -1,6 +1,7 @@
 // The catalogue's colour files read through book_read_file: the first byte picks the file type (.ai,
-// .lcp, .acf or a colour table), the rest is the file. Every entry taken must have a name the searches
-// can compare, and the catalogue must write back as a CMYK table.
+// .lcp, .acf or a colour table), the rest is the file. A refused file must leave the catalogue empty,
+// every entry taken must have a name the searches can compare, and the catalogue must write back as a
+// CMYK table.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     spotlib_detail::catalogue_reset_for_tests();
     const String_desc path = path_of(file.path());
-    (void)book_read_file(&path);
+    // A refused file says why and gives the catalogue nothing.
+    if (book_read_file(&path) == 0 && !dsc_is_empty_w(&book_catalogue().messages) &&
+        !book_catalogue().entries.empty()) {
+        std::abort();
+    }
     for (const auto& entry : book_catalogue().entries) {
         const std::string_view name = cval_name(&entry->color);
         if (book_find_exact(name, 0) < 0) {

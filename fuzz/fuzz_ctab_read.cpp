@@ -1,5 +1,6 @@
 // Colour-table text: the read, every query a reader of the table makes, and the written form read back,
 // which must give the same rows whatever the file held.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& row : table->rows) {
         if (row->values.size() != columns) {
             fail("a row whose value count is not the column count");
+        }
+        for (const float value : row->values) {
+            if (!std::isfinite(value)) {
+                fail("a row keeps a value no float holds");
+            }
         }
     }
     (void)ctab_find_column(table.get(), "CMYK_C");

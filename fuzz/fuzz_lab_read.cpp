@@ -1,7 +1,8 @@
-// The .lab Lab list: the read into a library that already holds an ink, then the tint tables of the first
-// inks.
+// The .lab Lab list: the read into a library that already holds an ink (a failed read must leave it
+// as it was, a good one keep only values a float holds), then the tint tables of the first inks.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/spot_library_fuzz_support.h"
@@ -14,8 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Spot_library_ptr library(new CSpotcolorGradFileBase());
     library->AppendSpotWithTint("Present", 100.0F, nullptr)->SetChannel(slib_lab_l, 50.0F);
+    const std::vector<float> before = spot_library_fuzz::contents(*library);
     const String_desc path = spot_library_fuzz::path_of(input.path());
-    static_cast<void>(library->ReadLab(&path));
+    if (!library->ReadLab(&path)) {
+        if (!spot_library_fuzz::same(spot_library_fuzz::contents(*library), before)) {
+            spot_library_fuzz::fail("fuzz_lab_read", "a failed read changed the library");
+        }
+    } else if (!spot_library_fuzz::all_finite(spot_library_fuzz::contents(*library))) {
+        spot_library_fuzz::fail("fuzz_lab_read", "a value no float holds was kept");
+    }
     spot_library_fuzz::compute_tables(library);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The number parsers and the expression evaluator on arbitrary text, 8-bit and 16-bit. What the real
 // parsers read is printed back through the output routines, so their size promises are checked too.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +30,37 @@ void print_back(float value)
           num_fixed_chars_max);
 }
 
+// The one reader of data values, in each syntax: it reads within the text, a number it gives is a
+// finite float, and nothing else gives a value.
+template <class Text>
+void read_reals(const Text& text)
+{
+    for (const bool comma : {false, true}) {
+        for (const bool plus : {false, true}) {
+            for (const bool space : {false, true}) {
+                const Num_real_syntax syntax{comma, plus, space};
+                Num_real real;
+                if constexpr (sizeof(typename Text::value_type) == 1) {
+                    real = num_read_real(text, syntax);
+                } else {
+                    real = num_read_real_w(text, syntax);
+                }
+                check(real.used <= text.size());
+                if (real.status == Num_real_status::number) {
+                    check(std::isfinite(real.value) && real.used > 0);
+                    print_back(real.value);
+                } else {
+                    check(real.value == 0.0F);
+                    check((real.status == Num_real_status::none) == (real.used == 0));
+                }
+            }
+        }
+    }
+}
+
 void parse_narrow(const std::string& text, unsigned radix)
 {
+    read_reals(text);
     String_desc desc;
     dsc_view_buf_n(&desc, text.data(), text.size());
 
@@ -80,6 +110,7 @@ void parse_narrow(const std::string& text, unsigned radix)
 
 void parse_wide(const std::u16string& text, unsigned radix)
 {
+    read_reals(text);
     String_desc desc(dsc_type_w);
     dsc_view_buf_w(&desc, text.data(), text.size());
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/spot_library_fuzz_support.h"
@@ -16,9 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const Spot_library_ptr library(new CSpotcolorGradFileBase());
+    library->AppendSpotWithTint("Present", 100.0F, nullptr)->SetChannel(slib_lab_l, 50.0F);
+    const std::vector<float> before = spot_library_fuzz::contents(*library);
     const String_desc in_path = spot_library_fuzz::path_of(input.path());
     if (!library->ReadScg(&in_path)) {
+        if (!spot_library_fuzz::same(spot_library_fuzz::contents(*library), before)) {
+            spot_library_fuzz::fail("fuzz_scg_read", "a failed read changed the library");
+        }
         return 0;
+    }
+    if (!spot_library_fuzz::all_finite(spot_library_fuzz::contents(*library))) {
+        spot_library_fuzz::fail("fuzz_scg_read", "a value no float holds was kept");
     }
     spot_library_fuzz::compute_tables(library);
 

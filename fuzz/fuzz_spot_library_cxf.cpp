@@ -1,11 +1,12 @@
 // CxF documents of any generation loaded into fresh spot-colour libraries, strictly and leniently,
 // their objects imported as live colours, and each characterisation entry written back as a CxF3
 // document and loaded again: the reading driver, the entry import and the library's ramps meet
-// arbitrary trees. Every entry yields at most one ink, every ink holds a first-ramp entry, and the
-// ramps stay in tint order.
+// arbitrary trees. Every entry yields at most one ink, every ink holds a first-ramp entry, the ramps
+// stay in tint order, and a load that fails leaves a library as it was.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "color/cxf/cxf3_writer.h"
 #include "color/cxf/cxf_document.h"
@@ -13,6 +14,7 @@
 #include "color/cxf/cxf_reading.h"
 #include "color/spotlib/spot_library.h"
 #include "fuzz/cxf_fuzz_support.h"
+#include "fuzz/spot_library_fuzz_support.h"
 
 namespace {
 
@@ -76,6 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CSpotcolorGradFileBase library;
         static_cast<void>(library.LoadCxfBuffer(&buffer, nullptr, strict));
         check_library(library, document.ink_entries.size());
+        // A load that fails leaves a library that held an ink as it was.
+        CSpotcolorGradFileBase held;
+        held.AppendSpotWithTint("Present", 100.0F, nullptr)->SetChannel(slib_lab_l, 50.0F);
+        const std::vector<float> before = spot_library_fuzz::contents(held);
+        if (!held.LoadCxfBuffer(&buffer, nullptr, strict) &&
+            !spot_library_fuzz::same(spot_library_fuzz::contents(held), before)) {
+            cxf_fuzz::fail("a failed load changed the library");
+        }
     }
     CSpotcolorGradFileBase live;
     static_cast<void>(live.ImportLiveColors(document, "fuzz"));

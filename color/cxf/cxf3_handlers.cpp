@@ -27,18 +27,40 @@ bool read_attribute(const Xml_element* element, const char16_t* attribute, Strin
     return element->get_attribute(&name, field) != 0;
 }
 
-void read_number(const String_desc* text, float* field)
+void refuse_value(Cxf_document& d, const Xml_element* element) noexcept
 {
-    static_cast<void>(num_parse_float_whole_w(text, field));
+    if (!d.refused_value.found) {
+        d.refused_value = {true, element->line};
+    }
 }
 
-bool read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field)
+void read_number(Cxf_document& d, const Xml_element* element, const String_desc* text, float* field)
+{
+    const std::u16string_view units(text->text_w(), dsc_length_w(text));
+    const Num_real number = num_read_real_w(units);
+    switch (number.status) {
+    case Num_real_status::number:
+        *field = number.value;
+        return;
+    case Num_real_status::refused:
+        refuse_value(d, element);
+        return;
+    case Num_real_status::none:
+        // A blank text leaves the field; any other text without a number stores 0.
+        if (units.find_first_not_of(u" \t") != std::u16string_view::npos) {
+            *field = 0.0F;
+        }
+        return;
+    }
+}
+
+bool read_attribute_number(Cxf_document& d, const Xml_element* element, const char16_t* attribute, float* field)
 {
     String_desc value(dsc_type_w);
     if (!read_attribute(element, attribute, &value)) {
         return false;
     }
-    read_number(&value, field);
+    read_number(d, element, &value, field);
     return true;
 }
 
@@ -184,7 +206,7 @@ int collection_tag(Cxf_object& object, const Xml_element* element)
     return 1;
 }
 
-void fill_spectrum(Cxf_document&, Cxf_spectrum& spectrum, const Xml_element* element)
+void fill_spectrum(Cxf_document& d, Cxf_spectrum& spectrum, const Xml_element* element)
 {
     String_desc prefix(dsc_type_w);
     xml_get_prefix(&element->name, &prefix);
@@ -194,21 +216,26 @@ void fill_spectrum(Cxf_document&, Cxf_spectrum& spectrum, const Xml_element* ele
     read_attribute(element, u"Name", &spectrum.name);
     read_attribute(element, u"ColorSpecification", &spectrum.color_specification);
     read_attribute(element, u"MeasureDate", &spectrum.measure_date);
-    read_attribute_number(element, u"StartWL", &spectrum.start_wl);
-    // Most spectra fit the buffer and are read once; a longer one is counted, then read whole.
+    read_attribute_number(d, element, u"StartWL", &spectrum.start_wl);
+    // Most spectra fit the buffer and are read once; a longer one is counted, then read whole. A value
+    // no float holds ends the values and refuses the document.
     std::array<float, cxf_spectrum_capacity> buffer{};
     std::int32_t count = cxf_spectrum_capacity;
-    if (element->get_text_floats(buffer.data(), &count) == 1) {
+    bool refused = false;
+    if (element->get_text_reals(buffer.data(), &count, &refused) == 1) {
         spectrum.values.set_size(count);
         std::copy_n(buffer.data(), count, spectrum.values.data());
-        return;
+    } else {
+        std::int32_t total = 0;
+        static_cast<void>(element->get_text_reals(nullptr, &total, &refused));
+        count = std::min(total, cxf_spectrum_read_limit);
+        spectrum.values.set_size(count);
+        static_cast<void>(element->get_text_reals(spectrum.values.data(), &count, nullptr));
+        spectrum.cut = total > cxf_spectrum_read_limit;
     }
-    std::int32_t total = 0;
-    static_cast<void>(element->get_text_floats(nullptr, &total));
-    count = std::min(total, cxf_spectrum_read_limit);
-    spectrum.values.set_size(count);
-    static_cast<void>(element->get_text_floats(spectrum.values.data(), &count));
-    spectrum.cut = total > cxf_spectrum_read_limit;
+    if (refused) {
+        refuse_value(d, element);
+    }
 }
 
 void store_spectrum(Cxf_document& d, Cxf_spectrum& spectrum)
@@ -244,10 +271,10 @@ void store_color_spec(Cxf_document& d, Cxf_color_spec& spec)
     d.current_physical_attributes = nullptr;
 }
 
-int wavelength_range(Cxf_color_spec& spec, const Xml_element* element)
+int wavelength_range(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element)
 {
-    read_attribute_number(element, u"StartWL", &spec.start_wl);
-    spec.increment_given = read_attribute_number(element, u"Increment", &spec.increment);
+    read_attribute_number(d, element, u"StartWL", &spec.start_wl);
+    spec.increment_given = read_attribute_number(d, element, u"Increment", &spec.increment);
     return 0;
 }
 
@@ -267,9 +294,9 @@ int quantity(Cxf_physical_attributes& physical, const Xml_element* element)
     return 0;
 }
 
-int gloss(Cxf_physical_attributes& physical, const Xml_element* element)
+int gloss(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element)
 {
-    read_number(&element->text, &physical.gloss);
+    read_number(d, element, &element->text, &physical.gloss);
     read_attribute(element, u"Method", &physical.gloss_method);
     return 0;
 }
@@ -285,10 +312,10 @@ int custom_attribute_string(Cxf_physical_attributes& physical, const Xml_element
 }
 
 // An empty or blank value stores 0.
-int custom_attribute_value(Cxf_physical_attributes& physical, const Xml_element* element)
+int custom_attribute_value(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element)
 {
     Cxf_custom_value value;
-    read_number(&element->text, &value.value);
+    read_number(d, element, &element->text, &value.value);
     read_attribute(element, u"Label", &value.label);
     read_attribute(element, u"Method", &value.method);
     physical.custom_values.add(value);
@@ -376,11 +403,11 @@ int delta_custom(Cxf_color_difference& difference, const Xml_element* element)
 }
 
 // An empty or blank value stores 0.
-int delta_value(Cxf_color_difference& difference, const Xml_element* element)
+int delta_value(Cxf_document& d, Cxf_color_difference& difference, const Xml_element* element)
 {
     Cxf_delta_value value;
     read_attribute(element, u"Label", &value.label);
-    read_number(&element->text, &value.value);
+    read_number(d, element, &element->text, &value.value);
     difference.custom_values.add(value);
     return 1;
 }
@@ -415,11 +442,11 @@ void store_measurement_set(Cxf_document& d, Cxf_measurement_set& set)
     }
 }
 
-void fill_measurement(Cxf_document&, Cxf_measurement& measurement, const Xml_element* element)
+void fill_measurement(Cxf_document& d, Cxf_measurement& measurement, const Xml_element* element)
 {
     read_attribute(element, u"ObjectRef", &measurement.object_ref);
     read_attribute(element, u"ReflectanceSpectrumName", &measurement.reflectance_spectrum_name);
-    read_attribute_number(element, u"TintLevel", &measurement.tint_level);
+    read_attribute_number(d, element, u"TintLevel", &measurement.tint_level);
 }
 
 void store_measurement(Cxf_document& d, Cxf_measurement& measurement)
@@ -469,23 +496,23 @@ Cxf_tolerance tolerance_of(const Xml_element* element, std::int32_t kind)
 }  // namespace
 
 // dLTol to dHTol: a range. A missing or empty min or max stays 0.
-int range_tolerance(Cxf_tolerance_set& set, const Xml_element* element)
+int range_tolerance(Cxf_document& d, Cxf_tolerance_set& set, const Xml_element* element)
 {
     Cxf_tolerance tolerance = tolerance_of(element, cxf_tolerance_range);
-    read_attribute_number(element, u"min", &tolerance.first);
-    read_attribute_number(element, u"max", &tolerance.second);
+    read_attribute_number(d, element, u"min", &tolerance.first);
+    read_attribute_number(d, element, u"max", &tolerance.second);
     set.tolerances.add(tolerance);
     return 1;
 }
 
 // dETol, dEcmcTol, dE94Tol, dE2000Tol: a limit and its LRatio. An empty value stays 0, a missing or
 // empty LRatio 1.0 (the ratio that leaves lightness unweighted).
-int limit_tolerance(Cxf_tolerance_set& set, const Xml_element* element)
+int limit_tolerance(Cxf_document& d, Cxf_tolerance_set& set, const Xml_element* element)
 {
     Cxf_tolerance tolerance = tolerance_of(element, cxf_tolerance_limit);
-    read_number(&element->text, &tolerance.first);
+    read_number(d, element, &element->text, &tolerance.first);
     tolerance.second = 1.0F;
-    read_attribute_number(element, u"LRatio", &tolerance.second);
+    read_attribute_number(d, element, u"LRatio", &tolerance.second);
     set.tolerances.add(tolerance);
     return 1;
 }
@@ -548,10 +575,10 @@ int page_obj(Cxf_measurement_set& row, const Xml_element* element)
 
 // ---- PantoneLive.
 
-void fill_pl_color(Cxf_document&, Cxf_pl_color& color, const Xml_element* element)
+void fill_pl_color(Cxf_document& d, Cxf_pl_color& color, const Xml_element* element)
 {
     read_attribute(element, u"ref", &color.ref);
-    read_attribute_number(element, u"Tint", &color.tint);
+    read_attribute_number(d, element, u"Tint", &color.tint);
 }
 
 // A later colour of the same ref replaces the earlier.

@@ -43,11 +43,15 @@ inline Cxf_document& doc(void* handler_object) noexcept
 
 // The attribute into the field; a missing attribute leaves the field. True when it was there.
 bool read_attribute(const Xml_element* element, const char16_t* attribute, String_desc* field);
-// The number that begins the text; an empty or blank text leaves the field, a text that begins with
-// no number stores 0.
-void read_number(const String_desc* text, float* field);
+// The number that begins the text (num_read_real); an empty or blank text leaves the field, a text
+// that begins with no number stores 0. A value no float holds (beyond the float range, "inf", "nan")
+// leaves the field and is refused with the line of the element that holds it (refuse_value).
+void read_number(Cxf_document& d, const Xml_element* element, const String_desc* text, float* field);
 // The attribute as a number, when present; true when it was.
-bool read_attribute_number(const Xml_element* element, const char16_t* attribute, float* field);
+bool read_attribute_number(Cxf_document& d, const Xml_element* element, const char16_t* attribute, float* field);
+// Notes a value of the element that no float holds: the first such value makes the reading fail,
+// naming its line (Cxf_document::refused_value).
+void refuse_value(Cxf_document& d, const Xml_element* element) noexcept;
 // The integer that begins the text (an optional '-', then digits); any other text leaves the field.
 void read_integer(const String_desc* text, std::int32_t* field);
 // 1 for "true" in any letter case, else 0.
@@ -113,13 +117,22 @@ template <auto Field>
 using Record_of = typename Member_class<decltype(Field)>::type;
 
 // An element's content into the record the cursor gives: Body(record, element) stores it and gives
-// the handler's answer. Without the record the answer is 0: the element's subtree and leave handler
-// are passed over.
+// the handler's answer; a body that reads numbers takes the document first, Body(document, record,
+// element), to note a value it refuses. Without the record the answer is 0: the element's subtree and
+// leave handler are passed over.
 template <auto Cursor, auto Body>
 int with_record(void* handler_object, Xml_element* element)
 {
-    auto* record = Cursor(doc(handler_object));
-    return record == nullptr ? 0 : Body(*record, element);
+    Cxf_document& d = doc(handler_object);
+    auto* record = Cursor(d);
+    if (record == nullptr) {
+        return 0;
+    }
+    if constexpr (std::is_invocable_v<decltype(Body), Cxf_document&, decltype(*record), const Xml_element*>) {
+        return Body(d, *record, element);
+    } else {
+        return Body(*record, element);
+    }
 }
 
 // Bodies storing the element's text in one field, converted, answering `Answer`.
@@ -131,9 +144,9 @@ int store_text(Record_of<Field>& record, const Xml_element* element)
 }
 
 template <auto Field, int Answer>
-int store_number(Record_of<Field>& record, const Xml_element* element)
+int store_number(Cxf_document& d, Record_of<Field>& record, const Xml_element* element)
 {
-    read_number(&element->text, &(record.*Field));
+    read_number(d, element, &element->text, &(record.*Field));
     return Answer;
 }
 
@@ -201,13 +214,13 @@ int color_srgb(Cxf_color_values& values, const Xml_element* element);
 
 void fill_color_spec(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element);
 void store_color_spec(Cxf_document& d, Cxf_color_spec& spec);
-int wavelength_range(Cxf_color_spec& spec, const Xml_element* element);
+int wavelength_range(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element);
 int device_filter(Cxf_color_spec& spec, const Xml_element* element);
 
 int quantity(Cxf_physical_attributes& physical, const Xml_element* element);
-int gloss(Cxf_physical_attributes& physical, const Xml_element* element);
+int gloss(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element);
 int custom_attribute_string(Cxf_physical_attributes& physical, const Xml_element* element);
-int custom_attribute_value(Cxf_physical_attributes& physical, const Xml_element* element);
+int custom_attribute_value(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element);
 
 int color_html(Cxf_device_values& device, const Xml_element* element);
 int color_cmyk(Cxf_device_values& device, const Xml_element* element);
@@ -221,13 +234,13 @@ void store_colorant(Cxf_document& d, Cxf_colorant& colorant);
 
 int delta_cielab(Cxf_color_difference& difference, const Xml_element* element);
 int delta_custom(Cxf_color_difference& difference, const Xml_element* element);
-int delta_value(Cxf_color_difference& difference, const Xml_element* element);
+int delta_value(Cxf_document& d, Cxf_color_difference& difference, const Xml_element* element);
 
 // A colour difference with its LRatio text.
 template <auto Value, auto Ratio>
-int difference_with_ratio(Cxf_color_difference& difference, const Xml_element* element)
+int difference_with_ratio(Cxf_document& d, Cxf_color_difference& difference, const Xml_element* element)
 {
-    read_number(&element->text, &(difference.*Value));
+    read_number(d, element, &element->text, &(difference.*Value));
     read_attribute(element, u"LRatio", &(difference.*Ratio));
     return 1;
 }
@@ -243,8 +256,8 @@ void fill_qc_set(Cxf_document& d, Cxf_qc_set& set, const Xml_element* element);
 void store_qc_set(Cxf_document& d, Cxf_qc_set& set);
 void fill_tolerance_set(Cxf_document& d, Cxf_tolerance_set& set, const Xml_element* element);
 void store_tolerance_set(Cxf_document& d, Cxf_tolerance_set& set);
-int range_tolerance(Cxf_tolerance_set& set, const Xml_element* element);
-int limit_tolerance(Cxf_tolerance_set& set, const Xml_element* element);
+int range_tolerance(Cxf_document& d, Cxf_tolerance_set& set, const Xml_element* element);
+int limit_tolerance(Cxf_document& d, Cxf_tolerance_set& set, const Xml_element* element);
 void fill_custom_tolerance(Cxf_document& d, Cxf_custom_tolerance& tolerance, const Xml_element* element);
 void store_custom_tolerance(Cxf_document& d, Cxf_custom_tolerance& tolerance);
 

@@ -138,6 +138,14 @@ public:
     // The Id of the collection ColorSpecification of the ColorSet a CxF 2 reader is reading;
     // empty outside such a set.
     String_desc default_color_spec_id{dsc_type_w};
+    // The first value of the reading that no float holds (beyond the float range, "inf", "nan"): the
+    // reading then fails, naming the line of the element that holds it (0 for an element not parsed
+    // from a text).
+    struct Refused_value {
+        bool found = false;
+        std::uint32_t line = 0;
+    };
+    Refused_value refused_value;
 
     // Empty texts and lists, empty maps, import mode 0, no cursor set.
     Cxf_document() noexcept = default;

@@ -43,7 +43,7 @@ void walk(Cxf_document& document, Xml_element* root_element, std::span<const Row
     dispatcher.walk(root_element);
 }
 
-void append_value(Cxf_spectrum& spectrum, const String_desc* text)
+void append_value(Cxf_document& d, const Xml_element* element, Cxf_spectrum& spectrum)
 {
     if (spectrum.values.size() >= cxf_spectrum_read_limit) {
         spectrum.cut = true;
@@ -51,7 +51,7 @@ void append_value(Cxf_spectrum& spectrum, const String_desc* text)
     }
     // An empty text leaves the new value at 0.
     float value = 0.0F;
-    cxf3_detail::read_number(text, &value);
+    cxf3_detail::read_number(d, element, &element->text, &value);
     spectrum.values.add(value);
 }
 

@@ -52,9 +52,10 @@ void fill_nothing(Cxf_document&, Record&, const Xml_element*)
 // walks the root's children and destroys the dispatcher.
 void walk(Cxf_document& document, Xml_element* root_element, std::span<const Row> rows, const String_desc* prefix);
 
-// The number the text begins with, as the next value of the spectrum; an empty text stores 0 there.
-// A spectrum already holding cxf_spectrum_read_limit values passes it over and is marked cut.
-void append_value(Cxf_spectrum& spectrum, const String_desc* text);
+// The number the element's text begins with, as the next value of the spectrum; an empty text stores
+// 0 there, a value no float holds is refused (cxf3_detail::read_number). A spectrum already holding
+// cxf_spectrum_read_limit values passes it over and is marked cut.
+void append_value(Cxf_document& d, const Xml_element* element, Cxf_spectrum& spectrum);
 
 // The end of a sample or colour being read: ObjectType "Standard" when it has none, an ink entry at
 // tint 100 (cxf_ink_entry_from_object), then the object joins the document's objects as a CxF3

@@ -47,12 +47,12 @@ int spectrum_name(Cxf_spectrum& spectrum, const Xml_element* element)
 
 // A Value's Name is its wavelength: the first one gives the spectrum's start, the spacing comes from
 // the measuring conditions.
-int spectral_value(Cxf_spectrum& spectrum, const Xml_element* element)
+int spectral_value(Cxf_document& d, Cxf_spectrum& spectrum, const Xml_element* element)
 {
     if (spectrum.values.empty()) {
-        read_attribute_number(element, u"Name", &spectrum.start_wl);
+        read_attribute_number(d, element, u"Name", &spectrum.start_wl);
     }
-    cxf_legacy::append_value(spectrum, &element->text);
+    cxf_legacy::append_value(d, element, spectrum);
     return 1;
 }
 
@@ -60,18 +60,19 @@ int spectral_value(Cxf_spectrum& spectrum, const Xml_element* element)
 
 // "Geometry" is "<illumination>/<measurement>" in degrees. Without '/', the illumination angle stays
 // and the measurement angle is read from the text after its first character.
-void read_geometry(Cxf_color_spec& spec, const String_desc* text)
+void read_geometry(Cxf_document& d, const Xml_element* element, Cxf_color_spec& spec)
 {
+    const String_desc* text = &element->text;
     const int slash = dsc_find_char_w(text, u'/');
     if (slash >= 0) {
         const String_desc illumination = dsc_left_w(text, slash);
-        read_number(&illumination, &spec.illumination_angle);
+        read_number(d, element, &illumination, &spec.illumination_angle);
     }
     const String_desc measurement = dsc_tail_w(text, slash >= 0 ? slash + 1 : 1);
-    read_number(&measurement, &spec.measurement_angle);
+    read_number(d, element, &measurement, &spec.measurement_angle);
 }
 
-int measuring_condition(Cxf_color_spec& spec, const Xml_element* element)
+int measuring_condition(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element)
 {
     String_desc name(dsc_type_w);
     if (!read_attribute(element, u"Name", &name)) {
@@ -81,12 +82,12 @@ int measuring_condition(Cxf_color_spec& spec, const Xml_element* element)
     if (dsc_equals_cstr_w(&name, u"Physical.NumberOfDataPointsSpectrum") != 0) {
         read_integer(text, &spec.sample_count);
     } else if (dsc_equals_cstr_w(&name, u"Physical.WavelengthSpectrumMin") != 0) {
-        read_number(text, &spec.start_wl);
+        read_number(d, element, text, &spec.start_wl);
     } else if (dsc_equals_cstr_w(&name, u"Physical.WavelengthSpectrumMax") != 0) {
         // The maximum wavelength, turned into the spacing when the conditions end.
-        read_number(text, &spec.increment);
+        read_number(d, element, text, &spec.increment);
     } else if (dsc_equals_cstr_w(&name, u"Geometry") != 0) {
-        read_geometry(spec, text);
+        read_geometry(d, element, spec);
     } else if (dsc_equals_cstr_w(&name, u"InstrumentSupplier") != 0) {
         dsc_assign_w(&spec.manufacturer, text);
     } else if (dsc_equals_cstr_w(&name, u"InstrumentType") != 0) {

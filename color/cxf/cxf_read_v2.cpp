@@ -95,12 +95,12 @@ int illuminant(Cxf_color_spec& spec, const Xml_element* element)
     return 0;
 }
 
-// Angle 45 is the 45/0 geometry, any other angle 0/45. An empty or blank Angle (or "nan") names no
-// geometry and leaves both angles, so that a ColorSpecification without one gets 45/0 on completion.
-int geometry_angle(Cxf_color_spec& spec, const Xml_element* element)
+// Angle 45 is the 45/0 geometry, any other angle 0/45. An empty or blank Angle names no geometry and
+// leaves both angles, so that a ColorSpecification without one gets 45/0 on completion.
+int geometry_angle(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element)
 {
     float angle = std::numeric_limits<float>::quiet_NaN();
-    read_number(&element->text, &angle);
+    read_number(d, element, &element->text, &angle);
     if (std::isnan(angle)) {
         return 0;
     }
@@ -140,7 +140,7 @@ int color_space_spectral(void* handler_object, Xml_element*)
 
 // The first point names the spectrum after its own element ("cc:ReflectancePoint" gives
 // "ReflectanceSpectrum"; a point without prefix leaves the name empty) and gives its start.
-int reflectance_point(Cxf_spectrum& spectrum, const Xml_element* element)
+int reflectance_point(Cxf_document& d, Cxf_spectrum& spectrum, const Xml_element* element)
 {
     if (spectrum.values.empty()) {
         String_desc prefix(dsc_type_w);
@@ -153,9 +153,9 @@ int reflectance_point(Cxf_spectrum& spectrum, const Xml_element* element)
             static_cast<void>(dsc_replace_w(&name, &point, &replacement, nullptr, -1, 0));
         }
         dsc_swap_w(&spectrum.element_name, &name);
-        read_attribute_number(element, u"Wavelength", &spectrum.start_wl);
+        read_attribute_number(d, element, u"Wavelength", &spectrum.start_wl);
     }
-    cxf_legacy::append_value(spectrum, &element->text);
+    cxf_legacy::append_value(d, element, spectrum);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "rtl/text/desc_hash.h"
 #include "rtl/text/desc_search.h"
 #include "rtl/text/desc_substr.h"
+#include "rtl/text/fao_format.h"
 
 namespace {
 
@@ -204,16 +205,29 @@ Cond_value cxf_document_read(Cxf_document& document, Xml_document* xml, Xml_elem
     if (root == nullptr) {
         return 0;
     }
+    document.refused_value = {};
     String_desc core_prefix(dsc_type_w);
+    Cond_value result = 0;
     switch (cxf_detect_version(root, &core_prefix)) {
     case Cxf_version::cxf1:
-        return static_cast<Cond_value>(cxf_read_v1(document, root));
+        result = static_cast<Cond_value>(cxf_read_v1(document, root));
+        break;
     case Cxf_version::cxf2:
-        return static_cast<Cond_value>(cxf_read_v2(document, root, &core_prefix));
+        result = static_cast<Cond_value>(cxf_read_v2(document, root, &core_prefix));
+        break;
     case Cxf_version::cxf3:
+        result = read_cxf3(document, xml, root, &core_prefix, options);
         break;
     }
-    return read_cxf3(document, xml, root, &core_prefix, options);
+    // A value no float holds would reach a colour as infinity, NaN or black: the reading fails.
+    if (document.refused_value.found) {
+        if (options.error != nullptr) {
+            fao_format_w(options.error, u"value beyond the float range or not a number, line !UL",
+                         document.refused_value.line);
+        }
+        return 0;
+    }
+    return result;
 }
 
 Cond_value cxf_document_read_file(Cxf_document& document, const String_desc* path, const Cxf_read_options& options)

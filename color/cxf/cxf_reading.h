@@ -18,7 +18,7 @@
 // entries and any other mode: mode 7; no ink entries and target objects read (8): the targets are
 // grouped into entries (cxf_document_resolve_targets); otherwise mode 6 and every object becomes an
 // ink entry of its own at tint 100 (cxf_ink_entry_from_object). A CxF3 reading returns 1: element
-// handlers report nothing.
+// handlers report nothing but a value they refuse (cxf_document_read).
 //
 // Reading a second document into the same Cxf_document appends to its lists. The document serves
 // one thread at a time; running out of storage raises std::bad_alloc.
@@ -66,7 +66,8 @@ struct Cxf_read_options {
     // it; its handlers write into the document being read. A reading that ends by an exception leaves
     // the slot empty. CxF 1 and CxF 2 readings neither use nor fill it.
     std::unique_ptr<Xml_dispatcher>* dispatcher_slot = nullptr;
-    // Receives the XML parser's message when a text cannot be parsed (emptied first).
+    // Receives the XML parser's message when a text cannot be parsed (emptied first), or, when a
+    // reading fails for a value no float holds, "value beyond the float range or not a number, line N".
     String_desc* error = nullptr;
 };
 
@@ -87,7 +88,10 @@ struct Cxf_read_options {
 [[nodiscard]] Cond_value cxf_document_read_element(Cxf_document& document, Xml_element* element);
 // Reads from the element, else from the root of the XML document: 0 when both are null. Detection
 // and reading as above; the result of cxf_read_v1 for CxF 1, of cxf_read_v2 for CxF 2, 1 for CxF3.
-// The options' progress, user data and dispatcher slot apply to a CxF3 reading.
+// Every number of the document is read by num_read_real: a value no float holds (beyond the float
+// range, "inf", "nan") makes the result 0, whatever the generation, with the message and the line of
+// its element in the options' error; what was read stays in the document. The options' progress,
+// user data and dispatcher slot apply to a CxF3 reading.
 [[nodiscard]] Cond_value cxf_document_read(Cxf_document& document, Xml_document* xml, Xml_element* element,
                                            const Cxf_read_options& options = {});
 

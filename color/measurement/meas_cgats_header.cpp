@@ -255,9 +255,12 @@ const char* Cgats_reader::value() const noexcept
 
 float Cgats_reader::column_float(std::int32_t column)
 {
-    const float value = column < 0 ? 0.0F : scanner.token_float(column);
-    value_overflow = value_overflow || !std::isfinite(value);
-    return value;
+    if (column < 0) {
+        return 0.0F;
+    }
+    const Num_real number = num_read_real(scanner.token_view(column), meas_value_syntax);
+    value_overflow = value_overflow || number.status == Num_real_status::refused;
+    return number.value;
 }
 
 bool meas_read_header_keyword(Cgats_reader& r)

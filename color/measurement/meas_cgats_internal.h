@@ -14,6 +14,7 @@
 #include "color/measurement/print_settings.h"
 #include "color/measurement/spot_column.h"
 #include "rtl/text/cond_value.h"
+#include "rtl/text/number_text.h"
 
 // Column slots: the 0-based column of each quantity in the current data format, -1 when absent.
 enum Cgats_slot : std::int32_t {
@@ -42,6 +43,11 @@ enum Cgats_slot : std::int32_t {
 
 enum class Cgats_state { header, format, data, actual_values, emission };
 
+// The number rule of measurement files for the values of data lines: a decimal comma, no '+' and no
+// white space before a number ("12,5" 12.5, "+5" no number, "5e+" 5).
+inline constexpr Num_real_syntax meas_value_syntax{
+    .decimal_comma = true, .leading_plus = false, .leading_space = false};
+
 struct Cgats_reader {
     Meas_file& file;
     bool measurement_mode = false;
@@ -60,7 +66,7 @@ struct Cgats_reader {
     float spectral_scale = 1.0F;
     std::int32_t expected = -1;  // data lines "NUMBER_OF_SETS" announced, -1 unknown
     bool store_patches = false;
-    // Set when a value read by column_float lay beyond the float range (the data line is then refused).
+    // Set when column_float refused a value (the data line is then refused).
     bool value_overflow = false;
     bool ink_limit_16_seen = false;
     Cgats_state state = Cgats_state::header;
@@ -72,8 +78,10 @@ struct Cgats_reader {
     // Token 1, or the empty text.
     const char* value() const noexcept;
     std::string_view value_view() const noexcept { return scanner.token_view(1); }
-    // The float of the token in the column (meas_text_float); 0 when the column is -1 or the line is
-    // shorter. A value beyond the float range sets value_overflow.
+    // The float of the token in the column, read by the library's one reader of data values
+    // (num_read_real) in the measurement files' number rule (meas_value_syntax); 0 when the column is
+    // -1, the line is shorter or the token begins with no number. A value no float holds (beyond the
+    // float range, "inf", "nan") reads 0 and sets value_overflow.
     float column_float(std::int32_t column);
     // column_float of the slot's column.
     float slot_float(std::int32_t slot) { return column_float(slots[static_cast<std::size_t>(slot)]); }

@@ -1,9 +1,14 @@
 #include "color/spotlib/catalogue_readers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "color/spotlib/color_catalogue_internal.h"
 #include "color/spotlib/color_table.h"
@@ -35,64 +40,118 @@ constexpr std::size_t ai_continuation_numbers_at = 3;
 constexpr long lcp_type_cmyk = 0x434D594B;
 constexpr long lcp_type_cmy = 0x434D5920;
 
-// Lines of one text file, as the catalogue's text readers read them.
-class Line_source {
+// The messages of a refused text file.
+constexpr const char16_t* msg_line_too_long = u"file !AS; line !UL; line longer than !UL bytes";
+constexpr const char16_t* msg_number_refused = u"file !AS; line !UL; value beyond the float range or not a number";
+
+// One text file being read into the catalogue: its lines, and the colours and description fields it
+// gives, which reach the catalogue only when the reading ends without the file being refused. A
+// refused file (a line longer than catalogue_line_max, a value no float holds) leaves the catalogue
+// as it was, with the reason and the line in its messages.
+class Catalogue_text_file {
 public:
+    explicit Catalogue_text_file(const String_desc* path) : path_(*path) { dsc_clear_w(&catalogue_state().messages); }
+
     // The open's status.
-    [[nodiscard]] Cond_value open(const String_desc* path)
+    [[nodiscard]] Cond_value open()
     {
         File_stream* raw = nullptr;
-        const Cond_value status = file_stream_open_read(&raw, path, 0);
+        const Cond_value status = file_stream_open_read(&raw, &path_, 0);
         stream_.reset(raw);
+        lines_.emplace(raw, buffer_);
         return status;
     }
-    // 1 with the next line, else the stream's status (rms_eof at the end).
+    // 1 with the next line, else the stream's status (rms_eof at the end); 0 once the file is refused.
     [[nodiscard]] Cond_value next(std::string_view* line)
     {
-        std::size_t length = 0;
-        const Cond_value status = file_stream_read_record(stream_.get(), buffer_.size(), buffer_.data(), &length);
-        if (cond_ok(status)) {
-            *line = std::string_view(buffer_.data(), length);
+        const Cond_value status = lines_->next(line);
+        if (status == rms_rtb) {
+            return refuse(msg_line_too_long, static_cast<std::uint32_t>(catalogue_line_max));
+        }
+        return status;
+    }
+    // The numbers separated by white space from the start of the text (num_read_real) into `out`;
+    // values the text does not supply stay 0. False, the file refused, for a value no float holds.
+    [[nodiscard]] bool read_numbers(std::string_view text, std::span<float> out)
+    {
+        std::fill(out.begin(), out.end(), 0.0F);
+        for (float& value : out) {
+            const Num_real number = num_read_real(text);
+            if (number.status == Num_real_status::refused) {
+                refuse(msg_number_refused);
+                return false;
+            }
+            if (number.status == Num_real_status::none) {
+                break;
+            }
+            value = number.value;
+            text.remove_prefix(number.used);
+        }
+        return true;
+    }
+    // Cyan, magenta, yellow and black (0..1) read from the text as percent, stored Y, M, C, K; false
+    // as read_numbers.
+    [[nodiscard]] bool unit_cmyk_as_percent(std::string_view text, Cval_four* ymck)
+    {
+        std::array<float, 4> cmyk{};
+        if (!read_numbers(text, cmyk)) {
+            return false;
+        }
+        *ymck = Cval_four{cmyk[2] * 100.0F, cmyk[1] * 100.0F, cmyk[0] * 100.0F, cmyk[3] * 100.0F};
+        return true;
+    }
+
+    void add_cmyk(std::string_view name, const Cval_four& ymck) { colours_.push_back({std::string(name), ymck}); }
+    void set_title(std::string_view title) { title_ = std::string(title); }
+    void set_copyright(std::string_view copyright) { copyright_ = std::string(copyright); }
+    [[nodiscard]] std::size_t taken() const noexcept { return colours_.size(); }
+
+    // The reader's status, after the file's colours and description went into the catalogue; 0 for a
+    // refused file, which gave the catalogue nothing.
+    [[nodiscard]] Cond_value finish(Cond_value status)
+    {
+        if (refused_) {
+            return 0;
+        }
+        Color_catalogue& c = catalogue_state();
+        dsc_assign_w(&c.path, &path_);
+        assign(&c.copyright, copyright_);
+        if (title_) {
+            assign(&c.title, *title_);
+        }
+        for (const Pending_colour& colour : colours_) {
+            (void)book_add_cmyk(colour.name, colour.ymck);
         }
         return status;
     }
 
 private:
+    struct Pending_colour {
+        std::string name;
+        Cval_four ymck;
+    };
+
+    template <class... Counts>
+    Cond_value refuse(const char16_t* message, Counts... counts)
+    {
+        refused_ = true;
+        fao_format_w(&catalogue_state().messages, message, &path_, lines_->number(), counts...);
+        return 0;
+    }
+
+    const String_desc path_;
     spotlib_detail::Stream_owner stream_;
     std::array<char, catalogue_line_max + 1> buffer_{};
+    std::optional<spotlib_detail::Record_lines> lines_;
+    std::vector<Pending_colour> colours_;
+    std::optional<std::string> title_;
+    std::string copyright_;
+    bool refused_ = false;
 };
 
 bool contains(std::string_view line, std::string_view marker) noexcept
 {
     return line.find(marker) != std::string_view::npos;
-}
-
-// Numbers separated by white space from the start of the text, as strtod reads them in the classic
-// locale, into out; values the text does not supply stay 0. The count read.
-std::size_t read_numbers(std::string_view text, std::span<float> out)
-{
-    std::fill(out.begin(), out.end(), 0.0F);
-    std::size_t count = 0;
-    while (count < out.size()) {
-        String_desc view;
-        dsc_view_buf_n(&view, text.data(), text.size());
-        std::size_t used = 0;
-        const double value = num_parse_double(&view, &used);
-        if (used == 0) {
-            break;
-        }
-        out[count++] = static_cast<float>(value);
-        text.remove_prefix(used);
-    }
-    return count;
-}
-
-// Cyan, magenta, yellow and black (0..1) read from the text as percent, stored Y, M, C, K.
-Cval_four unit_cmyk_as_percent(std::string_view text)
-{
-    std::array<float, 4> cmyk{};
-    (void)read_numbers(text, cmyk);
-    return Cval_four{cmyk[2] * 100.0F, cmyk[1] * 100.0F, cmyk[0] * 100.0F, cmyk[3] * 100.0F};
 }
 
 // Toward zero, saturated to the int range; NaN gives 0.
@@ -110,15 +169,11 @@ int truncate_percent(float value) noexcept
     return static_cast<int>(value);
 }
 
-void begin_text_file(const String_desc* path)
-{
-    Color_catalogue& c = catalogue_state();
-    dsc_assign_w(&c.path, path);
-    dsc_clear_n(&c.copyright);
-}
+// What a colour line gave.
+enum class Colour_line_result { none, colour, refused };
 
-// One colour line of the Illustrator block: false when the line is too short to hold its numbers.
-bool ai_colour(std::string_view line, bool first_line)
+// One colour line of the Illustrator block: none when the line is too short to hold its numbers.
+Colour_line_result ai_colour(Catalogue_text_file& file, std::string_view line, bool first_line)
 {
     std::size_t at = ai_continuation_numbers_at;
     if (first_line) {
@@ -128,9 +183,12 @@ bool ai_colour(std::string_view line, bool first_line)
         }
     }
     if (line.size() <= at) {
-        return false;  // nothing where the numbers should start
+        return Colour_line_result::none;  // nothing where the numbers should start
     }
-    const Cval_four ymck = unit_cmyk_as_percent(line.substr(at));
+    Cval_four ymck{};
+    if (!file.unit_cmyk_as_percent(line.substr(at), &ymck)) {
+        return Colour_line_result::refused;
+    }
     std::string_view name = line;
     const std::size_t close = name.rfind(')');
     if (close != std::string_view::npos) {
@@ -140,29 +198,30 @@ bool ai_colour(std::string_view line, bool first_line)
     if (open != std::string_view::npos) {
         name = name.substr(open + 1);
     }
-    return book_add_cmyk(name, ymck) != 0;
+    file.add_cmyk(name, ymck);
+    return Colour_line_result::colour;
 }
 
-// One colour line of the .lcp block: false when it gives no colour.
-bool lcp_colour(std::string_view line, bool with_black)
+// One colour line of the .lcp block: none when it gives no colour.
+Colour_line_result lcp_colour(Catalogue_text_file& file, std::string_view line, bool with_black)
 {
     constexpr std::string_view equals = " = ";
     std::size_t eq = line.find(equals);
     if (eq == std::string_view::npos) {
-        return false;
+        return Colour_line_result::none;
     }
     std::string_view name;
     const std::size_t quote = line.find('"');
     if (quote != std::string_view::npos && quote < eq) {
         const std::size_t closing = line.find('"', quote + 1);
         if (closing == std::string_view::npos) {
-            return false;  // a name whose quote never closes names nothing
+            return Colour_line_result::none;  // a name whose quote never closes names nothing
         }
         name = line.substr(quote + 1, closing - quote - 1);
         if (closing > eq) {
             eq = line.find(equals, closing + 1);
             if (eq == std::string_view::npos) {
-                return false;
+                return Colour_line_result::none;
             }
         }
     } else {
@@ -174,11 +233,15 @@ bool lcp_colour(std::string_view line, bool with_black)
     const std::size_t open = line.find('"', eq + equals.size());
     const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
     if (close == std::string_view::npos) {
-        return false;
+        return Colour_line_result::none;
     }
     std::array<float, 4> cmyk{};
-    (void)read_numbers(line.substr(open + 1, close - open - 1), std::span<float>(cmyk.data(), with_black ? 4 : 3));
-    return book_add_cmyk(name, Cval_four{cmyk[2], cmyk[1], cmyk[0], cmyk[3]}) != 0;
+    if (!file.read_numbers(line.substr(open + 1, close - open - 1),
+                           std::span<float>(cmyk.data(), with_black ? 4 : 3))) {
+        return Colour_line_result::refused;
+    }
+    file.add_cmyk(name, Cval_four{cmyk[2], cmyk[1], cmyk[0], cmyk[3]});
+    return Colour_line_result::colour;
 }
 
 // "<word> = <number>": the number, or 0 when the line has none.
@@ -200,9 +263,13 @@ long lcp_number(std::string_view line)
 
 Cond_value book_read_color_table(const String_desc* path)
 {
+    Color_catalogue& c = catalogue_state();
+    dsc_clear_w(&c.messages);
     Ctab_ref table(ctab_new(path));
     const Cond_value read = ctab_read(table.get());
     if (!cond_ok(read)) {
+        // The table's messages name the file and the line of each fault.
+        (void)dsc_decode_ansi_w(&c.messages, &table->messages);
         return read;
     }
     Color_table* t = table.get();
@@ -244,7 +311,6 @@ Cond_value book_read_color_table(const String_desc* path)
     if (taken == 0 && t->aliases.empty()) {
         return 0;
     }
-    Color_catalogue& c = catalogue_state();
     dsc_assign_w(&c.path, path);
     dsc_assign_n(&c.title, &t->title);
     dsc_assign_n(&c.copyright, &t->copyright);
@@ -261,24 +327,24 @@ Cond_value book_read_color_table(const String_desc* path)
 
 Cond_value book_read_ai(const String_desc* path)
 {
-    begin_text_file(path);
-    Line_source source;
-    Cond_value status = source.open(path);
+    Catalogue_text_file file(path);
+    Cond_value status = file.open();
     if (!cond_ok(status)) {
-        return status;
+        return file.finish(status);
     }
     static constexpr std::array<std::string_view, 3> header{"%!PS-Adobe-3.0", "%%Creator: Adobe Illustrator",
                                                             "%%Title:"};
     std::size_t state = 0;
-    std::size_t taken = 0;
     bool in_block = false;
     std::string_view line;
-    while (cond_ok(status = source.next(&line))) {
+    while (cond_ok(status = file.next(&line))) {
         if (in_block) {
             if (!contains(line, ai_continuation)) {
-                return taken > 0 ? 1 : 0;
+                return file.finish(file.taken() > 0 ? 1 : 0);
             }
-            taken += ai_colour(line, false) ? 1 : 0;
+            if (ai_colour(file, line, false) == Colour_line_result::refused) {
+                break;
+            }
         } else if (state < header.size()) {
             const std::size_t at = line.find(header[state]);
             if (at == std::string_view::npos) {
@@ -288,22 +354,23 @@ Cond_value book_read_ai(const String_desc* path)
                 const std::size_t open = line.find('(', at);
                 const std::size_t close = line.rfind(')');
                 if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
-                    assign(&catalogue_state().title, line.substr(open + 1, close - open - 1));
+                    file.set_title(line.substr(open + 1, close - open - 1));
                 }
             }
             ++state;
         } else if (contains(line, ai_custom_color)) {
             in_block = true;
-            taken += ai_colour(line, true) ? 1 : 0;
+            if (ai_colour(file, line, true) == Colour_line_result::refused) {
+                break;
+            }
         }
     }
-    return status;
+    return file.finish(status);
 }
 
 Cond_value book_read_lcp(const String_desc* path)
 {
-    Color_catalogue& c = catalogue_state();
-    begin_text_file(path);
+    Catalogue_text_file file(path);
     const std::u16string_view wide = spotlib_detail::view_of_w(*path);
     std::size_t cut = wide.rfind(u'\\');
     if (cut == std::u16string_view::npos) {
@@ -314,19 +381,17 @@ Cond_value book_read_lcp(const String_desc* path)
     spotlib_detail::assign_w(&file_name_w, file_name);
     String_desc file_name_n;
     (void)dsc_init_encode_ansi_n(&file_name_n, &file_name_w);
-    dsc_assign_n(&c.title, &file_name_n);
+    file.set_title(view_of(file_name_n));
 
-    Line_source source;
-    Cond_value status = source.open(path);
+    Cond_value status = file.open();
     if (!cond_ok(status)) {
-        return status;
+        return file.finish(status);
     }
     enum class State { device, colors, count, type, block, lines } state = State::device;
     long remaining = 0;
     bool with_black = true;
-    std::size_t taken = 0;
     std::string_view line;
-    while (cond_ok(status = source.next(&line))) {
+    while (cond_ok(status = file.next(&line))) {
         switch (state) {
         case State::device:
             state = contains(line, "DeviceProfile") ? State::colors : state;
@@ -338,7 +403,7 @@ Cond_value book_read_lcp(const String_desc* path)
             if (contains(line, "Count")) {
                 remaining = lcp_number(line);
                 if (remaining < 1) {
-                    return 0;
+                    return file.finish(0);
                 }
                 state = State::type;
             }
@@ -347,7 +412,7 @@ Cond_value book_read_lcp(const String_desc* path)
             if (contains(line, "DataType =")) {
                 const long type = lcp_number(line);
                 if (type != lcp_type_cmyk && type != lcp_type_cmy) {
-                    return 0;
+                    return file.finish(0);
                 }
                 with_black = type == lcp_type_cmyk;
                 state = State::block;
@@ -358,41 +423,42 @@ Cond_value book_read_lcp(const String_desc* path)
             break;
         case State::lines: {
             const bool last = contains(line, "}");
-            if (lcp_colour(line, with_black)) {
-                ++taken;
+            const Colour_line_result colour = lcp_colour(file, line, with_black);
+            if (colour == Colour_line_result::refused) {
+                return file.finish(0);
+            }
+            if (colour == Colour_line_result::colour) {
                 --remaining;
             }
             if (last || remaining <= 0) {
-                return taken > 0 ? 1 : 0;
+                return file.finish(file.taken() > 0 ? 1 : 0);
             }
             break;
         }
         }
     }
-    return status;
+    return file.finish(status);
 }
 
 Cond_value book_read_acf_file(const String_desc* path)
 {
-    Color_catalogue& c = catalogue_state();
-    begin_text_file(path);
-    Line_source source;
-    Cond_value status = source.open(path);
+    Catalogue_text_file file(path);
+    Cond_value status = file.open();
     if (!cond_ok(status)) {
-        return status;
+        return file.finish(status);
     }
     std::string_view line;
-    while (cond_ok(status = source.next(&line)) && !contains(line, "ACF")) {
+    while (cond_ok(status = file.next(&line)) && !contains(line, "ACF")) {
     }
-    if (!cond_ok(status) || !cond_ok(status = source.next(&line))) {
-        return status;
+    if (!cond_ok(status) || !cond_ok(status = file.next(&line))) {
+        return file.finish(status);
     }
-    assign(&c.title, trim(line));
-    while (cond_ok(status = source.next(&line))) {
+    file.set_title(trim(line));
+    while (cond_ok(status = file.next(&line))) {
         if (contains(line, "Copyright")) {
             const std::size_t colon = line.find(':');
             if (colon != std::string_view::npos) {
-                assign(&c.copyright, trim(line.substr(colon + 1)));
+                file.set_copyright(trim(line.substr(colon + 1)));
             }
         } else if (contains(line, "Entries") || contains(line, "Models") || contains(line, "PreferredModel")) {
             continue;
@@ -401,25 +467,30 @@ Cond_value book_read_acf_file(const String_desc* path)
         }
     }
     while (cond_ok(status)) {
-        if (!cond_ok(status = source.next(&line))) {
+        if (!cond_ok(status = file.next(&line))) {
             break;
         }
-        const Cval_four ymck = unit_cmyk_as_percent(line);
-        if (!cond_ok(status = source.next(&line)) || !cond_ok(status = source.next(&line))) {
+        Cval_four ymck{};
+        if (!file.unit_cmyk_as_percent(line, &ymck)) {
             break;
         }
-        (void)book_add_cmyk(line.substr(0, line.find_first_of("\r\n")), ymck);
+        if (!cond_ok(status = file.next(&line)) || !cond_ok(status = file.next(&line))) {
+            break;
+        }
+        file.add_cmyk(line.substr(0, line.find_first_of("\r\n")), ymck);
     }
-    return status;
+    return file.finish(status);
 }
 
 Cond_value book_read_scgx(const String_desc* path)
 {
+    Color_catalogue& c = catalogue_state();
+    dsc_clear_w(&c.messages);
     const Spot_library_ptr library(new CSpotcolorGradFileBase());
     if (!library->LoadFile(path)) {
+        dsc_assign_w(&c.messages, &library->error_text);
         return 0;
     }
-    Color_catalogue& c = catalogue_state();
     String_desc title;
     (void)dsc_init_encode_ansi_n(&title, &library->name);
     dsc_assign_n(&c.title, &title);

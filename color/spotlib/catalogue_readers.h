@@ -5,8 +5,12 @@
 // failure, rms_eof at the end of the file) as each reader states. Colours taken before such a status
 // stay in the catalogue.
 //
-// The .ai, .lcp and .acf readers read lines of at most catalogue_line_max bytes (a longer line arrives
-// in pieces, each read as a line of its own) and look for their marker texts anywhere in a line.
+// Each reader empties the catalogue's messages first. A refused file gives the catalogue nothing, its
+// description fields included, and its messages say why with the file and the line: a colour table in
+// error (the table's messages), a library that does not load (its error text), and for the .ai, .lcp
+// and .acf readers a line longer than catalogue_line_max bytes (a line is one line, never read piece
+// by piece as several) or a value no float holds (num_read_real: beyond the float range, "inf",
+// "nan"), both answered 0. These three look for their marker texts anywhere in a line.
 #ifndef LUMORA_COLOR_SPOTLIB_CATALOGUE_READERS_H
 #define LUMORA_COLOR_SPOTLIB_CATALOGUE_READERS_H
 
@@ -15,7 +19,8 @@
 #include "rtl/text/cond_value.h"
 #include "rtl/text/string_desc.h"
 
-inline constexpr std::size_t catalogue_line_max = 255;
+// The longest line of an .ai, .lcp or .acf file, in bytes: as long as a colour table's.
+inline constexpr std::size_t catalogue_line_max = 4095;
 
 // A colour table (color_table.h): CMYK when it has CMYK_C, CMYK_M, CMYK_Y and CMYK_K; else Lab from
 // LAB_L, LAB_A, LAB_B; else Lab from LAB_L with chroma and hue in degrees (LCH_C or LAB_C, LCH_H or

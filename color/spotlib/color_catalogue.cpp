@@ -154,6 +154,7 @@ void catalogue_reset_for_tests()
     g.catalogue.comments.remove_all();
     g.catalogue.aliases.remove_all();
     dsc_clear_w(&g.catalogue.path);
+    dsc_clear_w(&g.catalogue.messages);
     g.load_started = false;
 }
 

@@ -47,6 +47,9 @@ struct Color_catalogue {
     Desc_array_n comments;
     Desc_array_n aliases;
     String_desc path{dsc_type_w};
+    // Why the last file a reader was given was refused, naming the file and the line; empty when it
+    // was not (catalogue_readers.h).
+    String_desc messages{dsc_type_w};
 };
 
 // The catalogue as it stands, borrowed (no load is started).

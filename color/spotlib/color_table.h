@@ -17,7 +17,8 @@
 //     END_DATA
 //
 // With the ":" after "Sample_ID" a row name runs to the row's first ":" and may hold blanks; without it
-// the name ends at the first tab or blank. Values take "," as well as "." for the decimal point.
+// the name ends at the first tab or blank. Values take "," as well as "." for the decimal point; a word
+// that begins with no number reads 0.
 //
 // Tables are shared by counted references: ctab_new hands out the first, ctab_release drops one and the
 // last frees the table with its rows. Rows returned by the queries are borrowed from the table and valid
@@ -34,7 +35,8 @@
 #include "rtl/text/dyn_array.h"
 #include "rtl/text/string_desc.h"
 
-// Records longer than this arrive in pieces, each read as a line of its own.
+// The longest line a table may hold, in bytes. A longer line is a line in error that ends the reading,
+// never read piece by piece as several lines.
 inline constexpr std::size_t ctab_line_max = 4095;
 // The row name of a table written without a title.
 inline constexpr std::string_view ctab_untitled = "*no*name*";
@@ -73,8 +75,10 @@ using Ctab_ref = std::unique_ptr<Color_table, Ctab_releaser>;
 // and aliases are overwritten or appended to. The open's status when every line was good; 0 when any
 // line was in error (the messages say which; good rows stay); the open's failure status, the table then
 // unchanged; zazo_vmgeterr when the line buffer cannot be had. Every row kept holds one value per
-// column: a row whose value count is not the column count, a row before the data format and a
-// data-format line after a row are lines in error.
+// column: a row whose value count is not the column count, a row with a value no float holds
+// (num_read_real: beyond the float range, "inf", "nan"), a row before the data format and a data-format
+// line after a row are lines in error. A line longer than ctab_line_max is in error and ends the
+// reading.
 [[nodiscard]] Cond_value ctab_read(Color_table* table);
 // Writes the table to its path (see the header comment for the form), as a new file that replaces the
 // old one only when it was written whole: a failed save leaves the previous file as it was. 1; else the

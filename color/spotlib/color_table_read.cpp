@@ -2,6 +2,7 @@
 // in the table's messages and reading goes on, so one bad row costs only that row.
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,20 +53,8 @@ std::string_view strip_outer_pair(std::string_view name) noexcept
     return name;
 }
 
-// A value as the C library's strtod reads it in the classic locale, "," taken as "."; no number gives 0.
-float read_value(std::string_view token)
-{
-    std::string text(token);
-    for (char& c : text) {
-        if (c == ',') {
-            c = '.';
-        }
-    }
-    String_desc view;
-    dsc_view_buf_n(&view, text.data(), text.size());
-    std::size_t used = 0;
-    return static_cast<float>(num_parse_double(&view, &used));
-}
+// The values of a table: "," taken as "." as well; a value no float holds is refused.
+constexpr Num_real_syntax value_syntax{.decimal_comma = true};
 
 class Table_reader {
 public:
@@ -207,11 +196,18 @@ private:
         assign(&row->name, strip_outer_pair(name));
         row->values.set_size(table_->columns.size());
         for (std::size_t i = 0; i < words.size(); ++i) {
-            row->values[static_cast<std::int32_t>(i)] = read_value(words[i]);
+            // A word that begins with no number reads 0.
+            const Num_real value = num_read_real(words[i], value_syntax);
+            if (value.status == Num_real_status::refused) {
+                error("\r\nFile !AS(line !UL):value beyond the float range or not a number in DATA-definition");
+                return;
+            }
+            row->values[static_cast<std::int32_t>(i)] = value.value;
         }
         table_->rows.push_back(std::move(row));
     }
 
+public:
     template <class... Counts>
     void error(const char* format, Counts... counts)
     {
@@ -221,6 +217,10 @@ private:
         failed_ = true;
     }
 
+    // A line that cannot be read: its number becomes the line of the messages.
+    void at_line(std::uint32_t number) noexcept { line_number_ = number; }
+
+private:
     Color_table* table_;
     Read_state state_ = Read_state::title;
     bool separated_ = false;    // the data format had the ":" after "Sample_ID"
@@ -249,16 +249,23 @@ Cond_value ctab_read(Color_table* table)
     table->rows.clear();
 
     Table_reader reader(table);
-    std::uint32_t line_number = 0;
+    spotlib_detail::Record_lines lines(raw, std::span<char>(buffer.get(), ctab_line_max + 1));
     for (;;) {
-        std::size_t length = 0;
-        if (!cond_ok(file_stream_read_record(raw, ctab_line_max + 1, buffer.get(), &length))) {
+        std::string_view line;
+        const Cond_value status = lines.next(&line);
+        if (status == rms_rtb) {
+            // The rest of the line is never read as a line of its own: the reading ends here.
+            reader.at_line(lines.number());
+            reader.error("\r\nFile !AS(line !UL):line longer than !UL bytes",
+                         static_cast<std::uint32_t>(ctab_line_max));
             break;
         }
-        ++line_number;
-        const std::string_view text = trim(std::string_view(buffer.get(), length));
+        if (!cond_ok(status)) {
+            break;
+        }
+        const std::string_view text = trim(line);
         if (!text.empty()) {
-            reader.line(text, line_number);
+            reader.line(text, lines.number());
         }
     }
     // Every message begins with CR LF; the first one goes without.

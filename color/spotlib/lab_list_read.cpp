@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "color/spotlib/library_rows_internal.h"
 #include "color/spotlib/spot_library.h"
@@ -13,7 +15,6 @@
 #include "rtl/text/text_encoding.h"
 
 using spotlib_detail::Data_rows;
-using spotlib_detail::Record_lines;
 using spotlib_detail::Row_fault;
 using spotlib_detail::set_line_error;
 using spotlib_detail::Stream_owner;
@@ -46,7 +47,7 @@ public:
         if (text.front() == ';') {
             String_desc remark(dsc_type_w);
             assign_ansi(&remark, trim(text.substr(1)));
-            spotlib_detail::append_remark(&library_->remarks, remark);
+            spotlib_detail::append_line(&library_->remarks, remark);
             return true;
         }
         switch (state_) {
@@ -168,6 +169,7 @@ std::string_view unquote(std::string_view text) noexcept
 struct Colour_line {
     std::string name;
     std::array<float, lcp_cmyk_values> values{};
+    bool refused = false;  // a value no float holds
 };
 
 Colour_line read_colour_line(std::string_view text)
@@ -188,11 +190,15 @@ Colour_line read_colour_line(std::string_view text)
     Text_tokenizer words(unquote(trim(text.substr(values_at))), slib_word_delimiters);
     String_desc word;
     for (std::size_t i = 0; i < colour.values.size() && words.NextToken(&word); ++i) {
-        colour.values[i] = spotlib_detail::parse_number(spotlib_detail::view_of(word));
+        const Num_real value = spotlib_detail::read_number(spotlib_detail::view_of(word));
+        colour.refused = colour.refused || value.status == Num_real_status::refused;
+        colour.values[i] = value.value;
     }
     return colour;
 }
 
+// The .lcp reader gathers the profile and the colours and puts them into the library only once the
+// whole file was read (apply): a refused file changes nothing.
 class Lcp_reader {
 public:
     Lcp_reader(CSpotcolorGradFileBase* library, const String_desc& path) : library_(library), path_(path) {}
@@ -205,7 +211,7 @@ public:
             if (!text.starts_with(lcp_profile_prefix)) {
                 return fail(u"file !AS; line !UL; expected \"DeviceProfile = \"");
             }
-            assign_ansi(&library_->icc_profile, unquote(trim(text.substr(lcp_profile_prefix.size()))));
+            assign_ansi(&profile_, unquote(trim(text.substr(lcp_profile_prefix.size()))));
             state_ = Lcp_state::open_lab;
             return true;
         case Lcp_state::open_lab:
@@ -227,7 +233,7 @@ public:
             if (text == "}") {
                 state_ = state_ == Lcp_state::lab_list ? Lcp_state::lab_block : Lcp_state::complete;
             } else {
-                lab_colour(read_colour_line(text));
+                return colour(text, false);
             }
             return true;
         case Lcp_state::open_device:
@@ -246,7 +252,7 @@ public:
             if (text == "}") {
                 state_ = Lcp_state::device_block;
             } else {
-                cmyk_colour(read_colour_line(text));
+                return colour(text, true);
             }
             return true;
         case Lcp_state::complete:
@@ -257,7 +263,35 @@ public:
 
     [[nodiscard]] bool complete() const noexcept { return state_ == Lcp_state::complete; }
 
+    // The profile and the colours, in the order the file gives them, into the library.
+    void apply()
+    {
+        dsc_swap_w(&library_->icc_profile, &profile_);
+        for (const Listed_colour& listed : colours_) {
+            if (listed.cmyk) {
+                cmyk_colour(listed.colour);
+            } else {
+                lab_colour(listed.colour);
+            }
+        }
+    }
+
 private:
+    struct Listed_colour {
+        Colour_line colour;
+        bool cmyk;
+    };
+
+    bool colour(std::string_view text, bool cmyk)
+    {
+        Colour_line line = read_colour_line(text);
+        if (line.refused) {
+            return fail(spotlib_detail::msg_number_refused);
+        }
+        colours_.push_back({std::move(line), cmyk});
+        return true;
+    }
+
     void lab_colour(const Colour_line& colour)
     {
         String_desc name(dsc_type_w);
@@ -305,6 +339,8 @@ private:
     const String_desc& path_;
     Lcp_state state_ = Lcp_state::profile;
     std::uint32_t number_ = 0;
+    String_desc profile_{dsc_type_w};
+    std::vector<Listed_colour> colours_;
 };
 
 }  // namespace
@@ -318,13 +354,26 @@ bool CSpotcolorGradFileBase::ReadLab(const String_desc* path)
         return false;
     }
     Stream_owner stream(raw);
+    // What a refused file must leave as it was: the file only appends inks after these and sets these
+    // texts.
+    const std::int32_t inks_before = spots.size();
+    String_desc name_before(name);
+    String_desc copyright_before(copyright);
+    String_desc remarks_before(remarks);
     Lab_reader reader(this, source);
     const bool complete =
         spotlib_detail::feed_record_lines(this, source, raw, [&reader](std::string_view text, std::uint32_t number) {
             return reader.line(text, number);
         });
+    if (!complete) {
+        spots.remove_range(inks_before, spots.size() - inks_before);
+        dsc_swap_w(&name, &name_before);
+        dsc_swap_n(&copyright, &copyright_before);
+        dsc_swap_w(&remarks, &remarks_before);
+        return false;
+    }
     reader.finish();
-    return complete;
+    return true;
 }
 
 bool CSpotcolorGradFileBase::ReadLcp(const String_desc* path)
@@ -336,7 +385,6 @@ bool CSpotcolorGradFileBase::ReadLcp(const String_desc* path)
         return false;
     }
     Stream_owner stream(raw);
-    dsc_assign_w(&file_path, &source);
     Lcp_reader reader(this, source);
     std::uint32_t lines_read = 0;
     if (!spotlib_detail::feed_record_lines(
@@ -349,5 +397,7 @@ bool CSpotcolorGradFileBase::ReadLcp(const String_desc* path)
         set_line_error(this, source, u"file !AS; line !UL; unexpected end of file", lines_read);
         return false;
     }
+    dsc_assign_w(&file_path, &source);
+    reader.apply();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "color/spotlib/library_rows_internal.h"
 
+#include <limits>
+
 #include "color/spotlib/spotlib_text_internal.h"
 #include "color/spotlib/text_tokenizer.h"
 #include "rtl/text/desc_case.h"
@@ -7,41 +9,9 @@
 
 namespace spotlib_detail {
 
-Cond_value Record_lines::next(std::string_view* line)
+Num_real read_number(std::string_view text)
 {
-    std::size_t length = 0;
-    Cond_value status = file_stream_read_record(stream_, buffer_.size(), buffer_.data(), &length);
-    if (!cond_ok(status)) {
-        return status;
-    }
-    ++number_;
-    // A full buffer holds no line end: the line goes on, unless the next piece is only its line end
-    // (a line of exactly the longest length) or the file ends there.
-    if (length == buffer_.size() - 1) {
-        std::array<char, 2> rest{};
-        std::size_t more = 0;
-        status = file_stream_read_record(stream_, rest.size(), rest.data(), &more);
-        if (cond_ok(status) && more > 0) {
-            return rms_rtb;
-        }
-        if (!cond_ok(status) && status != rms_eof) {
-            return status;
-        }
-    }
-    *line = trim(std::string_view(buffer_.data(), length));
-    return 1;
-}
-
-float parse_number(std::string_view text, std::size_t* used)
-{
-    String_desc view;
-    dsc_view_buf_n(&view, text.data(), text.size());
-    std::size_t read = 0;
-    const double value = num_parse_double(&view, &read, true);
-    if (used != nullptr) {
-        *used = read;
-    }
-    return static_cast<float>(value);
+    return num_read_real(text, Num_real_syntax{.decimal_comma = true});
 }
 
 const char16_t* read_format_line(std::string_view line, std::vector<std::string>* columns)
@@ -73,10 +43,13 @@ Sample_id split_sample_id(std::string_view id)
 {
     const std::size_t underscore = id.rfind('_');
     if (underscore != std::string_view::npos) {
-        std::size_t used = 0;
-        const float tint = parse_number(id.substr(underscore + 1), &used);
-        if (used > 0) {
-            return {id.substr(0, underscore), tint};
+        const Num_real tint = read_number(id.substr(underscore + 1));
+        if (tint.status == Num_real_status::number) {
+            return {id.substr(0, underscore), tint.value};
+        }
+        // A tint no float holds ("_1e999", "_nan") is out of any ramp's range.
+        if (tint.status == Num_real_status::refused) {
+            return {id.substr(0, underscore), std::numeric_limits<float>::quiet_NaN()};
         }
     }
     return {id, 100.0F};
@@ -108,6 +81,27 @@ Row_fault read_data_row(Data_rows* rows, std::string_view line)
         return {msg_tint_range};
     }
 
+    // Every value is read and counted before the row touches the library: a refused row leaves no ink
+    // and no entry behind.
+    Text_tokenizer words(line.substr(colon + 1), slib_word_delimiters);
+    String_desc word;
+    std::vector<float> values;
+    const auto expected = static_cast<std::uint32_t>(rows->columns.size());
+    std::uint32_t found = 0;
+    while (words.NextToken(&word)) {
+        const Num_real value = read_number(view_of(word));
+        if (value.status == Num_real_status::refused) {
+            return {msg_number_refused};
+        }
+        if (found < expected) {
+            values.push_back(value.value);
+        }
+        ++found;
+    }
+    if (found != expected) {
+        return {msg_component_count, expected, found};
+    }
+
     CSpotcolorGradFileBase& library = *rows->library;
     CSpotTint* entry = nullptr;
     const std::int32_t current = rows->current_ink;
@@ -122,19 +116,10 @@ Row_fault read_data_row(Data_rows* rows, std::string_view line)
         entry = library.AppendSpotWithTint(&wide, sample.tint, nullptr);
         rows->current_ink = library.spots.size() - 1;
     }
-
-    Text_tokenizer words(line.substr(colon + 1), slib_word_delimiters);
-    String_desc word;
-    std::uint32_t found = 0;
-    const auto expected = static_cast<std::uint32_t>(rows->columns.size());
-    while (words.NextToken(&word)) {
-        if (found < expected && entry != nullptr) {
-            entry->SetChannelByName(rows->columns[found].c_str(), parse_number(view_of(word)));
+    if (entry != nullptr) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            entry->SetChannelByName(rows->columns[i].c_str(), values[i]);
         }
-        ++found;
-    }
-    if (found != expected) {
-        return {msg_component_count, expected, found};
     }
     return {};
 }
@@ -145,14 +130,6 @@ void place_rows(Data_rows* rows)
     if (rows->current_ink >= 0 && rows->current_ink < library.spots.size()) {
         rows->pending.place_into(&library.spots[rows->current_ink].tints);
     }
-}
-
-void append_remark(String_desc* remarks, const String_desc& line)
-{
-    if (dsc_length_w(remarks) > 0) {
-        (void)dsc_append_cstr_w(remarks, u"\r\n");
-    }
-    (void)dsc_append_w(remarks, &line);
 }
 
 void set_read_error(CSpotcolorGradFileBase* library, const String_desc& path, std::uint32_t line, Cond_value status)

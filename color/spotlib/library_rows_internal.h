@@ -1,5 +1,5 @@
 // Pieces the line-oriented library readers share (.scg, .lab, .lcp): the record loop over a text
-// stream, numbers as the library texts write them, the data-format line, the data row and remark lines.
+// stream, numbers as the library texts write them, the data-format line and the data row.
 #ifndef LUMORA_COLOR_SPOTLIB_LIBRARY_ROWS_INTERNAL_H
 #define LUMORA_COLOR_SPOTLIB_LIBRARY_ROWS_INTERNAL_H
 
@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "color/spotlib/spot_library.h"
+#include "color/spotlib/spotlib_text_internal.h"
 #include "color/spotlib/tint_batch_internal.h"
 #include "rtl/system/file_stream.h"
 #include "rtl/text/fao_format.h"
+#include "rtl/text/number_text.h"
 
 namespace spotlib_detail {
 
@@ -28,29 +30,14 @@ inline constexpr const char16_t* msg_expected_begin_format = u"file !AS; line !U
 inline constexpr const char16_t* msg_expected_data_colon = u"file !AS; line !UL; expected \":\" in DATA-definition";
 inline constexpr const char16_t* msg_tint_range = u"file !AS; line !UL; tint out of range";
 inline constexpr const char16_t* msg_line_too_long = u"file !AS; line !UL; line longer than 1023 bytes";
+inline constexpr const char16_t* msg_number_refused =
+    u"file !AS; line !UL; value beyond the float range or not a number";
 inline constexpr const char16_t* msg_component_count =
     u"file !AS; line !UL; expected !UL components but found !UL in DATA-definition";
 
-// The records of a text stream opened for reading, one line of at most 1023 bytes at a time.
-class Record_lines {
-public:
-    explicit Record_lines(File_stream* stream) noexcept : stream_(stream) {}
-    // 1 with the next record trimmed of white space at both ends (it may be empty) and the line number
-    // counted; rms_rtb, the line counted, for a line longer than 1023 bytes (the rest of it is not
-    // read: a file that holds one is refused, never read piece by piece as several lines); rms_eof at
-    // the end; any other failure of the stream as it comes.
-    [[nodiscard]] Cond_value next(std::string_view* line);
-    [[nodiscard]] std::uint32_t number() const noexcept { return number_; }
-
-private:
-    File_stream* stream_;
-    std::array<char, slib_line_buffer> buffer_{};
-    std::uint32_t number_ = 0;
-};
-
-// A number as the library texts write it: blanks skipped, a comma taken as the decimal point. 0 when
-// none; *used (when given) the bytes read, 0 when none.
-[[nodiscard]] float parse_number(std::string_view text, std::size_t* used = nullptr);
+// A number as the library texts write it (num_read_real, white space skipped, a comma taken as the
+// decimal point): a value no float holds is refused.
+[[nodiscard]] Num_real read_number(std::string_view text);
 
 // The data-format line "Sample_ID : NAME ...": its further words, upper-cased, appended to the columns.
 // Null, or the message of the fault.
@@ -74,14 +61,12 @@ struct Row_fault {
     std::uint32_t found = 0;
 };
 
-// One data row "NAME_TINT : v1 v2 ..." into the library (see the readers for the rules).
+// One data row "NAME_TINT : v1 v2 ..." into the library (see the readers for the rules). A row that
+// is refused (no ":", a tint outside 0..100, a value no float holds, a value count other than the
+// column count) changes nothing: every check is made before the row adds its ink or entry.
 [[nodiscard]] Row_fault read_data_row(Data_rows* rows, std::string_view line);
-// Places the rows still pending into the current ink. The readers call it when the reading ends,
-// however it ends: what was read before a fault stays.
+// Places the rows still pending into the current ink. The readers call it when the reading ends.
 void place_rows(Data_rows* rows);
-
-// Appends a remark line to the remarks, after CR LF when they are not empty.
-void append_remark(String_desc* remarks, const String_desc& line);
 
 // The library's error text := the message with the path and the line number, then further numbers.
 template <class... Counts>
@@ -104,10 +89,12 @@ template <class Line>
 bool feed_record_lines(CSpotcolorGradFileBase* library, const String_desc& path, File_stream* stream, Line&& line,
                        std::uint32_t* lines_read = nullptr)
 {
-    Record_lines lines(stream);
+    std::array<char, slib_line_buffer> buffer{};
+    Record_lines lines(stream, buffer);
     for (;;) {
         std::string_view text;
         const Cond_value status = lines.next(&text);
+        text = trim(text);
         if (lines_read != nullptr) {
             *lines_read = lines.number();
         }

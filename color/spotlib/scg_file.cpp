@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "color/spotlib/library_rows_internal.h"
 #include "color/spotlib/library_text_writer_internal.h"
@@ -16,7 +17,6 @@
 
 using spotlib_detail::Data_rows;
 using spotlib_detail::Library_text_writer;
-using spotlib_detail::Record_lines;
 using spotlib_detail::remark_record;
 using spotlib_detail::Row_fault;
 using spotlib_detail::set_line_error;
@@ -99,7 +99,7 @@ public:
             dsc_view_buf_n(&bytes, rest.data(), rest.size());
             String_desc remark(dsc_type_w);
             (void)dsc_decode_utf8_w(&remark, &bytes);
-            spotlib_detail::append_remark(&library_->remarks, remark);
+            spotlib_detail::append_line(&library_->remarks, remark);
             return true;
         }
         switch (state_) {
@@ -233,7 +233,12 @@ private:
         if (trim(value).empty()) {
             return fail(u"file !AS; line !UL; expected value for dot gain in DOTGAIN-definition");
         }
-        library_->dotgain.add(spotlib_detail::parse_number(text.substr(0, colon)), spotlib_detail::parse_number(value));
+        const Num_real base = spotlib_detail::read_number(text.substr(0, colon));
+        const Num_real gain = spotlib_detail::read_number(value);
+        if (base.status == Num_real_status::refused || gain.status == Num_real_status::refused) {
+            return fail(spotlib_detail::msg_number_refused);
+        }
+        library_->dotgain.add(base.value, gain.value);
         return true;
     }
 
@@ -252,11 +257,15 @@ private:
         } else {
             return fail(u"file !AS; line !UL; expected value for tolerance in TOLERANCE-definition");
         }
+        // The whole value is one number (no decimal comma here), else the tolerance is 0.
         const std::string_view value = text.substr(colon + 1);
-        String_desc view;
-        dsc_view_buf_n(&view, value.data(), value.size());
-        float number = 0.0F;
-        *target = num_parse_float_whole(&view, &number) ? number : 0.0F;
+        const Num_real number = num_read_real(value);
+        if (number.status == Num_real_status::refused) {
+            return fail(spotlib_detail::msg_number_refused);
+        }
+        const bool whole = number.status == Num_real_status::number &&
+                           value.find_first_not_of(" \t", number.used) == std::string_view::npos;
+        *target = whole ? number.value : 0.0F;
         return true;
     }
 
@@ -335,18 +344,30 @@ bool CSpotcolorGradFileBase::ReadScg(const String_desc* path)
         return false;
     }
     Stream_owner stream(raw);
-    ClearContents();
-    dsc_assign_w(&file_path, &source);
-
-    Scg_reader reader(this, source);
+    // The file is read into a library of its own, which this one takes over only once the whole file
+    // was read: a file refused half-way leaves this library as it was, with the reason in error_text.
+    CSpotcolorGradFileBase read;
+    Scg_reader reader(&read, source);
     const bool complete =
-        spotlib_detail::feed_record_lines(this, source, raw, [&reader](std::string_view text, std::uint32_t number) {
+        spotlib_detail::feed_record_lines(&read, source, raw, [&reader](std::string_view text, std::uint32_t number) {
             return reader.line(text, number);
         });
-    reader.finish();
     if (!complete) {
+        dsc_swap_w(&error_text, &read.error_text);
         return false;
     }
+    reader.finish();
+    ClearContents();
+    dsc_assign_w(&file_path, &source);
+    dsc_swap_w(&name, &read.name);
+    dsc_swap_n(&copyright, &read.copyright);
+    dsc_swap_w(&icc_profile, &read.icc_profile);
+    dsc_swap_w(&remarks, &read.remarks);
+    spots.swap(read.spots);
+    std::swap(dotgain.x, read.dotgain.x);
+    std::swap(dotgain.y, read.dotgain.y);
+    default_tol_caution = read.default_tol_caution;
+    default_tol_error = read.default_tol_error;
     proportional_merge = 0;
     return true;
 }

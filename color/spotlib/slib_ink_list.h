@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "color/spotlib/spot_ink.h"
@@ -74,6 +75,13 @@ public:
     void remove_all() noexcept;
     // The list becomes a copy of the other's inks, in their order.
     void assign(const Slib_ink_list& other);
+    // The two lists exchange their inks, each with its index.
+    void swap(Slib_ink_list& other) noexcept
+    {
+        std::swap(inks_, other.inks_);
+        std::swap(chains_, other.chains_);
+        std::swap(next_, other.next_);
+    }
 
     // ---- Lookups (16-bit names).
 

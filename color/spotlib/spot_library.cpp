@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "color/spotlib/spot_library_text.h"
@@ -225,20 +227,28 @@ float CSpotcolorGradFileBase::GetTolError(const char* spot_name)
 
 void CSpotcolorGradFileBase::MergeSpotsFrom(const CSpotcolorGradFileBase& other)
 {
-    // Into itself every ink is its own match: removing the matches first would take away the inks the
-    // copies are made from. Replacing each ink by a copy of itself leaves the library as it is.
-    if (&other == this) {
-        return;
+    // Each incoming ink replaces one ink of exactly its name: the k-th incoming ink of a name the k-th
+    // ink of that name here, so merging a copy leaves the library as it was, repeated names included.
+    // The inks replaced are found in one pass, each name hashed once per ink on either side.
+    std::unordered_map<std::u16string_view, std::int32_t> incoming;
+    for (const CSpotInk& spot : other.spots) {
+        ++incoming[slib_view(spot.name)];
     }
     std::vector<std::int32_t> replaced;
-    for (const CSpotInk& spot : other.spots) {
-        const std::int32_t i = FindSpotExactIndex(&spot.name);
-        if (i >= 0) {
+    for (std::int32_t i = 0; i < spots.size(); ++i) {
+        const auto found = incoming.find(slib_view(spots[i].name));
+        if (found != incoming.end() && found->second > 0) {
+            --found->second;
             replaced.push_back(i);
         }
     }
-    spots.remove_at(replaced);
-    for (const CSpotInk& spot : other.spots) {
-        spots.add(spot);
+    incoming.clear();  // its names view the inks, which the appends below may move
+    // Copies first, then the removal: the inks replaced all lie before the copies, and a library
+    // merged into itself still holds every ink it copies. The kept inks keep their order, followed by
+    // the copies in the other's order.
+    const std::int32_t count = other.spots.size();
+    for (std::int32_t i = 0; i < count; ++i) {
+        spots.add(other.spots[i]);
     }
+    spots.remove_at(replaced);
 }

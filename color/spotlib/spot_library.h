@@ -102,9 +102,11 @@ public:
 
     // Loads a library file by its file kind, compared ignoring case (spot_library_load.cpp): ".ase"
     // ReadAse, ".cxf" and ".cxfx" LoadCxfFile (not strict), ".lcp" ReadLcp, ".lab" ReadLab, ".scgx"
-    // ReadScgx, any other kind (none included) ReadScg. Whatever the reader answers, file_path takes the
+    // ReadScgx, any other kind (none included) ReadScg. When the reader succeeds, file_path takes the
     // path when it is still empty and the modified flag is cleared. False, with "missing filename" in
-    // error_text, for an empty path; otherwise the reader's result.
+    // error_text, for an empty path; otherwise the reader's result. Every reader leaves the library as
+    // it was when it fails (the inks, their entries, the texts, the path and the flags), with the reason
+    // in error_text.
     [[nodiscard]] virtual bool LoadFile(const String_desc* path);
 
     // ---- Library files in text form. Paths are 16-bit text; a failure leaves its message in error_text.
@@ -114,18 +116,21 @@ public:
     // the close fails.
     [[nodiscard]] bool WriteScg(const String_desc* path);
     // Replaces the content with the .scg file's; ProportionalMerge is off afterwards. False on a syntax
-    // error (what was read before it stays) or when the file cannot be opened (library unchanged).
+    // error, a value no float holds or a line longer than 1023 bytes, or when the file cannot be opened
+    // or read: the library then stays as it was but for error_text.
     [[nodiscard]] bool ReadScg(const String_desc* path);
-    // Adds the inks of a .lab file (the first row always starts a new ink); the path is not taken.
+    // Adds the inks of a .lab file (the first row always starts a new ink); the path is not taken. A
+    // refused file (the faults of ReadScg) adds nothing and changes nothing but error_text.
     [[nodiscard]] bool ReadLab(const String_desc* path);
     // Adds the inks of an .lcp colour list: Lab colours as new inks, CMYK colours into the best-matching
-    // ink (or a new one) at 100 %. The path is taken; the content is not cleared.
+    // ink (or a new one) at 100 %. The path and the profile are taken; the content is not cleared. A
+    // refused file (as ReadScg, or one that ends before its blocks do) changes nothing but error_text.
     [[nodiscard]] bool ReadLcp(const String_desc* path);
 
     // ---- Swatch exchange files (.ase, spot_library_ase.cpp): big-endian blocks of named swatches.
 
     // Merges the file's colour swatches into the inks as their 100 % entries (the library is not
-    // cleared; the path becomes file_path). A swatch goes into the ink FindOrAppendSpot gives its name
+    // cleared; the path becomes file_path once the file was read). A swatch goes into the ink FindOrAppendSpot gives its name
     // (in ANSI where ANSI holds it, else in UTF-8), prefixed "group: " inside a named group; Lab is taken as it stands (L scaled from 0..1),
     // CMYK through the device transform, RGB through the default RGB-to-CMYK conversion and then as
     // CMYK, and a gray level g (0 black, 1 white) as black (1 - g) x 100 % with no other ink, then as
@@ -240,8 +245,11 @@ public:
     std::int32_t GetOrder(const char* spot_name);
     float GetTolCaution(const char* spot_name);
     float GetTolError(const char* spot_name);
-    // Removes the first spot named exactly like each of the other's spots, then appends copies of all of
-    // the other's spots in their order. Merging a library into itself changes nothing.
+    // Each of the other's spots replaces one spot of exactly its name, when there is one left: the k-th
+    // of a name the k-th of that name here. The spots replaced are removed, the others keep their
+    // order, and copies of all of the other's spots follow in their order. Merging a copy of a library
+    // (or the library itself) therefore leaves it as it was, repeated names included; without repeated
+    // names each of the other's spots replaces the first spot of its name.
     void MergeSpotsFrom(const CSpotcolorGradFileBase& other);
 
     // ---- The XML file form (.scgx): the whole library, colorants, both ramps with their spectra, dot
@@ -251,11 +259,11 @@ public:
     // then cleared. The path field is not changed and no message is set.
     [[nodiscard]] bool WriteScgx(const String_desc* path);
     // Empties the library (ProportionalMerge stays unless the file sets it), takes the path and reads
-    // the file. False, with only the path and the error text set, when the file cannot be read, the
-    // parser refuses it (a syntax error, entity expansion beyond the parser's bound, elements nested too
-    // deeply: the text gives the parser's message with line and column) or its root is not the
-    // library's; problems inside an accepted document are appended to the error text and reading goes
-    // on.
+    // the file. False, with only the error text set (the library as it was), when the file cannot be
+    // read, the parser refuses it (a syntax error, entity expansion beyond the parser's bound, elements
+    // nested too deeply: the text gives the parser's message with line and column) or its root is not
+    // the library's; problems inside an accepted document are appended to the error text and reading
+    // goes on.
     [[nodiscard]] bool ReadScgx(const String_desc* path);
 
     // ---- Exports for other systems and save by file kind. Paths are 16-bit text and are written exactly
@@ -339,10 +347,12 @@ public:
     // Imports every spot-ink characterisation entry of a read document, in order, stopping at the first
     // entry import that fails (strict: spectra demanded and the final checks made). Only entries of
     // number 0 are taken (the per-spectrum entries are passed over). A given 8-bit ANSI name (null or
-    // empty: none) renames the ink of a document that holds exactly one entry. The status of the first
-    // failing entry import, else 1; inks imported before it stay. An ink refused for its spectra
-    // (cxf_ink_refused) is left out with its message, naming it, as a line of error_text, and the
-    // import goes on; its status is the result only when no entry was imported at all.
+    // empty: none) renames the ink of a document that holds exactly one entry. An ink refused for its
+    // spectra (cxf_ink_refused) is left out with its message, naming it, and the import goes on. 1, the
+    // refusals' messages appended to error_text a line each. The status of the first failing entry
+    // import, or, when no entry was imported at all, the last refusal's status: the inks are then as
+    // they were before the call (what the import changed is taken back) and error_text holds this
+    // import's messages, the failing ink's (its name, then the reason) last.
     [[nodiscard]] Cond_value ImportCxfDocument(const Cxf_document& document, const String_desc* ink_name, bool strict);
     // Imports one characterisation into the ink its name matches (FindSpotIndex), else a new ink with a
     // 100 % entry. Selection mode 1 or more without selection: only the solid's Lab on the substrate,
@@ -359,7 +369,10 @@ public:
     // object index through ReportProgress. 1.
     Cond_value ImportLiveColors(const Cxf_document& document, const char* palette_id);
     // Reads a CxF document of any generation from the file and imports it (ImportCxfDocument, no
-    // name). True when both succeeded.
+    // name). True when both succeeded. False, the library as it was, with error_text "file PATH: " and
+    // the reason: the reading's message (the parser's, with line and column; a refused value with its
+    // line), the file layer's message when there was no text, "the document holds no colours", or the
+    // import's messages.
     bool LoadCxfFile(const String_desc* path, bool strict);
     // The same from an 8-bit buffer in memory, the 8-bit name going to the import.
     bool LoadCxfBuffer(const String_desc* buffer, const String_desc* ink_name, bool strict);
@@ -367,7 +380,7 @@ public:
     // read and imported strictly under names[i] (8-bit; missing or empty: no override), and the spots
     // the colour names list (8-bit) get the ORDER of their 100 % entry from their place in it. The
     // modified flag is cleared. zazo_err_read_cxf_from_pdf at the first buffer that cannot be read or
-    // imported (what was imported before stays), else 1.
+    // imported (what the buffers before it imported stays), else 1.
     [[nodiscard]] Cond_value BuildFromCxf(const String_desc* key, std::span<const String_desc> names,
                                           std::span<const String_desc> buffers,
                                           std::span<const String_desc> colour_names);

@@ -352,12 +352,12 @@ void put_u32(std::vector<std::uint8_t>* out, std::uint32_t value)
 
 bool CSpotcolorGradFileBase::ReadAse(const String_desc* path)
 {
-    dsc_assign_w(&file_path, path);
     const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path);
     if (!bytes) {
         fao_format_msg_w(&error_text, zazo_errreafil);
         return false;
     }
+    dsc_assign_w(&file_path, path);
     Ase_parser(this, path, *bytes).run();
     return true;
 }

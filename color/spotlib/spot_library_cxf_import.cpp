@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "color/cxf/cxf_document.h"
@@ -15,6 +16,7 @@
 #include "color/cxf/cxf_spot_ink.h"
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spot_library_text.h"
+#include "color/spotlib/spotlib_text_internal.h"
 #include "color/spotlib/tint_batch_internal.h"
 #include "rtl/text/cond_value.h"
 #include "rtl/text/desc_compare.h"
@@ -52,8 +54,9 @@ bool is_process_name(const String_desc& name)
     return false;
 }
 
-// The import of one characterisation into its ink: steps shared by ImportSpotInk and ImportCxfJob.
-void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
+// The ink a characterisation goes into: the one its name matches, else a new ink with a 100 % entry
+// appended. Its index.
+std::int32_t ink_of_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
 {
     // The name as the library's 8-bit names come: through the ANSI code page, then read back as UTF-8
     // when it is valid UTF-8.
@@ -62,7 +65,6 @@ void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
     String_desc lookup(dsc_type_w);
     static_cast<void>(dsc_decode_utf8_or_ansi_w(&lookup, &ansi));
 
-    CSpotInk* spot = nullptr;
     std::int32_t found = library.FindSpotIndex(&lookup);
     // A name the code page cannot hold is looked up with question marks but appended as it is: look
     // for it as appended too, so importing it again finds the ink instead of adding a second one.
@@ -71,11 +73,17 @@ void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
         found = library.FindSpotIndex(&record.name);
     }
     if (found >= 0) {
-        spot = library.spots.element(found);
-    } else {
-        static_cast<void>(library.AppendSpotWithTint(&record.name, slib_full_tint, &spot));
+        return found;
     }
+    static_cast<void>(library.AppendSpotWithTint(&record.name, slib_full_tint, nullptr));
+    return library.spots.size() - 1;
+}
 
+// The import of one characterisation into ink `ink`: steps shared by ImportSpotInk, ImportCxfJob and
+// ImportCxfDocument.
+void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record, std::int32_t ink)
+{
+    CSpotInk* spot = library.spots.element(ink);
     if (record.selection_mode >= 1 && record.selected == 0) {
         set_lab(spot->NewTint(record.tint_levels[solid_slot]), record.lab_substrate[solid_slot]);
         return;
@@ -107,16 +115,56 @@ void import_record(CSpotcolorGradFileBase& library, const Cxf_spot_ink& record)
     }
 }
 
-// The message of an ink the CxF import refused, naming it, as a line of the error text.
-void append_refusal(CSpotcolorGradFileBase& library, Cond_value status, const String_desc& ink_name)
+// The message of an ink the CxF import refused for its spectra (the message names the ink).
+void append_refusal(String_desc* lines, Cond_value status, const String_desc& ink_name)
 {
     String_desc text(dsc_type_w);
     fao_format_msg_w(&text, status, &ink_name);
-    if (!dsc_is_empty_w(&library.error_text)) {
-        dsc_append_cstr_w(&library.error_text, u"\r\n");
-    }
-    dsc_append_w(&library.error_text, &text);
+    spotlib_detail::append_line(lines, text);
 }
+
+// The message of an ink whose import failed, after its name.
+void append_failure(String_desc* lines, Cond_value status, const String_desc& ink_name)
+{
+    String_desc reason(dsc_type_w);
+    fao_format_msg_w(&reason, status, &ink_name);
+    String_desc text(dsc_type_w);
+    fao_format_w(&text, u"spot ink \"!AS\": !AS", &ink_name, &reason);
+    spotlib_detail::append_line(lines, text);
+}
+
+// What a document's import changed in the library, so that an import that fails half-way can be
+// taken back whole: the inks it appended (all from `first_new` on) and a copy of every earlier ink as
+// it was before the import first changed it. Only re-imported inks are copied.
+class Import_undo {
+public:
+    explicit Import_undo(const Slib_ink_list& spots) : first_new_(spots.size()) {}
+
+    // Before ink i changes.
+    void keep(const Slib_ink_list& spots, std::int32_t i)
+    {
+        if (i < first_new_ && kept_indexes_.insert(i).second) {
+            kept_.push_back({i, spots[i]});
+        }
+    }
+    // The library's inks as they were before the import.
+    void take_back(Slib_ink_list* spots)
+    {
+        for (Kept& k : kept_) {
+            (*spots)[k.index] = k.ink;  // the same name: the index stays right
+        }
+        spots->remove_range(first_new_, spots->size() - first_new_);
+    }
+
+private:
+    struct Kept {
+        std::int32_t index;
+        CSpotInk ink;
+    };
+    std::int32_t first_new_;
+    std::vector<Kept> kept_;
+    std::unordered_set<std::int32_t> kept_indexes_;
+};
 
 }  // namespace
 
@@ -125,42 +173,58 @@ Cond_value CSpotcolorGradFileBase::ImportCxfDocument(const Cxf_document& documen
 {
     const std::int32_t count = cxf_document_ink_entry_count(document);
     const bool rename = ink_name != nullptr && dsc_length_n(ink_name) != 0 && count == 1;
-    Cond_value status = 1;
+    Import_undo undo(spots);
+    String_desc lines(dsc_type_w);  // the messages of this import, a line each
     Cond_value refused = 1;
     bool imported = false;
-    for (std::int32_t i = 0; i < count && cond_ok(status); ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         Cxf_spot_ink record;
-        status = cxf_document_import_spot_ink(document, i, 0, record, strict, false);
+        const Cond_value status = cxf_document_import_spot_ink(document, i, 0, record, strict, false);
         // An ink whose spectra give no colour is left out, saying so, and the others are imported.
         if (cxf_ink_refused(status)) {
-            append_refusal(*this, status, record.name);
+            append_refusal(&lines, status, record.name);
             refused = status;
-            status = 1;
             continue;
         }
-        imported = imported || cond_ok(status);
+        // Any other failure takes back what the import changed: the library is as it was before.
+        if (!cond_ok(status)) {
+            append_failure(&lines, status, document.ink_entries[i].spot_ink_name);
+            undo.take_back(&spots);
+            dsc_swap_w(&error_text, &lines);
+            return status;
+        }
+        imported = true;
         // Entries numbered from 1 carry the single spectra of a multi-spectrum measurement.
-        if (!cond_ok(status) || record.entry_number != 0) {
+        if (record.entry_number != 0) {
             continue;
         }
         if (rename) {
             static_cast<void>(dsc_decode_ansi_w(&record.name, ink_name));
         }
-        static_cast<void>(ImportSpotInk(record));
+        const std::int32_t ink = ink_of_record(*this, record);
+        undo.keep(spots, ink);
+        import_record(*this, record, ink);
     }
-    return cond_ok(status) && !imported ? refused : status;
+    if (!imported && !cond_ok(refused)) {
+        dsc_swap_w(&error_text, &lines);
+        return refused;
+    }
+    if (!dsc_is_empty_w(&lines)) {
+        spotlib_detail::append_line(&error_text, lines);
+    }
+    return 1;
 }
 
 Cond_value CSpotcolorGradFileBase::ImportSpotInk(const Cxf_spot_ink& record)
 {
-    import_record(*this, record);
+    import_record(*this, record, ink_of_record(*this, record));
     return 1;
 }
 
 Cond_value CSpotcolorGradFileBase::ImportCxfJob(const Cxf_job& job)
 {
     for (std::int32_t i = 0; i < job.inks.size(); ++i) {
-        import_record(*this, job.inks[i]);
+        import_record(*this, job.inks[i], ink_of_record(*this, job.inks[i]));
     }
     return 1;
 }
@@ -219,11 +283,32 @@ Cond_value CSpotcolorGradFileBase::ImportLiveColors(const Cxf_document& document
 
 bool CSpotcolorGradFileBase::LoadCxfFile(const String_desc* path, bool strict)
 {
+    const String_desc source(*path);
     Cxf_document document;
-    if (!cond_ok(cxf_document_read_file(document, path))) {
+    String_desc reason(dsc_type_w);
+    Cxf_read_options options;
+    options.error = &reason;
+    const Cond_value read = cxf_document_read_file(document, &source, options);
+    if (!cond_ok(read)) {
+        // The parser's or the reading's message (with the line); else the file layer's status says why
+        // there was no text; else the text was a document without colours.
+        if (dsc_is_empty_w(&reason)) {
+            if (read != 0) {
+                fao_format_msg_w(&reason, read);
+            } else {
+                dsc_assign_cstr_w(&reason, u"the document holds no colours");
+            }
+        }
+        fao_format_w(&error_text, u"file !AS: !AS", &source, &reason);
         return false;
     }
-    return cond_ok(ImportCxfDocument(document, nullptr, strict));
+    if (!cond_ok(ImportCxfDocument(document, nullptr, strict))) {
+        String_desc lines(dsc_type_w);
+        dsc_swap_w(&lines, &error_text);
+        fao_format_w(&error_text, u"file !AS: !AS", &source, &lines);
+        return false;
+    }
+    return true;
 }
 
 bool CSpotcolorGradFileBase::LoadCxfBuffer(const String_desc* buffer, const String_desc* ink_name, bool strict)

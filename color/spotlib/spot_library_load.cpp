@@ -64,9 +64,13 @@ bool CSpotcolorGradFileBase::LoadFile(const String_desc* path)
         loaded = ReadScg(path);
         break;
     }
+    // A load that failed leaves the library as it was; only error_text says why.
+    if (!loaded) {
+        return false;
+    }
     if (dsc_is_empty_w(&file_path)) {
         dsc_assign_w(&file_path, path);
     }
     modified_ = 0;
-    return loaded;
+    return true;
 }

@@ -504,8 +504,7 @@ bool CSpotcolorGradFileBase::WriteScgx(const String_desc* path)
 
 bool CSpotcolorGradFileBase::ReadScgx(const String_desc* path)
 {
-    ClearContents();
-    dsc_assign_w(&file_path, path);
+    // The library is emptied only once the document is accepted: a refused file leaves it as it was.
     Xml_document document;
     String_desc reason(dsc_type_w);
     const Cond_value loaded = document.load_file(path, &reason);
@@ -524,6 +523,9 @@ bool CSpotcolorGradFileBase::ReadScgx(const String_desc* path)
         fao_format_w(&error_text, u"file !AS: the document element is not \"!AS\"", path, &expected);
         return false;
     }
+    const String_desc source(*path);  // the path may be a text of this library
+    ClearContents();
+    dsc_assign_w(&file_path, &source);
     Scgx_reader reader(this);
     reader.read_root(document.root);
     return true;

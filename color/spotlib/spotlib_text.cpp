@@ -1,6 +1,7 @@
 #include "color/spotlib/spotlib_text_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "rtl/text/desc_case.h"
@@ -8,6 +9,31 @@
 #include "rtl/text/text_encoding.h"
 
 namespace spotlib_detail {
+
+Cond_value Record_lines::next(std::string_view* line)
+{
+    std::size_t length = 0;
+    Cond_value status = file_stream_read_record(stream_, buffer_.size(), buffer_.data(), &length);
+    if (!cond_ok(status)) {
+        return status;
+    }
+    ++number_;
+    // A full buffer holds no line end: the line goes on, unless the next piece is only its line end
+    // (a line of exactly the longest length) or the file ends there.
+    if (length == longest()) {
+        std::array<char, 2> rest{};
+        std::size_t more = 0;
+        status = file_stream_read_record(stream_, rest.size(), rest.data(), &more);
+        if (cond_ok(status) && more > 0) {
+            return rms_rtb;
+        }
+        if (!cond_ok(status) && status != rms_eof) {
+            return status;
+        }
+    }
+    *line = std::string_view(buffer_.data(), length);
+    return 1;
+}
 
 std::string_view view_of(const String_desc& d) noexcept
 {
@@ -44,6 +70,14 @@ std::string_view trim(std::string_view text) noexcept
         text.remove_suffix(1);
     }
     return text;
+}
+
+void append_line(String_desc* lines, const String_desc& line)
+{
+    if (dsc_length_w(lines) > 0) {
+        (void)dsc_append_cstr_w(lines, u"\r\n");
+    }
+    (void)dsc_append_w(lines, &line);
 }
 
 std::u16string decode_name(std::string_view name)

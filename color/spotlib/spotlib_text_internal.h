@@ -1,9 +1,12 @@
-// Stream owner and text helpers shared by the colour-book names, the colour tables and the catalogue: views of descriptors,
-// descriptors of views, the decoding of 8-bit names and comparisons without regard to case.
+// Stream owner, line reader and text helpers shared by the colour-book names, the colour tables, the
+// catalogue and the library texts: views of descriptors, descriptors of views, the decoding of 8-bit
+// names and comparisons without regard to case.
 #ifndef LUMORA_COLOR_SPOTLIB_SPOTLIB_TEXT_INTERNAL_H
 #define LUMORA_COLOR_SPOTLIB_SPOTLIB_TEXT_INTERNAL_H
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,30 @@ struct Stream_closer {
 };
 // The one owner of an open stream: closed on every path.
 using Stream_owner = std::unique_ptr<File_stream, Stream_closer>;
+
+// The lines of a text stream opened for reading, each one whole: a line is one line whatever its
+// length, so a line longer than the reader's longest is refused, never read piece by piece as several
+// lines (which would let the rest of a long name or comment pass for a row of its own). Every
+// line-oriented reader of the module (colour tables, the catalogue's text files, library texts) reads
+// through it, each with its own longest line.
+class Record_lines {
+public:
+    // Lines of at most buffer.size() - 1 bytes are read into the buffer, which is borrowed for the
+    // reader's life and holds at least 2 bytes.
+    Record_lines(File_stream* stream, std::span<char> buffer) noexcept : stream_(stream), buffer_(buffer) {}
+    // 1 with the next line, without its line end (a view into the buffer until the next call), the
+    // line counted; rms_rtb, the line counted, for a line longer than longest() (the rest of it is not
+    // read); rms_eof at the end; any other failure of the stream as it comes.
+    [[nodiscard]] Cond_value next(std::string_view* line);
+    // The lines counted so far: the number of the line last read.
+    [[nodiscard]] std::uint32_t number() const noexcept { return number_; }
+    [[nodiscard]] std::size_t longest() const noexcept { return buffer_.size() - 1; }
+
+private:
+    File_stream* stream_;
+    std::span<char> buffer_;
+    std::uint32_t number_ = 0;
+};
 
 [[nodiscard]] std::string_view view_of(const String_desc& d) noexcept;
 [[nodiscard]] std::u16string_view view_of_w(const String_desc& d) noexcept;
@@ -36,6 +63,8 @@ void assign_w(String_desc* target, std::u16string_view text);
     return c == u' ' || (c >= 9 && c <= 13);
 }
 [[nodiscard]] std::string_view trim(std::string_view text) noexcept;
+// Appends a line (16-bit) to the lines, after CR LF when they are not empty: remarks, messages.
+void append_line(String_desc* lines, const String_desc& line);
 
 // An 8-bit name as 16-bit text: UTF-8 when well-formed, else Windows-1252.
 [[nodiscard]] std::u16string decode_name(std::string_view name);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "rtl/text/string_desc.h"
 
@@ -181,6 +182,42 @@ bool num_parse_float_locale_w(const String_desc* text, float* out);
 // The C library's wcstod over a 16-bit NUL-terminated text, in the classic locale. *end (when not null)
 // receives the position after the number, or `text` when none was read.
 [[nodiscard]] double num_wcstod(const char16_t* text, const char16_t** end);
+
+// ---- The values of data files. Every text format of the library (colour tables, library rows, the
+// catalogue's files, CxF documents, measurement texts) reads its values through num_read_real, so a
+// value no float holds is refused alike everywhere instead of being kept as infinity, NaN or 0.
+
+enum class Num_real_status : std::uint8_t {
+    none,     // no number begins the text
+    number,   // a number a float holds
+    refused,  // a number beyond the float range, or a text read as infinity or NaN ("inf", "nan")
+};
+
+// How a format writes its numbers. The number itself is decimal: an optional sign, digits with an
+// optional decimal point (at least one digit), an optional exponent ('e' or 'E', an optional sign,
+// digits; an exponent without digits is not part of the number, so "5e+" reads 5).
+struct Num_real_syntax {
+    bool decimal_comma = false;  // a ',' where the decimal point stands reads as the point
+    bool leading_plus = true;    // a '+' may open the number ('+' after the exponent's letter always may)
+    bool leading_space = true;   // white space (blank, TAB, LF, VT, FF, CR) before the number is skipped
+};
+
+struct Num_real {
+    float value = 0.0F;  // the number for num_real_status number, else 0
+    // The characters read: the white space skipped and the number (for refused, the word or number
+    // refused); 0 for none.
+    std::size_t used = 0;
+    Num_real_status status = Num_real_status::none;
+};
+
+// The number that begins the text, rounded to the nearest float as strtof rounds (a number too small
+// for a float reads 0 or a denormal; one that rounds to the largest float is that float; one that
+// rounds beyond it is refused), read in the classic locale whatever the process locale. A word that
+// the C library would read as infinity or NaN ("inf", "infinity", "nan" in any letter case, after an
+// optional sign) is refused; hexadecimal numbers are not read ("0x10" reads 0). The 16-bit twin reads
+// ASCII units only.
+[[nodiscard]] Num_real num_read_real(std::string_view text, Num_real_syntax syntax = {});
+[[nodiscard]] Num_real num_read_real_w(std::u16string_view text, Num_real_syntax syntax = {});
 
 // In place on a NUL-terminated text: after leading spaces, an optional sign and the integer digits, a
 // ',' becomes '.'.

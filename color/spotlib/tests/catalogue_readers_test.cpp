@@ -9,6 +9,7 @@
 
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/tests/catalogue_support.h"
+#include "color/values/color_name_pool.h"
 #include "tests/support/file_size_limit.h"
 
 namespace {
@@ -182,12 +183,56 @@ TEST_F(CatalogueReaders, AcfColourFiles)
     EXPECT_EQ(copyright(), "");
 }
 
-TEST_F(CatalogueReaders, LongLinesArriveInPieces)
+// A line is one line whatever its length: a long colour name reads whole (kept, as every colour
+// name, to its first cval_name_length_max bytes), and a line longer than the longest refuses the file
+// with its line, where it used to be read in 255-byte pieces that shifted every later group of an .acf
+// file.
+TEST_F(CatalogueReaders, ALineIsOneLineWhateverItsLength)
 {
-    // A 300-byte line: its first 255 bytes are read as one line, the rest as the next.
-    const std::string name(300, 'n');
-    EXPECT_EQ(read("long.acf", "ACF\nT\nData\n0 0 0 1\n" + name + "\n"), rms_eof);
-    EXPECT_EQ(entries(), std::vector<Entry>{cmyk(std::string(300 - catalogue_line_max, 'n'), 0, 0, 0, 100)});
+    const std::string long_name(260, 'n');
+    const std::string kept_name = long_name.substr(0, cval_name_length_max);
+    EXPECT_EQ(read("long.acf", "ACF\nT\nData\n0 0 0 1\nskip\n" + long_name + "\n1 0 0 0\nskip\nCyan\n"), rms_eof);
+    EXPECT_EQ(entries(), (std::vector<Entry>{cmyk(kept_name, 0, 0, 0, 100), cmyk("Cyan", 100, 0, 0, 0)}));
+    EXPECT_EQ(read("longest.acf", "ACF\nT\nData\n0 0 0 1\nskip\n" + std::string(catalogue_line_max, 'n') +
+                                      "\n0 0 1 0\nskip\nYellow\n"),
+              rms_eof);
+    EXPECT_EQ(entries().size(), 4U);
+    EXPECT_EQ(entries()[2], cmyk(kept_name, 0, 0, 0, 100));
+    EXPECT_EQ(entries()[3], cmyk("Yellow", 0, 0, 100, 0));
+    EXPECT_TRUE(dsc_is_empty_w(&book_catalogue().messages));
+
+    // Longer lines, anywhere in a file of each kind: the file gives the catalogue nothing, not even its
+    // description, and the messages name the line.
+    const std::string longer(catalogue_line_max + 1, 'x');
+    struct Case {
+        const char* file;
+        std::string bytes;
+        int line;
+    };
+    const Case cases[] = {
+        {"a.acf", "ACF\nTitle\nData\n0 0 0 1\nskip\nFirst\n0 0 0 1\nskip\n" + longer + "\n", 9},
+        {"b.acf", "ACF\nTitle\nCopyright: c\n" + longer + "\nData\n", 4},
+        {"c.ai",
+         "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%Title: (T)\n%%CMYKCustomColor: 0 0 0 1 (A)\n"
+         "%%+ 0 0 0 1 (" +
+             longer + ")\n",
+         5},
+        {"d.lcp",
+         "DeviceProfile {\n DevColors {\n  Count = 2\n  DataType = 1129142603\n  Colors = {\n   A = \"1 2 3 4\"\n" +
+             longer + "\n",
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        spotlib_detail::catalogue_reset_for_tests();
+        EXPECT_EQ(read(c.file, c.bytes), 0U);
+        EXPECT_TRUE(entries().empty());
+        EXPECT_EQ(title(), "");
+        EXPECT_TRUE(catalogue_path().empty());
+        EXPECT_EQ(text_test::narrow(text_test::str_w(book_catalogue().messages)),
+                  "file " + text_test::narrow(path(c.file)) + "; line " + std::to_string(c.line) +
+                      "; line longer than 4095 bytes");
+    }
 }
 
 // A spot-colour library gives the CMYK of its inks' 100 % entries, named in UTF-8, and its texts.

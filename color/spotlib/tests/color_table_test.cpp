@@ -200,15 +200,51 @@ TEST_F(ColorTable, RowsSplitAtBlanksWithoutTheSeparator)
     EXPECT_EQ(rows_of(*table), (std::vector<Row>{{"Gold", {2}}}));
 }
 
-TEST_F(ColorTable, LongLinesArriveInPieces)
+// A line is one line whatever its length: the rest of a long row or comment never reads as a row of
+// its own. A line of the longest length reads; a longer one is a line in error that ends the reading.
+TEST_F(ColorTable, ALineIsOneLineWhateverItsLength)
 {
-    // A 5000-byte comment: its first 4095 bytes are a comment line, the rest a line of its own, here the
-    // title.
-    const std::string comment = ";" + std::string(4999, 'c');
-    const Ctab_ref table = table_with(comment + "\nBEGIN_DATA\n");
-    EXPECT_EQ(ctab_read(table.get()), 1U);
-    EXPECT_EQ(texts(table->comments), std::vector<std::string>{comment.substr(0, ctab_line_max)});
-    EXPECT_EQ(str_n(table->title), std::string(5000 - ctab_line_max, 'c'));
+    const std::string head =
+        "T\nBEGIN_DATA_FORMAT\nSample_ID : CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    const auto padded = [](std::string text, std::size_t length) {
+        text.resize(length, ' ');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Cond_value status;
+        std::vector<Row> rows;
+        std::vector<std::string> comments;
+    };
+    const std::string gold = padded("Gold : 10 20 30 40", ctab_line_max);
+    const std::string comment = padded(";", ctab_line_max);
+    const std::vector<Case> cases{
+        {"a row of the longest length", head + gold + "\r\nEND_DATA\n", 1, {{"Gold", {10, 20, 30, 40}}}, {}},
+        {"a comment of the longest length", head + comment + "\nEND_DATA\n", 1, {}, {";"}},
+        {"a longest row ending the file", head + gold, 1, {{"Gold", {10, 20, 30, 40}}}, {}},
+        {"a longer row", head + gold + "Fake : 99 99 99 99\nEND_DATA\n", 0, {}, {}},
+        {"a longer comment", head + comment + "Fake : 99 99 99 99\nEND_DATA\n", 0, {}, {}},
+        {"the rows before a longer line stay",
+         head + "Good : 1 2 3 4\n" + std::string(10000, 'x') + "\nLate : 5 6 7 8\nEND_DATA\n",
+         0,
+         {{"Good", {1, 2, 3, 4}}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ctab_ref table = table_with(c.bytes);
+        EXPECT_EQ(ctab_read(table.get()), c.status) << str_n(table->messages);
+        EXPECT_EQ(rows_of(*table), c.rows);
+        if (c.status == 1) {
+            // Comments are trimmed like every line.
+            EXPECT_EQ(texts(table->comments), c.comments);
+        } else {
+            const std::string line = c.rows.empty() ? "6" : "7";
+            EXPECT_EQ(str_n(table->messages), "File " + text_test::narrow(path("inks.vkr")) + "(line " + line +
+                                                  "):line longer than 4095 bytes");
+        }
+    }
 }
 
 TEST_F(ColorTable, MissingFileLeavesTheTableAlone)

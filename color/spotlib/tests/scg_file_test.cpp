@@ -224,17 +224,12 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
     }
 }
 
-TEST_F(ScgFile, RowsOutOfOrderTakeTheirPlacesAndStayWhenALaterRowFails)
+TEST_F(ScgFile, RowsOutOfOrderTakeTheirPlacesAndAFailedReadKeepsNothing)
 {
-    const std::u16string file =
-        file_with(two_columns +
-                      "A_50 : 5 0\nA_10 : 1 0\na_50 : 6 0\nA_30 : 3 0\nB_20 : 2 0\nb_10 : 1 0\nB_20 : 7 0\n"
-                      "C_120 : 0 0\nD_10 : 0 0\n",
-                  "inks.scg");
+    const std::string rows =
+        two_columns + "A_50 : 5 0\nA_10 : 1 0\na_50 : 6 0\nA_30 : 3 0\nB_20 : 2 0\nb_10 : 1 0\nB_20 : 7 0\n";
     CSpotcolorGradFileBase library;
-    EXPECT_FALSE(library.ReadScg(&W(file)));
-    EXPECT_EQ(error_of(library), message_at(14, "tint out of range"));
-    // B's rows were still waiting to be placed when C's row failed.
+    ASSERT_TRUE(library.ReadScg(&W(file_with(rows, "inks.scg")))) << error_of(library);
     EXPECT_EQ(ink_summary(library), (Strings{"A: 10 30 50", "B: 10 20"}));
     std::vector<float> lightness;
     for (const CSpotInk& ink : library.spots) {
@@ -244,6 +239,17 @@ TEST_F(ScgFile, RowsOutOfOrderTakeTheirPlacesAndStayWhenALaterRowFails)
     }
     // A repeated tint holds the values of its last row.
     EXPECT_EQ(lightness, (std::vector<float>{1, 3, 6, 1, 7}));
+
+    // The same rows and then a refused one: the read fails and leaves the library as the first read
+    // left it, where it used to keep the rows before the fault, and the ink of the refused row.
+    for (const std::string& bad : {std::string("C_120 : 0 0\n"), std::string("C_100 : 0\n")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(library.ReadScg(&W(file_with(rows + bad + "D_10 : 0 0\n", "bad.scg"))));
+        const std::string head = "file " + narrow_path("bad.scg") + "; line 14; ";
+        EXPECT_EQ(error_of(library).substr(0, head.size()), head);
+        EXPECT_EQ(ink_summary(library), (Strings{"A: 10 30 50", "B: 10 20"}));
+        EXPECT_EQ(str_w(library.file_path), path("inks.scg"));
+    }
 }
 
 TEST_F(ScgFile, ReaderTakesColumnsByNameRemarksAnywhereAndLenientNumbers)

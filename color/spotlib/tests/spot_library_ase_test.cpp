@@ -189,12 +189,14 @@ TEST_F(SpotLibraryAse, FilesThatAreNotSwatchExchangeOrCannotBeRead)
         EXPECT_EQ(error_of(library_), "");
     }
 
+    // A file that cannot be read leaves the library as it was, its path included.
+    dsc_assign_cstr_w(&library_.file_path, u"before.ase");
     const std::u16string missing = path("absent.ase");
     EXPECT_FALSE(library_.ReadAse(&text_test::W(missing)));
     String_desc expected(dsc_type_w);
     fao_format_msg_w(&expected, zazo_errreafil);
     EXPECT_EQ(error_of(library_), text_test::narrow(text_test::str_w(expected)));
-    EXPECT_EQ(text_test::str_w(library_.file_path), missing);
+    EXPECT_EQ(text_test::str_w(library_.file_path), u"before.ase");
     EXPECT_EQ(library_.spots.size(), 1);
 }
 

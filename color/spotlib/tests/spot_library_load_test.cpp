@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "color/cxf/tests/cxf_test_support.h"
 #include "color/spotlib/tests/library_file_support.h"
 #include "tests/support/source_tree.h"
 
@@ -72,7 +73,80 @@ TEST_F(SpotLibraryLoad, EachFileKindReachesItsReader)
     }
 }
 
-TEST_F(SpotLibraryLoad, FailedAndEmptyLoads)
+// A library loads again from the path it holds: the readers that empty the library first keep the
+// path apart, where the XML reader used to free it before reading from it and fail.
+TEST_F(SpotLibraryLoad, ALibraryLoadsAgainFromItsOwnPath)
+{
+    write_gold("gold.scgx", &CSpotcolorGradFileBase::WriteScgx);
+    write_gold("gold.scg", &CSpotcolorGradFileBase::WriteScg);
+    for (const char* name : {"gold.scgx", "gold.scg"}) {
+        SCOPED_TRACE(name);
+        CSpotcolorGradFileBase library;
+        dsc_assign_w(&library.file_path, &text_test::W(path(name)));
+        EXPECT_TRUE(library.LoadFile(&library.file_path)) << error_of(library);
+        EXPECT_EQ(ink_summary(library), std::vector<std::string>{"Gold: 50 100"});
+        EXPECT_EQ(text_test::str_w(library.file_path), path(name));
+    }
+}
+
+// Everything a load may change, as text: the texts, flags and tolerances, the dot-gain knots, and every
+// ink's entries on both ramps with their Lab values.
+std::string everything(const CSpotcolorGradFileBase& library)
+{
+    std::string out = text_test::narrow(text_test::str_w(library.name)) + "|" + text_test::str_n(library.copyright) +
+                      "|" + text_test::narrow(text_test::str_w(library.icc_profile)) + "|" +
+                      text_test::narrow(text_test::str_w(library.remarks)) + "|" +
+                      text_test::narrow(text_test::str_w(library.file_path)) + "|" +
+                      std::to_string(library.IsModified()) + std::to_string(library.proportional_merge) + "|" +
+                      std::to_string(library.default_tol_caution) + " " + std::to_string(library.default_tol_error) +
+                      "|" + std::to_string(library.dotgain.count()) + "\n";
+    for (const CSpotInk& ink : library.spots) {
+        out += text_test::narrow(text_test::str_w(ink.name)) + std::to_string(ink.live) + ":";
+        for (const Spot_tint_ramp* ramp : {&ink.tints, &ink.tints_over_black}) {
+            for (const CSpotTint& entry : *ramp) {
+                out += " " + std::to_string(entry.GetTint()) + "=" + std::to_string(entry.GetChannel(slib_lab_l)) +
+                       "/" + std::to_string(entry.GetChannel(slib_lab_a)) + "/" + std::to_string(entry.GetOpacity());
+            }
+            out += " |";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// A CxF3 document of two spot-ink entries over the same measured objects: "Kept" measured on the
+// substrate, then "Other" measured over black alone, which a loose import refuses for want of a
+// substrate measurement.
+std::string two_entries()
+{
+    std::string objects;
+    for (const int tint : {50, 100}) {
+        std::string samples;
+        for (int j = 0; j < 31; ++j) {
+            samples += std::to_string(0.9F - 0.007F * static_cast<float>(tint)) + " ";
+        }
+        objects += "<Object ObjectType=\"Standard\" Name=\"s" + std::to_string(tint) + "\" Id=\"s" +
+                   std::to_string(tint) + "\"><ColorValues><ReflectanceSpectrum ColorSpecification=\"CS1\">" + samples +
+                   "</ReflectanceSpectrum></ColorValues></Object>";
+    }
+    const auto entry = [](const std::string& name, const std::string& background) {
+        return "<sic3:SpotInkCharacterisationSet SpotInkName=\"" + name + "\"><sic3:MeasurementSet Background=\"" +
+               background +
+               "\"><sic3:Measurement TintLevel=\"50\" ObjectRef=\"s50\"/><sic3:Measurement "
+               "TintLevel=\"100\" ObjectRef=\"s100\"/></sic3:MeasurementSet></sic3:SpotInkCharacterisationSet>";
+    };
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CxF xmlns=\"" + cxf_test::core_ns + "\" xmlns:sic3=\"" +
+           cxf_test::sic3_ns + "\"><Resources><ObjectCollection>" + objects +
+           "</ObjectCollection><ColorSpecificationCollection><ColorSpecification Id=\"CS1\"><TristimulusSpec>"
+           "<Illuminant>D50</Illuminant><Observer>2_Degree</Observer></TristimulusSpec><MeasurementSpec>"
+           "<MeasurementType>Spectrum_Reflectance</MeasurementType><WavelengthRange StartWL=\"400\" "
+           "Increment=\"10\"/></MeasurementSpec></ColorSpecification></ColorSpecificationCollection></Resources>"
+           "<CustomResources><sic3:SpotInkCharacterisation>" +
+           entry("Kept", "Substrate") + entry("Other", "Black") +
+           "</sic3:SpotInkCharacterisation></CustomResources></CxF>";
+}
+
+TEST_F(SpotLibraryLoad, AFailedLoadLeavesTheLibraryAsItWas)
 {
     CSpotcolorGradFileBase library;
     EXPECT_FALSE(library.LoadFile(&text_test::W(u"")));
@@ -80,18 +154,103 @@ TEST_F(SpotLibraryLoad, FailedAndEmptyLoads)
     EXPECT_FALSE(library.LoadFile(nullptr));
     EXPECT_TRUE(dsc_is_empty_w(&library.file_path));
 
-    // A failed read still leaves the path and clears the modified flag; a path already held is kept.
-    for (const char* name : {"absent.scg", "absent.cxf", "absent.lab"}) {
-        SCOPED_TRACE(name);
-        CSpotcolorGradFileBase failed;
-        failed.SetModified(1);
-        EXPECT_FALSE(failed.LoadFile(&text_test::W(path(name))));
-        EXPECT_EQ(text_test::str_w(failed.file_path), path(name));
-        EXPECT_FALSE(failed.IsModified());
+    const std::string rows =
+        "Sample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\nGood_100 : 1 2 3\nGood_50 : 1 2 3\n";
+    folder_.write("broken.scg", "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\n" + rows + "Broken_100 : 1 2\n");
+    folder_.write("broken.lab", "Lib\n; a remark\nCopyright: c\nBEGIN_DATA_FORMAT\n" + rows + "Broken_100 : 1 2\n");
+    folder_.write("long.scg", "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\n" + rows + std::string(2000, 'n') + "\n");
+    folder_.write("cut.lcp",
+                  "DeviceProfile = \"x.icc\"\nCIEColors = {\n  Colors = {\n    \"Gold\" = 80 5 60\n  }\n}\n"
+                  "DevColors = {\n  Colors = {\n    \"Kept\" = 1 2 3 4\n  }\n");
+    write_gold("whole.scgx", &CSpotcolorGradFileBase::WriteScgx);
+    folder_.write("cut.scgx", folder_.read("whole.scgx").substr(0, 200));
+    std::filesystem::create_directory(folder_ / "folder.ase");
+    folder_.write("cut.cxf", two_entries().substr(0, 700));
+    folder_.write("second.cxf", two_entries());
+    struct Case {
+        const char* file;
+        std::string reason;  // a part of the error text
+    };
+    const Case cases[] = {
+        {"broken.scg", "line 9; expected 3 components but found 2 in DATA-definition"},
+        {"broken.lab", "line 10; expected 3 components but found 2 in DATA-definition"},
+        {"long.scg", "line 9; line longer than 1023 bytes"},
+        {"cut.lcp", "line 10; unexpected end of file"},
+        {"cut.scgx", ": Error detected by XML parser"},
+        {"folder.ase", ""},
+        {"cut.cxf", ": Error detected by XML parser"},
+        {"second.cxf", ": spot ink \"Other\": "},
+        {"absent.scg", ""},
+        {"absent.cxf", "absent.cxf: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CSpotcolorGradFileBase held;
+        CSpotInk* kept = nullptr;
+        held.AppendSpotWithTint("Kept", 100.0F, &kept)->SetLab(std::array<float, 3>{50.0F, 1.0F, 2.0F});
+        held.AppendSpotWithTint("Gold", 100.0F, nullptr);
+        dsc_assign_cstr_w(&held.name, u"Held");
+        dsc_assign_cstr_w(&held.remarks, u"first");
+        dsc_assign_cstr_w(&held.file_path, u"held.scg");
+        held.SetModified(1);
+        const std::string before = everything(held);
+        EXPECT_FALSE(held.LoadFile(&text_test::W(path(c.file))));
+        EXPECT_EQ(everything(held), before);
+        EXPECT_FALSE(error_of(held).empty());
+        EXPECT_NE(error_of(held).find(c.reason), std::string::npos) << error_of(held);
     }
-    folder_.write("list.lab",
-                  "Golds\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L\nEND_DATA_FORMAT\nBEGIN_DATA\nGold : 80\nEND_DATA\n");
-    dsc_assign_cstr_w(&library.file_path, u"kept.scg");
-    EXPECT_TRUE(library.LoadFile(&text_test::W(path("list.lab"))));
-    EXPECT_EQ(text_test::str_w(library.file_path), u"kept.scg");
+}
+
+// A CxF file that does not load says why: the parser's message with its line and column, the file
+// layer's message, or the import's.
+TEST_F(SpotLibraryLoad, AFailedCxfLoadSaysWhy)
+{
+    std::string deep = "<?xml version=\"1.0\"?>\n<CxF xmlns=\"" + cxf_test::core_ns + "\">\n";
+    for (int i = 0; i < 300; ++i) {
+        deep += "<Resources>";
+    }
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+        "<CxF Name=\"&e;&e;&e;&e;&e;&e;&e;&e;\"/>";
+    const std::string huge_text = "<CxF><Description>" + std::string(40 * 1024 * 1024, 'x') + "</Description></CxF>";
+    folder_.write("deep.cxf", deep);
+    folder_.write("bomb.cxf", laughs);
+    folder_.write("huge.cxf", huge_text);
+    folder_.write("truncated.cxf", two_entries().substr(0, 500));
+    folder_.write("empty.cxf", "<Palette/>");
+    folder_.write("second.cxf", two_entries());
+    struct Case {
+        const char* file;
+        std::vector<std::string> reason;  // parts of the error text
+    };
+    const Case cases[] = {
+        {"deep.cxf", {"elements nested too deeply", "line 3, column "}},
+        {"bomb.cxf", {"Error detected by XML parser", "line 1, column "}},
+        {"huge.cxf", {"element text longer than 33554432 bytes"}},
+        {"truncated.cxf", {"Error detected by XML parser"}},
+        {"empty.cxf", {"the document holds no colours"}},
+        {"second.cxf", {"spot ink \"Other\": "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const bool through_load_file : {false, true}) {
+            CSpotcolorGradFileBase library;
+            const bool loaded = through_load_file ? library.LoadFile(&text_test::W(path(c.file)))
+                                                  : library.LoadCxfFile(&text_test::W(path(c.file)), false);
+            EXPECT_FALSE(loaded);
+            const std::string head = "file " + narrow_path(c.file) + ": ";
+            EXPECT_EQ(error_of(library).substr(0, head.size()), head) << error_of(library);
+            for (const std::string& part : c.reason) {
+                EXPECT_NE(error_of(library).find(part), std::string::npos) << error_of(library);
+            }
+            EXPECT_EQ(library.spots.size(), 0);
+        }
+    }
+    CSpotcolorGradFileBase library;
+    EXPECT_FALSE(library.LoadCxfFile(&text_test::W(path("absent.cxf")), false));
+    EXPECT_GT(error_of(library).size(), ("file " + narrow_path("absent.cxf") + ": ").size());
 }

@@ -223,7 +223,7 @@ TEST_F(Scgx, AutomaticTestWritesIdenticalFilesWithFixedTexts)
     EXPECT_TRUE(test_support::contains_shape(live, "Created=\"9999-99-99 99:99:99\""));
 }
 
-TEST_F(Scgx, RefusedDocumentsLeaveThePathAndSayWhy)
+TEST_F(Scgx, RefusedDocumentsLeaveTheLibraryAndSayWhy)
 {
     std::string deep;
     for (int i = 0; i < 300; ++i) {
@@ -260,12 +260,14 @@ TEST_F(Scgx, RefusedDocumentsLeaveThePathAndSayWhy)
         CSpotcolorGradFileBase library;
         library.proportional_merge = 0;
         (void)library.AppendSpotWithTint("Old", 100.0F, nullptr);
+        dsc_assign_cstr_w(&library.file_path, u"before.scgx");
         EXPECT_FALSE(read(library, c.bytes));
-        EXPECT_EQ(library.spots.size(), 0);
+        // Only the error text changes: the library is as it was before the read.
+        EXPECT_EQ(library.spots.size(), 1);
         const std::string head = "file " + text_test::narrow(path("lib.scgx")) + ": ";
         EXPECT_EQ(error_text(library).substr(0, head.size()), head) << error_text(library);
         EXPECT_NE(error_text(library).find(c.reason), std::string::npos) << error_text(library);
-        EXPECT_EQ(str_w(library.file_path), path("lib.scgx"));
+        EXPECT_EQ(str_w(library.file_path), u"before.scgx");
         EXPECT_EQ(library.proportional_merge, 0);
     }
     CSpotcolorGradFileBase library;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rtl/text/desc_hash.h"
 
@@ -150,6 +153,84 @@ TEST(SpotLibrary, EditingAppendsCopiesAndMerges)
     // FindOrAppendSpot finds by book score before it appends.
     EXPECT_EQ(library.FindOrAppendSpot("new"), library.spots.element(3));
     EXPECT_EQ(library.spots.size(), 4);
+}
+
+namespace {
+
+// Each ink as "name=L*" in order.
+std::vector<std::string> names_and_lightness(const CSpotcolorGradFileBase& library)
+{
+    std::vector<std::string> out;
+    for (const CSpotInk& ink : library.spots) {
+        std::string name;
+        for (std::size_t i = 0; i < dsc_length_w(&ink.name); ++i) {
+            name += static_cast<char>(ink.name.text_w()[i]);
+        }
+        out.push_back(name + "=" + std::to_string(ink.tints[0].GetChannel(slib_lab_l)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Each incoming ink replaces one ink of exactly its name, the k-th the k-th: merging a copy of a
+// library whose names repeat, or the library itself, leaves it as it was.
+TEST(SpotLibrary, MergingReplacesOneInkOfItsNamePerIncomingInk)
+{
+    CSpotcolorGradFileBase library;
+    for (int i = 0; i < 3000; ++i) {
+        add_spot(library, i % 10 == 3 ? "Dup" : ("Ink " + std::to_string(i)).c_str(), static_cast<float>(i));
+    }
+    const std::vector<std::string> before = names_and_lightness(library);
+    const CSpotcolorGradFileBase copy(library);
+    library.MergeSpotsFrom(copy);
+    EXPECT_EQ(names_and_lightness(library), before);
+    library.MergeSpotsFrom(library);
+    EXPECT_EQ(names_and_lightness(library), before);
+    EXPECT_EQ(library.FindSpotExactIndex(&copy.spots[3].name), 3);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, float>> held;
+        std::vector<std::pair<const char*, float>> incoming;
+        std::vector<std::string> merged;
+    };
+    const Case cases[] = {
+        {"two of three repeats replace the first two",
+         {{"Dup", 1}, {"A", 2}, {"Dup", 3}, {"B", 4}, {"Dup", 5}},
+         {{"Dup", 10}, {"Dup", 20}},
+         {"A=2.000000", "B=4.000000", "Dup=5.000000", "Dup=10.000000", "Dup=20.000000"}},
+        {"more incoming repeats than held ones",
+         {{"Dup", 1}, {"A", 2}},
+         {{"Dup", 10}, {"Dup", 20}},
+         {"A=2.000000", "Dup=10.000000", "Dup=20.000000"}},
+        {"names are matched exactly",
+         {{"Dup", 1}, {"dup", 2}},
+         {{"dup", 10}, {"DUP", 20}},
+         {"Dup=1.000000", "dup=10.000000", "DUP=20.000000"}},
+        {"without repeats each replaces the first of its name",
+         {{"A", 1}, {"B", 2}, {"C", 3}},
+         {{"B", 20}, {"D", 40}},
+         {"A=1.000000", "C=3.000000", "B=20.000000", "D=40.000000"}},
+        {"into an empty library", {}, {{"A", 1}, {"A", 2}}, {"A=1.000000", "A=2.000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSpotcolorGradFileBase held;
+        for (const auto& [name, l] : c.held) {
+            add_spot(held, name, l);
+        }
+        CSpotcolorGradFileBase incoming;
+        for (const auto& [name, l] : c.incoming) {
+            add_spot(incoming, name, l);
+        }
+        held.MergeSpotsFrom(incoming);
+        EXPECT_EQ(names_and_lightness(held), c.merged);
+        // The index follows: every name finds its first ink.
+        for (std::int32_t i = 0; i < held.spots.size(); ++i) {
+            EXPECT_LE(held.FindSpotExactIndex(&held.spots[i].name), i);
+        }
+    }
 }
 
 TEST(SpotLibraryLookup, ScoresCasesAndCxfSuffixes)

@@ -85,6 +85,9 @@ public:
     Desc_array attribute_values;  // index for index with attribute_names
     String_desc text{dsc_type_w};
     Ptr_array_of<Xml_element> children;  // owned
+    // The line of the text the element's start tag begins on, counted from 1, for messages about its
+    // content; 0 for an element not parsed from a text.
+    std::uint32_t line = 0;
 
     Xml_element() noexcept;
     ~Xml_element();
@@ -143,6 +146,11 @@ public:
     // on return; with a null `out` they are only counted. 1, or xml_capacity_too_small when a number
     // is found while `out` is full (*count is then the capacity).
     Cond_value get_text_floats(float* out, std::int32_t* count) const;
+    // The same for values of data files, read by num_read_real (decimal numbers only): the reading
+    // stops as well at a value no float holds (beyond the float range, "inf", "nan"), which sets
+    // *refused (when given; else it is left). The values of the model's own texts, which may be
+    // infinite, are read by get_text_floats.
+    Cond_value get_text_reals(float* out, std::int32_t* count, bool* refused) const;
 
     // A blank, then each word as four lower-case hexadecimal digits, a blank after every 32nd word,
     // and a final blank. 1, or zazo_vmgeterr with the text unchanged.

@@ -36,6 +36,12 @@ namespace {
 // Bytes of input shown on each side of the error position.
 constexpr XML_Index error_context_bytes = 15;
 
+// A line or column number of Expat's, saturated to 32 bits.
+std::uint32_t position_number(XML_Size value) noexcept
+{
+    return static_cast<std::uint32_t>(std::min<XML_Size>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
 // The reason a parse stopped at a size limit: "attribute value longer than 4194304 bytes".
 std::string xml_limit_reason(std::string_view what, std::size_t limit)
 {
@@ -217,6 +223,7 @@ void Xml_parse_context::start_element(const XML_Char* name, const XML_Char** att
         ++count_;
     }
     store_->set_name(&element->name, name);
+    element->line = position_number(XML_GetCurrentLineNumber(parser_));
 
     std::int32_t pairs = 0;
     while (attributes[2 * pairs] != nullptr) {
@@ -346,12 +353,9 @@ void Xml_parse_context::error_text(String_desc* error) const
     dsc_view_buf_n(&near_text, near.data(), near.size());
     String_desc message_text(dsc_type_n);
     dsc_view_cstr_n(&message_text, message != nullptr ? message : "");
-    const auto narrow = [](XML_Size value) {
-        return static_cast<std::uint32_t>(std::min<XML_Size>(value, std::numeric_limits<std::uint32_t>::max()));
-    };
     fao_format_w(error, u"Error detected by XML parser: error number !UL: !AS!/line !UL, column !UL, near ...!AS...!/",
-                 static_cast<std::uint32_t>(code), &message_text, narrow(XML_GetCurrentLineNumber(parser_)),
-                 narrow(XML_GetCurrentColumnNumber(parser_)), &near_text);
+                 static_cast<std::uint32_t>(code), &message_text, position_number(XML_GetCurrentLineNumber(parser_)),
+                 position_number(XML_GetCurrentColumnNumber(parser_)), &near_text);
 }
 
 int Xml_parse_context::parse(String_desc* error)

@@ -122,9 +122,23 @@ Cond_value Xml_element::set_text_floats(std::span<const float> values)
     });
 }
 
-Cond_value Xml_element::get_text_floats(float* out, std::int32_t* count) const
+namespace {
+
+// What one word of a number list gave.
+struct Word_number {
+    bool read = false;     // a number: `value` and `used`
+    bool refused = false;  // a value the reader refuses
+    float value = 0.0F;
+    std::size_t used = 0;
+};
+
+// The numbers of the text, one per word, each read by `read_word` (which sees the word alone), into
+// `out` (or only counted): the loop of get_text_floats and get_text_reals.
+template <class Read_word>
+Cond_value read_text_numbers(const String_desc* text, float* out, std::int32_t* count, bool* refused,
+                             Read_word read_word)
 {
-    const std::span<const char16_t> units = xml_units(&text);
+    const std::span<const char16_t> units = xml_units(text);
     const std::int32_t capacity = *count;
     std::int32_t found = 0;
     std::size_t at = 0;
@@ -141,11 +155,11 @@ Cond_value Xml_element::get_text_floats(float* out, std::int32_t* count) const
         if (end == at) {
             break;
         }
-        String_desc token(dsc_type_w);
-        dsc_view_buf_w(&token, units.data() + at, end - at);
-        float value = 0.0F;
-        std::size_t used = 0;
-        if (num_parse_float_w(&token, &value, &used) == 0 || used == 0) {
+        const Word_number number = read_word(std::u16string_view(units.data() + at, end - at));
+        if (number.refused && refused != nullptr) {
+            *refused = true;
+        }
+        if (!number.read || number.used == 0) {
             break;
         }
         if (out != nullptr) {
@@ -153,15 +167,37 @@ Cond_value Xml_element::get_text_floats(float* out, std::int32_t* count) const
                 *count = capacity;
                 return xml_capacity_too_small;
             }
-            out[found] = value;
+            out[found] = number.value;
         }
         if (found < std::numeric_limits<std::int32_t>::max()) {
             ++found;
         }
-        at += used;
+        at += number.used;
     }
     *count = found;
     return 1;
+}
+
+}  // namespace
+
+Cond_value Xml_element::get_text_floats(float* out, std::int32_t* count) const
+{
+    return read_text_numbers(&text, out, count, nullptr, [](std::u16string_view word) {
+        String_desc token(dsc_type_w);
+        dsc_view_buf_w(&token, word.data(), word.size());
+        Word_number number;
+        number.read = num_parse_float_w(&token, &number.value, &number.used) != 0;
+        return number;
+    });
+}
+
+Cond_value Xml_element::get_text_reals(float* out, std::int32_t* count, bool* refused) const
+{
+    return read_text_numbers(&text, out, count, refused, [](std::u16string_view word) {
+        const Num_real real = num_read_real_w(word);
+        return Word_number{real.status == Num_real_status::number, real.status == Num_real_status::refused, real.value,
+                           real.used};
+    });
 }
 
 // ---- Hexadecimal word lists.

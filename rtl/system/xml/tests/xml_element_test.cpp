@@ -277,6 +277,55 @@ TEST(XmlElement, FloatTextsReadUntilANumberFails)
     EXPECT_TRUE(std::isinf(out[2]));
 }
 
+// The values of data files: decimal numbers a float holds, read as far as the text holds them; a
+// value no float holds ends the reading and is told apart from a word that is no number.
+TEST(XmlElement, RealTextsStopAtAValueNoFloatHolds)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<float> values;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u" 0.5\n1e2\t-3 ", {0.5F, 100.0F, -3.0F}, false},
+        {u"0.5 x 3", {0.5F}, false},
+        {u"0.5 1e999 3", {0.5F}, true},
+        {u"nan 1", {}, true},
+        {u"1 -Infinity", {1.0F}, true},
+        {u"1 3.5e38", {1.0F}, true},
+        {u"0x10 2", {0.0F}, false},  // decimal only: "0" is read, "x10" ends the list
+        {u"3.4028235e38", {std::numeric_limits<float>::max()}, false},
+    };
+    for (const Case& c : cases) {
+        Xml_element e;
+        const String_desc text = w(c.text);
+        e.set_text(&text);
+        std::array<float, 8> out{};
+        auto count = static_cast<std::int32_t>(out.size());
+        bool refused = false;
+        EXPECT_EQ(e.get_text_reals(out.data(), &count, &refused), 1U);
+        EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + count), c.values);
+        EXPECT_EQ(refused, c.refused);
+        std::int32_t counted = 0;
+        EXPECT_EQ(e.get_text_reals(nullptr, &counted, nullptr), 1U);
+        EXPECT_EQ(counted, count);
+    }
+}
+
+// Parsed elements know the line their start tag begins on; elements made otherwise say 0.
+TEST(XmlElement, ParsedElementsKnowTheirLine)
+{
+    Xml_document document;
+    ASSERT_EQ(parse(document, "<?xml version=\"1.0\"?>\n<r>\n  <a/><b>\r\n<c\nx=\"1\"/></b>\r<d/></r>"), "");
+    EXPECT_EQ(document.root.line, 2U);
+    ASSERT_EQ(document.root.child_count(), 3);
+    EXPECT_EQ(document.root.child_at(0)->line, 3U);
+    EXPECT_EQ(document.root.child_at(1)->line, 3U);
+    EXPECT_EQ(document.root.child_at(1)->child_at(0)->line, 4U);
+    EXPECT_EQ(document.root.child_at(2)->line, 6U);
+    EXPECT_EQ(document.root.add_child(nullptr, nullptr)->line, 0U);
+}
+
 TEST(XmlElement, HexWordTexts)
 {
     Xml_element e;
