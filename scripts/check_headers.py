@@ -34,7 +34,7 @@ def is_test_path(path):
 class Target:
     """One compile of the build: the target's folder in the tree, its flags and its sources."""
 
-    def __init__(self, entry, build):
+    def __init__(self, entry):
         self.directory = entry["directory"]
         args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
         self.flags = [args[0]]
@@ -89,7 +89,7 @@ def read_targets(build):
         fail(f"cannot read {database} ({error}); configure the build first (scripts/setup.sh release)")
     targets = {}
     for entry in entries:
-        target = Target(entry, build)
+        target = Target(entry)
         if not target.flags[0].endswith("++"):
             continue  # a C compile
         known = targets.get((target.folder, target.name))
