@@ -19,8 +19,9 @@ function(lumora_link_layer target)
   set_property(GLOBAL APPEND PROPERTY LUMORA_LINK_LAYERS "${folder}=$<TARGET_FILE:${target}>")
 endfunction()
 
-# The ctest that reads every recorded library with nm (tools/layering): no module's library uses a
-# symbol that only a module above it defines. Called once every module is added.
+# The ctest that reads every recorded library with nm (tools/layering): each module's library uses
+# only symbols of its own module and of the modules its line in module_layers.txt lists, directly or
+# through theirs. Called once every module is added.
 function(lumora_add_link_layering_test)
   if(NOT LUMORA_TESTS)
     return()

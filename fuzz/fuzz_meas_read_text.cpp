@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Print_settings settings;
     Print_settings* wanted = (choice & 4) != 0 ? &settings : nullptr;
     String_desc messages(dsc_type_w);
-    meas_fuzz::Input_record input_record;
-    Meas_file& file = input_record.file();
+    Meas_file file = meas_fuzz::new_input_record();
     if (from_file) {
         static const fuzz_scratch::File input(fuzz_scratch::folder("meas_read_text") + "export.csv");
         if (!input.replace(data + 1, size - 1)) {

@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::uint8_t choice = data[0];
-    meas_fuzz::Input_record input_record;
-    Meas_file& file = input_record.file();
+    Meas_file file = meas_fuzz::new_input_record();
     if ((choice & 1) != 0) {
         static const fuzz_scratch::File plain(fuzz_scratch::folder("patch_data") + "patches.txt");
         static const fuzz_scratch::File csv(fuzz_scratch::folder("patch_data") + "patches.csv");

@@ -1,34 +1,113 @@
 #!/usr/bin/env bash
 # Whether every C and C++ source and header that git tracks is laid out as .clang-format says.
-#   scripts/check_format.sh          names each file that differs and fails when there is one
-#   scripts/check_format.sh --fix    formats those files in place instead
+#   scripts/check_format.sh          names each file that differs; exits 1 when there is one
+#   scripts/check_format.sh --fix    formats exactly those files in place instead
+# Exits 2, naming the batch and its messages, when clang-format itself fails: a .clang-format it
+# cannot read, a file it cannot open, a crash. A finding is trusted only from a run that reported
+# nothing else.
 # The layout is clang-format 14's (Debian 12's); another version lays some lines out differently, so
 # the check insists on that one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 format=${CLANG_FORMAT:-clang-format-14}
+fix=0
+case "${1:-}" in
+  "") ;;
+  --fix) fix=1 ;;
+  *) echo "check_format: unknown argument '$1' (usage: scripts/check_format.sh [--fix])" >&2; exit 2 ;;
+esac
 if ! command -v "$format" >/dev/null 2>&1; then
   echo "check_format: $format is missing (scripts/setup.sh installs it)" >&2
   exit 2
 fi
 
-mapfile -d '' files < <(git ls-files -z '*.cpp' '*.h' '*.c')
-differ=()
-# One clang-format per batch of files; --Werror makes a file that would change fail its batch, and
-# the file names come from clang-format's own report.
-while IFS= read -r file; do
-  differ+=("$file")
-done < <(printf '%s\0' "${files[@]}" | xargs -0 -n 100 -P "${LUMORA_JOBS:-$(nproc)}" \
-           "$format" --dry-run --Werror 2>&1 | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' |
-           sort -u)
+work=$(mktemp -d "${TMPDIR:-/tmp}/check_format.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
-if [ ${#differ[@]} -eq 0 ]; then
+mapfile -d '' files < <(git ls-files -z '*.cpp' '*.h' '*.c')
+if [ ${#files[@]} -eq 0 ]; then
+  echo "check_format: git lists no C or C++ file here" >&2
+  exit 2
+fi
+
+# Batches of 100 files, each run by one clang-format whose messages and exit status go to files of
+# the batch's own, so that parallel runs cannot mix their output.
+batch_size=100
+batches=()
+for ((start = 0; start < ${#files[@]}; start += batch_size)); do
+  batch=$(printf '%s/batch%05d' "$work" $((start / batch_size)))
+  printf '%s\0' "${files[@]:start:batch_size}" >"$batch.files"
+  batches+=("$batch")
+done
+export format
+printf '%s\n' "${batches[@]}" | xargs -d '\n' -n 1 -P "${LUMORA_JOBS:-$(nproc)}" bash -c '
+  mapfile -d "" members <"$1.files"
+  status=0
+  "$format" --dry-run --Werror -- "${members[@]}" >"$1.out" 2>&1 || status=$?
+  echo "$status" >"$1.status"' run_batch || true
+
+# A batch holds findings only: for each, "FILE:LINE:COLUMN: error: code should be clang-formatted
+# [-Wclang-format-violations]" naming a file of the batch, the source line, and a caret line unless
+# the source line holds bytes beyond ASCII. Anything else is a message of clang-format's own.
+finding='^(.+):[0-9]+:[0-9]+: error: code should be clang-formatted \[-Wclang-format-violations\]$'
+caret='^[ ~]*\^[ ~]*$'
+declare -A differs=()
+failures=()        # the batches clang-format failed on
+declare -A seen=()  # its messages, each once
+messages=()
+for batch in "${batches[@]}"; do
+  declare -A in_batch=()
+  mapfile -d '' members <"$batch.files"
+  for file in "${members[@]}"; do in_batch["$file"]=1; done
+  status=$(cat "$batch.status" 2>/dev/null || echo "none: the batch did not run")
+  lines=()
+  [ ! -f "$batch.out" ] || mapfile -t lines <"$batch.out"
+  found=0
+  odd=0
+  for ((i = 0; i < ${#lines[@]}; i++)); do
+    line=${lines[i]}
+    if [[ $line =~ $finding ]] && [ -n "${in_batch[${BASH_REMATCH[1]}]:-}" ]; then
+      differs["${BASH_REMATCH[1]}"]=1
+      found=1
+      i=$((i + 1))  # the source line
+      if [ $((i + 1)) -lt ${#lines[@]} ] && [[ ${lines[i + 1]} =~ $caret ]]; then
+        i=$((i + 1))
+      fi
+    else
+      odd=1
+      if [ -z "${seen[$line]:-}" ]; then
+        seen["$line"]=1
+        messages+=("$line")
+      fi
+    fi
+  done
+  unset in_batch
+  # With --Werror a batch with findings exits 1; any other status, or a line that is no finding, is
+  # clang-format failing.
+  if [ "$odd" -ne 0 ] || { [ "$status" != 0 ] && { [ "$status" != 1 ] || [ "$found" -eq 0 ]; }; }; then
+    failures+=("${members[0]} and the $((${#members[@]} - 1)) files after it: exit status $status")
+  fi
+done
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "check_format: clang-format did not run cleanly, so there is no verdict; it failed on" >&2
+  printf '  %s\n' "${failures[@]}" >&2
+  if [ ${#messages[@]} -gt 0 ]; then
+    echo "and said (each line once):" >&2
+    printf '  %s\n' "${messages[@]:0:20}" >&2
+    [ ${#messages[@]} -le 20 ] || echo "  ... and $((${#messages[@]} - 20)) more lines" >&2
+  fi
+  exit 2
+fi
+
+if [ ${#differs[@]} -eq 0 ]; then
   echo "check_format: ${#files[@]} files laid out as .clang-format says"
   exit 0
 fi
-if [ "${1:-}" = "--fix" ]; then
-  "$format" -i "${differ[@]}"
-  echo "check_format: formatted ${#differ[@]} file(s): ${differ[*]}"
+mapfile -t differ < <(printf '%s\n' "${!differs[@]}" | LC_ALL=C sort)
+if [ "$fix" -eq 1 ]; then
+  "$format" -i -- "${differ[@]}"
+  echo "check_format: formatted ${#differ[@]} file(s):"
+  printf '  %s\n' "${differ[@]}"
   exit 0
 fi
 echo "check_format: ${#differ[@]} file(s) differ from .clang-format (scripts/check_format.sh --fix formats them):" >&2

@@ -67,9 +67,13 @@ void icc_clear_transform_cache() noexcept
 {
     const std::scoped_lock guard(icc_transform_cache_lock());
     Icc_transform_cache& cache = icc_transform_cache();
-    // Deleting through the handles' own release would edit the array while it is walked.
+    // Deleting through the handles' own release would edit the array while it is walked. A handle at a
+    // count of 0 is being released on another thread, whose discard waits for this lock: that release
+    // deletes it, once it finds it gone from the cache.
     for (H_icc_s* handle : cache) {
-        delete handle;
+        if (handle->reference_count() > 0) {
+            delete handle;
+        }
     }
     cache.remove_all();
 }

@@ -235,8 +235,9 @@ H_icc_s* icc_find_cached_transform(const Profile_ref* source, const Profile_ref*
                                    std::int16_t cmm_param, std::int32_t in_channels, std::int32_t out_channels,
                                    std::int32_t intent, std::int32_t proof_intent, std::int32_t proof_relative);
 void icc_cache_transform(H_icc_s* handle);
-// Deletes every cached handle, whatever its count, and empties the cache: holders must not use their
-// handles afterwards.
+// Empties the cache and deletes every handle in it that is still held, whatever its count: holders
+// must not use their handles afterwards, nor release them while it runs. A handle whose last release
+// is under way on another thread (count 0) is left to that release, which deletes it.
 void icc_clear_transform_cache() noexcept;
 
 // ---- Channel tables.

@@ -44,9 +44,12 @@ void remove_each_entry(std::vector<T>& array, std::span<const std::int32_t> inde
 
 }  // namespace
 
-Meas_file::Meas_file()
+Meas_file::Meas_file() : Meas_file(default_spectral_rows) {}
+
+Meas_file::Meas_file(std::int32_t spectral_rows)
 {
-    reset();
+    reset_all_but_spectra();
+    (void)spectra.init(default_samples, default_first_nm, default_step_nm, std::max(spectral_rows, 0));
 }
 
 Meas_file::~Meas_file() = default;
@@ -58,6 +61,12 @@ void Meas_file::reset_spectra()
 
 void Meas_file::reset()
 {
+    reset_all_but_spectra();
+    reset_spectra();
+}
+
+void Meas_file::reset_all_but_spectra()
+{
     dsc_clear_w(&value_file_name);
     dsc_clear_w(&chart_file_name);
     illuminant = 5;
@@ -67,7 +76,6 @@ void Meas_file::reset()
     paper_white = meas_unset_triple;
     chart.reset();
     values.reset();
-    reset_spectra();
     density = {};
     aux_values = {};
     gray = {};
@@ -304,7 +312,7 @@ void Meas_file::remove_patches(std::span<const std::int32_t> indexes)
 {
     // Put in order once here rather than by each table below.
     std::vector<std::int32_t> sorted;
-    const std::span<const std::int32_t> ascending = meas_ascending(indexes, sorted);
+    const std::span<const std::int32_t> ascending = ascending_positions(indexes, sorted);
     if (chart != nullptr) {
         chart->remove_patches(ascending);
     }

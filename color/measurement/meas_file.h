@@ -101,7 +101,12 @@ public:
     std::vector<Meas_aux_record> aux_values;  // per record, from store_strip's caller; empty: none
     std::vector<float> gray;                  // "GRAY" / "GREY" per record; empty: none
 
+    // A new record: every field at its default, spectra at the default sampling with room for
+    // default_spectral_rows rows.
     Meas_file();
+    // The same with room for `spectral_rows` rows (0 or more): a caller making many records that read
+    // few spectra (the fuzz targets) spares the default room, which the readers grow into as they need.
+    explicit Meas_file(std::int32_t spectral_rows);
     Meas_file(const Meas_file&) = delete;
     Meas_file& operator=(const Meas_file&) = delete;
     ~Meas_file();
@@ -288,6 +293,8 @@ public:
 private:
     // The spectra emptied to the default sampling.
     void reset_spectra();
+    // What reset() does but for the spectra.
+    void reset_all_but_spectra();
 };
 
 // Rescales the measured XYZ of the value records so that the chart's paper white (the patch whose

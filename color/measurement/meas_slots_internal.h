@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "rtl/text/ascending_positions.h"
+
 // The capacity a full array that must hold `needed` records grows to: half as much again as it has,
 // at least `needed` and, past that, never more than `max`. Growing by a share of what is there keeps
 // filling an array one record at a time linear in all, where a fixed step would make it quadratic.
@@ -61,20 +63,6 @@ void meas_slots_remove(T* slots, std::int32_t capacity, std::int32_t& count, std
     count -= removed;
 }
 
-// The indexes in ascending order: the span itself when it already ascends (repeats allowed), else a
-// sorted copy without repeats, kept in `sorted`.
-inline std::span<const std::int32_t> meas_ascending(std::span<const std::int32_t> indexes,
-                                                    std::vector<std::int32_t>& sorted)
-{
-    if (std::is_sorted(indexes.begin(), indexes.end())) {
-        return indexes;
-    }
-    sorted.assign(indexes.begin(), indexes.end());
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    return sorted;
-}
-
 // Removes the entries at the given indexes (in any order) that lie below `count` in one pass: from the
 // first removed one on, every kept entry below `end` moves down past the removed ones through
 // move(from, to), in ascending order. Negative indexes and repeats are passed over. Returns how many
@@ -84,7 +72,7 @@ template <class Move>
 std::int32_t meas_compact(std::span<const std::int32_t> indexes, std::int32_t count, std::int32_t end, Move&& move)
 {
     std::vector<std::int32_t> sorted;
-    const std::span<const std::int32_t> ascending = meas_ascending(indexes, sorted);
+    const std::span<const std::int32_t> ascending = ascending_positions(indexes, sorted);
     std::size_t next = 0;
     while (next < ascending.size() && ascending[next] < 0) {
         ++next;

@@ -7,6 +7,7 @@
 
 #include "color/spotlib/book_name.h"
 #include "color/spotlib/spotlib_text_internal.h"
+#include "rtl/text/ascending_positions.h"
 
 namespace {
 
@@ -218,11 +219,7 @@ void Slib_ink_list::remove_range(std::int32_t index, std::int32_t count)
 void Slib_ink_list::remove_at(std::span<const std::int32_t> positions)
 {
     std::vector<std::int32_t> sorted;
-    if (!std::is_sorted(positions.begin(), positions.end())) {
-        sorted.assign(positions.begin(), positions.end());
-        std::sort(sorted.begin(), sorted.end());
-        positions = sorted;
-    }
+    positions = ascending_positions(positions, sorted);
     std::vector<std::int32_t> new_index(static_cast<std::size_t>(inks_.size()));
     std::int32_t kept = 0;
     auto next = positions.begin();

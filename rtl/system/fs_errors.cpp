@@ -1,6 +1,6 @@
-// The two error tables. The errno table names the run-time's symbols rather than numbers, since the
-// numbers of this platform's run-time are not those of the one the table was first written for
-// (ENAMETOOLONG is 36 here; 38 is ENOSYS).
+// The two error tables. The errno table names the run-time's symbols rather than numbers, since C
+// run-times number them differently (ENAMETOOLONG is 36 on Linux and 38 on Windows, where Linux's 38
+// is ENOSYS).
 #include "rtl/system/fs_errors.h"
 
 #include <cerrno>

@@ -5,6 +5,7 @@
 #ifndef LUMORA_RTL_TEXT_TEXT_H
 #define LUMORA_RTL_TEXT_TEXT_H
 
+#include "rtl/text/ascending_positions.h"
 #include "rtl/text/byte_buffer.h"
 #include "rtl/text/checksum.h"
 #include "rtl/text/color_value_text.h"

@@ -137,12 +137,17 @@ public:
                 }
             });
         }
-        // The test helpers and the outside users (benchmarks, fuzz targets) are judged by no rule here,
-        // but what they include of a module is a use of its public header's list.
-        for (const auto* folders : {&rules_.test_helpers, &rules_.outside_users}) {
-            for (const std::string& folder : *folders) {
-                for_each_source(folder, [&](const std::string& path) { note_uses(path); });
-            }
+        // The shared test helpers serve the tests of every module, so they include public headers only.
+        // The outside users (benchmarks, fuzz targets) are judged by no rule here. What either includes of
+        // a module is a use of its public header's list.
+        for (const std::string& folder : rules_.test_helpers) {
+            for_each_source(folder, [&](const std::string& path) {
+                check_test_helper(path);
+                note_uses(path);
+            });
+        }
+        for (const std::string& folder : rules_.outside_users) {
+            for_each_source(folder, [&](const std::string& path) { note_uses(path); });
         }
         for (const Module& module : rules_.modules) {
             check_stale_entries(module);
@@ -172,6 +177,34 @@ private:
             const std::optional<std::string> target = resolve(path, include);
             if (target && rules_.owner(*target) != nullptr) {
                 used_.insert(*target);
+            }
+        }
+    }
+
+    // A shared test helper (tests/support) is open to the tests of every module, the lowest too: a
+    // module's tests/ header or private header included there would reach into the module from tests
+    // that cannot see it, or from below it.
+    void check_test_helper(const std::string& path)
+    {
+        ++summary_.files;
+        for (const Include_line& include : includes_of(root_ / path)) {
+            const std::optional<std::string> target = resolve(path, include);
+            if (!target) {
+                continue;
+            }
+            ++summary_.includes;
+            const Module* to = rules_.owner(*target);
+            if (to == nullptr) {
+                continue;
+            }
+            const auto fail = [&](const std::string& why) {
+                findings_.push_back({path, include.line, "includes " + *target + ": " + why});
+            };
+            if (in_tests(*to, *target)) {
+                fail("shared test helpers include no module's tests/ headers; " + to->folder +
+                     " lends its test helpers to the tests above it through " + test_helpers_header_of(*to));
+            } else if (is_private(*to, *target)) {
+                fail("the header is private to " + to->folder + "; shared test helpers include public headers only");
             }
         }
     }

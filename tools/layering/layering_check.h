@@ -16,8 +16,9 @@
 // folder named after it (rtl/system/tests/system_test_helpers.h) and the headers of that folder it
 // includes. A header either of them lists that nothing outside the module includes (no other module
 // nor its tests, no shared test helper, no outside user such as a benchmark or fuzz target) is a
-// stale entry, and a finding. Includes that name no file of the tree (the platform's and the
-// packages' headers) are not judged.
+// stale entry, and a finding. The shared test helpers (the rules' "test helpers" folders), which the
+// tests of every module include, include no module's tests/ headers and no private header. Includes
+// that name no file of the tree (the platform's and the packages' headers) are not judged.
 #ifndef LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 #define LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 

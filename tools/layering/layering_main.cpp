@@ -4,8 +4,9 @@
 //         the includes: the sources of the tree include across the listed module edges, and nothing
 //         else (default root: the working directory)
 //     lumora-layering --archives <repository root> <nm> <folder>=<library> ...
-//         the libraries: each module's static library uses no symbol that only modules above it
-//         define (the build passes every module's folder and archive)
+//         the libraries: each module's static library uses only symbols of its own module and of
+//         the modules its line lists, directly or through theirs (the build passes every module's
+//         folder and archive)
 //
 // Prints one "file:line: message" (the libraries' findings: "folder: message") per finding, the rules
 // file's own findings among them, and exits 1 when there is any; 0 with a one-line summary otherwise.
@@ -56,7 +57,7 @@ int check_archives(int argc, char** argv)
         return report(findings);
     }
     std::cout << "layering: " << archives.size() << " libraries, " << judged
-              << " uses of symbols the tree defines, none defined only above its user\n";
+              << " uses of symbols the tree defines, each defined by its user or a module its line reaches\n";
     return 0;
 }
 

@@ -55,12 +55,6 @@ std::string_view word_of(Role role)
     return role_words[static_cast<std::size_t>(role)];
 }
 
-// Lines of the list's earlier form carried a number where the role now stands ("rtl/text 2:").
-bool is_number(std::string_view word)
-{
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 constexpr std::string_view line_forms =
     "(\"<folder> library:\", \"<folder> platform:\", \"<folder> product:\", \"<folder> tests:\", \"search:\", "
     "\"test helpers:\", \"outside users:\")";
@@ -207,11 +201,6 @@ Rules parse_rules(std::string_view text, const std::string& file, std::vector<Fi
             for (const std::string& target : targets) {
                 rules.edges.push_back({head[0], target, Reach::library, number, reason});
             }
-        } else if (head.size() == 2 && is_folder(head[0]) && is_number(head[1])) {
-            fail("\"" + head[1] + "\" after " + head[0] +
-                 " is a number, as lines of this list's earlier form had: the word there now says the module's "
-                 "role, one of library, platform or product (\"" +
-                 head[0] + " library:\")");
         } else {
             fail("cannot read \"" + std::string(line.substr(0, colon)) + ":\" " + std::string(line_forms));
         }

@@ -165,6 +165,11 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
 
     std::size_t judged = 0;
     for (std::size_t i = 0; i < archives.size(); ++i) {
+        const std::string& user = archives[i].folder;
+        const std::set<std::string> reached = rules.below(user);
+        const auto allowed = [&](std::size_t d) {
+            return archives[d].folder == user || reached.count(archives[d].folder) != 0;
+        };
         for (const std::string& symbol : archives[i].used) {
             const auto found = definers.find(symbol);
             if (found == definers.end()) {
@@ -172,17 +177,30 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
             }
             ++judged;
             const std::vector<std::size_t>& by = found->second;
-            if (std::any_of(by.begin(), by.end(), [&](std::size_t d) { return place[d] <= place[i]; })) {
+            if (std::any_of(by.begin(), by.end(), allowed)) {
                 continue;
             }
-            std::string above;
+            std::string definers_text;
             for (const std::size_t d : by) {
-                above += (above.empty() ? "" : ", ") + archives[d].folder;
+                definers_text += (definers_text.empty() ? "" : ", ") + archives[d].folder;
             }
-            findings.push_back({archives[i].folder, 0,
-                                archives[i].archive + " uses " + demangled(symbol) + ", which only " + above +
-                                    " defines, above " + archives[i].folder +
-                                    ": define it in the module that declares it, or move the caller up"});
+            const bool all_above =
+                std::all_of(by.begin(), by.end(), [&](std::size_t d) { return place[d] > place[i]; });
+            const std::string uses =
+                archives[i].archive + " uses " + demangled(symbol) + ", which only " + definers_text + " defines";
+            if (all_above) {
+                findings.push_back(
+                    {user, 0,
+                     uses + ", above " + user + ": define it in the module that declares it, or move the caller up"});
+            } else {
+                const Module& module = *rules.find(user);
+                const std::string them = by.size() == 1 ? "it" : "any of them";
+                findings.push_back({user, 0,
+                                    uses + ": the line of " + user + " (" + rules.file + ":" +
+                                        std::to_string(module.line) + ") does not reach " + them +
+                                        ", directly or through the modules it lists; list the module there if " + user +
+                                        " may depend on it, or move the code"});
+            }
         }
     }
     std::sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {

@@ -1,12 +1,13 @@
 // The link-level layering check: what each module's static library uses of the others.
 //
 // An include check sees only #include lines. A member declared in a low module's header but defined
-// in a higher module's source, or a routine declared by hand, passes it, and the low library then
-// needs a higher one at link time. This check reads the libraries themselves: every external symbol
-// a module's archive uses and does not define must be defined by the module itself or by one listed
-// below it (module_layers.txt), or by nothing of the tree at all (the C and C++ run-times, Little CMS,
-// Expat and the platform's shared library). A symbol that only modules above the user define is a
-// finding naming the symbol and both modules.
+// in a higher module's source, or a routine declared by hand, passes it, and the library then needs
+// another at link time that its line in module_layers.txt does not name. This check reads the
+// libraries themselves: every external symbol a module's archive uses and does not define must be
+// defined by the module itself or by a module its line lists, directly or through the lines of the
+// modules it lists, or by nothing of the tree at all (the C and C++ run-times, Little CMS, Expat and
+// the platform's shared library). Any other use is a finding naming the symbol and the modules, and
+// whether the definers sit above the user or below it without being listed.
 #ifndef LUMORA_TOOLS_LAYERING_LINK_CHECK_H
 #define LUMORA_TOOLS_LAYERING_LINK_CHECK_H
 
@@ -39,9 +40,10 @@ Archive_symbols parse_nm_output(std::string_view text, std::string folder, std::
 bool read_archive(const std::string& nm, const std::filesystem::path& archive, std::string folder, Archive_symbols& out,
                   std::string& error);
 
-// The symbols each archive uses that only modules listed above it define; one finding per symbol
-// and user, named by the using module's folder. An archive whose folder the rules do not list is a
-// finding too. Returns how many uses were judged (those some archive of the tree defines).
+// The symbols each archive uses that neither its own module nor a module it lists (directly, or
+// through the modules those list) defines: one finding per symbol and user, named by the using
+// module's folder, saying whether the definers sit above the user or below it unlisted. An archive
+// whose folder the rules do not list is a finding too. Returns how many uses were judged (those some archive of the tree defines).
 std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& archives,
                         std::vector<Finding>& findings);
 

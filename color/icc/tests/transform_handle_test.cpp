@@ -339,6 +339,35 @@ TEST_F(Handle_request_test, NamesShareWithoutRegardToCase)
     EXPECT_EQ(fake_cmm.live, 0);
 }
 
+// A handle's last release drops its count outside the cache's lock and then waits for the lock to take
+// the handle out of the cache. Here this thread holds the lock across that gap and clears the cache in
+// it: the handle is the release's to delete, and deleted exactly once.
+class Transform_cache_threads : public Handle_request_test {};
+
+TEST_F(Transform_cache_threads, ClearingLeavesAHandleInItsLastReleaseToThatRelease)
+{
+    H_icc_s* handle = icc_get_transform(nullptr, nullptr, 1, nullptr, 3, 1, 2, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    H_icc_s* other = icc_get_transform(nullptr, nullptr, 0, nullptr, 3, 1, 2, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(fake_cmm.live, 2);
+    std::thread releaser;
+    {
+        const std::scoped_lock guard(icc_transform_cache_lock());
+        releaser = std::thread([handle] { icc_release_transform(handle); });
+        while (handle->reference_count() != 0) {
+            std::this_thread::yield();
+        }
+        // The release has dropped the count and waits for this lock.
+        icc_clear_transform_cache();
+        EXPECT_EQ(icc_transform_cache().size(), 0);
+        // A handle still held is deleted with the cache, as before.
+        EXPECT_EQ(fake_cmm.live, 1);
+    }
+    releaser.join();
+    EXPECT_EQ(fake_cmm.live, 0);
+}
+
 // ---- On Little CMS.
 
 class Handle_lcms_test : public Transform_test {};

@@ -1,4 +1,4 @@
-// Measurement file records: reset defaults and the texts a reset keeps, growth by add_patch, copies,
+// Measurement file records: new and reset defaults and the texts a reset keeps, growth by add_patch, copies,
 // removal in step across chart, values, spectra and arrays, and the rebuilt value table.
 #include "color/measurement/meas_file.h"
 
@@ -78,6 +78,25 @@ TEST(Meas_file, ResetGivesTheDefaultsAndKeepsFiveTexts)
          {&file.originator, &file.serial_number, &file.de_formula, &file.sample_backing, &file.descriptor}) {
         EXPECT_FALSE(dsc_is_empty_w(kept));
     }
+}
+
+// A record made with less spectral room differs from a default one in that room alone.
+TEST(Meas_file, ANewRecordMayReserveOtherSpectralRoom)
+{
+    const Meas_file file(0);
+    EXPECT_EQ(file.illuminant, 5);
+    EXPECT_EQ(file.observer, 2);
+    EXPECT_EQ(file.paper_white.x, -1.0F);
+    EXPECT_EQ(file.data_id, -1);
+    EXPECT_EQ(file.set_count, 1);
+    EXPECT_EQ(file.printer_info.enabled, 1);
+    EXPECT_EQ(file.spectra.samples(), 36);
+    EXPECT_EQ(file.spectra.first(), 380.0F);
+    EXPECT_EQ(file.spectra.step(), 10.0F);
+    EXPECT_EQ(file.spectra.rows(), 0);
+    EXPECT_EQ(file.spectra.capacity(), 0);
+    EXPECT_EQ(Meas_file(-5).spectra.capacity(), 0);
+    EXPECT_EQ(Meas_file(10).spectra.capacity(), 10);
 }
 
 TEST(Meas_file, AddingPatchesGrowsByFiveHundredTwelveThenByATenth)

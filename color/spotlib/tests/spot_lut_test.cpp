@@ -45,10 +45,22 @@ TEST(SpotLut, AssignmentCopiesPlanesXyzAndNameButNotTheCount)
     EXPECT_EQ(source->reference_count(), 1);
 }
 
-// The last reference frees the record with its owned name (the sanitizer build reports a leak otherwise).
+// A record that says when it is deleted.
+class Watched_lut : public Spot_lut {
+public:
+    explicit Watched_lut(bool& deleted) : deleted_(deleted) {}
+    ~Watched_lut() override { deleted_ = true; }
+
+private:
+    bool& deleted_;
+};
+
+// The last reference, and only the last, deletes the record. That its owned name goes with it is left
+// to the leak detector of the sanitizer build, which reports the name's storage otherwise.
 TEST(SpotLut, LastReferenceFreesTheRecord)
 {
-    auto* lut = new Spot_lut();
+    bool deleted = false;
+    auto* lut = new Watched_lut(deleted);
     const String_desc name = view_w(u"Warm Red");
     dsc_assign_w(&lut->name, &name);
     Spot_lut_ptr first(lut);
@@ -57,8 +69,9 @@ TEST(SpotLut, LastReferenceFreesTheRecord)
         EXPECT_EQ(lut->reference_count(), 2);
     }
     EXPECT_EQ(lut->reference_count(), 1);
+    EXPECT_FALSE(deleted);
     first.reset();
-    EXPECT_FALSE(first);
+    EXPECT_TRUE(deleted);
 }
 
 TEST(SpotLut, PlaneEntryByChannelKind)

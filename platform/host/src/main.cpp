@@ -3,27 +3,24 @@
 //   lumora-host [options] status PDF    open, activate, run the status command (id 6), print alerts
 //   lumora-host [options] run SCRIPT    run a script of viewer actions
 //
-// Options: --plugin PATH, --display-profile ICC, --color-management on|off, --lang LL_CC, --user NAME,
-// --registry DIR. Exit codes: 0 done, 2 usage or a failed action, 3 the plug-in refused to load.
+// Options: command_line.h. Exit codes: 0 every action ran (for status: the report was shown, whatever
+// it says of the proof); 2 a command line it cannot read (what was wrong, then the usage), or an
+// action that failed (a document that cannot be opened, a command no menu item carries, a script line
+// it cannot read or whose action failed, a script it cannot read); 3 the plug-in could not be loaded
+// or refused to load.
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <string>
 
+#include "command_line.h"
 #include "host/viewer.h"
 
 namespace {
-
-int usage()
-{
-    std::cerr << "usage: lumora-host [--plugin PATH] [--display-profile ICC] [--color-management on|off]\n"
-                 "                   [--lang LL_CC] [--user NAME] [--registry DIR] (status PDF | run SCRIPT)\n";
-    return 2;
-}
 
 std::string default_plugin_path()
 {
@@ -37,36 +34,15 @@ std::string default_plugin_path()
 
 int main(int argc, char** argv)
 {
-    host::Viewer_options options;
-    if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') options.user = user;
-    std::string plugin = default_plugin_path();
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) break;
-        if (i + 1 >= argc) return usage();
-        std::string value = argv[++i];
-        if (arg == "--plugin") {
-            plugin = value;
-        } else if (arg == "--display-profile") {
-            options.display_profile = value;
-        } else if (arg == "--color-management") {
-            if (value != "on" && value != "off") return usage();
-            options.color_management = value == "on";
-        } else if (arg == "--lang") {
-            options.lang = value;
-        } else if (arg == "--user") {
-            options.user = value;
-        } else if (arg == "--registry") {
-            options.registry = value;
-        } else {
-            return usage();
-        }
+    host::Command_line line;
+    if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') line.options.user = user;
+    line.plugin = default_plugin_path();
+    const char* const* args = argv + 1;
+    if (!host::read_command_line(std::span(args, static_cast<std::size_t>(argc - 1)), line, std::cerr)) {
+        std::cerr << host::command_line_usage;
+        return 2;
     }
-    if (argc - i != 2) return usage();
-    std::string verb = argv[i];
-    std::string operand = argv[i + 1];
-    if (verb != "status" && verb != "run") return usage();
+    const host::Viewer_options& options = line.options;
 
     // The settings the plug-in's services read are process-wide: set them before it loads.
     // The language is read from LC_ALL before LANG: clear the one so the other speaks.
@@ -82,20 +58,26 @@ int main(int argc, char** argv)
     }
 
     host::Viewer viewer(options, std::cout, std::cerr);
-    auto loaded = viewer.load_plugin(plugin);
+    auto loaded = viewer.load_plugin(line.plugin);
     if (loaded.status != host::Load_status::loaded) {
         std::cerr << "lumora-host: " << loaded.reason << '\n';
         return 3;
     }
     viewer.app_ready();
     int code = 0;
-    if (verb == "status") {
-        if (!viewer.open(operand) || !viewer.command(6)) code = 2;
+    if (line.command == "status") {
+        if (!viewer.open(line.operand) || !viewer.command(6)) code = 2;
         viewer.quit();
     } else {
-        std::ifstream script(operand);
+        // A folder opens as a stream that reads nothing, which would run as an empty script.
+        std::error_code ec;
+        if (std::filesystem::is_directory(line.operand, ec)) {
+            std::cerr << "lumora-host: cannot read " << line.operand << ": it is a folder, not a script\n";
+            return 2;
+        }
+        std::ifstream script(line.operand);
         if (!script) {
-            std::cerr << "lumora-host: cannot read " << operand << '\n';
+            std::cerr << "lumora-host: cannot read " << line.operand << '\n';
             return 2;
         }
         code = host::run_script(viewer, script, std::cerr);

@@ -378,6 +378,11 @@ int Viewer::alerts_shown() const
 bool Viewer::open(const std::string& path)
 {
     auto& s = plugin_->state;
+    // The PDF library would try to read a folder as a file and report a failed read.
+    if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
+        *s.err << "lumora-host: cannot open " << path << ": it is a folder, not a PDF file\n";
+        return false;
+    }
     auto view = std::make_unique<Doc_view_object>();
     view->doc = std::make_unique<Doc_object>();
     auto& doc = *view->doc;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "rtl/text/ascending_positions.h"
 #include "rtl/text/string_desc.h"
 #include "tests/support/desc_literals.h"
 #include "desc_array_texts.h"
@@ -351,6 +353,38 @@ TEST(DynArray, RemoveAtDropsEachPositionOnce)
         EXPECT_EQ(texts_of(d), c.kept);
         EXPECT_EQ(d.capacity(), capacity);
     }
+}
+
+// A set in any order is brought into the order remove_at walks; one already ascending is used as it is.
+TEST(DynArray, AscendingPositionsOrderAnySetOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> positions;
+        std::vector<std::int32_t> ascending;
+        bool as_given;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, {}, true},
+        {"ascending, repeats and all", {-1, 1, 1, 4}, {-1, 1, 1, 4}, true},
+        {"descending", {4, 1}, {1, 4}, false},
+        {"out of order with repeats", {5, 2, 5, -1, 2}, {-1, 2, 5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int32_t> sorted;
+        const std::span<const std::int32_t> ascending = ascending_positions(c.positions, sorted);
+        EXPECT_EQ(std::vector<std::int32_t>(ascending.begin(), ascending.end()), c.ascending);
+        EXPECT_EQ(ascending.data() == c.positions.data(), c.as_given);
+    }
+
+    // What remove_at alone passes over, it removes once the set is in order.
+    Desc_array d;
+    fill(d, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"});
+    const std::vector<std::int32_t> positions{5, 2, 6, 2};
+    std::vector<std::int32_t> sorted;
+    d.remove_at(ascending_positions(positions, sorted));
+    EXPECT_EQ(texts_of(d), (std::vector<std::u16string>{u"a", u"b", u"d", u"e", u"h"}));
 }
 
 TEST(DynArray, MoveTakesTheStorage)

@@ -87,10 +87,6 @@ TEST(LayeringRules, LinesThatCannotBeReadAreFindingsAtTheirLine)
         {"text tests public: base because x", "\"<folder> tests:\" or \"<folder> tests private:\""},
         {"text library: ../base", "\"../base\" is no folder"},
         {"/text library: base", "cannot read"},
-        // The list's earlier form numbered its modules; such a line says what to write instead.
-        {"text 2: base",
-         "\"2\" after text is a number, as lines of this list's earlier form had: the word "
-         "there now says the module's role, one of library, platform or product (\"text library:\")"},
         {"text library: base\ntext platform: base", "text is listed as platform here but as library at layers.txt:2",
          3},
     };
@@ -337,6 +333,36 @@ TEST_F(Layering_tree, TestsOfHigherModulesIncludeTheTestHelpersAModuleLends)
                   "text/tests/text_test_helpers.h:2: lists text/tests/unused.h, which nothing outside text includes "
                   "(no other module, test helper or outside user): the list holds only what others use, so drop the "
                   "entry"}));
+}
+
+// The shared test helpers serve the tests of every module, the lowest too: they include public headers
+// only, never a module's tests/ headers, which its lent test helpers give to the tests above it.
+TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
+{
+    rules("");
+    headers({"text/format.h", "text/text_internal.h", "text/src/ops.h", "text/tests/scratch.h"});
+    tree.write("text/tests/text_test_helpers.h", "#include \"text/tests/scratch.h\"\n");
+    tree.write("text/text.h", "#include \"text/format.h\"\n");
+    tree.write("tests/support/wide_text.h", "");
+    tree.write("tests/support/desc_literals.h",
+               "#include <string>\n"
+               "#include \"text/format.h\"\n"
+               "#include \"tests/support/wide_text.h\"\n"
+               "#include \"text/tests/text_test_helpers.h\"\n"
+               "#include \"text/tests/scratch.h\"\n"
+               "#include \"text/text_internal.h\"\n"
+               "#include \"text/src/ops.h\"\n");
+    const std::string lends =
+        "shared test helpers include no module's tests/ headers; text lends its test helpers "
+        "to the tests above it through text/tests/text_test_helpers.h";
+    const std::string private_to_text =
+        "the header is private to text; shared test helpers include public headers only";
+    EXPECT_EQ(check(), (std::vector<std::string>{
+                           "tests/support/desc_literals.h:4: includes text/tests/text_test_helpers.h: " + lends,
+                           "tests/support/desc_literals.h:5: includes text/tests/scratch.h: " + lends,
+                           "tests/support/desc_literals.h:6: includes text/text_internal.h: " + private_to_text,
+                           "tests/support/desc_literals.h:7: includes text/src/ops.h: " + private_to_text,
+                       }));
 }
 
 TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)

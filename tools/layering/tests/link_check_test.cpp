@@ -15,8 +15,10 @@ using layering::Finding;
 constexpr char rules_text[] =
     "base platform:\n"
     "text library: base\n"
-    "icc library: text base\n"
-    "profiles library: icc text base\n";
+    "icc library: text\n"
+    "calib library: text base\n"
+    "profiles library: icc text base\n"
+    "host platform: base\n";
 
 layering::Rules rules()
 {
@@ -92,6 +94,25 @@ TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
         {"the platform layer is below everything",
          {archive("base", {"_Z7GetTickv"}, {}), archive("profiles", {}, {"_Z7GetTickv"})},
          {}},
+        {"reached through a listed module's line",
+         {archive("base", {"_Z7GetTickv"}, {}), archive("icc", {}, {"_Z7GetTickv"})},
+         {}},
+        // Lower in the order is not enough: the user's line must reach the definer.
+        {"defined below the user by a module it does not list",
+         {archive("calib", {"_Z9curve_fitv"}, {}), archive("profiles", {}, {"_Z9curve_fitv"})},
+         {"profiles: libprofiles.a uses curve_fit(), which only calib defines: the line of profiles (layers.txt:5) "
+          "does not reach it, directly or through the modules it lists; list the module there if profiles may "
+          "depend on it, or move the code"}},
+        {"a platform module calling into the library it does not list",
+         {archive("icc", {"_Z10icc_openerv"}, {}), archive("host", {}, {"_Z10icc_openerv"})},
+         {"host: libhost.a uses icc_opener(), which only icc defines: the line of host (layers.txt:6) does not reach "
+          "it, directly or through the modules it lists; list the module there if host may depend on it, or move "
+          "the code"}},
+        {"defined lower unlisted and higher: named as unlisted",
+         {archive("calib", {"_Z4workv"}, {}), archive("profiles", {}, {"_Z4workv"}), archive("host", {"_Z4workv"}, {})},
+         {"profiles: libprofiles.a uses work(), which only calib, host defines: the line of profiles (layers.txt:5) "
+          "does not reach any of them, directly or through the modules it lists; list the module there if profiles "
+          "may depend on it, or move the code"}},
         {"a library of an unlisted folder",
          {archive("bench", {}, {})},
          {"bench: libbench.a is the library of a folder layers.txt does not list"}},

@@ -1,0 +1,151 @@
+// The lumora-host program as its user meets it: the command line it reads, what it says when it
+// cannot, and its exit codes (0 every action ran, whatever the report says; 2 a command line it
+// cannot read or an action that failed; 3 a plug-in that does not load). The program cases run the
+// built lumora-host.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/viewer.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+bool read(const std::vector<const char*>& args, host::Command_line& line, std::string& said)
+{
+    std::ostringstream err;
+    const bool ok = host::read_command_line(args, line, err);
+    said = err.str();
+    return ok;
+}
+
+TEST(Command_line, ReadsOptionsThenTheCommandAndItsOperand)
+{
+    host::Command_line line;
+    line.plugin = "default.api";
+    std::string said;
+    ASSERT_TRUE(read({"--lang", "de_DE", "--color-management", "off", "--user", "Ana", "--registry", "reg",
+                      "--display-profile", "d.icc", "status", "proof.pdf"},
+                     line, said));
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(line.plugin, "default.api");  // a default stays unless an option sets it
+    EXPECT_EQ(line.options.lang, "de_DE");
+    EXPECT_FALSE(line.options.color_management);
+    EXPECT_EQ(line.options.user, "Ana");
+    EXPECT_EQ(line.options.registry, "reg");
+    EXPECT_EQ(line.options.display_profile, "d.icc");
+    EXPECT_EQ(line.command, "status");
+    EXPECT_EQ(line.operand, "proof.pdf");
+
+    ASSERT_TRUE(read({"--plugin", "other.api", "run", "actions.txt"}, line, said));
+    EXPECT_EQ(line.plugin, "other.api");
+    EXPECT_EQ(line.command, "run");
+    EXPECT_EQ(line.operand, "actions.txt");
+}
+
+TEST(Command_line, WhatCannotBeReadIsNamedAndTheLineIsLeftAsItWas)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--colour-management", "on", "status", "a.pdf"}, "lumora-host: unknown option --colour-management\n"},
+        {{"--plugin=x.api", "status", "a.pdf"}, "lumora-host: unknown option --plugin=x.api\n"},
+        {{"--color-management", "yes", "status", "a.pdf"},
+         "lumora-host: --color-management takes on or off, not \"yes\"\n"},
+        {{"status", "a.pdf", "--lang", "de_DE"},
+         "lumora-host: \"--lang\" after status a.pdf: the options come before the command, which takes one "
+         "argument\n"},
+        {{"--lang"}, "lumora-host: --lang needs a value\n"},
+        {{}, "lumora-host: no command given (status PDF, or run SCRIPT)\n"},
+        {{"--user", "Ana"}, "lumora-host: no command given (status PDF, or run SCRIPT)\n"},
+        {{"check", "a.pdf"}, "lumora-host: unknown command \"check\" (status PDF, or run SCRIPT)\n"},
+        {{"status"}, "lumora-host: status needs the PDF to check\n"},
+        {{"run"}, "lumora-host: run needs the script to run\n"},
+    };
+    for (const Case& c : cases) {
+        host::Command_line line;
+        line.options.lang = "en_US";
+        std::string said;
+        EXPECT_FALSE(read(c.args, line, said)) << c.says;
+        EXPECT_EQ(said, c.says);
+        EXPECT_EQ(line.options.lang, "en_US") << c.says;
+        EXPECT_EQ(line.command, "") << c.says;
+    }
+}
+
+// A run of the built program: its exit code and what it wrote.
+struct Program_run {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Program_run run_program(const Temp_folder& folder, const std::vector<std::string>& args)
+{
+    std::string command = "'" LUMORA_HOST_PROGRAM "' --registry '" + (folder / "registry").string() + "'";
+    for (const std::string& arg : args) {
+        command += " '" + arg + "'";
+    }
+    command += " >'" + (folder / "out.txt").string() + "' 2>'" + (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    Program_run run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = folder.read("out.txt");
+    run.err = folder.read("err.txt");
+    return run;
+}
+
+TEST(Lumora_host_program, SaysWhatIsWrongWithItsCommandLineBeforeTheUsage)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const Program_run run = run_program(folder, {"--color-management", "maybe", "status", "a.pdf"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, std::string("lumora-host: --color-management takes on or off, not \"maybe\"\n") +
+                           host::command_line_usage);
+}
+
+TEST(Lumora_host_program, ExitsZeroOnceTheReportIsShownWhateverItSays)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string plain = (folder / "plain.pdf").string();
+    pdf_builder::write(plain, {{}});
+    const Program_run run = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "--lang", "en_US", "status", plain});
+    // The report is the system's own text: the document is no proof, and the match fails its minimum.
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("This document is not an Kelm Lumora."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("(failed specified minimum!)"), std::string::npos) << run.out;
+}
+
+TEST(Lumora_host_program, AFolderIsNamedAsAFolder)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string inside = (folder / "documents").string();
+    std::filesystem::create_directories(inside);
+    const Program_run status = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "status", inside});
+    EXPECT_EQ(status.code, 2);
+    EXPECT_NE(status.err.find("lumora-host: cannot open " + inside + ": it is a folder, not a PDF file\n"),
+              std::string::npos)
+        << status.err;
+    const Program_run script = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", inside});
+    EXPECT_EQ(script.code, 2);
+    EXPECT_EQ(script.err, "lumora-host: cannot read " + inside + ": it is a folder, not a script\n");
+}
+
+TEST(Lumora_host_program, APlugInThatDoesNotLoadExitsWithThree)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const Program_run run = run_program(folder, {"--plugin", (folder / "missing.api").string(), "status", "a.pdf"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err.rfind("lumora-host: ", 0), 0U) << run.err;
+}
+
+}  // namespace

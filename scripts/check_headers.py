@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Whether every header of the tree that is not a test's compiles on its own.
+
+    scripts/check_headers.py [BUILD]    (default: build/release, configured by scripts/setup.sh)
+
+Each header git tracks outside a tests/ folder is compiled alone, with -fsyntax-only, as a source that
+includes it and nothing else, under the flags of the target that builds it (taken from BUILD's
+compile_commands.json: the include paths, definitions, language level and warnings as errors), so a
+header that leans on something its includer happened to include first fails here. Prints each
+header that fails with what the compiler said and exits 1; 0 with a one-line summary when all
+compile; 2 when the build folder cannot be read or a header has no target to take flags from.
+LUMORA_JOBS sets how many compilers run at once (default: one per processor).
+"""
+import concurrent.futures
+import json
+import os
+import shlex
+import subprocess
+import sys
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+
+
+def fail(message):
+    print(f"check_headers: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
+def is_test_path(path):
+    return "tests" in Path(path).parts
+
+
+class Target:
+    """One compile of the build: the target's folder in the tree, its flags and its sources."""
+
+    def __init__(self, entry):
+        self.directory = entry["directory"]
+        args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+        self.flags = [args[0]]
+        output = None
+        skip = False
+        for i, arg in enumerate(args[1:], start=1):
+            if skip:
+                skip = False
+                continue
+            if arg in ("-o", "-MF", "-MT", "-MQ"):
+                skip = True
+                if arg == "-o":
+                    output = args[i + 1]
+                continue
+            if arg in ("-c", "-MD", "-MMD") or arg == entry["file"]:
+                continue
+            self.flags.append(arg)
+        # The object's path mirrors the target's folder: <folder>/CMakeFiles/<target>.dir/...
+        object_path = Path(output or "")
+        parts = object_path.parts
+        cut = parts.index("CMakeFiles") if "CMakeFiles" in parts else len(parts)
+        self.folder = Path(*parts[:cut]).as_posix() if cut > 0 else ""
+        self.outputs = {output} if output else set()
+        self.search_folders = sum(1 for arg in self.flags if arg.startswith(("-I", "-isystem")))
+        self.name = parts[cut + 1][: -len(".dir")] if cut + 1 < len(parts) else object_path.name
+        self.is_test = self.name.endswith("_tests") or is_test_path(self.folder)
+        self.sources = set()
+        source = Path(entry["file"])
+        if not source.is_absolute():
+            source = Path(self.directory) / source
+        if "Unity" in source.parts and source.exists():
+            # A unity source includes the target's sources by absolute path.
+            for line in source.read_text(encoding="utf-8", errors="replace").splitlines():
+                line = line.strip()
+                if line.startswith("#include"):
+                    self.add_source(line.split('"')[1] if '"' in line else "")
+        else:
+            self.add_source(str(source))
+
+    def add_source(self, path):
+        try:
+            self.sources.add(Path(path).resolve().relative_to(TOP).as_posix())
+        except ValueError:
+            pass  # generated in the build folder
+
+
+def read_targets(build):
+    database = build / "compile_commands.json"
+    try:
+        entries = json.loads(database.read_text(encoding="utf-8"))
+    except (OSError, ValueError) as error:
+        fail(f"cannot read {database} ({error}); configure the build first (scripts/setup.sh release)")
+    targets = {}
+    for entry in entries:
+        target = Target(entry)
+        if not target.flags[0].endswith("++"):
+            continue  # a C compile
+        known = targets.get((target.folder, target.name))
+        if known is None:
+            targets[(target.folder, target.name)] = target
+        else:
+            known.sources |= target.sources
+            known.outputs |= target.outputs
+    return list(targets.values())
+
+
+def read_includers(build, targets):
+    """For each header of the tree, the targets whose objects included it when they were last built
+    (ninja's record of the dependencies it found)."""
+    by_object = {}
+    for target in targets:
+        for output in target.outputs:
+            by_object[output] = target
+    deps = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
+    includers = {}
+    current = None
+    for line in deps.stdout.splitlines():
+        if not line.startswith(" "):
+            current = by_object.get(line.split(":", 1)[0])
+        elif current is not None:
+            try:
+                header = Path(line.strip()).resolve().relative_to(TOP).as_posix()
+            except ValueError:
+                continue
+            includers.setdefault(header, set()).add(current)
+    return includers
+
+
+def target_for(header, targets, includers):
+    """The target whose flags a header is compiled with: one building a source beside it, else the
+    one of the innermost folder holding it, else one that includes it; a library or program before a
+    test program, and of those the one with the most sources beside it, then the one that searches the
+    most folders for its includes (a bare baseline program beside the benchmarks searches none of the
+    tree's)."""
+    folder = Path(header).parent.as_posix()
+
+    def holds(target):
+        return target.folder == "" or folder == target.folder or folder.startswith(target.folder + "/")
+
+    ranked = []
+    for target in targets:
+        beside = sum(1 for source in target.sources if Path(source).parent.as_posix() == folder)
+        if beside > 0:
+            level = 0
+        elif holds(target):
+            level = 1
+        elif target in includers.get(header, ()):
+            level = 2
+        else:
+            continue
+        rank = (level, target.is_test, -beside, -target.search_folders, -len(target.folder), target.name)
+        ranked.append((rank, target))
+    return min(ranked, key=lambda rank: rank[0])[1] if ranked else None
+
+
+def compile_alone(header, target):
+    source = f'#include "{TOP / header}"\n'
+    command = target.flags + ["-fsyntax-only", "-x", "c++", "-"]
+    run = subprocess.run(command, input=source, cwd=target.directory, capture_output=True, text=True)
+    return run.returncode, (run.stdout + run.stderr).strip()
+
+
+def main():
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build" / "release").resolve()
+    if len(sys.argv) > 2:
+        fail("usage: scripts/check_headers.py [BUILD]")
+    listed = subprocess.run(["git", "ls-files", "-z", "*.h"], cwd=TOP, capture_output=True, check=True)
+    headers = sorted(h for h in listed.stdout.decode().split("\0") if h and not is_test_path(h))
+    targets = read_targets(build)
+    includers = read_includers(build, targets)
+    plan = []
+    for header in headers:
+        target = target_for(header, targets, includers)
+        if target is None:
+            fail(f"no target of {build} builds a source beside {header}, in a folder holding it or including it")
+        plan.append((header, target))
+
+    jobs = int(os.environ.get("LUMORA_JOBS") or os.cpu_count() or 1)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        runs = {pool.submit(compile_alone, header, target): (header, target) for header, target in plan}
+        results = {}
+        for done in concurrent.futures.as_completed(runs):
+            results[runs[done]] = done.result()
+    for header, target in plan:
+        status, said = results[(header, target)]
+        if status != 0:
+            failed += 1
+            lines = said.splitlines()
+            print(f"{header}: does not compile on its own (with the flags of {target.name}):")
+            print("\n".join("  " + line for line in lines[:30]))
+            if len(lines) > 30:
+                print(f"  ... {len(lines) - 30} more lines")
+    if failed:
+        print(f"check_headers: {failed} of {len(plan)} headers do not compile on their own")
+        return 1
+    print(f"check_headers: {len(plan)} headers compile on their own")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
