@@ -19,7 +19,7 @@ bool refuse(std::ostream& err, const std::string& why)
 
 }  // namespace
 
-bool read_command_line(std::span<const char* const> args, Command_line& line, std::ostream& err)
+bool read_command_line(const std::vector<const char*>& args, Command_line& line, std::ostream& err)
 {
     Command_line read = line;
     std::size_t i = 0;

@@ -9,8 +9,8 @@
 #define LUMORA_PLATFORM_HOST_SRC_COMMAND_LINE_H
 
 #include <iosfwd>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "host/viewer.h"
 
@@ -30,7 +30,7 @@ extern const char* const command_line_usage;
 // `line` untouched and one line on `err` naming what was wrong ("lumora-host: unknown option --x"),
 // for an unknown option, an option without its value or with a value it does not take, a missing or
 // unknown command, a command without what it works on, or arguments after it.
-[[nodiscard]] bool read_command_line(std::span<const char* const> args, Command_line& line, std::ostream& err);
+[[nodiscard]] bool read_command_line(const std::vector<const char*>& args, Command_line& line, std::ostream& err);
 
 }  // namespace host
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <span>
+#include <vector>
 #include <string>
 
 #include "command_line.h"
@@ -37,8 +37,8 @@ int main(int argc, char** argv)
     host::Command_line line;
     if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') line.options.user = user;
     line.plugin = default_plugin_path();
-    const char* const* args = argv + 1;
-    if (!host::read_command_line(std::span(args, static_cast<std::size_t>(argc - 1)), line, std::cerr)) {
+    const std::vector<const char*> args(argv + 1, argv + argc);
+    if (!host::read_command_line(args, line, std::cerr)) {
         std::cerr << host::command_line_usage;
         return 2;
     }
