@@ -125,8 +125,10 @@ public:
     // call; empty for no knots. Null for more than text_max_knots knots, or when the text would not
     // fit text_buffer_bytes (values far outside 0..1).
     const char* to_text() const;
-    // Replaces the knots from an 8-bit "x, y, x, y" text: numbers read as "%f" reads them (a field
-    // without one reads 0), a trailing x without y dropped. 1, or zazo_dtblimout with the curve
+    // Replaces the knots from an 8-bit "x, y, x, y" text: each field's number read by the one reader of
+    // data values (num_read_real: white space and '+' before it allowed, a field without a number reads
+    // 0), a trailing x without y dropped. 1; zazo_illcnf with the curve unchanged when a field holds a
+    // value no float holds (beyond the float range, "inf", "nan"); zazo_dtblimout with the curve
     // unchanged when a comma follows the 256th pair.
     [[nodiscard]] Cond_value parse_text(const String_desc* text);
 

@@ -182,6 +182,32 @@ TEST(KnotCurveText, ParsesPairsAndDropsATrailingX)
     }
 }
 
+TEST(KnotCurveText, ValuesNoFloatHoldsAreRefused)
+{
+    // A knot value beyond the float range or read as infinity or NaN is refused with the curve left as
+    // it was; a trailing x, which is dropped, is not read as a value. Numbers too small for a float
+    // read 0, and hexadecimal numbers are not read (their leading 0 is).
+    for (const std::string text :
+         {"0, 1e999", "1e39, 0.5", "0, 0, 0.5, nan", "inf, 1", "0.5, -Infinity, 1, 1", "0, -3.5e38"}) {
+        Knot_curve curve;
+        curve.reset();
+        const String_desc view = text_test::view_n(text);
+        EXPECT_EQ(curve.parse_text(&view), zazo_illcnf) << text;
+        EXPECT_TRUE(curve.is_identity()) << text;
+    }
+    const std::pair<std::string, std::vector<std::pair<float, float>>> kept[] = {
+        {"0.5, 0.5, inf", {{0.5F, 0.5F}}},
+        {"1e-50, +1", {{0.0F, 1.0F}}},
+        {"0x10, 1", {{0.0F, 1.0F}}},
+    };
+    for (const auto& [text, knots] : kept) {
+        Knot_curve curve;
+        const String_desc view = text_test::view_n(text);
+        ASSERT_EQ(curve.parse_text(&view), 1U) << text;
+        EXPECT_EQ(knots_of(curve), knots) << text;
+    }
+}
+
 TEST(KnotCurveText, TwoHundredFiftySixPairsAreTheLimit)
 {
     std::string text;
