@@ -1,10 +1,12 @@
 // The XML form of a spectral table: attributes "N", "First" and "Step" and the samples as text.
-#include <cmath>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "color/measurement/spectral_table.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/fao_format.h"
+#include "rtl/text/number_text.h"
 
 namespace {
 
@@ -20,22 +22,50 @@ struct Attribute_names {
     }
 };
 
+// The attribute's whole value (blanks around it allowed) as one number, by the one reader of data
+// values: number (with *out), refused, or none when it is missing or not one number.
+Num_real_status attribute_real(const Xml_element* element, const String_desc* name, float* out)
+{
+    String_desc text(dsc_type_w);
+    if (element->get_attribute(name, &text) == 0) {
+        return Num_real_status::none;
+    }
+    const std::u16string_view units(text.text_w(), dsc_length_w(&text));
+    const Num_real number = num_read_real_w(units);
+    if (number.status != Num_real_status::number) {
+        return number.status;
+    }
+    if (units.find_first_not_of(u" \t", number.used) != std::u16string_view::npos) {
+        return Num_real_status::none;
+    }
+    *out = number.value;
+    return Num_real_status::number;
+}
+
 }  // namespace
 
-void Spectral_table::read_xml(const Xml_element* element)
+void Spectral_table::read_xml(const Xml_element* element, bool* refused)
 {
     const Attribute_names names;
     std::int32_t n = 0;
     float first = 0.0F;
     float step = 0.0F;
+    bool refused_here = false;
     (void)element->get_attribute_int(&names.n, &n);
-    (void)element->get_attribute_float(&names.first, &first);
-    (void)element->get_attribute_float(&names.step, &step);
-    if (n <= 0 || !(first > 0.0F) || !(step > 0.0F) || !std::isfinite(first) || !std::isfinite(step)) {
+    for (const auto& [name, field] : {std::pair{&names.first, &first}, std::pair{&names.step, &step}}) {
+        refused_here = attribute_real(element, name, field) == Num_real_status::refused || refused_here;
+    }
+    // The samples are read only for a sampling that holds.
+    std::int32_t count = 0;
+    if (!refused_here && n > 0 && first > 0.0F && step > 0.0F) {
+        (void)element->get_text_reals(nullptr, &count, &refused_here);
+    }
+    if (refused_here && refused != nullptr) {
+        *refused = true;
+    }
+    if (refused_here || n <= 0 || !(first > 0.0F) || !(step > 0.0F)) {
         return;
     }
-    std::int32_t count = 0;
-    (void)element->get_text_floats(nullptr, &count);
     const std::int32_t rows = count / n;
 
     // The numbers are read into a table of their own, so a failure leaves this one as it was; the text
@@ -47,7 +77,7 @@ void Spectral_table::read_xml(const Xml_element* element)
     if (rows > 0) {
         std::int32_t capacity = rows * n;
         // A partial last row does not fit: the status that says so is expected.
-        (void)element->get_text_floats(read.data_.get(), &capacity);
+        (void)element->get_text_reals(read.data_.get(), &capacity, nullptr);
         read.rows_ = rows;
     }
     adopt(std::move(read.data_), read.samples_, read.first_, read.step_, read.rows_, read.capacity_);
