@@ -151,6 +151,7 @@ bool read_printer_description(Cgats_reader& r)
     return false;
 }
 
+// The layout records: a length no float holds refuses the line (Cgats_reader::value_refused).
 bool read_layout_record(Cgats_reader& r)
 {
     const Meas_text_scanner& s = r.scanner;
@@ -165,20 +166,20 @@ bool read_layout_record(Cgats_reader& r)
             }
         }
         const String_desc view = meas_view_of(body);
-        static_cast<void>(chart.isis_info.parse(&view));
+        static_cast<void>(chart.isis_info.parse(&view, &r.value_refused));
         return true;
     }
     const String_desc value = meas_view_of(r.value_view());
     if (s.token_is(0, "Tolerance_INFO") == 0) {
-        static_cast<void>(chart.tolerance.parse_info(&value));
+        static_cast<void>(chart.tolerance.parse_info(&value, &r.value_refused));
     } else if (s.token_is(0, "HPDJZ_INFO") == 0) {
-        static_cast<void>(chart.hpdjz_info.parse(&value));
+        static_cast<void>(chart.hpdjz_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "EPSONSP_INFO") == 0) {
-        static_cast<void>(chart.epsonsp_info.parse(&value));
+        static_cast<void>(chart.epsonsp_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "CANONSPM_INFO") == 0) {
-        static_cast<void>(chart.canonspm_info.parse(&value));
+        static_cast<void>(chart.canonspm_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "KMFD9_INFO") == 0) {
-        static_cast<void>(chart.kmfd9_info.parse(&value));
+        static_cast<void>(chart.kmfd9_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "ICCOLOR_CSV") == 0) {
         chart.csv_info.set_raw_line(&value);
     } else {

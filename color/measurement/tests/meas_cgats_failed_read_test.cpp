@@ -61,6 +61,8 @@ std::string everything(const Meas_file& f)
             << c.row_length << ' ' << c.row_count << ' ' << c.strip_count << " target " << str_n(c.target_type)
             << " first channel " << str_n(c.channel_names[0]) << " substitute " << c.channel_cmyk[0][0] << ' '
             << c.channel_cmyk[0][1] << " patches " << c.patch_count() << " of " << c.capacity() << '\n';
+        out << "layouts " << c.isis_info.PatchSizeX << ' ' << c.hpdjz_info.OriginX << ' ' << c.kmfd9_info.SheetHeight
+            << ' ' << c.tolerance.values[2] << '\n';
         out << "ink spectra " << c.ink_spectra.rows() << ':';
         for (std::int32_t r = 0; r < c.ink_spectra.rows(); ++r) {
             for (std::int32_t s = 0; s < c.ink_spectra.samples(); ++s) {
@@ -307,7 +309,8 @@ TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
 {
     // A value no float holds in a keyword whose number the read keeps refuses the file as one in a
     // data line does, naming its line (3), and the record and the caller's settings stay as they
-    // were; the same line with a value a float holds reads. Column names are read for the wavelength
+    // were; the same line with a value a float holds reads. The layout records are checked whole in
+    // their own tests; one field of each way they are read stands for them here. Column names are read for the wavelength
     // they give: a number no float holds there is refused too, while a word names no wavelength.
     const Scoped_message_texts words{{zazo_err_meas_file_format, u"Unreadable data"}};
     const std::vector<std::string> numbers = {"1e999", "-1e39", "3.5e38"};
@@ -331,6 +334,11 @@ TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
         {"gradation knot", head + "Vrk_GRADATION_K \"0, 0, 0.5, ", ", 1, 1\"\n" + lab_rows, true, true},
         {"ink sample", head + "LGOMCCHANNEL1 \"InkSample = '[0.5, ", "]'\"\n" + lab_rows, false, true},
         {"ink substitute", head + "LGOMCCHANNEL1 \"InkSubstitution = 'c", " m0 y0 k0'\"\n" + lab_rows, false, true},
+        {"isis layout", head + "iSis_INFO \"DensityStandard=ANSIA PatchSizeX=", " PatchSizeY=6\"\n" + lab_rows, false,
+         true},
+        {"tolerance", head + "Tolerance_INFO \"ProofStandCode=X TolPrimCol=", "\"\n" + lab_rows, false, true},
+        {"printer layout", head + "HPDJZ_INFO \"Flags=1 OriginX=", " OriginY=2\"\n" + lab_rows, false, true},
+        {"sheet layout", head + "KMFD9_INFO \"SheetWidth=210 SheetHeight=", "\"\n" + lab_rows, false, true},
         {"spectral column", "CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B NM_",
          "\nEND_DATA_FORMAT\nBEGIN_DATA\n50 0 0 0.5\nEND_DATA\n", false, false},
     };
