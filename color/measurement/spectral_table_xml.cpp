@@ -1,12 +1,10 @@
 // The XML form of a spectral table: attributes "N", "First" and "Step" and the samples as text.
 #include <span>
-#include <string_view>
 #include <utility>
 
 #include "color/measurement/spectral_table.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/fao_format.h"
-#include "rtl/text/number_text.h"
 
 namespace {
 
@@ -22,26 +20,6 @@ struct Attribute_names {
     }
 };
 
-// The attribute's whole value (blanks around it allowed) as one number, by the one reader of data
-// values: number (with *out), refused, or none when it is missing or not one number.
-Num_real_status attribute_real(const Xml_element* element, const String_desc* name, float* out)
-{
-    String_desc text(dsc_type_w);
-    if (element->get_attribute(name, &text) == 0) {
-        return Num_real_status::none;
-    }
-    const std::u16string_view units(text.text_w(), dsc_length_w(&text));
-    const Num_real number = num_read_real_w(units);
-    if (number.status != Num_real_status::number) {
-        return number.status;
-    }
-    if (units.find_first_not_of(u" \t", number.used) != std::u16string_view::npos) {
-        return Num_real_status::none;
-    }
-    *out = number.value;
-    return Num_real_status::number;
-}
-
 }  // namespace
 
 void Spectral_table::read_xml(const Xml_element* element, bool* refused)
@@ -52,9 +30,8 @@ void Spectral_table::read_xml(const Xml_element* element, bool* refused)
     float step = 0.0F;
     bool refused_here = false;
     (void)element->get_attribute_int(&names.n, &n);
-    for (const auto& [name, field] : {std::pair{&names.first, &first}, std::pair{&names.step, &step}}) {
-        refused_here = attribute_real(element, name, field) == Num_real_status::refused || refused_here;
-    }
+    (void)element->get_attribute_real(&names.first, &first, &refused_here);
+    (void)element->get_attribute_real(&names.step, &step, &refused_here);
     // The samples are read only for a sampling that holds.
     std::int32_t count = 0;
     if (!refused_here && n > 0 && first > 0.0F && step > 0.0F) {
