@@ -101,7 +101,7 @@ Cond_value Knot_curve::write_xml(Xml_element* element) const
     return 1;
 }
 
-int Knot_curve::read_xml(const Xml_element* element)
+int Knot_curve::read_xml(const Xml_element* element, bool* refused)
 {
     remove_all();
     String_desc x_name(dsc_type_w);
@@ -115,7 +115,8 @@ int Knot_curve::read_xml(const Xml_element* element)
         }
         float x = 0.0F;
         float y = 0.0F;
-        if (child->get_attribute_float(&x_name, &x) == 0 || child->get_attribute_float(&y_name, &y) == 0) {
+        if (child->get_attribute_real(&x_name, &x, refused) == 0 ||
+            child->get_attribute_real(&y_name, &y, refused) == 0) {
             return 0;
         }
         x_.add(x);

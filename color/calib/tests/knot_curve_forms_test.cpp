@@ -103,6 +103,7 @@ TEST(KnotCurveXml, ReadingStopsAtTheFirstUnusableKnot)
         const char* xml;
         int result;
         std::int32_t knots;
+        bool refused = false;  // a value no float holds was met
     };
     const Case cases[] = {
         {"other names skipped", R"(<C><Knot X="0" Y="0"/><knot X="0.5" Y="0.9"/><Point/><Knot X=" 1 " Y="1"/></C>)", 1,
@@ -112,13 +113,19 @@ TEST(KnotCurveXml, ReadingStopsAtTheFirstUnusableKnot)
         {"Y missing", R"(<C><Knot X="0" Y="0"/><Knot X="1"/></C>)", 0, 1},
         {"attribute case differs", R"(<C><Knot x="0" y="0"/></C>)", 0, 0},
         {"no children", R"(<C/>)", 1, 0},
+        {"X beyond the float range", R"(<C><Knot X="0" Y="0"/><Knot X="1e999" Y="1"/></C>)", 0, 1, true},
+        {"Y read as NaN", R"(<C><Knot X="0" Y="nan"/></C>)", 0, 0, true},
+        {"Y read as infinity", R"(<C><Knot X="0" Y="-Infinity"/></C>)", 0, 0, true},
+        {"hexadecimal, not read", R"(<C><Knot X="0x1" Y="0"/></C>)", 0, 0},
     };
     for (const Case& c : cases) {
         const Parsed_xml xml(c.xml);
         Knot_curve curve;
         curve.reset();
-        EXPECT_EQ(curve.read_xml(xml.root()), c.result) << c.name;
+        bool refused = false;
+        EXPECT_EQ(curve.read_xml(xml.root(), &refused), c.result) << c.name;
         EXPECT_EQ(curve.count(), c.knots) << c.name;
+        EXPECT_EQ(refused, c.refused) << c.name;
     }
 }
 
