@@ -114,9 +114,9 @@ bool in_spectral_range(float nm) noexcept
 float wavelength_of(Cgats_reader& r, std::string_view name)
 {
     const Num_real nm = meas_read_real(name);
-    // A refused number ends in a digit, a refused word in a letter.
-    const char last = nm.used > 0 ? name[nm.used - 1] : '\0';
-    if (nm.status == Num_real_status::refused && last >= '0' && last <= '9') {
+    // A refused number holds digits, a refused word none.
+    const std::string_view refused = nm.status == Num_real_status::refused ? name.substr(0, nm.used) : "";
+    if (refused.find_first_of("0123456789") != std::string_view::npos) {
         r.value_refused = true;
     }
     return nm.value;

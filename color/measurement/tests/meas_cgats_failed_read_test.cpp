@@ -313,7 +313,7 @@ TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
     // their own tests; one field of each way they are read stands for them here. Column names are read for the wavelength
     // they give: a number no float holds there is refused too, while a word names no wavelength.
     const Scoped_message_texts words{{zazo_err_meas_file_format, u"Unreadable data"}};
-    const std::vector<std::string> numbers = {"1e999", "-1e39", "3.5e38"};
+    const std::vector<std::string> numbers = {"1e999", "-1e39", "3.5e38", std::string(40, '9') + "."};
     const std::vector<std::string> names = {"inf", "-Infinity", "nan", "NaN(1)"};
     struct Case {
         const char* what;
