@@ -66,8 +66,8 @@ void fixed_format(const String_desc& input)
         [](Record& r, const String_desc* body) { return r.parse(body); });
 }
 
-// A record of numbers alone keeps none that a float cannot hold, so its line never names infinity
-// or NaN.
+// A record of numbers alone keeps none that a float cannot hold, so its line's body never names
+// infinity or NaN.
 template <class Record>
 void numbers_finite(const String_desc& input)
 {
@@ -76,7 +76,9 @@ void numbers_finite(const String_desc& input)
     (void)record.parse(&input, &refused);
     String_desc line;
     record.write(&line);
-    std::string text = text_of(line);
+    std::string storage;
+    const String_desc body = body_of(text_of(line), storage);
+    std::string text = text_of(body);
     for (char& c : text) {
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
