@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -127,10 +128,20 @@ inline void exercise(Knot_curve& curve)
         (void)curve.write_xml(&element);
     }
     if (const char* text = curve.to_text(); text != nullptr) {
+        // A knot of infinity or NaN (which the binary form can hold) is written as such, and the text
+        // reader refuses it; finite knots read back.
+        bool finite = true;
+        for (std::int32_t i = 0; i < curve.count(); ++i) {
+            float x = 0.0F;
+            float y = 0.0F;
+            curve.get_knot(i, &x, &y);
+            finite = finite && std::isfinite(x) && std::isfinite(y);
+        }
         Knot_curve back;
         String_desc view;
         dsc_view_cstr_n(&view, text);
-        if (back.parse_text(&view) != 1 || back.count() != curve.count()) {
+        const Cond_value status = back.parse_text(&view);
+        if (finite ? status != 1 || back.count() != curve.count() : status != zazo_illcnf) {
             fail("the text form does not read back");
         }
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "color/cxf/cxf_document.h"
+#include "color/cxf/cxf_queries.h"
 #include "color/cxf/cxf_reading.h"
 
 namespace cxf_fuzz {
@@ -49,6 +50,9 @@ inline void check_read(const Cxf_document& d)
         const Cxf_color_values& v = object.color_values;
         if (!std::isfinite(v.lab_l) || !std::isfinite(v.lab_a) || !std::isfinite(v.lab_b)) {
             fail("a Lab value no float holds was kept");
+        }
+        if (!std::isfinite(cxf_object_tint_percent(object))) {
+            fail("a tint percentage no float holds was kept");
         }
     }
 }

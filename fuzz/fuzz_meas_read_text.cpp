@@ -1,8 +1,10 @@
 // Meas_file::read_text on any text: CGATS in measurement and chart mode from a caller's text, and the
 // same bytes as an instrument's ".csv" export read from a file, with and without print settings. The
 // first byte chooses; whatever was read must hold together (counts within capacities, row lengths
-// decided), and a read that fails must leave the record as it found it (the same chart and table,
-// counts and room).
+// decided), a read that fails must leave the record as it found it (the same chart and table, counts
+// and room), and one that succeeds keeps no keyword value a float cannot hold.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,14 +69,57 @@ Shape shape_of(const Meas_file& f)
     return s;
 }
 
+// The values a read takes from the text's keywords as they stand, which no float it refused reaches:
+// the printer keywords, and the channels' ink spectra and CMYK substitutes.
+void check_finite(const Meas_file& file, const Print_settings* settings)
+{
+    const auto finite = [](float v) { return std::isfinite(v); };
+    if (settings != nullptr) {
+        const Print_settings& p = *settings;
+        bool all = std::all_of(p.max_density.begin(), p.max_density.end(), finite) &&
+                   std::all_of(p.raster_angle_user.begin(), p.raster_angle_user.end(), finite) && finite(p.scale) &&
+                   finite(p.white_ink_duty) && finite(p.white_ink_amount);
+        for (const Knot_curve& curve : p.gradation) {
+            for (std::int32_t i = 0; i < curve.count(); ++i) {
+                float x = 0.0F;
+                float y = 0.0F;
+                curve.get_knot(i, &x, &y);
+                all = all && finite(x) && finite(y);
+            }
+        }
+        if (!all) {
+            std::abort();
+        }
+    }
+    if (file.chart == nullptr) {
+        return;
+    }
+    const Meas_chart& chart = *file.chart;
+    for (const auto& cmyk : chart.channel_cmyk) {
+        if (!std::all_of(cmyk.begin(), cmyk.end(), finite)) {
+            std::abort();
+        }
+    }
+    for (std::int32_t row = 0; row < chart.ink_spectra.rows(); ++row) {
+        for (std::int32_t s = 0; s < chart.ink_spectra.samples(); ++s) {
+            if (!finite(chart.ink_spectra.value(row, s))) {
+                std::abort();
+            }
+        }
+    }
+}
+
 void checked_read(Meas_file& file, int measurement_mode, const char* text, Print_settings* settings,
                   String_desc* messages, int reset_spectra)
 {
     const Shape before = shape_of(file);
-    if (!cond_ok(file.read_text(measurement_mode, text, settings, messages, reset_spectra)) &&
-        !(shape_of(file) == before)) {
-        std::abort();
+    if (!cond_ok(file.read_text(measurement_mode, text, settings, messages, reset_spectra))) {
+        if (!(shape_of(file) == before)) {
+            std::abort();
+        }
+        return;
     }
+    check_finite(file, settings);
 }
 
 }  // namespace

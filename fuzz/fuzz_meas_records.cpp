@@ -1,7 +1,7 @@
 // The one-line records a measurement file carries for its chart (device layouts, tolerances, the
 // chart-export description): any text as a record body, through every parser; whatever was read is
 // written, and the written line read and written again. Writing must settle: after one round a
-// record's line reads back to the same line.
+// record's line reads back to the same line. A record of numbers alone keeps no infinity or NaN.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +66,27 @@ void fixed_format(const String_desc& input)
         [](Record& r, const String_desc* body) { return r.parse(body); });
 }
 
+// A record of numbers alone keeps none that a float cannot hold, so its line's body never names
+// infinity or NaN.
+template <class Record>
+void numbers_finite(const String_desc& input)
+{
+    Record record;
+    bool refused = false;
+    (void)record.parse(&input, &refused);
+    String_desc line;
+    record.write(&line);
+    std::string storage;
+    const String_desc body = body_of(text_of(line), storage);
+    std::string text = text_of(body);
+    for (char& c : text) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (text.find("inf") != std::string::npos || text.find("nan") != std::string::npos) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -80,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fixed_format<Epsonsp_info>(input);
     fixed_format<Canonspm_info>(input);
     fixed_format<Kmfd9_info>(input);
+    numbers_finite<Hpdjz_info>(input);
+    numbers_finite<Canonspm_info>(input);
+    numbers_finite<Kmfd9_info>(input);
     round_trip<Proof_tolerance>(
         input, [](const Proof_tolerance& r, String_desc* out) { r.write_info(out); },
         [](Proof_tolerance& r, const String_desc* body) { return r.parse_info(body); });

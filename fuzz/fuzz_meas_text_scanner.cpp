@@ -1,7 +1,8 @@
 // Meas_text_scanner alone: any text split as CGATS or as a ".csv" export (the first byte chooses),
 // every token through every accessor. Tokens stay within the buffer, a line keeps at most max_tokens
-// of them and is said to be cut only when full, and the lines counted ahead of the first are never
-// more than the lines that follow it.
+// of them and is said to be cut only when full, a token read as a number is finite, and the lines
+// counted ahead of the first are never more than the lines that follow it.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             static_cast<void>(scanner.token_int(i));
             static_cast<void>(scanner.token_int64(i));
-            static_cast<void>(scanner.token_float(i));
+            // The number rule gives a finite value for a number and 0 for anything else.
+            const Num_real number = scanner.token_real(i);
+            if (number.status == Num_real_status::number ? !std::isfinite(number.value) : number.value != 0.0F) {
+                std::abort();
+            }
         }
     }
     if (ahead > lines - 1) {

@@ -1,5 +1,6 @@
-// Spot-colour library XML form: the read, the tint tables of the first spots read (values from the
-// file reach the table computation), and the written form read back, which must hold as many inks.
+// Spot-colour library XML form: the read, which keeps no value a float cannot hold, the tint tables of
+// the first spots read (values from the file reach the table computation), and the written form read
+// back, which must hold as many inks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("a refused file left inks");
         }
         return 0;
+    }
+    if (!spot_library_fuzz::all_finite(spot_library_fuzz::contents(*library))) {
+        fail("a value no float holds was kept");
     }
     spot_library_fuzz::compute_tables(library);
     // The overprint table's text is large; its reading has been exercised, its writing needs no input.

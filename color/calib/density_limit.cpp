@@ -246,14 +246,15 @@ void CDensityLimit::WriteXml(Xml_element* element) const
     element->add_attribute(&names.max, &value);
 }
 
-int CDensityLimit::ReadXml(const Xml_element* element)
+int CDensityLimit::ReadXml(const Xml_element* element, bool* refused)
 {
     const Limit_attribute_names names;
     std::int32_t method = 0;
     float min = 0.0F;
     float max = 0.0F;
     if (element->get_attribute_int(&names.method, &method) == 0 ||
-        element->get_attribute_float(&names.min, &min) == 0 || element->get_attribute_float(&names.max, &max) == 0) {
+        element->get_attribute_real(&names.min, &min, refused) == 0 ||
+        element->get_attribute_real(&names.max, &max, refused) == 0) {
         return 0;
     }
     Set(method, min, max);

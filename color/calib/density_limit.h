@@ -67,9 +67,11 @@ public:
     [[nodiscard]] Cond_value ReadBinary(File_handle* file, int swap);
     // Appends the attributes "Method" (decimal), "Min" and "Max" ("!.7F") to the element.
     void WriteXml(Xml_element* element) const;
-    // Reads "Method" as one whole integer and "Min", "Max" as whole numbers, through Set. 1, or 0 with
-    // the limit unchanged when one is missing or not a number.
-    [[nodiscard]] int ReadXml(const Xml_element* element);
+    // Reads "Method" as one whole integer and "Min", "Max" as whole numbers (by the one reader of data
+    // values, Xml_element::get_attribute_real), through Set. 1, or 0 with the limit unchanged when one
+    // is missing or not a number; a value no float holds (beyond the float range, "inf", "nan") also
+    // sets *refused when `refused` is given.
+    [[nodiscard]] int ReadXml(const Xml_element* element, bool* refused = nullptr);
     // "<method name>\nMin: <min × 100>\nMax: <max × 100>", the percentages with one decimal.
     void Describe(String_desc* out) const;
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "color/calib/calib_words.h"
 #include "rtl/system/file_handle.h"
@@ -149,9 +150,18 @@ Cond_value grad_read_xml(const String_desc* name, Knot_curve* curves, CDensityLi
     if (dsc_equals_cstr_w(&document.root.name, u"Kelm_Prismel_Gradation") == 0) {
         return 0;
     }
+    // The file is read into copies, which the caller's curves and limits become only once it was read:
+    // a value no float holds refuses the file, leaving them as they were.
+    const std::size_t count = static_cast<std::size_t>(std::max(n, std::int32_t{0}));
+    std::vector<Knot_curve> read_curves(curves, curves + count);
+    std::vector<CDensityLimit> read_limits;
+    if (limits != nullptr) {
+        read_limits.assign(limits, limits + count);
+    }
     const Grad_xml_names names;
     std::int32_t last_curve = -1;
     std::int32_t last_limit = -1;
+    bool refused = false;
     for (std::int32_t k = 0; k < document.root.child_count(); ++k) {
         const Xml_element* child = document.root.child_at(k);
         const bool is_curve = dsc_equals_cstr_w(&child->name, u"Cch_map_vec") != 0;
@@ -164,21 +174,29 @@ Cond_value grad_read_xml(const String_desc* name, Knot_curve* curves, CDensityLi
         if (index < 0 || index >= n) {
             continue;
         }
+        const auto at = static_cast<std::size_t>(index);
         if (is_curve) {
             // A "Knot" without both numbers ends that curve's knots; the file is read on.
-            (void)curves[index].read_xml(child);
+            (void)read_curves[at].read_xml(child, &refused);
         } else if (limits != nullptr) {
-            (void)limits[index].ReadXml(child);
+            (void)read_limits[at].ReadXml(child, &refused);
         } else {
             CDensityLimit limit;
-            (void)limit.ReadXml(child);
-            curves[index].apply_density_limit(limit);
+            (void)limit.ReadXml(child, &refused);
+            read_curves[at].apply_density_limit(limit);
         }
     }
+    if (refused) {
+        return zazo_errreafil;
+    }
     // An index below 0 names no channel: then every channel lies after it.
-    identities_from(last_curve + 1, curves, nullptr, n);
+    identities_from(last_curve + 1, read_curves.data(), nullptr, n);
     if (limits != nullptr) {
-        identities_from(last_limit + 1, nullptr, limits, n);
+        identities_from(last_limit + 1, nullptr, read_limits.data(), n);
+    }
+    std::copy(read_curves.begin(), read_curves.end(), curves);
+    if (limits != nullptr) {
+        std::copy(read_limits.begin(), read_limits.end(), limits);
     }
     return 1;
 }

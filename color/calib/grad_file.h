@@ -57,7 +57,8 @@ constexpr std::uint32_t grad_swap32(std::uint32_t v) noexcept
 // The XML form into n curves and limits (or, without limits, the limits applied to the curves).
 // Elements whose "Index" is not an integer within 0..n - 1 are passed over; the channels after the
 // last index given become the identity and the default limit. 1; the XML loader's status; 0 for
-// another root.
+// another root; zazo_errreafil for a knot or limit value no float holds (beyond the float range,
+// "inf", "nan"). The curves and limits are changed only when the answer is 1.
 [[nodiscard]] Cond_value grad_read_xml(const String_desc* name, Knot_curve* curves, CDensityLimit* limits,
                                        std::int32_t n);
 

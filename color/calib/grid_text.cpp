@@ -2,16 +2,16 @@
 // line per node in percent.
 #include <array>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "color/calib/grid_4d.h"
 #include "color/calib/grid_internal.h"
 #include "rtl/system/file_stream.h"
+#include "rtl/text/number_text.h"
 
 namespace {
 
@@ -22,6 +22,8 @@ constexpr std::size_t grid_text_header_line = 1024;
 constexpr std::size_t grid_text_data_line = 256;
 // A node line's label: at most this many characters.
 constexpr std::size_t grid_text_label_max = 19;
+// The numbers of a node line once its blanks and a '+' before each were passed over.
+constexpr Num_real_syntax grid_number_syntax{.leading_plus = false, .leading_space = false};
 
 struct Stream_closer {
     void operator()(File_stream* stream) const noexcept { (void)file_stream_close(stream); }
@@ -54,9 +56,10 @@ void skip_blanks(const char*& p) noexcept
 
 // One node line "<label> <char> <v0> <v1> <v2> <v3>" (a label of up to 19 characters, any one
 // character, four numbers), read as the C scan format "%19s %c %f %f %f %f" reads it but independent
-// of the process locale; decimal commas have become points. False unless all six fields are there
-// and the four numbers are finite.
-bool parse_node_line(const char* line, std::array<float, 4>& values) noexcept
+// of the process locale, each number by the one reader of data values (num_read_real); decimal
+// commas have become points. False unless all six fields are there and no number is one a float
+// cannot hold (beyond the float range, "inf", "nan").
+bool parse_node_line(const char* line, std::array<float, 4>& values)
 {
     const char* p = line;
     skip_blanks(p);
@@ -79,11 +82,13 @@ bool parse_node_line(const char* line, std::array<float, 4>& values) noexcept
         if (*p == '+') {
             ++p;
         }
-        const auto [next, error] = std::from_chars(p, end, v, std::chars_format::general);
-        if (error != std::errc{} || !std::isfinite(v)) {
+        const Num_real number =
+            num_read_real(std::string_view(p, static_cast<std::size_t>(end - p)), grid_number_syntax);
+        if (number.status != Num_real_status::number) {
             return false;
         }
-        p = next;
+        v = number.value;
+        p += number.used;
     }
     return true;
 }

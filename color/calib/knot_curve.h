@@ -118,15 +118,19 @@ public:
     // Appends one "Knot" child per knot, with attributes "X" and "Y" ("!.7F"). 1, or zazo_vmgeterr
     // when a child cannot be made.
     [[nodiscard]] Cond_value write_xml(Xml_element* element) const;
-    // Replaces the knots from the element's "Knot" children (other names skipped). 1, or 0 at the
-    // first "Knot" whose "X" or "Y" is missing or not one whole number (the knots before it stay).
-    [[nodiscard]] int read_xml(const Xml_element* element);
+    // Replaces the knots from the element's "Knot" children (other names skipped), their "X" and "Y"
+    // read by the one reader of data values (Xml_element::get_attribute_real). 1, or 0 at the first
+    // "Knot" whose "X" or "Y" is missing or not one whole number (the knots before it stay); one that
+    // no float holds (beyond the float range, "inf", "nan") also sets *refused when `refused` is given.
+    [[nodiscard]] int read_xml(const Xml_element* element, bool* refused = nullptr);
     // "x, y, x, y, ..." with "%1.3f" numbers, in a per-thread buffer valid until this thread's next
     // call; empty for no knots. Null for more than text_max_knots knots, or when the text would not
     // fit text_buffer_bytes (values far outside 0..1).
     const char* to_text() const;
-    // Replaces the knots from an 8-bit "x, y, x, y" text: numbers read as "%f" reads them (a field
-    // without one reads 0), a trailing x without y dropped. 1, or zazo_dtblimout with the curve
+    // Replaces the knots from an 8-bit "x, y, x, y" text: each field's number read by the one reader of
+    // data values (num_read_real: white space and '+' before it allowed, a field without a number reads
+    // 0), a trailing x without y dropped. 1; zazo_illcnf with the curve unchanged when a field holds a
+    // value no float holds (beyond the float range, "inf", "nan"); zazo_dtblimout with the curve
     // unchanged when a comma follows the 256th pair.
     [[nodiscard]] Cond_value parse_text(const String_desc* text);
 

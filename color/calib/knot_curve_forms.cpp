@@ -101,7 +101,7 @@ Cond_value Knot_curve::write_xml(Xml_element* element) const
     return 1;
 }
 
-int Knot_curve::read_xml(const Xml_element* element)
+int Knot_curve::read_xml(const Xml_element* element, bool* refused)
 {
     remove_all();
     String_desc x_name(dsc_type_w);
@@ -115,7 +115,8 @@ int Knot_curve::read_xml(const Xml_element* element)
         }
         float x = 0.0F;
         float y = 0.0F;
-        if (child->get_attribute_float(&x_name, &x) == 0 || child->get_attribute_float(&y_name, &y) == 0) {
+        if (child->get_attribute_real(&x_name, &x, refused) == 0 ||
+            child->get_attribute_real(&y_name, &y, refused) == 0) {
             return 0;
         }
         x_.add(x);
@@ -167,33 +168,30 @@ Cond_value Knot_curve::parse_text(const String_desc* text)
     std::array<float, 2 * text_max_knots> pairs{};
     std::int32_t pair_count = 0;
 
-    // The number at the position as "%f" reads it (0 when the field holds none), and the position
-    // after the next comma; false when no comma follows.
+    // The number at the position (0 when the field holds none) and whether a comma follows, the
+    // position then after it.
     std::size_t at = 0;
-    auto read_field = [start, length, &at](float* value) {
+    auto read_field = [start, length, &at](bool* more) {
         const auto* comma = static_cast<const char*>(std::memchr(start + at, ',', length - at));
         const std::size_t field_end = comma == nullptr ? length : static_cast<std::size_t>(comma - start);
-        // A number never holds a comma, so the field up to it is all "%f" can read; a view of at most
-        // one descriptor's length keeps even a huge field a plain view.
-        String_desc field;
-        dsc_view_buf_n(&field, start + at, std::min<std::size_t>(field_end - at, 65535));
-        *value = 0.0F;
-        (void)num_parse_float(&field, value, nullptr);
-        if (comma == nullptr) {
-            return false;
-        }
+        // A number never holds a comma, so the field up to it is all there is to read.
+        const Num_real number = num_read_real(std::string_view(start + at, field_end - at));
+        *more = comma != nullptr;
         at = field_end + 1;
-        return true;
+        return number;
     };
     while (length > 0) {
-        float x = 0.0F;
-        float y = 0.0F;
-        if (!read_field(&x)) {
+        bool more = false;
+        const Num_real x = read_field(&more);
+        if (!more) {
             break;  // a trailing x without its y
         }
-        const bool more = read_field(&y);
-        pairs[static_cast<std::size_t>(2 * pair_count)] = x;
-        pairs[static_cast<std::size_t>(2 * pair_count + 1)] = y;
+        const Num_real y = read_field(&more);
+        if (x.status == Num_real_status::refused || y.status == Num_real_status::refused) {
+            return zazo_illcnf;
+        }
+        pairs[static_cast<std::size_t>(2 * pair_count)] = x.value;
+        pairs[static_cast<std::size_t>(2 * pair_count + 1)] = y.value;
         ++pair_count;
         if (!more) {
             break;

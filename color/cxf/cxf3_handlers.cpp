@@ -27,6 +27,13 @@ bool read_attribute(const Xml_element* element, const char16_t* attribute, Strin
     return element->get_attribute(&name, field) != 0;
 }
 
+namespace {
+
+// The FileInformation tags the import reads as numbers (cxf_import.cpp).
+constexpr std::array<const char16_t*, 3> number_file_tags{u"AllowedTolerance", u"AllowedMetamericIndex", u"GlossValue"};
+
+}  // namespace
+
 void refuse_value(Cxf_document& d, const Xml_element* element) noexcept
 {
     if (!d.refused_value.found) {
@@ -34,24 +41,37 @@ void refuse_value(Cxf_document& d, const Xml_element* element) noexcept
     }
 }
 
-void read_number(Cxf_document& d, const Xml_element* element, const String_desc* text, float* field)
+Num_real_status read_number_text(const String_desc* text, float* field)
 {
     const std::u16string_view units(text->text_w(), dsc_length_w(text));
     const Num_real number = num_read_real_w(units);
     switch (number.status) {
     case Num_real_status::number:
         *field = number.value;
-        return;
+        break;
     case Num_real_status::refused:
-        refuse_value(d, element);
-        return;
+        break;
     case Num_real_status::none:
         // A blank text leaves the field; any other text without a number stores 0.
         if (units.find_first_not_of(u" \t") != std::u16string_view::npos) {
             *field = 0.0F;
         }
-        return;
+        break;
     }
+    return number.status;
+}
+
+void read_number(Cxf_document& d, const Xml_element* element, const String_desc* text, float* field)
+{
+    if (read_number_text(text, field) == Num_real_status::refused) {
+        refuse_value(d, element);
+    }
+}
+
+bool is_number_file_tag(const String_desc* name)
+{
+    return std::any_of(number_file_tags.begin(), number_file_tags.end(),
+                       [name](const char16_t* tag) { return dsc_equals_cstr_w(name, tag) != 0; });
 }
 
 bool read_attribute_number(Cxf_document& d, const Xml_element* element, const char16_t* attribute, float* field)
@@ -155,6 +175,10 @@ int file_tag(Cxf_document& d, const Xml_element* element)
     String_desc name(dsc_type_w);
     String_desc value(dsc_type_w);
     if (read_attribute(element, u"Name", &name) && read_attribute(element, u"Value", &value)) {
+        if (is_number_file_tag(&name)) {
+            float number = 0.0F;
+            read_number(d, element, &value, &number);
+        }
         d.tag_names.add(name);
         d.tag_values.add(value);
     }
@@ -287,10 +311,16 @@ int device_filter(Cxf_color_spec& spec, const Xml_element* element)
 
 // ---- Physical attributes.
 
-int quantity(Cxf_physical_attributes& physical, const Xml_element* element)
+int quantity(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element)
 {
     dsc_assign_w(&physical.quantity, &element->text);
     read_attribute(element, u"Units", &physical.quantity_units);
+    // An object's tint percentage is read as a number (cxf_object_tint_percent).
+    if (d.current_object != nullptr && &physical == &d.current_object->physical_attributes &&
+        dsc_equals_cstr_w(&physical.quantity_units, tint_percent_units) != 0) {
+        float tint = 0.0F;
+        read_number(d, element, &physical.quantity, &tint);
+    }
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "color/cxf/cxf_document.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/system/xml/xml_handler_table.h"
+#include "rtl/text/number_text.h"
 #include "rtl/text/string_desc.h"
 
 namespace cxf3_detail {
@@ -43,10 +44,20 @@ inline Cxf_document& doc(void* handler_object) noexcept
 
 // The attribute into the field; a missing attribute leaves the field. True when it was there.
 bool read_attribute(const Xml_element* element, const char16_t* attribute, String_desc* field);
-// The number that begins the text (num_read_real); an empty or blank text leaves the field, a text
-// that begins with no number stores 0. A value no float holds (beyond the float range, "inf", "nan")
-// leaves the field and is refused with the line of the element that holds it (refuse_value).
+// The number that begins the text, by the one reader of data values (num_read_real); an empty or
+// blank text leaves the field, a text that begins with no number stores 0. A value no float holds
+// (beyond the float range, "inf", "nan") leaves the field. The reader's status. Every number the
+// module reads from a document's texts, while parsing or after it, is read so.
+Num_real_status read_number_text(const String_desc* text, float* field);
+// read_number_text; a value no float holds is refused with the line of the element that holds it
+// (refuse_value).
 void read_number(Cxf_document& d, const Xml_element* element, const String_desc* text, float* field);
+// The Units of a Quantity that an object's tint percentage gives.
+inline constexpr const char16_t* tint_percent_units = u"TINT PERCENT";
+// Whether a FileInformation Tag of this name holds a number the import reads (AllowedTolerance,
+// AllowedMetamericIndex, GlossValue): the reading refuses a value no float holds in it as in any
+// element.
+bool is_number_file_tag(const String_desc* name);
 // The attribute as a number, when present; true when it was.
 bool read_attribute_number(Cxf_document& d, const Xml_element* element, const char16_t* attribute, float* field);
 // Notes a value of the element that no float holds: the first such value makes the reading fail,
@@ -217,7 +228,7 @@ void store_color_spec(Cxf_document& d, Cxf_color_spec& spec);
 int wavelength_range(Cxf_document& d, Cxf_color_spec& spec, const Xml_element* element);
 int device_filter(Cxf_color_spec& spec, const Xml_element* element);
 
-int quantity(Cxf_physical_attributes& physical, const Xml_element* element);
+int quantity(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element);
 int gloss(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element);
 int custom_attribute_string(Cxf_physical_attributes& physical, const Xml_element* element);
 int custom_attribute_value(Cxf_document& d, Cxf_physical_attributes& physical, const Xml_element* element);

@@ -69,13 +69,13 @@ void apply_file_tag(const String_desc& name, const String_desc& value, Cxf_spot_
             }
         }
     } else if (dsc_equals_cstr_w(&name, u"AllowedTolerance") != 0) {
-        static_cast<void>(num_parse_float_whole_w(&value, &ink.tolerance));
+        static_cast<void>(cxf3_detail::read_number_text(&value, &ink.tolerance));
     } else if (dsc_equals_cstr_w(&name, u"AllowedToleranceDe") != 0) {
         dsc_assign_w(&ink.tolerance_key, &value);
     } else if (dsc_equals_cstr_w(&name, u"AllowedMetamericIndex") != 0) {
-        static_cast<void>(num_parse_float_whole_w(&value, &ink.metameric_index));
+        static_cast<void>(cxf3_detail::read_number_text(&value, &ink.metameric_index));
     } else if (dsc_equals_cstr_w(&name, u"GlossValue") != 0) {
-        static_cast<void>(num_parse_float_whole_w(&value, &ink.gloss));
+        static_cast<void>(cxf3_detail::read_number_text(&value, &ink.gloss));
     } else if (dsc_equals_cstr_w(&name, u"GlossAngle") != 0) {
         static_cast<void>(num_parse_int_whole_w(&value, &ink.gloss_angle));
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "color/cxf/cxf3_handlers_internal.h"
 #include "color/measurement/spectral_table.h"
 #include "rtl/text/desc_compare.h"
 #include "rtl/text/desc_hash.h"
@@ -176,13 +177,14 @@ int cxf_object_lab_values(const Cxf_object& object, String_desc* specification, 
 float cxf_object_tint_percent(const Cxf_object& object) noexcept
 {
     const Cxf_physical_attributes& physical = object.physical_attributes;
-    if (dsc_equals_cstr_w(&physical.quantity_units, u"TINT PERCENT") == 0) {
+    if (dsc_equals_cstr_w(&physical.quantity_units, cxf3_detail::tint_percent_units) == 0) {
         return 0.0F;
     }
     // The number that begins the text, as the element handlers convert numbers: trailing text is
-    // ignored and an empty text leaves the 0.
+    // ignored and an empty text leaves the 0, as does a value no float holds (which the reading of a
+    // document refuses).
     float tint = 0.0F;
-    static_cast<void>(num_parse_float_whole_w(&physical.quantity, &tint));
+    static_cast<void>(cxf3_detail::read_number_text(&physical.quantity, &tint));
     return tint;
 }
 

@@ -72,7 +72,7 @@ void Isis_info::write(String_desc* out) const
                      slots);
 }
 
-int Isis_info::parse(const String_desc* body)
+int Isis_info::parse(const String_desc* body, bool* refused)
 {
     reset();
     float bar_to_first_line = 0.0F;
@@ -97,7 +97,9 @@ int Isis_info::parse(const String_desc* body)
         {"MarkerPatchDistance", &ignored},
         {"ChartSizeX", &ignored},
     }};
-    meas_read_pairs(body, fields);
+    if (!meas_read_pairs(body, fields) && refused != nullptr) {
+        *refused = true;
+    }
     bar_gap = bar_to_first_line - BarSizeY / 2.0F - PatchSizeY / 2.0F;
     side_margin = markers_distance - isis_row_width(*this);
     edge_gap = edge_to_bar - BarSizeY / 2.0F;
@@ -154,14 +156,14 @@ void Hpdjz_info::write(String_desc* out) const
         fao_slots(Flags, OriginX, OriginY, PatchSizeX, PatchSizeY, DeltaX, DeltaY, AlignerX, AlignerY, Spacing));
 }
 
-int Hpdjz_info::parse(const String_desc* body)
+int Hpdjz_info::parse(const String_desc* body, bool* refused)
 {
     const std::array<Meas_scan_target, 10> targets{&Flags,  &OriginX, &OriginY,  &PatchSizeX, &PatchSizeY,
                                                    &DeltaX, &DeltaY,  &AlignerX, &AlignerY,   &Spacing};
     (void)meas_scan_format(meas_text_view(body),
                            "Flags=%x OriginX=%f OriginY=%f PatchSizeX=%f PatchSizeY=%f DeltaX=%f DeltaY=%f "
                            "AlignerX=%f AlignerY=%f Spacing=%f",
-                           targets);
+                           targets, refused);
     return 1;
 }
 
@@ -198,7 +200,7 @@ void Epsonsp_info::write(String_desc* out) const
         fao_slots(Flags, StartPositionX, StartPositionY, PatchSizeX, PatchSizeY, PatchSpace, LineSpace, &Device));
 }
 
-int Epsonsp_info::parse(const String_desc* body)
+int Epsonsp_info::parse(const String_desc* body, bool* refused)
 {
     const std::string_view text = meas_text_view(body);
     Epsonsp_info read;
@@ -211,7 +213,7 @@ int Epsonsp_info::parse(const String_desc* body)
                                    "Flags=%x StartPositionX=%f StartPositionY=%f PatchSizeX=%f "
                                    "PatchSizeY=%f PatchSpace=%f LineSpace=%f") +
                                (names_device ? " Device=%" + std::to_string(epsonsp_device_max) + "s" : "");
-    const int fields = meas_scan_format(text, format, targets);
+    const int fields = meas_scan_format(text, format, targets, refused);
     if (fields < 7) {
         return 0;
     }
@@ -245,7 +247,7 @@ void Canonspm_info::write(String_desc* out) const
                                StartPosbarY, StartPos, DirectPos, BwsHeight));
 }
 
-int Canonspm_info::parse(const String_desc* body)
+int Canonspm_info::parse(const String_desc* body, bool* refused)
 {
     Canonspm_info read;
     const std::array<Meas_scan_target, 10> targets{
@@ -254,7 +256,7 @@ int Canonspm_info::parse(const String_desc* body)
     const int fields = meas_scan_format(meas_text_view(body),
                                         "Flags=%x StartPositionX=%f StartPositionY=%f PatchSizeX=%f PatchSizeY=%f "
                                         "StartPosbarX=%f StartPosbarY=%f StartPos=%x DirectPos=%x BwsHeight=%x",
-                                        targets);
+                                        targets, refused);
     if (fields != static_cast<int>(targets.size())) {
         return 0;
     }
@@ -292,7 +294,7 @@ void Kmfd9_info::write(String_desc* out) const
         fao_slots(SheetWidth, SheetHeight, LeftTopX, LeftTopY, PatchWidth, PatchHeight, PatchGapWidth, PatchGapHeight));
 }
 
-int Kmfd9_info::parse(const String_desc* body)
+int Kmfd9_info::parse(const String_desc* body, bool* refused)
 {
     reset();
     const std::array<Meas_pair_field, 8> fields{{
@@ -305,6 +307,8 @@ int Kmfd9_info::parse(const String_desc* body)
         {"PatchGapWidth", &PatchGapWidth},
         {"PatchGapHeight", &PatchGapHeight},
     }};
-    meas_read_pairs(body, fields);
+    if (!meas_read_pairs(body, fields) && refused != nullptr) {
+        *refused = true;
+    }
     return 1;
 }

@@ -4,7 +4,10 @@
 // "EPSONSP_INFO", "CANONSPM_INFO", "KMFD9_INFO"): the tag, a tab and the body in double quotes, as
 // meas_record_line writes it. `write` gives that whole line; `parse` takes the body without its quotes.
 //
-// Every record is constructed empty (texts empty, numbers 0). Lengths are in mm.
+// Every record is constructed empty (texts empty, numbers 0). Lengths are in mm. `parse` reads the
+// numbers by the one reader of data values (num_read_real): a length no float holds (beyond the float
+// range, "inf", "nan") is not taken, and sets *refused when `refused` is given, so that a reader can
+// refuse the line.
 #ifndef LUMORA_COLOR_MEASUREMENT_DEVICE_LAYOUTS_H
 #define LUMORA_COLOR_MEASUREMENT_DEVICE_LAYOUTS_H
 
@@ -43,7 +46,7 @@ struct Isis_info {
     // whole integers, the lengths as whole reals (a value that does not read leaves 0), and derives the
     // gaps from the distances. BarSizeX, MarkerPatchDistance and ChartSizeX are read and not kept.
     // Returns 1.
-    int parse(const String_desc* body);
+    int parse(const String_desc* body, bool* refused = nullptr);
     // The layout of a chart description: texts "ANSIA", "TwoDegree", "D50", "CIELab", "0" and the
     // numbers given.
     void set_from_layout(std::uint32_t rows, std::uint32_t columns, float patch_width, float patch_height,
@@ -79,9 +82,9 @@ struct Hpdjz_info {
     void reset() noexcept { *this = Hpdjz_info{}; }
     bool is_set() const noexcept;
     void write(String_desc* out) const;
-    // Reads the fixed body straight into the fields; the fields after the first one that does not
-    // read keep their values. Returns 1.
-    int parse(const String_desc* body);
+    // Reads the fixed body straight into the fields; the fields from the first one that does not read
+    // on keep their values. Returns 1.
+    int parse(const String_desc* body, bool* refused = nullptr);
 };
 
 // "EPSONSP_INFO".
@@ -102,7 +105,7 @@ struct Epsonsp_info {
     void write(String_desc* out) const;
     // 1 when the seven numbers read (and then the device word too, when the body names one); 0 with the
     // record unchanged otherwise.
-    [[nodiscard]] int parse(const String_desc* body);
+    [[nodiscard]] int parse(const String_desc* body, bool* refused = nullptr);
 };
 
 // "CANONSPM_INFO".
@@ -122,7 +125,7 @@ struct Canonspm_info {
     bool is_set() const noexcept;
     void write(String_desc* out) const;
     // 1 when all ten fields read, and only then are they stored; 0 with the record unchanged otherwise.
-    [[nodiscard]] int parse(const String_desc* body);
+    [[nodiscard]] int parse(const String_desc* body, bool* refused = nullptr);
 };
 
 // "KMFD9_INFO".
@@ -143,7 +146,7 @@ struct Kmfd9_info {
              float patch_height, float patch_gap_width, float patch_gap_height) noexcept;
     void write(String_desc* out) const;
     // Zeroes the values, then reads the key=value body (whole reals). Returns 1.
-    int parse(const String_desc* body);
+    int parse(const String_desc* body, bool* refused = nullptr);
 };
 
 #endif  // LUMORA_COLOR_MEASUREMENT_DEVICE_LAYOUTS_H

@@ -1,11 +1,10 @@
 #include "color/measurement/ink_limit_text.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "rtl/text/fao_format.h"
+#include "rtl/text/number_text.h"
 #include "rtl/text/text_encoding.h"
 
 namespace {
@@ -35,6 +34,8 @@ constexpr std::string_view corner_name_chars = "CMYK_";
 constexpr std::string_view limit_name_chars = "INCMYK";
 
 constexpr const char* error_base = "Failed to parse ink limit parameter.";
+// A run of number characters holds no '+' and no white space.
+constexpr Num_real_syntax run_syntax{.leading_plus = false, .leading_space = false};
 
 bool in_class(std::string_view set, char c) noexcept
 {
@@ -65,16 +66,15 @@ public:
         }
     }
 
-    // A number run here read as "%f" reads it (C locale); false when it does not begin a number.
-    bool take_number(float* value) noexcept
+    // The number that begins the run of number characters here, by the one reader of data values
+    // (C locale); false when it does not begin a number.
+    bool take_number(float* value)
     {
-        const std::string_view run = take_run(number_chars);
-        float parsed = 0.0F;
-        const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), parsed);
-        if (error != std::errc() || end == run.data()) {
+        const Num_real number = num_read_real(take_run(number_chars), run_syntax);
+        if (number.status != Num_real_status::number) {
             return false;
         }
-        *value = parsed;
+        *value = number.value;
         return true;
     }
 

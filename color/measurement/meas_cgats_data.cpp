@@ -108,6 +108,20 @@ bool in_spectral_range(float nm) noexcept
     return nm > spectral_lowest_nm && nm < spectral_highest_nm;
 }
 
+// The wavelength a column name (or the part after a spectral prefix) gives, 0 when it gives none: a
+// word ("Info", "nan") names no wavelength, but a number beyond the float range ("1e999") is a value
+// no float holds, and refuses the line.
+float wavelength_of(Cgats_reader& r, std::string_view name)
+{
+    const Num_real nm = meas_read_real(name);
+    // A refused number holds digits, a refused word none.
+    const std::string_view refused = nm.status == Num_real_status::refused ? name.substr(0, nm.used) : "";
+    if (refused.find_first_of("0123456789") != std::string_view::npos) {
+        r.value_refused = true;
+    }
+    return nm.value;
+}
+
 // A whole decimal of 1 .. meas_max_channels, else -1.
 std::int32_t channel_number(std::string_view text)
 {
@@ -148,7 +162,7 @@ Cond_value format_column(Cgats_reader& r, std::int32_t m, std::int32_t column)
     if (r.measurement_mode) {
         for (std::string_view prefix : spectral_prefixes) {
             if (const char* rest = s.token_has_prefix(m, prefix)) {
-                const float nm = meas_text_float(rest);
+                const float nm = wavelength_of(r, rest);
                 if (in_spectral_range(nm)) {
                     return add_spectral(r, nm, column) ? 1 : zazo_err_meas_file_format;
                 }
@@ -491,9 +505,12 @@ Cond_value cgats_instrument_header(Cgats_reader& r)
             r.slots[static_cast<std::size_t>(q->second)] = m;
             continue;
         }
-        const float nm = meas_text_float(name);
-        if (r.measurement_mode && in_spectral_range(nm) && !add_spectral(r, nm, m)) {
-            return zazo_err_meas_file_format;
+        // Chart mode reads no spectra, so the name is not read as a wavelength.
+        if (r.measurement_mode) {
+            const float nm = wavelength_of(r, name);
+            if (in_spectral_range(nm) && !add_spectral(r, nm, m)) {
+                return zazo_err_meas_file_format;
+            }
         }
     }
     r.state = Cgats_state::data;
@@ -565,14 +582,11 @@ Cond_value cgats_data_line(Cgats_reader& r)
     if (r.scanner.line_cut()) {
         return zazo_err_meas_file_format;
     }
-    r.value_overflow = false;
     if (r.measurement_mode) {
         const Cond_value status = add_value(r);
         if (!cond_ok(status)) {
             return status;
         }
     }
-    const Cond_value status = r.store_patches ? add_patch(r) : 1;
-    // A value beyond the range of its type would be kept as infinite: the row cannot be read.
-    return cond_ok(status) && r.value_overflow ? zazo_err_meas_file_format : status;
+    return r.store_patches ? add_patch(r) : 1;
 }

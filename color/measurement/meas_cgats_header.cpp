@@ -54,8 +54,9 @@ std::string_view next_word(std::string_view* text) noexcept
 }
 
 // A "LGOMCCHANNEL" line: the channel's ink name, the spectrum of its solid and its CMYK substitute.
-void read_mcc_channel(Meas_chart& chart, std::int32_t n, std::string_view value)
+void read_mcc_channel(Cgats_reader& r, std::int32_t n, std::string_view value)
 {
+    Meas_chart& chart = r.chart();
     const auto t = static_cast<std::size_t>(n - 1);
     std::string_view part;
     if (meas_wildcard_capture("*InkName = '(*)'*", value, &part)) {
@@ -69,14 +70,14 @@ void read_mcc_channel(Meas_chart& chart, std::int32_t n, std::string_view value)
         }
         for (std::int32_t s = 0; s < ink_sample_max && !part.empty(); ++s) {
             const std::size_t comma = std::min(part.find(','), part.size());
-            spectra.set_value(n - 1, s, meas_text_float(meas_trim_blanks(part.substr(0, comma))));
+            spectra.set_value(n - 1, s, r.read_real(meas_trim_blanks(part.substr(0, comma))));
             part.remove_prefix(std::min(comma + 1, part.size()));
         }
     }
     if (meas_wildcard_capture("*InkSubstitution = '(*)'*", value, &part)) {
         for (std::size_t k = 0; k < 4; ++k) {
             const std::string_view word = next_word(&part);
-            chart.channel_cmyk[t][k] = word.empty() ? 0.0F : meas_text_float(word.substr(1));
+            chart.channel_cmyk[t][k] = word.empty() ? 0.0F : r.read_real(word.substr(1));
         }
     }
 }
@@ -150,6 +151,7 @@ bool read_printer_description(Cgats_reader& r)
     return false;
 }
 
+// The layout records: a length no float holds refuses the line (Cgats_reader::value_refused).
 bool read_layout_record(Cgats_reader& r)
 {
     const Meas_text_scanner& s = r.scanner;
@@ -164,20 +166,20 @@ bool read_layout_record(Cgats_reader& r)
             }
         }
         const String_desc view = meas_view_of(body);
-        static_cast<void>(chart.isis_info.parse(&view));
+        static_cast<void>(chart.isis_info.parse(&view, &r.value_refused));
         return true;
     }
     const String_desc value = meas_view_of(r.value_view());
     if (s.token_is(0, "Tolerance_INFO") == 0) {
-        static_cast<void>(chart.tolerance.parse_info(&value));
+        static_cast<void>(chart.tolerance.parse_info(&value, &r.value_refused));
     } else if (s.token_is(0, "HPDJZ_INFO") == 0) {
-        static_cast<void>(chart.hpdjz_info.parse(&value));
+        static_cast<void>(chart.hpdjz_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "EPSONSP_INFO") == 0) {
-        static_cast<void>(chart.epsonsp_info.parse(&value));
+        static_cast<void>(chart.epsonsp_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "CANONSPM_INFO") == 0) {
-        static_cast<void>(chart.canonspm_info.parse(&value));
+        static_cast<void>(chart.canonspm_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "KMFD9_INFO") == 0) {
-        static_cast<void>(chart.kmfd9_info.parse(&value));
+        static_cast<void>(chart.kmfd9_info.parse(&value, &r.value_refused));
     } else if (s.token_is(0, "ICCOLOR_CSV") == 0) {
         chart.csv_info.set_raw_line(&value);
     } else {
@@ -253,14 +255,16 @@ const char* Cgats_reader::value() const noexcept
     return t != nullptr ? t : "";
 }
 
+float Cgats_reader::read_real(std::string_view text)
+{
+    const Num_real number = meas_read_real(text);
+    value_refused = value_refused || number.status == Num_real_status::refused;
+    return number.value;
+}
+
 float Cgats_reader::column_float(std::int32_t column)
 {
-    if (column < 0) {
-        return 0.0F;
-    }
-    const Num_real number = num_read_real(scanner.token_view(column), meas_value_syntax);
-    value_overflow = value_overflow || number.status == Num_real_status::refused;
-    return number.value;
+    return column < 0 ? 0.0F : read_real(scanner.token_view(column));
 }
 
 bool meas_read_header_keyword(Cgats_reader& r)
@@ -310,7 +314,7 @@ bool meas_read_header_keyword(Cgats_reader& r)
     } else if (const char* rest = s.token_has_prefix(0, "LGOMCCHANNEL")) {
         const std::int32_t n = numbered(rest, 1, mcc_last_channel);
         if (n > 0) {
-            read_mcc_channel(chart, n, r.value_view());
+            read_mcc_channel(r, n, r.value_view());
         }
     } else if (const char* info = s.token_has_prefix(0, "ChannelInfo")) {
         const std::int32_t n = numbered(info, 0, channel_info_last);

@@ -43,11 +43,6 @@ enum Cgats_slot : std::int32_t {
 
 enum class Cgats_state { header, format, data, actual_values, emission };
 
-// The number rule of measurement files for the values of data lines: a decimal comma, no '+' and no
-// white space before a number ("12,5" 12.5, "+5" no number, "5e+" 5).
-inline constexpr Num_real_syntax meas_value_syntax{
-    .decimal_comma = true, .leading_plus = false, .leading_space = false};
-
 struct Cgats_reader {
     Meas_file& file;
     bool measurement_mode = false;
@@ -66,8 +61,9 @@ struct Cgats_reader {
     float spectral_scale = 1.0F;
     std::int32_t expected = -1;  // data lines "NUMBER_OF_SETS" announced, -1 unknown
     bool store_patches = false;
-    // Set when column_float refused a value (the data line is then refused).
-    bool value_overflow = false;
+    // Set when a value the current line gives was refused (read_real): the line, and so the file, is
+    // then refused.
+    bool value_refused = false;
     bool ink_limit_16_seen = false;
     Cgats_state state = Cgats_state::header;
 
@@ -78,10 +74,11 @@ struct Cgats_reader {
     // Token 1, or the empty text.
     const char* value() const noexcept;
     std::string_view value_view() const noexcept { return scanner.token_view(1); }
-    // The float of the token in the column, read by the library's one reader of data values
-    // (num_read_real) in the measurement files' number rule (meas_value_syntax); 0 when the column is
-    // -1, the line is shorter or the token begins with no number. A value no float holds (beyond the
-    // float range, "inf", "nan") reads 0 and sets value_overflow.
+    // The float that begins the text by the measurement files' number rule (meas_read_real, the
+    // library's one reader of data values); 0 when it begins with no number. A value no float holds
+    // (beyond the float range, "inf", "nan") reads 0 and sets value_refused.
+    float read_real(std::string_view text);
+    // read_real of the token in the column; 0 when the column is -1 or the line is shorter.
     float column_float(std::int32_t column);
     // column_float of the slot's column.
     float slot_float(std::int32_t slot) { return column_float(slots[static_cast<std::size_t>(slot)]); }

@@ -77,6 +77,11 @@ Cond_value read_lines(Cgats_reader& r)
         if (!cond_ok(status)) {
             return status;
         }
+        // A value no float holds, in a data line or in a keyword whose number the read keeps, would be
+        // kept as infinite or NaN: the line cannot be read.
+        if (r.value_refused) {
+            return zazo_err_meas_file_format;
+        }
     }
     return 1;
 }

@@ -219,8 +219,9 @@ public:
     // its filling order, and the device values and ids of the used positions. Short strips (fewer
     // than 4 rows, and fewer rows than columns) are turned into rows. Patches and value records are
     // labelled by page and column; a "DeviceClass" of "iSis" sets the chart's isis_info. The load's
-    // status; zazo_err_meas_file_format for a channel count outside 1 .. meas_max_channels or a first
-    // page without positions or with more than the document can describe.
+    // status; zazo_err_meas_file_format for a channel count outside 1 .. meas_max_channels, a first
+    // page without positions or with more than the document can describe, or a length or device value
+    // that no float holds (beyond the float range, "inf", "nan"; every number is read by num_read_real).
     [[nodiscard]] Cond_value read_isis_xml();
 
     // Called for each negative spectral sample normalize_spectra clears: prlm_spectral_negative, the

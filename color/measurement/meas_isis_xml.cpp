@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,9 @@ struct Isis_reader_state {
     std::int32_t page_end = 0;  // one past the last slot of the page read last
     std::int64_t max_page_positions = 0;
     Cond_value status = 1;  // a refused page ends the read with its status
+    // Set when a length or device value is one no float holds (beyond the float range, "inf", "nan"):
+    // the read then fails.
+    bool refused = false;
 };
 
 Isis_reader_state& state_of(void* object)
@@ -105,10 +109,10 @@ int isis_on_patch_spec(void* object, Xml_element* element)
 {
     Isis_reader_state& s = state_of(object);
     const Isis_names& n = names();
-    static_cast<void>(element->get_attribute_float(&n.patch_width, &s.patch_width));
-    static_cast<void>(element->get_attribute_float(&n.patch_height, &s.patch_height));
-    static_cast<void>(element->get_attribute_float(&n.header_length, &s.header_length));
-    static_cast<void>(element->get_attribute_float(&n.trailer_length, &s.trailer_length));
+    static_cast<void>(element->get_attribute_real(&n.patch_width, &s.patch_width, &s.refused));
+    static_cast<void>(element->get_attribute_real(&n.patch_height, &s.patch_height, &s.refused));
+    static_cast<void>(element->get_attribute_real(&n.header_length, &s.header_length, &s.refused));
+    static_cast<void>(element->get_attribute_real(&n.trailer_length, &s.trailer_length, &s.refused));
     return 1;
 }
 
@@ -120,15 +124,16 @@ int isis_on_target_configuration(void* object, Xml_element* element)
 
 int isis_on_design_settings(void* object, Xml_element* element)
 {
-    static_cast<void>(element->get_attribute_float(&names().left_margin, &state_of(object).left_margin));
+    Isis_reader_state& s = state_of(object);
+    static_cast<void>(element->get_attribute_real(&names().left_margin, &s.left_margin, &s.refused));
     return 1;
 }
 
 int isis_on_alignment_bar(void* object, Xml_element* element)
 {
     Isis_reader_state& s = state_of(object);
-    static_cast<void>(element->get_attribute_float(&names().thickness, &s.bar_thickness));
-    static_cast<void>(element->get_attribute_float(&names().spacing, &s.bar_spacing));
+    static_cast<void>(element->get_attribute_real(&names().thickness, &s.bar_thickness, &s.refused));
+    static_cast<void>(element->get_attribute_real(&names().spacing, &s.bar_spacing, &s.refused));
     return 1;
 }
 
@@ -213,15 +218,16 @@ int isis_on_patch(void* object, Xml_element* element)
     Meas_patch& patch = *chart.patch_at(s.cursor);
     String_desc text(dsc_type_w);
     static_cast<void>(element->get_attribute(&n.device_values, &text));
+    // The values one after the other, by the one reader of data values; from the first that is not a
+    // number on, the channels read 0.
+    std::u16string_view rest(text.text_w(), dsc_length_w(&text));
     for (std::int32_t c = 0; c < s.channels; ++c) {
-        float value = 0.0F;
-        String_desc rest(dsc_type_w);
-        if (num_parse_float_rest_w(&text, &value, &rest) != 0) {
-            dsc_assign_w(&text, &rest);
-        } else {
-            value = 0.0F;
+        const Num_real value = num_read_real_w(rest);
+        s.refused = s.refused || value.status == Num_real_status::refused;
+        if (value.status == Num_real_status::number) {
+            rest.remove_prefix(value.used);
         }
-        patch.values[static_cast<std::size_t>(c)] = value;
+        patch.values[static_cast<std::size_t>(c)] = value.status == Num_real_status::number ? value.value : 0.0F;
     }
     static_cast<void>(element->get_attribute_int(&n.patch_id, &patch.id));
     ++s.cursor;
@@ -344,6 +350,9 @@ Cond_value Meas_file::read_isis_xml()
     }
     if (!cond_ok(s.status)) {
         return s.status;
+    }
+    if (s.refused) {
+        return zazo_err_meas_file_format;
     }
     if (s.rows < 4 && s.rows < s.columns) {
         const std::int32_t runs = transpose_runs(*chart);

@@ -249,23 +249,7 @@ int meas_parse_source(char* text, std::int32_t* illuminant, std::int32_t* observ
     }
 }
 
-float meas_text_float(std::string_view text)
+Num_real meas_read_real(std::string_view text)
 {
-    std::array<char, meas_number_max_chars> copy{};
-    std::size_t n = 0;
-    // An exponent's sign may be '+' ("1.2345e+01"); a leading '+' still reads no number.
-    auto in_number = [text](std::size_t k) {
-        const char c = text[k];
-        if (c == '+') {
-            return k > 0 && (text[k - 1] == 'e' || text[k - 1] == 'E');
-        }
-        return c != '\0' && std::strchr("0123456789-.,eE", c) != nullptr;
-    };
-    while (n < text.size() && n < copy.size() && in_number(n)) {
-        copy[n] = text[n] == ',' ? '.' : text[n];
-        ++n;
-    }
-    float value = 0.0F;
-    const Meas_scan_target targets[] = {&value};
-    return meas_scan_format(std::string_view(copy.data(), n), "%f", targets) == 1 ? value : 0.0F;
+    return num_read_real(text, meas_value_syntax);
 }

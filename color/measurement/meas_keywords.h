@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rtl/text/number_text.h"
 #include "rtl/text/string_desc.h"
 
 // Defaults: D50 for unknown illuminant names, "D50" for unknown numbers; no condition (0, "");
@@ -19,8 +20,6 @@ inline constexpr std::int32_t meas_default_condition = 0;
 inline constexpr std::int32_t meas_default_specular = 1;
 inline constexpr std::int32_t meas_default_filter = 1;
 inline constexpr std::int32_t meas_default_observer = 2;
-// The longest run of number characters the number rule reads.
-inline constexpr std::size_t meas_number_max_chars = 79;
 
 // Illuminant number (spectral_builtin.h numbering) of the name (null: empty). A name not in the table
 // that ends in a remark in parentheses is looked up by its trimmed text before the parenthesis.
@@ -63,11 +62,15 @@ std::int32_t meas_pass_value(std::int32_t value) noexcept;
 int meas_parse_source(char* text, std::int32_t* illuminant, std::int32_t* observer, std::int32_t* filter,
                       String_desc* condition);
 
-// The number rule of measurement-file tokens: the longest run of "0123456789-.,eE", and of '+' right
-// after an 'e' or 'E', at the start of the text (at most meas_number_max_chars characters), a ','
-// taken as a decimal point, read as "%f"; 0 when that reads no number. So "12,5" gives 12.5, "95.3%"
-// 95.3, "1.5e+01" (as printf's "%e" writes) and "1.5e1" 15, "+5" and "abc" 0, "1,234.5" 1.234.
-float meas_text_float(std::string_view text);
+// The number rule of measurement-file tokens: a decimal comma, no '+' and no white space before the
+// number, a '+' after the exponent's letter ("12,5" 12.5, "+5" and " 7" no number, "5e+" 5).
+inline constexpr Num_real_syntax meas_value_syntax{
+    .decimal_comma = true, .leading_plus = false, .leading_space = false};
+
+// The number that begins the token by that rule, read whole by the library's one reader of data
+// values (num_read_real): "95.3%" gives 95.3, "1.5e+01" (as printf's "%e" writes) and "1.5e1" 15,
+// "1,234.5" 1.234, "abc" no number; "1e999", "-1e39", "inf" and "nan" are refused, the value then 0.
+[[nodiscard]] Num_real meas_read_real(std::string_view text);
 
 // Whether the token equals the word ignoring case, by the system's comparison (words of measurement
 // files are ASCII, so texts of another length never match).

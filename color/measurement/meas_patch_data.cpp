@@ -2,7 +2,6 @@
 // the line after it, then, from the line "PATCH_DATA" to the end of the text, one patch per line with
 // three colour values. Only CMYK charts are read; their values are taken as Lab.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string_view>
@@ -111,10 +110,14 @@ bool data_line(Patch_data_reader& r)
     record->position = static_cast<std::int16_t>(std::min<std::int32_t>(index + 1, INT16_MAX));
     chart_patch_label(index + 1, 1, &record->name);
     if (r.has_columns) {
-        record->lab = {r.scanner.token_float(0), r.scanner.token_float(1), r.scanner.token_float(2)};
-        if (!std::isfinite(record->lab.x) || !std::isfinite(record->lab.y) || !std::isfinite(record->lab.z)) {
+        const Num_real l = r.scanner.token_real(0);
+        const Num_real a = r.scanner.token_real(1);
+        const Num_real b = r.scanner.token_real(2);
+        if (l.status == Num_real_status::refused || a.status == Num_real_status::refused ||
+            b.status == Num_real_status::refused) {
             return false;
         }
+        record->lab = {l.value, a.value, b.value};
     }
     table.set_count(index + 1);
     return true;

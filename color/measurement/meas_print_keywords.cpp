@@ -88,7 +88,11 @@ void read_gradation(Cgats_reader& r, const char* suffix)
     }
     Knot_curve& curve = p.gradation[static_cast<std::size_t>(k)];
     const String_desc value = meas_view_of(r.value_view());
-    static_cast<void>(curve.parse_text(&value));
+    if (curve.parse_text(&value) == zazo_illcnf) {
+        // A knot no float holds: the line is refused.
+        r.value_refused = true;
+        return;
+    }
     if (letter) {
         float x = 0.0F;
         float y = 0.0F;
@@ -114,7 +118,7 @@ void read_max_density(Cgats_reader& r, const char* suffix)
     if (k < 0) {
         return;
     }
-    p.max_density[static_cast<std::size_t>(k)] = r.scanner.token_float(1);
+    p.max_density[static_cast<std::size_t>(k)] = r.read_real(r.value_view());
     if (!letter) {
         p.nclr_flag = 1;
     }
@@ -136,11 +140,13 @@ void read_white_ink(Cgats_reader& r)
         p.white_ink_mode = Print_settings::white_ink_background;
         value.remove_prefix(11);
     }
-    float amount = 0.0F;
-    const Meas_scan_target targets[] = {&amount};
-    if (meas_scan_format(value, "%f", targets) == 1 && amount == amount) {
-        p.white_ink_amount = std::clamp(amount, 0.0F, white_ink_amount_max);
+    // Read as a plain decimal ('+' and white space before it allowed, no decimal comma), by the one
+    // reader of data values: an amount no float holds refuses the line.
+    const Num_real amount = num_read_real(value);
+    if (amount.status == Num_real_status::number) {
+        p.white_ink_amount = std::clamp(amount.value, 0.0F, white_ink_amount_max);
     }
+    r.value_refused = r.value_refused || amount.status == Num_real_status::refused;
     mark(p, settings);
 }
 
@@ -156,7 +162,7 @@ void read_user_raster_angles(Cgats_reader& r)
     }
     const std::int32_t n = std::min<std::int32_t>(angles.token_count(), print_raster_angle_slots);
     for (std::int32_t i = 0; i < n; ++i) {
-        p.raster_angle_user[static_cast<std::size_t>(i)] = angles.token_float(i);
+        p.raster_angle_user[static_cast<std::size_t>(i)] = r.read_real(angles.token_view(i));
     }
 }
 
@@ -236,7 +242,7 @@ bool meas_read_printer_keyword(Cgats_reader& r)
     } else if (const char* gradation = s.token_has_prefix(0, "Vrk_GRADATION_")) {
         read_gradation(r, gradation);
     } else if (s.token_is(0, "Vrk_SCALE") == 0) {
-        p.scale = s.token_float(1);
+        p.scale = r.read_real(value);
         mark(p, both);
     } else if (s.token_is(0, "Vrk_ENGINE") == 0) {
         p.engine = {s.token_int(1), s.token_int(2)};
@@ -244,7 +250,7 @@ bool meas_read_printer_keyword(Cgats_reader& r)
         read_white_ink(r);
     } else if (s.token_is(0, "Vrk_WHITE_INK_DUTY") == 0) {
         p.white_ink = 1;
-        p.white_ink_duty = s.token_float(1);
+        p.white_ink_duty = r.read_real(value);
         mark(p, settings);
     } else if (s.token_is(0, "Vrk_PRINT_PARAMETER") == 0 || s.token_is(0, "Vrk_PRINT_PARAMERTER") == 0) {
         // Older writers spelled the keyword with the extra R; both are read.

@@ -41,17 +41,21 @@ void meas_info_pairs(const String_desc* body,
     }
 }
 
-void meas_read_pairs(const String_desc* body, std::span<const Meas_pair_field> fields)
+bool meas_read_pairs(const String_desc* body, std::span<const Meas_pair_field> fields)
 {
-    meas_info_pairs(body, [fields](const String_desc& key, const String_desc& value) {
+    bool refused = false;
+    meas_info_pairs(body, [fields, &refused](const String_desc& key, const String_desc& value) {
         for (const Meas_pair_field& field : fields) {
             if (dsc_compare_nocase_cstr_n(&key, field.key) != 0) {
                 continue;
             }
             if (float* const* real = std::get_if<float*>(&field.target)) {
-                float read = 0.0F;
-                if (num_parse_float_whole(&value, &read)) {
-                    **real = read;
+                const std::string_view text = meas_text_view(&value);
+                const Num_real read = num_read_real(text);
+                refused = refused || read.status == Num_real_status::refused;
+                if (read.status == Num_real_status::number &&
+                    text.find_first_not_of(" \t", read.used) == std::string_view::npos) {
+                    **real = read.value;
                 }
             } else if (std::uint32_t* const* whole = std::get_if<std::uint32_t*>(&field.target)) {
                 std::int32_t read = 0;
@@ -69,4 +73,5 @@ void meas_read_pairs(const String_desc* body, std::span<const Meas_pair_field> f
             return;
         }
     });
+    return !refused;
 }

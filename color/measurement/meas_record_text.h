@@ -26,9 +26,9 @@ void meas_info_pairs(const String_desc* body,
                      const std::function<void(const String_desc& key, const String_desc& value)>& visit);
 
 // A field that a pair may fill: a real or an unsigned integer (stored only when the whole value reads
-// as one, num_parse_float_whole / num_parse_int_whole; otherwise the field keeps what it held), or a
-// text (an 8-bit target takes the value as it stands, a 16-bit one decodes it from the system code
-// page).
+// as one, by the one reader of data values, num_read_real / num_parse_int_whole; otherwise the field
+// keeps what it held), or a text (an 8-bit target takes the value as it stands, a 16-bit one decodes
+// it from the system code page).
 using Meas_pair_target = std::variant<float*, std::uint32_t*, String_desc*>;
 struct Meas_pair_field {
     const char* key;
@@ -36,7 +36,9 @@ struct Meas_pair_field {
 };
 
 // meas_info_pairs into the fields whose key equals the pair's ignoring case (dsc_compare_nocase);
-// pairs that name no field are skipped, and a key met twice keeps its last value.
-void meas_read_pairs(const String_desc* body, std::span<const Meas_pair_field> fields);
+// pairs that name no field are skipped, and a key met twice keeps its last value. True; false when
+// the value of a real field begins with a number no float holds (beyond the float range, "inf",
+// "nan"), which that field does not take (the other pairs are read).
+[[nodiscard]] bool meas_read_pairs(const String_desc* body, std::span<const Meas_pair_field> fields);
 
 #endif  // LUMORA_COLOR_MEASUREMENT_MEAS_RECORD_TEXT_H

@@ -62,17 +62,18 @@ public:
         return true;
     }
 
-    bool real(float* out) noexcept
+    // A real by the one reader of data values; false, *refused set, for a value no float holds.
+    bool real(float* out, bool* refused)
     {
-        skip_space();
-        const String_desc rest = meas_view_of(text_.substr(at_));
-        std::size_t used = 0;
-        const double value = num_parse_double(&rest, &used);
-        if (used == 0) {
+        const Num_real number = num_read_real(text_.substr(at_));
+        if (number.status != Num_real_status::number) {
+            if (number.status == Num_real_status::refused && refused != nullptr) {
+                *refused = true;
+            }
             return false;
         }
-        *out = narrow(value);
-        at_ += used;
+        *out = number.value;
+        at_ += number.used;
         return true;
     }
 
@@ -131,26 +132,14 @@ private:
         return d < radix ? d : -1;
     }
 
-    // A double beyond the float range becomes infinite rather than an undefined conversion.
-    static float narrow(double value) noexcept
-    {
-        constexpr double largest = std::numeric_limits<float>::max();
-        if (value > largest) {
-            return std::numeric_limits<float>::infinity();
-        }
-        if (value < -largest) {
-            return -std::numeric_limits<float>::infinity();
-        }
-        return static_cast<float>(value);
-    }
-
     std::string_view text_;
     std::size_t at_ = 0;
 };
 
 }  // namespace
 
-int meas_scan_format(std::string_view text, std::string_view format, std::span<const Meas_scan_target> targets)
+int meas_scan_format(std::string_view text, std::string_view format, std::span<const Meas_scan_target> targets,
+                     bool* refused)
 {
     Cursor cursor(text.substr(0, text.find('\0')));
     int stored = 0;
@@ -192,7 +181,7 @@ int meas_scan_format(std::string_view text, std::string_view format, std::span<c
             read = std::holds_alternative<std::int32_t*>(target) && cursor.integer(std::get<std::int32_t*>(target));
             break;
         case 'f':
-            read = std::holds_alternative<float*>(target) && cursor.real(std::get<float*>(target));
+            read = std::holds_alternative<float*>(target) && cursor.real(std::get<float*>(target), refused);
             break;
         case 's':
             read = std::holds_alternative<std::string*>(target) && cursor.word(std::get<std::string*>(target), width);

@@ -3,10 +3,12 @@
 //
 // Format rules: a white-space character matches any run of white space in the text, also none; "%x"
 // reads an unsigned hexadecimal number (optional sign and "0x"), "%d" a signed decimal integer, "%f" a
-// real (as num_parse_double reads it), "%Ns" a word (a run without white space) kept to at most N
-// characters (the rest of the word is passed over); every directive first skips white space. Any
-// other character must stand in the text as it is. The text ends at its first NUL, as a C string does. Reading stops at the first directive or
-// character that does not match; the fields read until then are stored.
+// real (by the one reader of data values, num_read_real: an optional sign, decimal digits and
+// exponent), "%Ns" a word (a run without white space) kept to at most N characters (the rest of the
+// word is passed over); every directive first skips white space. Any other character must stand in
+// the text as it is. The text ends at its first NUL, as a C string does. Reading stops at the first
+// directive or character that does not match; the fields read until then are stored. A real that no
+// float holds (beyond the float range, "inf", "nan") does not match, and says so.
 //
 // Private to the measurement data module and its tests.
 #ifndef LUMORA_COLOR_MEASUREMENT_MEAS_SCAN_INTERNAL_H
@@ -25,9 +27,10 @@
 using Meas_scan_target = std::variant<std::uint32_t*, std::int32_t*, float*, std::string*>;
 
 // The number of fields read and stored. A directive whose target is of another kind than it reads,
-// or one without a target, ends the reading.
+// or one without a target, ends the reading. A real that no float holds ends it too and sets *refused
+// when `refused` is given.
 [[nodiscard]] int meas_scan_format(std::string_view text, std::string_view format,
-                                   std::span<const Meas_scan_target> targets);
+                                   std::span<const Meas_scan_target> targets, bool* refused = nullptr);
 
 // The text of an 8-bit descriptor (null or empty: an empty view), borrowed from it.
 std::string_view meas_text_view(const String_desc* text) noexcept;

@@ -339,7 +339,7 @@ std::int64_t Meas_text_scanner::token_int64(std::int32_t i) const
     return num_parse_int64(&view, &used, 10);
 }
 
-float Meas_text_scanner::token_float(std::int32_t i) const
+Num_real Meas_text_scanner::token_real(std::int32_t i) const
 {
-    return meas_text_float(token_view(i));
+    return meas_read_real(token_view(i));
 }

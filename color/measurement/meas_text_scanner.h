@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "rtl/system/file_stream.h"
+#include "rtl/text/number_text.h"
 #include "rtl/text/string_desc.h"
 
 class Meas_text_scanner {
@@ -99,8 +100,8 @@ public:
     std::int32_t token_int(std::int32_t i) const;
     // Token i as a 64-bit decimal (blanks and '+' skipped, an optional '-'); 0 when missing.
     std::int64_t token_int64(std::int32_t i) const;
-    // Token i by the number rule of measurement files (meas_text_float); 0 when missing.
-    float token_float(std::int32_t i) const;
+    // Token i by the number rule of measurement files (meas_read_real); no number when missing.
+    [[nodiscard]] Num_real token_real(std::int32_t i) const;
 
 private:
     struct Token {

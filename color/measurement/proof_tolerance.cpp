@@ -127,7 +127,7 @@ void Proof_tolerance::write_info(String_desc* out) const
     meas_record_line(out, "Tolerance_INFO", dsc_cstr_n(&body_format), slots);
 }
 
-int Proof_tolerance::parse_info(const String_desc* body)
+int Proof_tolerance::parse_info(const String_desc* body, bool* refused)
 {
     std::vector<Meas_pair_field> fields;
     fields.reserve(2 + proof_tolerance_value_count);
@@ -136,6 +136,8 @@ int Proof_tolerance::parse_info(const String_desc* body)
     for (std::size_t i = 0; i < proof_tolerance_value_count; ++i) {
         fields.push_back({proof_tolerance_keys[i], &values[i]});
     }
-    meas_read_pairs(body, fields);
+    if (!meas_read_pairs(body, fields) && refused != nullptr) {
+        *refused = true;
+    }
     return 1;
 }

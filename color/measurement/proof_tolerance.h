@@ -50,9 +50,11 @@ public:
     // the names and values, in double quotes.
     void write_info(String_desc* out) const;
     // Reads a line's body of key=value pairs (meas_info_pairs): "ProofStandCode" and "DeltaEType"
-    // decoded from the system code page, the 42 value keys as whole reals. The record is not cleared
-    // first: keys that are missing, and values that do not read, keep what they held. Returns 1.
-    int parse_info(const String_desc* body);
+    // decoded from the system code page, the 42 value keys as whole reals (num_read_real). The record
+    // is not cleared first: keys that are missing, and values that do not read, keep what they held; a
+    // value no float holds (beyond the float range, "inf", "nan") is not taken and sets *refused when
+    // `refused` is given. Returns 1.
+    int parse_info(const String_desc* body, bool* refused = nullptr);
 };
 
 #endif  // LUMORA_COLOR_MEASUREMENT_PROOF_TOLERANCE_H

@@ -143,8 +143,10 @@ public:
 
     // Replaces the table when N, First and Step are all present, whole numbers of their kind, positive
     // and finite: as many rows as the text holds whole groups of N numbers (a partial last group is
-    // ignored). Otherwise, or when storage cannot be had, the table stays as it was.
-    void read_xml(const Xml_element* element);
+    // ignored), read by the one reader of data values (num_read_real). Otherwise, or when storage
+    // cannot be had, the table stays as it was. A First, Step or sample that no float holds (beyond
+    // the float range, "inf", "nan") leaves it so too, and sets *refused when `refused` is given.
+    void read_xml(const Xml_element* element, bool* refused = nullptr);
     // Appends N, First and Step (each with "!F") and sets the text. 1, or zazo_vmgeterr when the text
     // cannot be made.
     [[nodiscard]] Cond_value write_xml(Xml_element* element) const;

@@ -1,6 +1,6 @@
 // The XML form of a spectral table: attributes "N", "First" and "Step" and the samples as text.
-#include <cmath>
 #include <span>
+#include <utility>
 
 #include "color/measurement/spectral_table.h"
 #include "rtl/system/xml/xml_element.h"
@@ -22,20 +22,27 @@ struct Attribute_names {
 
 }  // namespace
 
-void Spectral_table::read_xml(const Xml_element* element)
+void Spectral_table::read_xml(const Xml_element* element, bool* refused)
 {
     const Attribute_names names;
     std::int32_t n = 0;
     float first = 0.0F;
     float step = 0.0F;
+    bool refused_here = false;
     (void)element->get_attribute_int(&names.n, &n);
-    (void)element->get_attribute_float(&names.first, &first);
-    (void)element->get_attribute_float(&names.step, &step);
-    if (n <= 0 || !(first > 0.0F) || !(step > 0.0F) || !std::isfinite(first) || !std::isfinite(step)) {
+    (void)element->get_attribute_real(&names.first, &first, &refused_here);
+    (void)element->get_attribute_real(&names.step, &step, &refused_here);
+    // The samples are read only for a sampling that holds.
+    std::int32_t count = 0;
+    if (!refused_here && n > 0 && first > 0.0F && step > 0.0F) {
+        (void)element->get_text_reals(nullptr, &count, &refused_here);
+    }
+    if (refused_here && refused != nullptr) {
+        *refused = true;
+    }
+    if (refused_here || n <= 0 || !(first > 0.0F) || !(step > 0.0F)) {
         return;
     }
-    std::int32_t count = 0;
-    (void)element->get_text_floats(nullptr, &count);
     const std::int32_t rows = count / n;
 
     // The numbers are read into a table of their own, so a failure leaves this one as it was; the text
@@ -47,7 +54,7 @@ void Spectral_table::read_xml(const Xml_element* element)
     if (rows > 0) {
         std::int32_t capacity = rows * n;
         // A partial last row does not fit: the status that says so is expected.
-        (void)element->get_text_floats(read.data_.get(), &capacity);
+        (void)element->get_text_reals(read.data_.get(), &capacity, nullptr);
         read.rows_ = rows;
     }
     adopt(std::move(read.data_), read.samples_, read.first_, read.step_, read.rows_, read.capacity_);

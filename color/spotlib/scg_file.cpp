@@ -357,17 +357,7 @@ bool CSpotcolorGradFileBase::ReadScg(const String_desc* path)
         return false;
     }
     reader.finish();
-    ClearContents();
-    dsc_assign_w(&file_path, &source);
-    dsc_swap_w(&name, &read.name);
-    dsc_swap_n(&copyright, &read.copyright);
-    dsc_swap_w(&icc_profile, &read.icc_profile);
-    dsc_swap_w(&remarks, &read.remarks);
-    spots.swap(read.spots);
-    std::swap(dotgain.x, read.dotgain.x);
-    std::swap(dotgain.y, read.dotgain.y);
-    default_tol_caution = read.default_tol_caution;
-    default_tol_error = read.default_tol_error;
+    take_read_contents(read, source);
     proportional_merge = 0;
     return true;
 }

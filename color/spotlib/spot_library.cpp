@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "color/spotlib/spot_library_text.h"
@@ -87,6 +88,26 @@ void CSpotcolorGradFileBase::ClearContents() noexcept
     colorants_.entries.remove_all();
     colorants_.overflow = 0;
     colorant_colours_.remove_all();
+}
+
+void CSpotcolorGradFileBase::take_read_contents(CSpotcolorGradFileBase& read, const String_desc& path)
+{
+    ClearContents();
+    dsc_assign_w(&file_path, &path);
+    dsc_swap_w(&name, &read.name);
+    dsc_swap_n(&copyright, &read.copyright);
+    dsc_swap_w(&icc_profile, &read.icc_profile);
+    dsc_swap_w(&remarks, &read.remarks);
+    spots.swap(read.spots);
+    std::swap(dotgain.x, read.dotgain.x);
+    std::swap(dotgain.y, read.dotgain.y);
+    default_tol_caution = read.default_tol_caution;
+    default_tol_error = read.default_tol_error;
+    SetColorants(read.colorants_, read.colorant_colours_);
+    if (read.overprint_table_ != nullptr) {
+        std::swap(overprint_block_, read.overprint_block_);
+        std::swap(overprint_table_, read.overprint_table_);
+    }
 }
 
 void CSpotcolorGradFileBase::CopyFrom(const CSpotcolorGradFileBase& other)

@@ -258,12 +258,13 @@ public:
     // Writes the library to the path (UTF-8 with the XML header). True when saved; the modified flag is
     // then cleared. The path field is not changed and no message is set.
     [[nodiscard]] bool WriteScgx(const String_desc* path);
-    // Empties the library (ProportionalMerge stays unless the file sets it), takes the path and reads
-    // the file. False, with only the error text set (the library as it was), when the file cannot be
-    // read, the parser refuses it (a syntax error, entity expansion beyond the parser's bound, elements
-    // nested too deeply: the text gives the parser's message with line and column) or its root is not
-    // the library's; problems inside an accepted document are appended to the error text and reading
-    // goes on.
+    // Empties the library (ProportionalMerge stays unless the file sets it, the overprint table unless
+    // it gives one), takes the path and reads the file. False, with only the error text set (the
+    // library as it was), when the file cannot be read, the parser refuses it (a syntax error, entity
+    // expansion beyond the parser's bound, elements nested too deeply: the text gives the parser's
+    // message with line and column), its root is not the library's, or a value holds a number no
+    // float holds (beyond the float range, "inf", "nan"; the text names the line of its element).
+    // Other problems inside an accepted document are appended to the error text and reading goes on.
     [[nodiscard]] bool ReadScgx(const String_desc* path);
 
     // ---- Exports for other systems and save by file kind. Paths are 16-bit text and are written exactly
@@ -391,6 +392,10 @@ public:
     [[nodiscard]] H_icc_s* DeviceTransform() const noexcept { return device_transform_; }
 
 private:
+    // ClearContents, then the path and what a reader read into a library of its own: texts, spots,
+    // knots, tolerances, colorants, and the overprint table when it has one (else this one's stays).
+    // The error text and ProportionalMerge are the caller's to take.
+    void take_read_contents(CSpotcolorGradFileBase& read, const String_desc& path);
     // The colorants from the referenced ICC profile or measurement file; false when neither gives any.
     bool colorants_from_reference();
     // C, M, Y, K and the extra inks up to the highest one the spots use.

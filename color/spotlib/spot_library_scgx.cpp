@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "color/values/colorant_names.h"
 #include "color/values/static_colors.h"
@@ -186,27 +187,6 @@ void write_ink(Xml_element* scg, const CSpotInk& ink)
 
 // ---- Reading.
 
-// The attribute's number (blanks skipped, a decimal comma accepted, a non-number 0); false, *out
-// untouched, when the attribute is missing.
-bool attribute_number(const Xml_element* element, const char16_t* attribute, float* out)
-{
-    const String_desc key = lit(attribute);
-    String_desc text(dsc_type_w);
-    if (element->get_attribute(&key, &text) == 0) {
-        return false;
-    }
-    std::size_t used = 0;
-    *out = static_cast<float>(num_parse_double_w(&text, &used, true));
-    return true;
-}
-
-float attribute_number_or(const Xml_element* element, const char16_t* attribute, float fallback)
-{
-    float value = fallback;
-    (void)attribute_number(element, attribute, &value);
-    return value;
-}
-
 bool attribute_text(const Xml_element* element, const char16_t* attribute, String_desc* out)
 {
     const String_desc key = lit(attribute);
@@ -226,15 +206,30 @@ bool attribute_ansi(const Xml_element* element, const char16_t* attribute, Strin
     return true;
 }
 
+// The numbers of a .scgx document: white space and a '+' before them allowed, a decimal comma read as
+// the point.
+constexpr Num_real_syntax scgx_number_syntax{.decimal_comma = true};
+
 class Scgx_reader {
 public:
     explicit Scgx_reader(CSpotcolorGradFileBase* library) : library_(library) {}
 
     void read_root(const Xml_element& root);
+    // Whether a value no float holds (beyond the float range, "inf", "nan") was met: the file is then
+    // refused, naming refused_line().
+    [[nodiscard]] bool refused() const noexcept { return refused_; }
+    // The line of the element holding the first such value.
+    [[nodiscard]] std::uint32_t refused_line() const noexcept { return refused_line_; }
 
 private:
     // "file <path> " and the rest appended to the error text.
     void message(const char16_t* rest);
+    // Notes a value of the element that no float holds; the first one names the line.
+    void refuse(const Xml_element& element) noexcept;
+    // The attribute's number, by the one reader of data values (a text without a number reads 0, a
+    // value no float holds 0 and refuse()); false, *out untouched, when the attribute is missing.
+    bool number(const Xml_element& element, const char16_t* attribute, float* out);
+    float number_or(const Xml_element& element, const char16_t* attribute, float fallback);
     void read_colorants(const Xml_element& colorants);
     void read_color(const Xml_element& color);
     void read_tint(const Xml_element& element, CSpotTint* entry, CSpotTint* over_black);
@@ -243,6 +238,8 @@ private:
     void read_merge(const Xml_element& merge);
 
     CSpotcolorGradFileBase* library_;
+    bool refused_ = false;
+    std::uint32_t refused_line_ = 0;
 };
 
 void Scgx_reader::message(const char16_t* rest)
@@ -252,6 +249,36 @@ void Scgx_reader::message(const char16_t* rest)
     const String_desc tail = lit(rest);
     dsc_append_w(&text, &tail);
     dsc_append_w(&library_->error_text, &text);
+}
+
+void Scgx_reader::refuse(const Xml_element& element) noexcept
+{
+    if (!refused_) {
+        refused_ = true;
+        refused_line_ = element.line;
+    }
+}
+
+bool Scgx_reader::number(const Xml_element& element, const char16_t* attribute, float* out)
+{
+    const String_desc key = lit(attribute);
+    String_desc text(dsc_type_w);
+    if (element.get_attribute(&key, &text) == 0) {
+        return false;
+    }
+    const Num_real read = num_read_real_w(std::u16string_view(text.text_w(), dsc_length_w(&text)), scgx_number_syntax);
+    if (read.status == Num_real_status::refused) {
+        refuse(element);
+    }
+    *out = read.value;
+    return true;
+}
+
+float Scgx_reader::number_or(const Xml_element& element, const char16_t* attribute, float fallback)
+{
+    float value = fallback;
+    (void)number(element, attribute, &value);
+    return value;
 }
 
 void Scgx_reader::read_root(const Xml_element& root)
@@ -292,8 +319,8 @@ void Scgx_reader::read_root(const Xml_element& root)
                 message(u"\"CommonDotgain\" exspect 2 knots minimum");
             }
         } else if (named(&child, u"Tolerance")) {
-            (void)attribute_number(&child, u"Caution", &library_->default_tol_caution);
-            (void)attribute_number(&child, u"Error", &library_->default_tol_error);
+            (void)number(child, u"Caution", &library_->default_tol_caution);
+            (void)number(child, u"Error", &library_->default_tol_error);
         } else if (named(&child, u"Merge")) {
             read_merge(child);
         }
@@ -317,12 +344,10 @@ void Scgx_reader::read_colorants(const Xml_element& colorants)
         String_desc name(dsc_type_n);
         (void)attribute_ansi(&colorant, u"Name", &name);
         const std::string_view name_view(name.text_n(), dsc_length_n(&name));
-        const Cval_four ymck{
-            attribute_number_or(&colorant, u"CMYK_Y", 0.0F), attribute_number_or(&colorant, u"CMYK_M", 0.0F),
-            attribute_number_or(&colorant, u"CMYK_C", 0.0F), attribute_number_or(&colorant, u"CMYK_K", 0.0F)};
-        const Float3 lab{attribute_number_or(&colorant, u"LAB_L", -1.0F),
-                         attribute_number_or(&colorant, u"LAB_A", -1.0F),
-                         attribute_number_or(&colorant, u"LAB_B", -1.0F)};
+        const Cval_four ymck{number_or(colorant, u"CMYK_Y", 0.0F), number_or(colorant, u"CMYK_M", 0.0F),
+                             number_or(colorant, u"CMYK_C", 0.0F), number_or(colorant, u"CMYK_K", 0.0F)};
+        const Float3 lab{number_or(colorant, u"LAB_L", -1.0F), number_or(colorant, u"LAB_A", -1.0F),
+                         number_or(colorant, u"LAB_B", -1.0F)};
         if (name_view.empty() || list.count() != i) {
             continue;
         }
@@ -360,7 +385,7 @@ void Scgx_reader::read_color(const Xml_element& color)
         const Xml_element& child = *color.child_at(i);
         if (named(&child, u"Tint")) {
             // A Tint without a value repeats the previous one's.
-            (void)attribute_number(&child, u"Value", &tint);
+            (void)number(child, u"Value", &tint);
             CSpotTint* entry = nullptr;
             if (ink == nullptr) {
                 entry = library_->AppendSpotWithTint(&ink_name, tint, &ink);
@@ -404,17 +429,20 @@ void Scgx_reader::read_tint(const Xml_element& element, CSpotTint* entry, CSpotT
         }
         const Channel_key key(channel.name);
         float value = 0.0F;
-        if (attribute_number(&definition, key.text, &value)) {
+        if (number(definition, key.text, &value)) {
             entry->SetChannelByName(channel.name, value);
         }
     }
     const String_desc spectral = lit(u"Spectral");
     const String_desc over_black_name = lit(u"SpectralOverBlack");
-    if (const Xml_element* table = definition.find_child_const(&spectral)) {
-        entry->Spectral().read_xml(table);
-    }
-    if (const Xml_element* table = definition.find_child_const(&over_black_name)) {
-        over_black->Spectral().read_xml(table);
+    for (const auto& [name, target] : {std::pair{&spectral, entry}, std::pair{&over_black_name, over_black}}) {
+        if (const Xml_element* table = definition.find_child_const(name)) {
+            bool refused_table = false;
+            target->Spectral().read_xml(table, &refused_table);
+            if (refused_table) {
+                refuse(*table);
+            }
+        }
     }
 }
 
@@ -425,8 +453,7 @@ std::int32_t Scgx_reader::read_knots(const Xml_element& element, Slib_dotgain* k
         const Xml_element& tint = *element.child_at(i);
         float base = 0.0F;
         float value = 0.0F;
-        if (named(&tint, u"Tint") && attribute_number(&tint, u"Base", &base) &&
-            attribute_number(&tint, u"Value", &value)) {
+        if (named(&tint, u"Tint") && number(tint, u"Base", &base) && number(tint, u"Value", &value)) {
             (void)knots->add(base, value);
             ++pairs;
         } else {
@@ -445,7 +472,11 @@ void Scgx_reader::read_merge(const Xml_element& merge)
     float* table = library_->OverprintTable();
     constexpr auto capacity = static_cast<std::int32_t>(CSpotcolorGradFileBase::overprint_floats);
     std::int32_t count = capacity;
-    (void)merge.get_text_floats(table, &count);
+    bool refused_value = false;
+    (void)merge.get_text_reals(table, &count, &refused_value);
+    if (refused_value) {
+        refuse(merge);
+    }
     if (count < capacity) {
         // A short table must not keep values of an earlier one where the file has none.
         std::memset(table + count, 0, static_cast<std::size_t>(capacity - count) * sizeof(float));
@@ -524,9 +555,20 @@ bool CSpotcolorGradFileBase::ReadScgx(const String_desc* path)
         return false;
     }
     const String_desc source(*path);  // the path may be a text of this library
-    ClearContents();
-    dsc_assign_w(&file_path, &source);
-    Scgx_reader reader(this);
+    // The document is read into a library of its own, which this one takes over only once every value
+    // was read: a value no float holds refuses the file, and this library stays as it was.
+    CSpotcolorGradFileBase read;
+    dsc_assign_w(&read.file_path, &source);
+    read.proportional_merge = proportional_merge;  // kept when the document does not say
+    Scgx_reader reader(&read);
     reader.read_root(document.root);
+    if (reader.refused()) {
+        fao_format_w(&error_text, u"file !AS: value beyond the float range or not a number, line !UL", &source,
+                     reader.refused_line());
+        return false;
+    }
+    take_read_contents(read, source);
+    dsc_swap_w(&error_text, &read.error_text);
+    proportional_merge = read.proportional_merge;
     return true;
 }

@@ -181,6 +181,7 @@ TEST(DensityLimitXml, AttributesWrittenAndRead)
         int result;
         std::int32_t method;
         float max;
+        bool refused = false;  // a value no float holds was met
     } cases[] = {
         {R"(<L Method="7" Min="0.1" Max="0.9"/>)", 1, 0, 0.9F},
         {R"(<L Method=" 2 " Min="0.1" Max=" 0.5 "/>)", 1, 2, 0.5F},
@@ -188,11 +189,17 @@ TEST(DensityLimitXml, AttributesWrittenAndRead)
         {R"(<L Method="1.5" Min="0.1" Max="0.9"/>)", 0, 1, 0.8F},
         {R"(<L Method="2" Min="x" Max="0.9"/>)", 0, 1, 0.8F},
         {R"(<L method="2" min="0.1" max="0.9"/>)", 0, 1, 0.8F},
+        // Values no float holds, which used to be clamped into 0..1, are refused.
+        {R"(<L Method="2" Min="0.1" Max="1e999"/>)", 0, 1, 0.8F, true},
+        {R"(<L Method="2" Min="nan" Max="0.9"/>)", 0, 1, 0.8F, true},
+        {R"(<L Method="2" Min="0.1" Max="inf"/>)", 0, 1, 0.8F, true},
     };
     for (const auto& c : cases) {
         const Parsed_xml xml(c.xml);
         CDensityLimit limit = limit_of(1, 0.2F, 0.8F);
-        EXPECT_EQ(limit.ReadXml(xml.root()), c.result) << c.xml;
+        bool refused = false;
+        EXPECT_EQ(limit.ReadXml(xml.root(), &refused), c.result) << c.xml;
+        EXPECT_EQ(refused, c.refused) << c.xml;
         EXPECT_EQ(limit.GetMethod(), c.method) << c.xml;
         EXPECT_EQ(limit.GetMax(), c.max) << c.xml;
     }

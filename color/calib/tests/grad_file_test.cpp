@@ -370,6 +370,56 @@ TEST(GradationXml, TheIndexRules)
     EXPECT_FALSE(cond_ok(f_sr_grad_read_knots(&broken, curves.data(), nullptr, 4)));
 }
 
+TEST(GradationXml, ValuesNoFloatHoldsRefuseTheFile)
+{
+    // A knot or density limit beyond the float range or read as infinity or NaN refuses the file, and
+    // the caller's curves and limits stay as they were (the channels before it included); the same
+    // file with a value a float holds reads.
+    const Named_files files;
+    auto document = [](const std::string& children) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Kelm_Prismel_Gradation NumChannels=\"4\">"
+               "<Cch_map_vec Index=\"0\"><Knot X=\"0\" Y=\"0\"/><Knot X=\"1\" Y=\"0.5\"/></Cch_map_vec>" +
+               children + "</Kelm_Prismel_Gradation>";
+    };
+    const std::string places[] = {
+        "<Cch_map_vec Index=\"1\"><Knot X=\"0\" Y=\"0\"/><Knot X=\"1\" Y=\"V\"/></Cch_map_vec>",
+        "<Cch_map_vec Index=\"1\"><Knot X=\"V\" Y=\"0\"/></Cch_map_vec>",
+        "<DensityLimit Index=\"1\" Method=\"0\" Min=\"0\" Max=\"V\"/>",
+    };
+    for (const std::string& place : places) {
+        for (const std::string value : {"1e999", "-1e39", "inf", "nan", "0.75"}) {
+            std::string children = place;
+            children.replace(children.find('V'), 1, value);
+            files.write("grad.dat", document(children));
+            const String_desc name = files.name("grad.dat");
+            const Knots kept = {{0.0F, 0.3F}, {1.0F, 0.3F}};
+            for (const bool with_limits : {false, true}) {
+                std::array<Knot_curve, 4> curves;
+                for (Knot_curve& curve : curves) {
+                    curve = curve_of({{0.0F, 0.3F}, {1.0F, 0.3F}});
+                }
+                std::array<CDensityLimit, 4> limits;
+                limits[1].Set(0, 0.25F, 0.5F);
+                const Cond_value status =
+                    f_sr_grad_read_knots(&name, curves.data(), with_limits ? limits.data() : nullptr, 4);
+                if (value == "0.75") {
+                    EXPECT_EQ(status, 1U) << children;
+                    EXPECT_EQ(knots_of(curves[0]), (Knots{{0.0F, 0.0F}, {1.0F, 0.5F}})) << children;
+                    continue;
+                }
+                EXPECT_EQ(status, zazo_errreafil) << children;
+                for (const Knot_curve& curve : curves) {
+                    EXPECT_EQ(knots_of(curve), kept) << children;
+                }
+                EXPECT_EQ(limits[1].GetMin(), 0.25F) << children;
+                EXPECT_EQ(limits[1].GetMax(), 0.5F) << children;
+            }
+            std::array<std::uint8_t, grad_table_bytes> table{};
+            EXPECT_EQ(f_sr_grad_read(&name, table.data(), 0.0F) == 1U, value == "0.75") << children;
+        }
+    }
+}
+
 TEST(GradationExport, FourFilesOfTheInverseCurves)
 {
     const Named_files files;

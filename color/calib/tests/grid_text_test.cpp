@@ -104,6 +104,8 @@ TEST(GridReadText, FailuresLeaveTheGridAsItWas)
         {"a word for a number", two + fifteen + "a b 1 two 3 4\n", prlm_failed_load_cc},
         {"not a number", two + "a b nan 2 3 4\n" + fifteen, prlm_failed_load_cc},
         {"infinite", two + "a b 1 2 3 1e99\n" + fifteen, prlm_failed_load_cc},
+        {"beyond the float range", two + fifteen + "a b 1 -3.5e38 3 4\n", prlm_failed_load_cc},
+        {"infinity", two + "a b 1 2 -Infinity 4\n" + fifteen, prlm_failed_load_cc},
         {"an empty data line", two + "\n" + fifteen, prlm_failed_load_cc},
         {"a grid of one point", "## FLAGS\t: 0x01000000\n" + good, prlm_failed_load_cc},
     };
@@ -120,6 +122,24 @@ TEST(GridReadText, FailuresLeaveTheGridAsItWas)
     const std::u16string missing = u"/nonexistent/lumora/grid.txt";
     const String_desc name = text_test::view_w(missing);
     EXPECT_FALSE(cond_ok(grid_read_text(&name, &grid, nullptr)));
+}
+
+TEST(GridReadText, NumbersReadAsTheOtherTextFormatsReadThem)
+{
+    // A number too small for a float reads 0, as in every text format, where such a line used to
+    // refuse the file; a '+' before a number is passed over.
+    std::string text = "## FLAGS\t: 0x02000000\nY0 x 1e-50 +20 -0 4e1\n";
+    for (int i = 1; i < 16; ++i) {
+        text += "Y x 0 0 0 0\n";
+    }
+    const Grid_text_file file(text);
+    Grid_4d grid;
+    ASSERT_EQ(file.read(&grid), 1U);
+    const float* first = grid.node_ptr(0, 0, 0, 0);
+    EXPECT_EQ(first[0], 0.0F);
+    EXPECT_FLOAT_EQ(first[1], 0.2F);
+    EXPECT_EQ(first[2], 0.0F);
+    EXPECT_FLOAT_EQ(first[3], 0.4F);
 }
 
 TEST(GridReadText, ASizeEqualToTheGridsKeepsItsStoredAxes)

@@ -103,6 +103,7 @@ TEST(KnotCurveXml, ReadingStopsAtTheFirstUnusableKnot)
         const char* xml;
         int result;
         std::int32_t knots;
+        bool refused = false;  // a value no float holds was met
     };
     const Case cases[] = {
         {"other names skipped", R"(<C><Knot X="0" Y="0"/><knot X="0.5" Y="0.9"/><Point/><Knot X=" 1 " Y="1"/></C>)", 1,
@@ -112,13 +113,19 @@ TEST(KnotCurveXml, ReadingStopsAtTheFirstUnusableKnot)
         {"Y missing", R"(<C><Knot X="0" Y="0"/><Knot X="1"/></C>)", 0, 1},
         {"attribute case differs", R"(<C><Knot x="0" y="0"/></C>)", 0, 0},
         {"no children", R"(<C/>)", 1, 0},
+        {"X beyond the float range", R"(<C><Knot X="0" Y="0"/><Knot X="1e999" Y="1"/></C>)", 0, 1, true},
+        {"Y read as NaN", R"(<C><Knot X="0" Y="nan"/></C>)", 0, 0, true},
+        {"Y read as infinity", R"(<C><Knot X="0" Y="-Infinity"/></C>)", 0, 0, true},
+        {"hexadecimal, not read", R"(<C><Knot X="0x1" Y="0"/></C>)", 0, 0},
     };
     for (const Case& c : cases) {
         const Parsed_xml xml(c.xml);
         Knot_curve curve;
         curve.reset();
-        EXPECT_EQ(curve.read_xml(xml.root()), c.result) << c.name;
+        bool refused = false;
+        EXPECT_EQ(curve.read_xml(xml.root(), &refused), c.result) << c.name;
         EXPECT_EQ(curve.count(), c.knots) << c.name;
+        EXPECT_EQ(refused, c.refused) << c.name;
     }
 }
 
@@ -179,6 +186,32 @@ TEST(KnotCurveText, ParsesPairsAndDropsATrailingX)
         const String_desc text = text_test::view_n(c.text);
         ASSERT_EQ(curve.parse_text(&text), 1U) << c.text;
         EXPECT_EQ(knots_of(curve), c.knots) << c.text;
+    }
+}
+
+TEST(KnotCurveText, ValuesNoFloatHoldsAreRefused)
+{
+    // A knot value beyond the float range or read as infinity or NaN is refused with the curve left as
+    // it was; a trailing x, which is dropped, is not read as a value. Numbers too small for a float
+    // read 0, and hexadecimal numbers are not read (their leading 0 is).
+    for (const std::string text :
+         {"0, 1e999", "1e39, 0.5", "0, 0, 0.5, nan", "inf, 1", "0.5, -Infinity, 1, 1", "0, -3.5e38"}) {
+        Knot_curve curve;
+        curve.reset();
+        const String_desc view = text_test::view_n(text);
+        EXPECT_EQ(curve.parse_text(&view), zazo_illcnf) << text;
+        EXPECT_TRUE(curve.is_identity()) << text;
+    }
+    const std::pair<std::string, std::vector<std::pair<float, float>>> kept[] = {
+        {"0.5, 0.5, inf", {{0.5F, 0.5F}}},
+        {"1e-50, +1", {{0.0F, 1.0F}}},
+        {"0x10, 1", {{0.0F, 1.0F}}},
+    };
+    for (const auto& [text, knots] : kept) {
+        Knot_curve curve;
+        const String_desc view = text_test::view_n(text);
+        ASSERT_EQ(curve.parse_text(&view), 1U) << text;
+        EXPECT_EQ(knots_of(curve), knots) << text;
     }
 }
 

@@ -162,8 +162,15 @@ TEST(CxfQueries, ReadTintPercentFromTheQuantity)
         float tint;
     };
     const Case cases[] = {
-        {u"TINT PERCENT", u"50", 50.0F},  {u"TINT PERCENT", u" 25.5 %", 25.5F}, {u"TINT PERCENT", u"", 0.0F},
-        {u"TINT PERCENT", u"full", 0.0F}, {u"tint percent", u"50", 0.0F},       {u"", u"50", 0.0F},
+        {u"TINT PERCENT", u"50", 50.0F},
+        {u"TINT PERCENT", u" 25.5 %", 25.5F},
+        {u"TINT PERCENT", u"", 0.0F},
+        {u"TINT PERCENT", u"full", 0.0F},
+        {u"tint percent", u"50", 0.0F},
+        {u"", u"50", 0.0F},
+        // A value no float holds (a document read from a text refuses it) gives no tint.
+        {u"TINT PERCENT", u"1e999", 0.0F},
+        {u"TINT PERCENT", u"nan", 0.0F},
     };
     for (const Case& c : cases) {
         Cxf_document document;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -246,6 +248,60 @@ TEST(Kmfd9_info, ParsingStartsFromZeroAndValidityNeedsAllEight)
     EXPECT_EQ(read.SheetHeight, 0.0F);
     EXPECT_EQ(read.PatchGapHeight, 0.0F);
     EXPECT_FALSE(read.is_valid());
+}
+
+TEST(Layout_records, LengthsNoFloatHoldsAreNotTakenAndSaySo)
+{
+    // Every record reads its numbers by the one reader of data values: a length no float holds is not
+    // taken and sets the refused flag; the same body with a length a float holds reads it. `length`
+    // gives the field the value lands in.
+    struct Case {
+        const char* what;
+        std::string before;  // the body up to the value
+        std::string after;
+        std::function<int(const String_desc*, bool*)> parse;
+        std::function<float()> length;
+    };
+    Isis_info isis;
+    Hpdjz_info hpdjz;
+    Epsonsp_info epsonsp;
+    Canonspm_info canonspm;
+    Kmfd9_info kmfd9;
+    Proof_tolerance tolerance;
+    const Case cases[] = {
+        {"isis", "NumberOfRows=2 PatchSizeX=", " PatchSizeY=6", [&](auto b, auto r) { return isis.parse(b, r); },
+         [&] { return isis.PatchSizeX; }},
+        {"hpdjz", "Flags=1 OriginX=", " OriginY=2", [&](auto b, auto r) { return hpdjz.parse(b, r); },
+         [&] { return hpdjz.OriginX; }},
+        {"epsonsp", "Flags=1 StartPositionX=1 StartPositionY=2 PatchSizeX=", " PatchSizeY=4 PatchSpace=5 LineSpace=6",
+         [&](auto b, auto r) { return epsonsp.parse(b, r); }, [&] { return epsonsp.PatchSizeX; }},
+        {"canonspm", "Flags=1 StartPositionX=1 StartPositionY=2 PatchSizeX=3 PatchSizeY=4 StartPosbarX=",
+         " StartPosbarY=6 StartPos=1 DirectPos=2 BwsHeight=3", [&](auto b, auto r) { return canonspm.parse(b, r); },
+         [&] { return canonspm.StartPosbarX; }},
+        {"kmfd9", "SheetWidth=", " SheetHeight=200", [&](auto b, auto r) { return kmfd9.parse(b, r); },
+         [&] { return kmfd9.SheetWidth; }},
+        {"tolerance", "ProofStandCode=X TolPrimCol=", " TolAverage=3",
+         [&](auto b, auto r) { return tolerance.parse_info(b, r); }, [&] { return tolerance.values[2]; }},
+    };
+    for (const Case& c : cases) {
+        for (const std::string value : {"1e999", "-1e39", "3.5e38", "inf", "-Infinity", "nan", "NaN(1)"}) {
+            const std::string body = c.before + value + c.after;
+            bool refused = false;
+            static_cast<void>(c.parse(&N(body.c_str()), &refused));
+            EXPECT_TRUE(refused) << c.what << " " << value;
+            EXPECT_TRUE(std::isfinite(c.length())) << c.what << " " << value;
+            EXPECT_NE(c.length(), 12.5F) << c.what << " " << value;
+        }
+        const std::string body = c.before + "12.5" + c.after;
+        bool refused = false;
+        EXPECT_EQ(c.parse(&N(body.c_str()), &refused), 1) << c.what;
+        EXPECT_FALSE(refused) << c.what;
+        EXPECT_EQ(c.length(), 12.5F) << c.what;
+        // Without a flag to set, a refused length is simply not taken.
+        const std::string refused_body = c.before + "1e999" + c.after;
+        static_cast<void>(c.parse(&N(refused_body.c_str()), nullptr));
+        EXPECT_TRUE(std::isfinite(c.length())) << c.what;
+    }
 }
 
 std::string tolerance_text(const Proof_tolerance& record)

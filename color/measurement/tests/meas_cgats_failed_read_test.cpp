@@ -59,8 +59,17 @@ std::string everything(const Meas_file& f)
         const Meas_chart& c = *f.chart;
         out << "chart " << str_n(c.name) << " type " << c.color_type << " channels " << c.channel_count() << " rows "
             << c.row_length << ' ' << c.row_count << ' ' << c.strip_count << " target " << str_n(c.target_type)
-            << " first channel " << str_n(c.channel_names[0]) << " patches " << c.patch_count() << " of "
-            << c.capacity() << '\n';
+            << " first channel " << str_n(c.channel_names[0]) << " substitute " << c.channel_cmyk[0][0] << ' '
+            << c.channel_cmyk[0][1] << " patches " << c.patch_count() << " of " << c.capacity() << '\n';
+        out << "layouts " << c.isis_info.PatchSizeX << ' ' << c.hpdjz_info.OriginX << ' ' << c.kmfd9_info.SheetHeight
+            << ' ' << c.tolerance.values[2] << '\n';
+        out << "ink spectra " << c.ink_spectra.rows() << ':';
+        for (std::int32_t r = 0; r < c.ink_spectra.rows(); ++r) {
+            for (std::int32_t s = 0; s < c.ink_spectra.samples(); ++s) {
+                out << ' ' << c.ink_spectra.value(r, s);
+            }
+        }
+        out << '\n';
         for (std::int32_t i = 0; i < c.patch_count(); ++i) {
             const Meas_patch& p = *c.patch_at(i);
             out << "  " << p.id << ' ' << str_n(p.name) << ' ' << p.row << ' ' << p.position;
@@ -294,6 +303,107 @@ TEST(Meas_cgats_failed_read, RecordReadsOnAfterAFailedRead)
     EXPECT_EQ(everything(with_failure), everything(straight));
     EXPECT_EQ(with_failure.chart->patch_count(), 3);
     EXPECT_EQ(with_failure.values->count(), 3);
+}
+
+TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
+{
+    // A value no float holds in a keyword whose number the read keeps refuses the file as one in a
+    // data line does, naming its line (3), and the record and the caller's settings stay as they
+    // were; the same line with a value a float holds reads. The layout records are checked whole in
+    // their own tests; one field of each way they are read stands for them here. Column names are read for the wavelength
+    // they give: a number no float holds there is refused too, while a word names no wavelength.
+    const Scoped_message_texts words{{zazo_err_meas_file_format, u"Unreadable data"}};
+    const std::vector<std::string> numbers = {"1e999", "-1e39", "3.5e38", std::string(40, '9') + "."};
+    const std::vector<std::string> names = {"inf", "-Infinity", "nan", "NaN(1)"};
+    struct Case {
+        const char* what;
+        std::string before;  // the lines up to the value, the third line holding it
+        std::string after;   // the rest of the text
+        bool settings;       // read only into print settings
+        bool words_refused;  // false for a column name, where a word is no number
+    };
+    const std::string head = "CGATS.17\nORIGINATOR \"lab\"\n";
+    const std::string lab_rows = block("LAB_L LAB_A LAB_B", "50 0 0\n");
+    const Case cases[] = {
+        {"maximum density", head + "Vrk_MAX_DENSITY_K ", "\n" + lab_rows, true, true},
+        {"numbered maximum density", head + "Vrk_MAX_DENSITY_12 ", "\n" + lab_rows, true, true},
+        {"scale", head + "Vrk_SCALE ", "\n" + lab_rows, true, true},
+        {"white ink duty", head + "Vrk_WHITE_INK_DUTY ", "\n" + lab_rows, true, true},
+        {"white ink amount", head + "Vrk_WHITE_INK PAGE=", "\n" + lab_rows, true, true},
+        {"user raster angle", head + "Vrk_RASTER_ANGLE_USER \"15 ", "\"\n" + lab_rows, true, true},
+        {"gradation knot", head + "Vrk_GRADATION_K \"0, 0, 0.5, ", ", 1, 1\"\n" + lab_rows, true, true},
+        {"ink sample", head + "LGOMCCHANNEL1 \"InkSample = '[0.5, ", "]'\"\n" + lab_rows, false, true},
+        {"ink substitute", head + "LGOMCCHANNEL1 \"InkSubstitution = 'c", " m0 y0 k0'\"\n" + lab_rows, false, true},
+        {"isis layout", head + "iSis_INFO \"DensityStandard=ANSIA PatchSizeX=", " PatchSizeY=6\"\n" + lab_rows, false,
+         true},
+        {"tolerance", head + "Tolerance_INFO \"ProofStandCode=X TolPrimCol=", "\"\n" + lab_rows, false, true},
+        {"printer layout", head + "HPDJZ_INFO \"Flags=1 OriginX=", " OriginY=2\"\n" + lab_rows, false, true},
+        {"sheet layout", head + "KMFD9_INFO \"SheetWidth=210 SheetHeight=", "\"\n" + lab_rows, false, true},
+        {"spectral column", "CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B NM_",
+         "\nEND_DATA_FORMAT\nBEGIN_DATA\n50 0 0 0.5\nEND_DATA\n", false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, bool>> values;  // the value, and whether it is refused
+        for (const std::string& v : numbers) {
+            values.emplace_back(v, true);
+        }
+        for (const std::string& v : names) {
+            values.emplace_back(v, c.words_refused);
+        }
+        values.emplace_back("12", false);
+        for (const auto& [value, refused] : values) {
+            SCOPED_TRACE(std::string(c.what) + " " + value);
+            const std::string text = c.before + value + c.after;
+            // A record holding a chart and two measurements, and settings of the caller's.
+            Meas_file file;
+            ASSERT_EQ(read(file, false, block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n100 0 0 0\n")), ok);
+            ASSERT_EQ(read(file, true, block("LAB_L LAB_A LAB_B", "95 0 0\n55 -37 -50\n")), ok);
+            const std::string before = everything(file);
+            Print_settings settings;
+            settings.scale = 0.5F;
+            settings.max_density[3] = 1.5F;
+            String_desc messages(dsc_type_w);
+            const Cond_value status = file.read_text(1, text.c_str(), &settings, &messages, 0);
+            if (!refused) {
+                EXPECT_EQ(status, ok);
+                EXPECT_TRUE(dsc_is_empty_w(&messages)) << text_test::narrow(str_w(messages));
+                continue;
+            }
+            EXPECT_EQ(status, zazo_err_meas_file_format);
+            EXPECT_EQ(str_w(messages), u"line 3; Unreadable data");
+            EXPECT_EQ(everything(file), before);
+            EXPECT_FLOAT_EQ(settings.scale, 0.5F);
+            EXPECT_FLOAT_EQ(settings.max_density[3], 1.5F);
+            // Without print settings the printer keywords are passed over, their values unread.
+            Meas_file plain;
+            EXPECT_EQ(plain.read_text(1, text.c_str(), nullptr, nullptr, 0) == ok, c.settings);
+        }
+    }
+}
+
+TEST(Meas_cgats_failed_read, InstrumentColumnNamesNoFloatHoldsAreRefused)
+{
+    // An instrument export's columns after the Lab block are wavelengths: one no float holds refuses
+    // the export, a word is no wavelength.
+    const Scoped_message_texts words{{zazo_err_meas_file_format, u"Unreadable data"}};
+    Temp_folder folder;
+    for (const auto& [column, refused] : std::vector<std::pair<std::string, bool>>{
+             {"1e999", true}, {"-1e39", true}, {"Info", false}, {"nan", false}, {"400", false}}) {
+        SCOPED_TRACE(column);
+        Meas_file file;
+        String_desc messages(dsc_type_w);
+        const Cond_value status = read_file(
+            file, true, folder, "export.csv",
+            "Date & Time,3/4/2012,10:20:30\r\nPatch,(M2)L*,a*,b*," + column + "\r\nP1,50,0,0,0.5\r\n", &messages);
+        if (refused) {
+            EXPECT_EQ(status, zazo_err_meas_file_format);
+            EXPECT_EQ(str_w(messages), u"line 2; Unreadable data");
+            EXPECT_EQ(file.chart, nullptr);
+        } else {
+            EXPECT_EQ(status, ok);
+            EXPECT_EQ(file.values->count(), 1);
+        }
+    }
 }
 
 TEST(Meas_cgats_failed_read, FailedReadLeavesTheCallersPrintSettings)

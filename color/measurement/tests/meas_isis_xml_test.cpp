@@ -167,6 +167,26 @@ TEST_F(IsisXml, HostilePagesAreBounded)
     EXPECT_NE(read("<chart><pages>"), 1);
 }
 
+TEST_F(IsisXml, ValuesNoFloatHoldsAreRefused)
+{
+    // A device value or length beyond the float range or read as infinity or NaN refuses the chart;
+    // the same chart with a value a float holds reads it.
+    const std::string layout = "<patchSpec patchWidth=\"7\" patchHeight=\"5\" headerLength=\"30\">";
+    for (const std::string value : {"1e999", "-1e39", "inf", "nan", "12.5"}) {
+        const bool refused = value != "12.5";
+        const std::string device_values =
+            page(2, 4, "", "<patchSpec Patch_ID=\"1\" deviceValues=\"10 " + value + " 2 3 4 5\"/>" + patches(7, 2));
+        EXPECT_EQ(read(chart("", device_values)) == 1, !refused) << value;
+        if (!refused) {
+            EXPECT_FLOAT_EQ(file.chart->patch_at(0)->values[1], 12.5F);
+        }
+        std::string length = chart("", page(2, 4, "", patches(8)));
+        length.replace(length.find(layout), layout.size(),
+                       "<patchSpec patchWidth=\"" + value + "\" patchHeight=\"5\" headerLength=\"30\">");
+        EXPECT_EQ(read(length) == 1, !refused) << value;
+    }
+}
+
 TEST(MeasTransposeChart, RunsInOrderOrReversedAndBoundedByPatches)
 {
     for (const bool by_columns : {true, false}) {

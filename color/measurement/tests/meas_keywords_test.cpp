@@ -139,21 +139,34 @@ TEST(Meas_keywords, NumberRule)
         {"e5", 0.0F},
         {"", 0.0F},
         {" 7", 0.0F},
+        {"0x10", 0.0F},
         // Signed exponents, as printf's "%e" writes them; a '+' elsewhere ends the number.
         {"1.234500e+01", 12.345F},
         {"1.5E+5", 150000.0F},
         {"-2,5e+00", -2.5F},
         {"1.2345e-01", 0.12345F},
         {"5e+", 5.0F},
+        {"1e", 1.0F},
+        {"1e+-2", 1.0F},
         {"1+2", 1.0F},
         {"1e++2", 1.0F},
+        // Too small for a float: 0.
+        {"1e-999", 0.0F},
     };
     for (const auto& [text, value] : cases) {
-        EXPECT_FLOAT_EQ(meas_text_float(text), value) << text;
+        const Num_real number = meas_read_real(text);
+        EXPECT_FLOAT_EQ(number.value, value) << text;
+        EXPECT_NE(number.status, Num_real_status::refused) << text;
     }
-    // Only the first 79 characters are read.
-    EXPECT_FLOAT_EQ(meas_text_float(std::string(77, '0') + "12"), 12.0F);
-    EXPECT_FLOAT_EQ(meas_text_float(std::string(78, '0') + "12"), 1.0F);
+    // The token is read whole, however long.
+    EXPECT_FLOAT_EQ(meas_read_real(std::string(78, '0') + "12").value, 12.0F);
+    EXPECT_FLOAT_EQ(meas_read_real("0." + std::string(200, '0') + "1e202").value, 10.0F);
+    // Values no float holds are refused and read 0.
+    for (const char* text : {"1e999", "-1e39", "3.5e38", "inf", "-Infinity", "nan", "NaN(1)"}) {
+        const Num_real number = meas_read_real(text);
+        EXPECT_EQ(number.status, Num_real_status::refused) << text;
+        EXPECT_EQ(number.value, 0.0F) << text;
+    }
 }
 
 TEST(Meas_keywords, DateForms)

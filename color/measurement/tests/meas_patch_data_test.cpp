@@ -101,7 +101,7 @@ TEST(PatchData, HugePatchCountReservesNoMoreThanTheRowsPresent)
 
 TEST(PatchData, FailedReadLeavesTheTableAsItWas)
 {
-    // A value beyond the float range, a colour space other than CMYK, or a text that is not 8-bit text,
+    // A value no float holds, a colour space other than CMYK, or a text that is not 8-bit text,
     // read from a caller's text or from a file, after a text of two records.
     const std::string nul(1, '\0');
     std::string rows;
@@ -117,6 +117,9 @@ TEST(PatchData, FailedReadLeavesTheTableAsItWas)
         {"1e999", false, patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\n4 1e999 6\n")},
         {"-1e999 after 600 rows", false, patch_text("COLOR_SPACE_NAME\nCMYK\n", "600", rows + "-1e999 0 0\n")},
         {"1e+308 in a file", true, patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\n4 1e+308 6\n")},
+        // Read as the words they are, they used to give 0.
+        {"inf", false, patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\ninf 5 6\n")},
+        {"nan", false, patch_text("COLOR_SPACE_NAME\nCMYK\n", "2", "1 2 3\n4 5 NaN\n")},
         {"RGB", false, patch_text("COLOR_SPACE_NAME\nRGB\n", "1", "1 2 3\n")},
         {"RGB in a file", true, patch_text("COLOR_SPACE_NAME\nRGB\n", "1", "1 2 3\n")},
         {"a NUL in a file", true, patch_text("", "3", "1 2 3\n" + nul + "4 5 6\n7 8 9\n")},

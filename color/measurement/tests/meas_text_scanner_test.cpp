@@ -173,12 +173,12 @@ TEST(Meas_text_scanner, AccessorsReadTokens)
     EXPECT_EQ(s.token(-1), nullptr);
     EXPECT_STREQ(s.token_has_prefix(0, "lab_"), "l");
     EXPECT_EQ(s.token_has_prefix(0, "LAB_LL"), nullptr);
-    EXPECT_FLOAT_EQ(s.token_float(1), 12.5F);
-    EXPECT_FLOAT_EQ(s.token_float(2), 95.3F);
-    EXPECT_EQ(s.token_float(3), 0.0F);
-    EXPECT_EQ(s.token_float(4), 0.0F);
-    EXPECT_FLOAT_EQ(s.token_float(5), 1.234F);
-    EXPECT_EQ(s.token_float(20), 0.0F);
+    EXPECT_FLOAT_EQ(s.token_real(1).value, 12.5F);
+    EXPECT_FLOAT_EQ(s.token_real(2).value, 95.3F);
+    EXPECT_EQ(s.token_real(3).status, Num_real_status::none);
+    EXPECT_EQ(s.token_real(4).status, Num_real_status::none);
+    EXPECT_FLOAT_EQ(s.token_real(5).value, 1.234F);
+    EXPECT_EQ(s.token_real(20).status, Num_real_status::none);
     std::string before = "untouched";
     EXPECT_STREQ(s.token_split_at(6, "CLR_", &before), "2");
     EXPECT_EQ(before, "6");

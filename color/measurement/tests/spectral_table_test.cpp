@@ -408,6 +408,45 @@ TEST(Spectral_table, XmlReadTakesWholeRowsOnly)
     EXPECT_EQ(table.rows(), 0);
 }
 
+TEST(Spectral_table, XmlValuesNoFloatHoldsAreRefused)
+{
+    // A sample, First or Step beyond the float range or read as infinity or NaN leaves the table as it
+    // was and says so; a sample that no sampling reads is not looked at.
+    struct Case {
+        const char16_t* n;
+        const char16_t* first;
+        const char16_t* step;
+        const char16_t* samples;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"2", u"380", u"10", u"0.5 1e999", true},   {u"2", u"380", u"10", u"-1e39 0.5", true},
+        {u"2", u"380", u"10", u"0.5 0.5 nan", true}, {u"2", u"380", u"10", u"0.5 Infinity", true},
+        {u"2", u"1e39", u"10", u"0.5 0.5", true},    {u"2", u"380", u"-inf", u"0.5 0.5", true},
+        {u"0", u"380", u"10", u"0.5 1e999", false},  {u"2", u"380", u"0", u"inf", false},
+        {u"2", u"380", u"10", u"0.5 1e-999", false},
+    };
+    for (const Case& c : cases) {
+        Xml_element element;
+        const String_desc samples = literal_w(c.samples);
+        element.set_text(&samples);
+        add_attribute(element, u"N", c.n);
+        add_attribute(element, u"First", c.first);
+        add_attribute(element, u"Step", c.step);
+        Spectral_table table = make_table(400.0F, 20.0F, {{0.25F, 0.75F, 1.0F}});
+        bool refused = false;
+        table.read_xml(&element, &refused);
+        EXPECT_EQ(refused, c.refused) << "case " << (&c - cases);
+        if (c.refused || c.n[0] == u'0' || c.step[0] == u'0') {
+            EXPECT_EQ(table.samples(), 3);
+            EXPECT_FLOAT_EQ(table.value(0, 1), 0.75F);
+        } else {
+            ASSERT_EQ(table.samples(), 2);
+            EXPECT_EQ(table.value(0, 1), 0.0F);
+        }
+    }
+}
+
 TEST(Spectral_table, XmlWriteReadsBack)
 {
     const Spectral_table table = make_table(380.5F, 2.5F, {{0.125F, 1e-7F, 42.0F}, {-3.0F, 0.0F, 1234567.0F}});

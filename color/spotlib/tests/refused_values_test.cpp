@@ -1,5 +1,6 @@
 // One table of values that no float holds, run through every text reader of the library: colour
-// tables, the catalogue's files, library rows (.scg, .lab, .lcp), CxF documents and measurement texts.
+// tables, the catalogue's files, library rows (.scg, .lab, .lcp), .scgx documents, CxF documents (their
+// values, file tags and tint percentages) and measurement texts (data lines and keywords).
 // Each reads its values through the one number reader (num_read_real), so each refuses them alike,
 // naming the line, and keeps nothing of the file; the same files with a value a float holds read.
 #include <gtest/gtest.h>
@@ -92,6 +93,11 @@ protected:
         const std::string scg_head =
             "Lib\nIccProfile:\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\n"
             "END_DATA_FORMAT\nBEGIN_DATA\nGood_100 : 50 0 0\n";
+        const std::string scgx_head =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kelm_spotcolor_color_correction Name=\"Lib\" "
+            "IccProfile=\"\">\n<SpotcolorSCG>\n<Color ColorName=\"Good\"><Tint Value=\"100\">"
+            "<ColorDefinition LAB_L=\"50\" LAB_A=\"0\" LAB_B=\"0\"/></Tint></Color>\n";
+        const std::string scgx_tail = "</SpotcolorSCG>\n</Kelm_spotcolor_color_correction>\n";
         const std::string ai_head =
             "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%Title: (T)\n"
             "%%CMYKCustomColor: 0 0.5 1 0 (Good)\n";
@@ -181,6 +187,66 @@ protected:
                              nothing_kept);
              },
              refusal + ", line 7"},
+            {"CxF3 file tag",
+             [this, cxf_head, cxf_tail, spectrum](const std::string& v, bool* nothing_kept) {
+                 std::string text = cxf_head + spectrum("0.5") + cxf_tail;
+                 text.insert(text.find("<Resources>"), "<FileInformation>\n<Tag Name=\"AllowedTolerance\" Value=\"" +
+                                                           v +
+                                                           "\"/>\n"
+                                                           "</FileInformation>");
+                 return load("f.cxf", text, nothing_kept);
+             },
+             refusal + ", line 4"},
+            {"CxF3 tint percentage",
+             [this, cxf_head, cxf_tail, spectrum](const std::string& v, bool* nothing_kept) {
+                 const std::string end_values = "</ColorValues>";
+                 return load("q.cxf",
+                             cxf_head + spectrum("0.5") + end_values +
+                                 "\n<PhysicalAttributes><Quantity Units=\"TINT PERCENT\">" + v +
+                                 "</Quantity></PhysicalAttributes>" + cxf_tail.substr(end_values.size()),
+                             nothing_kept);
+             },
+             refusal + ", line 7"},
+            {".scgx tint value",
+             [this, scgx_head, scgx_tail](const std::string& v, bool* nothing_kept) {
+                 return load("v.scgx",
+                             scgx_head +
+                                 "<Color ColorName=\"Big\"><Tint Value=\"100\"><ColorDefinition LAB_L=\"50\" "
+                                 "LAB_A=\"" +
+                                 v + "\" LAB_B=\"0\"/></Tint></Color>\n" + scgx_tail,
+                             nothing_kept);
+             },
+             refusal + ", line 5"},
+            {".scgx spectrum",
+             [this, scgx_head, scgx_tail](const std::string& v, bool* nothing_kept) {
+                 return load("s.scgx",
+                             scgx_head +
+                                 "<Color ColorName=\"Big\"><Tint Value=\"100\"><ColorDefinition LAB_L=\"50\">\n"
+                                 "<Spectral N=\"2\" First=\"400\" Step=\"10\">0.5 " +
+                                 v + "</Spectral></ColorDefinition></Tint></Color>\n" + scgx_tail,
+                             nothing_kept);
+             },
+             refusal + ", line 6"},
+            {".scgx overprint table",
+             [this, scgx_head, scgx_tail](const std::string& v, bool* nothing_kept) {
+                 return load("m.scgx",
+                             scgx_head + scgx_tail.substr(0, 16) + "<Merge>0.5 " + v + " 0.5</Merge>\n" +
+                                 scgx_tail.substr(16),
+                             nothing_kept);
+             },
+             refusal + ", line 6"},
+            {"measurement text keyword",
+             [](const std::string& v, bool* nothing_kept) {
+                 const std::string text =
+                     "CGATS.17\nLGOMCCHANNEL1 \"InkSample = '[0.5, " + v +
+                     "]'\"\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n50 0 0\nEND_DATA\n";
+                 Meas_file file;
+                 String_desc messages(dsc_type_w);
+                 const Cond_value status = file.read_text(1, text.c_str(), nullptr, &messages, 0);
+                 *nothing_kept = status != 1 && file.chart == nullptr;
+                 return status == 1 ? std::string() : narrow(str_w(messages));
+             },
+             "line 2; Unreadable data"},
             {"measurement text",
              [](const std::string& v, bool* nothing_kept) {
                  const std::string text =

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 #include <span>
+#include <string_view>
 
 #include "rtl/system/xml/xml_internal.h"
 #include "rtl/system/xml/xml_node_store.h"
@@ -169,6 +170,25 @@ int Xml_element::get_attribute_float(const String_desc* attribute, float* out) c
         return 0;
     }
     *out = value;
+    return 1;
+}
+
+int Xml_element::get_attribute_real(const String_desc* attribute, float* out, bool* refused) const
+{
+    const std::int32_t index = attribute_index(*this, attribute);
+    if (index < 0) {
+        return 0;
+    }
+    const String_desc& value = attribute_values[index];
+    const std::u16string_view units(value.text_w(), dsc_length_w(&value));
+    const Num_real number = num_read_real_w(units);
+    if (number.status == Num_real_status::refused && refused != nullptr) {
+        *refused = true;
+    }
+    if (number.status != Num_real_status::number || units.find_first_not_of(u" \t", number.used) != units.npos) {
+        return 0;
+    }
+    *out = number.value;
     return 1;
 }
 

@@ -121,6 +121,12 @@ public:
     int get_attribute_int(const String_desc* attribute, std::int32_t* out) const;
     int get_attribute_float(const String_desc* attribute, float* out) const;
     int get_attribute_double(const String_desc* attribute, double* out) const;
+    // The same for values of data files, read by num_read_real (decimal numbers only): 1 with *out when
+    // the whole value (blanks around allowed) is one number a float holds; 0 with *out untouched
+    // otherwise. A value that begins with a number no float holds (beyond the float range, "inf",
+    // "nan") also sets *refused (when given; else it is left). The model's own values, which may be
+    // infinite, are read by get_attribute_float.
+    int get_attribute_real(const String_desc* attribute, float* out, bool* refused) const;
 
     // Typed writes through set_attribute: the double as C's "%g" writes it (at most 80 characters,
     // the point always '.'); the float with at most 4 decimals, trailing zeros dropped ("12.5",

@@ -122,6 +122,29 @@ TEST(XmlElement, TypedAttributes)
         EXPECT_EQ(e.get_attribute_float(&n, &as_float), r.float_found) << show(value);
         EXPECT_EQ(as_float, r.float_found != 0 ? r.float_value : 99.0F) << show(value);
     }
+    // Values of data files: decimal numbers a float holds; one that is not refuses the value.
+    struct Real_read {
+        std::u16string value;
+        int found;
+        float value_read;
+        bool refused;
+    };
+    const Real_read real_reads[] = {
+        {u" 42 ", 1, 42.0F, false}, {u"-2.5e1", 1, -25.0F, false},  {u"1e-999", 1, 0.0F, false},
+        {u"42x", 0, 0.0F, false},   {u"", 0, 0.0F, false},          {u"0x10", 0, 0.0F, false},
+        {u"1e999", 0, 0.0F, true},  {u"-1e39", 0, 0.0F, true},      {u"inf", 0, 0.0F, true},
+        {u"NaN(1)", 0, 0.0F, true}, {u" -Infinity", 0, 0.0F, true},
+    };
+    for (const Real_read& r : real_reads) {
+        const String_desc value = w(r.value);
+        e.set_attribute(&n, &value);
+        float as_real = 99.0F;
+        bool refused = false;
+        EXPECT_EQ(e.get_attribute_real(&n, &as_real, &refused), r.found) << show(value);
+        EXPECT_EQ(as_real, r.found != 0 ? r.value_read : 99.0F) << show(value);
+        EXPECT_EQ(refused, r.refused) << show(value);
+        EXPECT_EQ(e.get_attribute_real(&n, &as_real, nullptr), r.found) << show(value);
+    }
     double as_double = 0.0;
     EXPECT_EQ(e.get_attribute_double(&d, &as_double), 1);
     EXPECT_DOUBLE_EQ(as_double, 0.000123457);
