@@ -356,10 +356,16 @@ Cond_value cgats_header_line(Cgats_reader& r)
         f.media_relative_d50 = r.value_view().find("D50") != std::string_view::npos ? 1 : 0;
     } else if (read_texts(r) || read_printer_description(r)) {
     } else if (s.token_is(0, "Vrk_PAPER_WHITE") == 0) {
-        const String_desc value = meas_view_of(r.value_view());
+        // A Lab text ("L95.2A0.3B-2.1"); one that does not read, a number no float holds among them,
+        // refuses the line rather than giving a paper white the file does not state. Blank: not given.
+        const std::string_view text = meas_trim_blanks(r.value_view());
+        const String_desc value = meas_view_of(text);
         std::array<float, 3> lab{};
-        static_cast<void>(cval_parse_lab8(lab, &value));
-        f.paper_white = {lab[0], lab[1], lab[2]};
+        if (cval_parse_lab8(lab, &value) == 1) {
+            f.paper_white = {lab[0], lab[1], lab[2]};
+        } else if (!text.empty()) {
+            r.value_refused = true;
+        }
     } else if (s.token_is(0, "BEGIN_DATA_FORMAT") == 0) {
         r.clear_slots();
         if (r.measurement_mode) {

@@ -222,6 +222,8 @@ public:
     // status; zazo_err_meas_file_format for a channel count outside 1 .. meas_max_channels, a first
     // page without positions or with more than the document can describe, or a length or device value
     // that no float holds (beyond the float range, "inf", "nan"; every number is read by num_read_real).
+    // A read that fails leaves the record as it was before it: its chart (or none) with the same
+    // patches, its value table (or none) with the same records and room.
     [[nodiscard]] Cond_value read_isis_xml();
 
     // Called for each negative spectral sample normalize_spectra clears: prlm_spectral_negative, the

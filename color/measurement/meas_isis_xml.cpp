@@ -3,6 +3,7 @@
 // its columns, rows, filling order and used positions, whose "patchSpec" children give the device
 // values of the used positions in filling order. Patches are stored by columns within a page.
 #include <algorithm>
+#include <new>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "color/measurement/chart_labels.h"
 #include "color/measurement/meas_file.h"
+#include "color/measurement/meas_read_checkpoint_internal.h"
 #include "rtl/system/xml/xml_dispatcher.h"
 #include "rtl/system/xml/xml_element.h"
 #include "rtl/text/desc_compare.h"
@@ -324,23 +326,24 @@ void label_patches(Meas_file& file, const Isis_reader_state& s)
     }
 }
 
-}  // namespace
-
-Cond_value Meas_file::read_isis_xml()
+// The reading of read_isis_xml into `file`, whose own patches `checkpoint` sets aside before the
+// chart is filled anew.
+Cond_value read_isis_chart(Meas_file& file, Meas_read_checkpoint& checkpoint)
 {
-    if (reserve(0) == 0) {
+    if (file.reserve(0) == 0) {
         return zazo_vmgeterr;
     }
     Xml_document document;
-    const Cond_value status = document.load_file(&chart_file_name, nullptr);
+    const Cond_value status = document.load_file(&file.chart_file_name, nullptr);
     if (!cond_ok(status)) {
         return status;
     }
+    checkpoint.drop_patches();
     Isis_reader_state s;
-    s.file = this;
+    s.file = &file;
     s.max_page_positions = std::min<std::int64_t>((std::int64_t{document.element_count} + 1) * positions_per_element,
                                                   Meas_value_table::max_records);
-    if (!set_color_space(*chart, document.root, s)) {
+    if (!set_color_space(*file.chart, document.root, s)) {
         return zazo_err_meas_file_format;
     }
     {
@@ -355,20 +358,39 @@ Cond_value Meas_file::read_isis_xml()
         return zazo_err_meas_file_format;
     }
     if (s.rows < 4 && s.rows < s.columns) {
-        const std::int32_t runs = transpose_runs(*chart);
-        const std::int32_t length = chart->row_length;
-        if (meas_transpose_chart(this, true) == 0) {
+        const std::int32_t runs = transpose_runs(*file.chart);
+        const std::int32_t length = file.chart->row_length;
+        if (meas_transpose_chart(&file, true) == 0) {
             return zazo_vmgeterr;
         }
-        drop_transposed_empty_slots(*chart, s.empty_slots, length, runs);
+        drop_transposed_empty_slots(*file.chart, s.empty_slots, length, runs);
     }
-    values->set_count(chart->patch_count());
-    values->row_length = chart->row_length;
-    label_patches(*this, s);
+    file.values->set_count(file.chart->patch_count());
+    file.values->row_length = file.chart->row_length;
+    label_patches(file, s);
     if (dsc_compare_nocase_cstr_w(&s.device_class, u"iSis") == 0) {
-        chart->isis_info.set_from_layout(static_cast<std::uint32_t>(s.rows), static_cast<std::uint32_t>(s.columns),
-                                         s.patch_width, s.patch_height, s.bar_thickness, s.bar_spacing, s.left_margin,
-                                         s.header_length);
+        file.chart->isis_info.set_from_layout(static_cast<std::uint32_t>(s.rows), static_cast<std::uint32_t>(s.columns),
+                                              s.patch_width, s.patch_height, s.bar_thickness, s.bar_spacing,
+                                              s.left_margin, s.header_length);
+    }
+    return status;
+}
+
+}  // namespace
+
+Cond_value Meas_file::read_isis_xml()
+{
+    // A chart that is refused, or storage that runs out, leaves the record as it was before the read.
+    Meas_read_checkpoint checkpoint(*this);
+    Cond_value status = 1;
+    try {
+        status = read_isis_chart(*this, checkpoint);
+    } catch (const std::bad_alloc&) {
+        checkpoint.restore();
+        throw;
+    }
+    if (!cond_ok(status)) {
+        checkpoint.restore();
     }
     return status;
 }

@@ -50,12 +50,15 @@ struct Slot {
     bool point = false;
 };
 
-// Once a number is beyond the float range it stays infinite, so the double never overflows either.
+// From the midpoint between the largest float and 2^128 on, a number rounds beyond the float range;
+// below it, it rounds to a float (the largest at most).
+constexpr double beyond_float = 0x1.ffffffp127;
+
+// Once a number is beyond the float range it stops growing, so the double never overflows either.
 void add_digit(Slot& s, unsigned digit) noexcept
 {
-    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
     if (!s.point) {
-        s.value = s.value > largest ? s.value : s.value * 10.0 + digit;
+        s.value = s.value >= beyond_float ? s.value : s.value * 10.0 + digit;
     } else {
         s.value += digit * s.place;
         s.place /= 10.0;
@@ -63,10 +66,16 @@ void add_digit(Slot& s, unsigned digit) noexcept
     s.digits = true;
 }
 
+bool beyond_float_range(const Slot& s) noexcept
+{
+    return s.value >= beyond_float;
+}
+
+// A slot within the float range (beyond_float_range false).
 float to_float(const Slot& s) noexcept
 {
-    constexpr double largest = static_cast<double>(std::numeric_limits<float>::max());
-    const float magnitude = s.value > largest ? std::numeric_limits<float>::infinity() : static_cast<float>(s.value);
+    const float magnitude =
+        static_cast<float>(std::min(s.value, static_cast<double>(std::numeric_limits<float>::max())));
     return s.negative ? -magnitude : magnitude;
 }
 
@@ -149,7 +158,9 @@ int scan_units(std::string_view keys, std::span<const Unit> units, std::span<flo
         return 0;
     }
     const auto read = std::span(slots).first(keys.size());
-    if (std::none_of(read.begin(), read.end(), [](const Slot& s) { return s.digits; })) {
+    // A number no float holds is malformed: kept, it would be an infinite colour value.
+    if (std::none_of(read.begin(), read.end(), [](const Slot& s) { return s.digits; }) ||
+        std::any_of(read.begin(), read.end(), beyond_float_range)) {
         return 0;
     }
     std::transform(read.begin(), read.end(), values.begin(), to_float);

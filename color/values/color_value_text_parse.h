@@ -29,9 +29,9 @@ inline constexpr std::size_t cval_key_letters_max = 32;
 //   any other character stops the scan when a rest is wanted, and fails it otherwise
 // 1 when at least one slot got digits; then *rest (when given) receives an owned copy of the text from
 // the first character not read. 0 for an empty text, a number without a letter, a letter given twice, a
-// slot closed without digits, a malformed number, or a text or key word this routine cannot take; the
-// rest is then untouched. Values and masks are cleared on every path and hold the numbers only after 1.
-// A number beyond the float range reads as infinite.
+// slot closed without digits, a malformed number, a number beyond the float range (one that rounds to
+// the largest float reads as that float), or a text or key word this routine cannot take; the rest is
+// then untouched. Values and masks are cleared on every path and hold the numbers only after 1.
 int cval_scan_letters8(std::string_view keys, const String_desc* text, std::span<float> values,
                        String_desc* rest = nullptr, std::uint32_t* t_mask = nullptr,
                        std::uint32_t* star_mask = nullptr);

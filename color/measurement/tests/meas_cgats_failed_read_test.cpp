@@ -339,6 +339,8 @@ TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
         {"tolerance", head + "Tolerance_INFO \"ProofStandCode=X TolPrimCol=", "\"\n" + lab_rows, false, true},
         {"printer layout", head + "HPDJZ_INFO \"Flags=1 OriginX=", " OriginY=2\"\n" + lab_rows, false, true},
         {"sheet layout", head + "KMFD9_INFO \"SheetWidth=210 SheetHeight=", "\"\n" + lab_rows, false, true},
+        {"paper white", head + "Vrk_PAPER_WHITE L", "A0B0\n" + lab_rows, false, true},
+        {"quoted paper white", head + "Vrk_PAPER_WHITE \"L", "A-1.5B2\"\n" + lab_rows, false, true},
         {"spectral column", "CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B NM_",
          "\nEND_DATA_FORMAT\nBEGIN_DATA\n50 0 0 0.5\nEND_DATA\n", false, false},
     };

@@ -1,6 +1,6 @@
 // Reading the XML chart description of a strip reader: the colour space of the root, the filling
 // order of a page's empty positions, the transposition of short strips, labels, the layout record,
-// and the refusal of channel counts and page sizes the chart cannot hold.
+// the refusal of channel counts and page sizes the chart cannot hold, and what a refused read leaves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -184,6 +184,69 @@ TEST_F(IsisXml, ValuesNoFloatHoldsAreRefused)
         length.replace(length.find(layout), layout.size(),
                        "<patchSpec patchWidth=\"" + value + "\" patchHeight=\"5\" headerLength=\"30\">");
         EXPECT_EQ(read(length) == 1, !refused) << value;
+    }
+}
+
+// What a read can change in the record: its chart and value table, storage included.
+std::string chart_and_table(const Meas_file& f)
+{
+    std::string out;
+    if (f.chart == nullptr) {
+        out += "no chart\n";
+    } else {
+        const Meas_chart& c = *f.chart;
+        out += "chart type " + std::to_string(c.color_type) + " channels " + std::to_string(c.channels) + " rows " +
+               std::to_string(c.row_length) + ' ' + std::to_string(c.row_count) + ' ' + std::to_string(c.strip_count) +
+               " room " + std::to_string(c.capacity()) + " layout " + std::to_string(c.isis_info.NumberOfRows) + '\n';
+        for (int i = 0; i < c.patch_count(); ++i) {
+            const Meas_patch& p = *c.patch_at(i);
+            out += str_n(p.name) + ' ' + std::to_string(p.id);
+            for (int k = 0; k < 6; ++k) {
+                out += ' ' + std::to_string(p.values[static_cast<std::size_t>(k)]);
+            }
+            out += '\n';
+        }
+    }
+    if (f.values == nullptr) {
+        out += "no table\n";
+    } else {
+        out += "table " + std::to_string(f.values->count()) + " room " + std::to_string(f.values->capacity()) +
+               " row " + std::to_string(f.values->row_length) + '\n';
+        for (int i = 0; i < f.values->count(); ++i) {
+            out += str_n(f.values->record_at(i)->name) + '\n';
+        }
+    }
+    return out;
+}
+
+TEST_F(IsisXml, FailedReadLeavesTheRecordAsItWas)
+{
+    // Each refusal comes after the read has begun on the record: the file named but missing, a text that
+    // is not XML, a channel count the chart cannot hold, a page too large, a value no float holds on the
+    // second page. Neither a record that holds a chart nor a new one changes.
+    const std::string refused[] = {
+        "",
+        "<chart><pages>",
+        chart("channelCount=\"40\"", page(2, 4, "", patches(8))),
+        chart("colorSpace=\"cmyk\"", page(65536, 65536, "", patches(1))),
+        chart("colorSpace=\"rgb\"",
+              page(5, 5, "", patches(25)) + page(5, 5, "", patches(3) + "<patchSpec deviceValues=\"1 1e999 1\"/>")),
+    };
+    ASSERT_EQ(read(chart("colorSpace=\"cmyk\"", page(10, 2, "", patches(20)))), 1);
+    const std::string before = chart_and_table(file);
+    for (const std::string& xml : refused) {
+        if (xml.empty()) {
+            dsc_assign_cstr_w(&file.chart_file_name, text_test::widen(folder.path() + "/missing.xml").c_str());
+            EXPECT_NE(file.read_isis_xml(), 1);
+        } else {
+            EXPECT_NE(read(xml), 1) << xml;
+        }
+        EXPECT_EQ(chart_and_table(file), before) << xml;
+        Meas_file fresh;
+        folder.write("fresh.xml", xml);
+        dsc_assign_cstr_w(&fresh.chart_file_name, text_test::widen(folder.path() + "/fresh.xml").c_str());
+        EXPECT_NE(fresh.read_isis_xml(), 1);
+        EXPECT_EQ(chart_and_table(fresh), "no chart\nno table\n") << xml;
     }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float flt_max = std::numeric_limits<float>::max();
 
 using text_test::str_n;
 using text_test::str_w;
@@ -80,8 +80,12 @@ TEST(ColorValueTextParse, LetterNumberScanner)
         {"YMCK", "C.5", false, 1, {0, 0, 0.5F, 0}},
         {"YMCK", "C--5", false, 1, {0, 0, 5, 0}},
         {"YMCK", "C-.5", false, 1, {0, 0, -0.5F, 0}},
-        {"YMCK", "C1234567890123456789012345678901234567890", false, 1, {0, 0, inf, 0}},
-        {"YMCK", "C-1234567890123456789012345678901234567890", false, 1, {0, 0, -inf, 0}},
+        // A number no float holds is malformed; one that rounds to the largest float reads as that float.
+        {"YMCK", "C1234567890123456789012345678901234567890", false, 0, {0, 0, 0, 0}},
+        {"YMCK", "M1C-1234567890123456789012345678901234567890", true, 0, {0, 0, 0, 0}},
+        {"YMCK", "C340282357000000000000000000000000000000", false, 0, {0, 0, 0, 0}},
+        {"YMCK", "C340282356000000000000000000000000000000", false, 1, {0, 0, flt_max, 0}},
+        {"YMCK", "C-340282346638528859811704183484516925440.5", false, 1, {0, 0, -flt_max, 0}},
         // Markers: "*" and "T" leave the slot 0 and set its bit; they need a bare letter before them.
         {"YMCK", "C*M255", false, 1, {0, 255, 0, 0}, "(untouched)", 0, 1U << 2},
         {"YMCK", "K12YtM3", false, 1, {0, 3, 0, 12}, "(untouched)", 1U << 0, 0},
