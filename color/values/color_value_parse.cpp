@@ -130,6 +130,11 @@ Part_result parse_named(Color_value* v, Units text, std::size_t pos, bool quoted
     }
 
     const std::string name = to_pool_name(&name16);
+    // Without a name the colour is a process colour of the tint given; the "T" marker stands for no
+    // tint of its own and, taken as one, would give negative channels.
+    if (name.empty() && tint == cval_tint_marker_t) {
+        return {};
+    }
     if (!alternate_follows) {
         cval_set_named_cmyk(v, name, tint, Cval_four{});
     } else {

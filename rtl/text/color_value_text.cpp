@@ -2,6 +2,7 @@
 #include "rtl/text/color_value_text.h"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "rtl/text/number_text.h"
@@ -32,13 +33,17 @@ char16_t* int_chars(std::int32_t value, char16_t* out)
     return num_int_to_chars_w(value, out);
 }
 
-// HSB and Lab: every channel, each a letter and a three-decimal real.
+// HSB and Lab: every channel, each a letter and a three-decimal real. A channel that rounds to zero
+// at three decimals is written as 0: "-0." would read back as -0, which writes "0.", so the text
+// would not read back into a colour that writes the same text.
 template <typename Unit>
 void triple_to_chars(std::span<const float, 3> values, std::string_view letters, Unit** cursor)
 {
+    constexpr float rounds_to_zero = 0.0005F;
     Unit* out = *cursor;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        out = float_default(values[i], put(out, letters.substr(i, 1)));
+        const float value = std::fabs(values[i]) < rounds_to_zero ? 0.0F : values[i];
+        out = float_default(value, put(out, letters.substr(i, 1)));
     }
     *cursor = out;
 }

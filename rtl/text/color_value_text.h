@@ -12,7 +12,8 @@
 #include <span>
 
 // HSB and Lab: three letters each followed by a real of num_float_to_chars_default (three decimals,
-// trailing zeros removed, point kept). The triple holds H, S, B or L*, a*, b*, in that order.
+// trailing zeros removed, point kept; a value that rounds to zero is "0.", never "-0."). The triple
+// holds H, S, B or L*, a*, b*, in that order.
 inline constexpr std::size_t num_triple_chars_max = 3 * (1 + 20);
 void num_hsb_to_chars(std::span<const float, 3> hsb, char** cursor);
 void num_hsb_to_chars_w(std::span<const float, 3> hsb, char16_t** cursor);

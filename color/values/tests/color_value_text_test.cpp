@@ -80,6 +80,7 @@ TEST(ColorValueText, WritesAndReadsBackEachForm)
         {"\"'It''s (x', %10.\"", "\"'It''s (x', %10., K0\"", cval_kind_spot},
         {"(A(B)C)", "\"(A(B)C), %100., K0\"", cval_kind_spot},
         {"\"(), %50., C255\"", "C128", cval_kind_cmyk},  // an empty name is no spot
+        {"(), %T, K94", "", cval_kind_cmyk},             // nor has it a tint marker, which would read as -200%
         {"C255M0Y0K0", "C255", cval_kind_cmyk},
         {"c255 ", "C255", cval_kind_cmyk},
         {"K0", "K0", cval_kind_cmyk},

@@ -53,6 +53,9 @@ TEST(ColorValueText, HsbAndLabKeepEveryChannel)
     EXPECT_EQ(hsb({120.0F, 50.5F, 100.0F}), "H120.S50.5B100.");
     EXPECT_EQ(lab({50.0F, -20.25F, 0.0F}), "L50.A-20.25B0.");
     EXPECT_EQ(lab({-0.0F, 1.23456F, 1e11F}), "L0.A1.235B********");
+    // What rounds to zero is written as zero, so that it reads back into a colour that writes the same.
+    EXPECT_EQ(lab({-1e-7F, -0.00049999F, -0.0005F}), "L0.A0.B-0.001");
+    EXPECT_EQ(hsb({0.0004F, -0.0004F, 0.0005F}), "H0.S0.B0.001");
 }
 
 TEST(ColorValueText, CmykLeavesOutZeroChannels)
