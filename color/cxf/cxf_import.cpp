@@ -1,6 +1,7 @@
 #include "color/cxf/cxf_import.h"
 
 #include <array>
+#include <cmath>
 
 #include "color/cxf/cxf3_handlers_internal.h"
 #include "color/cxf/cxf_instrument.h"
@@ -164,6 +165,14 @@ bool refuses_ink(Cond_value spectrum) noexcept
     return spectrum != 1 && spectrum != 0;
 }
 
+// A colour reckoned from a spectrum of values so large that the sums leave the float range is
+// infinite or not a number: no colour at all.
+bool holds_colour(const Float3& lab, const Float3& xyz) noexcept
+{
+    return std::isfinite(lab.x) && std::isfinite(lab.y) && std::isfinite(lab.z) && std::isfinite(xyz.x) &&
+           std::isfinite(xyz.y) && std::isfinite(xyz.z);
+}
+
 // One tint slot, on the substrate and on black. The slot's ColorSpecification id goes to `slot_id`. 1, or the status of a
 // spectrum that refuses the ink (the slot then left as far as it got).
 Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& substrate_set,
@@ -191,6 +200,9 @@ Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& 
         if (spectrum == 1) {
             take_conditions(document, slot_id, ink);
             static_cast<void>(cxf_spot_ink_compute_substrate(ink, slot));
+            if (!holds_colour(ink.lab_substrate[slot], ink.xyz_substrate[slot])) {
+                return zazo_cxf_spectrum_no_colour;
+            }
         } else {
             Float3 lab;
             if (may_take_lab && take_lab(substrate_object, slot_id, &lab)) {
@@ -221,6 +233,9 @@ Cond_value import_slot(const Cxf_document& document, const Cxf_measurement_set& 
         if (spectrum == 1) {
             take_conditions(document, slot_id, ink);
             static_cast<void>(cxf_spot_ink_compute_black(ink, slot));
+            if (!holds_colour(ink.lab_black[slot], ink.xyz_black[slot])) {
+                return zazo_cxf_spectrum_no_colour;
+            }
         } else {
             Float3 lab;
             if (may_take_lab && take_lab(black_object, slot_id, &lab)) {
@@ -416,7 +431,8 @@ void cxf_object_tool_tag(const Cxf_object* object, const char16_t* tag, String_d
 
 bool cxf_ink_refused(Cond_value status) noexcept
 {
-    return status == zazo_cxf_bad_wavelengths || status == zazo_cxf_spectrum_too_long;
+    return status == zazo_cxf_bad_wavelengths || status == zazo_cxf_spectrum_too_long ||
+           status == zazo_cxf_spectrum_no_colour;
 }
 
 int cxf_document_object_spot_name(const Cxf_document& document, std::int32_t i, std::int32_t k, String_desc* out)

@@ -43,7 +43,8 @@ inline constexpr float cxf_solid_min_level = 99.9F;
 // A measurement whose spectrum is there but cannot give a colour refuses the ink, strict or not, with
 // the record kept as far as it was filled: zazo_cxf_spectrum_too_long for a spectrum longer than the
 // reading keeps, zazo_cxf_bad_wavelengths for one whose wavelengths make no sense
-// (cxf_document_measurement_spectrum). The caller names the ink in the message of these statuses.
+// (cxf_document_measurement_spectrum), zazo_cxf_spectrum_no_colour for one whose values are so large
+// that its colour leaves the float range. The caller names the ink in the message of these statuses.
 //
 // Not strict: 1. Strict, with the record kept as filled: zazo_cxf_no_spectral_data when no slot was
 // measured at all, zazo_cxf_no_substrate_patch when none on the substrate,

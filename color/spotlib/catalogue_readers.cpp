@@ -90,12 +90,18 @@ public:
         return true;
     }
     // Cyan, magenta, yellow and black (0..1) read from the text as percent, stored Y, M, C, K; false
-    // as read_numbers.
+    // as read_numbers, and for a fraction whose percentage no float holds.
     [[nodiscard]] bool unit_cmyk_as_percent(std::string_view text, Cval_four* ymck)
     {
         std::array<float, 4> cmyk{};
         if (!read_numbers(text, cmyk)) {
             return false;
+        }
+        for (const float fraction : cmyk) {
+            if (!std::isfinite(fraction * 100.0F)) {
+                refuse(msg_number_refused);
+                return false;
+            }
         }
         *ymck = Cval_four{cmyk[2] * 100.0F, cmyk[1] * 100.0F, cmyk[0] * 100.0F, cmyk[3] * 100.0F};
         return true;

@@ -167,6 +167,9 @@ inline constexpr Cond_value zazo_err_read_cxf_from_pdf = 0x08018A42;
 inline constexpr Cond_value zazo_err_no_cxf = 0x08018A52;
 // The product name that begins the Creator text of the CxF documents the library writes.
 inline constexpr Cond_value zazo_cxf_creator = 0x0801BEA3;
+// A CxF spot ink refused, the message naming it, for a spectrum whose values are so large that its
+// colour leaves the float range.
+inline constexpr Cond_value zazo_cxf_spectrum_no_colour = 0x0801C022;
 // Measurement files: a data format the reader cannot take, a file that yields no patch, and a file
 // that is not 8-bit text (it holds a NUL byte, or begins with a UTF-16 byte-order mark).
 inline constexpr Cond_value zazo_err_meas_file_format = 0x0801C02A;

@@ -74,8 +74,9 @@ constexpr std::array<Named, 62> zazo_known{{
 }};
 
 // Keys of the table based at 0x0801B700.
-constexpr std::array<Named, 11> zazo_b700_known{{
+constexpr std::array<Named, 12> zazo_b700_known{{
     {zazo_cxf_creator, "cxf_creator"},
+    {zazo_cxf_spectrum_no_colour, "cxf_spectrum_no_colour"},
     {zazo_err_meas_file_format, "err_meas_file_format"},
     {zazo_err_meas_file_empty, "err_meas_file_empty"},
     {zazo_err_meas_file_not_text, "err_meas_file_not_text"},

@@ -313,8 +313,8 @@ TEST(CxfImport, SpectraOfA1NmInstrumentKeepTheirColour)
     EXPECT_GT(red.z, 30.0F);
 }
 
-// Spectra whose wavelengths give no colour, or that are longer than the reading keeps, refuse the
-// ink, strictly or not, rather than give it black or a wrong colour.
+// Spectra whose wavelengths give no colour, that are longer than the reading keeps, or whose colour
+// no float holds, refuse the ink, strictly or not, rather than give it black or a wrong colour.
 TEST(CxfImport, SpectraWithoutAColourRefuseTheInk)
 {
     struct Case {
@@ -357,6 +357,29 @@ TEST(CxfImport, SpectraWithoutAColourRefuseTheInk)
     cut.substrate_set = measurements({{"0", "s0"}, {"50", "long"}, {"100", "s100"}});
     EXPECT_EQ(import(cut, false).status, zazo_cxf_spectrum_too_long);
     EXPECT_TRUE(cxf_ink_refused(zazo_cxf_spectrum_too_long));
+
+    // Values a float holds, so large that the colour's sums leave the float range: no colour, on the
+    // substrate or over black, where the ink used to get L* infinity and a*, b* not a number.
+    std::string largest;
+    for (int j = 0; j < 31; ++j) {
+        largest += "3.4028235e38 ";
+    }
+    const std::string huge =
+        "<Object ObjectType=\"Standard\" Name=\"huge\" Id=\"huge\"><ColorValues><ReflectanceSpectrum "
+        "ColorSpecification=\"CS1\">" +
+        largest + "</ReflectanceSpectrum></ColorValues></Object>";
+    Ink_document on_substrate;
+    on_substrate.objects += huge;
+    on_substrate.substrate_set = measurements({{"0", "s0"}, {"50", "huge"}, {"100", "s100"}});
+    Ink_document over_black;
+    over_black.objects += huge;
+    over_black.black_set = measurements({{"0", "k0"}, {"100", "huge"}});
+    for (const Ink_document& source : {on_substrate, over_black}) {
+        for (const bool strict : {true, false}) {
+            EXPECT_EQ(import(source, strict).status, zazo_cxf_spectrum_no_colour);
+        }
+    }
+    EXPECT_TRUE(cxf_ink_refused(zazo_cxf_spectrum_no_colour));
     EXPECT_FALSE(cxf_ink_refused(zazo_cxf_no_spectral_data));
 }
 

@@ -2,7 +2,8 @@
 // tables, the catalogue's files, library rows (.scg, .lab, .lcp), .scgx documents, CxF documents (their
 // values, file tags and tint percentages) and measurement texts (data lines and keywords).
 // Each reads its values through the one number reader (num_read_real), so each refuses them alike,
-// naming the line, and keeps nothing of the file; the same files with a value a float holds read.
+// naming the line, and keeps nothing of the file; the same files with a value a float holds read,
+// unless the reader reckons with it and the result is beyond the float range.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +30,8 @@ const std::vector<std::string> refused = {"1e999", "-1e999",   "1e39", "-3.5e38"
                                           "nan",   "NaN(123)", "inf",  "-INF",    "Infinity"};
 // Values a float holds: the largest float as "%.8g" prints it (a little above it, within half its
 // last place), a number too small to keep (read 0) and a negative zero.
-const std::vector<std::string> kept = {"3.4028235e38", "1e-999", "-0"};
+const std::string largest_float = "3.4028235e38";
+const std::vector<std::string> kept = {largest_float, "1e-999", "-0"};
 
 // The phrase every reader but the measurement texts gives for a refused value.
 const std::string refusal = "value beyond the float range or not a number";
@@ -40,6 +42,9 @@ struct Reader {
     const char* name;
     std::function<std::string(const std::string& value, bool* nothing_kept)> read;
     std::string expected;  // the part of the message that names the line and the reason
+    // The reason the file is refused with the largest float, for readers that reckon with the value:
+    // fractions stored as percent, spectra summed into a colour. Empty: that file reads.
+    std::string largest_refused{};
 };
 
 class RefusedValues : public catalogue_test::Catalogue_test {
@@ -124,7 +129,7 @@ protected:
              [this, ai_head](const std::string& v, bool* nothing_kept) {
                  return catalogue("c.ai", ai_head + "%%+ 1 " + v + " 0 0.25 (Big)\n%%+\n", nothing_kept);
              },
-             "line 5; " + refusal},
+             "line 5; " + refusal, "line 5; " + refusal},
             {"catalogue .lcp",
              [this](const std::string& v, bool* nothing_kept) {
                  return catalogue("c.lcp",
@@ -139,7 +144,7 @@ protected:
                  return catalogue("c.acf", "ACF\nTitle\nData\n0 0 0 1\nskip\nGood\n0 " + v + " 0 1\nskip\nBig\n",
                                   nothing_kept);
              },
-             "line 7; " + refusal},
+             "line 7; " + refusal, "line 7; " + refusal},
             {".scg row",
              [this, scg_head](const std::string& v, bool* nothing_kept) {
                  return load("r.scg", scg_head + "Big_100 : " + v + " 0 0\nEND_DATA\n", nothing_kept);
@@ -178,7 +183,7 @@ protected:
              [this, cxf_head, cxf_tail, spectrum](const std::string& v, bool* nothing_kept) {
                  return load("s.cxf", cxf_head + spectrum(v) + cxf_tail, nothing_kept);
              },
-             refusal + ", line 5"},
+             refusal + ", line 5", "spot ink \"Gold\" give a colour beyond"},
             {"CxF3 Lab value",
              [this, cxf_head, cxf_tail, spectrum](const std::string& v, bool* nothing_kept) {
                  return load("l.cxf",
@@ -266,7 +271,9 @@ protected:
 
 TEST_F(RefusedValues, EveryTextReaderRefusesThemWithTheirLine)
 {
-    const Scoped_message_texts words{{zazo_err_meas_file_format, u"Unreadable data"}};
+    const Scoped_message_texts words{
+        {zazo_err_meas_file_format, u"Unreadable data"},
+        {zazo_cxf_spectrum_no_colour, u"The spectra of the spot ink \"!AS\" give a colour beyond the range"}};
     for (const Reader& reader : readers()) {
         for (const std::string& value : refused) {
             SCOPED_TRACE(std::string(reader.name) + " reading " + value);
@@ -278,7 +285,13 @@ TEST_F(RefusedValues, EveryTextReaderRefusesThemWithTheirLine)
         for (const std::string& value : kept) {
             SCOPED_TRACE(std::string(reader.name) + " reading " + value);
             bool nothing_kept = false;
-            EXPECT_EQ(reader.read(value, &nothing_kept), "");
+            const std::string message = reader.read(value, &nothing_kept);
+            if (!reader.largest_refused.empty() && value == largest_float) {
+                EXPECT_NE(message.find(reader.largest_refused), std::string::npos) << message;
+                EXPECT_TRUE(nothing_kept);
+            } else {
+                EXPECT_EQ(message, "");
+            }
         }
     }
 }
