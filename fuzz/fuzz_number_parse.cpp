@@ -1,6 +1,7 @@
 // The number parsers and the expression evaluator on arbitrary text, 8-bit and 16-bit. What the real
 // parsers read is printed back through the output routines, so their size promises are checked too.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,22 @@ void print_back(float value)
           num_fixed_chars_max);
 }
 
+// The characters a reading used, as the C library's strtof reads them (the decimal comma as a point):
+// the value it gives them, rounded once to the nearest float. The program runs in the C locale.
+template <class Text>
+float strtof_of_used(const Text& text, std::size_t used)
+{
+    std::string copy;
+    for (std::size_t i = 0; i < used; ++i) {
+        check(static_cast<std::uint32_t>(text[i]) < 0x80U);  // only ASCII belongs to a number
+        copy += text[i] == ',' ? '.' : static_cast<char>(text[i]);
+    }
+    return std::strtof(copy.c_str(), nullptr);
+}
+
 // The one reader of data values, in each syntax: it reads within the text, a number it gives is a
-// finite float, and nothing else gives a value.
+// finite float equal to the bit to what strtof makes of the characters used, and nothing else gives
+// a value.
 template <class Text>
 void read_reals(const Text& text)
 {
@@ -48,6 +63,8 @@ void read_reals(const Text& text)
                 check(real.used <= text.size());
                 if (real.status == Num_real_status::number) {
                     check(std::isfinite(real.value) && real.used > 0);
+                    check(std::bit_cast<std::uint32_t>(real.value) ==
+                          std::bit_cast<std::uint32_t>(strtof_of_used(text, real.used)));
                     print_back(real.value);
                 } else {
                     check(real.value == 0.0F);

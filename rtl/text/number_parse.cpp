@@ -263,6 +263,14 @@ Strtod_result strtod_terminated(const char* text)
     return {value, static_cast<std::size_t>(std::distance(text, static_cast<const char*>(end)))};
 }
 
+float strtof_terminated(const char* text)
+{
+    const int saved_errno = errno;
+    const float value = strtof_l(text, nullptr, classic_locale());
+    errno = saved_errno;
+    return value;
+}
+
 Strtod_result classic_strtod(std::string_view text, bool comma)
 {
     return strtod_units(text, comma);

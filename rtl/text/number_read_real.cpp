@@ -2,30 +2,21 @@
 // float can hold is refused the same way wherever it is written.
 //
 // The number's characters are found here, by the decimal syntax every format writes; the C library's
-// strtod (in the classic locale) then gives the value, correctly rounded. Finding them first keeps
-// out what strtod would read besides decimals (hexadecimal numbers, "inf", "nan"), so that those never
-// reach a colour as a value.
+// strtof (in the classic locale) then gives the value, rounded once to the nearest float. Finding them
+// first keeps out what strtof would read besides decimals (hexadecimal numbers, "inf", "nan"), so that
+// those never reach a colour as a value.
 #include "rtl/text/number_text.h"
 
 #include <cmath>
 #include <limits>
 
 #include "rtl/text/number_text_internal.h"
+#include "rtl/text/text_ops_internal.h"
 
 namespace {
 
-template <typename Unit>
-constexpr bool is_digit(Unit c) noexcept
-{
-    return c >= Unit{'0'} && c <= Unit{'9'};
-}
-
-// White space as strtod skips it in the classic locale.
-template <typename Unit>
-constexpr bool is_space(Unit c) noexcept
-{
-    return c == Unit{' '} || (c >= Unit{'\t'} && c <= Unit{'\r'});
-}
+using text_ops::is_digit;
+using text_ops::is_white;
 
 template <typename Unit>
 std::size_t skip_digits(std::basic_string_view<Unit> text, std::size_t at) noexcept
@@ -54,7 +45,7 @@ std::size_t word_at(std::basic_string_view<Unit> text, std::string_view word) no
     return word.size();
 }
 
-// The words strtod reads as infinity or NaN; "infinity" before "inf", so the longer is taken.
+// The words strtof reads as infinity or NaN; "infinity" before "inf", so the longer is taken.
 template <typename Unit>
 std::size_t not_finite_word(std::basic_string_view<Unit> text) noexcept
 {
@@ -66,41 +57,19 @@ std::size_t not_finite_word(std::basic_string_view<Unit> text) noexcept
     return 0;
 }
 
-// The value rounded to a float as strtof rounds: beyond the largest float by less than half of its
-// last place it is the largest float; from there on it has no float. False for no float.
-bool round_to_float(double value, float* out) noexcept
-{
-    constexpr double largest = std::numeric_limits<float>::max();
-    // The largest float plus half of its last place (2^103): the first magnitude that rounds to
-    // infinity, round-half-even taking the tie there away from the largest float's odd last digit.
-    constexpr double first_beyond = largest + 0x1p103;
-    const double magnitude = std::fabs(value);
-    if (!(magnitude < first_beyond)) {
-        return false;
-    }
-    const float rounded = magnitude > largest ? std::numeric_limits<float>::max() : static_cast<float>(magnitude);
-    *out = std::signbit(value) ? -rounded : rounded;
-    return true;
-}
-
 template <typename Unit>
 Num_real read_real(std::basic_string_view<Unit> text, Num_real_syntax syntax)
 {
     Num_real result;
     std::size_t start = 0;
     if (syntax.leading_space) {
-        while (start < text.size() && is_space(text[start])) {
+        while (start < text.size() && is_white(text[start])) {
             ++start;
         }
     }
     std::size_t at = start;
     if (at < text.size() && (text[at] == Unit{'-'} || (syntax.leading_plus && text[at] == Unit{'+'}))) {
         ++at;
-    }
-    if (const std::size_t word = not_finite_word(text.substr(at)); word > 0) {
-        result.used = at + word;
-        result.status = Num_real_status::refused;
-        return result;
     }
     const std::size_t integer_end = skip_digits(text, at);
     std::size_t end = integer_end;
@@ -111,6 +80,10 @@ Num_real read_real(std::basic_string_view<Unit> text, Num_real_syntax syntax)
     }
     const std::size_t digits = (integer_end - at) + (point == std::basic_string_view<Unit>::npos ? 0 : end - point - 1);
     if (digits == 0) {
+        if (const std::size_t word = not_finite_word(text.substr(at)); word > 0) {
+            result.used = at + word;
+            result.status = Num_real_status::refused;
+        }
         return result;
     }
     if (end < text.size() && (text[end] == Unit{'e'} || text[end] == Unit{'E'})) {
@@ -123,15 +96,20 @@ Num_real read_real(std::basic_string_view<Unit> text, Num_real_syntax syntax)
             end = exponent_end;
         }
     }
-    // Only the characters found above reach strtod, each of them ASCII, the comma as a point.
+    // Only the characters found above reach strtof, each of them ASCII, the comma as a point.
     num_detail::Work_text<64> work(end - start);
     const std::span<char> copy = work.terminated();
     for (std::size_t i = start; i < end; ++i) {
         copy[i - start] = i == point ? '.' : static_cast<char>(text[i]);
     }
-    const num_detail::Strtod_result number = num_detail::strtod_terminated(copy.data());
+    const float value = num_detail::strtof_terminated(copy.data());
     result.used = end;
-    result.status = round_to_float(number.value, &result.value) ? Num_real_status::number : Num_real_status::refused;
+    if (std::isinf(value)) {
+        result.status = Num_real_status::refused;
+    } else {
+        result.value = value;
+        result.status = Num_real_status::number;
+    }
     return result;
 }
 

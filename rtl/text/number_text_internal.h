@@ -152,6 +152,9 @@ struct Strtod_result {
 Strtod_result classic_strtod(std::string_view text, bool comma = false);
 // The same straight over a NUL-terminated 8-bit text, without a copy.
 Strtod_result strtod_terminated(const char* text);
+// The C library's strtof in the classic locale over a NUL-terminated 8-bit text: the value rounded
+// once, straight to the nearest float (infinite beyond the float range), errno left as it was.
+float strtof_terminated(const char* text);
 Strtod_result classic_strtod(std::u16string_view text, bool comma = false);
 
 // A terminated work copy of a text, on the stack when shorter than N characters, else on the heap.

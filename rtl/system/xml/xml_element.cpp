@@ -185,7 +185,8 @@ int Xml_element::get_attribute_real(const String_desc* attribute, float* out, bo
     if (number.status == Num_real_status::refused && refused != nullptr) {
         *refused = true;
     }
-    if (number.status != Num_real_status::number || units.find_first_not_of(u" \t", number.used) != units.npos) {
+    if (number.status != Num_real_status::number ||
+        units.find_first_not_of(u" \t\n\v\f\r", number.used) != units.npos) {
         return 0;
     }
     *out = number.value;

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -87,6 +88,31 @@ TEST(NumberReadReal, ReadsDecimalsAndRefusesWhatNoFloatHolds)
     };
     for (const Case& c : cases) {
         expect_reads(c, {});
+    }
+}
+
+// The value is rounded once, straight to the nearest float, as strtof rounds; rounding to a double
+// first and then to a float moves these inputs, which lie just off halfway between two floats, by a
+// float's last place (or refuses the last, which lies just below the first value beyond the range).
+TEST(NumberReadReal, RoundsOnceAsStrtofDoes)
+{
+    const std::string hundred_zeros(100, '0');
+    const std::string cases[] = {
+        "1.000000059604644776",
+        "1.000000059604644775390625" + hundred_zeros + "1",
+        "7.038531e-26",
+        "3.40282356779733661637539395458142568447e38",
+        "0.1",
+        "1e-45",
+        "7.1e-46",
+    };
+    for (const std::string& text : cases) {
+        const float expected = std::strtof(text.c_str(), nullptr);
+        for (const Num_real got : {num_read_real(text), num_read_real_w(ascii_units(text))}) {
+            EXPECT_EQ(got.status, number) << text;
+            EXPECT_EQ(got.value, expected) << text;  // to the bit
+            EXPECT_EQ(got.used, text.size()) << text;
+        }
     }
 }
 
