@@ -38,6 +38,8 @@ struct Shape {
     const void* values = nullptr;
     std::int32_t patches = 0;
     std::int32_t patch_room = 0;
+    std::int32_t ink_rows = 0;
+    std::int32_t ink_room = 0;
     std::int32_t records = 0;
     std::int32_t record_room = 0;
     std::int32_t spectral_rows = 0;
@@ -56,6 +58,8 @@ Shape shape_of(const Meas_file& f)
     if (f.chart != nullptr) {
         s.patches = f.chart->patch_count();
         s.patch_room = f.chart->capacity();
+        s.ink_rows = f.chart->ink_spectra.rows();
+        s.ink_room = f.chart->ink_spectra.capacity();
     }
     if (f.values != nullptr) {
         s.records = f.values->count();

@@ -63,10 +63,14 @@ void read_mcc_channel(Cgats_reader& r, std::int32_t n, std::string_view value)
         chart.set_channel_name(n - 1, std::string(part).c_str());
     }
     if (meas_wildcard_capture("*InkSample = '[(*)]*", value, &part)) {
+        // A table that holds spectra keeps them: a copied chart (or one a failed read put back) has
+        // room for its rows in use only, and gets room for every channel beside them.
         Spectral_table& spectra = chart.ink_spectra;
-        if (spectra.samples() == 0 || spectra.capacity() < n) {
+        if (spectra.samples() == 0) {
             static_cast<void>(spectra.init(Meas_file::default_samples, Meas_file::default_first_nm,
                                            Meas_file::default_step_nm, meas_max_channels));
+        } else {
+            static_cast<void>(spectra.reserve_rows(meas_max_channels));
         }
         for (std::int32_t s = 0; s < ink_sample_max && !part.empty(); ++s) {
             const std::size_t comma = std::min(part.find(','), part.size());

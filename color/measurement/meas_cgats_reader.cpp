@@ -2,7 +2,6 @@
 // line, and what follows the last line (row lengths, spectra, the description, the range check).
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -193,23 +192,16 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
     r.clear_slots();
     dont_verify = 0;
 
-    Cond_value status = 1;
-    try {
-        status = read_lines(r);
-        if (!cond_ok(status)) {
-            report_line(r, r.scanner.line_number(), status);
-        } else {
-            status = finish_read(r);
+    // A failed read keeps what the record held before it, and nothing of its own.
+    const Cond_value status = r.checkpoint.run([&] {
+        const Cond_value lines = read_lines(r);
+        if (!cond_ok(lines)) {
+            report_line(r, r.scanner.line_number(), lines);
+            return lines;
         }
-    } catch (const std::bad_alloc&) {
-        // Storage for a text ran out: the read fails as any other does.
-        r.checkpoint.restore();
-        throw;
-    }
-    if (!cond_ok(status)) {
-        // A failed read keeps what the record held before it, and nothing of its own.
-        r.checkpoint.restore();
-    } else if (print_settings != nullptr) {
+        return finish_read(r);
+    });
+    if (cond_ok(status) && print_settings != nullptr) {
         *print_settings = std::move(*read_settings);
     }
     return status;

@@ -3,7 +3,6 @@
 // its columns, rows, filling order and used positions, whose "patchSpec" children give the device
 // values of the used positions in filling order. Patches are stored by columns within a page.
 #include <algorithm>
-#include <new>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -382,17 +381,7 @@ Cond_value Meas_file::read_isis_xml()
 {
     // A chart that is refused, or storage that runs out, leaves the record as it was before the read.
     Meas_read_checkpoint checkpoint(*this);
-    Cond_value status = 1;
-    try {
-        status = read_isis_chart(*this, checkpoint);
-    } catch (const std::bad_alloc&) {
-        checkpoint.restore();
-        throw;
-    }
-    if (!cond_ok(status)) {
-        checkpoint.restore();
-    }
-    return status;
+    return checkpoint.run([&] { return read_isis_chart(*this, checkpoint); });
 }
 
 int meas_transpose_chart(Meas_file* file, bool by_columns)

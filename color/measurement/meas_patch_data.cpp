@@ -3,7 +3,6 @@
 // three colour values. Only CMYK charts are read; their values are taken as Lab.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string_view>
 
 #include "color/measurement/chart_labels.h"
@@ -176,7 +175,7 @@ int Meas_file::read_patch_data(const char* text)
     }
     // A failed read leaves the record as it was.
     Meas_read_checkpoint checkpoint(*this);
-    try {
+    const Cond_value status = checkpoint.run([&]() -> Cond_value {
         if (text == nullptr) {
             // A file fills a table of its own: the records the table had are set aside, as is its row
             // length.
@@ -190,14 +189,10 @@ int Meas_file::read_patch_data(const char* text)
         String_desc name;
         dsc_init_encode_ansi_n(&name, &value_file_name);
         dsc_assign_n(&values->name, &name);
-        if (!read_lines(r)) {
-            checkpoint.restore();
-            return 0;
-        }
-    } catch (const std::bad_alloc&) {
-        // Storage for a text ran out: the read fails as any other does.
-        checkpoint.restore();
-        throw;
+        return read_lines(r) ? 1 : 0;
+    });
+    if (!cond_ok(status)) {
+        return 0;
     }
     meas_derive_row_lengths(this);
     return 1;

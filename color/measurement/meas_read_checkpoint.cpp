@@ -16,6 +16,8 @@ Meas_read_checkpoint::Meas_read_checkpoint(Meas_file& file)
     if (file.chart != nullptr) {
         chart_ = std::make_unique<Meas_chart>();
         chart_->assign_description(*file.chart);
+        // The chart's own ink spectra (with their room) come aside; the read goes on in the copy.
+        chart_->ink_spectra.swap(file.chart->ink_spectra);
     }
 }
 
@@ -89,6 +91,7 @@ void Meas_read_checkpoint::restore()
             patches_aside_ = false;
         }
         file_.chart->assign_description(*chart_);
+        file_.chart->ink_spectra.swap(chart_->ink_spectra);
     } else {
         file_.chart.reset();
     }

@@ -3,8 +3,9 @@
 // module.
 //
 // Taken before the read changes the record, it copies what is small: the record's description, its
-// chart's description (everything but the patches), and the value table's row length and name, and it
-// notes how many records the table holds and has room for. The read then announces each change that
+// chart's description (everything but the patches; the chart's own ink spectra, with their room, are
+// set aside and the read goes on in a copy), and the value table's row length and name, and it notes
+// how many records the table holds and has room for. The read then announces each change that
 // would lose what the record held, and the checkpoint sets the old storage aside first, in constant
 // time: the chart's patches and the value table's records when the read replaces them, the spectra
 // when it samples them anew. The density and gray arrays, which the read goes on writing into, are set
@@ -18,12 +19,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "color/measurement/meas_chart.h"
 #include "color/measurement/meas_file.h"
 #include "color/measurement/meas_value.h"
 #include "color/measurement/spectral_table.h"
+#include "rtl/text/cond_value.h"
 
 class Meas_read_checkpoint {
 public:
@@ -53,6 +56,24 @@ public:
     // table, spectra and arrays, each in the same object as before. Copies the chart's description
     // back, so it may raise std::bad_alloc.
     void restore();
+
+    // Runs the read (a callable giving its status) and puts the record back when the read fails or
+    // runs out of storage: the read's status, or std::bad_alloc raised again once the record is back.
+    template <class Read>
+    Cond_value run(Read&& read)
+    {
+        Cond_value status = 0;
+        try {
+            status = read();
+        } catch (const std::bad_alloc&) {
+            restore();
+            throw;
+        }
+        if (!cond_ok(status)) {
+            restore();
+        }
+        return status;
+    }
 
 private:
     Meas_file& file_;

@@ -36,9 +36,10 @@ std::int32_t not_text_line(const char* text, std::size_t n) noexcept
     }
     const auto* nul = static_cast<const char*>(std::memchr(text, '\0', n));
     if (nul == nullptr) {
-        const bool bom =
-            n >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
-        return bom ? 1 : 0;
+        String_desc head;  // the mark is in the first two bytes
+        dsc_view_buf_n(&head, text, std::min<std::size_t>(n, 2));
+        int little_endian = 0;
+        return dsc_detect_utf16_bom(&head, &little_endian) != 0 ? 1 : 0;
     }
     std::int32_t line = 1;
     for (const char* p = text; p < nul; ++p) {

@@ -290,17 +290,17 @@ TEST(Layout_records, LengthsNoFloatHoldsAreNotTakenAndSaySo)
             static_cast<void>(c.parse(&N(body.c_str()), &refused));
             EXPECT_TRUE(refused) << c.what << " " << value;
             EXPECT_TRUE(std::isfinite(c.length())) << c.what << " " << value;
-            EXPECT_NE(c.length(), 12.5F) << c.what << " " << value;
         }
         const std::string body = c.before + "12.5" + c.after;
         bool refused = false;
         EXPECT_EQ(c.parse(&N(body.c_str()), &refused), 1) << c.what;
         EXPECT_FALSE(refused) << c.what;
         EXPECT_EQ(c.length(), 12.5F) << c.what;
-        // Without a flag to set, a refused length is simply not taken.
+        // Without a flag to set, a refused length is simply not taken: the length read before stays,
+        // or the record's parse starts from zero.
         const std::string refused_body = c.before + "1e999" + c.after;
         static_cast<void>(c.parse(&N(refused_body.c_str()), nullptr));
-        EXPECT_TRUE(std::isfinite(c.length())) << c.what;
+        EXPECT_TRUE(c.length() == 12.5F || c.length() == 0.0F) << c.what << " " << c.length();
     }
 }
 

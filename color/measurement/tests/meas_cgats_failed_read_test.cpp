@@ -63,7 +63,7 @@ std::string everything(const Meas_file& f)
             << c.channel_cmyk[0][1] << " patches " << c.patch_count() << " of " << c.capacity() << '\n';
         out << "layouts " << c.isis_info.PatchSizeX << ' ' << c.hpdjz_info.OriginX << ' ' << c.kmfd9_info.SheetHeight
             << ' ' << c.tolerance.values[2] << '\n';
-        out << "ink spectra " << c.ink_spectra.rows() << ':';
+        out << "ink spectra " << c.ink_spectra.rows() << " of " << c.ink_spectra.capacity() << ':';
         for (std::int32_t r = 0; r < c.ink_spectra.rows(); ++r) {
             for (std::int32_t s = 0; s < c.ink_spectra.samples(); ++s) {
                 out << ' ' << c.ink_spectra.value(r, s);
@@ -206,6 +206,9 @@ TEST(Meas_cgats_failed_read, FailedReadLeavesTheRecordAsItWas)
         {true, block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", "0 0 0 0 50 0 0\n")}};
     const std::vector<Earlier> chart_of_two{
         {false, "TARGET_TYPE \"strip\"\nLGOROWLENGTH 2\n" + block(cmyk_format, "W 0 0 0 0\nC 100 0 0 0\n")}};
+    const std::vector<Earlier> chart_with_ink{
+        {false, "LGOMCCHANNEL1 \"InkName = 'Orange' InkSample = '[0.1, 0.2]'\"\n" +
+                    block(cmyk_format, "W 0 0 0 0\nC 100 0 0 0\n")}};
     const std::vector<Earlier> two_records{
         {true, "DESCRIPTOR \"first\"\n" + block(lab_format, "a 90 0 0\nb 80 1 2\n")}};
     const std::vector<Earlier> chart_then_spectra{
@@ -246,6 +249,9 @@ TEST(Meas_cgats_failed_read, FailedReadLeavesTheRecordAsItWas)
          zazo_err_meas_file_format},
         {"a chart, then a chart failing", chart_of_two, false, "failing.txt",
          "LGOROWLENGTH 7\n" + block(cmyk_format, "K 0 0 0 100\nX 1e999 0 0 0\n"), zazo_err_meas_file_format},
+        {"a chart with an ink spectrum, then a chart failing", chart_with_ink, false, nullptr,
+         "LGOMCCHANNEL2 \"InkSample = '[0.3]'\"\n" + block(cmyk_format, "K 0 0 0 100\nX 1e999 0 0 0\n"),
+         zazo_err_meas_file_format},
         {"a chart, then a chart whose values are out of range", chart_of_two, false, nullptr,
          block(cmyk_format, "K 0 0 0 100\nX 101 0 0 0\n"), zazo_err_meas_file_empty},
         {"a chart, then a chart missing a channel column", chart_of_two, false, nullptr,
@@ -303,6 +309,35 @@ TEST(Meas_cgats_failed_read, RecordReadsOnAfterAFailedRead)
     EXPECT_EQ(everything(with_failure), everything(straight));
     EXPECT_EQ(with_failure.chart->patch_count(), 3);
     EXPECT_EQ(with_failure.values->count(), 3);
+}
+
+TEST(Meas_cgats_failed_read, InkSpectraOfEarlierChannelsStay)
+{
+    // A channel's ink spectrum, a failed read (which puts the chart back as a copy), then the next
+    // channel's: the first channel keeps its spectrum, as it does after a copied chart.
+    const std::string rows = block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n100 0 0 0\n");
+    const std::string first = "LGOMCCHANNEL1 \"InkName = 'Orange' InkSample = '[0.1, 0.2, 0.3]'\"\n" + rows;
+    const std::string failing = block("CMYK_C CMYK_M CMYK_Y CMYK_K", "1e999 0 0 0\n");
+    const std::string second = "LGOMCCHANNEL2 \"InkName = 'Green' InkSample = '[0.4, 0.5]'\"\n" + rows;
+    Meas_file straight;
+    ASSERT_EQ(read(straight, false, first), ok);
+    ASSERT_EQ(read(straight, false, second), ok);
+    Meas_file with_failure;
+    ASSERT_EQ(read(with_failure, false, first), ok);
+    ASSERT_EQ(read(with_failure, false, failing), zazo_err_meas_file_format);
+    ASSERT_EQ(read(with_failure, false, second), ok);
+    Meas_file original;
+    ASSERT_EQ(read(original, false, first), ok);
+    Meas_file copied;
+    ASSERT_EQ(copied.copy_chart_of(original), ok);
+    ASSERT_EQ(read(copied, false, second), ok);
+    for (const Meas_file* f : {&straight, &with_failure, &copied}) {
+        const Spectral_table& inks = f->chart->ink_spectra;
+        ASSERT_EQ(inks.rows(), 2);
+        EXPECT_FLOAT_EQ(inks.value(0, 0), 0.1F);
+        EXPECT_FLOAT_EQ(inks.value(0, 2), 0.3F);
+        EXPECT_FLOAT_EQ(inks.value(1, 1), 0.5F);
+    }
 }
 
 TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
