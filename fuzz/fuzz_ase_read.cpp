@@ -1,7 +1,9 @@
 // Swatch exchange files: the first byte chooses whether the library holds a device transform (a CMYK
 // printer profile made with Little CMS), the rest is the file. The swatches read are written back
-// and read again, and the first inks' tint tables are computed.
+// and read again, and the first inks' tint tables are computed. A refused file gives the library
+// nothing, and what the writer writes reads back.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -40,13 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         library->SetDeviceTransform(device_transform());
     }
     const String_desc path = spot_library_fuzz::path_of(input.path());
-    static_cast<void>(library->ReadAse(&path));
+    if (!library->ReadAse(&path) && (library->spots.size() != 0 || !dsc_is_empty_w(&library->file_path))) {
+        std::abort();
+    }
     spot_library_fuzz::compute_tables(library);
 
     const String_desc written = spot_library_fuzz::path_of(output);
     if (library->WriteAse(&written)) {
         const Spot_library_ptr again(new CSpotcolorGradFileBase());
-        static_cast<void>(again->ReadAse(&written));
+        if (!again->ReadAse(&written) || again->spots.size() > library->spots.size()) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -16,11 +16,14 @@
 #include "color/spotlib/spot_library.h"
 #include "color/spotlib/spotlib_text_internal.h"
 #include "rtl/system/file_stream.h"
+#include "rtl/text/fao_format.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_encoding.h"
 
 using spotlib_detail::assign;
 using spotlib_detail::catalogue_state;
+using spotlib_detail::msg_line_too_long;
+using spotlib_detail::msg_number_refused;
 using spotlib_detail::trim;
 using spotlib_detail::view_of;
 
@@ -39,10 +42,6 @@ constexpr std::size_t ai_continuation_numbers_at = 3;
 // The data types of an .lcp device block: "CMYK" and "CMY " as 32-bit signatures.
 constexpr long lcp_type_cmyk = 0x434D594B;
 constexpr long lcp_type_cmy = 0x434D5920;
-
-// The messages of a refused text file.
-constexpr const char16_t* msg_line_too_long = u"file !AS; line !UL; line longer than !UL bytes";
-constexpr const char16_t* msg_number_refused = u"file !AS; line !UL; value beyond the float range or not a number";
 
 // One text file being read into the catalogue: its lines, and the colours and description fields it
 // gives, which reach the catalogue only when the reading ends without the file being refused. A

@@ -39,6 +39,13 @@ struct Sample_id {
     float tint = 100.0F;
 };
 
+// Whether the text, after white space and a sign, begins with a digit or a decimal point.
+bool starts_with_number(std::string_view text) noexcept
+{
+    const std::size_t at = text.find_first_not_of(" \t\n\v\f\r+-");
+    return at != std::string_view::npos && ((text[at] >= '0' && text[at] <= '9') || text[at] == '.');
+}
+
 Sample_id split_sample_id(std::string_view id)
 {
     const std::size_t underscore = id.rfind('_');
@@ -47,8 +54,9 @@ Sample_id split_sample_id(std::string_view id)
         if (tint.status == Num_real_status::number) {
             return {id.substr(0, underscore), tint.value};
         }
-        // A tint no float holds ("_1e999", "_nan") is out of any ramp's range.
-        if (tint.status == Num_real_status::refused) {
+        // A tint no float holds ("_1e999") is out of any ramp's range. A word the number reader
+        // refuses as infinity or NaN ("_Nanoblue", "_Infrared") is part of the name.
+        if (tint.status == Num_real_status::refused && starts_with_number(id.substr(underscore + 1))) {
             return {id.substr(0, underscore), std::numeric_limits<float>::quiet_NaN()};
         }
     }
@@ -85,7 +93,8 @@ Row_fault read_data_row(Data_rows* rows, std::string_view line)
     // and no entry behind.
     Text_tokenizer words(line.substr(colon + 1), slib_word_delimiters);
     String_desc word;
-    std::vector<float> values;
+    std::vector<float>& values = rows->values;
+    values.clear();
     const auto expected = static_cast<std::uint32_t>(rows->columns.size());
     std::uint32_t found = 0;
     while (words.NextToken(&word)) {

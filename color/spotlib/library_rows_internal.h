@@ -29,9 +29,6 @@ inline constexpr const char16_t* msg_more_than_one_format = u"file !AS; line !UL
 inline constexpr const char16_t* msg_expected_begin_format = u"file !AS; line !UL; expected \"BEGIN_DATA_FORMAT\"";
 inline constexpr const char16_t* msg_expected_data_colon = u"file !AS; line !UL; expected \":\" in DATA-definition";
 inline constexpr const char16_t* msg_tint_range = u"file !AS; line !UL; tint out of range";
-inline constexpr const char16_t* msg_line_too_long = u"file !AS; line !UL; line longer than 1023 bytes";
-inline constexpr const char16_t* msg_number_refused =
-    u"file !AS; line !UL; value beyond the float range or not a number";
 inline constexpr const char16_t* msg_component_count =
     u"file !AS; line !UL; expected !UL components but found !UL in DATA-definition";
 
@@ -52,6 +49,8 @@ struct Data_rows {
     // The current ink's later rows, placed into its first ramp when another ink starts or the
     // reading ends (place_rows).
     Tint_batch pending;
+    // A row's values, all read before the row changes the library; kept for the next row's.
+    std::vector<float> values;
 };
 
 // The outcome of a data row: no message, or the message with its counts.
@@ -102,7 +101,8 @@ bool feed_record_lines(CSpotcolorGradFileBase* library, const String_desc& path,
             return true;
         }
         if (status == rms_rtb) {
-            set_line_error(library, path, msg_line_too_long, lines.number());
+            set_line_error(library, path, msg_line_too_long, lines.number(),
+                           static_cast<std::uint32_t>(lines.longest()));
             return false;
         }
         if (!cond_ok(status)) {

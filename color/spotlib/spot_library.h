@@ -130,16 +130,16 @@ public:
     // ---- Swatch exchange files (.ase, spot_library_ase.cpp): big-endian blocks of named swatches.
 
     // Merges the file's colour swatches into the inks as their 100 % entries (the library is not
-    // cleared; the path becomes file_path once the file was read). A swatch goes into the ink FindOrAppendSpot gives its name
+    // cleared; the path becomes file_path), once every block of the file was read. A swatch goes into the ink FindOrAppendSpot gives its name
     // (in ANSI where ANSI holds it, else in UTF-8), prefixed "group: " inside a named group; Lab is taken as it stands (L scaled from 0..1),
     // CMYK through the device transform, RGB through the default RGB-to-CMYK conversion and then as
     // CMYK, and a gray level g (0 black, 1 white) as black (1 - g) x 100 % with no other ink, then as
     // CMYK. A device swatch met without a device transform, or with a value that is not a finite
-    // number, is skipped with a message in error_text and reading goes on; a block that does not fit in
-    // the file, an unknown block type or colour model, a group inside a group and a group end outside
-    // one end the reading with a message. A file that does not begin with "ASEF" reads as nothing.
-    // These all answer true, keeping every swatch stored; false, with "errreafil" in error_text, only
-    // when the file cannot be read whole.
+    // number, is skipped with a message in error_text and reading goes on (the answer is true). A
+    // block that does not fit in the file, an unknown block type or colour model, a group inside a
+    // group, a group end outside one, and a file that does not begin with "ASEF" and a block count
+    // refuse the file: false with the reason in error_text, the library as it was. False, with
+    // "errreafil" in error_text, when the file cannot be read whole.
     [[nodiscard]] bool ReadAse(const String_desc* path);
     // Writes the 100 % Lab values of the inks that have a 100 % entry on their first ramp as Lab spot
     // swatches (no groups), replacing the file. Names longer than a swatch can hold are cut. The path

@@ -4,8 +4,9 @@
 // group blocks hold a name; group ends hold nothing.
 //
 // The reader walks the file in memory through the bounds-checked reader and leaves every block by its
-// stored length, so a damaged name or value inside one block cannot move the walk elsewhere; a block
-// that does not fit in the bytes read ends the walk.
+// stored length, so a damaged name or value inside one block cannot move the walk elsewhere. The
+// swatches it reads wait until the walk reached the last block; a block that does not fit in the bytes
+// read, or that cannot be read, refuses the file, which then gives the library nothing.
 #include "color/spotlib/spot_library.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ constexpr std::array<Ase_model_entry, 4> ase_models = {{
     {{'G', 'r', 'a', 'y'}, Ase_model::gray, 1, u"Gray"},
 }};
 
+constexpr const char16_t* msg_not_swatch_exchange = u"file !AS is not a swatch exchange file";
 constexpr const char16_t* msg_block_past_end = u"file !AS; block !UL does not fit in the file";
 constexpr const char16_t* msg_block_damaged = u"file !AS; block !UL: its name or values run past its length";
 constexpr const char16_t* msg_unknown_block = u"file !AS; block !UL: unknown block type !XL";
@@ -121,13 +123,23 @@ public:
     {
     }
 
-    void run()
+    // A swatch read, waiting to go into the library: its ink's name as the lookup takes it, and its
+    // 100 % record.
+    struct Swatch {
+        std::string name;
+        CSpotTint record;
+    };
+
+    // True with every block read; false, with the reason in the library's error text, for a file that
+    // is not a swatch exchange file or whose walk ended early.
+    bool run()
     {
         std::uint32_t count = 0;
         const auto signature = file_.range(0, ase_signature.size());
         if (!signature || !std::equal(signature->begin(), signature->end(), ase_signature.begin()) ||
             !file_.u32(8, count)) {
-            return;  // not a swatch exchange file: nothing to read
+            message(msg_not_swatch_exchange);
+            return false;
         }
         std::uint64_t at = ase_header_bytes;
         for (std::uint32_t index = 0; index < count; ++index) {
@@ -135,15 +147,19 @@ public:
             std::uint32_t length = 0;
             if (!file_.u16(at, type) || !file_.u32(at + 2, length) || !file_.has(at + ase_block_head_bytes, length)) {
                 message(msg_block_past_end, index);
-                return;
+                return false;
             }
             const Icc_reader block(*file_.range(at + ase_block_head_bytes, length));
             if (!read_block(block, type, index)) {
-                return;
+                return false;
             }
             at += ase_block_head_bytes + length;
         }
+        return true;
     }
+
+    // The swatches read, in the file's order.
+    [[nodiscard]] const std::vector<Swatch>& swatches() const noexcept { return swatches_; }
 
 private:
     // False when the walk ends here.
@@ -262,12 +278,7 @@ private:
         }
         // The name reaches the lookup as terminated text; it holds no NUL, which ends a name above.
         // ANSI where it holds the name, else UTF-8, so that the lookup decodes the name read.
-        const std::string name_n = spotlib_detail::encode_name(ink_name_w);
-        CSpotInk* ink = library_->FindOrAppendSpot(name_n.c_str());
-        bool created = false;
-        CSpotTint* entry = ink->FindOrInsertTint(tint_solid, &created);
-        entry->Assign(record);
-        entry->SetTint(tint_solid);
+        swatches_.push_back({spotlib_detail::encode_name(ink_name_w), record});
         return true;
     }
 
@@ -328,6 +339,7 @@ private:
     Icc_reader file_;
     bool group_open_ = false;
     std::u16string group_;
+    std::vector<Swatch> swatches_;
 };
 
 struct Ase_swatch {
@@ -357,8 +369,18 @@ bool CSpotcolorGradFileBase::ReadAse(const String_desc* path)
         fao_format_msg_w(&error_text, zazo_errreafil);
         return false;
     }
+    Ase_parser parser(this, path, *bytes);
+    if (!parser.run()) {
+        return false;
+    }
+    for (const Ase_parser::Swatch& swatch : parser.swatches()) {
+        CSpotInk* ink = FindOrAppendSpot(swatch.name.c_str());
+        bool created = false;
+        CSpotTint* entry = ink->FindOrInsertTint(tint_solid, &created);
+        entry->Assign(swatch.record);
+        entry->SetTint(tint_solid);
+    }
     dsc_assign_w(&file_path, path);
-    Ase_parser(this, path, *bytes).run();
     return true;
 }
 

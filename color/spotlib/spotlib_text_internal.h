@@ -45,6 +45,12 @@ private:
     std::uint32_t number_ = 0;
 };
 
+// The messages of a refused text file, after its path and line: a line longer than the reader's
+// longest (which follows), and a value no float holds.
+inline constexpr const char16_t* msg_line_too_long = u"file !AS; line !UL; line longer than !UL bytes";
+inline constexpr const char16_t* msg_number_refused =
+    u"file !AS; line !UL; value beyond the float range or not a number";
+
 [[nodiscard]] std::string_view view_of(const String_desc& d) noexcept;
 [[nodiscard]] std::u16string_view view_of_w(const String_desc& d) noexcept;
 // The target becomes an owned copy of the units.

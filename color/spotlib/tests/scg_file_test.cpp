@@ -164,7 +164,11 @@ TEST_F(ScgFile, ReaderAcceptsTheVariationsAndReportsEachFault)
          "expected 0 components but found 1 in DATA-definition"},
         {"tint above 100", two_columns + "Red_120 : 1 2\n", {}, 7, "tint out of range"},
         {"tint below 0", two_columns + "Red_-1 : 1 2\n", {}, 7, "tint out of range"},
-        {"tint not a number", two_columns + "Red_nan : 1 2\n", {}, 7, "tint out of range"},
+        {"tint beyond the float range", two_columns + "Red_1e999 : 1 2\n", {}, 7, "tint out of range"},
+        // A tint begins with a number: words the C library reads as infinity or NaN are part of the name.
+        {"a word after the last underscore is part of the name",
+         two_columns + "Deep_Nanoblue: 1 2\nCool_Infrared_50 : 1 2\nRed_nan: 1 2\n",
+         {"Deep_Nanoblue: 100", "Cool_Infrared: 50", "Red_nan: 100"}},
         {"one value too many",
          two_columns + "Red : 1 2 3\n",
          {},

@@ -127,7 +127,8 @@ TEST_F(SpotLibraryAse, LabSwatchesGroupsAndRepeatedNames)
     EXPECT_EQ(error_of(library_), "");  // the walk ended with the file (an open group is no fault)
 }
 
-// Whatever ends the walk early keeps what was read before it, answers true and says why.
+// Whatever ends the walk early refuses the file, saying why: the swatches read before it are not
+// kept, and the library stays as it was.
 TEST_F(SpotLibraryAse, DamagedOrUnknownBlocksEndTheWalkWithAMessage)
 {
     const auto first = [] { return Ase_bytes().colour(u"First", "LAB ", {0.5F, 0.0F, 0.0F}); };
@@ -159,9 +160,12 @@ TEST_F(SpotLibraryAse, DamagedOrUnknownBlocksEndTheWalkWithAMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         library_.spots.remove_all();
+        library_.AppendSpotWithTint("Kept", 50.0F, nullptr);
         dsc_clear_w(&library_.error_text);
-        ASSERT_TRUE(read_ase(c.bytes));
-        EXPECT_EQ(ink_summary(library_), std::vector<std::string>{"First: 100"});
+        dsc_clear_w(&library_.file_path);
+        ASSERT_FALSE(read_ase(c.bytes));
+        EXPECT_EQ(ink_summary(library_), std::vector<std::string>{"Kept: 50"});
+        EXPECT_TRUE(dsc_is_empty_w(&library_.file_path));
         EXPECT_EQ(error_of(library_), "file " + text_test::narrow(path("swatches.ase")) + "; " + c.message);
     }
 }
@@ -182,12 +186,19 @@ TEST_F(SpotLibraryAse, BlocksAreLeftByTheirStoredLength)
 TEST_F(SpotLibraryAse, FilesThatAreNotSwatchExchangeOrCannotBeRead)
 {
     library_.AppendSpotWithTint("Kept", 100.0F, nullptr);
-    for (const std::string& bytes :
-         {std::string("ASEX") + std::string(8, '\0'), std::string("ASEF\0\1", 6), std::string()}) {
-        ASSERT_TRUE(read_ase(bytes));
+    // Another file, a header cut short or nothing at all: refused, nothing read, the path as it was.
+    for (const std::string& bytes : {std::string("ASEX") + std::string(8, '\0'), std::string("ASEF\0\1", 6),
+                                     std::string("hello"), std::string()}) {
+        dsc_clear_w(&library_.error_text);
+        ASSERT_FALSE(read_ase(bytes));
         EXPECT_EQ(ink_summary(library_), std::vector<std::string>{"Kept: 100"});
-        EXPECT_EQ(error_of(library_), "");
+        EXPECT_TRUE(dsc_is_empty_w(&library_.file_path));
+        EXPECT_EQ(error_of(library_),
+                  "file " + text_test::narrow(path("swatches.ase")) + " is not a swatch exchange file");
     }
+    // An empty swatch file (no blocks) reads, giving nothing.
+    ASSERT_TRUE(read_ase(std::string("ASEF\0\1\0\0", 8) + std::string(4, '\0')));
+    EXPECT_EQ(ink_summary(library_), std::vector<std::string>{"Kept: 100"});
 
     // A file that cannot be read leaves the library as it was, its path included.
     dsc_assign_cstr_w(&library_.file_path, u"before.ase");
