@@ -29,6 +29,15 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "check_format: git lists no C or C++ file here" >&2
   exit 2
 fi
+# A file git tracks but the tree lacks would fail its whole batch without a name: say which.
+missing=()
+for file in "${files[@]}"; do
+  [ -f "$file" ] || missing+=("$file")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  printf 'check_format: git tracks %s, which the tree lacks (deleted without git rm?)\n' "${missing[@]}" >&2
+  exit 2
+fi
 
 # Batches of 100 files, each run by one clang-format whose messages and exit status go to files of
 # the batch's own, so that parallel runs cannot mix their output.

@@ -109,6 +109,8 @@ def read_includers(build, targets):
         for output in target.outputs:
             by_object[output] = target
     deps = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
+    if deps.returncode != 0:
+        fail(f"ninja cannot list the dependencies of {build}: {deps.stderr.strip()}")
     includers = {}
     current = None
     for line in deps.stdout.splitlines():

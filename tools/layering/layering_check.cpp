@@ -182,8 +182,8 @@ private:
     }
 
     // A shared test helper (tests/support) is open to the tests of every module, the lowest too: a
-    // module's tests/ header or private header included there would reach into the module from tests
-    // that cannot see it, or from below it.
+    // module's tests/ header, private header or header its public header does not list, included
+    // there, would reach into the module from tests that cannot see it, or from below it.
     void check_test_helper(const std::string& path)
     {
         ++summary_.files;
@@ -200,11 +200,17 @@ private:
             const auto fail = [&](const std::string& why) {
                 findings_.push_back({path, include.line, "includes " + *target + ": " + why});
             };
+            std::error_code ec;
             if (in_tests(*to, *target)) {
-                fail("shared test helpers include no module's tests/ headers; " + to->folder +
-                     " lends its test helpers to the tests above it through " + test_helpers_header_of(*to));
+                const std::string lender = test_helpers_header_of(*to);
+                fail("shared test helpers include no module's tests/ headers; " +
+                     (fs::is_regular_file(root_ / lender, ec)
+                          ? to->folder + " lends its test helpers to the tests above it through " + lender
+                          : to->folder + " lends no test helpers"));
             } else if (is_private(*to, *target)) {
                 fail("the header is private to " + to->folder + "; shared test helpers include public headers only");
+            } else if (unlisted(*to, *target)) {
+                fail(unlisted_reason(*to));
             }
         }
     }

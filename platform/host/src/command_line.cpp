@@ -25,8 +25,8 @@ bool read_command_line(const std::vector<const char*>& args, Command_line& line,
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string_view option = args[i];
-        if (option.substr(0, 2) != "--") {
-            break;
+        if (option.size() < 2 || option[0] != '-') {
+            break;  // the command (a lone "-" is no option either)
         }
         std::string* text = nullptr;
         if (option == "--plugin") {

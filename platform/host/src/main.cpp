@@ -10,7 +10,9 @@
 // or refused to load.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -77,7 +79,8 @@ int main(int argc, char** argv)
         }
         std::ifstream script(line.operand);
         if (!script) {
-            std::cerr << "lumora-host: cannot read " << line.operand << '\n';
+            const int reason = errno;
+            std::cerr << "lumora-host: cannot read " << line.operand << ": " << std::strerror(reason) << '\n';
             return 2;
         }
         code = host::run_script(viewer, script, std::cerr);

@@ -59,6 +59,7 @@ TEST(Command_line, WhatCannotBeReadIsNamedAndTheLineIsLeftAsItWas)
     const Case cases[] = {
         {{"--colour-management", "on", "status", "a.pdf"}, "lumora-host: unknown option --colour-management\n"},
         {{"--plugin=x.api", "status", "a.pdf"}, "lumora-host: unknown option --plugin=x.api\n"},
+        {{"-h", "status", "a.pdf"}, "lumora-host: unknown option -h\n"},
         {{"--color-management", "yes", "status", "a.pdf"},
          "lumora-host: --color-management takes on or off, not \"yes\"\n"},
         {{"status", "a.pdf", "--lang", "de_DE"},
@@ -138,6 +139,15 @@ TEST(Lumora_host_program, AFolderIsNamedAsAFolder)
     const Program_run script = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", inside});
     EXPECT_EQ(script.code, 2);
     EXPECT_EQ(script.err, "lumora-host: cannot read " + inside + ": it is a folder, not a script\n");
+}
+
+TEST(Lumora_host_program, AScriptThatCannotBeOpenedSaysWhy)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string absent = (folder / "absent.txt").string();
+    const Program_run script = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", absent});
+    EXPECT_EQ(script.code, 2);
+    EXPECT_EQ(script.err, "lumora-host: cannot read " + absent + ": No such file or directory\n");
 }
 
 TEST(Lumora_host_program, APlugInThatDoesNotLoadExitsWithThree)

@@ -340,9 +340,11 @@ TEST_F(Layering_tree, TestsOfHigherModulesIncludeTheTestHelpersAModuleLends)
 TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
 {
     rules("");
-    headers({"text/format.h", "text/text_internal.h", "text/src/ops.h", "text/tests/scratch.h"});
+    headers({"text/format.h", "text/extra.h", "text/text_internal.h", "text/src/ops.h", "text/tests/scratch.h",
+             "colour/lab.h", "colour/tests/fixture.h"});
     tree.write("text/tests/text_test_helpers.h", "#include \"text/tests/scratch.h\"\n");
     tree.write("text/text.h", "#include \"text/format.h\"\n");
+    tree.write("colour/colour.h", "");
     tree.write("tests/support/wide_text.h", "");
     tree.write("tests/support/desc_literals.h",
                "#include <string>\n"
@@ -351,7 +353,9 @@ TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
                "#include \"text/tests/text_test_helpers.h\"\n"
                "#include \"text/tests/scratch.h\"\n"
                "#include \"text/text_internal.h\"\n"
-               "#include \"text/src/ops.h\"\n");
+               "#include \"text/src/ops.h\"\n"
+               "#include \"text/extra.h\"\n"
+               "#include \"colour/tests/fixture.h\"\n");
     const std::string lends =
         "shared test helpers include no module's tests/ headers; text lends its test helpers "
         "to the tests above it through text/tests/text_test_helpers.h";
@@ -362,6 +366,10 @@ TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
                            "tests/support/desc_literals.h:5: includes text/tests/scratch.h: " + lends,
                            "tests/support/desc_literals.h:6: includes text/text_internal.h: " + private_to_text,
                            "tests/support/desc_literals.h:7: includes text/src/ops.h: " + private_to_text,
+                           "tests/support/desc_literals.h:8: includes text/extra.h: not listed in text/text.h, "
+                           "which says what other modules may use of text",
+                           "tests/support/desc_literals.h:9: includes colour/tests/fixture.h: shared test helpers "
+                           "include no module's tests/ headers; colour lends no test helpers",
                        }));
 }
 
