@@ -3,19 +3,19 @@
 // Lab from them), beside Little CMS's IT8 reader loading the same file and fetching every value as a
 // number, which is the least a caller of it does to get the same data. Then 30 MB of `id L a b` rows,
 // once with "NUMBER_OF_SETS" and once without: a file that does not announce its rows should cost
-// about what one that does costs.
+// about what one that does costs; at 30,000 rows, Little CMS's reader loads the announced one beside
+// them (it takes no larger table).
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bench/bench_memory.h"
+#include "bench/bench_scratch.h"
 #include "color/measurement/meas_file.h"
 #include "rtl/text/text_encoding.h"
 
@@ -27,24 +27,14 @@ constexpr std::int32_t samples = 36;
 
 // Rows of the 30 MB file: "1234567 50.25 -3.5 12.75" and its line end are 25 bytes.
 constexpr std::int32_t lab_rows = 1200000;
-
-// A file, written once per process and removed at its end.
-struct Bench_file {
-    std::string path;
-    ~Bench_file() { std::filesystem::remove(path); }
-};
-
-std::string bench_file_path(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() /
-            ("lumora_bench_" + name + "_" + std::to_string(::getpid()) + ".txt"))
-        .string();
-}
+// Rows of the smaller file that Little CMS's reader also takes (it refuses a table of more than
+// 0x7FFE rows as "too much data").
+constexpr std::int32_t lab_rows_little_cms = 30000;
 
 const std::string& cgats_file()
 {
-    static const Bench_file file{[] {
-        const std::string p = bench_file_path("cgats");
+    static const std::string file = [] {
+        const std::string p = bench_scratch::scratch_file("cgats.txt").string();
         std::ofstream out(p, std::ios::binary);
         out << "CGATS.17\nORIGINATOR \"bench\"\nDESCRIPTOR \"synthetic\"\nNUMBER_OF_FIELDS " << 9 + samples
             << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B";
@@ -64,22 +54,34 @@ const std::string& cgats_file()
         }
         out << "END_DATA\n";
         return p;
-    }()};
-    return file.path;
+    }();
+    return file;
 }
 
-// Meas_file::read_text of the file in measurement mode once per iteration, each into a new record
-// that must come out with `rows` records.
+// Meas_file::read_text of the file in measurement mode into a new record; whether it came out with
+// `rows` records.
+bool read_once(const String_desc& path, std::int32_t rows)
+{
+    Meas_file file;
+    dsc_assign_w(&file.value_file_name, &path);
+    benchmark::DoNotOptimize(file.read_text(1, nullptr, nullptr, nullptr, 1));
+    return file.values != nullptr && file.values->count() == rows;
+}
+
+// read_once per iteration, after one read outside the timing: a read of a large file takes about a
+// second, so its first iteration, which would pay the faults of the memory it fills, is not the only
+// one timed.
 void read_each_iteration(benchmark::State& state, const std::string& file_path, std::int32_t rows)
 {
     String_desc path(dsc_type_w);
     dsc_decode_ansi_cstr_w(&path, file_path.c_str());
+    if (!read_once(path, rows)) {
+        state.SkipWithError("the file did not read");
+        return;
+    }
     const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
-        Meas_file file;
-        dsc_assign_w(&file.value_file_name, &path);
-        benchmark::DoNotOptimize(file.read_text(1, nullptr, nullptr, nullptr, 1));
-        if (file.values == nullptr || file.values->count() != rows) {
+        if (!read_once(path, rows)) {
             state.SkipWithError("the file did not read");
             break;
         }
@@ -93,57 +95,94 @@ void BM_meas_file_read_text(benchmark::State& state)
 }
 BENCHMARK(BM_meas_file_read_text)->Unit(benchmark::kMillisecond);
 
-// 30 MB of Lab rows, with or without the line announcing them.
-const std::string& lab_rows_file(bool announced)
+// `rows` Lab rows, with or without the line announcing them; written once per process.
+const std::string& lab_rows_file(std::int32_t rows, bool announced)
 {
-    auto write = [](bool with_count) {
-        const std::string p = bench_file_path(with_count ? "lab_rows_counted" : "lab_rows");
+    auto write = [](std::int32_t count, bool with_count) {
+        const std::string p =
+            bench_scratch::scratch_file("lab_rows_" + std::to_string(count) + (with_count ? "_counted.txt" : ".txt"))
+                .string();
         std::ofstream out(p, std::ios::binary);
         out << "CGATS.17\nORIGINATOR \"bench\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
                "END_DATA_FORMAT\n";
         if (with_count) {
-            out << "NUMBER_OF_SETS " << lab_rows << '\n';
+            out << "NUMBER_OF_SETS " << count << '\n';
         }
         out << "BEGIN_DATA\n";
-        for (std::int32_t i = 0; i < lab_rows; ++i) {
+        for (std::int32_t i = 0; i < count; ++i) {
             out << i + 1 << " 50.25 -3.5 12.75\n";
         }
         out << "END_DATA\n";
         return p;
     };
-    static const Bench_file counted{write(true)};
-    static const Bench_file uncounted{write(false)};
-    return announced ? counted.path : uncounted.path;
+    // Each file is written when a benchmark first asks for it.
+    if (rows == lab_rows) {
+        if (announced) {
+            static const std::string counted = write(lab_rows, true);
+            return counted;
+        }
+        static const std::string uncounted = write(lab_rows, false);
+        return uncounted;
+    }
+    if (announced) {
+        static const std::string counted = write(lab_rows_little_cms, true);
+        return counted;
+    }
+    static const std::string uncounted = write(lab_rows_little_cms, false);
+    return uncounted;
 }
 
 void BM_meas_read_lab_rows(benchmark::State& state)
 {
-    read_each_iteration(state, lab_rows_file(state.range(0) != 0), lab_rows);
+    const auto rows = static_cast<std::int32_t>(state.range(0));
+    read_each_iteration(state, lab_rows_file(rows, state.range(1) != 0), rows);
 }
-BENCHMARK(BM_meas_read_lab_rows)->ArgName("announced")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_meas_read_lab_rows)
+    ->ArgNames({"rows", "announced"})
+    ->Args({lab_rows, 1})
+    ->Args({lab_rows, 0})
+    ->Args({lab_rows_little_cms, 1})
+    ->Args({lab_rows_little_cms, 0})
+    ->Unit(benchmark::kMillisecond);
 
-void BM_little_cms_it8_load(benchmark::State& state)
+// Little CMS's IT8 reader loading the file once per iteration and fetching the values of columns
+// `first_column` up to `end_column` of every row as numbers.
+void little_cms_each_iteration(benchmark::State& state, const std::string& path, int rows, int first_column,
+                               int end_column)
 {
-    const std::string& path = cgats_file();
     const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
         cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
-        if (it8 == nullptr) {
+        if (it8 == nullptr || static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS")) != rows) {
             state.SkipWithError("the file did not load");
+            if (it8 != nullptr) {
+                cmsIT8Free(it8);
+            }
             break;
         }
-        const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
         double sum = 0.0;
         for (int r = 0; r < rows; ++r) {
-            for (int c = 2; c < 9 + samples; ++c) {
+            for (int c = first_column; c < end_column; ++c) {
                 sum += cmsIT8GetDataRowColDbl(it8, r, c);
             }
         }
         benchmark::DoNotOptimize(sum);
         cmsIT8Free(it8);
     }
-    state.SetItemsProcessed(state.iterations() * patches);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_little_cms_it8_load(benchmark::State& state)
+{
+    little_cms_each_iteration(state, cgats_file(), patches, 2, 9 + samples);
 }
 BENCHMARK(BM_little_cms_it8_load)->Unit(benchmark::kMillisecond);
+
+// The smaller Lab rows that announce their count (Little CMS's reader needs "NUMBER_OF_SETS").
+void BM_little_cms_it8_load_lab_rows(benchmark::State& state)
+{
+    little_cms_each_iteration(state, lab_rows_file(lab_rows_little_cms, true), lab_rows_little_cms, 1, 4);
+}
+BENCHMARK(BM_little_cms_it8_load_lab_rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
