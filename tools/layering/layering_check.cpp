@@ -1,8 +1,10 @@
 // Scanning a source tree's includes against its rules.
 #include "tools/layering/layering_check.h"
 
+#include "tools/layering/source_endings.h"
+
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,54 +19,184 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 5> source_extensions = {".h", ".hpp", ".cpp", ".cc", ".inl"};
+constexpr std::size_t npos = std::string_view::npos;
 
 struct Include_line {
     int line = 0;
-    std::string name;
+    std::string name;  // the file it names; when unread, the directive's text
     bool quoted = false;
+    bool read = true;  // false when it names no file in quotes or angle brackets (#include MACRO)
 };
 
-bool is_source(const fs::path& path)
+// A file's lines as the preprocessor reads its directives: a line continued with a backslash is joined
+// to the next, a comment becomes a blank (one over several lines joins them too), and each logical line
+// keeps the number of the line it starts on. The text of strings and raw strings is kept whole, so a
+// "#include" inside one starts no line of its own.
+struct Logical_line {
+    int line = 0;
+    std::string text;
+};
+
+bool is_identifier_char(char c)
 {
-    const std::string extension = path.extension().string();
-    return std::find(source_extensions.begin(), source_extensions.end(), extension) != source_extensions.end();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The #include lines of a file: "# include" with any spacing, the quoted and the angled form.
+// Whether a '"' after this text opens a raw string: R, LR, uR, UR or u8R ending the text and starting
+// its word.
+bool opens_raw_string(std::string_view before)
+{
+    if (before.empty() || before.back() != 'R') {
+        return false;
+    }
+    before.remove_suffix(1);
+    for (const std::string_view prefix : {"u8", "L", "u", "U"}) {
+        if (before.size() >= prefix.size() && before.substr(before.size() - prefix.size()) == prefix) {
+            const std::string_view rest = before.substr(0, before.size() - prefix.size());
+            if (rest.empty() || !is_identifier_char(rest.back())) {
+                return true;
+            }
+        }
+    }
+    return before.empty() || !is_identifier_char(before.back());
+}
+
+std::vector<Logical_line> logical_lines(std::string_view text)
+{
+    enum class State { code, line_comment, block_comment, quoted, raw };
+    std::vector<Logical_line> out;
+    Logical_line current{1, {}};
+    State state = State::code;
+    char quote = '"';
+    std::string raw_end;  // )delimiter"
+    int number = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto next = [&](std::size_t k) { return i + k < text.size() ? text[i + k] : '\0'; };
+        if (c == '\\' && (next(1) == '\n' || (next(1) == '\r' && next(2) == '\n'))) {
+            i += next(1) == '\n' ? 2 : 3;
+            ++number;
+            continue;
+        }
+        if (c == '\n') {
+            ++i;
+            ++number;
+            if (state == State::block_comment || state == State::raw) {
+                continue;  // the comment or the string goes on, and with it the logical line
+            }
+            state = State::code;  // a string left open ends with its line
+            out.push_back(std::move(current));
+            current = {number, {}};
+            continue;
+        }
+        switch (state) {
+        case State::code:
+            if (c == '/' && next(1) == '/') {
+                state = State::line_comment;
+                current.text += ' ';
+                i += 2;
+                continue;
+            }
+            if (c == '/' && next(1) == '*') {
+                state = State::block_comment;
+                current.text += ' ';
+                i += 2;
+                continue;
+            }
+            if (c == '"' && opens_raw_string(current.text)) {
+                const std::size_t open = text.find('(', i + 1);
+                if (open != npos && text.substr(i + 1, open - i - 1).find('\n') == npos) {
+                    raw_end = ")" + std::string(text.substr(i + 1, open - i - 1)) + "\"";
+                    state = State::raw;
+                    current.text += text.substr(i, open + 1 - i);
+                    i = open + 1;
+                    continue;
+                }
+            }
+            // A quote after a digit separates digits (1'000), it opens no character literal.
+            if (c == '"' || (c == '\'' && (current.text.empty() ||
+                                           !std::isdigit(static_cast<unsigned char>(current.text.back()))))) {
+                state = State::quoted;
+                quote = c;
+            }
+            break;
+        case State::line_comment:
+            ++i;
+            continue;
+        case State::block_comment:
+            if (c == '*' && next(1) == '/') {
+                state = State::code;
+                ++i;
+            }
+            ++i;
+            continue;
+        case State::quoted:
+            if (c == '\\' && next(1) != '\0' && next(1) != '\n') {
+                current.text += c;
+                ++i;
+            } else if (c == quote) {
+                state = State::code;
+            }
+            break;
+        case State::raw:
+            if (text.substr(i, raw_end.size()) == raw_end) {
+                current.text += raw_end;
+                i += raw_end.size();
+                state = State::code;
+                continue;
+            }
+            break;
+        }
+        current.text += text[i];
+        ++i;
+    }
+    if (!current.text.empty()) {
+        out.push_back(std::move(current));
+    }
+    return out;
+}
+
+// The #include lines of a file ("#include", "#include_next" and "#import", with any spacing, "%:" for
+// "#"): the quoted and the angled form name a file; any other form (a macro, a name the check cannot
+// see) is kept unread.
 std::vector<Include_line> includes_of(const fs::path& file)
 {
     std::vector<Include_line> out;
-    std::ifstream in(file);
-    int number = 0;
-    for (std::string text; std::getline(in, text);) {
-        ++number;
-        std::string_view line = text;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const Logical_line& logical : logical_lines(text)) {
+        std::string_view line = logical.text;
         auto skip_blanks = [&] {
-            const auto first = line.find_first_not_of(" \t");
-            line = first == std::string_view::npos ? std::string_view{} : line.substr(first);
+            const auto first = line.find_first_not_of(" \t\r\f\v");
+            line = first == npos ? std::string_view{} : line.substr(first);
         };
         skip_blanks();
-        if (line.empty() || line.front() != '#') {
+        if (line.substr(0, 1) == "#") {
+            line.remove_prefix(1);
+        } else if (line.substr(0, 2) == "%:") {
+            line.remove_prefix(2);
+        } else {
             continue;
         }
-        line.remove_prefix(1);
         skip_blanks();
-        constexpr std::string_view directive = "include";
-        if (line.substr(0, directive.size()) != directive) {
+        std::size_t length = 0;
+        while (length < line.size() && is_identifier_char(line[length])) {
+            ++length;
+        }
+        const std::string_view directive = line.substr(0, length);
+        if (directive != "include" && directive != "include_next" && directive != "import") {
             continue;
         }
-        line.remove_prefix(directive.size());
+        line.remove_prefix(length);
         skip_blanks();
-        if (line.empty() || (line.front() != '"' && line.front() != '<')) {
+        const char close = line.empty() ? '\0' : line.front() == '"' ? '"' : line.front() == '<' ? '>' : '\0';
+        const auto end = close == '\0' ? npos : line.find(close, 1);
+        if (end == npos || end == 1) {
+            const auto last = line.find_last_not_of(" \t\r\f\v");
+            out.push_back({logical.line, std::string(line.substr(0, last == npos ? 0 : last + 1)), false, false});
             continue;
         }
-        const char close = line.front() == '"' ? '"' : '>';
-        const auto end = line.find(close, 1);
-        if (end == std::string_view::npos) {
-            continue;
-        }
-        out.push_back({number, std::string(line.substr(1, end - 1)), close == '"'});
+        out.push_back({logical.line, std::string(line.substr(1, end - 1)), close == '"', true});
     }
     return out;
 }
@@ -142,12 +274,13 @@ public:
         // a module is a use of its public header's list.
         for (const std::string& folder : rules_.test_helpers) {
             for_each_source(folder, [&](const std::string& path) {
-                check_test_helper(path);
-                note_uses(path);
+                const std::vector<Include_line> includes = read_includes(path);
+                check_test_helper(path, includes);
+                note_uses(path, includes);
             });
         }
         for (const std::string& folder : rules_.outside_users) {
-            for_each_source(folder, [&](const std::string& path) { note_uses(path); });
+            for_each_source(folder, [&](const std::string& path) { note_uses(path, read_includes(path)); });
         }
         for (const Module& module : rules_.modules) {
             check_stale_entries(module);
@@ -170,10 +303,26 @@ private:
         }
     }
 
-    // The headers of modules a file outside them includes.
-    void note_uses(const std::string& path)
+    // The includes of a file the check reads. One that names no file in quotes or angle brackets is a
+    // finding: the check cannot judge what it does not know, and a macro would hide any include.
+    std::vector<Include_line> read_includes(const std::string& path)
     {
-        for (const Include_line& include : includes_of(root_ / path)) {
+        std::vector<Include_line> includes = includes_of(root_ / path);
+        for (const Include_line& include : includes) {
+            if (!include.read) {
+                findings_.push_back({path, include.line,
+                                     "#include " + include.name +
+                                         ": the check cannot tell which file this names; name it in quotes or angle "
+                                         "brackets on the directive's own line"});
+            }
+        }
+        return includes;
+    }
+
+    // The headers of modules a file outside them includes.
+    void note_uses(const std::string& path, const std::vector<Include_line>& includes)
+    {
+        for (const Include_line& include : includes) {
             const std::optional<std::string> target = resolve(path, include);
             if (target && rules_.owner(*target) != nullptr) {
                 used_.insert(*target);
@@ -183,11 +332,16 @@ private:
 
     // A shared test helper (tests/support) is open to the tests of every module, the lowest too: a
     // module's tests/ header, private header or header its public header does not list, included
-    // there, would reach into the module from tests that cannot see it, or from below it.
-    void check_test_helper(const std::string& path)
+    // there, would reach into the module from tests that cannot see it, or from below it. Likewise a
+    // module beyond those the helpers' line lists would be linked into the test program of every
+    // module below it.
+    void check_test_helper(const std::string& path, const std::vector<Include_line>& includes)
     {
+        if (!helper_reach_) {
+            helper_reach_ = rules_.test_helper_reach();
+        }
         ++summary_.files;
-        for (const Include_line& include : includes_of(root_ / path)) {
+        for (const Include_line& include : includes) {
             const std::optional<std::string> target = resolve(path, include);
             if (!target) {
                 continue;
@@ -201,7 +355,14 @@ private:
                 findings_.push_back({path, include.line, "includes " + *target + ": " + why});
             };
             std::error_code ec;
-            if (in_tests(*to, *target)) {
+            if (helper_reach_->count(to->folder) == 0) {
+                fail(rules_.test_helper_uses_line == 0
+                         ? "shared test helpers use no module, since " + rules_.file +
+                               " has no \"test helpers use:\" line"
+                         : "shared test helpers use only the modules " + rules_.file + ":" +
+                               std::to_string(rules_.test_helper_uses_line) +
+                               " lists and the modules those reach, since the tests of every module link them");
+            } else if (in_tests(*to, *target)) {
                 const std::string lender = test_helpers_header_of(*to);
                 fail("shared test helpers include no module's tests/ headers; " +
                      (fs::is_regular_file(root_ / lender, ec)
@@ -247,6 +408,9 @@ private:
     // The tree's file an include names, relative to the root; nothing when it names none.
     std::optional<std::string> resolve(const std::string& from, const Include_line& include) const
     {
+        if (!include.read) {
+            return std::nullopt;
+        }
         std::vector<fs::path> candidates;
         if (include.quoted) {
             candidates.push_back((root_ / from).parent_path() / include.name);
@@ -267,12 +431,6 @@ private:
             return path;
         }
         return std::nullopt;
-    }
-
-    bool is_test_helper(std::string_view path) const
-    {
-        return std::any_of(rules_.test_helpers.begin(), rules_.test_helpers.end(),
-                           [&](const std::string& helper) { return folder_holds(helper, path); });
     }
 
     const std::set<std::string>& below(const Module& module)
@@ -356,7 +514,7 @@ private:
     {
         ++summary_.files;
         const bool tests = in_tests(module, path);
-        for (const Include_line& include : includes_of(root_ / path)) {
+        for (const Include_line& include : read_includes(path)) {
             const std::optional<std::string> target = resolve(path, include);
             if (!target) {
                 continue;
@@ -392,8 +550,8 @@ private:
                 fail("library code of " + module.folder + " does not include its tests' helpers");
             }
         } else if (to == nullptr) {
-            fail(is_test_helper(target) ? "library code does not include test helpers"
-                                        : "that folder is no module of " + rules_.file);
+            fail(rules_.in_test_helpers(target) ? "library code does not include test helpers"
+                                                : "that folder is no module of " + rules_.file);
         } else if (!rules_.library_edge(module.folder, to->folder)) {
             fail(rules_.file + " lists no edge " + module.folder + " -> " + to->folder + "; a module includes " +
                  "only the modules its line lists (" + module_line(module) + "), and only lower ones");
@@ -407,7 +565,7 @@ private:
     template <class Fail>
     void check_test_include(const Module& module, const std::string& target, const Module* to, const Fail& fail)
     {
-        if (to == &module || is_test_helper(target)) {
+        if (to == &module || rules_.in_test_helpers(target)) {
             return;
         }
         if (to == nullptr) {
@@ -435,6 +593,7 @@ private:
     std::vector<Finding>& findings_;
     std::map<std::string, std::set<std::string>> below_;
     std::map<std::string, std::set<std::string>> listed_;  // by the listing header
+    std::optional<std::set<std::string>> helper_reach_;    // the modules shared test helpers may use
     std::set<std::string> used_;                           // headers of modules that a file outside the module includes
     Check_summary summary_;
 };

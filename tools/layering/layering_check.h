@@ -1,6 +1,6 @@
 // The include check of a source tree against its rules (layering_rules.h).
 //
-// Every C++ source and header below a listed module's folder belongs to the innermost module whose
+// Every C and C++ file (by the endings source_endings.h lists) below a listed module's folder belongs to the innermost module whose
 // folder holds it; files below its tests/ folder are its tests. Each #include that names a file of
 // the tree (found beside the including file for the quoted form, else below the repository root or
 // one of the search roots) must be allowed:
@@ -17,8 +17,15 @@
 // includes. A header either of them lists that nothing outside the module includes (no other module
 // nor its tests, no shared test helper, no outside user such as a benchmark or fuzz target) is a
 // stale entry, and a finding. The shared test helpers (the rules' "test helpers" folders), which the
-// tests of every module include, include no module's tests/ headers and no private header. Includes
-// that name no file of the tree (the platform's and the packages' headers) are not judged.
+// tests of every module include, include only the modules their "test helpers use" line lists and
+// what those reach, and of those no tests/ header and no private header. Includes that name no file
+// of the tree (the platform's and the packages' headers) are not judged.
+//
+// Includes are read as the preprocessor reads its directives: continued lines joined, comments
+// blanked, strings kept whole; "#include_next" and "#import" count as includes. An include that names
+// no file in quotes or angle brackets (#include MACRO) is a finding wherever the check reads it, in
+// the modules, the test helpers and the outside users alike: what it names is unknown until the
+// preprocessor runs. Conditional compilation is not followed: an include under "#if 0" counts.
 #ifndef LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 #define LUMORA_TOOLS_LAYERING_LAYERING_CHECK_H
 

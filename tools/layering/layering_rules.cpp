@@ -57,7 +57,7 @@ std::string_view word_of(Role role)
 
 constexpr std::string_view line_forms =
     "(\"<folder> library:\", \"<folder> platform:\", \"<folder> product:\", \"<folder> tests:\", \"search:\", "
-    "\"test helpers:\", \"outside users:\")";
+    "\"test helpers:\", \"test helpers use:\", \"outside users:\")";
 
 std::string line_ref(const Rules& rules, int line)
 {
@@ -177,6 +177,14 @@ Rules parse_rules(std::string_view text, const std::string& file, std::vector<Fi
             rules.search_roots.insert(rules.search_roots.end(), targets.begin(), targets.end());
         } else if (head == std::vector<std::string>{"test", "helpers"}) {
             rules.test_helpers.insert(rules.test_helpers.end(), targets.begin(), targets.end());
+        } else if (head == std::vector<std::string>{"test", "helpers", "use"}) {
+            if (rules.test_helper_uses_line != 0) {
+                fail("the modules the test helpers use are listed once, at " +
+                     line_ref(rules, rules.test_helper_uses_line));
+                continue;
+            }
+            rules.test_helper_uses = targets;
+            rules.test_helper_uses_line = number;
         } else if (head == std::vector<std::string>{"outside", "users"}) {
             rules.outside_users.insert(rules.outside_users.end(), targets.begin(), targets.end());
         } else if ((head.size() == 2 || head.size() == 3) && head[1] == "tests" && is_folder(head[0])) {
@@ -271,9 +279,38 @@ private:
 
 }  // namespace
 
+bool Rules::in_test_helpers(std::string_view path) const
+{
+    return std::any_of(test_helpers.begin(), test_helpers.end(),
+                       [&](const std::string& folder) { return path == folder || folder_holds(folder, path); });
+}
+
+bool Rules::in_outside_users(std::string_view path) const
+{
+    return std::any_of(outside_users.begin(), outside_users.end(),
+                       [&](const std::string& folder) { return path == folder || folder_holds(folder, path); });
+}
+
+std::set<std::string> Rules::test_helper_reach() const
+{
+    std::set<std::string> reached;
+    for (const std::string& folder : test_helper_uses) {
+        reached.insert(folder);
+        const std::set<std::string> more = below(folder);
+        reached.insert(more.begin(), more.end());
+    }
+    return reached;
+}
+
 void check_graph(const Rules& rules, std::vector<Finding>& findings)
 {
     const auto at = [&](int line, const std::string& message) { findings.push_back({rules.file, line, message}); };
+    for (const std::string& folder : rules.test_helper_uses) {
+        if (rules.find(folder) == nullptr) {
+            at(rules.test_helper_uses_line,
+               folder + " is listed nowhere as a module, so the test helpers cannot use it");
+        }
+    }
     bool all_known = true;
     for (const Edge& edge : rules.edges) {
         const Module* from = rules.find(edge.from);

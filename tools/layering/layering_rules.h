@@ -8,8 +8,11 @@
 //   <folder> tests private: <folder> ... because <reason> the same, private headers included
 //   search: <folder> ...                                  include roots besides the repository root
 //   test helpers: <folder> ...                            folders every test may include
+//   test helpers use: <folder> ...                        the modules those may use, with what their
+//                                                         lines reach (none when the line is missing)
 //   outside users: <folder> ...                           folders outside the modules whose files include
-//                                                         public headers (benchmarks, fuzz targets)
+//                                                         public headers and whose libraries may use
+//                                                         any module (benchmarks, fuzz targets, tools)
 //
 // <role> says what the module is to the others: "library" for a module of the run-time or colour
 // library, which other modules include through its public header; "platform" for the stand-ins and
@@ -77,6 +80,8 @@ public:
     std::vector<Edge> edges;
     std::vector<std::string> search_roots;
     std::vector<std::string> test_helpers;
+    std::vector<std::string> test_helper_uses;  // the modules the test helpers may use
+    int test_helper_uses_line = 0;              // the line that lists them; 0 when none does
     std::vector<std::string> outside_users;
 
     // The module listed for exactly this folder, or null.
@@ -91,6 +96,12 @@ public:
     std::set<std::string> below(std::string_view folder) const;
     // The reach a tests line gives the module's tests into another module; null when none does.
     const Edge* test_edge(std::string_view from, std::string_view to) const;
+    // Whether the path (relative to the root) is a folder of the shared test helpers or lies below one.
+    bool in_test_helpers(std::string_view path) const;
+    // Likewise for the folders of the outside users.
+    bool in_outside_users(std::string_view path) const;
+    // The modules the shared test helpers may use: those their line lists and what these reach.
+    std::set<std::string> test_helper_reach() const;
 };
 
 // Reads the rules from their text. A line that cannot be read is a finding, and is skipped.

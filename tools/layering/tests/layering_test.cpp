@@ -48,8 +48,8 @@ TEST(LayeringRules, ReadsModulesEdgesAndDirectives)
         "# comment\n"
         "search: base/include\n"
         "test helpers: tests/support\n"
+        "test helpers use: text\n"
         "outside users: bench fuzz\n"
-        "\n"
         "base platform:\n"
         "text library: base\n"
         "colour library: text base\n"
@@ -66,6 +66,7 @@ TEST(LayeringRules, ReadsModulesEdgesAndDirectives)
     EXPECT_EQ(rules.modules[3].role, layering::Role::product);
     EXPECT_EQ(rules.search_roots, std::vector<std::string>{"base/include"});
     EXPECT_EQ(rules.test_helpers, std::vector<std::string>{"tests/support"});
+    EXPECT_EQ(rules.test_helper_reach(), (std::set<std::string>{"text", "base"}));
     EXPECT_EQ(rules.outside_users, (std::vector<std::string>{"bench", "fuzz"}));
     EXPECT_TRUE(rules.library_edge("colour", "values"));
     EXPECT_FALSE(rules.library_edge("text", "colour"));
@@ -89,6 +90,7 @@ TEST(LayeringRules, LinesThatCannotBeReadAreFindingsAtTheirLine)
         {"/text library: base", "cannot read"},
         {"text library: base\ntext platform: base", "text is listed as platform here but as library at layers.txt:2",
          3},
+        {"test helpers use: base\ntest helpers use: text", "listed once, at layers.txt:2", 3},
     };
     for (const Case& c : cases) {
         std::vector<Finding> findings;
@@ -121,6 +123,9 @@ TEST(LayeringRules, TheGraphMustRunDownwardWithoutCycles)
          {"layers.txt:1: calib is listed nowhere as a module: list it, lower modules first, before the modules that "
           "include it"}},
         {"a module including itself", "text library: text\n", {"layers.txt:1: text is listed as including itself"}},
+        {"test helpers using an unlisted module",
+         "test helpers use: text\n",
+         {"layers.txt:1: text is listed nowhere as a module, so the test helpers cannot use it"}},
         {"a tests line without its reason",
          "base platform:\ntext library:\ntext tests: base\n",
          {"layers.txt:3: a tests line says why (\"... because <reason>\")"}},
@@ -160,7 +165,7 @@ protected:
                    "text library: base\n"
                    "text/deep library: text\n"
                    "colour library: text\n" +
-                       text);
+                       text + "test helpers use: text\n");
     }
     // Empty headers: what matters is where they are.
     void headers(std::initializer_list<const char*> paths) const
@@ -335,13 +340,68 @@ TEST_F(Layering_tree, TestsOfHigherModulesIncludeTheTestHelpersAModuleLends)
                   "entry"}));
 }
 
+// An include is read as the compiler reads it, whatever the file's ending, and one the check cannot
+// read is a finding of its own: each of these in text (which may not include colour) is caught at the
+// line where the directive starts, or, where the compiler sees no include, passes.
+TEST_F(Layering_tree, IncludesAreReadAsTheCompilerReadsThem)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* text;
+        int line;          // of the finding; 0 when there is none
+        const char* says;  // a part of it
+    };
+    const char* const edge = "includes colour/lab.h: module_layers.txt lists no edge text -> colour";
+    const char* const unread = "the check cannot tell which file this names";
+    const Case cases[] = {
+        {"a macro", "text/ops.cpp", "#define H \"colour/lab.h\"\n#include H\n", 2, unread},
+        {"a macro in a test helper", "tests/support/odd.h", "#include HELPER_HEADER\n", 1, unread},
+        {"a macro in an outside user", "bench/bench_odd.cpp", "#include BENCH_HEADER // chosen by the build\n", 1,
+         unread},
+        {"an operand cut short", "text/ops.cpp", "#include \"colour/lab.h\n", 1, unread},
+        {"a continued line", "text/ops.cpp", "int a;\n#include \\\n  \"colour/lab.h\"\n", 2, edge},
+        {"a continued line with CR LF", "text/ops.cpp", "#inc\\\r\nlude \"colour/lab.h\"\r\n", 1, edge},
+        {"a comment before the name", "text/ops.cpp", "#include /* lab */ \"colour/lab.h\"\n", 1, edge},
+        {"a comment over lines in the directive", "text/ops.cpp", "# /* one\n two */ include <colour/lab.h>\n", 1,
+         edge},
+        {"include_next", "text/ops.cpp", "#include_next \"colour/lab.h\"\n", 1, edge},
+        {"import", "text/ops.cpp", "#import \"colour/lab.h\"\n", 1, edge},
+        {"a digraph", "text/ops.cpp", "%:include \"colour/lab.h\"\n", 1, edge},
+        {"an .ipp part", "text/planted_part.ipp", "#include \"colour/lab.h\"\n", 1, edge},
+        {"a C source", "text/tables.c", "#include \"colour/lab.h\"\n", 1, edge},
+        {"an .hh header", "text/deep/old.hh", "#include \"colour/lab.h\"\n", 1, "lists no edge text/deep -> colour"},
+        {"a block comment", "text/ops.cpp", "/*\n#include \"colour/lab.h\"\n*/\n", 0, ""},
+        {"a line comment continued", "text/ops.cpp", "// old \\\n#include \"colour/lab.h\"\n", 0, ""},
+        {"a raw string", "text/ops.cpp", "auto s = R\"x(\n#include \"colour/lab.h\"\n)x\";\n", 0, ""},
+        {"a string holding a comment's start", "text/ops.cpp", "auto s = \"/*\";\n#include \"colour/lab.h\"\n", 2,
+         edge},
+        {"a digit separator", "text/ops.cpp", "int n = 1'000; /* x */\n#include \"colour/lab.h\"\n", 2, edge},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(tree.path());
+        rules("outside users: bench\n");
+        headers({"colour/lab.h"});
+        tree.write(c.file, c.text);
+        const std::vector<std::string> found = check();
+        if (c.line == 0) {
+            EXPECT_EQ(found, std::vector<std::string>{}) << c.what;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1U) << c.what << ": " << ::testing::PrintToString(found);
+        const std::string at = std::string(c.file) + ":" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(found[0].substr(0, at.size()), at) << c.what << ": " << found[0];
+        EXPECT_NE(found[0].find(c.says), std::string::npos) << c.what << ": " << found[0];
+    }
+}
+
 // The shared test helpers serve the tests of every module, the lowest too: they include public headers
 // only, never a module's tests/ headers, which its lent test helpers give to the tests above it.
 TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
 {
     rules("");
     headers({"text/format.h", "text/extra.h", "text/text_internal.h", "text/src/ops.h", "text/tests/scratch.h",
-             "colour/lab.h", "colour/tests/fixture.h"});
+             "colour/lab.h", "base/tests/fixture.h"});
     tree.write("text/tests/text_test_helpers.h", "#include \"text/tests/scratch.h\"\n");
     tree.write("text/text.h", "#include \"text/format.h\"\n");
     tree.write("colour/colour.h", "");
@@ -355,7 +415,8 @@ TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
                "#include \"text/text_internal.h\"\n"
                "#include \"text/src/ops.h\"\n"
                "#include \"text/extra.h\"\n"
-               "#include \"colour/tests/fixture.h\"\n");
+               "#include \"base/tests/fixture.h\"\n"
+               "#include \"colour/lab.h\"\n");
     const std::string lends =
         "shared test helpers include no module's tests/ headers; text lends its test helpers "
         "to the tests above it through text/tests/text_test_helpers.h";
@@ -368,9 +429,27 @@ TEST_F(Layering_tree, SharedTestHelpersIncludeOnlyPublicHeaders)
                            "tests/support/desc_literals.h:7: includes text/src/ops.h: " + private_to_text,
                            "tests/support/desc_literals.h:8: includes text/extra.h: not listed in text/text.h, "
                            "which says what other modules may use of text",
-                           "tests/support/desc_literals.h:9: includes colour/tests/fixture.h: shared test helpers "
-                           "include no module's tests/ headers; colour lends no test helpers",
+                           "tests/support/desc_literals.h:9: includes base/tests/fixture.h: shared test helpers "
+                           "include no module's tests/ headers; base lends no test helpers",
+                           "tests/support/desc_literals.h:10: includes colour/lab.h: shared test helpers use only the "
+                           "modules module_layers.txt:7 lists and the modules those reach, since the tests of every "
+                           "module link them",
                        }));
+}
+
+// Without its line the shared test helpers may use no module at all: a rules file that forgets it
+// holds them to less, never to more.
+TEST(LayeringHelpers, WithoutTheirLineTheSharedTestHelpersUseNoModule)
+{
+    Temp_folder tree{"lumora_layering"};
+    tree.write("module_layers.txt", "test helpers: tests/support\ntext library:\n");
+    tree.write("text/text.h", "");
+    tree.write("tests/support/desc_literals.h", "#include \"text/text.h\"\n");
+    std::vector<Finding> findings;
+    layering::check_tree(tree.path(), findings);
+    EXPECT_EQ(texts(findings), std::vector<std::string>{
+                                   "tests/support/desc_literals.h:1: includes text/text.h: shared test helpers use no "
+                                   "module, since module_layers.txt has no \"test helpers use:\" line"});
 }
 
 TEST_F(Layering_tree, AnIncludedLibraryModuleWithoutItsPublicHeaderIsAFinding)
