@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Whether every C and C++ source and header that git tracks is laid out as .clang-format says.
+# Whether every C and C++ source and header that git tracks (by the endings that
+# tools/layering/source_endings.txt lists, which the include and header checks read too) is laid out
+# as the root's .clang-format says.
 #   scripts/check_format.sh          names each file that differs; exits 1 when there is one
 #   scripts/check_format.sh --fix    formats exactly those files in place instead
+# A .clang-format (or _clang-format) in a folder below the root is refused, exit status 1, naming it:
+# clang-format would lay out the files below it by that one instead, so a folder could set its own
+# layout, or switch it off, unseen.
 # Exits 2, naming the batch and its messages, when clang-format itself fails: a .clang-format it
 # cannot read, a file it cannot open, a crash. A finding is trusted only from a run that reported
 # nothing else.
@@ -24,7 +29,24 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/check_format.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-mapfile -d '' files < <(git ls-files -z '*.cpp' '*.h' '*.c')
+endings_list=tools/layering/source_endings.txt
+patterns=()
+while IFS= read -r line || [ -n "$line" ]; do
+  case "$line" in
+    "" | "#"*) continue ;;
+  esac
+  if [[ ! $line =~ ^(\.[^\ ]+)\ (source|header)$ ]]; then
+    echo "check_format: $endings_list: cannot read \"$line\" (\"<ending> source\" or \"<ending> header\")" >&2
+    exit 2
+  fi
+  patterns+=("*${BASH_REMATCH[1]}")
+done <"$endings_list"
+if [ ${#patterns[@]} -eq 0 ]; then
+  echo "check_format: $endings_list lists no ending" >&2
+  exit 2
+fi
+
+mapfile -d '' files < <(git ls-files -z -- "${patterns[@]}")
 if [ ${#files[@]} -eq 0 ]; then
   echo "check_format: git lists no C or C++ file here" >&2
   exit 2
@@ -37,6 +59,31 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   printf 'check_format: git tracks %s, which the tree lacks (deleted without git rm?)\n' "${missing[@]}" >&2
   exit 2
+fi
+
+# One layout for the whole tree: the root's, and no other on the way from a file up to it.
+if [ ! -f .clang-format ]; then
+  echo "check_format: the root holds no .clang-format" >&2
+  exit 2
+fi
+declare -A folders=()
+for file in "${files[@]}"; do
+  folder=$(dirname -- "$file")
+  while [ "$folder" != . ] && [ -z "${folders[$folder]:-}" ]; do
+    folders["$folder"]=1
+    folder=$(dirname -- "$folder")
+  done
+done
+nested=()
+for folder in "${!folders[@]}"; do
+  for name in .clang-format _clang-format; do
+    [ ! -e "$folder/$name" ] || nested+=("$folder/$name")
+  done
+done
+if [ ${#nested[@]} -gt 0 ]; then
+  echo "check_format: the layout is the root's .clang-format alone; remove the one(s) below it:" >&2
+  printf '  %s\n' "${nested[@]}" | LC_ALL=C sort >&2
+  exit 1
 fi
 
 # Batches of 100 files, each run by one clang-format whose messages and exit status go to files of

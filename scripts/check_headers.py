@@ -3,7 +3,8 @@
 
     scripts/check_headers.py [BUILD]    (default: build/release, configured by scripts/setup.sh)
 
-Each header git tracks outside a tests/ folder is compiled alone, with -fsyntax-only, as a source that
+Each header git tracks outside a tests/ folder (a file whose ending tools/layering/source_endings.txt
+lists as a header, the list the format and include checks read too) is compiled alone, with -fsyntax-only, as a source that
 includes it and nothing else, under the flags of the target that builds it (taken from BUILD's
 compile_commands.json: the include paths, definitions, language level and warnings as errors), so a
 header that leans on something its includer happened to include first fails here. Prints each
@@ -25,6 +26,27 @@ TOP = Path(__file__).resolve().parent.parent
 def fail(message):
     print(f"check_headers: {message}", file=sys.stderr)
     sys.exit(2)
+
+
+def header_patterns():
+    """The git path patterns of the header endings the shared list names ("*.hpp")."""
+    listed = TOP / "tools" / "layering" / "source_endings.txt"
+    try:
+        lines = listed.read_text(encoding="utf-8").splitlines()
+    except OSError as error:
+        fail(f"cannot read {listed} ({error})")
+    patterns = []
+    for line in lines:
+        if not line.strip() or line.startswith("#"):
+            continue
+        words = line.split(" ")
+        if len(words) != 2 or not words[0].startswith(".") or len(words[0]) < 2 or words[1] not in ("source", "header"):
+            fail(f'{listed}: cannot read "{line}" ("<ending> source" or "<ending> header")')
+        if words[1] == "header":
+            patterns.append("*" + words[0])
+    if not patterns:
+        fail(f"{listed} lists no header ending")
+    return patterns
 
 
 def is_test_path(path):
@@ -163,7 +185,7 @@ def main():
     build = Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build" / "release").resolve()
     if len(sys.argv) > 2:
         fail("usage: scripts/check_headers.py [BUILD]")
-    listed = subprocess.run(["git", "ls-files", "-z", "*.h"], cwd=TOP, capture_output=True, check=True)
+    listed = subprocess.run(["git", "ls-files", "-z", "--", *header_patterns()], cwd=TOP, capture_output=True, check=True)
     headers = sorted(h for h in listed.stdout.decode().split("\0") if h and not is_test_path(h))
     targets = read_targets(build)
     includers = read_includers(build, targets)
