@@ -12,21 +12,53 @@ function(lumora_require_layer)
   endif()
 endfunction()
 
-# The static library of the module in the current folder, for the link-level layering check: its
-# folder and archive are kept in the order the modules are added.
-function(lumora_link_layer target)
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set_property(GLOBAL APPEND PROPERTY LUMORA_LINK_LAYERS "${folder}=$<TARGET_FILE:${target}>")
+# The static libraries of a folder and the folders below it, as "<folder>=<archive>": the folder of
+# the library's first source, relative to the repository root (tests/support, platform/host/src; the
+# folder of its CMakeLists.txt when that source is generated). Those left out of the default build,
+# which the tests do not build, are skipped.
+function(lumora_static_libraries directory out)
+  set(found "")
+  get_property(excluded DIRECTORY ${directory} PROPERTY EXCLUDE_FROM_ALL)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(target_excluded ${target} EXCLUDE_FROM_ALL)
+    if(type STREQUAL "STATIC_LIBRARY" AND NOT excluded AND NOT target_excluded)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      get_target_property(sources ${target} SOURCES)
+      list(GET sources 0 first)
+      get_filename_component(first "${first}" ABSOLUTE BASE_DIR ${source_dir})
+      get_filename_component(first_dir ${first} DIRECTORY)
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${first_dir})
+      string(FIND "${first_dir}/" "${PROJECT_BINARY_DIR}/" in_build)
+      if(folder MATCHES "^\\.\\./" OR in_build EQUAL 0 OR first MATCHES "\\$<")
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
+      endif()
+      list(APPEND found "${folder}=$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    lumora_static_libraries(${subdirectory} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The ctest that reads every recorded library with nm (tools/layering): each module's library uses
-# only symbols of its own module and of the modules its line in module_layers.txt lists, directly or
-# through theirs. Called once every module is added.
+# The ctest that reads every static library of the build with nm (tools/layering): each module's
+# library uses only symbols of its own module and of the modules its line in module_layers.txt lists,
+# directly or through theirs; the shared test helpers' library only those of the modules their line
+# reaches; and no module any symbol that only the test helpers', the benchmarks' or the tools'
+# libraries define. Called once from the top folder; the libraries are gathered when the top folder is
+# read to its end, so that those added after the call count too.
 function(lumora_add_link_layering_test)
-  if(NOT LUMORA_TESTS)
-    return()
+  if(LUMORA_TESTS)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumora_add_link_layering_test_now)
   endif()
-  get_property(layers GLOBAL PROPERTY LUMORA_LINK_LAYERS)
+endfunction()
+
+function(lumora_add_link_layering_test_now)
+  lumora_static_libraries(${PROJECT_SOURCE_DIR} layers)
   set(nm ${CMAKE_NM})
   if(NOT nm)
     set(nm nm)
@@ -68,7 +100,6 @@ function(lumora_module)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${M_NAME} STATIC ${sources})
-    lumora_link_layer(${M_NAME})
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
     lumora_warnings(${M_NAME})

@@ -140,20 +140,34 @@ std::string demangled(const std::string& symbol)
 std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& archives,
                         std::vector<Finding>& findings)
 {
-    // Every listed archive's place in the order, and the places that define each symbol.
+    // What each archive is: a module's (with its place in the order), the shared test helpers' or an
+    // outside user's. Any other folder is unknown to the rules, and nothing is judged until it is known.
+    enum class Kind { module, test_helpers, outside_user };
+    // A library whose sources sit in a folder below a module's (platform/host/src) is that module's.
+    std::vector<Kind> kind(archives.size(), Kind::module);
     std::vector<std::size_t> place(archives.size());
-    bool all_listed = true;
+    std::vector<std::string> folder(archives.size());
+    bool all_known = true;
     for (std::size_t i = 0; i < archives.size(); ++i) {
         const Module* module = rules.find(archives[i].folder);
         if (module == nullptr) {
-            findings.push_back({archives[i].folder, 0,
-                                archives[i].archive + " is the library of a folder " + rules.file + " does not list"});
-            all_listed = false;
-            continue;
+            module = rules.owner(archives[i].folder);
         }
-        place[i] = rules.position(*module);
+        folder[i] = module != nullptr ? module->folder : archives[i].folder;
+        if (module != nullptr) {
+            place[i] = rules.position(*module);
+        } else if (rules.in_test_helpers(archives[i].folder)) {
+            kind[i] = Kind::test_helpers;
+        } else if (rules.in_outside_users(archives[i].folder)) {
+            kind[i] = Kind::outside_user;
+        } else {
+            findings.push_back({archives[i].folder, 0,
+                                archives[i].archive + " is the library of a folder " + rules.file +
+                                    " does not list (as a module, among the test helpers or the outside users)"});
+            all_known = false;
+        }
     }
-    if (!all_listed) {
+    if (!all_known) {
         return 0;
     }
     std::map<std::string_view, std::vector<std::size_t>> definers;
@@ -162,13 +176,19 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
             definers[symbol].push_back(i);
         }
     }
+    const std::set<std::string> helper_reach = rules.test_helper_reach();
 
     std::size_t judged = 0;
     for (std::size_t i = 0; i < archives.size(); ++i) {
-        const std::string& user = archives[i].folder;
-        const std::set<std::string> reached = rules.below(user);
+        if (kind[i] == Kind::outside_user) {
+            continue;  // the benchmarks, fuzz targets and tools may use any module
+        }
+        const std::string& user = folder[i];
+        const std::set<std::string> reached = kind[i] == Kind::module ? rules.below(user) : helper_reach;
         const auto allowed = [&](std::size_t d) {
-            return archives[d].folder == user || reached.count(archives[d].folder) != 0;
+            return folder[d] == user ||
+                   (kind[d] == Kind::module ? reached.count(folder[d]) != 0
+                                            : kind[i] == Kind::test_helpers && kind[d] == Kind::test_helpers);
         };
         for (const std::string& symbol : archives[i].used) {
             const auto found = definers.find(symbol);
@@ -182,19 +202,30 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
             }
             std::string definers_text;
             for (const std::size_t d : by) {
-                definers_text += (definers_text.empty() ? "" : ", ") + archives[d].folder;
+                definers_text += (definers_text.empty() ? "" : ", ") + folder[d];
             }
-            const bool all_above =
-                std::all_of(by.begin(), by.end(), [&](std::size_t d) { return place[d] > place[i]; });
             const std::string uses =
                 archives[i].archive + " uses " + demangled(symbol) + ", which only " + definers_text + " defines";
-            if (all_above) {
+            const std::string them = by.size() == 1 ? "it" : "any of them";
+            const bool by_modules =
+                std::all_of(by.begin(), by.end(), [&](std::size_t d) { return kind[d] == Kind::module; });
+            if (kind[i] == Kind::test_helpers) {
+                findings.push_back({user, 0,
+                                    uses + ": the shared test helpers use only the modules " + rules.file + ":" +
+                                        std::to_string(rules.test_helper_uses_line) +
+                                        " lists and those they reach, since the tests of every module link them"});
+            } else if (!by_modules) {
+                findings.push_back({user, 0,
+                                    uses +
+                                        ": a module's library uses no library of the test helpers or the outside "
+                                        "users, which the plug-in does not link; define it in a module " +
+                                        user + " reaches, or move the caller"});
+            } else if (std::all_of(by.begin(), by.end(), [&](std::size_t d) { return place[d] > place[i]; })) {
                 findings.push_back(
                     {user, 0,
                      uses + ", above " + user + ": define it in the module that declares it, or move the caller up"});
             } else {
                 const Module& module = *rules.find(user);
-                const std::string them = by.size() == 1 ? "it" : "any of them";
                 findings.push_back({user, 0,
                                     uses + ": the line of " + user + " (" + rules.file + ":" +
                                         std::to_string(module.line) + ") does not reach " + them +

@@ -8,6 +8,19 @@
 // modules it lists, or by nothing of the tree at all (the C and C++ run-times, Little CMS, Expat and
 // the platform's shared library). Any other use is a finding naming the symbol and the modules, and
 // whether the definers sit above the user or below it without being listed.
+//
+// It reads every static library the build makes, not only the modules': a symbol only the shared test
+// helpers, a benchmark's or a tool's library defines is the tree's too, and no module may use it (the
+// plug-in links none of them). The test helpers' own library is held to the modules their "test
+// helpers use" line reaches; the outside users' libraries (benchmarks, fuzz targets, tools) may use any
+// module.
+//
+// What it cannot see: a call compiled into another library. An inline function or a template of a
+// low module's header is compiled where it is used, so a call it makes shows up as a use of the
+// module that includes the header, judged by that module's line; called only from a module that may
+// reach the callee, it passes. Nor does it see calls through function pointers, virtual functions
+// or symbols looked up at run time (GetProcAddress, dlsym), uses of header-only modules (they have no
+// library), or the run-times, packages and shared libraries that no archive defines.
 #ifndef LUMORA_TOOLS_LAYERING_LINK_CHECK_H
 #define LUMORA_TOOLS_LAYERING_LINK_CHECK_H
 
@@ -42,8 +55,9 @@ bool read_archive(const std::string& nm, const std::filesystem::path& archive, s
 
 // The symbols each archive uses that neither its own module nor a module it lists (directly, or
 // through the modules those list) defines: one finding per symbol and user, named by the using
-// module's folder, saying whether the definers sit above the user or below it unlisted. An archive
-// whose folder the rules do not list is a finding too. Returns how many uses were judged (those some archive of the tree defines).
+// module's folder, saying whether the definers sit above the user or below it unlisted, or are no
+// module at all. An archive whose folder the rules list neither as a module, among the test helpers
+// nor among the outside users is a finding too. Returns how many uses were judged (those some archive of the tree defines).
 std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& archives,
                         std::vector<Finding>& findings);
 

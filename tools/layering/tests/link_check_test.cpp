@@ -18,7 +18,10 @@ constexpr char rules_text[] =
     "icc library: text\n"
     "calib library: text base\n"
     "profiles library: icc text base\n"
-    "host platform: base\n";
+    "host platform: base\n"
+    "test helpers: tests/support tests/fixtures\n"
+    "test helpers use: text\n"
+    "outside users: bench\n";
 
 layering::Rules rules()
 {
@@ -108,14 +111,44 @@ TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
          {"host: libhost.a uses icc_opener(), which only icc defines: the line of host (layers.txt:6) does not reach "
           "it, directly or through the modules it lists; list the module there if host may depend on it, or move "
           "the code"}},
+        {"a library of a folder below a module's is the module's",
+         {archive("icc", {"_Z10icc_openerv"}, {}), archive("host/src", {}, {"_Z10icc_openerv"})},
+         {"host: libhost/src.a uses icc_opener(), which only icc defines: the line of host (layers.txt:6) does not "
+          "reach it, directly or through the modules it lists; list the module there if host may depend on it, or "
+          "move the code"}},
         {"defined lower unlisted and higher: named as unlisted",
          {archive("calib", {"_Z4workv"}, {}), archive("profiles", {}, {"_Z4workv"}), archive("host", {"_Z4workv"}, {})},
          {"profiles: libprofiles.a uses work(), which only calib, host defines: the line of profiles (layers.txt:5) "
           "does not reach any of them, directly or through the modules it lists; list the module there if profiles "
           "may depend on it, or move the code"}},
         {"a library of an unlisted folder",
-         {archive("bench", {}, {})},
-         {"bench: libbench.a is the library of a folder layers.txt does not list"}},
+         {archive("tools/rc", {}, {})},
+         {"tools/rc: libtools/rc.a is the library of a folder layers.txt does not list (as a module, among the test "
+          "helpers or the outside users)"}},
+        // The libraries outside the modules define symbols of the tree too, which no module may use.
+        {"a module calling into the test helpers",
+         {archive("calib", {}, {"_ZN12test_support11source_pathEv"}),
+          archive("tests/support", {"_ZN12test_support11source_pathEv"}, {})},
+         {"calib: libcalib.a uses test_support::source_path(), which only tests/support defines: a module's library "
+          "uses no library of the test helpers or the outside users, which the plug-in does not link; define it in "
+          "a module calib reaches, or move the caller"}},
+        {"a module calling into a benchmark's library",
+         {archive("icc", {}, {"_Z7measurev"}), archive("bench", {"_Z7measurev"}, {})},
+         {"icc: libicc.a uses measure(), which only bench defines: a module's library uses no library of the test "
+          "helpers or the outside users, which the plug-in does not link; define it in a module icc reaches, or "
+          "move the caller"}},
+        {"the test helpers within their line, and each other",
+         {archive("base", {"_Z7GetTickv"}, {}), archive("text", {"_Z8dsc_copyv"}, {}),
+          archive("tests/fixtures/pdf", {"_Z9build_pdfv"}, {}),
+          archive("tests/support", {}, {"_Z7GetTickv", "_Z8dsc_copyv", "_Z9build_pdfv"})},
+         {}},
+        {"the test helpers beyond their line",
+         {archive("icc", {"_Z9icc_parsev"}, {}), archive("tests/support", {}, {"_Z9icc_parsev"})},
+         {"tests/support: libtests/support.a uses icc_parse(), which only icc defines: the shared test helpers use "
+          "only the modules layers.txt:8 lists and those they reach, since the tests of every module link them"}},
+        {"an outside user may use any module",
+         {archive("profiles", {"_Z12build_tablesv"}, {}), archive("bench", {}, {"_Z12build_tablesv"})},
+         {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(check(c.archives), c.findings) << c.what;
