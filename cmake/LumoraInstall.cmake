@@ -1,13 +1,6 @@
 # What `cmake --install <build> --prefix <dir>` puts where. The installed tree is relocatable: every
 # file finds the others relative to itself, through $ORIGIN run paths and its own file's folder,
-# never through a path of the build tree.
-#
-#   <prefix>/bin/lumora-host                 a link to the program in the viewer's folder
-#   <prefix>/<libdir>/lumora/                the viewer's folder: lumora-host, Lumora.api, Lumora.DEU
-#   <prefix>/<libdir>/lumora/system/         the platform library liblumora_win.so, its transfer
-#                                            back end lumora_win_transfer.so and the system
-#                                            modules User32.dll, mscms.dll and LOGOSYNC.DLL
-#   <prefix>/<datadir>/lumora/examples/      the example proof and its display profile
+# never through a path of the build tree. LUMORA_INSTALL_LAYOUT below lists it file by file.
 #
 # lumora-host finds the plug-in beside its own file (the link in bin/ resolves to it); the plug-in
 # finds Lumora.DEU beside itself; GetSystemDirectoryW answers the folder of liblumora_win.so, where
@@ -23,6 +16,24 @@ add_dependencies(lumora_deliverables ${LUMORA_DELIVERABLES})
 
 set(LUMORA_INSTALL_VIEWER_DIR ${CMAKE_INSTALL_LIBDIR}/lumora)
 set(LUMORA_INSTALL_SYSTEM_DIR ${LUMORA_INSTALL_VIEWER_DIR}/system)
+
+# The installed tree, every file relative to the prefix: the one list of it. The rules below put the
+# files there; scripts/install_check.sh installs a build and compares what it finds with this list
+# (written into the build folder as install_layout.txt), failing on a file missing or one not listed.
+set(LUMORA_INSTALL_LAYOUT
+  ${CMAKE_INSTALL_BINDIR}/lumora-host                 # a link to the program in the viewer's folder
+  ${LUMORA_INSTALL_VIEWER_DIR}/lumora-host            # the viewer's folder: the program, the plug-in
+  ${LUMORA_INSTALL_VIEWER_DIR}/Lumora.api             # and its German module
+  ${LUMORA_INSTALL_VIEWER_DIR}/Lumora.DEU
+  ${LUMORA_INSTALL_SYSTEM_DIR}/liblumora_win.so       # the platform library, its transfer back end
+  ${LUMORA_INSTALL_SYSTEM_DIR}/lumora_win_transfer.so
+  ${LUMORA_INSTALL_SYSTEM_DIR}/User32.dll             # and the system modules loaded by name
+  ${LUMORA_INSTALL_SYSTEM_DIR}/mscms.dll
+  ${LUMORA_INSTALL_SYSTEM_DIR}/LOGOSYNC.DLL
+  ${CMAKE_INSTALL_DATADIR}/lumora/examples/proof.pdf  # the example proof and its display profile
+  ${CMAKE_INSTALL_DATADIR}/lumora/examples/display.icc)
+list(JOIN LUMORA_INSTALL_LAYOUT "\n" lumora_install_layout_text)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install_layout.txt CONTENT "${lumora_install_layout_text}\n" @ONLY)
 
 # The program and the plug-in load the platform library from system/ beside them; the system modules
 # load it from their own folder.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and checks the bundled example proof from the installed
-# tree alone: the build folder is moved out of reach meanwhile (and moved back afterwards), no
+# Installs a build into a temporary prefix, compares the installed tree with the install layout (the
+# one list of its files, LUMORA_INSTALL_LAYOUT in cmake/LumoraInstall.cmake, which the build writes as
+# install_layout.txt) and checks the bundled example proof from the installed tree alone: the build folder is moved out of reach meanwhile (and moved back afterwards), no
 # installed file may name it, and the status report must come out in English and in German.
 #   scripts/install_check.sh [build folder]   (default: build/release)
 set -euo pipefail
@@ -30,6 +31,24 @@ check() {  # check WHAT COMMAND...: counts and reports one check
     echo "install-check: FAILED: $what" >&2
   fi
 }
+
+# Every file the layout lists is installed, and nothing else is.
+layout_matches() {
+  local listed="$build/install_layout.txt"
+  if [ ! -s "$listed" ]; then
+    echo "$listed is missing or empty: configure the build again (cmake/LumoraInstall.cmake writes it)" >&2
+    return 1
+  fi
+  local expected found missing extra
+  expected=$(grep -v '^[[:space:]]*$' "$listed" | LC_ALL=C sort -u)
+  found=$(cd "$prefix" && find . -mindepth 1 ! -type d -printf '%P\n' | LC_ALL=C sort)
+  missing=$(LC_ALL=C comm -23 <(printf '%s\n' "$expected") <(printf '%s\n' "$found"))
+  extra=$(LC_ALL=C comm -13 <(printf '%s\n' "$expected") <(printf '%s\n' "$found"))
+  [ -z "$missing" ] || { echo "the layout lists, but the install did not put there:"; sed 's/^/  /' <<<"$missing"; } >&2
+  [ -z "$extra" ] || { echo "installed, but not in the layout:"; sed 's/^/  /' <<<"$extra"; } >&2
+  [ -z "$missing" ] && [ -z "$extra" ]
+}
+check "the installed tree holds exactly the files of the install layout" layout_matches
 
 # Nothing installed may lead back into the build tree: no run path, no compiled-in path.
 no_build_paths() {
