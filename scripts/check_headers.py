@@ -140,7 +140,8 @@ def read_includers(build, targets):
             current = by_object.get(line.split(":", 1)[0])
         elif current is not None:
             try:
-                header = Path(line.strip()).resolve().relative_to(TOP).as_posix()
+                # ninja records a header either absolute or relative to the build folder.
+                header = (build / line.strip()).resolve().relative_to(TOP).as_posix()
             except ValueError:
                 continue
             includers.setdefault(header, set()).add(current)
