@@ -36,17 +36,17 @@ check() {  # check WHAT COMMAND...: counts and reports one check
 layout_matches() {
   local listed="$build/install_layout.txt"
   if [ ! -s "$listed" ]; then
-    echo "$listed is missing or empty: configure the build again (cmake/LumoraInstall.cmake writes it)" >&2
+    echo "$listed is absent or empty: configure the build again (cmake/LumoraInstall.cmake writes it)" >&2
     return 1
   fi
-  local expected found missing extra
+  local expected found absent unlisted
   expected=$(grep -v '^[[:space:]]*$' "$listed" | LC_ALL=C sort -u)
   found=$(cd "$prefix" && find . -mindepth 1 ! -type d -printf '%P\n' | LC_ALL=C sort)
-  missing=$(LC_ALL=C comm -23 <(printf '%s\n' "$expected") <(printf '%s\n' "$found"))
-  extra=$(LC_ALL=C comm -13 <(printf '%s\n' "$expected") <(printf '%s\n' "$found"))
-  [ -z "$missing" ] || { echo "the layout lists, but the install did not put there:"; sed 's/^/  /' <<<"$missing"; } >&2
-  [ -z "$extra" ] || { echo "installed, but not in the layout:"; sed 's/^/  /' <<<"$extra"; } >&2
-  [ -z "$missing" ] && [ -z "$extra" ]
+  mapfile -t absent < <(LC_ALL=C comm -23 <(printf '%s\n' "$expected") <(printf '%s\n' "$found"))
+  mapfile -t unlisted < <(LC_ALL=C comm -13 <(printf '%s\n' "$expected") <(printf '%s\n' "$found"))
+  [ ${#absent[@]} -eq 0 ] || { echo "the layout lists, but the install did not put there:"; printf '  %s\n' "${absent[@]}"; } >&2
+  [ ${#unlisted[@]} -eq 0 ] || { echo "installed, but not in the layout:"; printf '  %s\n' "${unlisted[@]}"; } >&2
+  [ ${#absent[@]} -eq 0 ] && [ ${#unlisted[@]} -eq 0 ]
 }
 check "the installed tree holds exactly the files of the install layout" layout_matches
 
