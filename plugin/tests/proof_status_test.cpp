@@ -289,12 +289,14 @@ TEST_F(Evaluation, StateRule)
 TEST_F(Evaluation, ProofWhoseProfilesCannotBeComparedIsNeverWithinTolerance)
 {
     const proof_fixture::Bytes& whole = print_profile();
+    const proof_fixture::Bytes cmyk = proof_fixture::cmyk_profile(17);
+    ASSERT_GT(cmyk.size(), 1000U);
     struct Case {
         const char* name;
         proof_fixture::Bytes profile;
     };
     const Case cases[] = {
-        {"cut in half", proof_fixture::Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2))},
+        {"a CMYK profile's first 1000 bytes", proof_fixture::Bytes(cmyk.begin(), cmyk.begin() + 1000)},
         {"header only", proof_fixture::Bytes(whole.begin(), whole.begin() + 128)},
         {"no profile at all", proof_fixture::Bytes(3000, 0x5A)},
     };
