@@ -1,12 +1,14 @@
-// Reads the frame header of arbitrary bytes as the tile worker reads a downloaded tile. The reader
-// must stay inside the bytes (the input is copied to a block of exactly its size, so the sanitizer
-// sees any overread), and a size it reports must come from a frame header inside them.
+// Reads the frame header of arbitrary bytes as the tile worker reads a downloaded tile, and checks
+// that its markers run whole. Both must stay inside the bytes (the input is copied to a block of
+// exactly its size, so the sanitizer sees any overread), a size reported must come from a frame
+// header inside them, and bytes taken as whole hold an end-of-image marker after a start-of-image.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <cstring>
+#include <string_view>
 
 #include "plugin/tile_worker.h"
 
@@ -31,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (frame.width != -1 || frame.height != -1) {
         std::fprintf(stderr, "a failed read changed its output\n");
         std::abort();
+    }
+    if (tile_jpeg_whole(copy.get(), size)) {
+        const std::string_view bytes(reinterpret_cast<const char*>(copy.get()), size);
+        const std::size_t start = bytes.find("\xFF\xD8");
+        if (start == std::string_view::npos || bytes.find("\xFF\xD9", start + 2) == std::string_view::npos) {
+            std::fprintf(stderr, "taken as whole without its start and end markers\n");
+            std::abort();
+        }
     }
     return 0;
 }

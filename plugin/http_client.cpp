@@ -4,6 +4,7 @@
 #include "plugin/http_client_internal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <new>
@@ -244,12 +245,21 @@ bool read_answer(HINTERNET request, DWORD* error, Keep&& keep)
 
 enum class Hop { failed, done, redirect };
 
+// `spent`: how long the hops before this one took; the platform's request deadline then bounds the
+// whole POST, redirects included, rather than each hop anew.
 Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& url, const void* body,
              std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
-             const String_desc* extra_headers, std::u16string& location)
+             const String_desc* extra_headers, std::u16string& location, std::chrono::milliseconds spent)
 {
     Opened opened;
     if (!open_connection(agent, access_type, url, error, opened)) return Hop::failed;
+    const auto spent_ms = static_cast<DWORD>(
+        std::clamp<std::chrono::milliseconds::rep>(spent.count(), 0, std::numeric_limits<DWORD>::max()));
+    if (!win::InternetSetOptionW(opened.connection.get(), win::INTERNET_OPTION_TIME_SPENT, &spent_ms,
+                                 sizeof spent_ms)) {
+        *error = win::GetLastError();
+        return Hop::failed;
+    }
     if (answer != nullptr) dsc_clear_n(answer);
     const DWORD flags =
         win::INTERNET_FLAG_NO_AUTO_REDIRECT | (opened.target.secure ? win::INTERNET_FLAG_SECURE : DWORD{0});
@@ -284,12 +294,15 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     std::u16string target = text16(url);
+    const auto start = std::chrono::steady_clock::now();
     // Each redirect repeats the whole POST at the new address; the count and the scheme rule keep a
     // server from leading it round in circles or off an encrypted connection.
     for (int redirects = 0;; ++redirects) {
         std::u16string location;
-        switch (
-            post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers, location)) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        switch (post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers, location,
+                         spent)) {
         case Hop::failed:
             return 0;
         case Hop::done:

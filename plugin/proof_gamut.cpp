@@ -274,6 +274,8 @@ void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
 {
     status->gamut_match = 0;
     status->max_difference = 0.0F;
+    // Until the comparison below succeeds, nothing was measured.
+    status->difference_unmeasured = true;
     String_desc print_name(dsc_type_w);
     if (dsc_is_empty_w(&status->monitor_path) || !proof_info_text(doc, "Vrk_Lumora_PrintProfile", &print_name, true) ||
         dsc_is_empty_w(&print_name)) {
@@ -290,6 +292,7 @@ void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
         return;
     }
     status->max_difference = largest;
+    status->difference_unmeasured = false;
     status->gamut_match = static_cast<std::int32_t>(static_cast<float>(ratio * 100.0));
     proof_store_measurement(status, doc);
 }

@@ -106,8 +106,8 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
 
 // Measures the status's print profile against its monitor profile for the document being read:
 // the gamut match in percent (truncated) and the largest difference, copied into the document's
-// record. Both stay 0 when there is no monitor profile, the document names no print profile, or the
-// measurement fails. The monitor side is kept in the status between documents.
+// record. Both stay 0, and the difference is marked as not measured, when there is no monitor profile,
+// the document names no print profile, or the measurement fails. The monitor side is kept in the status between documents.
 void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc);
 
 // Walks the device grid of one profile file (the same grid as above) through profile, Lab, profile,

@@ -108,6 +108,7 @@ const Approval_keyword* keyword_with_state(const Proof_status* status, std::int3
 void reset_values(Proof_status* status)
 {
     status->max_difference = 0.0F;
+    status->difference_unmeasured = false;
     status->current_document = nullptr;
     status->validity_days = proof_default_validity_days;
     status->minimum_gamut = proof_default_minimum_gamut;
@@ -359,6 +360,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record)
     dsc_assign_cstr_n(&record->tile_location, tile_location.c_str());
     record->gamut_match = status->gamut_match;
     record->max_difference = status->max_difference;
+    record->difference_unmeasured = status->difference_unmeasured;
     record->tolerance = status->tolerance;
     return true;
 }
@@ -459,6 +461,7 @@ std::int32_t proof_evaluate_document(Proof_status* status, Doc doc)
     status->approved = record->approved;
     status->gamut_match = record->gamut_match;
     status->max_difference = record->max_difference;
+    status->difference_unmeasured = record->difference_unmeasured;
     status->tolerance = record->tolerance;
     status->profile = &record->profile;
     if (status->monitor_state == monitor_state_outdated || status->monitor_state == monitor_state_usable) {
@@ -490,7 +493,7 @@ std::int32_t proof_get_state(const Proof_status* status, Doc doc)
     const bool approved = record->approved != 0;
     const bool display_trusted = status->color_management == 1 && status->monitor_state == monitor_state_usable &&
                                  record->gamut_match >= record->minimum_gamut;
-    const bool difference_ok = record->max_difference <= record->tolerance;
+    const bool difference_ok = !record->difference_unmeasured && record->max_difference <= record->tolerance;
     return (approved || display_trusted) && (approved || difference_ok) ? proof_state_ok : proof_state_attention;
 }
 
@@ -529,6 +532,7 @@ void proof_store_measurement(const Proof_status* status, Doc doc)
     if (Proof_record* record = proof_find_record(status, doc)) {
         record->gamut_match = status->gamut_match;
         record->max_difference = status->max_difference;
+        record->difference_unmeasured = status->difference_unmeasured;
         record->approved = status->approved;
     }
 }
@@ -557,7 +561,7 @@ bool proof_gamut_ok(const Proof_status* status)
 
 bool proof_difference_ok(const Proof_status* status)
 {
-    return status->approved != 0 || status->max_difference <= status->tolerance;
+    return status->approved != 0 || (!status->difference_unmeasured && status->max_difference <= status->tolerance);
 }
 
 // ---- Approval keywords.

@@ -73,6 +73,9 @@ struct Proof_record {
     std::int32_t minimum_gamut = proof_default_minimum_gamut;
     std::int32_t gamut_match = 0;  // measured, percent
     float max_difference = 0.0F;   // measured largest colour difference
+    // The print and monitor profiles could not be compared: the two values above were never measured,
+    // and a difference never measured is within no tolerance.
+    bool difference_unmeasured = false;
     float resolution_dpi = 0.0F;
     std::int32_t tile_width = proof_default_tile_size;
     std::int32_t tile_height = proof_default_tile_size;
@@ -120,6 +123,7 @@ public:
     std::int32_t minimum_gamut = proof_default_minimum_gamut;
     std::int32_t gamut_match = 0;
     float max_difference = 0.0F;
+    bool difference_unmeasured = false;  // as in Proof_record
     // The print profile of the document being read or evaluated: the profile of its record, borrowed;
     // null when there is none.
     const Proof_profile* profile = nullptr;
@@ -146,7 +150,8 @@ std::int32_t proof_evaluate_document(Proof_status* status, host_abi::Doc doc);
 // the signature matched. A failed read leaves its record in the list, not valid.
 bool proof_read_metadata(Proof_status* status, host_abi::Doc doc);
 // 0 without a valid record; else 1 when (approved, or colour management on, monitor usable and gamut
-// match not below the minimum) and (approved, or largest difference not above the tolerance); else 3.
+// match not below the minimum) and (approved, or the largest difference was measured and is not above
+// the tolerance); else 3.
 std::int32_t proof_get_state(const Proof_status* status, host_abi::Doc doc);
 // The record of the document, or null. Borrowed: valid until the record is dropped.
 Proof_record* proof_find_record(const Proof_status* status, host_abi::Doc doc);
@@ -157,7 +162,8 @@ bool proof_has_server_url(const Proof_status* status, host_abi::Doc doc);
 // The approved flag from the stamp on the page the document's view shows; then the measured values
 // and the flag are copied into the document's record.
 void proof_refresh_approved(Proof_status* status, host_abi::Doc doc);
-// Copies the measured gamut match, largest difference and approved flag into the document's record.
+// Copies the measured gamut match, largest difference (or that it could not be measured) and approved
+// flag into the document's record.
 void proof_store_measurement(const Proof_status* status, host_abi::Doc doc);
 // Destroys the document's record; the status's profile reference is cleared in every case.
 void proof_drop_record(Proof_status* status, host_abi::Doc doc);

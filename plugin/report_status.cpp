@@ -201,7 +201,10 @@ void report_gamut_lines(const Proof_status* status, Doc, String_desc* out)
     append_formatted(approved || proof_gamut_ok(status) ? ids_report_gamut_ok : ids_report_gamut_failed, out,
                      status->gamut_match);
     dsc_append_cstr_w(out, u"\r\n");
-    if (approved || proof_difference_ok(status)) {
+    // An approval does not make a difference that was never measured one that was.
+    if (status->difference_unmeasured) {
+        append_text(ids_report_difference_unmeasured, out);
+    } else if (approved || proof_difference_ok(status)) {
         append_formatted(ids_report_difference_ok, out, status->max_difference);
     } else {
         append_formatted(ids_report_difference_failed, out, status->max_difference, status->tolerance);

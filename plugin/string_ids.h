@@ -111,6 +111,7 @@ inline constexpr win::UINT ids_report_gamut_failed = 99;        // !SL: the matc
 inline constexpr win::UINT ids_report_minimum_gamut = 100;      // !SL: the minimum in per cent
 inline constexpr win::UINT ids_report_difference_ok = 118;      // !.2F: the largest dE
 inline constexpr win::UINT ids_report_difference_failed = 119;  // !.2F twice: largest dE, tolerance
+inline constexpr win::UINT ids_report_difference_unmeasured = 136;
 inline constexpr win::UINT ids_report_paper_white_unknown = 134;
 
 // The monitor states 0 to 3 (proof_monitor.h).

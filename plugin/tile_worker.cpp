@@ -1,5 +1,6 @@
 #include "plugin/tile_worker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -181,6 +182,12 @@ bool fetch(Tile_request* request)
         frame.height <= 0) {
         return false;
     }
+    // A frame larger than its cell (one pixel of rounding aside) would cover its neighbours or the
+    // whole page, and a tile whose markers break off would be saved into the proof as it is.
+    if (frame.width - 1 > request->tile_width || frame.height - 1 > request->tile_height ||
+        !tile_jpeg_whole(request->data.get(), request->size)) {
+        return false;
+    }
     request->image_width = frame.width;
     request->image_height = frame.height;
     return true;
@@ -211,6 +218,17 @@ Fixed float_to_fixed(double value)
 }
 
 }  // namespace
+
+std::vector<std::size_t> tile_fetch_order(std::span<const float> shares)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        if (shares[i] > 0.0F) order.push_back(i);
+    }
+    // Stable: among equal shares the earlier cell of the table goes first.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shares[a] > shares[b]; });
+    return order;
+}
 
 void tile_page_view_hook(Page_view view, void*, void* client_data)
 {
@@ -283,14 +301,8 @@ void tile_page_view_hook(Page_view view, void*, void* client_data)
         }
     }
 
-    for (;;) {
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < shares.size(); ++i) {
-            if (shares[i] > shares[best]) best = i;
-        }
-        if (!(shares[best] > 0.0F)) break;
+    for (const std::size_t best : tile_fetch_order(shares)) {
         const float share = shares[best];
-        shares[best] = 0.0F;
         const auto column = c0 + static_cast<std::int32_t>(best / height);
         const auto row = r0 + static_cast<std::int32_t>(best % height);
         *grid->coverage_at(column, row) = 1;

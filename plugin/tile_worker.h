@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "host/host_abi.h"
 #include "rtl/text/string_desc.h"
@@ -61,6 +63,9 @@ struct Tile_jpeg_frame {
     std::int32_t components = 0;  // 0 when the header is cut before its component count
 };
 
+// The order in which the drawing hook queues the visible cells: the indexes of `shares` (the visible
+// share of each cell) that have a share, largest share first, equal shares in the order of the table.
+std::vector<std::size_t> tile_fetch_order(std::span<const float> shares);
 // The page-view drawing hook (AcroView 397); client data: the Proof_status.
 void tile_page_view_hook(host_abi::Page_view view, void* unused, void* client_data);
 // The worker thread's routine; returns once tile_worker_stop asks it to.
@@ -78,6 +83,11 @@ bool tile_place_image(const Tile_request& request);
 // markers after it to a frame header (baseline C0 or progressive C2). 1 when one was found, else 0
 // with the output untouched.
 int tile_jpeg_frame(const std::uint8_t* bytes, std::size_t count, Tile_jpeg_frame* frame);
+// True when, from the start-of-image marker tile_jpeg_frame finds, the markers run whole to an
+// end-of-image marker: each segment's length inside the data, a frame header, and at least one scan
+// whose entropy-coded data ends at a marker (T.81 B.1). Bytes after the end-of-image marker are not
+// looked at.
+bool tile_jpeg_whole(const std::uint8_t* bytes, std::size_t count);
 // The frame's width and height; 1 when found, else 0 with the outputs untouched.
 int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* width, std::int32_t* height);
 

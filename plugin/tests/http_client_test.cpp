@@ -9,6 +9,7 @@
 #include "plugin/tests/wide_desc.h"
 #include "rtl/text/byte_buffer.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -136,6 +137,69 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
     out = post(server.url16("/nowhere"), "x");
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.error, win::ERROR_HTTP_HEADER_NOT_FOUND);
+}
+
+// Only a whole HTTP answer is an answer: a head that breaks off, a body shorter than its length or
+// without its last chunk is a failed send that says the answer was cut off, and bytes that do not
+// start like an HTTP answer say that they are not HTTP.
+TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
+{
+    struct Case {
+        const char* name;
+        std::string raw;
+        win::DWORD error;  // 0: delivered
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"head to its end, body to the close", "HTTP/1.0 200 OK\r\n\r\n<JMF/>", 0, "<JMF/>"},
+        {"body of its stated length", "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\n<JMF/>", 0,
+         "<JMF/>"},
+        {"chunks to the last one",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n6\r\n<JMF/>\r\n0\r\n\r\n", 0,
+         "<JMF/>"},
+        {"head cut inside a header", "HTTP/1.0 200 OK\r\nContent-Le", win::ERROR_HTTP_ANSWER_CUT_OFF, ""},
+        {"head cut after the status line", "HTTP/1.0 200 OK\r\n", win::ERROR_HTTP_ANSWER_CUT_OFF, ""},
+        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n<JMF/>",
+         win::ERROR_HTTP_ANSWER_CUT_OFF, ""},
+        {"chunks without the last one",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n6\r\n<JMF/>\r\n",
+         win::ERROR_HTTP_ANSWER_CUT_OFF, ""},
+        {"status line of another protocol", "HTTX/9.9 200 OK\r\n\r\n<JMF/>", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"plain garbage", "garbage\r\n\r\n", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.raw = c.raw;
+            return reply;
+        });
+        const Posted out = post(server.url16("/jmf"), "<JMF/>");
+        EXPECT_EQ(out.result, c.error == 0 ? 1 : 0);
+        EXPECT_EQ(out.error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(out.answer, c.answer);
+        }
+    }
+}
+
+// The request deadline bounds the whole send: a peer that drips a redirect back to itself, each hop
+// well inside the deadline, still runs out of it long before the redirect limit.
+TEST(HttpPost, OneDeadlineCoversEveryRedirect)
+{
+    const Scoped_env deadline("LUMORA_INTERNET_DEADLINE_MS", "1500");
+    Http_test_server server([](const Http_request& r) {
+        Http_reply reply;
+        const std::string head = "HTTP/1.0 301 Moved\r\nLocation: http://" + r.header("Host") + "/loop\r\n\r\n";
+        reply.raw = head;
+        reply.piece = (head.size() + 11) / 12;  // twelve pieces, 50 ms apart: 600 ms a hop
+        reply.pause_ms = 50;
+        return reply;
+    });
+    const Posted out = post(server.url16("/loop"), "x");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.error, win::ERROR_INTERNET_TIMEOUT);
+    EXPECT_LE(server.requests().size(), 3U);
 }
 
 TEST(HttpPost, RedirectsNeverTakeTheMessageOffAnEncryptedConnection)

@@ -284,6 +284,45 @@ TEST_F(Evaluation, StateRule)
     EXPECT_EQ(proof_get_state(&status, doc), proof_state_none);
 }
 
+// A difference never measured is within no tolerance: a proof may carry a minimum gamut of 0 (the
+// minimum is not signed), so the difference alone must keep such a proof from counting as within.
+TEST_F(Evaluation, ProofWhoseProfilesCannotBeComparedIsNeverWithinTolerance)
+{
+    const proof_fixture::Bytes& whole = print_profile();
+    const proof_fixture::Bytes cmyk = proof_fixture::cmyk_profile(17);
+    ASSERT_GT(cmyk.size(), 1000U);
+    struct Case {
+        const char* name;
+        proof_fixture::Bytes profile;
+    };
+    const Case cases[] = {
+        {"a CMYK profile's first 1000 bytes", proof_fixture::Bytes(cmyk.begin(), cmyk.begin() + 1000)},
+        {"header only", proof_fixture::Bytes(whole.begin(), whole.begin() + 128)},
+        {"no profile at all", proof_fixture::Bytes(3000, 0x5A)},
+    };
+    Proof_status status;
+    int index = 0;
+    for (const Case& c : cases) {
+        Proof proof = proof_fixture::standard_proof(c.profile);
+        proof_fixture::set_entry(&proof, "Vrk_Lumora_MinimumGamut", "0");
+        proof_fixture::set_entry(&proof, "Vrk_Lumora_MaxDeltaE", "1000");
+        host_abi::Doc doc = open_proof(proof, "uncompared" + std::to_string(index++) + ".pdf");
+        EXPECT_EQ(proof_evaluate_document(&status, doc), proof_state_attention) << c.name;
+        const Proof_record* record = proof_find_record(&status, doc);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->minimum_gamut, 0) << c.name;
+        EXPECT_TRUE(record->difference_unmeasured) << c.name;
+        EXPECT_FALSE(proof_difference_ok(&status)) << c.name;
+    }
+    // The same proof with its whole profile is measured and within.
+    Proof proof = proof_fixture::standard_proof(whole);
+    proof_fixture::set_entry(&proof, "Vrk_Lumora_MinimumGamut", "0");
+    host_abi::Doc doc = open_proof(proof, "compared.pdf");
+    EXPECT_EQ(proof_evaluate_document(&status, doc), proof_state_ok);
+    EXPECT_FALSE(status.difference_unmeasured);
+    EXPECT_TRUE(proof_difference_ok(&status));
+}
+
 TEST_F(Evaluation, ColourManagementPreferenceIsReadCaseInsensitively)
 {
     Proof_status status;

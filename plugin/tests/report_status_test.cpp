@@ -196,6 +196,34 @@ TEST_F(Report, GamutAndDifferenceLinesCompareWithTheLimits)
     }
 }
 
+// A difference that was never measured is not "ok", approved or not, in either language.
+TEST_F(Report, DifferenceNeverMeasuredIsSaidToBeSo)
+{
+    Proof_status status;
+    status.minimum_gamut = 0;
+    status.difference_unmeasured = true;
+    const std::u16string english =
+        u"   Max. dE could not be measured: the print profile and the monitor profile could "
+        u"not be compared.\r\n";
+    for (const std::int16_t approved : {std::int16_t{0}, std::int16_t{1}}) {
+        status.approved = approved;
+        const std::u16string lines = gamut(status);
+        EXPECT_EQ(lines.substr(lines.rfind(u"   Max. dE")), english) << approved;
+    }
+    win::HMODULE german =
+        win::LoadLibraryW(std::u16string(LUMORA_GERMAN_MODULE,
+                                         LUMORA_GERMAN_MODULE + std::char_traits<char>::length(LUMORA_GERMAN_MODULE))
+                              .c_str());
+    ASSERT_NE(german, nullptr);
+    res_set_module(german);
+    const std::u16string lines = gamut(status);
+    res_set_module(nullptr);
+    win::FreeLibrary(german);
+    EXPECT_NE(lines.find(u"   Max. dE konnte nicht gemessen werden: Druckprofil und Monitorprofil ließen sich nicht "
+                         u"vergleichen.\r\n"),
+              std::u16string::npos);
+}
+
 TEST_F(Report, GermanTextsComeFromTheLanguageModule)
 {
     win::HMODULE german =

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -78,6 +79,96 @@ TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents)
         EXPECT_EQ(tile_jpeg_size(c.bytes.data(), c.bytes.size(), &width, &height), 1) << c.name;
         EXPECT_EQ(width, c.width) << c.name;
     }
+}
+
+// The bytes of `whole` up to (not including) the first marker `code` found at a segment start of
+// the fixture, which has no FF inside its segments.
+Bytes up_to_marker(const Bytes& whole, std::uint8_t code)
+{
+    for (std::size_t i = 0; i + 1 < whole.size(); ++i) {
+        if (whole[i] == 0xFF && whole[i + 1] == code) return Bytes(whole.begin(), whole.begin() + static_cast<long>(i));
+    }
+    return whole;
+}
+
+Bytes joined(Bytes head, std::initializer_list<std::uint8_t> tail)
+{
+    head.insert(head.end(), tail);
+    return head;
+}
+
+TEST(Tile_jpeg, MarkersMustRunWholeToTheEndOfImage)
+{
+    const Bytes cmyk = jpeg(1024, 768);
+    const Bytes scan_start = up_to_marker(cmyk, 0xD9);  // everything but the end marker
+    const Bytes before_scan = up_to_marker(cmyk, 0xDA);
+    // A valid head whose body is noise: after the frame header the walk finds no marker.
+    Bytes noise = before_scan;
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) noise.push_back(static_cast<std::uint8_t>(random() % 255));  // no FF
+    noise.push_back(0xFF);
+    noise.push_back(0xD9);
+    Bytes scan_first = up_to_marker(cmyk, 0xC0);
+    const Bytes scan_and_rest(cmyk.begin() + static_cast<long>(before_scan.size()), cmyk.end());
+    scan_first.insert(scan_first.end(), scan_and_rest.begin(), scan_and_rest.end());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"baseline CMYK", cmyk, true},
+        {"progressive RGB", jpeg(300, 200, 3, 0xC2), true},
+        {"bytes after the end marker", joined(cmyk, {0x00, 0x00, 0xFF}), true},
+        {"stuffed FF, restart and fill bytes in the scan",
+         joined(scan_start, {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xFF, 0xD9}), true},
+        {"a second scan after a table",
+         joined(scan_start, {0xFF, 0xC4, 0x00, 0x03, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,
+                             0x77, 0xFF, 0xD9}),
+         true},
+        {"frame header and end marker only",
+         {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x01,
+          0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xD9},
+         false},
+        {"noise after the frame header", noise, false},
+        {"cut before the end marker", scan_start, false},
+        {"cut inside a segment", Bytes(cmyk.begin(), cmyk.begin() + 30), false},
+        {"reserved marker in the scan data", joined(scan_start, {0x12, 0xFF, 0x02, 0x34, 0xFF, 0xD9}), false},
+        {"segment length below its own two bytes", joined(before_scan, {0xFF, 0xFE, 0x00, 0x01, 0xFF, 0xD9}), false},
+        {"segment length past the end", joined(before_scan, {0xFF, 0xFE, 0x40, 0x00, 0xFF, 0xD9}), false},
+        {"scan before any frame header", scan_first, false},
+        {"no start of image", Bytes(cmyk.begin() + 2, cmyk.end()), false},
+        {"empty", Bytes{}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tile_jpeg_whole(c.bytes.data(), c.bytes.size()), c.whole) << c.name;
+    }
+}
+
+// The queue order: largest visible share first, equal shares in table order, cells without a share
+// left out; the same order as taking the largest remaining share one at a time.
+TEST(Tile_order, LargestShareFirstAndTiesInTableOrder)
+{
+    EXPECT_EQ(tile_fetch_order(std::vector<float>{0.0F, 0.5F, 0.2F, 0.5F, 0.0F, 0.9F}),
+              (std::vector<std::size_t>{5, 1, 3, 2}));
+    EXPECT_TRUE(tile_fetch_order(std::vector<float>{0.0F, 0.0F}).empty());
+    EXPECT_TRUE(tile_fetch_order(std::vector<float>{}).empty());
+
+    std::mt19937 random(11);
+    std::vector<float> shares(3000);
+    for (float& share : shares) share = static_cast<float>(random() % 9) / 8.0F;  // many ties, some zeros
+    std::vector<float> left = shares;
+    std::vector<std::size_t> one_at_a_time;
+    for (;;) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < left.size(); ++i) {
+            if (left[i] > left[best]) best = i;
+        }
+        if (!(left[best] > 0.0F)) break;
+        left[best] = 0.0F;
+        one_at_a_time.push_back(best);
+    }
+    EXPECT_EQ(tile_fetch_order(shares), one_at_a_time);
 }
 
 // ---- End to end.
@@ -283,6 +374,24 @@ TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped)
     draw(&status);
     pump_until_placed(0);
     EXPECT_EQ(placed_images().size(), 1U);
+}
+
+// The cells are 1024 pixels square at the tile resolution: a frame one pixel larger is rounding, two
+// pixels larger is no tile of this cell; a tile whose markers break off is no tile either.
+TEST_F(Tiles, TilesThatDoNotFitTheirCellOrBreakOffAreDropped)
+{
+    Proof_status status;
+    proof(&status);
+    const Bytes whole = jpeg(1024, 1024);
+    write_tile("job_t_0_2.jpg", jpeg(1025, 1025));  // rounding
+    write_tile("job_t_0_3.jpg", jpeg(1026, 1024));
+    write_tile("job_t_1_2.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x01,
+                                      0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF, 0xD9});
+    write_tile("job_t_1_3.jpg", Bytes(whole.begin(), whole.end() - 2));  // no end marker
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    pump_until_placed(1);
+    EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{0, 2}}));
 }
 
 TEST_F(Tiles, NoTilesBelowTheProofsResolution)

@@ -202,18 +202,25 @@ void Http_test_server::answer(int connection)
             return;
         }
     }
+    const auto send_in_pieces = [&](std::string_view bytes) {
+        if (reply.piece == 0) {
+            send_all(connection, bytes);
+            return;
+        }
+        for (std::size_t at = 0; at < bytes.size(); at += reply.piece) {
+            if (!send_all(connection, bytes.substr(at, reply.piece))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.pause_ms));
+        }
+    };
+    if (reply.raw) {
+        send_in_pieces(*reply.raw);
+        return;
+    }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
     out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
     if (!send_all(connection, out)) return;
-    if (reply.piece == 0) {
-        send_all(connection, reply.body);
-        return;
-    }
-    for (std::size_t at = 0; at < reply.body.size(); at += reply.piece) {
-        if (!send_all(connection, std::string_view(reply.body).substr(at, reply.piece))) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    send_in_pieces(reply.body);
 }
 
 }  // namespace lumora_test

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,8 +36,12 @@ struct Http_reply {
     std::string reason = "OK";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    // Sent in pieces of this many bytes with a short pause between them (0: at once).
+    // Sent in pieces of this many bytes with `pause_ms` between them (0: at once).
     std::size_t piece = 0;
+    int pause_ms = 5;
+    // When set, these bytes go out instead of the answer made of the fields above (a head cut off, a
+    // status line that is no HTTP), in pieces as above, and the connection closes.
+    std::optional<std::string> raw;
     // Waits this long before answering (the wait ends early when the server stops).
     int delay_ms = 0;
 };

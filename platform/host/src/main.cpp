@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,9 @@ std::string default_plugin_path()
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit then fails with EFBIG, which a save reports and recovers from
+    // (its temporary file removed, the original kept); the signal would end the process mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
     host::Command_line line;
     if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') line.options.user = user;
     line.plugin = default_plugin_path();
@@ -75,6 +79,11 @@ int main(int argc, char** argv)
         std::error_code ec;
         if (std::filesystem::is_directory(line.operand, ec)) {
             std::cerr << "lumora-host: cannot read " << line.operand << ": it is a folder, not a script\n";
+            return 2;
+        }
+        // A pipe would block the open until a writer comes, a device such as /dev/zero never ends.
+        if (std::filesystem::exists(line.operand, ec) && !std::filesystem::is_regular_file(line.operand, ec)) {
+            std::cerr << "lumora-host: cannot read " << line.operand << ": it is not a regular file\n";
             return 2;
         }
         std::ifstream script(line.operand);

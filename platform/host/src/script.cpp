@@ -29,10 +29,24 @@ bool to_double(const std::string& text, double& out)
 
 int run_script(Viewer& viewer, std::istream& script, std::ostream& err)
 {
-    std::string line;
-    int number = 0;
-    while (std::getline(script, line)) {
-        ++number;
+    // One byte more than a line may hold: a line that fills it never met its end.
+    std::vector<char> buffer(script_max_line_bytes + 1);
+    for (int number = 1;; ++number) {
+        script.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        // A failed read (the stream's buffer reports it, or memory ran out) is no end of the script:
+        // what follows it would silently not run.
+        if (script.bad()) {
+            err << "lumora-host: cannot read line " << number << " of the script\n";
+            return 2;
+        }
+        if (script.fail()) {
+            if (script.eof() && script.gcount() == 0) return 0;
+            err << "lumora-host: line " << number << ": longer than " << script_max_line_bytes << " bytes\n";
+            return 2;
+        }
+        // The line end was taken out with the line unless the script ended first.
+        const auto taken = static_cast<std::size_t>(script.gcount());
+        std::string line(buffer.data(), script.eof() ? taken : taken - 1);
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         std::vector<std::string> args;

@@ -378,9 +378,15 @@ int Viewer::alerts_shown() const
 bool Viewer::open(const std::string& path)
 {
     auto& s = plugin_->state;
-    // The PDF library would try to read a folder as a file and report a failed read.
+    // The PDF library would try to read a folder as a file and report a failed read, block on a pipe
+    // until a writer comes, and read a device such as /dev/zero for ever. What does not exist is left
+    // to it to report.
     if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
         *s.err << "lumora-host: cannot open " << path << ": it is a folder, not a PDF file\n";
+        return false;
+    }
+    if (std::error_code ec; std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        *s.err << "lumora-host: cannot open " << path << ": it is not a regular file\n";
         return false;
     }
     auto view = std::make_unique<Doc_view_object>();

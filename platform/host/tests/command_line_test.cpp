@@ -5,10 +5,14 @@
 #include "command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <ios>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,54 @@ TEST(Command_line, WhatCannotBeReadIsNamedAndTheLineIsLeftAsItWas)
     }
 }
 
+// A script buffer that hands out its text and then fails to read, as a file does on an I/O error.
+class Failing_script final : public std::streambuf {
+public:
+    explicit Failing_script(std::string text) : text_(std::move(text))
+    {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string text_;
+};
+
+// Scripts end at their end, not at the first line that cannot be read: a read error or an overlong
+// line stops the run with its line number, and nothing after it runs.
+TEST(Script, LinesThatCannotBeReadStopTheRunWithTheirNumber)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    host::Viewer viewer{host::Viewer_options{}, out, err};
+    const std::string longest = "#" + std::string(host::script_max_line_bytes - 1, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"comments only", "# a\n\n# b", 0, ""},
+        {"a line as long as allowed", "# a\n" + longest + "\n" + longest, 0, ""},
+        {"a line one byte longer", "# a\n# b\n# c\n" + longest + "x\nsave\n", 2,
+         "lumora-host: line 4: longer than " + std::to_string(host::script_max_line_bytes) + " bytes\n"},
+    };
+    for (const Case& c : cases) {
+        err.str("");
+        std::istringstream in(c.text);
+        EXPECT_EQ(host::run_script(viewer, in, err), c.code) << c.name;
+        EXPECT_EQ(err.str(), c.says) << c.name;
+    }
+    Failing_script failing("# a\n# b\n");
+    std::istream in(&failing);
+    err.str("");
+    EXPECT_EQ(host::run_script(viewer, in, err), 2);
+    EXPECT_EQ(err.str(), "lumora-host: cannot read line 3 of the script\n");
+}
+
 // A run of the built program: its exit code and what it wrote.
 struct Program_run {
     int code = -1;
@@ -90,9 +142,11 @@ struct Program_run {
     std::string err;
 };
 
-Program_run run_program(const Temp_folder& folder, const std::vector<std::string>& args)
+// `shell_first` runs in the same shell before the program (a limit to set, say).
+Program_run run_program(const Temp_folder& folder, const std::vector<std::string>& args,
+                        const std::string& shell_first = {})
 {
-    std::string command = "'" LUMORA_HOST_PROGRAM "' --registry '" + (folder / "registry").string() + "'";
+    std::string command = shell_first + "'" LUMORA_HOST_PROGRAM "' --registry '" + (folder / "registry").string() + "'";
     for (const std::string& arg : args) {
         command += " '" + arg + "'";
     }
@@ -148,6 +202,46 @@ TEST(Lumora_host_program, AScriptThatCannotBeOpenedSaysWhy)
     const Program_run script = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", absent});
     EXPECT_EQ(script.code, 2);
     EXPECT_EQ(script.err, "lumora-host: cannot read " + absent + ": No such file or directory\n");
+}
+
+// A pipe would block the open until a writer came and a device like /dev/zero never ends: the
+// document and the script must be regular files, and the run ends at once saying why.
+TEST(Lumora_host_program, DocumentsAndScriptsMustBeRegularFiles)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string pipe = (folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        const Program_run status = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "status", path});
+        EXPECT_EQ(status.code, 2) << path;
+        EXPECT_NE(status.err.find("lumora-host: cannot open " + path + ": it is not a regular file\n"),
+                  std::string::npos)
+            << status.err;
+        const Program_run script = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", path});
+        EXPECT_EQ(script.code, 2) << path;
+        EXPECT_EQ(script.err, "lumora-host: cannot read " + path + ": it is not a regular file\n");
+    }
+}
+
+// Under a file-size limit the save's write fails with EFBIG instead of the signal ending the program:
+// the save says why, exits 2, removes its temporary file and keeps the original.
+TEST(Lumora_host_program, ASaveOverTheFileSizeLimitFailsAndKeepsTheOriginal)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string pdf = (folder / "many.pdf").string();
+    pdf_builder::write(pdf, std::vector<pdf_builder::Page_annots>(1500));
+    const std::string original = folder.read("many.pdf");
+    ASSERT_GT(original.size(), 60U * 1024U);
+    folder.write("save.txt", "open " + pdf + "\nsave\n");
+    const Program_run run =
+        run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", (folder / "save.txt").string()}, "ulimit -f 40; ");
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("cannot save " + pdf + ": writing the temporary file: File too large"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(folder.read("many.pdf"), original);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".lumora-"), std::string::npos) << entry.path();
+    }
 }
 
 TEST(Lumora_host_program, APlugInThatDoesNotLoadExitsWithThree)

@@ -130,6 +130,44 @@ TEST_F(Review, SendingMarksTheStampsOfEveryPage)
     }
 }
 
+// A proof whose print profile cannot be read was never measured: even with a minimum gamut of 0 (the
+// minimum is not signed) the Approved tool stays greyed out and the report says the difference could
+// not be measured.
+TEST_F(Review, AProofWhoseProfilesCannotBeComparedCannotBeApproved)
+{
+    proof_fixture::Proof p = proof();
+    p.profile = proof_fixture::cmyk_profile(17);
+    p.profile.resize(1000);
+    proof_fixture::set_entry(&p, "Vrk_Lumora_MinimumGamut", "0");
+    const std::string path = write(p);
+    load();
+    run("open " + path + "\ntool approved\nclick 100 100\ncommand 6\n");
+    EXPECT_NE(out.str().find("[disabled] approved"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("   Max. dE could not be measured"), std::string::npos) << out.str();
+    EXPECT_TRUE(annots().empty());
+}
+
+// An answer whose head breaks off is no answer: the stamps are not marked sent, and the reviewer
+// is told the answer was cut off.
+TEST_F(Review, AnAnswerCutOffInItsHeadLeavesTheStampsUnsent)
+{
+    Http_test_server server([](const Http_request&) {
+        Http_reply reply;
+        reply.raw = "HTTP/1.0 200 OK\r\nContent-Le";
+        return reply;
+    });
+    proof_fixture::Proof p = proof();
+    proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf"));
+    const std::string path = write(p);
+    load();
+    run("open " + path + "\ntool rejected\nclick 100 100\ncommand 105\n");
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_NE(out.str().find("cut off"), std::string::npos) << out.str() << err.str();
+    auto kept = annots();
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_FALSE(kept[0].getKey("/CSFeedback").isBool() && kept[0].getKey("/CSFeedback").getBoolValue());
+}
+
 // The viewer hands paths out in the system's 8-bit encoding, as the plug-in reads them: a proof named
 // with a character of Windows-1252 finds its tiles, and its name reaches the production system
 // percent-encoded from Windows-1252.

@@ -188,12 +188,15 @@ constexpr System_message system_messages[] = {
     {12045, u"The certificate authority is invalid or incorrect.",
      u"Die Zertifizierungsstelle ist ungültig oder falsch."},
     {12150, u"The requested header could not be located.", u"Der angeforderte Header wurde nicht gefunden."},
+    {12151, u"The server's answer is not HTTP.", u"Die Antwort des Servers ist kein HTTP."},
     {12152, u"The server response could not be parsed.", u"Die Serverantwort konnte nicht ausgewertet werden."},
     {12153, u"The supplied header is invalid.", u"Der angegebene Header ist ungültig."},
     {12156, u"The redirection failed because either the scheme changed or all attempts made to redirect failed.",
      u"Die Umleitung ist fehlgeschlagen, weil sich das Schema geändert hat oder alle Umleitungsversuche fehlgeschlagen sind."},
     {12157, u"An error occurred in the secure channel support.",
      u"In der Unterstützung für sichere Kanäle ist ein Fehler aufgetreten."},
+    {0x20000000 | 12030, u"The server's answer was cut off before it was complete.",
+     u"Die Antwort des Servers brach ab, bevor sie vollständig war."},
 };
 
 }  // namespace

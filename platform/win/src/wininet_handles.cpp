@@ -212,7 +212,8 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWOR
         if (object != nullptr || GetLastError() == ERROR_INVALID_HANDLE) break;
     }
     if (object == nullptr) return FALSE;
-    if (option != INTERNET_OPTION_CONNECT_TIMEOUT && option != INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT) {
+    if (option != INTERNET_OPTION_CONNECT_TIMEOUT && option != INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT &&
+        option != INTERNET_OPTION_TIME_SPENT) {
         SetLastError(ERROR_INTERNET_INVALID_OPTION);
         return FALSE;
     }
@@ -222,8 +223,12 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWOR
     }
     DWORD value = 0;
     std::memcpy(&value, buffer, sizeof value);
-    (option == INTERNET_OPTION_CONNECT_TIMEOUT ? object->settings.connect_timeout_ms
-                                               : object->settings.receive_timeout_ms) = value;
+    if (option == INTERNET_OPTION_TIME_SPENT) {
+        object->settings.time_spent_ms = value;
+    } else {
+        (option == INTERNET_OPTION_CONNECT_TIMEOUT ? object->settings.connect_timeout_ms
+                                                   : object->settings.receive_timeout_ms) = value;
+    }
     return TRUE;
 }
 

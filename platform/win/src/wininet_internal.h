@@ -28,6 +28,7 @@ struct Settings {
     bool direct = true;  // no proxy; else the environment's proxy settings
     DWORD connect_timeout_ms = internet_default_timeout_ms;
     DWORD receive_timeout_ms = internet_default_timeout_ms;
+    DWORD time_spent_ms = 0;  // INTERNET_OPTION_TIME_SPENT
 };
 
 struct Server {

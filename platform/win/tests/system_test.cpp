@@ -138,10 +138,12 @@ TEST(System, InternetErrorsHaveTextsInEnglishAndGerman)
                            ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR,
                            ERROR_INTERNET_INVALID_CA,
                            ERROR_HTTP_HEADER_NOT_FOUND,
+                           ERROR_HTTP_DOWNLEVEL_SERVER,
                            ERROR_HTTP_INVALID_SERVER_RESPONSE,
                            ERROR_HTTP_INVALID_HEADER,
                            ERROR_HTTP_REDIRECT_FAILED,
                            ERROR_INTERNET_SECURITY_CHANNEL_ERROR,
+                           ERROR_HTTP_ANSWER_CUT_OFF,
                            ERROR_NOT_ENOUGH_MEMORY,
                            ERROR_INVALID_HANDLE,
                            ERROR_INVALID_PARAMETER};

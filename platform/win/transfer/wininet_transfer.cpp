@@ -73,8 +73,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 using Clock = std::chrono::steady_clock;
 
-// The request deadline in force: the named one, or the shorter one the setting asks for.
-std::chrono::milliseconds request_deadline()
+// The request deadline in force: the named one, or the shorter one the setting asks for; less what
+// the send spent on requests before this one.
+std::chrono::milliseconds request_deadline(const Request& request)
 {
     DWORD deadline = internet_request_deadline_ms;
     if (const char* setting = std::getenv("LUMORA_INTERNET_DEADLINE_MS"); setting != nullptr) {
@@ -85,7 +86,7 @@ std::chrono::milliseconds request_deadline()
             deadline = std::min(deadline, asked);
         }
     }
-    return std::chrono::milliseconds(deadline);
+    return std::chrono::milliseconds(deadline - std::min(deadline, request.settings.time_spent_ms));
 }
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix)
@@ -123,7 +124,9 @@ DWORD error_of(CURLcode code)
     case CURLE_OK:
         return ERROR_SUCCESS;
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        // Every hop's URL is http or https, and so is every redirect followed (check_redirect): what
+        // libcurl refuses here is an answer without a status line, which it takes for HTTP/0.9.
+        return ERROR_HTTP_DOWNLEVEL_SERVER;
     case CURLE_URL_MALFORMAT:
         return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -146,8 +149,10 @@ DWORD error_of(CURLcode code)
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
         return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
+        // The connection closed before the body its length announced, or before its last chunk.
+        return ERROR_HTTP_ANSWER_CUT_OFF;
+    case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
         return ERROR_INTERNET_CONNECTION_ABORTED;
     case CURLE_RECV_ERROR:
@@ -298,6 +303,9 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }
     if (result != CURLE_OK) return error_of(result);
+    // libcurl takes a connection that closes inside the head for the end of an answer; only a head
+    // that reached its empty line is one.
+    if (receiver.head.in_head) return ERROR_HTTP_ANSWER_CUT_OFF;
     status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
@@ -340,7 +348,7 @@ DWORD run_request(Request& request)
     hop.verb = request.verb;
     Origin origin;
     if (!origin_of(hop.url, origin)) return ERROR_INTERNET_INVALID_URL;
-    const Clock::time_point deadline = Clock::now() + request_deadline();
+    const Clock::time_point deadline = Clock::now() + request_deadline(request);
 
     for (int redirects = 0;; ++redirects) {
         if (request.closed) return ERROR_INTERNET_OPERATION_CANCELLED;

@@ -7,6 +7,7 @@
 #ifndef LUMORA_PLATFORM_HOST_INCLUDE_HOST_VIEWER_H
 #define LUMORA_PLATFORM_HOST_INCLUDE_HOST_VIEWER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -100,7 +101,12 @@ private:
     Viewer_options options_;
 };
 
-// Runs a script of viewer actions (one per line, '#' comments). Returns the process exit code.
+// The longest line a script may have, its line end not counted.
+inline constexpr std::size_t script_max_line_bytes = 16384;
+
+// Runs a script of viewer actions (one per line, '#' comments). Returns the process exit code: 2 at
+// the first line that cannot be read (a read error, or a line longer than script_max_line_bytes, named
+// by its number), cannot be understood or whose action failed.
 int run_script(Viewer& viewer, std::istream& script, std::ostream& err);
 
 }  // namespace host

@@ -84,6 +84,12 @@ inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTPS_PORT = 443;
 // ---- Options (InternetSetOptionW): a DWORD of milliseconds, 0 for no limit.
 inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 inline constexpr DWORD INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT = 6;
+// The stand-in's own option (a number no Windows option has): the milliseconds a send already spent
+// before this request, when the caller follows redirects itself with one request per hop. The
+// request's deadline is shortened by as much, so that internet_request_deadline_ms bounds the whole
+// send; a send that spent it all fails at once with ERROR_INTERNET_TIMEOUT. 0 (the default) for a
+// request that starts a send.
+inline constexpr DWORD INTERNET_OPTION_TIME_SPENT = 0x20000001;
 
 // ---- Request flags (HttpOpenRequestW); other flag bits are accepted and have no effect.
 inline constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000;
@@ -113,10 +119,17 @@ inline constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
 inline constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
 inline constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
+// The server's answer is no HTTP answer: it has no status line (an HTTP/0.9 "downlevel" answer, or
+// anything else that does not start like an HTTP answer).
+inline constexpr DWORD ERROR_HTTP_DOWNLEVEL_SERVER = 12151;
 inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
 inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+// The stand-in's own code (bit 29: defined by an application, not by Windows): the connection ended
+// before the answer was whole, inside its head or before the body its length announced (or its last
+// chunk). Such an answer is never taken for one.
+inline constexpr DWORD ERROR_HTTP_ANSWER_CUT_OFF = 0x20000000 | 12030;
 
 // ---- URLs.
 enum INTERNET_SCHEME : int {
