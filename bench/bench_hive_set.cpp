@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "bench/bench_memory.h"
@@ -18,32 +19,28 @@
 
 namespace {
 
-std::u16string wide(const std::string& text)
+// The file of a hive holding `count` values below one key, as a settings list of that length.
+std::string hive_text(std::int64_t count)
 {
-    return std::u16string(text.begin(), text.end());
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Bench\\List]\n";
+    for (std::int64_t i = 0; i < count; ++i) {
+        text += "\"" + std::to_string(i + 1) + "\"=\"Spot " + std::to_string(100 + i) + " C;0.5;0.25;0.125\"\n";
+    }
+    return text;
 }
 
-// A hive of `count` values below one key, in a folder of its own; the key's handle.
+// A hive of `count` values, written as its file in a folder of its own (one set at a time would save
+// the whole hive `count` times); the key's handle.
 win::HKEY make_hive(std::int64_t count)
 {
     const std::filesystem::path folder = bench_scratch::scratch_file("hive_" + std::to_string(count));
     std::filesystem::create_directories(folder);
     setenv("LUMORA_REGISTRY_DIR", folder.c_str(), 1);
+    std::ofstream(folder / "HKCU.reg", std::ios::binary) << hive_text(count);
     win::HKEY key = nullptr;
-    if (win::RegCreateKeyExW(win::HKEY_CURRENT_USER, u"Software\\Bench\\List", 0, win::KEY_ALL_ACCESS, &key,
-                             nullptr) != win::ERROR_SUCCESS) {
-        return nullptr;
-    }
-    // The benchmark runs more than once per size: the hive is filled the first time.
-    if (win::RegQueryValueExW(key, wide(std::to_string(count)).c_str(), nullptr, nullptr, nullptr) ==
+    if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, u"Software\\Bench\\List", 0, win::KEY_ALL_ACCESS, &key) !=
         win::ERROR_SUCCESS) {
-        return key;
-    }
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::u16string name = wide(std::to_string(i + 1));
-        const std::u16string data = wide("Spot " + std::to_string(100 + i) + " C;0.5;0.25;0.125;0.0625");
-        (void)win::RegSetValueExW(key, name.c_str(), win::REG_SZ, reinterpret_cast<const win::BYTE*>(data.c_str()),
-                                  static_cast<win::DWORD>((data.size() + 1) * sizeof(char16_t)));
+        return nullptr;
     }
     return key;
 }
@@ -59,8 +56,8 @@ void BM_hive_set_one_value(benchmark::State& state)
     win::DWORD turn = 0;
     for (auto _ : state) {
         ++turn;
-        if (win::RegSetValueExW(key, u"1", win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&turn),
-                                sizeof turn) != win::ERROR_SUCCESS) {
+        if (win::RegSetValueExW(key, u"1", win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&turn), sizeof turn) !=
+            win::ERROR_SUCCESS) {
             state.SkipWithError("the set failed");
             break;
         }
@@ -72,7 +69,7 @@ BENCHMARK(BM_hive_set_one_value)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 // The floor: the bytes of a hive of that size written, synced and renamed into place.
 void BM_hive_sized_file_write(benchmark::State& state)
 {
-    const std::string bytes(static_cast<std::size_t>(state.range(0)) * 100, 'x');
+    const std::string bytes = hive_text(state.range(0));
     const std::filesystem::path path = bench_scratch::scratch_file("plain_" + std::to_string(state.range(0)));
     const std::string written = path.string() + ".new";
     const bench_memory::Page_fault_counter faults(state);

@@ -87,8 +87,8 @@ std::string name_part(const std::string& leaf)
 int make_save_file(const std::string& folder, const std::string& leaf, const char* ending, mode_t mode,
                    std::string& made)
 {
-    const std::string stem = (folder == "/" ? std::string() : folder) + "/~" + name_part(leaf) + "." +
-                             std::to_string(::getpid()) + ".";
+    const std::string stem =
+        (folder == "/" ? std::string() : folder) + "/~" + name_part(leaf) + "." + std::to_string(::getpid()) + ".";
     for (unsigned tries = 0; tries < save_name_tries; ++tries) {
         std::string path = stem + std::to_string(save_name_number.fetch_add(1)) + ending;
         before_save_change();
@@ -332,8 +332,7 @@ BOOL File_save::choose(bool windows)
         return prepare_copy_in(windows);
     }
     std::string sibling;
-    const int fd =
-        detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".tmp", 0666, sibling);
+    const int fd = detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".tmp", 0666, sibling);
     if (fd < 0) {
         // A new file has nothing to lose; an existing one is not risked.
         return exists ? prepare_copy_in(windows) : in_place();
@@ -429,8 +428,7 @@ BOOL File_save::copy_in()
     // The old contents whole on disk beside the file (or in the temporary folder) before its first
     // byte changes.
     std::string kept_path;
-    int kept_fd =
-        detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".old", 0600, kept_path);
+    int kept_fd = detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".old", 0600, kept_path);
     if (kept_fd < 0) {
         kept_fd = detail::make_save_file(detail::temp_folder(), detail::leaf_of(file_), ".old", 0600, kept_path);
     }

@@ -2,6 +2,7 @@
 // name it has, holds the old or the new contents whole, or a copy of the old contents beside it (or in
 // the temporary folder) does. A save that runs to its end keeps the file's owner, mode and names, and
 // what killed saves left behind stands in no later save's way.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/scoped_env.h"
@@ -73,7 +76,8 @@ Child_run save_in_child(const std::string& path, const std::string& bytes, unsig
 {
     const pid_t child = fork();
     if (child == 0) {
-        if (unprivileged && (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0)) {
+        if (unprivileged &&
+            (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0)) {
             _exit(90);
         }
         win::File_save::stop_before_change(stop);
@@ -239,6 +243,48 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
     }
     // What the killed saves left in the temporary folder stood in the way of none of the later ones.
     EXPECT_FALSE(fs::is_empty(temp_.path()));
+}
+
+// What a save asks of the disk, as strace records it: run by the test below in a child of its own.
+TEST(File_save_sync, DISABLED_SaveUnderTrace)
+{
+    const char* path = std::getenv("LUMORA_SAVE_UNDER_TRACE");
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(save_whole(path, "the new contents"));
+}
+
+// A save reaches the disk before it replaces the old file: the new file is synced before the rename,
+// and the folder after it, so that a power cut leaves the old or the new file, never an empty one.
+TEST(File_save_sync, TheNewFileIsSyncedBeforeTheRenameAndTheFolderAfter)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const Temp_folder folder{"lumora_file_save_sync"};
+    folder.write("doc.cal", "the old contents");
+    const std::string log = folder.path() + "/trace.log";
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 LUMORA_SAVE_UNDER_TRACE=" + folder.path() +
+                                "/doc.cal strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + log +
+                                " /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_also_run_disabled_tests"
+                                " --gtest_filter=File_save_sync.DISABLED_SaveUnderTrace >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(folder.read("doc.cal"), "the new contents");
+    // The calls in order, each shortened to its name.
+    std::string calls;
+    std::istringstream lines(folder.read("trace.log"));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* call : {"fsync(", "fdatasync(", "rename("}) {
+            if (line.find(call) != std::string::npos && line.find("= 0") != std::string::npos) {
+                calls += std::string(call, std::string_view(call).size() - 1) + " ";
+            }
+        }
+        if (line.find("renameat") != std::string::npos && line.find("= 0") != std::string::npos) {
+            calls += "rename ";
+        }
+    }
+    EXPECT_NE(calls.find("sync rename fsync"), std::string::npos) << calls;
 }
 
 }  // namespace

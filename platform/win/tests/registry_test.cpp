@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -429,29 +430,19 @@ TEST_F(Registry_test, WritersInTwoProcessesKeepEachOthersValues)
     constexpr int per_process = 30;
     HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared");
     RegCloseKey(key);
-    std::vector<pid_t> children;
-    for (int process = 0; process < 2; ++process) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            HKEY own = nullptr;
-            int failures = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_SET_VALUE, &own) != 0;
-            for (int i = 0; i < per_process; ++i) {
-                const std::string text = "p" + std::to_string(process) + "_" + std::to_string(i);
-                const std::u16string name(text.begin(), text.end());
-                const DWORD value = static_cast<DWORD>(i);
-                failures += RegSetValueExW(own, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) !=
-                            ERROR_SUCCESS;
-            }
-            _exit(failures == 0 ? 0 : 1);
+    EXPECT_TRUE(all_children_succeed(2, [](int process) {
+        HKEY own = nullptr;
+        bool written = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_SET_VALUE, &own) == 0;
+        for (int i = 0; i < per_process; ++i) {
+            const std::string text = "p" + std::to_string(process) + "_" + std::to_string(i);
+            const std::u16string name(text.begin(), text.end());
+            const DWORD value = static_cast<DWORD>(i);
+            written = RegSetValueExW(own, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) ==
+                          ERROR_SUCCESS &&
+                      written;
         }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return written;
+    }));
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD count = 0;
     for (;; ++count) {
