@@ -86,7 +86,7 @@ void write_all(QPDF& pdf, const std::string& target)
     if (!save.prepare_posix(target)) {
         throw std::system_error(save.failure_errno(), std::generic_category(), "preparing the save");
     }
-    Owned_fd file(::open(save.write_posix().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Owned_fd file(save.open_for_writing());
     if (file.get() < 0) fail_errno("opening the file to write");
     Checked_file_pipeline output(file.get());
     QPDFWriter writer(pdf);

@@ -378,6 +378,21 @@ BOOL File_save::prepare_copy_in(bool windows)
     return TRUE;
 }
 
+int File_save::open_for_writing() const
+{
+    const int fd = ::open(write_posix_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 BOOL File_save::commit()
 {
     if (!pending_) {

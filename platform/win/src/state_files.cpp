@@ -128,7 +128,7 @@ DWORD replace_state_file(const std::string& path, std::string_view bytes)
     if (!save.prepare_posix(path)) {
         return GetLastError();
     }
-    const int file = ::open(save.write_posix().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int file = save.open_for_writing();
     if (file < 0) {
         return win32_error_from_errno(errno);
     }

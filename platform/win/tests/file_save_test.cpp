@@ -48,7 +48,7 @@ bool save_whole(const std::string& path, const std::string& bytes)
     if (!save.prepare_posix(path)) {
         return false;
     }
-    const int file = ::open(save.write_posix().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int file = save.open_for_writing();
     if (file < 0) {
         return false;
     }
@@ -243,6 +243,27 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
     }
     // What the killed saves left in the temporary folder stood in the way of none of the later ones.
     EXPECT_FALSE(fs::is_empty(temp_.path()));
+}
+
+// What is no plain file is written as a plain open would write it, never replaced: a device takes the
+// bytes and stays a device, and a pipe that nobody reads refuses the save instead of holding it.
+TEST(File_save_devices, DevicesAreWrittenInPlaceAndAnUnreadPipeIsRefused)
+{
+    EXPECT_TRUE(save_whole("/dev/null", "gone"));
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    const Temp_folder folder{"lumora_file_save_pipe"};
+    const std::string pipe = folder.path() + "/doc.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    win::File_save save;
+    ASSERT_TRUE(save.prepare_posix(pipe));
+    EXPECT_EQ(save.way(), win::File_save::Way::in_place);
+    EXPECT_EQ(save.open_for_writing(), -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // What a save asks of the disk, as strace records it: run by the test below in a child of its own.

@@ -315,6 +315,10 @@ public:
     // Where the writer writes: the sibling, the scratch file, or the path given to prepare.
     const std::u16string& write_path() const noexcept { return write_windows_; }
     const std::string& write_posix() const noexcept { return write_posix_; }
+    // Opens write_posix() for writing, emptied (made when missing, with 0666 less the umask): the
+    // descriptor, or -1 with errno set. A pipe in the file's place that nobody reads is refused
+    // (ENXIO) instead of waited on.
+    int open_for_writing() const;
 
     // After the writer closed with success. FALSE with the last error set when the new contents could
     // not take the file's place (ERROR_DISK_FULL when their room cannot be had, ERROR_NOT_SUPPORTED on
