@@ -5,7 +5,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -156,6 +159,48 @@ TEST_F(Document_save, ANewFileGetsTheUsualPermissions)
     struct stat info {};
     ASSERT_EQ(::stat((folder / "copy.pdf").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// A proof with a second name is saved under both, as the library's saves are; one that belongs to
+// someone else and that the saving user may write through its group keeps its owner.
+TEST_F(Document_save, ASecondNameSeesTheSaveAndAnotherOwnerStays)
+{
+    const std::string path = write_document_with_blob(folder, "proof.pdf", 1024);
+    fs::create_hard_link(path, folder / "second.pdf");
+    auto& doc = open(path);
+    doc.pdf->getRoot().replaceKey("/Marked", QPDFObjectHandle::newBool(true));
+    ASSERT_TRUE(viewer.save("")) << err.str();
+    const auto marked = [](const fs::path& file) {
+        QPDF saved;
+        saved.processFile(file.c_str());
+        return saved.getRoot().getKey("/Marked").isBool();
+    };
+    EXPECT_TRUE(marked(folder / "second.pdf"));
+    EXPECT_EQ(files_in(folder), 2u);
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a proof to another user takes the superuser";
+    }
+    constexpr uid_t nobody = 65534;
+    const std::string theirs = write_document_with_blob(folder, "theirs.pdf", 1024);
+    ASSERT_EQ(::chown(theirs.c_str(), 0, nobody), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0664), 0);
+    fs::permissions(folder.path(), fs::perms::all);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(90);
+        _exit(host::write_document(doc, theirs) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat info {};
+    ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_gid, nobody);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_TRUE(marked(theirs));
+    EXPECT_EQ(files_in(folder), 3u);
 }
 
 }  // namespace

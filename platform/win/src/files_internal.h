@@ -61,6 +61,11 @@ std::u16string windows_from_posix(const std::string& posix);
 // The process's current folder as a POSIX path (empty when it cannot be had).
 std::string current_posix_folder();
 
+// The folder of a POSIX path ("/" for a name in the root).
+std::string parent_of(const std::string& posix);
+// The temporary folder as a POSIX path without a trailing "/": LUMORA_TEMP, else TMPDIR, else /tmp.
+std::string temp_folder();
+
 // Sets the last error from errno (after a failed POSIX call).
 void set_error_from_errno(int error);
 

@@ -375,43 +375,6 @@ BOOL SetEndOfFile(HANDLE file)
     return TRUE;
 }
 
-BOOL reserve_file_space(HANDLE file, LONGLONG size)
-{
-    File_object* object = file_of(file);
-    if (object == nullptr) {
-        return FALSE;
-    }
-    if (!object->can_write) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    // Where every overwrite takes new blocks (copy-on-write file systems), allocating secures nothing.
-    struct statfs volume {};
-    if (fstatfs(object->fd, &volume) != 0) {
-        detail::set_error_from_errno(errno);
-        return FALSE;
-    }
-    constexpr unsigned long copy_on_write_volumes[] = {0x9123683EUL /* btrfs */, 0x2FC12FC1UL /* zfs */,
-                                                       0xCA451A4EUL /* bcachefs */};
-    const auto volume_type = static_cast<unsigned long>(volume.f_type);
-    if (std::find(std::begin(copy_on_write_volumes), std::end(copy_on_write_volumes), volume_type) !=
-        std::end(copy_on_write_volumes)) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    if (size <= 0) {
-        return TRUE;
-    }
-    // Past the process's file-size limit the kernel refuses with EFBIG (raising SIGXFSZ, as a write
-    // past it does).
-    const int error = ::posix_fallocate(object->fd, 0, static_cast<off_t>(size));
-    if (error != 0) {
-        detail::set_error_from_errno(error);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
 {
     File_object* object = file_of(file);

@@ -119,6 +119,8 @@ std::string written_last_name(const char16_t* path)
     return name;
 }
 
+}  // namespace
+
 std::string parent_of(const std::string& posix)
 {
     const std::size_t slash = posix.find_last_of('/');
@@ -139,6 +141,8 @@ std::string temp_folder()
     }
     return "/tmp";
 }
+
+namespace {
 
 // Splits a Windows path into its root ("X:", "\\server\share" or empty) and the rest, applying the
 // current folder and drive as GetFullPathNameW does.
@@ -534,120 +538,6 @@ UINT GetDriveTypeW(const char16_t* root)
     }
     struct stat info {};
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
-}
-
-Path_kind path_kind(const char16_t* path)
-{
-    Resolved_path resolved;
-    if (!detail::resolve_path(path, resolved)) {
-        return Path_kind::other;
-    }
-    if (!resolved.exists) {
-        return Path_kind::missing;
-    }
-    struct stat link {};
-    if (lstat(resolved.posix.c_str(), &link) != 0) {
-        return errno == ENOENT ? Path_kind::missing : Path_kind::other;
-    }
-    if (S_ISLNK(link.st_mode)) {
-        return Path_kind::link;
-    }
-    if (!S_ISREG(link.st_mode)) {
-        return Path_kind::other;
-    }
-    return link.st_nlink > 1 ? Path_kind::shared_file : Path_kind::plain_file;
-}
-
-BOOL final_link_target(const char16_t* path, std::u16string& out)
-{
-    Resolved_path resolved;
-    if (!detail::resolve_path(path, resolved)) {
-        return FALSE;
-    }
-    std::string current = resolved.posix;
-    for (int hops = 0;; ++hops) {
-        struct stat info {};
-        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            break;
-        }
-        // The kernel's own bound on a chain of links.
-        constexpr int max_link_hops = 40;
-        if (hops == max_link_hops) {
-            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-            return FALSE;
-        }
-        std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
-            detail::set_error_from_errno(length < 0 ? errno : ENAMETOOLONG);
-            return FALSE;
-        }
-        text.resize(static_cast<std::size_t>(length));
-        current = !text.empty() && text.front() == '/' ? text : detail::parent_of(current) + "/" + text;
-        // The folder as the file system resolves it: links and ".." in it are the kernel's to follow,
-        // not ours to cancel as text.
-        const std::size_t slash = current.find_last_of('/');
-        const std::string name = current.substr(slash + 1);
-        const std::string folder = slash == 0 ? std::string("/") : current.substr(0, slash);
-        if (name.empty() || name == "." || name == "..") {
-            if (char* real = ::realpath(current.c_str(), nullptr)) {
-                current = real;
-                std::free(real);
-            }
-        } else if (char* real = ::realpath(folder.c_str(), nullptr)) {
-            current = std::string(real) + (std::string_view(real) == "/" ? "" : "/") + name;
-            std::free(real);
-        }
-    }
-    // The Windows form must lead back to the same name, not to another spelling of it.
-    std::u16string windows = detail::windows_from_posix(current);
-    Resolved_path back;
-    if (!detail::resolve_path(windows.c_str(), back) || back.posix != current) {
-        SetLastError(ERROR_INVALID_NAME);
-        return FALSE;
-    }
-    out = std::move(windows);
-    return TRUE;
-}
-
-BOOL restrict_to_owner(const char16_t* path)
-{
-    Resolved_path resolved;
-    struct stat info {};
-    if (!detail::resolve_existing(path, resolved, info)) {
-        return FALSE;
-    }
-    if (::chmod(resolved.posix.c_str(), S_IRUSR | S_IWUSR) != 0) {
-        detail::set_error_from_errno(errno);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL copy_owner_and_permissions(const char16_t* from, const char16_t* to)
-{
-    Resolved_path source;
-    Resolved_path target;
-    struct stat info {};
-    struct stat made {};
-    if (!detail::resolve_existing(from, source, info) || !detail::resolve_existing(to, target, made)) {
-        return FALSE;
-    }
-    if (stat(source.posix.c_str(), &info) != 0 || stat(target.posix.c_str(), &made) != 0) {
-        detail::set_error_from_errno(errno);
-        return FALSE;
-    }
-    // The owner first: a change of owner clears the set-id bits that the mode then gives back.
-    if ((info.st_uid != made.st_uid || info.st_gid != made.st_gid) &&
-        ::chown(target.posix.c_str(), info.st_uid, info.st_gid) != 0) {
-        detail::set_error_from_errno(errno);
-        return FALSE;
-    }
-    if (::chmod(target.posix.c_str(), info.st_mode & 07777) != 0) {
-        detail::set_error_from_errno(errno);
-        return FALSE;
-    }
-    return TRUE;
 }
 
 }  // namespace win

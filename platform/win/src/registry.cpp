@@ -310,14 +310,11 @@ LONG RegDeleteValueW(HKEY key, const char16_t* name)
         if (found == nullptr) {
             return ERROR_KEY_DELETED;
         }
-        for (auto value = found->values.begin(); value != found->values.end(); ++value) {
-            if (detail::reg_names_equal(value->name, wanted)) {
-                found->values.erase(value);
-                changed = true;
-                return ERROR_SUCCESS;
-            }
+        if (!found->delete_value(wanted)) {
+            return ERROR_FILE_NOT_FOUND;
         }
-        return ERROR_FILE_NOT_FOUND;
+        changed = true;
+        return ERROR_SUCCESS;
     });
 }
 

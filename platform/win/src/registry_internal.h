@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/registry.h"
@@ -31,12 +32,18 @@ struct Reg_value {
 };
 
 struct Reg_key {
-    std::u16string name;                                         // as created
-    std::vector<Reg_value> values;                               // in creation order
+    std::u16string name;  // as created
+    // In creation order; changed only through set_value and delete_value, which keep `value_positions`.
+    std::vector<Reg_value> values;
+    // The place of each value in `values` by upper-case name: a lookup, and so a set and the reading
+    // of a hive, takes no time that grows with the values of the key.
+    std::unordered_map<std::u16string, std::size_t> value_positions;
     std::map<std::u16string, std::unique_ptr<Reg_key>> subkeys;  // by upper-case name
 
     Reg_value* find_value(std::u16string_view value_name);
     const Reg_value* find_value(std::u16string_view value_name) const;
+    // False when there is no such value.
+    bool delete_value(std::u16string_view value_name);
     Reg_key* find_subkey(std::u16string_view key_name) const;
     // The subkey, created when missing (the name must already be checked).
     Reg_key& ensure_subkey(std::u16string_view key_name);

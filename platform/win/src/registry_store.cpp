@@ -16,8 +16,9 @@ namespace win::detail {
 
 namespace {
 
-// What tells one version of a hive file from another. Every write renames a new file into place, so
-// the inode changes with every change; the times and size guard against an inode number reused.
+// What tells one version of a hive file from another. A write mostly renames a new file into place, so
+// that the inode changes; a hive with further names is written over in place, and the times and size
+// (which also guard against an inode number reused) tell its versions apart.
 struct File_identity {
     bool exists = false;
     dev_t device = 0;
@@ -200,8 +201,6 @@ LONG reg_store_change(Hive hive, const std::function<LONG(Reg_key& root, bool& c
     if (text.size() > reg_max_file_bytes) {
         return ERROR_NOT_ENOUGH_QUOTA;
     }
-    // The folder is not flushed: losing the rename in a crash only keeps the version before, as the
-    // Windows registry's lazy flush may too.
     if (const DWORD written = replace_state_file(hive_path(*folder, hive, ".reg"), text); written != ERROR_SUCCESS) {
         return static_cast<LONG>(written);
     }

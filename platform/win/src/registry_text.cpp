@@ -357,12 +357,23 @@ bool reg_key_name_is_valid(std::u16string_view name)
 
 Reg_value* Reg_key::find_value(std::u16string_view value_name)
 {
-    for (Reg_value& value : values) {
-        if (reg_names_equal(value.name, value_name)) {
-            return &value;
-        }
+    const auto found = value_positions.find(upper_case(value_name));
+    return found == value_positions.end() ? nullptr : &values[found->second];
+}
+
+bool Reg_key::delete_value(std::u16string_view value_name)
+{
+    const auto found = value_positions.find(upper_case(value_name));
+    if (found == value_positions.end()) {
+        return false;
     }
-    return nullptr;
+    const std::size_t position = found->second;
+    value_positions.erase(found);
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [upper, place] : value_positions) {
+        place -= place > position ? 1 : 0;
+    }
+    return true;
 }
 
 const Reg_value* Reg_key::find_value(std::u16string_view value_name) const
@@ -396,6 +407,7 @@ bool Reg_key::set_value(std::u16string_view value_name, DWORD type, std::vector<
         value->data = std::move(data);
         return true;
     }
+    value_positions.emplace(upper_case(value_name), values.size());
     values.push_back(Reg_value{std::u16string(value_name), type, std::move(data)});
     return true;
 }

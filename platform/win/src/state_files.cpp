@@ -124,24 +124,20 @@ DWORD read_state_file(const std::string& path, std::size_t limit, std::string& o
 
 DWORD replace_state_file(const std::string& path, std::string_view bytes)
 {
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    File_save save;
+    if (!save.prepare_posix(path)) {
+        return GetLastError();
+    }
+    const int file = save.open_for_writing();
     if (file < 0) {
         return win32_error_from_errno(errno);
     }
     DWORD result = write_whole(file, bytes);
-    // On disk before it replaces the old file: a crash then leaves one whole version.
-    if (result == ERROR_SUCCESS && ::fsync(file) != 0) {
-        result = win32_error_from_errno(errno);
-    }
     if (::close(file) != 0 && result == ERROR_SUCCESS) {
         result = win32_error_from_errno(errno);
     }
-    if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        result = win32_error_from_errno(errno);
-    }
-    if (result != ERROR_SUCCESS) {
-        ::unlink(temporary.c_str());
+    if (result == ERROR_SUCCESS && !save.commit()) {
+        result = GetLastError();
     }
     return result;
 }

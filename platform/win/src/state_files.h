@@ -24,8 +24,9 @@ DWORD make_folders(const std::string& folder);
 // not exist, ERROR_INVALID_DATA when it is larger, else the error of the read.
 DWORD read_state_file(const std::string& path, std::size_t limit, std::string& out);
 
-// Writes the bytes beside the file and renames them into place, so that a reader sees the old file or
-// the new one and a crash leaves one of them whole. A Windows error code.
+// Saves the bytes as the whole file through a File_save, so that a reader sees the old file or the
+// new one, a crash leaves one of them whole, and the file keeps its mode, owner, links and other
+// names. A Windows error code.
 DWORD replace_state_file(const std::string& path, std::string_view bytes);
 
 // Holds an exclusive lock on a lock file while it lives (other processes wait); made when missing.

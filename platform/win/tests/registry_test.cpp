@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -429,29 +430,19 @@ TEST_F(Registry_test, WritersInTwoProcessesKeepEachOthersValues)
     constexpr int per_process = 30;
     HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared");
     RegCloseKey(key);
-    std::vector<pid_t> children;
-    for (int process = 0; process < 2; ++process) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            HKEY own = nullptr;
-            int failures = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_SET_VALUE, &own) != 0;
-            for (int i = 0; i < per_process; ++i) {
-                const std::string text = "p" + std::to_string(process) + "_" + std::to_string(i);
-                const std::u16string name(text.begin(), text.end());
-                const DWORD value = static_cast<DWORD>(i);
-                failures += RegSetValueExW(own, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) !=
-                            ERROR_SUCCESS;
-            }
-            _exit(failures == 0 ? 0 : 1);
+    EXPECT_TRUE(all_children_succeed(2, [](int process) {
+        HKEY own = nullptr;
+        bool written = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_SET_VALUE, &own) == 0;
+        for (int i = 0; i < per_process; ++i) {
+            const std::string text = "p" + std::to_string(process) + "_" + std::to_string(i);
+            const std::u16string name(text.begin(), text.end());
+            const DWORD value = static_cast<DWORD>(i);
+            written = RegSetValueExW(own, name.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) ==
+                          ERROR_SUCCESS &&
+                      written;
         }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return written;
+    }));
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD count = 0;
     for (;; ++count) {
@@ -465,6 +456,67 @@ TEST_F(Registry_test, WritersInTwoProcessesKeepEachOthersValues)
     RegCloseKey(key);
     for (const auto& entry : fs::directory_iterator(folder_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+    }
+}
+
+// A set saves the hive through the one whole-file save: the file keeps its mode and owner, a symbolic
+// link stays a link to the file it leads to, and a second name sees the change.
+TEST_F(Registry_test, ASetKeepsTheHivesModeOwnerAndNames)
+{
+    struct Case {
+        const char* what;
+        const char* reached_through;  // the name the registry folder holds; the hive file itself when empty
+        bool second_name;
+        mode_t mode;
+        uid_t owner;  // another owner takes the superuser to set up
+    };
+    constexpr uid_t other_user = 65534;
+    const Case cases[] = {
+        {"a hive only its user may read", "", false, 0600, 0},
+        {"a hive of another owner", "", false, 0640, other_user},
+        {"a hive reached through a symbolic link", "../elsewhere/HKCU.reg", false, 0600, 0},
+        {"a hive with a second name", "", true, 0600, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && geteuid() != 0) {
+            continue;
+        }
+        fs::remove_all(root_);
+        fs::create_directories(folder_);
+        fs::create_directories(root_ + "/elsewhere");
+        const fs::path hive =
+            *c.reached_through != 0 ? fs::path(root_) / "elsewhere" / "HKCU.reg" : fs::path(folder_) / "HKCU.reg";
+        std::ofstream(hive, std::ios::binary) << "Windows Registry Editor Version 5.00\n\n"
+                                                 "[HKEY_CURRENT_USER\\Software\\Kept]\n\"Old\"=dword:00000001\n";
+        ASSERT_EQ(chmod(hive.c_str(), c.mode), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown(hive.c_str(), c.owner, c.owner), 0);
+        }
+        if (*c.reached_through != 0) {
+            fs::create_symlink(c.reached_through, fs::path(folder_) / "HKCU.reg");
+        }
+        const fs::path second = fs::path(root_) / "second.reg";
+        if (c.second_name) {
+            fs::create_hard_link(hive, second);
+        }
+
+        HKEY key = create(HKEY_CURRENT_USER, u"Software\\Kept");
+        const DWORD value = 2;
+        ASSERT_EQ(RegSetValueExW(key, u"New", REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+        RegCloseKey(key);
+
+        struct stat info {};
+        ASSERT_EQ(stat(hive.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_uid, c.owner);
+        if (*c.reached_through != 0) {
+            EXPECT_TRUE(fs::is_symlink(fs::path(folder_) / "HKCU.reg"));
+        }
+        std::ifstream in(c.second_name ? second : hive, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("\"New\"=dword:00000002"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Old\"=dword:00000001"), std::string::npos) << text;
     }
 }
 

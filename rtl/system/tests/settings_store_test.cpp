@@ -10,6 +10,7 @@
 
 #include "registry_fixture.h"
 #include "rtl/system/version_info.h"
+#include "tests/support/child_processes.h"
 
 namespace {
 
@@ -374,6 +375,50 @@ TEST_F(Record_list_test, SubkeysAndDeletion)
     EXPECT_EQ(reg_list_delete(&list_), 1U);
     std::array<Fao_slot, 2> record{};
     EXPECT_EQ(reg_list_next(&list_, record), rms_fnf);
+}
+
+// Two processes saving into one list at once: a list is changed one value at a time, so a record one
+// of them adds may take the number the other just added, and one of the two is lost. What the hive
+// lock promises holds all the same: every other value of the list stays, each record kept is whole,
+// and the list reads to its end.
+TEST_F(Record_list_test, TwoProcessesSavingAtOnceKeepTheRestOfTheList)
+{
+    constexpr int kept_values = 40;
+    for (int i = 0; i < kept_values; ++i) {
+        const std::string number = std::to_string(i);
+        const std::u16string name = u"Kept " + std::u16string(number.begin(), number.end());
+        set_text(win::HKEY_CURRENT_USER, list_key.c_str(), name.c_str(), u"no record");
+    }
+    EXPECT_TRUE(all_children_succeed(2, [&](int process) {
+        bool saved = true;
+        for (std::uint32_t turn = 0; turn < 20; ++turn) {
+            const std::array<Fao_slot, 2> record{Fao_slot(static_cast<std::uint32_t>(process) + 1), Fao_slot(turn)};
+            saved = reg_list_save(&list_, record) == 1U && saved;
+        }
+        return saved;
+    }));
+    int kept = 0;
+    int records = 0;
+    for (const auto& [name, text] : values()) {
+        if (name.starts_with(u"Kept ")) {
+            EXPECT_EQ(text, u"no record");
+            ++kept;
+        } else if (!name.empty()) {
+            EXPECT_TRUE(text.starts_with(u"1;") || text.starts_with(u"2;")) << text.size();
+            ++records;
+        }
+    }
+    EXPECT_EQ(kept, kept_values);
+    EXPECT_GE(records, 1);
+    EXPECT_LE(records, 2);
+    std::array<Fao_slot, 2> record{};
+    Cond_value status = 0;
+    int read = 0;
+    while (cond_ok(status = reg_list_next(&list_, record))) {
+        ++read;
+    }
+    EXPECT_EQ(status, rms_eof);
+    EXPECT_EQ(read, records);
 }
 
 }  // namespace

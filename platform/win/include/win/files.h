@@ -270,33 +270,89 @@ std::FILE* _wfopen(const char16_t* path, const char16_t* mode);
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;
 DWORD win32_error_from_errno(int error);
 
-// ---- For writers that replace a file whole (not Win32 calls).
+// ---- Whole-file saves (not a Win32 call). Every writer that replaces a file whole goes through a
+// File_save: the library's files, the stand-ins' state files (the registry hives, the display
+// settings) and the stand-in viewer's documents.
+//
+// prepare() chooses where the writer puts the new contents; the writer writes and closes them, then
+// commit() puts them in the file's place (or abandon() throws them away, leaving the file as it was):
+//   - sibling: a new file beside the file, given its owner, group and permission bits, synced and
+//     renamed over it by commit(), which then syncs the folder. A reader sees the old or the new file,
+//     and a kill or a power cut leaves one of them whole.
+//   - copy_in, where a rename would lose something: further hard links name the file (they would keep
+//     the old contents), the owner or group cannot be given to a new file, or the folder takes no new
+//     file. The writer writes a private scratch file in the temporary folder; commit() syncs it, keeps
+//     a synced copy of the old contents ("~NAME.PID.N.old" beside the file, in the temporary folder
+//     when the file's folder takes no new file), allocates the room for the new contents (refused on
+//     a copy-on-write file system, where an overwrite takes new blocks whatever was allocated), copies
+//     them over the file's own bytes, syncs it, and only then deletes the copy of the old contents.
+//     Between the first and the last byte copied that copy is the old file, whole.
+//   - in_place: the file itself, as a plain open for writing would: a device, pipe or folder, a
+//     read-only file or one the process may not write (the writer's open refuses them as before), or
+//     a new file whose folder takes no sibling.
+// A symbolic link (or a chain of them) stays a link: what it finally leads to is saved, and a
+// dangling link gets the file it names. The new files are named "~NAME.PID.N.tmp" (NAME the file's
+// name, cut to fit; PID the process id; N a number counted up until the name is free), so that files
+// a killed save leaves behind never stand in the way of a later one.
+class File_save {
+public:
+    enum class Way { in_place, sibling, copy_in };
 
-// What the path names, a final link not followed: a plain file (`shared_file` when further hard
-// links name it too), a symbolic link, or anything else (a device, a pipe, a folder). A name that
-// cannot be mapped or examined is `other`.
-enum class Path_kind { missing, plain_file, shared_file, link, other };
-Path_kind path_kind(const char16_t* path);
-// What a path names once every final symbolic link is followed, in Windows form, with the folder as
-// the file system resolves it (links and ".." inside the link texts included): the path itself when
-// it is no link, the name a dangling link leads to (which need not exist). FALSE with the last error
-// set: ERROR_CANT_RESOLVE_FILENAME for a loop or a chain of more than 40 links, ERROR_INVALID_NAME
-// when the name found cannot be written as a Windows path that maps back to it.
-BOOL final_link_target(const char16_t* path, std::u16string& out);
-// Gives `to` the owner, group and POSIX permission bits of `from`: a file written anew keeps those
-// of the one it replaces. FALSE with the last error set, ERROR_ACCESS_DENIED when the process may not
-// give `to` that owner or group (only the superuser gives files away).
-BOOL copy_owner_and_permissions(const char16_t* from, const char16_t* to);
-// Lets only the file's owner read and write it (a scratch copy of a document in a shared temporary
-// folder). FALSE with the last error set.
-BOOL restrict_to_owner(const char16_t* path);
-// Allocates the file's storage up to `size` bytes (posix_fallocate), so that writing that much
-// cannot fail for want of space or for the process's file-size limit; a smaller file grows to `size`
-// with zeros, the bytes it holds stay. FALSE with the last error set: ERROR_DISK_FULL when the space
-// or the limit is not there (the file may then have grown, and the caller cuts it back), and
-// ERROR_NOT_SUPPORTED on a copy-on-write file system (btrfs, ZFS, bcachefs), where an overwrite
-// takes new blocks whatever was allocated.
-BOOL reserve_file_space(HANDLE file, LONGLONG size);
+    File_save() = default;
+    File_save(const File_save&) = delete;
+    File_save& operator=(const File_save&) = delete;
+    // Abandons a save not committed.
+    ~File_save();
+
+    // For the path in Windows form; write_path() is then in Windows form too. FALSE with the last
+    // error set when the path cannot be mapped or the scratch file cannot be made: the save is
+    // refused and nothing was made.
+    BOOL prepare(const char16_t* path);
+    // The same for a POSIX path (the stand-ins' own files, the viewer's documents).
+    BOOL prepare_posix(const std::string& path);
+
+    Way way() const noexcept { return way_; }
+    // Where the writer writes: the sibling, the scratch file, or the path given to prepare.
+    const std::u16string& write_path() const noexcept { return write_windows_; }
+    const std::string& write_posix() const noexcept { return write_posix_; }
+    // Opens write_posix() for writing, emptied (made when missing, with 0666 less the umask): the
+    // descriptor, or -1 with errno set. A pipe in the file's place that nobody reads is refused
+    // (ENXIO) instead of waited on.
+    int open_for_writing() const;
+
+    // After the writer closed with success. FALSE with the last error set when the new contents could
+    // not take the file's place (ERROR_DISK_FULL when their room cannot be had, ERROR_NOT_SUPPORTED on
+    // a copy-on-write file system for a copy_in): the file is then as it was. Only a copy_in that
+    // fails half-way all the same (a failing disk) puts the old contents back from their copy, and
+    // leaves that copy in place when it cannot. The sibling or scratch file is gone either way.
+    BOOL commit();
+    // Deletes the sibling or scratch file.
+    void abandon() noexcept;
+    // The errno behind the last failure of prepare or commit, for a message (0 when the path could not
+    // be mapped).
+    int failure_errno() const noexcept { return failure_; }
+
+    // For kill tests: the process stops itself with SIGKILL just before the `count`-th change that
+    // saves make to the disk from now on (a file made, a write, an allocation, a cut, a rename, a
+    // delete, a change of owner or mode), counted across every save in the process; 0 stops nothing.
+    static void stop_before_change(unsigned count) noexcept;
+
+private:
+    BOOL choose(bool windows);
+    BOOL prepare_copy_in(bool windows);
+    BOOL in_place();
+    BOOL copy_in();
+    BOOL fail(int error);
+
+    Way way_ = Way::in_place;
+    bool pending_ = false;  // a sibling or scratch file exists that nobody has moved or deleted yet
+    int failure_ = 0;
+    std::string target_posix_;  // the path given to prepare
+    std::u16string target_windows_;
+    std::string file_;  // the file saved: the path given, or what its links lead to
+    std::string write_posix_;
+    std::u16string write_windows_;
+};
 
 // The process id (GetCurrentProcessId).
 DWORD GetCurrentProcessId();

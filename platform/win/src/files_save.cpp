@@ -1,0 +1,509 @@
+// Whole-file saves: where the new contents go, and how they take the file's place so that the old or
+// the new contents are whole on disk at every moment.
+#include "win/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files_internal.h"
+
+namespace win::detail {
+
+namespace {
+
+// The piece of a file copied at a time.
+constexpr std::size_t save_copy_block = 1024 * 1024;
+// The most bytes of the file's own name that a new file's name carries: room is left for the process
+// id, the number and the ending within the 255 bytes a name may have.
+constexpr std::size_t save_name_bytes = 200;
+// New names tried before a save gives up on a folder.
+constexpr unsigned save_name_tries = 1000;
+
+std::atomic<unsigned> save_changes_before_stop{0};
+std::atomic<unsigned> save_name_number{0};
+
+// Called just before every change a save makes to the disk, so that kill tests can stop a save at each.
+void before_save_change() noexcept
+{
+    if (save_changes_before_stop.load() != 0 && save_changes_before_stop.fetch_sub(1) == 1) {
+        std::raise(SIGKILL);
+    }
+}
+
+class Save_fd {
+public:
+    explicit Save_fd(int fd) noexcept : fd_(fd) {}
+    ~Save_fd()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Save_fd(const Save_fd&) = delete;
+    Save_fd& operator=(const Save_fd&) = delete;
+    int get() const noexcept { return fd_; }
+    // 0, or the errno of the close (a file system that reports a failed write only at the close).
+    int close_checked() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::string leaf_of(const std::string& posix)
+{
+    return posix.substr(posix.find_last_of('/') + 1);
+}
+
+// The file's name cut to save_name_bytes, never inside a UTF-8 sequence (the name must stay one the
+// Windows form can carry).
+std::string name_part(const std::string& leaf)
+{
+    std::size_t size = std::min(leaf.size(), save_name_bytes);
+    while (size > 0 && size < leaf.size() && (static_cast<unsigned char>(leaf[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return leaf.substr(0, size);
+}
+
+// A new file "~NAME.PID.N<ending>" in `folder`, open for writing, that no one else made: its descriptor,
+// or -errno.
+int make_save_file(const std::string& folder, const std::string& leaf, const char* ending, mode_t mode,
+                   std::string& made)
+{
+    const std::string stem =
+        (folder == "/" ? std::string() : folder) + "/~" + name_part(leaf) + "." + std::to_string(::getpid()) + ".";
+    for (unsigned tries = 0; tries < save_name_tries; ++tries) {
+        std::string path = stem + std::to_string(save_name_number.fetch_add(1)) + ending;
+        before_save_change();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            made = std::move(path);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -errno;
+        }
+    }
+    return -EEXIST;
+}
+
+// The Windows form of a POSIX path, when it leads back to the same name and not to another spelling.
+bool windows_form_of(const std::string& posix, std::u16string& out)
+{
+    std::u16string windows = windows_from_posix(posix);
+    Resolved_path back;
+    if (!resolve_path(windows.c_str(), back) || back.posix != posix) {
+        return false;
+    }
+    out = std::move(windows);
+    return true;
+}
+
+// What a POSIX path names once every final symbolic link is followed, with the folder as the file
+// system resolves it (links and ".." inside the link texts included); a dangling link gives the name
+// it leads to. 0, ELOOP for a loop or a chain of more than 40 links, or the errno of readlink.
+int follow_final_links(const std::string& path, std::string& out)
+{
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        // The kernel's own bound on a chain of links.
+        constexpr int max_link_hops = 40;
+        if (hops == max_link_hops) {
+            return ELOOP;
+        }
+        std::string text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
+            return length < 0 ? errno : ENAMETOOLONG;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        current = !text.empty() && text.front() == '/' ? text : parent_of(current) + "/" + text;
+        // The folder as the file system resolves it: links and ".." in it are the kernel's to follow,
+        // not ours to cancel as text.
+        const std::size_t slash = current.find_last_of('/');
+        const std::string name = current.substr(slash + 1);
+        const std::string folder = slash == 0 ? std::string("/") : current.substr(0, slash);
+        if (name.empty() || name == "." || name == "..") {
+            if (char* real = ::realpath(current.c_str(), nullptr)) {
+                current = real;
+                std::free(real);
+            }
+        } else if (char* real = ::realpath(folder.c_str(), nullptr)) {
+            current = std::string(real) + (std::string_view(real) == "/" ? "" : "/") + name;
+            std::free(real);
+        }
+    }
+    out = std::move(current);
+    return 0;
+}
+
+// Gives the new file the owner, group and permission bits of the one it replaces. 0 or the errno;
+// EPERM when the process may not give the file away (only the superuser may).
+int take_owner_and_mode(int fd, const struct stat& from)
+{
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        return errno;
+    }
+    // The owner first: a change of owner clears the set-id bits that the mode then gives back.
+    if (made.st_uid != from.st_uid || made.st_gid != from.st_gid) {
+        before_save_change();
+        if (::fchown(fd, from.st_uid, from.st_gid) != 0) {
+            return errno;
+        }
+    }
+    before_save_change();
+    return ::fchmod(fd, from.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// The folder's entries on disk (a rename made durable). A folder that cannot be synced keeps the
+// rename all the same; nothing is to be undone.
+void sync_folder_of(const std::string& path)
+{
+    const int folder = ::open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// Copies every byte of `from` over the start of `to`, a block at a time. 0 or the errno.
+int copy_file_bytes(int from, int to)
+{
+    std::vector<char> block(save_copy_block);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, block.data(), block.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            before_save_change();
+            const ssize_t put = ::pwrite(to, block.data() + done, static_cast<std::size_t>(got - done), offset + done);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return put < 0 ? errno : ENOSPC;
+            }
+            done += put;
+        }
+        offset += got;
+    }
+}
+
+// Cuts the file to `size` bytes and puts it on disk. 0 or the errno.
+int cut_and_sync(int fd, off_t size)
+{
+    before_save_change();
+    if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+// Allocates the file's storage up to `size` bytes, so that writing that much cannot fail for want of
+// space or for the process's file-size limit; a smaller file grows to `size` with zeros. 0 or the
+// errno: ENOSPC or EFBIG when the space or the limit is not there (the caller cuts the file back), and
+// EOPNOTSUPP on a copy-on-write file system (btrfs, ZFS, bcachefs), where an overwrite takes new blocks
+// whatever was allocated.
+int reserve_room(int fd, off_t size)
+{
+    struct statfs volume {};
+    if (fstatfs(fd, &volume) != 0) {
+        return errno;
+    }
+    constexpr unsigned long copy_on_write_volumes[] = {0x9123683EUL /* btrfs */, 0x2FC12FC1UL /* zfs */,
+                                                       0xCA451A4EUL /* bcachefs */};
+    const auto volume_type = static_cast<unsigned long>(volume.f_type);
+    if (std::find(std::begin(copy_on_write_volumes), std::end(copy_on_write_volumes), volume_type) !=
+        std::end(copy_on_write_volumes)) {
+        return EOPNOTSUPP;
+    }
+    if (size <= 0) {
+        return 0;
+    }
+    // Past the process's file-size limit the kernel refuses with EFBIG (raising SIGXFSZ, as a write
+    // past it does).
+    before_save_change();
+    return ::posix_fallocate(fd, 0, size);
+}
+
+}  // namespace
+
+}  // namespace win::detail
+
+namespace win {
+
+File_save::~File_save()
+{
+    abandon();
+}
+
+void File_save::stop_before_change(unsigned count) noexcept
+{
+    detail::save_changes_before_stop.store(count);
+}
+
+BOOL File_save::prepare(const char16_t* path)
+{
+    abandon();
+    failure_ = 0;
+    detail::Resolved_path resolved;
+    if (!detail::resolve_path(path, resolved)) {
+        return FALSE;
+    }
+    target_posix_ = resolved.posix;
+    target_windows_ = path;
+    return choose(true);
+}
+
+BOOL File_save::prepare_posix(const std::string& path)
+{
+    abandon();
+    failure_ = 0;
+    target_posix_ = path;
+    target_windows_.clear();
+    return choose(false);
+}
+
+BOOL File_save::in_place()
+{
+    way_ = Way::in_place;
+    write_posix_ = target_posix_;
+    write_windows_ = target_windows_;
+    return TRUE;
+}
+
+BOOL File_save::choose(bool windows)
+{
+    in_place();
+    file_ = target_posix_;
+    struct stat info {};
+    if (lstat(file_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // A rename over the link would put a plain file in its place: what it leads to is saved.
+        std::string final_name;
+        if (detail::follow_final_links(file_, final_name) != 0) {
+            return prepare_copy_in(windows);  // a loop: reached through the link, whose open fails as before
+        }
+        file_ = std::move(final_name);
+    }
+    const bool exists = lstat(file_.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
+        return in_place();  // what cannot be examined fails in the writer's open as before
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        return in_place();  // a device, pipe or folder fails in the writer's open as before
+    }
+    // A rename would lift the protection of a read-only file: the writer's open refuses it as before.
+    if (exists && detail::is_read_only(info)) {
+        return in_place();
+    }
+    // A rename would leave the other names of the file with the old contents.
+    if (exists && info.st_nlink > 1) {
+        return prepare_copy_in(windows);
+    }
+    std::string sibling;
+    const int fd = detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".tmp", 0666, sibling);
+    if (fd < 0) {
+        // A new file has nothing to lose; an existing one is not risked.
+        return exists ? prepare_copy_in(windows) : in_place();
+    }
+    pending_ = true;
+    write_posix_ = sibling;
+    int error = exists ? detail::take_owner_and_mode(fd, info) : 0;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0 || (windows && !detail::windows_form_of(sibling, write_windows_))) {
+        abandon();
+        // The process may not give the new file the old one's owner, or its name has no Windows form.
+        return exists ? prepare_copy_in(windows) : in_place();
+    }
+    way_ = Way::sibling;
+    return TRUE;
+}
+
+BOOL File_save::prepare_copy_in(bool windows)
+{
+    // A file the process may not write is left to the writer's open, which refuses it as before.
+    const int probe = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+        return in_place();
+    }
+    ::close(probe);
+    // The document's contents must not be open to every user of a shared temporary folder.
+    std::string scratch;
+    const int fd = detail::make_save_file(detail::temp_folder(), detail::leaf_of(file_), ".tmp", 0600, scratch);
+    if (fd < 0) {
+        return fail(-fd);
+    }
+    ::close(fd);
+    pending_ = true;
+    write_posix_ = scratch;
+    if (windows && !detail::windows_form_of(scratch, write_windows_)) {
+        abandon();
+        in_place();
+        return fail(EINVAL);
+    }
+    way_ = Way::copy_in;
+    return TRUE;
+}
+
+int File_save::open_for_writing() const
+{
+    const int fd = ::open(write_posix_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+BOOL File_save::commit()
+{
+    if (!pending_) {
+        return TRUE;
+    }
+    if (way_ == Way::copy_in) {
+        const BOOL copied = copy_in();
+        abandon();
+        if (!copied) {
+            SetLastError(win32_error_from_errno(failure_));
+        }
+        return copied;
+    }
+    // On disk before it replaces the old file: a power cut must not leave an empty or short file.
+    detail::Save_fd written(::open(write_posix_.c_str(), O_RDONLY | O_CLOEXEC));
+    int error = written.get() < 0 || ::fsync(written.get()) != 0 ? errno : 0;
+    if (error == 0) {
+        error = written.close_checked();
+    }
+    if (error == 0) {
+        detail::before_save_change();
+        if (::rename(write_posix_.c_str(), file_.c_str()) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        abandon();
+        return fail(error);
+    }
+    pending_ = false;
+    detail::sync_folder_of(file_);
+    return TRUE;
+}
+
+BOOL File_save::copy_in()
+{
+    const detail::Save_fd source(::open(write_posix_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat new_info {};
+    if (source.get() < 0 || ::fstat(source.get(), &new_info) != 0 || ::fsync(source.get()) != 0) {
+        return fail(errno);
+    }
+    // Read as well as written: the old contents are copied out first.
+    detail::Save_fd target(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat old_info {};
+    if (target.get() < 0 || ::fstat(target.get(), &old_info) != 0) {
+        return fail(errno);
+    }
+    // The old contents whole on disk beside the file (or in the temporary folder) before its first
+    // byte changes.
+    std::string kept_path;
+    int kept_fd = detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".old", 0600, kept_path);
+    if (kept_fd < 0) {
+        kept_fd = detail::make_save_file(detail::temp_folder(), detail::leaf_of(file_), ".old", 0600, kept_path);
+    }
+    if (kept_fd < 0) {
+        return fail(-kept_fd);
+    }
+    detail::Save_fd kept(kept_fd);
+    int error = detail::copy_file_bytes(target.get(), kept.get());
+    if (error == 0) {
+        error = ::fsync(kept.get()) == 0 ? kept.close_checked() : errno;
+    }
+    const auto drop_kept = [&] {
+        detail::before_save_change();
+        ::unlink(kept_path.c_str());
+    };
+    if (error != 0) {
+        drop_kept();
+        return fail(error);
+    }
+    detail::sync_folder_of(kept_path);
+    if (const int refused = detail::reserve_room(target.get(), new_info.st_size); refused != 0) {
+        // The allocation may have grown the file: it is cut back to its old length.
+        (void)detail::cut_and_sync(target.get(), old_info.st_size);
+        drop_kept();
+        return fail(refused);
+    }
+    error = detail::copy_file_bytes(source.get(), target.get());
+    if (error == 0) {
+        error = detail::cut_and_sync(target.get(), new_info.st_size);
+    }
+    if (error != 0) {
+        // A failing disk: the old contents go back, and their copy stays when they cannot.
+        const detail::Save_fd old_copy(::open(kept_path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (old_copy.get() >= 0 && detail::copy_file_bytes(old_copy.get(), target.get()) == 0 &&
+            detail::cut_and_sync(target.get(), old_info.st_size) == 0) {
+            drop_kept();
+        }
+        return fail(error);
+    }
+    if (const int closed = target.close_checked(); closed != 0) {
+        return fail(closed);
+    }
+    drop_kept();
+    return TRUE;
+}
+
+BOOL File_save::fail(int error)
+{
+    failure_ = error;
+    detail::set_error_from_errno(error);
+    return FALSE;
+}
+
+void File_save::abandon() noexcept
+{
+    if (pending_) {
+        pending_ = false;
+        detail::before_save_change();
+        ::unlink(write_posix_.c_str());
+    }
+}
+
+}  // namespace win
