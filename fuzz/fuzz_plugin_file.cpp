@@ -1,6 +1,8 @@
 // The viewer's check of a plug-in file before the dynamic loader sees it, on any bytes: it reads only
 // what the file holds, whatever its headers claim, and passes a file only when its ELF header
 // starts it.
+#include <elf.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.replace(data, size)) {
         return 0;
     }
-    if (!host::plugin_file_fault(input.path()) && (size < 4 || std::memcmp(data, "\x7F" "ELF", 4) != 0)) {
+    if (!host::plugin_file_fault(input.path()) && (size < SELFMAG || std::memcmp(data, ELFMAG, SELFMAG) != 0)) {
         std::abort();
     }
     return 0;
