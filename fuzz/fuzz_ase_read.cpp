@@ -1,7 +1,9 @@
 // Swatch exchange files: the first byte chooses whether the library holds a device transform (a CMYK
 // printer profile made with Little CMS), the rest is the file. The swatches read are written back
 // and read again, and the first inks' tint tables are computed. A refused file gives the library
-// nothing, and what the writer writes reads back.
+// nothing, a swatch read holds finite Lab values, and what the writer writes reads back.
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
@@ -44,6 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const String_desc path = spot_library_fuzz::path_of(input.path());
     if (!library->ReadAse(&path) && (library->spots.size() != 0 || !dsc_is_empty_w(&library->file_path))) {
         std::abort();
+    }
+    // A swatch is kept only with values that hold as the library keeps them.
+    for (const CSpotInk& ink : library->spots) {
+        for (const CSpotTint& tint : ink.tints) {
+            std::array<float, 3> lab{};
+            tint.GetLab(lab);
+            if (!std::isfinite(lab[0]) || !std::isfinite(lab[1]) || !std::isfinite(lab[2])) {
+                std::abort();
+            }
+        }
     }
     spot_library_fuzz::compute_tables(library);
 

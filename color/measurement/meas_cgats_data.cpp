@@ -546,6 +546,8 @@ Cond_value cgats_begin_data(Cgats_reader& r)
     // them: a patch takes more room than a value record.
     if (!r.from_text) {
         r.checkpoint.drop_records();
+    } else if (!r.checkpoint.keep_records()) {
+        return zazo_vmgeterr;
     }
     if (r.values().reserve(room) == 0) {
         return zazo_vmgeterr;

@@ -166,34 +166,35 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
         report_line(r, line, zazo_err_meas_file_not_text);
         return zazo_err_meas_file_not_text;
     }
-    // Table and chart as they are: each mode reserves only what it fills, at "BEGIN_DATA".
-    if (values == nullptr) {
-        values = std::make_unique<Meas_value_table>();
-    }
-    if (chart == nullptr) {
-        chart = std::make_unique<Meas_chart>();
-    }
-    chart->color_type = meas_color_cmyk;
-    chart->strip_count = 1;
-    chart->row_count = 0;
-    if (text == nullptr || values->count() > 0) {
-        String_desc name;
-        dsc_init_encode_ansi_n(&name, &file_name);
-        if (r.measurement_mode) {
-            dsc_assign_n(&values->name, &name);
-            if (reset_spectra != 0) {
-                r.checkpoint.set_spectra_aside();
-                this->reset_spectra();
-            }
-        } else {
-            dsc_assign_n(&chart->name, &name);
-        }
-    }
     r.clear_slots();
-    dont_verify = 0;
 
-    // A failed read keeps what the record held before it, and nothing of its own.
+    // A failed read keeps what the record held before it, and nothing of its own. Every change to the
+    // record happens inside the run, so that storage running out anywhere in the read puts it back too.
     const Cond_value status = r.checkpoint.run([&] {
+        // Table and chart as they are: each mode reserves only what it fills, at "BEGIN_DATA".
+        if (values == nullptr) {
+            values = std::make_unique<Meas_value_table>();
+        }
+        if (chart == nullptr) {
+            chart = std::make_unique<Meas_chart>();
+        }
+        chart->color_type = meas_color_cmyk;
+        chart->strip_count = 1;
+        chart->row_count = 0;
+        if (text == nullptr || values->count() > 0) {
+            String_desc name;
+            dsc_init_encode_ansi_n(&name, &file_name);
+            if (r.measurement_mode) {
+                dsc_assign_n(&values->name, &name);
+                if (reset_spectra != 0) {
+                    r.checkpoint.set_spectra_aside();
+                    this->reset_spectra();
+                }
+            } else {
+                dsc_assign_n(&chart->name, &name);
+            }
+        }
+        dont_verify = 0;
         const Cond_value lines = read_lines(r);
         if (!cond_ok(lines)) {
             report_line(r, r.scanner.line_number(), lines);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "color/measurement/chart_labels.h"
@@ -233,6 +234,34 @@ void Meas_chart::assign_description(const Meas_chart& other)
     csv_info = other.csv_info;
     kmfd9_info = other.kmfd9_info;
     tolerance.assign(other.tolerance);
+}
+
+void Meas_chart::swap_description(Meas_chart& other) noexcept
+{
+    // The same fields as assign_description, each exchanged without storage of its own.
+    static_assert(std::is_nothrow_swappable_v<String_desc> && std::is_nothrow_swappable_v<Isis_info> &&
+                  std::is_nothrow_swappable_v<Hpdjz_info> && std::is_nothrow_swappable_v<Epsonsp_info> &&
+                  std::is_nothrow_swappable_v<Canonspm_info> && std::is_nothrow_swappable_v<Iccolor_csv_info> &&
+                  std::is_nothrow_swappable_v<Kmfd9_info>);
+    std::swap(row_length, other.row_length);
+    std::swap(row_count, other.row_count);
+    std::swap(strip_count, other.strip_count);
+    std::swap(file_set_count, other.file_set_count);
+    std::swap(sequential, other.sequential);
+    std::swap(name, other.name);
+    std::swap(target_type, other.target_type);
+    std::swap(color_type, other.color_type);
+    std::swap(channels, other.channels);
+    std::swap(channel_names, other.channel_names);
+    std::swap(channel_cmyk, other.channel_cmyk);
+    ink_spectra.swap(other.ink_spectra);
+    std::swap(isis_info, other.isis_info);
+    std::swap(hpdjz_info, other.hpdjz_info);
+    std::swap(epsonsp_info, other.epsonsp_info);
+    std::swap(canonspm_info, other.canonspm_info);
+    std::swap(csv_info, other.csv_info);
+    std::swap(kmfd9_info, other.kmfd9_info);
+    tolerance.swap(other.tolerance);
 }
 
 void Meas_chart::swap_patches(Meas_chart& other) noexcept

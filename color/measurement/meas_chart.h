@@ -140,6 +140,10 @@ public:
     [[nodiscard]] int assign(const Meas_chart& other);
     // Copies everything but the patches: layout, names, channels, ink spectra, records and tolerances.
     void assign_description(const Meas_chart& other);
+    // Exchanges everything assign_description copies with the other chart, in constant time and
+    // without storage; the patches stay. A reader sets a chart's description aside this way and puts
+    // it back when its read fails.
+    void swap_description(Meas_chart& other) noexcept;
     // Exchanges the patch slots (patches in use, capacity, the largest id) with the other chart; the
     // descriptions stay. A reader sets a chart's patches aside this way, in constant time, to put them
     // back when its read fails.

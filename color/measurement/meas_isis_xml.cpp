@@ -338,6 +338,10 @@ Cond_value read_isis_chart(Meas_file& file, Meas_read_checkpoint& checkpoint)
         return status;
     }
     checkpoint.drop_patches();
+    // The value records are labelled anew in place.
+    if (!checkpoint.keep_records()) {
+        return zazo_vmgeterr;
+    }
     Isis_reader_state s;
     s.file = &file;
     s.max_page_positions = std::min<std::int64_t>((std::int64_t{document.element_count} + 1) * positions_per_element,

@@ -24,6 +24,7 @@ enum class Patch_data_state { before_header, header, data };
 
 struct Patch_data_reader {
     Meas_file& file;
+    Meas_read_checkpoint& checkpoint;
     Meas_text_scanner scanner;
     bool from_text = false;
     bool has_columns = false;  // "COLOR_SPACE_NAME" was CMYK: tokens 0, 1 and 2 are Lab
@@ -75,8 +76,9 @@ int header_line(Patch_data_reader& r)
         return 1;
     }
     if (s.token_is(0, "PATCH_DATA") == 0) {
-        // The reader fills value records only; the chart keeps what it had.
-        if (r.file.values->reserve(records_to_reserve(r)) == 0) {
+        // The reader fills value records only; the chart keeps what it had. A text extends the records
+        // the table holds (a file's were set aside before the read).
+        if ((r.from_text && !r.checkpoint.keep_records()) || r.file.values->reserve(records_to_reserve(r)) == 0) {
             return 0;
         }
         if (!r.from_text) {
@@ -123,11 +125,16 @@ bool data_line(Patch_data_reader& r)
 }
 
 // The lines of the text: false when one ends the read (a colour space other than CMYK, a value beyond
-// the float range, storage that cannot be had).
+// the float range, storage that cannot be had), and when the text ends before its data part: lines
+// that never reach "PATCH_HEADER" are not patch data, and a header that never reaches "PATCH_DATA" is
+// cut short. Either would otherwise pass for a chart of no patches. A text without a line that holds
+// a token is an empty chart.
 bool read_lines(Patch_data_reader& r)
 {
     Patch_data_state state = Patch_data_state::before_header;
+    bool any_line = false;
     while (r.scanner.next_line() != 0) {
+        any_line = true;
         switch (state) {
         case Patch_data_state::before_header:
             if (r.scanner.token_is(0, "PATCH_HEADER") == 0) {
@@ -151,14 +158,16 @@ bool read_lines(Patch_data_reader& r)
             break;
         }
     }
-    return true;
+    return state == Patch_data_state::data || !any_line;
 }
 
 }  // namespace
 
 int Meas_file::read_patch_data(const char* text)
 {
-    Patch_data_reader r{*this, {}, text != nullptr, false, 0};
+    // A failed read, or one that runs out of storage, leaves the record as it was.
+    Meas_read_checkpoint checkpoint(*this);
+    Patch_data_reader r{*this, checkpoint, {}, text != nullptr, false, 0};
     if (text != nullptr) {
         if (r.scanner.open_text(text) == 0 || values == nullptr) {
             return 0;
@@ -173,8 +182,6 @@ int Meas_file::read_patch_data(const char* text)
     if (r.scanner.not_text_line() > 0) {
         return 0;
     }
-    // A failed read leaves the record as it was.
-    Meas_read_checkpoint checkpoint(*this);
     const Cond_value status = checkpoint.run([&]() -> Cond_value {
         if (text == nullptr) {
             // A file fills a table of its own: the records the table had are set aside, as is its row

@@ -1,7 +1,13 @@
 #include "color/measurement/meas_read_checkpoint_internal.h"
 
 #include <new>
+#include <type_traits>
 #include <utility>
+
+// Putting the record back moves its description in place; a move that could raise would leave it
+// half restored.
+static_assert(std::is_nothrow_move_assignable_v<Meas_file_description>);
+static_assert(std::is_nothrow_move_assignable_v<String_desc>);
 
 Meas_read_checkpoint::Meas_read_checkpoint(Meas_file& file)
     : file_(file), description_(static_cast<const Meas_file_description&>(file))
@@ -16,8 +22,15 @@ Meas_read_checkpoint::Meas_read_checkpoint(Meas_file& file)
     if (file.chart != nullptr) {
         chart_ = std::make_unique<Meas_chart>();
         chart_->assign_description(*file.chart);
-        // The chart's own ink spectra (with their room) come aside; the read goes on in the copy.
-        chart_->ink_spectra.swap(file.chart->ink_spectra);
+    }
+}
+
+void Meas_read_checkpoint::set_description_aside() noexcept
+{
+    // The chart's own description (its texts, and its ink spectra with their room) comes aside; the
+    // read goes on in the copy.
+    if (chart_ != nullptr) {
+        file_.chart->swap_description(*chart_);
     }
 }
 
@@ -40,6 +53,30 @@ void Meas_read_checkpoint::drop_records() noexcept
     } else {
         file_.values->set_count(0);
     }
+}
+
+bool Meas_read_checkpoint::keep_records() noexcept
+{
+    if (!had_values_ || records_aside_) {
+        return true;
+    }
+    Meas_value_table& table = *file_.values;
+    try {
+        if (values_.reserve(value_capacity_) == 0) {
+            return false;
+        }
+        for (std::int32_t i = 0; i < value_count_; ++i) {
+            values_.record_at(i)->assign(*table.record_at(i));
+        }
+    } catch (const std::bad_alloc&) {
+        values_.cut_back(0, 0);
+        return false;
+    }
+    values_.set_count(value_count_);
+    // The table's own records (with their room) come aside, the copies take their place.
+    table.swap_records(values_);
+    records_aside_ = true;
+    return true;
 }
 
 void Meas_read_checkpoint::set_spectra_aside() noexcept
@@ -70,7 +107,7 @@ bool Meas_read_checkpoint::keep_arrays() noexcept
     return true;
 }
 
-void Meas_read_checkpoint::restore()
+void Meas_read_checkpoint::restore() noexcept
 {
     if (had_values_) {
         Meas_value_table& table = *file_.values;
@@ -90,8 +127,7 @@ void Meas_read_checkpoint::restore()
             file_.chart->swap_patches(*chart_);
             patches_aside_ = false;
         }
-        file_.chart->assign_description(*chart_);
-        file_.chart->ink_spectra.swap(chart_->ink_spectra);
+        file_.chart->swap_description(*chart_);
     } else {
         file_.chart.reset();
     }

@@ -3,17 +3,18 @@
 // module.
 //
 // Taken before the read changes the record, it copies what is small: the record's description, its
-// chart's description (everything but the patches; the chart's own ink spectra, with their room, are
-// set aside and the read goes on in a copy), and the value table's row length and name, and it notes
-// how many records the table holds and has room for. The read then announces each change that
-// would lose what the record held, and the checkpoint sets the old storage aside first, in constant
-// time: the chart's patches and the value table's records when the read replaces them, the spectra
-// when it samples them anew. The density and gray arrays, which the read goes on writing into, are set
-// aside and the read goes on in a copy. Records the read appends to a value table it kept are taken
-// back by count.
+// chart's description (everything but the patches: as the read begins, the chart's own description,
+// its texts and ink spectra with their room, is set aside and the read goes on in the copy), and the
+// value table's row length and name, and it notes how many records the table holds and has room for.
+// The read then announces each change that would lose what the record held, and the checkpoint sets
+// the old storage aside first, in constant time: the chart's patches and the value table's records
+// when the read replaces them, the spectra when it samples them anew. The density and gray arrays,
+// and the value table's records when the read extends or rewrites them, are set aside and the read
+// goes on in a copy.
 //
-// restore() puts everything back; what the read made then goes with the checkpoint. Without it the
-// read stands, and what was set aside goes with the checkpoint. One read at a time.
+// restore() puts everything back by exchanging and moving what was set aside, so that it cannot fail
+// halfway for want of storage; what the read made then goes with the checkpoint. Without it the read
+// stands, and what was set aside goes with the checkpoint. One read at a time.
 #ifndef LUMORA_COLOR_MEASUREMENT_MEAS_READ_CHECKPOINT_INTERNAL_H
 #define LUMORA_COLOR_MEASUREMENT_MEAS_READ_CHECKPOINT_INTERNAL_H
 
@@ -31,7 +32,8 @@
 class Meas_read_checkpoint {
 public:
     // Copies the small parts; may raise std::bad_alloc (as copying any text does) before anything
-    // changed. The record is borrowed for the checkpoint's life.
+    // changed. The record is borrowed for the checkpoint's life. A read changes the record only inside
+    // run(), so that running out of storage anywhere in it puts the record back.
     explicit Meas_read_checkpoint(Meas_file& file);
     Meas_read_checkpoint(const Meas_read_checkpoint&) = delete;
     Meas_read_checkpoint& operator=(const Meas_read_checkpoint&) = delete;
@@ -45,6 +47,12 @@ public:
     // The value table (which the record must have) is left without records in use: the first time its
     // own are set aside (the table then has no room either), later the read's are to be overwritten.
     void drop_records() noexcept;
+    // Before the read writes into or extends the records the value table holds: the first time the
+    // table's own records (with their room) are set aside and the table holds copies of them in as
+    // much room, so that putting them back needs no storage. False, with nothing changed, when the
+    // copies cannot be had. Nothing to do for a table the read made, or once drop_records set the
+    // records aside.
+    [[nodiscard]] bool keep_records() noexcept;
     // Before the spectra are sampled anew or emptied: the record's own are set aside the first time,
     // and the spectra are then an empty table.
     void set_spectra_aside() noexcept;
@@ -53,15 +61,16 @@ public:
     [[nodiscard]] bool keep_arrays() noexcept;
 
     // Puts the record back as it was when the checkpoint was taken: its description, chart, value
-    // table, spectra and arrays, each in the same object as before. Copies the chart's description
-    // back, so it may raise std::bad_alloc.
-    void restore();
+    // table, spectra and arrays, each in the same object as before. Once only.
+    void restore() noexcept;
 
     // Runs the read (a callable giving its status) and puts the record back when the read fails or
     // runs out of storage: the read's status, or std::bad_alloc raised again once the record is back.
+    // Once only; the announcements above are made inside the read.
     template <class Read>
     Cond_value run(Read&& read)
     {
+        set_description_aside();
         Cond_value status = 0;
         try {
             status = read();
@@ -76,6 +85,9 @@ public:
     }
 
 private:
+    // The chart's own description aside, its copy in its place: the first step of run().
+    void set_description_aside() noexcept;
+
     Meas_file& file_;
     Meas_file_description description_;
     bool had_values_ = false;
@@ -84,7 +96,8 @@ private:
     std::int32_t value_count_ = 0;
     std::int32_t value_capacity_ = 0;
     bool records_aside_ = false;
-    // The chart's description, null when the record had no chart; its patches once they are set aside.
+    // The chart's own description, null when the record had no chart; its patches once they are set
+    // aside.
     std::unique_ptr<Meas_chart> chart_;
     bool patches_aside_ = false;
     bool patches_dropped_ = false;

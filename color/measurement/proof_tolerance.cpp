@@ -1,6 +1,7 @@
 #include "color/measurement/proof_tolerance.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color/measurement/meas_record_text.h"
@@ -101,6 +102,15 @@ void Proof_tolerance::assign(const Proof_tolerance& other)
     dsc_assign_w(&proof_stand_code, &other.proof_stand_code);
     dsc_assign_w(&delta_e_type, &other.delta_e_type);
     values = other.values;
+}
+
+void Proof_tolerance::swap(Proof_tolerance& other) noexcept
+{
+    std::swap(text_template, other.text_template);
+    std::swap(number_template, other.number_template);
+    std::swap(proof_stand_code, other.proof_stand_code);
+    std::swap(delta_e_type, other.delta_e_type);
+    std::swap(values, other.values);
 }
 
 void Proof_tolerance::format_texts(String_desc* out,

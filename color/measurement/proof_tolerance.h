@@ -42,6 +42,8 @@ public:
     bool is_set() const noexcept;
     // Copies both templates, both names and the values.
     void assign(const Proof_tolerance& other);
+    // Exchanges both templates, both names and the values with the other record.
+    void swap(Proof_tolerance& other) noexcept;
 
     // `out` (8-bit) becomes `text_template` filled with the code, the formula name and the 42 values as
     // the caller's texts, in key order.

@@ -264,14 +264,17 @@ private:
             ink_name = group_ + u": " + colour_name;
         }
         const String_desc ink_name_w = wide_text(ink_name);
+        // The values are checked as read and as kept, scaled: a value a float holds may not hold once
+        // scaled (an L of 3e37 is an L* of infinity).
+        const std::array<float, 4> scaled = scaled_values(*model, values);
         for (std::uint32_t i = 0; i < model->values; ++i) {
-            if (!std::isfinite(values[i])) {
+            if (!std::isfinite(values[i]) || !std::isfinite(scaled[i])) {
                 message(msg_not_a_number, &ink_name_w);
                 return true;
             }
         }
         CSpotTint record;
-        if (!colour_record(*model, values, &record)) {
+        if (!colour_record(*model, scaled, &record)) {
             const String_desc label = literal(model->label);
             message(msg_no_transform, &ink_name_w, &label);
             return true;
@@ -282,11 +285,30 @@ private:
         return true;
     }
 
-    // The 100 % record of a swatch's values; false for a device colour without a device transform.
-    bool colour_record(const Ase_model_entry& model, const std::array<float, 4>& values, CSpotTint* record) const
+    // A swatch's values in the units the library keeps: L* 0..100 with a* and b* as they are, C, M, Y,
+    // K in percent, R, G, B 0..255, and a gray level (0 black to 1 white) as black ink in percent, its
+    // complement kept within 0..100.
+    static std::array<float, 4> scaled_values(const Ase_model_entry& model, const std::array<float, 4>& values)
+    {
+        switch (model.model) {
+        case Ase_model::lab:
+            return {values[0] * 100.0F, values[1], values[2], 0.0F};
+        case Ase_model::cmyk:
+            return {values[0] * 100.0F, values[1] * 100.0F, values[2] * 100.0F, values[3] * 100.0F};
+        case Ase_model::rgb:
+            return {values[0] * 255.0F, values[1] * 255.0F, values[2] * 255.0F, 0.0F};
+        case Ase_model::gray:
+            return {std::clamp((1.0F - values[0]) * 100.0F, 0.0F, 100.0F), 0.0F, 0.0F, 0.0F};
+        }
+        return {};
+    }
+
+    // The 100 % record of a swatch's scaled values; false for a device colour without a device
+    // transform.
+    bool colour_record(const Ase_model_entry& model, const std::array<float, 4>& scaled, CSpotTint* record) const
     {
         if (model.model == Ase_model::lab) {
-            const std::array<float, 3> lab = {values[0] * 100.0F, values[1], values[2]};
+            const std::array<float, 3> lab = {scaled[0], scaled[1], scaled[2]};
             record->SetLab(lab);
             return true;
         }
@@ -298,12 +320,10 @@ private:
         std::array<float, 32> device{};
         switch (model.model) {
         case Ase_model::cmyk:
-            for (std::size_t i = 0; i < 4; ++i) {
-                device[i] = values[i] * 100.0F;
-            }
+            std::copy(scaled.begin(), scaled.end(), device.begin());
             break;
         case Ase_model::rgb: {
-            const std::array<float, 3> rgb = {values[0] * 255.0F, values[1] * 255.0F, values[2] * 255.0F};
+            const std::array<float, 3> rgb = {scaled[0], scaled[1], scaled[2]};
             std::array<float, 4> ymck{};
             cc_default_rgb_to_cmyk(rgb, ymck);
             device[0] = ymck[2];
@@ -313,8 +333,7 @@ private:
             break;
         }
         case Ase_model::gray:
-            // A gray level runs from 0 (black) to 1 (white): black ink is its complement in percent.
-            device[3] = std::clamp((1.0F - values[0]) * 100.0F, 0.0F, 100.0F);
+            device[3] = scaled[0];
             break;
         case Ase_model::lab:
             break;

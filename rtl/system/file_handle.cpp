@@ -54,6 +54,9 @@ bool read_some(File_stream& stream, void* buffer, std::uint32_t count, std::uint
 
 Cond_value file_open(File_handle** out, const String_desc* path, std::uint32_t flags)
 {
+    // The handle comes first: once the file is open nothing may fail for want of storage, which
+    // would leave the file open and its stream lost.
+    auto handle = std::make_unique<File_handle>();
     File_stream* stream = nullptr;
     const bool reading = (flags & file_flag_read) != 0;
     Cond_value status = cond_normal;
@@ -70,7 +73,6 @@ Cond_value file_open(File_handle** out, const String_desc* path, std::uint32_t f
         return status;
     }
     stream->flags = flags;
-    auto handle = std::make_unique<File_handle>();
     handle->stream = stream;
     if (stream->hook != nullptr) {
         const std::int64_t size = stream->hook->size();

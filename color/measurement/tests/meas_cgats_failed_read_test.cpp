@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "color/measurement/meas_file.h"
 #include "color/measurement/print_settings.h"
+#include "color/measurement/tests/meas_whole_record.h"
 #include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
@@ -17,7 +17,7 @@
 // A namespace of its own: the module's test sources are compiled together in batches.
 namespace meas_failed_read_test {
 
-using text_test::str_n;
+using meas_test::whole_record;
 using text_test::str_w;
 
 constexpr Cond_value ok = 1;
@@ -40,74 +40,6 @@ Cond_value read_file(Meas_file& file, bool measurement_mode, const Temp_folder& 
 std::string block(const std::string& format, const std::string& rows)
 {
     return "BEGIN_DATA_FORMAT\n" + format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
-}
-
-// Everything a read can change in a record, storage included, as text (the file names are the
-// caller's, which a read only takes): two records are the same to a reader when their texts are equal.
-std::string everything(const Meas_file& f)
-{
-    std::ostringstream out;
-    out << "illuminant " << f.illuminant << " observer " << f.observer << " filter " << f.filter << " condition "
-        << str_n(f.condition) << " white " << f.paper_white.x << " id " << f.data_id << " texts "
-        << text_test::narrow(str_w(f.target_name) + u'|' + str_w(f.measurement) + u'|' + str_w(f.descriptor) + u'|' +
-                             str_w(f.originator) + u'|' + str_w(f.printer_info.printer_model))
-        << " created " << str_n(f.created_text) << " device " << str_n(f.device) << " flags " << f.has_printer_info
-        << f.has_spot_values << f.dont_verify << f.media_relative_d50 << f.set_count << '\n';
-    if (f.chart == nullptr) {
-        out << "no chart\n";
-    } else {
-        const Meas_chart& c = *f.chart;
-        out << "chart " << str_n(c.name) << " type " << c.color_type << " channels " << c.channel_count() << " rows "
-            << c.row_length << ' ' << c.row_count << ' ' << c.strip_count << " target " << str_n(c.target_type)
-            << " first channel " << str_n(c.channel_names[0]) << " substitute " << c.channel_cmyk[0][0] << ' '
-            << c.channel_cmyk[0][1] << " patches " << c.patch_count() << " of " << c.capacity() << '\n';
-        out << "layouts " << c.isis_info.PatchSizeX << ' ' << c.hpdjz_info.OriginX << ' ' << c.kmfd9_info.SheetHeight
-            << ' ' << c.tolerance.values[2] << '\n';
-        out << "ink spectra " << c.ink_spectra.rows() << " of " << c.ink_spectra.capacity() << ':';
-        for (std::int32_t r = 0; r < c.ink_spectra.rows(); ++r) {
-            for (std::int32_t s = 0; s < c.ink_spectra.samples(); ++s) {
-                out << ' ' << c.ink_spectra.value(r, s);
-            }
-        }
-        out << '\n';
-        for (std::int32_t i = 0; i < c.patch_count(); ++i) {
-            const Meas_patch& p = *c.patch_at(i);
-            out << "  " << p.id << ' ' << str_n(p.name) << ' ' << p.row << ' ' << p.position;
-            for (std::int32_t k = 0; k < c.channel_count(); ++k) {
-                out << ' ' << p.values[static_cast<std::size_t>(k)];
-            }
-            out << " spot " << str_n(p.spot_name) << ' ' << p.spot_value << '\n';
-        }
-    }
-    if (f.values == nullptr) {
-        out << "no values\n";
-    } else {
-        const Meas_value_table& t = *f.values;
-        out << "values " << str_n(t.name) << " row " << t.row_length << ' ' << t.count() << " of " << t.capacity()
-            << '\n';
-        for (std::int32_t i = 0; i < t.count(); ++i) {
-            const Meas_value& v = *t.record_at(i);
-            out << "  " << str_n(v.name) << ' ' << v.row << ' ' << v.position << " lab " << v.lab.x << ' ' << v.lab.y
-                << ' ' << v.lab.z << " xyz " << v.xyz.x << '\n';
-        }
-    }
-    out << "spectra " << f.spectra.samples() << ' ' << f.spectra.first() << ' ' << f.spectra.step() << ' '
-        << f.spectra.rows() << " of " << f.spectra.capacity() << ':';
-    for (std::int32_t r = 0; r < f.spectra.rows(); ++r) {
-        for (std::int32_t s = 0; s < f.spectra.samples(); ++s) {
-            out << ' ' << f.spectra.value(r, s);
-        }
-    }
-    out << "\ndensity " << f.density.size() << " of " << f.density.capacity() << ':';
-    for (const float d : f.density) {
-        out << ' ' << d;
-    }
-    out << "\ngray " << f.gray.size() << " of " << f.gray.capacity() << ':';
-    for (const float g : f.gray) {
-        out << ' ' << g;
-    }
-    out << "\naux " << f.aux_values.size() << '\n';
-    return out.str();
 }
 
 TEST(Meas_cgats_failed_read, TextThatIsNotEightBitIsRefusedNamingItsLine)
@@ -155,14 +87,14 @@ TEST(Meas_cgats_failed_read, TextThatIsNotEightBitIsRefusedNamingItsLine)
                 ASSERT_EQ(read(file, true, block("CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B", "0 0 0 0 95 0 0\n")),
                           ok);
             }
-            const std::string before = everything(file);
+            const std::string before = whole_record(file);
             String_desc messages(dsc_type_w);
             EXPECT_EQ(read_file(file, c.measurement_mode, folder, "values.txt", c.bytes, &messages),
                       zazo_err_meas_file_not_text)
                 << c.what;
             EXPECT_EQ(str_w(messages), u"line " + text_test::widen(std::to_string(c.line)) + u"; Not 8-bit text")
                 << c.what;
-            EXPECT_EQ(everything(file), before) << c.what;
+            EXPECT_EQ(whole_record(file), before) << c.what;
         }
     }
     // A caller's text cannot hold a NUL, but it can begin with a UTF-16 mark.
@@ -280,11 +212,11 @@ TEST(Meas_cgats_failed_read, FailedReadLeavesTheRecordAsItWas)
         }
         const Meas_chart* chart = file.chart.get();
         const Meas_value_table* values = file.values.get();
-        const std::string before = everything(file);
+        const std::string before = whole_record(file);
         const Cond_value status = c.file != nullptr ? read_file(file, c.measurement_mode, folder, c.file, c.text)
                                                     : read(file, c.measurement_mode, c.text);
         ASSERT_EQ(status, c.status) << c.what;
-        EXPECT_EQ(everything(file), before) << c.what;
+        EXPECT_EQ(whole_record(file), before) << c.what;
         // The same chart and table, not copies of them.
         EXPECT_EQ(file.chart.get(), chart) << c.what;
         EXPECT_EQ(file.values.get(), values) << c.what;
@@ -306,7 +238,7 @@ TEST(Meas_cgats_failed_read, RecordReadsOnAfterAFailedRead)
     ASSERT_EQ(read(with_failure, false, chart), ok);
     ASSERT_EQ(read(with_failure, true, bad), zazo_err_meas_file_format);
     ASSERT_EQ(read(with_failure, true, good), ok);
-    EXPECT_EQ(everything(with_failure), everything(straight));
+    EXPECT_EQ(whole_record(with_failure), whole_record(straight));
     EXPECT_EQ(with_failure.chart->patch_count(), 3);
     EXPECT_EQ(with_failure.values->count(), 3);
 }
@@ -395,7 +327,7 @@ TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
             Meas_file file;
             ASSERT_EQ(read(file, false, block("CMYK_C CMYK_M CMYK_Y CMYK_K", "0 0 0 0\n100 0 0 0\n")), ok);
             ASSERT_EQ(read(file, true, block("LAB_L LAB_A LAB_B", "95 0 0\n55 -37 -50\n")), ok);
-            const std::string before = everything(file);
+            const std::string before = whole_record(file);
             Print_settings settings;
             settings.scale = 0.5F;
             settings.max_density[3] = 1.5F;
@@ -408,7 +340,7 @@ TEST(Meas_cgats_failed_read, KeywordValuesNoFloatHoldsAreRefusedNamingTheLine)
             }
             EXPECT_EQ(status, zazo_err_meas_file_format);
             EXPECT_EQ(str_w(messages), u"line 3; Unreadable data");
-            EXPECT_EQ(everything(file), before);
+            EXPECT_EQ(whole_record(file), before);
             EXPECT_FLOAT_EQ(settings.scale, 0.5F);
             EXPECT_FLOAT_EQ(settings.max_density[3], 1.5F);
             // Without print settings the printer keywords are passed over, their values unread.

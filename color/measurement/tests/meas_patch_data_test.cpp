@@ -68,10 +68,10 @@ TEST(PatchData, RefusedAndEmptyInputs)
     EXPECT_EQ(empty.read_patch_data(""), 1);
     EXPECT_EQ(empty.values->count(), 0);
 
-    // Lines before the header are not data, and without "PATCH_DATA" nothing is.
+    // Lines before the header are not data, and a header without "PATCH_DATA" is cut short.
     Meas_file no_data;
     ASSERT_EQ(no_data.reserve(0), 1);
-    EXPECT_EQ(no_data.read_patch_data("1 2 3\nPATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\n"), 1);
+    EXPECT_EQ(no_data.read_patch_data("1 2 3\nPATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\n"), 0);
     EXPECT_EQ(no_data.values->count(), 0);
 
     Meas_file missing;
@@ -124,6 +124,12 @@ TEST(PatchData, FailedReadLeavesTheTableAsItWas)
         {"RGB in a file", true, patch_text("COLOR_SPACE_NAME\nRGB\n", "1", "1 2 3\n")},
         {"a NUL in a file", true, patch_text("", "3", "1 2 3\n" + nul + "4 5 6\n7 8 9\n")},
         {"UTF-16 in a file", true, std::string("P\0A\0T\0C\0H\0_\0H\0", 14)},
+        // Read as a chart of no patches, they used to answer 1 and leave a file's table empty.
+        {"a header cut before its data", false, "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\n"},
+        {"a header cut before its data in a file", true, "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\n"},
+        {"lines without a header", false, "hello\n"},
+        {"lines without a header in a file", true, "hello\n"},
+        {"a header keyword with no value line in a file", true, "PATCH_HEADER\nPATCH_COUNT\n"},
     };
     Temp_folder folder;
     for (const Case& c : cases) {
@@ -161,6 +167,14 @@ TEST(PatchData, FileReplacesTheTableAndNamesIt)
     ASSERT_EQ(file.values->count(), 1);
     EXPECT_FLOAT_EQ(file.values->record_at(0)->lab.z, 40.0F);  // comma separated as a ".csv" file
     EXPECT_NE(str_n(file.values->name).find("patches.csv"), std::string::npos);
+
+    // A file without a line that holds a token is a chart of no patches.
+    for (const char* empty : {"", "\n  \n# a remark\n"}) {
+        folder.write("empty.txt", empty);
+        dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/empty.txt").c_str());
+        EXPECT_EQ(file.read_patch_data(nullptr), 1) << empty;
+        EXPECT_EQ(file.values->count(), 0) << empty;
+    }
 }
 
 }  // namespace

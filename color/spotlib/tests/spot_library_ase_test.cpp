@@ -278,6 +278,32 @@ TEST_F(SpotLibraryAse, DeviceSwatchesThroughATransform)
     icc_clear_transform_cache();
 }
 
+// A value a float holds that does not once scaled as the library keeps it (L x 100, CMYK x 100, RGB
+// x 255) is passed over as a value that is not a finite number is, and the rest of the file is read.
+TEST_F(SpotLibraryAse, ValuesBeyondTheFloatRangeOnceScaledAreSkipped)
+{
+    ASSERT_TRUE(cond_ok(cmm_init_default()));
+    {
+        const device_profile_test::Device_transform transform(device_profile_test::printer_profile(4));
+        ASSERT_NE(transform.get(), nullptr);
+        library_.SetDeviceTransform(transform.get());
+        Ase_bytes ase;
+        ase.colour(u"Bright", "LAB ", {3e37F, 0, 0})
+            .colour(u"Deep", "CMYK", {0, 0, 0, 3e37F})
+            .colour(u"Glare", "RGB ", {0, 2e36F, 0})
+            .colour(u"Kept", "LAB ", {0.5F, 0, 0})
+            .colour(u"Ink", "CMYK", {0.1F, 0.2F, 0.3F, 0.4F});
+        ASSERT_TRUE(read_ase(ase.file()));
+        EXPECT_EQ(ink_summary(library_), (std::vector<std::string>{"Kept: 100", "Ink: 100"}));
+        const std::string head = "file " + text_test::narrow(path("swatches.ase")) + "; swatch \"";
+        const std::string tail = "\" skipped: a value is not a finite number";
+        EXPECT_EQ(error_of(library_),
+                  head + "Bright" + tail + "\r\n" + head + "Deep" + tail + "\r\n" + head + "Glare" + tail);
+        library_.SetDeviceTransform(nullptr);
+    }
+    icc_clear_transform_cache();
+}
+
 // Only inks with a 100 % entry are written, as Lab spot swatches; reading the file back gives them again.
 TEST_F(SpotLibraryAse, WrittenFilesReadBack)
 {

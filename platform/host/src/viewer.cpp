@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "plugin_file_check.h"
 #include "viewer_internal.h"
 #include "win/display.h"
 #include "win/modules.h"
@@ -202,7 +203,12 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     // language module beside its own file, and that ships beside the real one, not beside the link.
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(path, ec);
-    void* library = dlopen(ec ? path.c_str() : real.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* loaded = ec ? path.c_str() : real.c_str();
+    // A cut-short or foreign object would kill the process inside the loader: it is refused first.
+    if (const auto fault = plugin_file_fault(loaded)) {
+        return {Load_status::no_file, "cannot load " + path + ": " + *fault, 0};
+    }
+    void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
         return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};

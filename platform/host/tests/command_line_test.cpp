@@ -4,13 +4,19 @@
 // built lumora-host.
 #include "command_line.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ios>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -250,6 +256,75 @@ TEST(Lumora_host_program, APlugInThatDoesNotLoadExitsWithThree)
     const Program_run run = run_program(folder, {"--plugin", (folder / "missing.api").string(), "status", "a.pdf"});
     EXPECT_EQ(run.code, 3);
     EXPECT_EQ(run.err.rfind("lumora-host: ", 0), 0U) << run.err;
+}
+
+// The plug-in's bytes with its ELF header changed by `change`.
+std::string with_header(const std::string& plugin, void (*change)(ElfW(Ehdr) &))
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    change(header);
+    std::string bytes = plugin;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    return bytes;
+}
+
+// Where the plug-in's last loadable segment ends in its file.
+std::size_t end_of_loadable_segments(const std::string& plugin)
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        std::memcpy(&segment, plugin.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) {
+            end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
+        }
+    }
+    return end;
+}
+
+TEST(Lumora_host_program, ADamagedPlugInIsRefusedWithThreeAndItsReason)
+{
+    // The loader would map pages past the end of a cut-short file and die of a bus error inside it.
+    std::ifstream in(LUMORA_PLUGIN_PATH, std::ios::binary);
+    const std::string plugin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(plugin.size(), std::size_t{128 * 1024});
+    const std::size_t segments_end = end_of_loadable_segments(plugin);
+    ASSERT_GT(segments_end, std::size_t{8 * 1024});
+    const std::string cut_short = ": a loadable segment ends past the end of the file";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reason;  // what the message says after the path
+    };
+    const Case cases[] = {
+        {"cut to 64 KiB", plugin.substr(0, 64 * 1024), cut_short + " (65536 bytes): the file is cut short"},
+        {"cut 4 KiB short of its segments", plugin.substr(0, segments_end - 4096), cut_short},
+        {"for another machine", with_header(plugin, [](ElfW(Ehdr) & h) { h.e_machine = EM_MIPS; }),
+         ": it is an ELF file for another kind of machine"},
+        {"a program", with_header(plugin, [](ElfW(Ehdr) & h) { h.e_type = ET_EXEC; }),
+         ": it is an ELF file but not a shared object"},
+        {"program headers past its end", with_header(plugin, [](ElfW(Ehdr) & h) { h.e_phoff = ~ElfW(Off){0} - 8; }),
+         ": its program headers are damaged or lie past the end of the file"},
+        {"an ELF header cut short", plugin.substr(0, 20), ": it is not an ELF file"},
+        {"empty", "", ": it is not an ELF file"},
+        {"text", "PlugInMain\n", ": it is not an ELF file"},
+    };
+    Temp_folder folder{"lumora_host_program"};
+    for (const Case& c : cases) {
+        const std::string path = (folder / "Damaged.api").string();
+        folder.write("Damaged.api", c.bytes);
+        const Program_run run = run_program(folder, {"--plugin", path, "status", "a.pdf"});
+        EXPECT_EQ(run.code, 3) << c.what;
+        EXPECT_EQ(run.err.rfind("lumora-host: cannot load " + path + c.reason, 0), 0U) << c.what << ": " << run.err;
+    }
+    // A whole shared object passes the check and is refused for what it exports.
+    const std::string resources = (std::filesystem::path(LUMORA_PLUGIN_PATH).parent_path() / "Lumora.DEU").string();
+    const Program_run run = run_program(folder, {"--plugin", resources, "status", "a.pdf"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "lumora-host: " + resources + " exports no PlugInMain\n");
 }
 
 }  // namespace

@@ -14,12 +14,15 @@
 
 #include "rtl/system/xml/tests/xml_test_util.h"
 #include "rtl/system/xml/xml_element.h"
+#include "tests/support/replaced_allocator.h"
 
 namespace {
 
 std::atomic<std::size_t> refuse_above{std::numeric_limits<std::size_t>::max()};
 
-void* allocate(std::size_t size)
+}  // namespace
+
+void* test_allocator::allocate(std::size_t size)
 {
     if (size > refuse_above.load(std::memory_order_relaxed)) {
         throw std::bad_alloc();
@@ -30,6 +33,8 @@ void* allocate(std::size_t size)
     throw std::bad_alloc();
 }
 
+namespace {
+
 // While it lives, requests of more than `bytes` fail.
 class Refuse_allocations_above {
 public:
@@ -38,51 +43,6 @@ public:
     Refuse_allocations_above(const Refuse_allocations_above&) = delete;
     Refuse_allocations_above& operator=(const Refuse_allocations_above&) = delete;
 };
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
 
 using xml_test::str;
 using xml_test::w;

@@ -1,0 +1,282 @@
+// Running out of storage in the middle of a measurement read: every reader (measurement text in either
+// mode, patch data, chart XML), after a good read and from a new record, is made to fail at each
+// allocation it makes in turn. A read that then answers failure or raises std::bad_alloc must leave
+// the whole record as it was, each part in the object it was.
+//
+// This test program replaces the global allocator with one that can be told to refuse the n-th
+// allocation from a point on, on the thread that asks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "color/measurement/meas_file.h"
+#include "color/measurement/tests/meas_whole_record.h"
+#include "tests/support/replaced_allocator.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
+
+namespace meas_out_of_memory_test {
+
+// The allocations counted since the failure point was armed, and the one that fails (0: none).
+thread_local std::int64_t allocations_counted = 0;
+thread_local std::int64_t failing_allocation = 0;
+
+// While it lives, the n-th allocation of this thread fails, and only that one.
+class Failing_allocation {
+public:
+    explicit Failing_allocation(std::int64_t n) noexcept
+    {
+        allocations_counted = 0;
+        failing_allocation = n;
+    }
+    ~Failing_allocation() { failing_allocation = 0; }
+    Failing_allocation(const Failing_allocation&) = delete;
+    Failing_allocation& operator=(const Failing_allocation&) = delete;
+    // Whether the read came as far as the failing allocation.
+    bool reached() const noexcept { return allocations_counted >= failing_allocation; }
+};
+
+}  // namespace meas_out_of_memory_test
+
+void* test_allocator::allocate(std::size_t size)
+{
+    namespace oom = meas_out_of_memory_test;
+    if (oom::failing_allocation > 0 && ++oom::allocations_counted == oom::failing_allocation) {
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+namespace meas_out_of_memory_test {
+
+using meas_test::whole_record;
+
+// Far more allocations than any read here makes: a sweep that gets this far never ends.
+constexpr std::int64_t most_allocations = 100000;
+
+struct Sweep {
+    std::int64_t points = 0;  // allocations the read makes
+    std::int64_t failed = 0;  // of them, those after which the read failed
+    bool succeeds = false;    // whether the read succeeds when no allocation fails
+};
+
+// Runs the read once per allocation it makes, on a record `prepare` made anew each time, that
+// allocation failing, and last once more with none failing. The read answers whether it succeeded.
+Sweep sweep_allocations(const std::string& what, const std::function<void(Meas_file&)>& prepare,
+                        const std::function<bool(Meas_file&)>& read)
+{
+    Sweep sweep;
+    for (std::int64_t n = 1; n < most_allocations; ++n) {
+        // Without the default spectral room, which costs more under the sanitizers than the reads.
+        Meas_file file(0);
+        prepare(file);
+        const std::string before = whole_record(file);
+        const Meas_chart* chart = file.chart.get();
+        const Meas_value_table* values = file.values.get();
+        bool succeeded = false;
+        bool raised = false;
+        bool reached = false;
+        {
+            const Failing_allocation point(n);
+            try {
+                succeeded = read(file);
+            } catch (const std::bad_alloc&) {
+                raised = true;
+            }
+            reached = point.reached();
+        }
+        if (!reached) {
+            sweep.succeeds = succeeded && !raised;
+            return sweep;
+        }
+        ++sweep.points;
+        if (succeeded && !raised) {
+            continue;
+        }
+        ++sweep.failed;
+        EXPECT_EQ(whole_record(file), before) << what << ", allocation " << n << (raised ? " raised" : " refused");
+        EXPECT_EQ(file.chart.get(), chart) << what << ", allocation " << n;
+        EXPECT_EQ(file.values.get(), values) << what << ", allocation " << n;
+    }
+    ADD_FAILURE() << what << ": no end to the allocations";
+    return sweep;
+}
+
+std::string block(const std::string& format, const std::string& rows)
+{
+    return "BEGIN_DATA_FORMAT\n" + format + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + rows + "END_DATA\n";
+}
+
+std::u16string path_of(const Temp_folder& folder, const std::string& name)
+{
+    return text_test::widen(folder.path() + "/" + name);
+}
+
+TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
+{
+    Temp_folder folder;
+    std::string spectral_format = "SAMPLE_NAME GRAY LAB_L LAB_A LAB_B DENSITY";
+    std::string spectral_row = " 1 2 0.7";
+    for (int nm = 400; nm <= 700; nm += 50) {
+        spectral_format += " NM_" + std::to_string(nm);
+        spectral_row += " 0.5";
+    }
+    // A gray chart with spectra, density and a description.
+    folder.write("first.txt", "CGATS.17\nORIGINATOR \"first lab\"\nDESCRIPTOR \"first\"\nLGOROWLENGTH 3\n" +
+                                  block(spectral_format, "A1 0 95" + spectral_row + "\nA2 50 60" + spectral_row +
+                                                             "\nA3 100 20" + spectral_row + "\n"));
+    // A chart with a channel's ink spectrum.
+    folder.write("inks.txt", "LGOMCCHANNEL1 \"InkName = 'Orange' InkSample = '[0.1, 0.2, 0.3]'\"\nTARGET_TYPE x\n" +
+                                 block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K", "W 0 0 0 0\nC 100 0 0 0\n"));
+    const std::string cmyk_lab = "SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B";
+    folder.write("good.txt",
+                 "ORIGINATOR \"second lab\"\nDESCRIPTOR \"second\"\nCREATED \"2020-01-02\"\n" +
+                     block(cmyk_lab, "B1 0 0 0 0 95 0 0\nB2 100 0 0 0 55 -37 -50\nB3 0 100 0 0 48 74 -3\n"));
+    folder.write("failing.txt",
+                 "ORIGINATOR \"second lab\"\nDESCRIPTOR \"second\"\n" +
+                     block(cmyk_lab, "B1 0 0 0 0 95 0 0\nB2 100 0 0 0 55 -37 -50\nB3 0 100 0 0 1e999 0 0\n"));
+    folder.write("chart.txt", "TARGET_TYPE \"second\"\nLGOROWLENGTH 2\nLGOMCCHANNEL2 \"InkSample = '[0.4, 0.5]'\"\n" +
+                                  block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K", "K 0 0 0 100\nY 0 0 100 0\n"));
+    folder.write("failing_chart.txt", "TARGET_TYPE \"second\"\n" + block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K",
+                                                                         "K 0 0 0 100\nX 1e999 0 0 0\n"));
+
+    auto read_file = [&](Meas_file& file, bool measurement_mode, const std::string& name, int reset_spectra) {
+        dsc_assign_cstr_w(measurement_mode ? &file.value_file_name : &file.chart_file_name,
+                          path_of(folder, name).c_str());
+        return file.read_text(measurement_mode ? 1 : 0, nullptr, nullptr, nullptr, reset_spectra);
+    };
+    struct Case {
+        const char* what;
+        const char* earlier;        // read first in measurement mode, or null
+        const char* earlier_chart;  // read first in chart mode, or null
+        bool measurement_mode;
+        const char* file;
+        int reset_spectra;
+        bool succeeds;  // with storage to spare
+    };
+    const Case cases[] = {
+        {"a gray chart's measurements, then a file failing at its last row", "first.txt", nullptr, true, "failing.txt",
+         1, false},
+        {"a gray chart's measurements, then a good file", "first.txt", nullptr, true, "good.txt", 0, true},
+        {"a chart with ink spectra, then a good chart", nullptr, "inks.txt", false, "chart.txt", 0, true},
+        {"a chart with ink spectra, then a chart failing", nullptr, "inks.txt", false, "failing_chart.txt", 0, false},
+        {"measurements and a chart, then a good chart", "first.txt", "inks.txt", false, "chart.txt", 0, true},
+        {"a new record, then a good file", nullptr, nullptr, true, "good.txt", 0, true},
+    };
+    for (const Case& c : cases) {
+        const Sweep sweep = sweep_allocations(
+            c.what,
+            [&](Meas_file& file) {
+                if (c.earlier_chart != nullptr) {
+                    ASSERT_EQ(read_file(file, false, c.earlier_chart, 0), 1) << c.what;
+                }
+                if (c.earlier != nullptr) {
+                    ASSERT_EQ(read_file(file, true, c.earlier, 0), 1) << c.what;
+                }
+                // The file names are the caller's: set before the read, they are no change of its.
+                dsc_assign_cstr_w(c.measurement_mode ? &file.value_file_name : &file.chart_file_name,
+                                  path_of(folder, c.file).c_str());
+            },
+            [&](Meas_file& file) {
+                return cond_ok(file.read_text(c.measurement_mode ? 1 : 0, nullptr, nullptr, nullptr, c.reset_spectra));
+            });
+        EXPECT_EQ(sweep.succeeds, c.succeeds) << c.what;
+        EXPECT_GT(sweep.failed, 0) << c.what;
+    }
+}
+
+TEST(Meas_read_out_of_memory, MeasurementTextOfTheCallerPutsTheRecordBack)
+{
+    // A caller's text extends the table the record holds.
+    const std::string lab = "SAMPLE_NAME LAB_L LAB_A LAB_B";
+    const std::string first = "DESCRIPTOR \"first\"\n" + block(lab, "a 90 0 0\nb 80 1 2\n");
+    const std::string good = "ORIGINATOR \"other\"\nLGOROWLENGTH 5\n" + block(lab, "c 70 0 0\nd 60 0 0\n");
+    const std::string failing = "ORIGINATOR \"other\"\n" + block(lab, "c 70 0 0\nd -1e999 0 0\n");
+    for (const std::string* text : {&good, &failing}) {
+        const std::string& second = *text;
+        const Sweep sweep = sweep_allocations(
+            second, [&](Meas_file& file) { ASSERT_EQ(file.read_text(1, first.c_str(), nullptr, nullptr, 0), 1); },
+            [&](Meas_file& file) { return cond_ok(file.read_text(1, second.c_str(), nullptr, nullptr, 0)); });
+        EXPECT_EQ(sweep.succeeds, text == &good) << second;
+        EXPECT_GT(sweep.failed, 0) << second;
+    }
+}
+
+TEST(Meas_read_out_of_memory, PatchDataPutsTheRecordBack)
+{
+    Temp_folder folder;
+    const std::string head = "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\nPATCH_COUNT\n3\nPATCH_DATA\n";
+    folder.write("first.txt", head + "95 0 0\n50 60 -70\n16 0 0\n");
+    folder.write("good.txt", head + "90 1 2\n40 50 60\n");
+    folder.write("failing.txt", head + "90 1 2\n40 1e999 60\n");
+    folder.write("cut.txt", "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\n");
+    for (const char* name : {"good.txt", "failing.txt", "cut.txt"}) {
+        const Sweep sweep = sweep_allocations(
+            name,
+            [&](Meas_file& file) {
+                dsc_assign_cstr_w(&file.value_file_name, path_of(folder, "first.txt").c_str());
+                ASSERT_EQ(file.read_patch_data(nullptr), 1);
+                dsc_assign_cstr_w(&file.value_file_name, path_of(folder, name).c_str());
+            },
+            [](Meas_file& file) { return file.read_patch_data(nullptr) == 1; });
+        EXPECT_EQ(sweep.succeeds, std::string(name) == "good.txt") << name;
+        EXPECT_GT(sweep.failed, 0) << name;
+    }
+    // A caller's text extends the table.
+    const std::string text = head + "10 0 0\n20 0 0\n";
+    const Sweep sweep = sweep_allocations(
+        "patch data of the caller",
+        [&](Meas_file& file) {
+            dsc_assign_cstr_w(&file.value_file_name, path_of(folder, "first.txt").c_str());
+            ASSERT_EQ(file.read_patch_data(nullptr), 1);
+        },
+        [&](Meas_file& file) { return file.read_patch_data(text.c_str()) == 1; });
+    EXPECT_TRUE(sweep.succeeds);
+    EXPECT_GT(sweep.failed, 0);
+}
+
+TEST(Meas_read_out_of_memory, ChartXmlPutsTheRecordBack)
+{
+    Temp_folder folder;
+    auto chart = [](const std::string& color_space, int columns, int rows, const std::string& last_value) {
+        std::string patches;
+        for (int i = 1; i <= columns * rows; ++i) {
+            patches += "<patchSpec Patch_ID=\"" + std::to_string(i) + "\" deviceValues=\"" +
+                       (i == columns * rows ? last_value : std::to_string(i)) + " 1 2 3\"/>";
+        }
+        return "<?xml version=\"1.0\"?>\n<chart colorSpace=\"" + color_space +
+               "\"><patchSpec patchWidth=\"7\" patchHeight=\"5\"><TargetConfiguration DeviceClass=\"iSis\"/>"
+               "</patchSpec><pages><targetPage Columns=\"" +
+               std::to_string(columns) + "\" Rows=\"" + std::to_string(rows) + "\">" + patches +
+               "</targetPage></pages></chart>\n";
+    };
+    folder.write("first.xml", chart("cmyk", 4, 2, "50"));
+    folder.write("good.xml", chart("rgb", 3, 2, "9"));
+    folder.write("failing.xml", chart("rgb", 3, 2, "1e999"));
+    for (const char* name : {"good.xml", "failing.xml"}) {
+        for (const bool earlier : {true, false}) {
+            const std::string what = std::string(name) + (earlier ? " after a chart" : " into a new record");
+            const Sweep sweep = sweep_allocations(
+                what,
+                [&](Meas_file& file) {
+                    if (earlier) {
+                        dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, "first.xml").c_str());
+                        ASSERT_EQ(file.read_isis_xml(), 1);
+                    }
+                    dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, name).c_str());
+                },
+                [](Meas_file& file) { return cond_ok(file.read_isis_xml()); });
+            EXPECT_EQ(sweep.succeeds, std::string(name) == "good.xml") << what;
+            EXPECT_GT(sweep.failed, 0) << what;
+        }
+    }
+}
+
+}  // namespace meas_out_of_memory_test
