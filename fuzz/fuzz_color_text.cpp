@@ -1,7 +1,6 @@
 // Colour texts through the colour-value reader in 8 and 16 bits. Whatever reads is written, read and
-// written again: the writer's text must read back, and into a colour that writes the same text. The
-// one exception is a number the writer cannot give in full (an integer part beyond ten digits, written
-// "********", or infinity and NaN), which the reader then refuses.
+// written again: the writer's text must read back, and into a colour that writes the same text (the
+// writer holds every value to what the reader takes, so there is no exception).
 //
 // Input: byte 0 bit 0 chooses the 16-bit reader (each byte one unit, bytes of 0x80 and above moved to
 // 0xFF80-0xFFFF so units beyond the 8-bit range are read too); bit 1 asks for the rest; bit 2 also runs
@@ -29,12 +28,6 @@ std::string written(const Color_value& v)
     String_desc out(dsc_type_n);
     cval_format8(&v, &out);
     return out.pointer != nullptr ? std::string(out.text_n(), dsc_length_n(&out)) : std::string();
-}
-
-bool writer_cannot_hold_a_number(std::string_view text)
-{
-    return text.find("********") != std::string_view::npos || text.find("inf") != std::string_view::npos ||
-           text.find("nan") != std::string_view::npos;
 }
 
 }  // namespace
@@ -84,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Color_value again;
     String_desc first_text(dsc_type_n);
     dsc_view_buf_n(&first_text, first.data(), first.size());
-    if (cval_parse8(&again, &first_text) != 1) {
-        check(writer_cannot_hold_a_number(first));
-        return 0;
-    }
+    check(cval_parse8(&again, &first_text) == 1);
     check(written(again) == first);
     return 0;
 }

@@ -85,8 +85,10 @@ std::int32_t Pixel_action::convert_float(std::int32_t in_count, std::int32_t out
 
 void Pixel_action::convert_cmyk_float(const float in[4], float out[4])
 {
-    std::array<std::uint16_t, 4> pixel{};
-    for (std::size_t i = 0; i < pixel.size(); ++i) {
+    // A whole pixel's buffer, as convert_float has: an action of more than four channels reads and
+    // writes beyond the four given here.
+    Pixel16 pixel{};
+    for (std::size_t i = 0; i < 4; ++i) {
         pixel[i] = pixel_unit_to16(in[i]);
     }
     convert16(pixel.data(), pixel.data());
@@ -107,7 +109,8 @@ std::int32_t Pixel_action::convert_lab_float(std::int32_t out_count, float l, fl
     if (out_count <= 0) {
         return 0;
     }
-    std::array<std::uint16_t, 3> lab{};
+    // The action may read more than three inputs: the ones past Lab are 0.
+    Pixel16 lab{};
     pixel_lab_to16(l, a, b, lab.data());
     Pixel16 pixel{};
     convert16(lab.data(), pixel.data());

@@ -106,13 +106,14 @@ public:
     // Counts above pixel_max_channels are held at pixel_max_channels.
     virtual std::int32_t convert_float(std::int32_t in_count, std::int32_t out_count, const float* in, float* out);
 
-    // Four floats in and four out through convert16 in place, as convert_float does.
+    // Four floats in and four out through convert16 in place on a zero-filled pixel_max_channels
+    // buffer, as convert_float does.
     void convert_cmyk_float(const float in[4], float out[4]);
     // count floats in and the same count out: the four-channel path for exactly 4, else
     // convert_float. The number of values written.
     std::int32_t convert_float_n(std::int32_t count, const float* in, float* out);
-    // The Lab triple encoded as 16-bit Lab (pixel_lab_to16), convert16 from it into a separate
-    // zero-filled buffer, and the first out_count channels written as v / 65535. Returns out_count,
+    // The Lab triple encoded as 16-bit Lab (pixel_lab_to16) at the head of a zero-filled
+    // pixel_max_channels buffer, convert16 from it into a separate zero-filled buffer, and the first out_count channels written as v / 65535. Returns out_count,
     // or 0 when it is zero or negative.
     std::int32_t convert_lab_float(std::int32_t out_count, float l, float a, float b, float* out);
 

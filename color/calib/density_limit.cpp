@@ -1,7 +1,9 @@
 #include "color/calib/density_limit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "color/calib/calib_words.h"
 #include "rtl/text/fao_format.h"
@@ -59,11 +61,11 @@ struct Density_method_rows {
         return finish(limit, x, c[0] * v * v * v + c[1] * v * v + c[2] * v + c[3]);
     }
 
-    // x itself below min, else the method's value; then held within 0..max.
+    // x itself below min, else the method's value; then held within 0..max (NaN to 0).
     static float finish(const CDensityLimit& limit, float x, double value)
     {
         float result = x < limit.min_ ? x : static_cast<float>(value);
-        if (result < 0.0F) {
+        if (!(result >= 0.0F)) {
             result = 0.0F;
         } else if (result > limit.max_) {
             result = limit.max_;
@@ -136,7 +138,9 @@ CDensityLimit& CDensityLimit::Assign(const CDensityLimit& other)
 
 float CDensityLimit::Apply(float x) const
 {
-    return density_methods[method_].eval(*this, x);
+    // The methods evaluate in double, where any float's cube is finite; an infinite x would make their
+    // terms ∞ - ∞. It counts as the largest float instead.
+    return density_methods[method_].eval(*this, std::min(x, std::numeric_limits<float>::max()));
 }
 
 float CDensityLimit::Invert(float y) const

@@ -53,7 +53,8 @@ public:
     void Set(std::int32_t method, float min, float max);
     CDensityLimit& Assign(const CDensityLimit& other);
 
-    // The limited value of x: x below min, the method's curve from there, held within 0..max.
+    // The limited value of x: x below min, the method's curve from there, held within 0..max. A NaN x
+    // gives 0, an infinite one the value at the largest float.
     float Apply(float x) const;
     // The x in 0..1 whose value is y (dens_solve_inverse within invert_tolerance): 0 when y is at or
     // below the value at 0, 1 when it is at or above max.

@@ -2,6 +2,7 @@
 #include "color/calib/grid_nd.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "color/calib/grid_internal.h"
 #include "rtl/text/sort_util.h"
@@ -10,6 +11,11 @@ int Grid_nd::set_up(std::int32_t dimensions, std::int32_t channels, std::int32_t
 {
     // The strides, indices and positions are fixed tables of max_dimensions entries.
     if (dimensions < 1 || dimensions > max_dimensions || points < 2 || channels < 0) {
+        return 0;
+    }
+    // interpolate turns (points - 1)·input/maximum into a cell index: a maximum that is not a positive
+    // number, or so large that this product overflows, would make that index undefined.
+    if (!(axis_maximum > 0.0F) || !std::isfinite(static_cast<float>(points - 1) * axis_maximum)) {
         return 0;
     }
     std::size_t count = 0;

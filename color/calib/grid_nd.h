@@ -26,8 +26,9 @@ public:
 
     // Stores the shape, computes the strides and resizes the data to channels·points^dimensions
     // floats by the Dyn_array rule (new values 0; size 0 frees). 1, or 0 with nothing changed for
-    // dimensions outside 1..max_dimensions, fewer than 2 points, negative channels, or a value count
-    // that does not fit the array.
+    // dimensions outside 1..max_dimensions, fewer than 2 points, negative channels, a value count
+    // that does not fit the array, or an axis maximum that is not finite and positive (nor one whose
+    // (points - 1) multiple overflows a float).
     [[nodiscard]] int set_up(std::int32_t dimensions, std::int32_t channels, std::int32_t points, float axis_maximum);
 
     std::int32_t dimensions() const noexcept { return dimensions_; }

@@ -1,7 +1,9 @@
 #include "color/calib/ink_limit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -278,12 +280,23 @@ void CInkLimit::Apply(const float in[ink_limit_ink_count], float out[ink_limit_i
 
 void CInkTotalLimit::Apply(const float in[4], float out[4]) const noexcept
 {
-    float f = total_ / (((in[0] + in[1]) + in[2]) + in[3]);
-    // Written so that 0 / 0 (no ink, or a total of 0 with no ink) keeps the inks too.
+    // An ink below 0 (or NaN) counts as none, and one beyond a quarter of the float range as that
+    // quarter: a negative ink would raise the others past the total, and an infinite one would make
+    // the sum or the scaled ink NaN.
+    constexpr float ink_max = std::numeric_limits<float>::max() / 4.0F;
+    float ink[4];
+    for (int k = 0; k < 4; ++k) {
+        ink[k] = in[k] > 0.0F ? std::min(in[k], ink_max) : 0.0F;
+    }
+    float f = total_ / (((ink[0] + ink[1]) + ink[2]) + ink[3]);
+    // Written so that 0 / 0 (no ink, or a total of 0 with no ink) and a NaN total keep the inks too;
+    // a negative total leaves no ink.
     if (!(f < 1.0F)) {
         f = 1.0F;
+    } else if (!(f > 0.0F)) {
+        f = 0.0F;
     }
     for (int k = 0; k < 4; ++k) {
-        out[k] = in[k] * f;
+        out[k] = ink[k] * f;
     }
 }

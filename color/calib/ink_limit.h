@@ -105,8 +105,10 @@ public:
     // Stores *total.
     void SetTotal(const float* total) noexcept { total_ = *total; }
     float GetTotal() const noexcept { return total_; }
-    // f = total / (((in0 + in1) + in2) + in3) in single precision, at most 1; out_i = in_i × f.
-    // All-zero inks (a sum of 0) stay as they are.
+    // f = total / (((in0 + in1) + in2) + in3) in single precision, held within 0..1 (NaN 1);
+    // out_i = in_i × f. All-zero inks (a sum of 0) stay as they are. An ink below 0 or NaN counts as
+    // 0 and one above a quarter of the float range as that quarter, so the outputs keep to the total
+    // and are never NaN.
     void Apply(const float in[4], float out[4]) const noexcept;
 
 private:

@@ -220,6 +220,10 @@ float Knot_spline::evaluate(float value) const noexcept
         return 0.0F;
     }
     const float* x = x_.get();
+    // A position that is no number lies nowhere on the curve: it reads the first knot.
+    if (std::isnan(value)) {
+        return std::min(a_[2], max_value_);
+    }
     std::int32_t s = 2;
     if (count_ >= 3 && !(value < x[3])) {
         for (std::int32_t i = 3; i <= count_ && x[i] <= value; ++i) {
@@ -229,7 +233,13 @@ float Knot_spline::evaluate(float value) const noexcept
     const float t = value - x[s];
     const float t2 = t * t;
     const float t3 = t2 * t;
-    const float result =
+    float result =
         f32(a_[s] + static_cast<double>(b_[s]) * t + static_cast<double>(c_[s]) * t2 + static_cast<double>(d_[s]) * t3);
+    // Far beyond the end knots the powers of t overflow the float and the sum becomes infinite or NaN
+    // (0·∞ for a straight line): there the curve gives its end value. Nearer, the extrapolation stands,
+    // as spectral resampling and the tint models rely on it.
+    if (!std::isfinite(result)) {
+        result = t < 0.0F ? a_[s] : a_[s + 1];
+    }
     return result > max_value_ ? max_value_ : result;
 }

@@ -51,7 +51,8 @@ public:
 
     // The value at x: a[s] + b[s]·t + c[s]·t² + d[s]·t³ for the segment s holding x (the first
     // segment left of the first knot, the last one at and right of the last knot), capped at the
-    // maximum. 0 for an empty spline.
+    // maximum. Where that sum is not finite (x so far out that the powers overflow) the value of the
+    // segment's end knot on x's side; for a NaN x the first knot's value. 0 for an empty spline.
     float evaluate(float x) const noexcept;
 
     // ---- Read access, for callers that evaluate segments themselves and for tests. The arrays are

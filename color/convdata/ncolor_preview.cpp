@@ -53,9 +53,7 @@ void ncolor_corner_rgb(std::int32_t count, const Colorant_list& colorants, const
             ymck[c] += channels[c];
         }
     }
-    for (float& v : ymck) {
-        v = std::min(v, 100.0F);
-    }
+    cval_clamp_percent(ymck);
     model.cmyk_to_rgb(ymck, rgb);
 }
 
@@ -101,7 +99,9 @@ Cond_value Ncolor_preview::build(const Colorant_list& colorants)
         } else {
             map_[static_cast<std::size_t>(i - 1)] = i;
         }
-        const Cval_four& ymck = colorants.item(i)->channels;
+        // A spot's CMYK comes from outside and may hold anything: held to percent before it turns integer.
+        Cval_four ymck = colorants.item(i)->channels;
+        cval_clamp_percent(ymck);
         const std::array<float, 4> cmyk{ymck[2], ymck[1], ymck[0], ymck[3]};
         for (std::size_t c = 0; c < cmyk.size(); ++c) {
             channels_[static_cast<std::size_t>(i)][c] = static_cast<std::int32_t>(std::round(cmyk[c] * 2.56F));

@@ -56,7 +56,7 @@ public:
     std::int32_t colorant_count() const noexcept { return count_; }
     // The coefficient of subset u (bit s for slot s), u below 2^slot_count().
     const Coefficient& coefficient(std::size_t u) const noexcept { return coefficients_[u]; }
-    // Colorant i's C, M, Y, K percent x 2.56, rounded.
+    // Colorant i's C, M, Y, K percent (held within 0..100, NaN 0) x 2.56, rounded.
     const std::array<std::int32_t, 4>& colorant_channels(std::int32_t i) const noexcept
     {
         return channels_[static_cast<std::size_t>(i)];
@@ -78,7 +78,8 @@ private:
 };
 
 // R, G, B 0..255 of the overprint of the listed colorants (count indices into the list): their
-// channel values Y, M, C, K summed, each sum capped at 100, through the model's cmyk_to_rgb.
+// channel values Y, M, C, K summed, each sum held within 0..100 (NaN 0), through the model's
+// cmyk_to_rgb.
 // Indices outside the list are skipped.
 void ncolor_corner_rgb(std::int32_t count, const Colorant_list& colorants, const Device_model& model,
                        const std::int32_t* indices, std::span<float, 3> rgb) noexcept;

@@ -1,6 +1,7 @@
 #include "color/values/color_value_format.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -99,6 +100,28 @@ void put_triple(Text<W>& out, void (*write)(std::span<const float, 3>, typename 
         out, [write, triple](typename W::Unit** c) { write(triple, c); });
 }
 
+// The text form holds every value to what its reader takes back. A real is written with three
+// decimals and at most ten characters before the point, a minus sign included (more give stars), and
+// no reader takes "nan" or "inf": a real held within this magnitude, NaN as 0, always reads back.
+constexpr float text_real_max = 999999936.0F;  // the largest float below 1e9
+
+float text_real(float value)
+{
+    return std::isnan(value) ? 0.0F : cval_detail::clamp_to(value, -text_real_max, text_real_max);
+}
+
+std::array<float, 3> text_triple(std::span<const float, 3> triple)
+{
+    return {text_real(triple[0]), text_real(triple[1]), text_real(triple[2])};
+}
+
+// The reader holds tints and process percents within 0..100 (NaN as 0): so does the writer, so that
+// the text says what is read.
+float text_percent(float value)
+{
+    return cval_detail::clamp_to(value, 0.0F, 100.0F);
+}
+
 // A channel as the group writes it: its value plus 0.5, truncated. Rounding before the writer sees the
 // value lets a channel that rounds to 0 be left out like one that is 0, so that the text reads back
 // into a colour that writes the same text.
@@ -114,14 +137,17 @@ Cval_four to_steps(const Cval_four& percent, bool keep_markers)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const float p = percent[i];
         const bool marker = p == cval_channel_marker_star || p == cval_channel_marker_t;
-        steps[i] = keep_markers && marker ? p : whole(p * steps_per_percent);
+        steps[i] = keep_markers && marker ? p : whole(text_percent(p) * steps_per_percent);
     }
     return steps;
 }
 
+// RGB within 0..255 (NaN as 0), as the reader holds it, in whole steps.
 std::array<float, 3> whole_rgb(std::span<const float, 3> rgb)
 {
-    return {whole(rgb[0]), whole(rgb[1]), whole(rgb[2])};
+    std::array<float, 3> held{rgb[0], rgb[1], rgb[2]};
+    cval_clamp_rgb(held);
+    return {whole(held[0]), whole(held[1]), whole(held[2])};
 }
 
 // The name between brackets when the bracket scanner reads exactly the name back from that, else
@@ -162,7 +188,11 @@ void put_definition_group(Text<W>& out, const Color_value* v, bool text_form)
 {
     switch (cval_get_space(v)) {
     case cval_space_lab:
-        put_triple<W>(out, W::lab, cval_triple(v));
+        if (text_form) {
+            put_triple<W>(out, W::lab, text_triple(cval_triple(v)));
+        } else {
+            put_triple<W>(out, W::lab, cval_triple(v));
+        }
         break;
     case cval_space_rgb:
         if (text_form) {
@@ -188,7 +218,7 @@ void put_part(Text<W>& out, const Color_value* v)
         if (v->tint == cval_tint_marker_t) {
             put<W>(out, "T");
         } else {
-            put_decimal<W>(out, v->tint);
+            put_decimal<W>(out, text_percent(v->tint));
         }
         put<W>(out, ", ");
         put_definition_group<W>(out, v, true);
@@ -198,21 +228,21 @@ void put_part(Text<W>& out, const Color_value* v)
         put_cmyk<W>(out, to_steps(v->channels, true));
         break;
     case cval_kind_lab:
-        put_triple<W>(out, W::lab, cval_triple(v));
+        put_triple<W>(out, W::lab, text_triple(cval_triple(v)));
         break;
     case cval_kind_hsb:
-        put_triple<W>(out, W::hsb, cval_triple(v));
+        put_triple<W>(out, W::hsb, text_triple(cval_triple(v)));
         break;
     case cval_kind_rgb:
         put_triple<W>(out, W::rgb, whole_rgb(cval_triple(v)));
         break;
     case cval_kind_single:
         put<W>(out, "X");
-        put_decimal<W>(out, v->channels[3] * steps_per_percent);
+        put_decimal<W>(out, text_percent(v->channels[3]) * steps_per_percent);
         break;
     case cval_kind_registration:
         put<W>(out, "REGISTER");
-        put_decimal<W>(out, v->tint);
+        put_decimal<W>(out, text_real(v->tint));
         break;
     default:
         break;

@@ -9,6 +9,10 @@
 //   Lab, HSB, RGB "L50.A0.B0.", "H120.S50.B100.", "R255G10" ("R0B255" when red and green are 0)
 //   single ink    "X128."   registration  "REGISTER50."
 //
+// Values the reader would not take back as they are are held first: tints and the percents of process
+// and single-ink values within 0..100, RGB within 0..255, Lab, HSB and registration tints within the
+// ±999999936 that three-decimal text writes without stars; NaN as 0 everywhere.
+//
 // A chain is the head's text, then the alternates after a separator, the last alternate first: the
 // reader puts each further part directly behind the head, so text order survives a round trip.
 //

@@ -158,6 +158,14 @@ TEST(PixelAction, CountedFloatConversionTakesTheFourChannelPathForFour)
     std::array<float, 3> out3{};
     EXPECT_EQ(three.convert_float_n(3, in.data(), out3.data()), 3);
     EXPECT_FLOAT_EQ(out3[1], 32768.0F / 65535.0F);
+
+    // An action of six channels gets a whole pixel: the two past the four read as zeros, and what it
+    // writes there stays in the helper's buffer.
+    Probe_action six(nullptr, 6);
+    six.offset = 1;
+    EXPECT_EQ(six.convert_float_n(4, in.data(), out.data()), 4);
+    EXPECT_EQ(six.seen16, (std::vector<std::uint16_t>{0, 32768, 65535, 16384, 0, 0}));
+    EXPECT_FLOAT_EQ(out[3], 16385.0F / 65535.0F);
 }
 
 TEST(PixelAction, LabFloatsAreEncodedAsSixteenBitLab)
@@ -168,6 +176,13 @@ TEST(PixelAction, LabFloatsAreEncodedAsSixteenBitLab)
     EXPECT_EQ(probe.convert_lab_float(3, 50.0F, 0.0F, -128.0F, out.data()), 3);
     EXPECT_EQ(probe.seen16, (std::vector<std::uint16_t>{32768, 32896, 0}));
     EXPECT_FLOAT_EQ(out[0], 32768.0F / 65535.0F);
+
+    // Six channels read from the Lab buffer: the three past Lab are zeros.
+    Probe_action six(nullptr, 6);
+    std::array<float, 6> inks{};
+    EXPECT_EQ(six.convert_lab_float(6, 100.0F, 0.0F, 0.0F, inks.data()), 6);
+    EXPECT_EQ(six.seen16, (std::vector<std::uint16_t>{65535, 32896, 32896, 0, 0, 0}));
+    EXPECT_EQ(inks[5], 0.0F);
 
     std::array<std::uint16_t, 3> lab{};
     pixel_lab_to16(100.0F, 127.0F, 127.99F, lab.data());

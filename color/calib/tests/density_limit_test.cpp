@@ -100,6 +100,34 @@ TEST(DensityLimit, EveryMethodJoinsTheIdentityAtMinAndReachesMaxAtFullTone)
     }
 }
 
+TEST(DensityLimit, EveryMethodGivesAValueWithinZeroToMaxForAnyTone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+    struct Case {
+        float x;
+        float value;  // NaN: the value at the largest float
+    };
+    const Case cases[] = {{nan, 0.0F}, {inf, nan}, {-inf, 0.0F}, {1e30F, nan}, {-1e30F, 0.0F}, {-1.0F, 0.0F}};
+    const std::pair<float, float> ranges[] = {{0.0F, 0.8F}, {0.3F, 0.7F}, {0.6F, 0.6F}};
+    for (std::int32_t method = 0; method < 3; ++method) {
+        for (const auto& [min, max] : ranges) {
+            const CDensityLimit limit = limit_of(method, min, max);
+            const float far = limit.Apply(largest);
+            for (const Case& c : cases) {
+                const float value = limit.Apply(c.x);
+                EXPECT_TRUE(value >= 0.0F && value <= max) << method << " " << min << " at " << c.x;
+                EXPECT_EQ(value, std::isnan(c.value) ? far : c.value) << method << " " << min << " at " << c.x;
+            }
+            for (const float x : {2.0F, 1e-40F}) {
+                const float value = limit.Apply(x);
+                EXPECT_TRUE(value >= 0.0F && value <= max) << method << " " << min << " at " << x;
+            }
+        }
+    }
+}
+
 TEST(DensityLimit, InvertFindsTheToneWithinTolerance)
 {
     const CDensityLimit linear = limit_of(0, 0.2F, 0.8F);

@@ -183,4 +183,41 @@ TEST(GridNd, SetUpRefusesShapesBeyondItsTables)
     EXPECT_EQ(grid.interpolate(in.data(), out.data()), 0);
 }
 
+TEST(GridNd, AxisMaximaThatAreNoPositiveNumberAreRefusedAndEveryInputStaysInTheGrid)
+{
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    struct Case {
+        float maximum;
+        bool accepted;
+    };
+    // 3e38 is finite but four times it is not: a cell index would come from an infinite position.
+    const Case cases[] = {{nan, false},  {inf, false},   {-inf, false}, {-1e30F, false}, {-1.0F, false},
+                          {0.0F, false}, {3e38F, false}, {1e30F, true}, {2.0F, true},    {1e-40F, true}};
+    const float inputs[] = {nan, inf, -inf, 1e30F, -1e30F, -1.0F, 2.0F, 1e-40F, 0.0F};
+    for (const Case& c : cases) {
+        Grid_nd grid;
+        ASSERT_EQ(grid.set_up(2, 1, 3, 50.0F), 1);
+        EXPECT_EQ(grid.set_up(3, 2, 5, c.maximum), c.accepted ? 1 : 0) << c.maximum;
+        if (!c.accepted) {
+            EXPECT_EQ(grid.dimensions(), 2) << c.maximum;
+            EXPECT_EQ(grid.axis_maximum(), 50.0F) << c.maximum;
+            continue;
+        }
+        // Channel 0 counts the nodes, so any read outside the grid or any blend beyond its cell shows.
+        for (std::int32_t i = 0; i < grid.data().size(); i += 2) {
+            grid.data()[i] = static_cast<float>(i / 2);
+        }
+        for (const float a : inputs) {
+            for (const float b : inputs) {
+                const std::array<float, 3> in{a, b, c.maximum * 0.3F};
+                std::array<float, 2> out{-1.0F, -1.0F};
+                ASSERT_EQ(grid.interpolate(in.data(), out.data()), 2);
+                EXPECT_TRUE(out[0] >= 0.0F && out[0] <= 124.0F) << c.maximum << " " << a << " " << b;
+                EXPECT_EQ(out[1], 0.0F);
+            }
+        }
+    }
+}
+
 }  // namespace

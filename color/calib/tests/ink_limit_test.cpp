@@ -214,4 +214,53 @@ TEST(InkTotalLimit, ScalesTheInksDownToTheTotal)
     EXPECT_EQ(out, Cmyk{}) << "0 / 0 keeps the inks";
 }
 
+TEST(InkTotalLimit, InksAndTotalsOutOfRangeGiveInksWithinTheTotal)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {nan, inf, -inf, 1e30F, -1e30F, -1.0F, 2.0F, 1e-40F};
+    CInkTotalLimit limit;
+    const float total = 250.0F;
+    limit.SetTotal(&total);
+    for (const float x : bad) {
+        for (const Cmyk& in : {Cmyk{x, 50, 50, 50}, Cmyk{x, 50, 0, x}, Cmyk{-100, 50, 0, x}}) {
+            Cmyk out{};
+            limit.Apply(in.data(), out.data());
+            float sum = 0.0F;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_TRUE(out[k] >= 0.0F && out[k] <= 250.0F * (1.0F + 1e-6F)) << show(in) << " -> " << show(out);
+                // An ink within 0..100 is never raised.
+                if (in[k] >= 0.0F && in[k] <= 100.0F) {
+                    EXPECT_LE(out[k], in[k]) << show(in) << " -> " << show(out);
+                }
+                sum += out[k];
+            }
+            EXPECT_LE(sum, 250.0F * (1.0F + 1e-6F)) << show(in) << " -> " << show(out);
+        }
+    }
+    // The inks the cases above name, exactly.
+    Cmyk out{};
+    limit.Apply(Cmyk{-100, 50, 0, 0}.data(), out.data());
+    EXPECT_EQ(out, (Cmyk{0, 50, 0, 0}));
+    limit.Apply(Cmyk{inf, 50, 50, 50}.data(), out.data());
+    EXPECT_NEAR(out[0], 250.0F, 1e-3F);
+    EXPECT_LT(out[1], 1e-30F);
+
+    // A total that is no number keeps the inks; one below 0 leaves none; any other scales them into 0..1.
+    struct Case {
+        float total;
+        float factor;
+    };
+    const Case totals[] = {{nan, 1.0F},    {inf, 1.0F},   {-inf, 0.0F},  {1e30F, 1.0F},
+                           {-1e30F, 0.0F}, {-1.0F, 0.0F}, {2.0F, 0.01F}, {1e-40F, 5e-43F}};
+    for (const Case& c : totals) {
+        CInkTotalLimit scaled;
+        scaled.SetTotal(&c.total);
+        scaled.Apply(Cmyk{100, 100, 0, 0}.data(), out.data());
+        EXPECT_NEAR(out[0], 100.0F * c.factor, 1e-5F) << c.total;
+        EXPECT_NEAR(out[1], 100.0F * c.factor, 1e-5F) << c.total;
+        EXPECT_EQ(out[2], 0.0F) << c.total;
+    }
+}
+
 }  // namespace

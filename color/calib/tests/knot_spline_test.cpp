@@ -57,6 +57,36 @@ TEST(KnotSpline, TwoKnotsGiveTheStraightLineCappedAboveOnly)
     }
 }
 
+TEST(KnotSpline, PositionsFarOutOrNoNumberGiveADefinedValue)
+{
+    // A straight line (no cubic terms, where 0·∞ once gave NaN) and a bent curve starting at 0.2.
+    const Prepared line({{0, 1}, {0, 1}});
+    const Prepared bent({{0, 0.3F, 1}, {0.2F, 0.6F, 0.9F}});
+    struct Case {
+        float x;
+        float line;  // NaN: only required to be a number
+        float bent;
+    };
+    const Case cases[] = {
+        {quiet_nan, 0.0F, 0.2F},  // the first knot
+        {infinity, 1.0F, 0.9F},   // the end value
+        {-infinity, 0.0F, 0.2F}, {1e30F, 1.0F, 0.9F},         {-1e30F, 0.0F, 0.2F}, {1e13F, 1.0F, 0.9F},
+        {-1e13F, 0.0F, 0.2F},    {-1.0F, -1.0F, quiet_nan},  // nearer, the extrapolation stands
+        {2.0F, 1.0F, quiet_nan}, {1e-40F, 1e-40F, quiet_nan},
+    };
+    for (const Case& c : cases) {
+        const float on_line = line.evaluate(c.x);
+        const float on_bent = bent.evaluate(c.x);
+        EXPECT_TRUE(std::isfinite(on_line)) << c.x;
+        EXPECT_TRUE(std::isfinite(on_bent)) << c.x;
+        EXPECT_LE(on_bent, 1.0F) << c.x;
+        EXPECT_NEAR(on_line, c.line, 1e-6F) << c.x;
+        if (!std::isnan(c.bent)) {
+            EXPECT_FLOAT_EQ(on_bent, c.bent) << c.x;
+        }
+    }
+}
+
 TEST(KnotSpline, AKnotWhereTheCurveTurnsFlatTakesTheRightHandSlope)
 {
     const Prepared spline({{0, 0.25F, 0.5F, 0.75F, 1}, {0, 0.25F, 0.5F, 0.5F, 0.5F}});

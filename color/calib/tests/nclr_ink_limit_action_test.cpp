@@ -289,4 +289,39 @@ TEST(NClrInkLimitAction, ATableThatIsNotFiniteGivesNoInk)
     }
 }
 
+TEST(NClrInkLimitAction, SixInksRunThroughTheFourChannelAndLabFloatHelpers)
+{
+    // The float helpers hand the action a whole pixel: six inks read and write past the four CMYK or
+    // three Lab values given, whatever those values are.
+    const CNClrInkLimit unit = nclr_limit_of(std::vector<float>(6, 1.0F), 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {nan, inf, -inf, 1e30F, -1e30F, -1.0F, 2.0F, 1e-40F, 0.5F};
+    for (const Variant& v : variants) {
+        const auto action = v.make();
+        ASSERT_EQ(action->setup(unit, 6, nullptr), 1U) << v.name;
+        for (const float x : values) {
+            const std::array<float, 4> cmyk{x, 0.25F, x, 1.0F};
+            std::array<float, 5> out{-1.0F, -1.0F, -1.0F, -1.0F, -1.0F};
+            ASSERT_EQ(action->convert_float_n(4, cmyk.data(), out.data()), 4);
+            for (std::size_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(out[i], pixel_unit_to16(cmyk[i]) / 65535.0, 1.5 / 65535.0) << v.name << " " << x;
+            }
+            EXPECT_EQ(out[4], -1.0F) << v.name;
+
+            std::array<float, 7> inks{};
+            inks[6] = -1.0F;
+            ASSERT_EQ(action->convert_lab_float(6, x, x, 20.0F, inks.data()), 6);
+            std::array<std::uint16_t, 3> lab{};
+            pixel_lab_to16(x, x, 20.0F, lab.data());
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_NEAR(inks[i], lab[i] / 65535.0, 1.5 / 65535.0) << v.name << " " << x;
+            }
+            EXPECT_EQ(inks[3], 0.0F) << v.name;
+            EXPECT_EQ(inks[5], 0.0F) << v.name;
+            EXPECT_EQ(inks[6], -1.0F) << v.name;
+        }
+    }
+}
+
 }  // namespace

@@ -131,6 +131,37 @@ TEST_F(Ncolor_preview_test, SumsAreCappedAt100)
     EXPECT_NE(alone, mixed);
 }
 
+TEST_F(Ncolor_preview_test, ASpotsPercentsAreHeldWithin0To100BeforeTheyTurnInteger)
+{
+    // The Orange spot's cyan takes each value; its other channels and the cyan ink stay in range.
+    struct Case {
+        float value;
+        std::int32_t fixed;  // percent x 2.56, rounded, as the preview keeps it
+        float held;          // the percent the corners see
+    };
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    const Case cases[] = {{nan, 0, 0.0F},        {inf, 256, 100.0F}, {-inf, 0, 0.0F}, {1e30F, 256, 100.0F},
+                          {-1e30F, 0, 0.0F},     {-1.0F, 0, 0.0F},   {2.0F, 5, 2.0F}, {1e-40F, 0, 1e-40F},
+                          {100.0F, 256, 100.0F}, {30.0F, 77, 30.0F}};
+    for (const Case& c : cases) {
+        Colorant_list list = colorants_named({"C", "Orange"});
+        Color_value& orange = *list.item(1);
+        orange.channels[2] = c.value;
+        Ncolor_preview preview;
+        ASSERT_EQ(preview.build(list), 1U) << c.value;
+        EXPECT_EQ(preview.colorant_channels(1), (std::array<std::int32_t, 4>{c.fixed, 51, 26, 0})) << c.value;
+
+        // Full Orange alone shows the model's colour of the held percents.
+        std::array<float, 3> expected{};
+        cc_preview_model().cmyk_to_rgb(std::array<float, 4>{10, 20, c.held, 0}, expected);
+        const auto got = channels_of(preview.evaluate(std::array<std::uint8_t, 2>{0, 255}));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got[k], expected[k], 2.0) << c.value << " channel " << k;
+        }
+    }
+}
+
 TEST_F(Ncolor_preview_test, RefusedLists)
 {
     std::vector<std::string> names;

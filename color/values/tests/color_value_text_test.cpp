@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "color/values/color_value_convert.h"
@@ -213,6 +214,84 @@ TEST(ColorValueText, TintsClampAndMark)
     EXPECT_EQ(parse("\"(A), %-3\"").value.tint, 0.0F);
     EXPECT_EQ(parse("\"(A), %t\"").value.tint, cval_tint_marker_t);
     EXPECT_EQ(parse("\"(A), % 12.5, K255\"").value.tint, 12.5F);
+}
+
+// One colour of a form with a value x in one place.
+using Colour_with = void (*)(Color_value*, float);
+
+void spot_tint(Color_value* v, float x)
+{
+    cval_set_named_cmyk(v, "A", x, {0, 0, 100, 0});
+}
+void spot_lab(Color_value* v, float x)
+{
+    cval_set_named_lab(v, "A", 50, std::array<float, 3>{x, 0, 20});
+}
+void spot_rgb(Color_value* v, float x)
+{
+    cval_set_named_rgb(v, "A", 50, std::array<float, 3>{x, 0, 20});
+}
+void spot_cmyk(Color_value* v, float x)
+{
+    cval_set_named_cmyk(v, "A", 50, {0, x, 10, 0});
+}
+void process(Color_value* v, float x)
+{
+    cval_set_cmyk(v, {0, 0, x, 40});
+}
+void lab(Color_value* v, float x)
+{
+    cval_set_lab(v, std::array<float, 3>{x, x, 20});
+}
+void hsb(Color_value* v, float x)
+{
+    cval_set_hsb(v, std::array<float, 3>{x, 50, 50});
+}
+void rgb(Color_value* v, float x)
+{
+    cval_set_rgb(v, std::array<float, 3>{x, 10, 0});
+}
+
+TEST(ColorValueText, ValuesNoTextHoldsAreWrittenAsTheReaderTakesThem)
+{
+    const float nan = std::nanf("");
+    const float inf = HUGE_VALF;
+    // Each form with one value out of range or no number: the text is what the reader takes back, and
+    // reads back into a colour that writes the same text.
+    const struct {
+        const char* form;
+        Colour_with make;
+        const char* nan_text;
+        const char* inf_text;
+    } forms[] = {
+        {"spot tint", spot_tint, "\"(A), %0., C255\"", "\"(A), %100., C255\""},
+        {"spot Lab", spot_lab, "\"(A), %50., L0.A0.B20.\"", "\"(A), %50., L999999936.A0.B20.\""},
+        {"spot RGB", spot_rgb, "\"(A), %50., R0B20\"", "\"(A), %50., R255B20\""},
+        {"spot CMYK", spot_cmyk, "\"(A), %50., C26\"", "\"(A), %50., C26M255\""},
+        {"process", process, "K102", "C255K102"},
+        {"Lab", lab, "L0.A0.B20.", "L999999936.A999999936.B20."},
+        {"HSB", hsb, "H0.S50.B50.", "H999999936.S50.B50."},
+        {"RGB", rgb, "G10", "R255G10"},
+        {"single", [](Color_value* v, float x) { cval_set_single(v, x); }, "X0.", "X255."},
+        {"registration", [](Color_value* v, float x) { cval_set_registration(v, x); }, "REGISTER0.",
+         "REGISTER999999936."},
+    };
+    for (const auto& form : forms) {
+        for (const float x : {nan, inf, -inf, 1e30F, -1e30F, -1.0F, 2.0F, 1e-40F}) {
+            SCOPED_TRACE(std::string(form.form) + " " + std::to_string(x));
+            Color_value v;
+            form.make(&v, x);
+            const std::string text = written(v);
+            if (std::isnan(x)) {
+                EXPECT_EQ(text, form.nan_text);
+            } else if (x == inf) {
+                EXPECT_EQ(text, form.inf_text);
+            }
+            const Parsed p = parse(text);
+            ASSERT_EQ(p.result, 1) << text;
+            EXPECT_EQ(written(p.value), text);
+        }
+    }
 }
 
 TEST(ColorValueText, RestAfterAColour)
