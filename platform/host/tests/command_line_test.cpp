@@ -242,11 +242,13 @@ TEST(Lumora_host_program, ASaveOverTheFileSizeLimitFailsAndKeepsTheOriginal)
     const Program_run run =
         run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", (folder / "save.txt").string()}, "ulimit -f 40; ");
     EXPECT_EQ(run.code, 2) << run.err;
-    EXPECT_NE(run.err.find("cannot save " + pdf + ": writing the temporary file: File too large"), std::string::npos)
+    EXPECT_NE(run.err.find("cannot save " + pdf + ": writing the document: File too large"), std::string::npos)
         << run.err;
     EXPECT_EQ(folder.read("many.pdf"), original);
+    // The save's own files, named "~NAME.PID.N...", are gone from beside the proof.
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".lumora-"), std::string::npos) << entry.path();
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind('~', 0), std::string::npos) << entry.path();
     }
 }
 
