@@ -168,6 +168,15 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
     for (const Report_key& entry : report_keys) {
         if (!proof_info_report_line(doc, entry.key, entry.label, out)) return;
     }
+    const Proof_record* record = proof_find_record(status, doc);
+    if (record != nullptr && record->tile_location_refused != 0 && append_text(ids_report_tiles_refused, out)) {
+        String_desc location(dsc_type_w);
+        dsc_decode_ansi_w(&location, &record->tile_location);
+        shown_text_mark_controls(&location);
+        proof_info_cut_for_display(&location);
+        dsc_append_w(out, &location);
+        dsc_append_cstr_w(out, u"\r\n");
+    }
 }
 
 void report_color_lines(const Proof_status* status, String_desc* out)

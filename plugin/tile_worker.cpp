@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "plugin/host_binding.h"
@@ -143,8 +144,24 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     return used > 0;
 }
 
+// Whether the file, every link on its way followed, lies outside the folder (likewise followed). A
+// name that leads nowhere is not outside: there is nothing to read either.
+bool leads_out_of(const char16_t* name, String_desc* folder)
+{
+    std::u16string file;
+    std::u16string inside;
+    if (!win::final_path_name(name, file)) return false;
+    if (!win::final_path_name(dsc_cstr_w(folder), inside)) return true;
+    if (inside.empty() || inside.back() != u'\\') inside.push_back(u'\\');
+    return file.compare(0, inside.size(), inside) != 0;
+}
+
 bool fetch_file(String_desc* name, Tile_request* request)
 {
+    if (!dsc_is_empty_w(&request->folder) && leads_out_of(dsc_cstr_w(name), &request->folder)) {
+        request->left_folder = true;
+        return false;
+    }
     std::FILE* file = win::_wfopen(dsc_cstr_w(name), u"rb");
     if (file == nullptr) return false;
     bool ok = false;
@@ -309,6 +326,7 @@ void tile_page_view_hook(Page_view view, void*, void* client_data)
             request->resolution = grid->tile_dpi;
             request->share = share;
             request->base = grid->base;
+            request->folder = grid->folder;
             request->page_left = grid->page_left;
             request->page_bottom = grid->page_bottom;
             request->grid = grid->serial;
@@ -342,7 +360,8 @@ win::DWORD tile_worker(void*)
             fetched = fetch(request.get());
         } catch (const std::bad_alloc&) {
         }
-        if (!fetched) continue;
+        // A refused tile goes back too, so that the report can say why tiles are missing.
+        if (!fetched && !request->left_folder) continue;
         win::HWND window = nullptr;
         {
             Section_lock guard(&q.lock);
@@ -379,7 +398,12 @@ void tile_drain_done()
             request->next = nullptr;
         }
         // A tile for a document closed (or a grid rebuilt) meanwhile has nowhere to go.
-        if (still_wanted(q, *request)) tile_place_image(*request);
+        if (!still_wanted(q, *request)) continue;
+        if (!request->left_folder) {
+            tile_place_image(*request);
+        } else if (Proof_record* record = proof_find_record(q.status, request->document)) {
+            record->tile_location_refused = 1;
+        }
     }
 }
 

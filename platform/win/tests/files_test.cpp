@@ -333,6 +333,38 @@ TEST_F(Files_test, FoldersAndLinks)
     EXPECT_EQ(drive_.read("one/x.txt"), "x");
 }
 
+TEST_F(Files_test, FinalPathNamesFollowLinksInFoldersAndAtTheEnd)
+{
+    drive_.write("one/x.txt", "x");
+    fs::create_directory_symlink(drive_ / "one", drive_ / "dirlink");
+    fs::create_symlink(drive_ / "dirlink/x.txt", drive_ / "filelink");
+    fs::create_symlink("../one/x.txt", drive_ / "one/relative");
+    fs::create_symlink(drive_ / "gone.txt", drive_ / "dangling");
+    fs::create_symlink(drive_ / "loop_b", drive_ / "loop_a");
+    fs::create_symlink(drive_ / "loop_a", drive_ / "loop_b");
+    std::u16string file;
+    ASSERT_TRUE(final_path_name(u"T:\\one\\x.txt", file));
+    EXPECT_EQ(file.rfind(u"T:\\", 0), 0U) << "the drive whose folder holds it";
+
+    for (const char16_t* name : {u"T:\\one\\X.TXT", u"T:\\dirlink\\x.txt", u"T:\\filelink", u"T:\\one\\relative"}) {
+        std::u16string found = u"old";
+        EXPECT_TRUE(final_path_name(name, found));
+        EXPECT_EQ(found, file);
+    }
+    struct Refused {
+        const char16_t* name;
+        DWORD error;
+    };
+    for (const Refused& c :
+         {Refused{u"T:\\one\\none.txt", ERROR_FILE_NOT_FOUND}, Refused{u"T:\\dangling", ERROR_FILE_NOT_FOUND},
+          Refused{u"T:\\loop_a", ERROR_CANT_RESOLVE_FILENAME}}) {
+        std::u16string found = u"old";
+        EXPECT_FALSE(final_path_name(c.name, found));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(found, u"old");
+    }
+}
+
 TEST_F(Files_test, FullPathsAreMadeAsText)
 {
     fs::create_directories(drive_ / "cwd");
