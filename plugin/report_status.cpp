@@ -169,7 +169,10 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
         if (!proof_info_report_line(doc, entry.key, entry.label, out)) return;
     }
     const Proof_record* record = proof_find_record(status, doc);
-    if (record != nullptr && record->tile_location_refused != 0 && append_text(ids_report_tiles_refused, out)) {
+    if (record == nullptr || record->tile_location_refused == 0) return;
+    if (dsc_is_empty_n(&record->tile_location)) {
+        if (append_text(ids_report_tiles_beside_refused, out)) dsc_append_cstr_w(out, u"\r\n");
+    } else if (append_text(ids_report_tiles_refused, out)) {
         String_desc location(dsc_type_w);
         dsc_decode_ansi_w(&location, &record->tile_location);
         shown_text_mark_controls(&location);

@@ -321,27 +321,28 @@ Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page
     grid->columns = static_cast<std::int32_t>(columns);
     grid->rows = static_cast<std::int32_t>(rows);
 
-    if (!dsc_is_empty_n(&record->tile_location)) {
-        const std::string location(record->tile_location.text_n(), dsc_length_n(&record->tile_location));
-        if (tile_location_leaves_folder(location)) return nullptr;
-        if (names_own_storage(location)) {
-            dsc_decode_ansi_cstr_w(&grid->base, location.c_str());
-        } else {
-            // Read against the proof's own folder, which the tiles may not leave through a link
-            // either (the worker checks each file it opens).
-            const std::string path = document_path(doc);
-            const std::size_t separator = path.find_last_of("/\\");
-            if (separator == std::string::npos) return nullptr;
-            const std::string folder = path.substr(0, separator + 1);
-            dsc_decode_ansi_cstr_w(&grid->base, (folder + location).c_str());
-            if (!folder.starts_with("http:")) dsc_decode_ansi_cstr_w(&grid->folder, folder.c_str());
-        }
+    const std::string location(record->tile_location.text_n() != nullptr ? record->tile_location.text_n() : "",
+                               dsc_length_n(&record->tile_location));
+    if (!location.empty() && names_own_storage(location)) {
+        dsc_decode_ansi_cstr_w(&grid->base, location.c_str());
     } else {
+        if (tile_location_leaves_folder(location)) return nullptr;
         const std::string path = document_path(doc);
         // Without any path there is nowhere to look: no tiles rather than names relative to whatever
         // folder the viewer runs in.
         if (path.empty()) return nullptr;
-        tile_base_from_path(path.c_str(), &grid->base);
+        // Tiles beside the proof, or where a relative location leads from its folder: they must lie in
+        // that folder once links are followed (the worker checks each file it opens).
+        const std::size_t separator = path.find_last_of("/\\");
+        const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+        if (location.empty()) {
+            tile_base_from_path(path.c_str(), &grid->base);
+        } else if (folder.empty()) {
+            return nullptr;
+        } else {
+            dsc_decode_ansi_cstr_w(&grid->base, (folder + location).c_str());
+        }
+        if (!folder.empty() && !folder.starts_with("http:")) dsc_decode_ansi_cstr_w(&grid->folder, folder.c_str());
     }
     grid->serial = next_serial();
     auto coverage = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(columns * rows));

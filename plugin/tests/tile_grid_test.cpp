@@ -246,6 +246,7 @@ TEST_F(Page_grids, DeclaredLocationIsReadAgainstTheProofsFolder)
         std::string inside;  // the folder the tiles must lie in, empty: any
     };
     const Case cases[] = {
+        {"", beside + "Job", beside},  // none: beside the proof
         {"http://tiles.example/job.pdf", "http://tiles.example/job.pdf", ""},
         {"/srv/tiles/job", "/srv/tiles/job", ""},
         {"\\\\server\\tiles\\job", "\\\\server\\tiles\\job", ""},

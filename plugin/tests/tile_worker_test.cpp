@@ -20,6 +20,7 @@
 
 #include "viewer_internal.h"
 #include "plugin/proof_status.h"
+#include "plugin/report_status.h"
 #include "plugin/tests/proof_fixture.h"
 #include "plugin/tile_grid.h"
 #include "plugin/tile_worker.h"
@@ -340,7 +341,7 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
 
 // A relative location is read against the proof's folder, whatever the viewer's current folder, and
 // what it names may not lead out of that folder: not by "..", not through a linked folder, not
-// through a tile file that is a link. A folder outside holds tiles under every name the cases use,
+// through a tile file that is a link (nor may tiles beside the proof, read without a location). A folder outside holds tiles under every name the cases use,
 // so a location that reached it would place them. An absolute location is the producer's storage.
 TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
 {
@@ -384,6 +385,14 @@ TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
          },
          {{0, 3}, {1, 2}},
          true},
+        {"no location, tile files beside the proof that are links",
+         "",
+         [&](const std::string& at) {
+             write_tile(tile_name(at + "/job", {0, 2}), jpeg(1024, 1024));
+             fs::create_symlink(outside / tile_name("job", {1, 3}), folder / tile_name(at + "/job", {1, 3}));
+         },
+         {{0, 2}},
+         true},
         {"an absolute location", (outside / "stolen").string(), [](const std::string&) {}, visible_cells, false},
     };
     int index = 0;
@@ -410,6 +419,14 @@ TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
         }
         EXPECT_EQ(placed_cells(), c.placed);
         EXPECT_EQ(proof_find_record(&status, d)->tile_location_refused != 0, c.refused);
+        // The report says why.
+        String_desc report(dsc_type_w);
+        report_proof_lines(&status, d, &report);
+        const std::u16string why = c.location.empty()
+                                       ? u"   Tiles not loaded, tile files beside the proof lead out of its folder\r\n"
+                                       : u"   Tiles not loaded, their location leads out of the proof's folder: " +
+                                             std::u16string(c.location.begin(), c.location.end()) + u"\r\n";
+        EXPECT_EQ(std::u16string(dsc_cstr_w(&report)).find(why) != std::u16string::npos, c.refused);
         ASSERT_TRUE(viewer.close());
     }
 }
