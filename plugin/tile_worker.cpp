@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "plugin/host_binding.h"
@@ -144,23 +143,24 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     return used > 0;
 }
 
-// Whether the file, every link on its way followed, lies outside the folder (likewise followed). A
-// name that leads nowhere is not outside: there is nothing to read either.
-bool leads_out_of(const char16_t* name, String_desc* folder)
+// Where the file lies, every link on the way of it and of the folder followed: inside the folder,
+// outside it, or nowhere to be found (nothing there, or nothing that resolves).
+enum class Tile_place { inside, outside, unknown };
+Tile_place tile_place(String_desc* name, String_desc* folder)
 {
-    std::u16string file;
-    std::u16string inside;
-    if (!win::final_path_name(name, file)) return false;
-    if (!win::final_path_name(dsc_cstr_w(folder), inside)) return true;
-    if (inside.empty() || inside.back() != u'\\') inside.push_back(u'\\');
-    return file.compare(0, inside.size(), inside) != 0;
+    win::BOOL inside = win::FALSE;
+    if (!win::final_path_within(dsc_cstr_w(name), dsc_cstr_w(folder), &inside)) return Tile_place::unknown;
+    return inside ? Tile_place::inside : Tile_place::outside;
 }
 
 bool fetch_file(String_desc* name, Tile_request* request)
 {
-    if (!dsc_is_empty_w(&request->folder) && leads_out_of(dsc_cstr_w(name), &request->folder)) {
-        request->left_folder = true;
-        return false;
+    if (!dsc_is_empty_w(&request->folder)) {
+        const Tile_place place = tile_place(name, &request->folder);
+        if (place != Tile_place::inside) {
+            request->left_folder = place == Tile_place::outside;
+            return false;
+        }
     }
     std::FILE* file = win::_wfopen(dsc_cstr_w(name), u"rb");
     if (file == nullptr) return false;

@@ -38,20 +38,6 @@ bool resolve_existing(const char16_t* path, Resolved_path& resolved, struct stat
     return true;
 }
 
-// A POSIX path the file system gave, in Windows form into `out`. The Windows form must lead back to
-// the same name, not to another spelling of it: false with ERROR_INVALID_NAME otherwise.
-bool windows_form_of(const std::string& posix, std::u16string& out)
-{
-    std::u16string windows = windows_from_posix(posix);
-    Resolved_path back;
-    if (!resolve_path(windows.c_str(), back) || back.posix != posix) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    out = std::move(windows);
-    return true;
-}
-
 // The Windows out-buffer rule: the text and a terminator when it fits (the units without the
 // terminator are returned), else the size needed with the terminator.
 DWORD copy_out(const std::u16string& text, DWORD size, char16_t* buffer)
@@ -613,23 +599,43 @@ BOOL final_link_target(const char16_t* path, std::u16string& out)
             std::free(real);
         }
     }
-    return detail::windows_form_of(current, out) ? TRUE : FALSE;
+    // The Windows form must lead back to the same name, not to another spelling of it.
+    std::u16string windows = detail::windows_from_posix(current);
+    Resolved_path back;
+    if (!detail::resolve_path(windows.c_str(), back) || back.posix != current) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    out = std::move(windows);
+    return TRUE;
 }
 
-BOOL final_path_name(const char16_t* path, std::u16string& out)
+BOOL final_path_within(const char16_t* path, const char16_t* folder, BOOL* inside)
 {
-    Resolved_path resolved;
-    if (!detail::resolve_path(path, resolved)) {
+    const auto real_path = [](const char16_t* name, std::string& out) {
+        Resolved_path resolved;
+        if (!detail::resolve_path(name, resolved)) {
+            return false;
+        }
+        char* real = ::realpath(resolved.posix.c_str(), nullptr);
+        if (real == nullptr) {
+            detail::set_error_from_errno(errno);
+            return false;
+        }
+        out = real;
+        std::free(real);
+        return true;
+    };
+    std::string found;
+    std::string within;
+    if (!real_path(path, found) || !real_path(folder, within)) {
         return FALSE;
     }
-    char* real = ::realpath(resolved.posix.c_str(), nullptr);
-    if (real == nullptr) {
-        detail::set_error_from_errno(errno);
-        return FALSE;
+    if (within.back() != '/') {
+        within.push_back('/');
     }
-    const std::string found(real);
-    std::free(real);
-    return detail::windows_form_of(found, out) ? TRUE : FALSE;
+    *inside = found.size() > within.size() && found.compare(0, within.size(), within) == 0 ? TRUE : FALSE;
+    return TRUE;
 }
 
 BOOL restrict_to_owner(const char16_t* path)

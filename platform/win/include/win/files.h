@@ -283,14 +283,14 @@ Path_kind path_kind(const char16_t* path);
 // set: ERROR_CANT_RESOLVE_FILENAME for a loop or a chain of more than 40 links, ERROR_INVALID_NAME
 // when the name found cannot be written as a Windows path that maps back to it.
 BOOL final_link_target(const char16_t* path, std::u16string& out);
-// What an existing path names once every symbolic link on the way is followed, in its folders as at
-// its end, and the ".." after them resolved by the file system (realpath), in Windows form: what
-// GetFinalPathNameByHandleW tells of the file once opened. It says whether a name leads out of a
-// folder, whichever of its parts is a link. FALSE with the last error set: ERROR_FILE_NOT_FOUND or
+// Whether an existing path lies inside `folder` once every symbolic link on the way of each is
+// followed, in its folders as at its end, and the ".." after them resolved by the file system
+// (realpath): so whichever part of a name is a link, a name that leads out of the folder says so.
+// The folder itself does not count as inside. TRUE with `*inside` set; FALSE with the last error set
+// and `*inside` untouched when either cannot be resolved: ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when nothing is there (a dangling link included), ERROR_CANT_RESOLVE_FILENAME
-// for a loop, ERROR_INVALID_NAME when the name found cannot be written as a Windows path that maps
-// back to it.
-BOOL final_path_name(const char16_t* path, std::u16string& out);
+// for a loop.
+BOOL final_path_within(const char16_t* path, const char16_t* folder, BOOL* inside);
 // Gives `to` the owner, group and POSIX permission bits of `from`: a file written anew keeps those
 // of the one it replaces. FALSE with the last error set, ERROR_ACCESS_DENIED when the process may not
 // give `to` that owner or group (only the superuser gives files away).
