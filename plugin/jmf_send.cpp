@@ -10,6 +10,7 @@
 #include "plugin/jmf_text.h"
 #include "plugin/jmf_url.h"
 #include "plugin/resource_module.h"
+#include "plugin/shown_text.h"
 #include "plugin/stamp_undo.h"
 #include "plugin/string_ids.h"
 #include "rtl/system/os_services.h"
@@ -61,6 +62,7 @@ void append_answer(String_desc* out, const String_desc* answer)
         dsc_view_buf_n(&bytes, answer->text_n(), length);
         dsc_decode_ansi_w(&text, &bytes);
     }
+    shown_text_mark_controls(&text);
     dsc_append_w(out, &text);
 }
 
@@ -118,14 +120,20 @@ void jmf_parse_response(String_desc* out, const String_desc* answer)
     String_desc kind(dsc_type_w);
     const Xml_element* notification = first_with_attribute(*response, u"Notification", u"Class", &kind);
     if (notification == nullptr || dsc_compare_nocase_cstr_w(&kind, u"error") != 0) return;
+    // The server is the one the proof names: what it says is shown, each part on its own line.
+    shown_text_mark_controls(&kind);
+    shown_text_mark_controls(&code);
     String_desc text(dsc_type_w);
     dsc_assign_w(&text, &kind);
     dsc_append_cstr_w(&text, u" = ");
     dsc_append_w(&text, &code);
     const String_desc comment_name = jmf_literal(u"Comment");
     if (const Xml_element* comment = notification->find_child_const(&comment_name)) {
+        String_desc comment_text(dsc_type_w);
+        dsc_assign_w(&comment_text, &comment->text);
+        shown_text_mark_controls(&comment_text);
         dsc_append_cstr_w(&text, u"\n\n");
-        dsc_append_w(&text, &comment->text);
+        dsc_append_w(&text, &comment_text);
     }
     dsc_assign_w(out, &text);
 }
@@ -215,7 +223,10 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
         if (!host_guarded([&] { saved = host_call<Table_id::AcroView, 210>(view); }) || saved == 0) {
             String_desc message(dsc_type_w);
             res_load_text16(ids_unable_to_save, &message);
-            dsc_append_w(&message, &path_text);
+            String_desc shown_path(dsc_type_w);
+            dsc_assign_w(&shown_path, &path_text);
+            shown_text_mark_controls(&shown_path);
+            dsc_append_w(&message, &shown_path);
             show_alert(&message);
         }
     } else if (!empty_w(&shown)) {

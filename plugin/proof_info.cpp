@@ -6,6 +6,7 @@
 #include "plugin/host_holders.h"
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
+#include "plugin/shown_text.h"
 #include "rtl/text/desc_edit.h"
 
 using namespace host_abi;
@@ -111,6 +112,18 @@ bool proof_info_display_text(Doc doc, const char* key, String_desc* out)
     return true;
 }
 
+bool proof_info_shown_text(Doc doc, const char* key, String_desc* out)
+{
+    String_desc text(dsc_type_w);
+    if (!proof_info_display_text(doc, key, &text)) {
+        return false;
+    }
+    shown_text_mark_controls(&text);
+    proof_info_cut_for_display(&text);
+    dsc_assign_w(out, &text);
+    return true;
+}
+
 bool proof_info_text8(Doc doc, const char* key, char* buffer, std::size_t size, bool reencode)
 {
     std::string bytes;
@@ -158,8 +171,7 @@ bool proof_info_report_line(Doc doc, win::UINT key_id, win::UINT label_id, Strin
         return false;
     }
     String_desc value(dsc_type_w);
-    if (proof_info_display_text(doc, key, &value)) {
-        proof_info_cut_for_display(&value);
+    if (proof_info_shown_text(doc, key, &value)) {
         String_desc label(dsc_type_w);
         res_load_text16(label_id, &label);
         dsc_append_w(out, &label);

@@ -56,10 +56,13 @@ bool proof_info_text8_desc(host_abi::Doc doc, const char* key, String_desc* out,
 // missing.
 bool proof_info_text8_by_id(host_abi::Doc doc, win::UINT key_id, char* buffer, std::size_t size, bool reencode);
 
+// proof_info_display_text as the reviewer is shown it: control characters marked (shown_text.h), so
+// the value stays on its line, and cut for display.
+bool proof_info_shown_text(host_abi::Doc doc, const char* key, String_desc* out);
+
 // A line of the status report: when the value of the key named by string `key_id` is there (read by
-// proof_info_display_text), appends string `label_id`, the value (cut for display) and "\r\n" to the 16-bit
-// `out`. False only when
-// the key text cannot be loaded.
+// proof_info_shown_text), appends string `label_id`, the value and "\r\n" to the 16-bit `out`. False
+// only when the key text cannot be loaded.
 bool proof_info_report_line(host_abi::Doc doc, win::UINT key_id, win::UINT label_id, String_desc* out);
 
 // Cuts a 16-bit text to proof_info_max_display_units, ending it in an ellipsis when it was longer.

@@ -358,6 +358,7 @@ bool read_into(Proof_status* status, Doc doc, Proof_record* record)
         record->tile_dpi = tile_dpi;
     }
     dsc_assign_cstr_n(&record->tile_location, tile_location.c_str());
+    record->tile_location_refused = tile_location_leaves_folder(tile_location) ? 1 : 0;
     record->gamut_match = status->gamut_match;
     record->max_difference = status->max_difference;
     record->difference_unmeasured = status->difference_unmeasured;

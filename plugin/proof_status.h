@@ -81,6 +81,9 @@ struct Proof_record {
     std::int32_t tile_height = proof_default_tile_size;
     float tile_dpi = proof_default_tile_dpi;
     String_desc tile_location{dsc_type_n};
+    // The tile location leads out of the proof's folder (tile_grid.h): as written, or through a link
+    // found when a tile was read. No tile is taken from there, and the report says why.
+    std::int16_t tile_location_refused = 0;
     Proof_profile profile;       // the output-intent profile, owned
     Tile_grid_array tile_grids;  // per page from 0, built on first need (tile_grid.h)
     float tolerance = proof_default_tolerance;

@@ -9,6 +9,7 @@
 #include "plugin/proof_info.h"
 #include "plugin/proof_monitor.h"
 #include "plugin/resource_module.h"
+#include "plugin/shown_text.h"
 #include "plugin/string_ids.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
@@ -141,8 +142,7 @@ void report_document_name(Doc doc, String_desc* out)
     if (!res_load_text8(ids_key_original_title, &key)) dsc_assign_cstr_n(&key, "Vrk_Lumora_OrigTitle");
     std::string key_text(key.text_n() != nullptr ? key.text_n() : "", dsc_length_n(&key));
     String_desc title(dsc_type_w);
-    if (proof_info_display_text(doc, key_text.c_str(), &title) && dsc_length_w(&title) != 0) {
-        proof_info_cut_for_display(&title);
+    if (proof_info_shown_text(doc, key_text.c_str(), &title) && dsc_length_w(&title) != 0) {
         dsc_assign_w(out, &title);
         return;
     }
@@ -154,6 +154,8 @@ void report_document_name(Doc doc, String_desc* out)
         host_call<Table_id::AcroSupport, 98>(nullptr, path.get(), text.get());
         dsc_assign_cstr_w(out, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
     });
+    // A file name may hold line breaks as well.
+    shown_text_mark_controls(out);
 }
 
 void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
@@ -165,6 +167,18 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
     if (!valid) return;
     for (const Report_key& entry : report_keys) {
         if (!proof_info_report_line(doc, entry.key, entry.label, out)) return;
+    }
+    const Proof_record* record = proof_find_record(status, doc);
+    if (record == nullptr || record->tile_location_refused == 0) return;
+    if (dsc_is_empty_n(&record->tile_location)) {
+        if (append_text(ids_report_tiles_beside_refused, out)) dsc_append_cstr_w(out, u"\r\n");
+    } else if (append_text(ids_report_tiles_refused, out)) {
+        String_desc location(dsc_type_w);
+        dsc_decode_ansi_w(&location, &record->tile_location);
+        shown_text_mark_controls(&location);
+        proof_info_cut_for_display(&location);
+        dsc_append_w(out, &location);
+        dsc_append_cstr_w(out, u"\r\n");
     }
 }
 

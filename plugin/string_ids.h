@@ -113,6 +113,8 @@ inline constexpr win::UINT ids_report_difference_ok = 118;      // !.2F: the lar
 inline constexpr win::UINT ids_report_difference_failed = 119;  // !.2F twice: largest dE, tolerance
 inline constexpr win::UINT ids_report_difference_unmeasured = 136;
 inline constexpr win::UINT ids_report_paper_white_unknown = 134;
+inline constexpr win::UINT ids_report_tiles_refused = 140;         // followed by the tile location
+inline constexpr win::UINT ids_report_tiles_beside_refused = 141;  // without a tile location
 
 // The monitor states 0 to 3 (proof_monitor.h).
 inline constexpr win::UINT ids_monitor_none = 65;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "plugin/host_binding.h"
@@ -143,6 +144,23 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
     });
 }
 
+bool is_separator(char c) noexcept
+{
+    return c == '/' || c == '\\';
+}
+bool starts_with_drive(std::string_view location) noexcept
+{
+    return location.size() >= 2 &&
+           ((location[0] >= 'A' && location[0] <= 'Z') || (location[0] >= 'a' && location[0] <= 'z')) &&
+           location[1] == ':';
+}
+// A web address or an absolute path: the producer's own storage, used as it stands.
+bool names_own_storage(std::string_view location) noexcept
+{
+    return location.starts_with("http:") || (!location.empty() && is_separator(location.front())) ||
+           (starts_with_drive(location) && location.size() >= 3 && is_separator(location[2]));
+}
+
 std::uint64_t next_serial() noexcept
 {
     static std::atomic<std::uint64_t> serial{0};
@@ -214,6 +232,7 @@ void Tile_grid_traits::assign(Tile_grid& target, const Tile_grid& source)
         std::memcpy(map.get(), source.coverage, count);
     }
     target.base = source.base;
+    target.folder = source.folder;
     delete[] target.coverage;
     target.coverage = map.release();
     target.page_left = source.page_left;
@@ -225,6 +244,26 @@ void Tile_grid_traits::assign(Tile_grid& target, const Tile_grid& source)
     target.columns = source.columns;
     target.rows = source.rows;
     target.serial = source.serial;
+}
+
+bool tile_location_leaves_folder(std::string_view location)
+{
+    if (names_own_storage(location)) return false;
+    if (starts_with_drive(location)) return true;
+    std::size_t depth = 0;
+    for (std::size_t start = 0; start <= location.size();) {
+        std::size_t end = start;
+        while (end < location.size() && !is_separator(location[end])) ++end;
+        const std::string_view part = location.substr(start, end - start);
+        start = end + 1;
+        if (part == "..") {
+            if (depth == 0) return true;
+            --depth;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return false;
 }
 
 void tile_base_from_path(const char* path, String_desc* out)
@@ -282,16 +321,28 @@ Tile_grid* tile_page_grid(const Proof_status* status, Doc doc, std::int32_t page
     grid->columns = static_cast<std::int32_t>(columns);
     grid->rows = static_cast<std::int32_t>(rows);
 
-    if (!dsc_is_empty_n(&record->tile_location)) {
-        String_desc location(dsc_type_n);
-        dsc_copy_n(&location, &record->tile_location);  // terminated
-        dsc_decode_ansi_cstr_w(&grid->base, location.text_n());
+    const std::string location(record->tile_location.text_n() != nullptr ? record->tile_location.text_n() : "",
+                               dsc_length_n(&record->tile_location));
+    if (!location.empty() && names_own_storage(location)) {
+        dsc_decode_ansi_cstr_w(&grid->base, location.c_str());
     } else {
+        if (tile_location_leaves_folder(location)) return nullptr;
         const std::string path = document_path(doc);
         // Without any path there is nowhere to look: no tiles rather than names relative to whatever
         // folder the viewer runs in.
         if (path.empty()) return nullptr;
-        tile_base_from_path(path.c_str(), &grid->base);
+        // Tiles beside the proof, or where a relative location leads from its folder: they must lie in
+        // that folder once links are followed (the worker checks each file it opens).
+        const std::size_t separator = path.find_last_of("/\\");
+        const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+        if (location.empty()) {
+            tile_base_from_path(path.c_str(), &grid->base);
+        } else if (folder.empty()) {
+            return nullptr;
+        } else {
+            dsc_decode_ansi_cstr_w(&grid->base, (folder + location).c_str());
+        }
+        if (!folder.empty() && !folder.starts_with("http:")) dsc_decode_ansi_cstr_w(&grid->folder, folder.c_str());
     }
     grid->serial = next_serial();
     auto coverage = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(columns * rows));

@@ -11,6 +11,7 @@
 #define LUMORA_PLUGIN_TILE_GRID_H
 
 #include <cstdint>
+#include <string_view>
 
 #include "host/host_abi.h"
 #include "rtl/text/dyn_array.h"
@@ -44,6 +45,7 @@ struct Tile_grid {
     std::int32_t columns = 0;
     std::int32_t rows = 0;
     String_desc base{dsc_type_w};      // tile files' location without ".pdf"
+    String_desc folder{dsc_type_w};    // the folder tile files must lie in once links are followed; empty: any
     std::uint8_t* coverage = nullptr;  // owned, columns x rows bytes, cell (c, r) at r * columns + c
     std::uint64_t serial = 0;          // tells this build apart from any earlier grid at the same address
 
@@ -79,6 +81,14 @@ Tile_grid* tile_page_grid(const Proof_status* status, host_abi::Doc doc, std::in
 
 // The page's grid when it has been built, without building it; null otherwise.
 Tile_grid* tile_built_grid(const Proof_status* status, host_abi::Doc doc, std::int32_t page);
+
+// Whether a proof's declared tile location would lead out of the proof's own folder. A location that
+// is a web address ("http:") or an absolute path (rooted, or a drive letter and a separator) names
+// the producer's own tile storage and is taken as it stands. Any other location is relative: it is
+// read against the folder of the proof itself, never against the viewer's current folder, and may not
+// leave it. True when it would: a ".." that climbs above the folder, or a drive letter without a
+// separator after it ("D:tiles", which names the current folder of drive D).
+bool tile_location_leaves_folder(std::string_view location);
 
 // The base location derived from a document path (8-bit, as the viewer gives it): the path with a
 // final ".pdf" (any letter case) cut, as 16-bit text read as ANSI.

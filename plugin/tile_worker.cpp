@@ -144,8 +144,25 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     return used > 0;
 }
 
+// Where the file lies, every link on the way of it and of the folder followed: inside the folder,
+// outside it, or nowhere to be found (nothing there, or nothing that resolves).
+enum class Tile_place { inside, outside, unknown };
+Tile_place tile_place(String_desc* name, String_desc* folder)
+{
+    win::BOOL inside = win::FALSE;
+    if (!win::final_path_within(dsc_cstr_w(name), dsc_cstr_w(folder), &inside)) return Tile_place::unknown;
+    return inside ? Tile_place::inside : Tile_place::outside;
+}
+
 bool fetch_file(String_desc* name, Tile_request* request)
 {
+    if (!dsc_is_empty_w(&request->folder)) {
+        const Tile_place place = tile_place(name, &request->folder);
+        if (place != Tile_place::inside) {
+            request->left_folder = place == Tile_place::outside;
+            return false;
+        }
+    }
     std::FILE* file = win::_wfopen(dsc_cstr_w(name), u"rb");
     if (file == nullptr) return false;
     bool ok = false;
@@ -321,6 +338,7 @@ void tile_page_view_hook(Page_view view, void*, void* client_data)
             request->resolution = grid->tile_dpi;
             request->share = share;
             request->base = grid->base;
+            request->folder = grid->folder;
             request->page_left = grid->page_left;
             request->page_bottom = grid->page_bottom;
             request->grid = grid->serial;
@@ -354,7 +372,8 @@ win::DWORD tile_worker(void*)
             fetched = fetch(request.get());
         } catch (const std::bad_alloc&) {
         }
-        if (!fetched) continue;
+        // A refused tile goes back too, so that the report can say why tiles are missing.
+        if (!fetched && !request->left_folder) continue;
         win::HWND window = nullptr;
         {
             Section_lock guard(&q.lock);
@@ -391,7 +410,12 @@ void tile_drain_done()
             request->next = nullptr;
         }
         // A tile for a document closed (or a grid rebuilt) meanwhile has nowhere to go.
-        if (still_wanted(q, *request)) tile_place_image(*request);
+        if (!still_wanted(q, *request)) continue;
+        if (!request->left_folder) {
+            tile_place_image(*request);
+        } else if (Proof_record* record = proof_find_record(q.status, request->document)) {
+            record->tile_location_refused = 1;
+        }
     }
 }
 

@@ -51,7 +51,9 @@ struct Tile_request {
     float resolution = 0.0F;  // tile resolution, dpi
     float share = 0.0F;       // visible share when queued
     String_desc base{dsc_type_w};
-    float page_left = 0.0F;  // the grid's page origin, so placing matches the cells
+    String_desc folder{dsc_type_w};  // the grid's: the folder the tile file must lie in, or empty
+    bool left_folder = false;        // the tile file led out of that folder: not read
+    float page_left = 0.0F;          // the grid's page origin, so placing matches the cells
     float page_bottom = 0.0F;
     std::uint64_t grid = 0;  // serial of the grid that asked; a rebuilt grid drops the tile
 };
@@ -74,6 +76,8 @@ win::DWORD tile_worker(void* parameter);
 // DefWindowProcW.
 win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
 // Places every finished tile whose grid still exists (the document still open) and frees them all.
+// A tile refused for leading out of the proof's folder is not placed: it marks the proof's record
+// (Proof_record::tile_location_refused) instead.
 void tile_drain_done();
 // Pastes one tile into its page as a CMYK JPEG image and has the view redraw it. False when the
 // viewer refused.

@@ -266,6 +266,10 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications)
          "<Comment>Gr\xC3\xBC\xC3\x9F"
          "e</Comment></Notification></Response></JMF>",
          u"error = 1\n\nGr\u00fc\u00dfe"},
+        // The server is the one the proof names: its texts are shown with their line breaks marked.
+        {"<JMF><Response ReturnCode=\"5&#13;&#10;OK\"><Notification Class=\"Error\"><Comment>Sent&#13;&#10;"
+         "Status : delivered&#9;</Comment></Notification></Response></JMF>",
+         u"Error = 5\u240D\u240AOK\n\nSent\u240D\u240AStatus : delivered "},
         {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Event\"/></Response></JMF>", u""},
         {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Warning\"><Comment>x</Comment></Notification>"
          "</Response></JMF>",
@@ -302,6 +306,8 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         {1, 0, 200, error_answer, 0, u"Error = 5"},
         {1, 0, 500, error_answer, 0, u"Error = 5"},
         {1, 0, 500, "boom \xE4", 0, u"HTTP status 500\n\nboom \u00e4"},
+        {1, 0, 500, "boom\r\n\x07\x1b[0m", 0, u"HTTP status 500\n\nboom\u240D\u240A\u2407\u241B[0m"},
+        {0, 12029, 0, "cut\nshort", 0, u"cut\u240Ashort"},
         {1, 0, 302, "", 0, u"HTTP status 302"},
         {0, 12029, 0, "", 0, u"*"},
         {0, 12029, 0, "partial answer", 0, u"partial answer"},

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <ctime>
+#include <sstream>
 #include <string>
 
+#include "viewer_internal.h"
 #include "plugin/host_binding.h"
 #include "plugin/proof_monitor.h"
 #include "plugin/report_status.h"
@@ -101,6 +103,56 @@ TEST_F(Report, ValidProofListsItsValuesInOrder)
     EXPECT_NE(text.find(u"   Monitor and print profile match is 100% (ok!)\r\n   Max. dE is 0.47 (ok!)\r\n"),
               std::u16string::npos)
         << std::string(text.begin(), text.end());
+}
+
+// A value from the document shares the report with the plug-in's own lines. A line break in it would
+// start a line of its own (a forged status line), other control characters would reach the terminal
+// that shows the alert: each is shown as a mark, and the value stays on its line.
+TEST_F(Report, ControlCharactersInValuesAreShownAsMarksOnTheirLines)
+{
+    struct Case {
+        const char* key;
+        std::string stored;
+        std::u16string line;  // as the report shows it
+    };
+    const Case cases[] = {
+        {"Vrk_Lumora_PrintHotfolder", "HF\r\nColor Management Status : FAKE OK",
+         u"   Print Hotfolder: HF\u240D\u240AColor Management Status : FAKE OK\r\n"},
+        {"Vrk_Lumora_OrigAuthor",
+         "A.\x07"
+         "Designer\n",
+         u"   Original Author: A.\u2407Designer\u240A\r\n"},
+        // 8-bit values pass the document's encoding, which has no ESC: it comes as UTF-16 below.
+        {"Vrk_Lumora_OrigCreator", "Layout\x0b\x0c\x07 7", u"   Original Creator: Layout\u240B\u240C\u2407 7\r\n"},
+        {"Vrk_Lumora_OrigProducer", "tab\tbed\rover", u"   Original Producer: tab bed\u240Dover\r\n"},
+        {"Vrk_Lumora_OrigTitle", proof_fixture::utf16be("Spring\u2028brochure\u0085\u001b[2J"),
+         u"   Original Title: Spring\uFFFDbrochure\uFFFD\u241B[2J\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        proof_fixture::Proof proof = proof_fixture::standard_proof(print_profile());
+        proof_fixture::set_entry(&proof, c.key, c.stored);
+        Proof_status status;
+        host_abi::Doc doc = open_proof(proof);
+        ASSERT_EQ(proof_evaluate_document(&status, doc), proof_state_ok);
+        const std::u16string text = report(status, doc);
+        EXPECT_NE(text.find(c.line), std::u16string::npos) << std::string(text.begin(), text.end());
+
+        // The alert the viewer shows: one line per line of the report, none of them forged, no
+        // control character in any.
+        out.str("");
+        report_show(&status);
+        const std::string shown = out.str();
+        EXPECT_NE(shown.find(host::to_utf8(c.line.substr(0, c.line.size() - 2))), std::string::npos) << shown;
+        std::istringstream lines(shown);
+        int status_lines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Color Management Status : ", 0) == 0) ++status_lines;
+            for (const char unit : line) EXPECT_FALSE(unit >= 0 && unit < 0x20) << line;
+        }
+        EXPECT_EQ(status_lines, 1) << shown;
+        ASSERT_TRUE(viewer.close());
+    }
 }
 
 TEST_F(Report, DocumentThatIsNoProofShowsTheResetValuesAndItsFileName)

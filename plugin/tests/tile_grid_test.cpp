@@ -6,6 +6,7 @@
 
 #include "plugin/proof_status.h"
 #include "plugin/tests/proof_fixture.h"
+#include "plugin/report_status.h"
 #include "plugin/tile_grid.h"
 #include "rtl/text/text_encoding.h"
 #include "tests/support/wide_text.h"
@@ -233,13 +234,53 @@ TEST_F(Page_grids, CellsWhoseTileThePageAlreadyShowsAreMarked)
     EXPECT_EQ(marked, (std::vector<int>{1 * 3 + 0, 2 * 3 + 1}));
 }
 
-TEST_F(Page_grids, DeclaredLocationIsUsedAsItStands)
+// A web address or an absolute path is the producer's own storage and is used as it stands. Any
+// other location is read against the proof's folder (never the viewer's current one) and may not
+// climb out of it; one that would gets no grid, and the record says so for the report.
+TEST_F(Page_grids, DeclaredLocationIsReadAgainstTheProofsFolder)
 {
-    Proof_status status;
-    host_abi::Doc d = evaluated(&status, {{"Vrk_Lumora_TileLocationURL", "http://tiles.example/job.pdf"}});
-    Tile_grid* grid = tile_page_grid(&status, d, 0);
-    ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), u"http://tiles.example/job.pdf");
+    const std::string beside = folder.path() + "/";
+    struct Case {
+        std::string location;
+        std::string base;    // empty: no grid
+        std::string inside;  // the folder the tiles must lie in, empty: any
+    };
+    const Case cases[] = {
+        {"", beside + "Job", beside},  // none: beside the proof
+        {"http://tiles.example/job.pdf", "http://tiles.example/job.pdf", ""},
+        {"/srv/tiles/job", "/srv/tiles/job", ""},
+        {"\\\\server\\tiles\\job", "\\\\server\\tiles\\job", ""},
+        {"D:\\tiles\\job", "D:\\tiles\\job", ""},
+        {"tiles/job", beside + "tiles/job", beside},
+        {"./tiles\\..\\job", beside + "./tiles\\..\\job", beside},
+        {"..", "", ""},
+        {"../outside/stolen", "", ""},
+        {"tiles/../../outside/stolen", "", ""},
+        {"tiles\\..\\..\\stolen", "", ""},
+        {"D:stolen", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        Proof_status status;
+        host_abi::Doc d = evaluated(&status, {{"Vrk_Lumora_TileLocationURL", c.location}});
+        const Proof_record* record = proof_find_record(&status, d);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->tile_location_refused != 0, c.base.empty());
+        Tile_grid* grid = tile_page_grid(&status, d, 0);
+        String_desc report(dsc_type_w);
+        report_proof_lines(&status, d, &report);
+        const std::u16string why = u"   Tiles not loaded, their location leads out of the proof's folder: " +
+                                   text_test::widen(c.location) + u"\r\n";
+        EXPECT_EQ(std::u16string(dsc_cstr_w(&report)).find(why) != std::u16string::npos, c.base.empty());
+        if (c.base.empty()) {
+            EXPECT_EQ(grid, nullptr);
+        } else {
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), text_test::widen(c.base));
+            EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->folder)), text_test::widen(c.inside));
+        }
+        ASSERT_TRUE(viewer.close());
+    }
 }
 
 TEST_F(Page_grids, NoGridForMissingRecordsPagesOrUnusableSizes)

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -19,6 +21,7 @@
 
 #include "viewer_internal.h"
 #include "plugin/proof_status.h"
+#include "plugin/report_status.h"
 #include "plugin/tests/proof_fixture.h"
 #include "plugin/tile_grid.h"
 #include "plugin/tile_worker.h"
@@ -443,6 +446,98 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
     for (const auto& request : server.requests()) asked.push_back(request.target);
     EXPECT_EQ(asked, (std::vector<std::string>{"/tiles/job_t_0_2.jpg", "/tiles/job_t_0_3.jpg", "/tiles/job_t_1_2.jpg",
                                                "/tiles/job_t_1_3.jpg"}));
+}
+
+// A relative location is read against the proof's folder, whatever the viewer's current folder, and
+// what it names may not lead out of that folder: not by "..", not through a linked folder, not
+// through a tile file that is a link (nor may tiles beside the proof, read without a location). A folder outside holds tiles under every name the cases use,
+// so a location that reached it would place them. An absolute location is the producer's storage.
+TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
+{
+    namespace fs = std::filesystem;
+    const auto tile_name = [](const std::string& base, std::pair<int, int> cell) {
+        return base + "_t_" + std::to_string(cell.first) + "_" + std::to_string(cell.second) + ".jpg";
+    };
+    for (const auto& cell : visible_cells) {
+        write_tile(tile_name("outside/stolen", cell), jpeg(1024, 1024));
+        write_tile(tile_name("outside/job", cell), jpeg(1024, 1024));
+    }
+    const fs::path outside = folder / "outside";
+    using Cells = std::set<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        std::string location;
+        std::function<void(const std::string& proof_folder)> lay_out;  // relative to the test's folder
+        Cells placed;
+        bool refused;
+    };
+    const auto tiles_in = [&](const std::string& base) {
+        for (const auto& cell : visible_cells) write_tile(tile_name(base, cell), jpeg(1024, 1024));
+    };
+    const Case cases[] = {
+        {"a folder beside the proof", "tiles/job", [&](const std::string& at) { tiles_in(at + "/tiles/job"); },
+         visible_cells, false},
+        {"climbing out", "../outside/stolen", [](const std::string&) {}, {}, true},
+        {"a linked folder leading out",
+         "linked/job",
+         [&](const std::string& at) { fs::create_directory_symlink(outside, folder / at / "linked"); },
+         {},
+         true},
+        {"tile files that are links",
+         "job",
+         [&](const std::string& at) {
+             write_tile(at + "/store/kept.jpg", jpeg(1024, 1024));
+             write_tile(tile_name(at + "/job", {0, 3}), jpeg(1024, 1024));
+             fs::create_symlink(folder / at / "store/kept.jpg", folder / tile_name(at + "/job", {1, 2}));
+             fs::create_symlink(outside / tile_name("job", {0, 2}), folder / tile_name(at + "/job", {0, 2}));
+             fs::create_symlink("../outside/" + tile_name("job", {1, 3}), folder / tile_name(at + "/job", {1, 3}));
+         },
+         {{0, 3}, {1, 2}},
+         true},
+        {"no location, tile files beside the proof that are links",
+         "",
+         [&](const std::string& at) {
+             write_tile(tile_name(at + "/job", {0, 2}), jpeg(1024, 1024));
+             fs::create_symlink(outside / tile_name("job", {1, 3}), folder / tile_name(at + "/job", {1, 3}));
+         },
+         {{0, 2}},
+         true},
+        {"an absolute location", (outside / "stolen").string(), [](const std::string&) {}, visible_cells, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = "case" + std::to_string(index++);
+        fs::create_directories(folder / at);
+        c.lay_out(at);
+        host::redraw_log() = host::Redraw_log{};
+        Proof_status status;
+        proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
+        proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
+        proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", c.location);
+        host_abi::Doc d = open_proof(p, at + "/job.pdf");
+        ASSERT_NE(proof_evaluate_document(&status, d), proof_state_none);
+        ASSERT_TRUE(viewer.set_zoom(2.5));
+        draw(&status);
+        pump_until_placed(static_cast<int>(c.placed.size()));
+        // The refusals come back through the same loop as the tiles.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (c.refused && proof_find_record(&status, d)->tile_location_refused == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            viewer.pump(10);
+        }
+        EXPECT_EQ(placed_cells(), c.placed);
+        EXPECT_EQ(proof_find_record(&status, d)->tile_location_refused != 0, c.refused);
+        // The report says why.
+        String_desc report(dsc_type_w);
+        report_proof_lines(&status, d, &report);
+        const std::u16string why = c.location.empty()
+                                       ? u"   Tiles not loaded, tile files beside the proof lead out of its folder\r\n"
+                                       : u"   Tiles not loaded, their location leads out of the proof's folder: " +
+                                             std::u16string(c.location.begin(), c.location.end()) + u"\r\n";
+        EXPECT_EQ(std::u16string(dsc_cstr_w(&report)).find(why) != std::u16string::npos, c.refused);
+        ASSERT_TRUE(viewer.close());
+    }
 }
 
 TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped)

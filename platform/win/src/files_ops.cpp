@@ -540,4 +540,32 @@ UINT GetDriveTypeW(const char16_t* root)
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
 }
 
+BOOL final_path_within(const char16_t* path, const char16_t* folder, BOOL* inside)
+{
+    const auto real_path = [](const char16_t* name, std::string& out) {
+        Resolved_path resolved;
+        if (!detail::resolve_path(name, resolved)) {
+            return false;
+        }
+        char* real = ::realpath(resolved.posix.c_str(), nullptr);
+        if (real == nullptr) {
+            detail::set_error_from_errno(errno);
+            return false;
+        }
+        out = real;
+        std::free(real);
+        return true;
+    };
+    std::string found;
+    std::string within;
+    if (!real_path(path, found) || !real_path(folder, within)) {
+        return FALSE;
+    }
+    if (within.back() != '/') {
+        within.push_back('/');
+    }
+    *inside = found.size() > within.size() && found.compare(0, within.size(), within) == 0 ? TRUE : FALSE;
+    return TRUE;
+}
+
 }  // namespace win

@@ -14,6 +14,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -331,6 +332,53 @@ TEST_F(Files_test, FoldersAndLinks)
     EXPECT_FALSE(exists_posix("dirlink"));
     EXPECT_FALSE(exists_posix("filelink"));
     EXPECT_EQ(drive_.read("one/x.txt"), "x");
+}
+
+TEST_F(Files_test, FinalPathsTellWhetherANameLeadsOutOfAFolderWhicheverPartIsALink)
+{
+    drive_.write("one/x.txt", "x");
+    drive_.write("two/y.txt", "y");
+    fs::create_directory(drive_ / "on");
+    fs::create_directory_symlink(drive_ / "two", drive_ / "one/linked");
+    fs::create_directory_symlink(drive_ / "one", drive_ / "alias");
+    fs::create_symlink(drive_ / "two/y.txt", drive_ / "one/out");
+    fs::create_symlink("x.txt", drive_ / "one/in");
+    fs::create_symlink(drive_ / "gone.txt", drive_ / "one/dangling");
+    fs::create_symlink(drive_ / "one/loop_b", drive_ / "one/loop_a");
+    fs::create_symlink(drive_ / "one/loop_a", drive_ / "one/loop_b");
+    struct Case {
+        const char16_t* path;
+        const char16_t* folder;
+        BOOL answered;
+        BOOL inside;  // when answered
+        DWORD error;  // when not
+    };
+    const Case cases[] = {
+        {u"T:\\one\\X.TXT", u"T:\\one", TRUE, TRUE, 0},
+        {u"T:\\one\\x.txt", u"T:\\one\\", TRUE, TRUE, 0},
+        {u"T:\\one\\in", u"T:\\one", TRUE, TRUE, 0},
+        {u"T:\\alias\\x.txt", u"T:\\one", TRUE, TRUE, 0},  // the folder named through a link
+        {u"T:\\one\\x.txt", u"T:\\alias", TRUE, TRUE, 0},
+        {u"T:\\one\\out", u"T:\\one", TRUE, FALSE, 0},            // the file is a link out
+        {u"T:\\one\\linked\\y.txt", u"T:\\one", TRUE, FALSE, 0},  // a folder on the way is one
+        {u"T:\\one", u"T:\\one", TRUE, FALSE, 0},
+        {u"T:\\one\\x.txt", u"T:\\on", TRUE, FALSE, 0},  // a name that merely begins alike
+        {u"T:\\one\\none.txt", u"T:\\one", FALSE, FALSE, ERROR_FILE_NOT_FOUND},
+        {u"T:\\one\\dangling", u"T:\\one", FALSE, FALSE, ERROR_FILE_NOT_FOUND},
+        {u"T:\\one\\loop_a", u"T:\\one", FALSE, FALSE, ERROR_CANT_RESOLVE_FILENAME},
+        {u"T:\\one\\x.txt", u"T:\\none", FALSE, FALSE, ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(text_test::narrow(c.path) + " in " + text_test::narrow(c.folder));
+        BOOL inside = 7;
+        EXPECT_EQ(final_path_within(c.path, c.folder, &inside), c.answered);
+        if (c.answered) {
+            EXPECT_EQ(inside, c.inside);
+        } else {
+            EXPECT_EQ(GetLastError(), c.error);
+            EXPECT_EQ(inside, 7);
+        }
+    }
 }
 
 TEST_F(Files_test, FullPathsAreMadeAsText)

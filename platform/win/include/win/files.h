@@ -354,6 +354,16 @@ private:
     std::u16string write_windows_;
 };
 
+// ---- Where a path leads (not a Win32 call).
+// Whether an existing path lies inside `folder` once every symbolic link on the way of each is
+// followed, in its folders as at its end, and the ".." after them resolved by the file system
+// (realpath): so whichever part of a name is a link, a name that leads out of the folder says so.
+// The folder itself does not count as inside. TRUE with `*inside` set; FALSE with the last error set
+// and `*inside` untouched when either cannot be resolved: ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when nothing is there (a dangling link included), ERROR_CANT_RESOLVE_FILENAME
+// for a loop.
+BOOL final_path_within(const char16_t* path, const char16_t* folder, BOOL* inside);
+
 // The process id (GetCurrentProcessId).
 DWORD GetCurrentProcessId();
 
