@@ -212,10 +212,15 @@ void report_gamut_lines(const Proof_status* status, Doc, String_desc* out)
     append_formatted(ids_report_minimum_gamut, out, status->minimum_gamut);
     dsc_append_cstr_w(out, u"\r\n");
     const bool approved = status->approved != 0;
-    append_formatted(approved || proof_gamut_ok(status) ? ids_report_gamut_ok : ids_report_gamut_failed, out,
-                     status->gamut_match);
+    // Profiles that could not be compared give neither a match nor a difference, and an approval does
+    // not make either one that was measured: the 0 they hold is no result.
+    if (status->difference_unmeasured) {
+        append_text(ids_report_gamut_unmeasured, out);
+    } else {
+        append_formatted(approved || proof_gamut_ok(status) ? ids_report_gamut_ok : ids_report_gamut_failed, out,
+                         status->gamut_match);
+    }
     dsc_append_cstr_w(out, u"\r\n");
-    // An approval does not make a difference that was never measured one that was.
     if (status->difference_unmeasured) {
         append_text(ids_report_difference_unmeasured, out);
     } else if (approved || proof_difference_ok(status)) {

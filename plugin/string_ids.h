@@ -112,6 +112,7 @@ inline constexpr win::UINT ids_report_minimum_gamut = 100;      // !SL: the mini
 inline constexpr win::UINT ids_report_difference_ok = 118;      // !.2F: the largest dE
 inline constexpr win::UINT ids_report_difference_failed = 119;  // !.2F twice: largest dE, tolerance
 inline constexpr win::UINT ids_report_difference_unmeasured = 136;
+inline constexpr win::UINT ids_report_gamut_unmeasured = 137;
 inline constexpr win::UINT ids_report_paper_white_unknown = 134;
 inline constexpr win::UINT ids_report_tiles_refused = 140;         // followed by the tile location
 inline constexpr win::UINT ids_report_tiles_beside_refused = 141;  // without a tile location

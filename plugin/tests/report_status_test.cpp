@@ -248,7 +248,7 @@ TEST_F(Report, GamutAndDifferenceLinesCompareWithTheLimits)
     }
 }
 
-// A difference that was never measured is not "ok", approved or not, in either language.
+// A match and a difference that were never measured are not "ok", approved or not, in either language.
 TEST_F(Report, DifferenceNeverMeasuredIsSaidToBeSo)
 {
     Proof_status status;
@@ -261,6 +261,8 @@ TEST_F(Report, DifferenceNeverMeasuredIsSaidToBeSo)
         status.approved = approved;
         const std::u16string lines = gamut(status);
         EXPECT_EQ(lines.substr(lines.rfind(u"   Max. dE")), english) << approved;
+        EXPECT_NE(lines.find(u"   Monitor and print profile match could not be measured.\r\n"), std::u16string::npos);
+        EXPECT_EQ(lines.find(u"ok!"), std::u16string::npos) << approved;
     }
     win::HMODULE german =
         win::LoadLibraryW(std::u16string(LUMORA_GERMAN_MODULE,
@@ -274,6 +276,7 @@ TEST_F(Report, DifferenceNeverMeasuredIsSaidToBeSo)
     EXPECT_NE(lines.find(u"   Max. dE konnte nicht gemessen werden: Druckprofil und Monitorprofil ließen sich nicht "
                          u"vergleichen.\r\n"),
               std::u16string::npos);
+    EXPECT_NE(lines.find(u"   Die Profilübereinstimmung konnte nicht gemessen werden.\r\n"), std::u16string::npos);
 }
 
 TEST_F(Report, GermanTextsComeFromTheLanguageModule)
