@@ -55,6 +55,19 @@ protected:
         return text_of(out);
     }
 
+    // Runs `texts` with the German module's strings, then goes back to the English ones.
+    template <class Texts>
+    static void in_german(Texts texts)
+    {
+        const std::string path = LUMORA_GERMAN_MODULE;
+        win::HMODULE german = win::LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+        ASSERT_NE(german, nullptr);
+        res_set_module(german);
+        texts();
+        res_set_module(nullptr);
+        win::FreeLibrary(german);
+    }
+
     static constexpr const char16_t* paper_white =
         u"Paperwhite simulation cannot be determined in this version of Acrobat DC.";
 };
@@ -264,15 +277,8 @@ TEST_F(Report, DifferenceNeverMeasuredIsSaidToBeSo)
         EXPECT_NE(lines.find(u"   Monitor and print profile match could not be measured.\r\n"), std::u16string::npos);
         EXPECT_EQ(lines.find(u"ok!"), std::u16string::npos) << approved;
     }
-    win::HMODULE german =
-        win::LoadLibraryW(std::u16string(LUMORA_GERMAN_MODULE,
-                                         LUMORA_GERMAN_MODULE + std::char_traits<char>::length(LUMORA_GERMAN_MODULE))
-                              .c_str());
-    ASSERT_NE(german, nullptr);
-    res_set_module(german);
-    const std::u16string lines = gamut(status);
-    res_set_module(nullptr);
-    win::FreeLibrary(german);
+    std::u16string lines;
+    in_german([&] { lines = gamut(status); });
     EXPECT_NE(lines.find(u"   Max. dE konnte nicht gemessen werden: Druckprofil und Monitorprofil ließen sich nicht "
                          u"vergleichen.\r\n"),
               std::u16string::npos);
@@ -281,20 +287,15 @@ TEST_F(Report, DifferenceNeverMeasuredIsSaidToBeSo)
 
 TEST_F(Report, GermanTextsComeFromTheLanguageModule)
 {
-    win::HMODULE german =
-        win::LoadLibraryW(std::u16string(LUMORA_GERMAN_MODULE,
-                                         LUMORA_GERMAN_MODULE + std::char_traits<char>::length(LUMORA_GERMAN_MODULE))
-                              .c_str());
-    ASSERT_NE(german, nullptr);
-    res_set_module(german);
     Proof_status status;
     status.max_difference = 3.456F;
     status.tolerance = 2.5F;
-    const std::u16string text = report(status, nullptr);
+    std::u16string text;
     String_desc about(dsc_type_w);
-    report_about_text(&about);
-    res_set_module(nullptr);
-    win::FreeLibrary(german);
+    in_german([&] {
+        text = report(status, nullptr);
+        report_about_text(&about);
+    });
     EXPECT_EQ(text.substr(0, text.find(u"Farbmanagement-Status")),
               u"Dateiname : <keine>\r\n\r\nKelm Lumora-Status : Es ist kein Dokument ausgewählt.\r\n\r\n");
     EXPECT_NE(text.find(u"   Max. dE ist 3.46 (der Grenzwert von max. dE 2.5 wurde nicht eingehalten!)\r\n"),
