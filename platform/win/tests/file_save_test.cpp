@@ -278,8 +278,9 @@ TEST(File_save_sync, DISABLED_SaveUnderTrace)
 // and the folder after it, so that a power cut leaves the old or the new file, never an empty one.
 TEST(File_save_sync, TheNewFileIsSyncedBeforeTheRenameAndTheFolderAfter)
 {
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed";
+    // A machine without strace, or one whose sandbox forbids tracing, cannot watch the save.
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
     }
     const Temp_folder folder{"lumora_file_save_sync"};
     folder.write("doc.cal", "the old contents");
