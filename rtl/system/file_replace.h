@@ -3,7 +3,8 @@
 // cut or a failed write leaves the file): a sibling renamed over the file, or, where a rename would
 // lose the file's other names or its owner or the folder takes no new file, a scratch file copied
 // over the file's own bytes while a copy of the old contents is kept beside it. A failed or abandoned
-// save leaves the file as it was, and links, owner, group and mode stay.
+// save leaves the file as it was, and links, owner, group, mode, access list and extended attributes
+// stay. A read-only file is refused for every user.
 #ifndef LUMORA_RTL_SYSTEM_FILE_REPLACE_H
 #define LUMORA_RTL_SYSTEM_FILE_REPLACE_H
 
@@ -31,9 +32,9 @@ public:
     // file (see above). The target itself is written in place, as a plain open-for-writing would,
     // only where that cannot destroy it: when the installed hook claims it (asked with the writer's
     // open `flags`), when it is something other than a plain file (a device, pipe or folder fails as
-    // before), a read-only file or one the process may not write (the writer's open refuses it), or a
-    // new file whose folder takes no sibling. 1; the parse status of the path; or, when the scratch
-    // file cannot be made, its status (zazo_nonexdir, zazo_errcrefil): the save is refused.
+    // before), a file the process may not write (the writer's open refuses it), or a new file whose
+    // folder takes no sibling. 1; the parse status of the path; rms_prv for a read-only file; or, when
+    // the scratch file cannot be made, its status (zazo_nonexdir, zazo_errcrefil): the save is refused.
     [[nodiscard]] Cond_value prepare(const String_desc* target, std::uint32_t flags);
     // The path to open for writing: the sibling or scratch file, or the target in place. Valid after
     // prepare().
@@ -41,8 +42,8 @@ public:
     [[nodiscard]] bool in_place() const noexcept;
     // After the writer closed with success: moves the sibling over the file, or copies the scratch
     // file into it (1 at once in place). A failure deletes the sibling or scratch file and returns the
-    // status of the move or the copy (rms_ful and the like when the room cannot be had), the target
-    // then as it was.
+    // status of the move or the copy (rms_ful and the like when the room cannot be had, rms_flk when
+    // another save is copying into the same file), the target then as it was.
     [[nodiscard]] Cond_value commit();
     // Deletes the sibling or scratch file; the target stays as it was (in place there is nothing to
     // undo).

@@ -2,7 +2,8 @@
 // the close are checked before the new file takes the original's place, so that a full disk, a
 // file-size limit or an I/O error leaves the original as it was, byte for byte, and a kill or a power
 // cut leaves one whole version. Through a symbolic link the link's target is saved (the link stays a
-// link); the saved file keeps the original's permissions, owner and further names.
+// link); the saved file keeps the original's permissions, owner, access list and further names. A
+// read-only file is refused, and so is a file another process is saving at the same moment.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,10 @@ void write_all(QPDF& pdf, const std::string& target)
 {
     win::File_save save;
     if (!save.prepare_posix(target)) {
+        struct stat info {};
+        if (save.failure_errno() == EACCES && ::stat(target.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
+            throw std::runtime_error("the file is read-only");
+        }
         throw std::system_error(save.failure_errno(), std::generic_category(), "preparing the save");
     }
     Owned_fd file(save.open_for_writing());
@@ -96,7 +101,13 @@ void write_all(QPDF& pdf, const std::string& target)
     writer.write();
     file.close_checked();
     if (!save.commit()) {
-        throw std::system_error(save.failure_errno(), std::generic_category(), "replacing the document");
+        std::string why = "replacing the document: ";
+        why += save.failure_errno() == EBUSY ? "another process is saving the same file"
+                                             : std::strerror(save.failure_errno());
+        if (!save.kept_copy().empty()) {
+            why += "; the old contents are kept whole in " + save.kept_copy();
+        }
+        throw std::runtime_error(why);
     }
 }
 

@@ -2,14 +2,22 @@
 #include "host/viewer.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <system_error>
 
 #include "plugin_file_check.h"
 #include "viewer_internal.h"
@@ -52,6 +60,40 @@ Menu add_menu(Viewer_state& s, const std::string& name, Menu parent)
         parent->items.push_back(&item);
     }
     return menu;
+}
+
+// The document's file read whole. A save may write the new contents over the file's own bytes (a file
+// with further names, someone else's file, a folder that takes no new file), and a document that read
+// its file as it went would then copy the stream data of every later save from bytes the last save
+// changed. Held in memory, the document stays what was opened whatever happens to the file, and the
+// objects the plug-in holds stay valid across saves.
+std::shared_ptr<InputSource> whole_file(const std::string& path)
+{
+    // Without waiting: a pipe put in the file's place would hold the open until a writer comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "opening the file");
+    std::string bytes;
+    int error = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = EINVAL;
+    } else {
+        // The size only as a first guess: the file is read to its end, however long it has become.
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        char block[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) error = errno;
+            if (got <= 0) break;
+            bytes.append(block, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "reading the file");
+    return std::make_shared<BufferInputSource>(path, bytes);
 }
 
 void add_item(Viewer_state& s, Menu menu, const std::string& name)
@@ -402,7 +444,7 @@ bool Viewer::open(const std::string& path)
     try {
         doc.pdf = std::make_unique<QPDF>();
         doc.pdf->setSuppressWarnings(true);
-        doc.pdf->processFile(doc.path.c_str());
+        doc.pdf->processInputSource(whole_file(doc.path));
         for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) doc.pages.push_back(page.getObjectHandle());
     } catch (const std::exception& e) {
         *s.err << "lumora-host: cannot open " << path << ": " << e.what() << '\n';

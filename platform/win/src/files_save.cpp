@@ -3,8 +3,10 @@
 #include "win/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,23 +160,115 @@ int follow_final_links(const std::string& path, std::string& out)
     return 0;
 }
 
-// Gives the new file the owner, group and permission bits of the one it replaces. 0 or the errno;
-// EPERM when the process may not give the file away (only the superuser may).
-int take_owner_and_mode(int fd, const struct stat& from)
+// What `read` (getxattr or listxattr bound to a file, and a name) gives: a value, or a list of names.
+// 0 or the errno (ENODATA when the file has no such attribute).
+template <class Read>
+int attribute_bytes(Read read, std::string& out)
+{
+    // It may grow between asking its size and reading it: a few tries.
+    constexpr int attribute_tries = 8;
+    for (int tries = 0; tries < attribute_tries; ++tries) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) {
+            return errno;
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = read(bytes.data(), bytes.size());
+        if (got < 0 && errno == ERANGE) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        bytes.resize(static_cast<std::size_t>(got));
+        out = std::move(bytes);
+        return 0;
+    }
+    return ERANGE;
+}
+
+// The names of a file's extended attributes, as `list` (listxattr bound to the file) gives them. 0 or
+// the errno; a file system that keeps no attributes has none.
+template <class List>
+int attribute_names(List list, std::vector<std::string>& names)
+{
+    std::string text;
+    if (const int error = attribute_bytes(list, text); error != 0) {
+        return error == ENOTSUP ? 0 : error;
+    }
+    names.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\0', start), text.size());
+        names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return 0;
+}
+
+// Gives the new file the extended attributes of the file at `from` (its access list included) and no
+// others: a new file may have taken an access list from its folder's default one. 0 or the errno
+// (EPERM or EACCES where the process may not read or set one of them).
+int take_attributes(int fd, const std::string& from)
+{
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    int error =
+        attribute_names([&](char* list, std::size_t size) { return ::llistxattr(from.c_str(), list, size); }, wanted);
+    if (error == 0) {
+        error = attribute_names([&](char* list, std::size_t size) { return ::flistxattr(fd, list, size); }, present);
+    }
+    for (const std::string& name : present) {
+        if (error == 0 && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) {
+            before_save_change();
+            error = ::fremovexattr(fd, name.c_str()) == 0 || errno == ENODATA ? 0 : errno;
+        }
+    }
+    for (const std::string& name : wanted) {
+        std::string value;
+        std::string already;
+        if (error == 0) {
+            error = attribute_bytes(
+                [&](char* data, std::size_t size) { return ::lgetxattr(from.c_str(), name.c_str(), data, size); },
+                value);
+        }
+        // An attribute the new file has already (a label the system gave it) is not set again: setting
+        // it may take a privilege that keeping it does not.
+        const bool same =
+            error == 0 &&
+            attribute_bytes([&](char* data, std::size_t size) { return ::fgetxattr(fd, name.c_str(), data, size); },
+                            already) == 0 &&
+            already == value;
+        if (error == 0 && !same) {
+            before_save_change();
+            error = ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+        }
+    }
+    return error;
+}
+
+// Gives the new file the owner, group, extended attributes and permission bits of the one at `from`.
+// 0 or the errno; EPERM when the process may not give the file away (only the superuser may) or may
+// not set one of the attributes.
+int take_owner_and_mode(int fd, const std::string& from, const struct stat& from_info)
 {
     struct stat made {};
     if (::fstat(fd, &made) != 0) {
         return errno;
     }
-    // The owner first: a change of owner clears the set-id bits that the mode then gives back.
-    if (made.st_uid != from.st_uid || made.st_gid != from.st_gid) {
+    // The owner first: a change of owner clears the set-id bits that the mode then gives back, and the
+    // file capabilities that the attributes then give back.
+    if (made.st_uid != from_info.st_uid || made.st_gid != from_info.st_gid) {
         before_save_change();
-        if (::fchown(fd, from.st_uid, from.st_gid) != 0) {
+        if (::fchown(fd, from_info.st_uid, from_info.st_gid) != 0) {
             return errno;
         }
     }
+    if (const int error = take_attributes(fd, from); error != 0) {
+        return error;
+    }
+    // The mode last: it also sets the access list's mask, to the group bits the old file had.
     before_save_change();
-    return ::fchmod(fd, from.st_mode & 07777) == 0 ? 0 : errno;
+    return ::fchmod(fd, from_info.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 // The folder's entries on disk (a rename made durable). A folder that cannot be synced keeps the
@@ -277,6 +371,7 @@ BOOL File_save::prepare(const char16_t* path)
 {
     abandon();
     failure_ = 0;
+    kept_copy_.clear();
     detail::Resolved_path resolved;
     if (!detail::resolve_path(path, resolved)) {
         return FALSE;
@@ -290,6 +385,7 @@ BOOL File_save::prepare_posix(const std::string& path)
 {
     abandon();
     failure_ = 0;
+    kept_copy_.clear();
     target_posix_ = path;
     target_windows_.clear();
     return choose(false);
@@ -323,9 +419,10 @@ BOOL File_save::choose(bool windows)
     if (exists && !S_ISREG(info.st_mode)) {
         return in_place();  // a device, pipe or folder fails in the writer's open as before
     }
-    // A rename would lift the protection of a read-only file: the writer's open refuses it as before.
+    // Read-only is ours to keep, for every user: POSIX lets the superuser write anything, and a rename
+    // would lift the protection for everyone.
     if (exists && detail::is_read_only(info)) {
-        return in_place();
+        return fail(EACCES);
     }
     // A rename would leave the other names of the file with the old contents.
     if (exists && info.st_nlink > 1) {
@@ -339,13 +436,14 @@ BOOL File_save::choose(bool windows)
     }
     pending_ = true;
     write_posix_ = sibling;
-    int error = exists ? detail::take_owner_and_mode(fd, info) : 0;
+    int error = exists ? detail::take_owner_and_mode(fd, file_, info) : 0;
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
     if (error != 0 || (windows && !detail::windows_form_of(sibling, write_windows_))) {
         abandon();
-        // The process may not give the new file the old one's owner, or its name has no Windows form.
+        // The process may not give the new file the old one's owner or attributes, or its name has no
+        // Windows form.
         return exists ? prepare_copy_in(windows) : in_place();
     }
     way_ = Way::sibling;
@@ -380,15 +478,25 @@ BOOL File_save::prepare_copy_in(bool windows)
 
 int File_save::open_for_writing() const
 {
-    const int fd = ::open(write_posix_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
+    // Emptied only once it is known not to be read-only (prepare refused such a file, but another
+    // process may have made one since).
+    int fd = ::open(write_posix_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat info {};
+    int error = fd < 0 || ::fstat(fd, &info) != 0 ? errno : 0;
+    if (error == 0 && S_ISREG(info.st_mode) && detail::is_read_only(info)) {
+        error = EACCES;
+    }
+    const int flags = error != 0 ? -1 : ::fcntl(fd, F_GETFL);
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+                       (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0))) {
+        error = errno;
+    }
+    if (error != 0) {
         if (fd >= 0) {
             ::close(fd);
         }
         errno = error;
-        return -1;
+        fd = -1;
     }
     return fd;
 }
@@ -436,9 +544,22 @@ BOOL File_save::copy_in()
     }
     // Read as well as written: the old contents are copied out first.
     detail::Save_fd target(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
-    struct stat old_info {};
-    if (target.get() < 0 || ::fstat(target.get(), &old_info) != 0) {
+    if (target.get() < 0) {
         return fail(errno);
+    }
+    // Held until the copy is complete (the descriptor's close lets it go): two saves copying over the
+    // same bytes at once would leave a mix of both, so the later one is refused, the file left to the
+    // first.
+    if (::flock(target.get(), LOCK_EX | LOCK_NB) != 0) {
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    }
+    struct stat old_info {};
+    if (::fstat(target.get(), &old_info) != 0) {
+        return fail(errno);
+    }
+    // Made read-only since the save was prepared.
+    if (detail::is_read_only(old_info)) {
+        return fail(EACCES);
     }
     // The old contents whole on disk beside the file (or in the temporary folder) before its first
     // byte changes.
@@ -480,10 +601,13 @@ BOOL File_save::copy_in()
         if (old_copy.get() >= 0 && detail::copy_file_bytes(old_copy.get(), target.get()) == 0 &&
             detail::cut_and_sync(target.get(), old_info.st_size) == 0) {
             drop_kept();
+        } else {
+            kept_copy_ = kept_path;
         }
         return fail(error);
     }
     if (const int closed = target.close_checked(); closed != 0) {
+        kept_copy_ = kept_path;
         return fail(closed);
     }
     drop_kept();

@@ -1,12 +1,13 @@
 // Whole-file saves stopped by a kill at every change they make to the disk: the file, under every
 // name it has, holds the old or the new contents whole, or a copy of the old contents beside it (or in
-// the temporary folder) does. A save that runs to its end keeps the file's owner, mode and names, and
-// what killed saves left behind stands in no later save's way.
+// the temporary folder) does. A save that runs to its end keeps the file's owner, mode, access list,
+// attributes and names, and what killed saves left behind stands in no later save's way.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_save_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "win/files.h"
@@ -26,43 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user a child becomes to meet a read-only folder or someone else's file as a user does.
-constexpr uid_t unprivileged_user = 65534;
-
-// Contents that differ in every block and in length, so that a mix of the two is neither.
-std::string numbered_text(const std::string& word, std::size_t bytes)
-{
-    std::string text;
-    while (text.size() < bytes) {
-        text += word + std::to_string(text.size()) + "\n";
-    }
-    text.resize(bytes);
-    return text;
-}
-
-// A save as the stand-ins' own writers and the viewer make one: the new contents written whole to
-// write_posix(), closed, then committed.
-bool save_whole(const std::string& path, const std::string& bytes)
-{
-    win::File_save save;
-    if (!save.prepare_posix(path)) {
-        return false;
-    }
-    const int file = save.open_for_writing();
-    if (file < 0) {
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
-        if (put <= 0) {
-            ::close(file);
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return ::close(file) == 0 && save.commit();
-}
+using file_save_test::access_list_for;
+using file_save_test::attributes_of;
+using file_save_test::bytes_of;
+using file_save_test::left_by_save;
+using file_save_test::numbered_text;
+using file_save_test::save_whole;
+using file_save_test::unprivileged_user;
 
 // Runs the save in a child, as `unprivileged_user` when asked, stopped before its `stop`-th change (0: never).
 // The child's pid, and whether the kill stopped it (else it ran to its end, and `saved` says how).
@@ -93,37 +65,6 @@ Child_run save_in_child(const std::string& path, const std::string& bytes, unsig
     return run;
 }
 
-std::string bytes_of(const fs::path& path)
-{
-    std::string text;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return "(unreadable)";
-    }
-    char block[65536];
-    ssize_t got = 0;
-    while ((got = ::read(file, block, sizeof block)) > 0) {
-        text.append(block, static_cast<std::size_t>(got));
-    }
-    ::close(file);
-    return text;
-}
-
-// The files in the folders that a save of pid `pid` left: their names carry ".PID.".
-std::vector<fs::path> left_by_save(pid_t pid, const std::vector<fs::path>& folders)
-{
-    const std::string mark = "." + std::to_string(pid) + ".";
-    std::vector<fs::path> found;
-    for (const fs::path& folder : folders) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (entry.path().filename().string().find(mark) != std::string::npos) {
-                found.push_back(entry.path());
-            }
-        }
-    }
-    return found;
-}
-
 struct stat save_status_of(const fs::path& path)
 {
     struct stat info {};
@@ -132,7 +73,7 @@ struct stat save_status_of(const fs::path& path)
 }
 
 // Where the file lives and how it is reached.
-enum class Family { plain_file, symbolic_link, second_name, read_only_folder, other_owner };
+enum class Family { plain_file, symbolic_link, second_name, read_only_folder, other_owner, access_list };
 
 class File_save_kill : public ::testing::Test {
 protected:
@@ -157,6 +98,7 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
         {"a file with a second name", Family::second_name},
         {"a file in a read-only folder", Family::read_only_folder},
         {"a file whose owner the saver cannot give a new file", Family::other_owner},
+        {"a file with an access list and an attribute of its own", Family::access_list},
     };
     // The unprivileged saver reaches the folders and makes its scratch files in the temporary one.
     fs::permissions(top_.path(), fs::perms::all);
@@ -207,8 +149,15 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
                 ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
                 fs::permissions(folder, fs::perms::all);
                 break;
+            case Family::access_list: {
+                const std::string list = access_list_for(unprivileged_user);
+                ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+                ASSERT_EQ(::setxattr(file.c_str(), "user.reviewer", "Ana", 3, 0), 0);
+                break;
+            }
             }
             const struct stat before = save_status_of(file);
+            const auto attributes = attributes_of(file);
 
             const Child_run run = save_in_child(saved_through.string(), new_, stop, unprivileged);
             const std::vector<fs::path> left = left_by_save(run.pid, {folder, fs::path(temp_.path())});
@@ -223,7 +172,9 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_gid, before.st_gid);
             EXPECT_EQ(after.st_mode, before.st_mode);
-            if (c.family != Family::plain_file && c.family != Family::symbolic_link) {
+            EXPECT_EQ(attributes_of(file), attributes) << "the access list and attributes go with the file";
+            if (c.family != Family::plain_file && c.family != Family::symbolic_link &&
+                c.family != Family::access_list) {
                 EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself is written over";
             }
             if (!run.killed) {

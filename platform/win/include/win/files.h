@@ -276,24 +276,31 @@ DWORD win32_error_from_errno(int error);
 //
 // prepare() chooses where the writer puts the new contents; the writer writes and closes them, then
 // commit() puts them in the file's place (or abandon() throws them away, leaving the file as it was):
-//   - sibling: a new file beside the file, given its owner, group and permission bits, synced and
-//     renamed over it by commit(), which then syncs the folder. A reader sees the old or the new file,
-//     and a kill or a power cut leaves one of them whole.
+//   - sibling: a new file beside the file, given its owner, group, extended attributes (its access
+//     list included, and no attribute the old file lacks) and permission bits, synced and renamed over
+//     it by commit(), which then syncs the folder. A reader sees the old or the new file, and a kill or
+//     a power cut leaves one of them whole.
 //   - copy_in, where a rename would lose something: further hard links name the file (they would keep
-//     the old contents), the owner or group cannot be given to a new file, or the folder takes no new
-//     file. The writer writes a private scratch file in the temporary folder; commit() syncs it, keeps
-//     a synced copy of the old contents ("~NAME.PID.N.old" beside the file, in the temporary folder
-//     when the file's folder takes no new file), allocates the room for the new contents (refused on
-//     a copy-on-write file system, where an overwrite takes new blocks whatever was allocated), copies
+//     the old contents), the owner, group or an extended attribute cannot be given to a new file, or
+//     the folder takes no new file. The writer writes a private scratch file in the temporary folder;
+//     commit() syncs it, takes an exclusive lock on the file (flock) for the whole copy, keeps a synced
+//     copy of the old contents ("~NAME.PID.N.old" beside the file, in the temporary folder when the
+//     file's folder takes no new file), allocates the room for the new contents (refused on a
+//     copy-on-write file system, where an overwrite takes new blocks whatever was allocated), copies
 //     them over the file's own bytes, syncs it, and only then deletes the copy of the old contents.
-//     Between the first and the last byte copied that copy is the old file, whole.
-//   - in_place: the file itself, as a plain open for writing would: a device, pipe or folder, a
-//     read-only file or one the process may not write (the writer's open refuses them as before), or
-//     a new file whose folder takes no sibling.
-// A symbolic link (or a chain of them) stays a link: what it finally leads to is saved, and a
-// dangling link gets the file it names. The new files are named "~NAME.PID.N.tmp" (NAME the file's
-// name, cut to fit; PID the process id; N a number counted up until the name is free), so that files
-// a killed save leaves behind never stand in the way of a later one.
+//     Between the first and the last byte copied that copy is the old file, whole. A save that finds
+//     the file locked by another save is refused (ERROR_SHARING_VIOLATION, errno EBUSY), the file left
+//     to the other: two savers end with one whole version. A reader that has the file open sees its
+//     bytes change: the stand-in viewer reads its documents whole when it opens them.
+//   - in_place: the file itself, as a plain open for writing would: a device, pipe or folder, a file
+//     the process may not write (the writer's open refuses it as before), or a new file whose folder
+//     takes no sibling.
+// A read-only file (the owner may not write it) is refused by prepare() for every user, the superuser
+// included, as the read-only attribute promises; a writer that means to replace it clears the
+// attribute first. A symbolic link (or a chain of them) stays a link: what it finally leads to is
+// saved, and a dangling link gets the file it names. The new files are named "~NAME.PID.N.tmp" (NAME
+// the file's name, cut to fit; PID the process id; N a number counted up until the name is free), so
+// that files a killed save leaves behind never stand in the way of a later one.
 class File_save {
 public:
     enum class Way { in_place, sibling, copy_in };
@@ -305,8 +312,8 @@ public:
     ~File_save();
 
     // For the path in Windows form; write_path() is then in Windows form too. FALSE with the last
-    // error set when the path cannot be mapped or the scratch file cannot be made: the save is
-    // refused and nothing was made.
+    // error set when the path cannot be mapped, the file is read-only (ERROR_ACCESS_DENIED) or the
+    // scratch file cannot be made: the save is refused and nothing was made.
     BOOL prepare(const char16_t* path);
     // The same for a POSIX path (the stand-ins' own files, the viewer's documents).
     BOOL prepare_posix(const std::string& path);
@@ -316,21 +323,26 @@ public:
     const std::u16string& write_path() const noexcept { return write_windows_; }
     const std::string& write_posix() const noexcept { return write_posix_; }
     // Opens write_posix() for writing, emptied (made when missing, with 0666 less the umask): the
-    // descriptor, or -1 with errno set. A pipe in the file's place that nobody reads is refused
-    // (ENXIO) instead of waited on.
+    // descriptor, or -1 with errno set. A read-only file is refused (EACCES) before anything of it is
+    // lost, and a pipe in the file's place that nobody reads (ENXIO) instead of waited on.
     int open_for_writing() const;
 
     // After the writer closed with success. FALSE with the last error set when the new contents could
     // not take the file's place (ERROR_DISK_FULL when their room cannot be had, ERROR_NOT_SUPPORTED on
     // a copy-on-write file system for a copy_in): the file is then as it was. Only a copy_in that
     // fails half-way all the same (a failing disk) puts the old contents back from their copy, and
-    // leaves that copy in place when it cannot. The sibling or scratch file is gone either way.
+    // leaves that copy in place when it cannot (kept_copy() names it). The sibling or scratch file is
+    // gone either way.
     BOOL commit();
     // Deletes the sibling or scratch file.
     void abandon() noexcept;
     // The errno behind the last failure of prepare or commit, for a message (0 when the path could not
     // be mapped).
     int failure_errno() const noexcept { return failure_; }
+    // After a failed commit(): the POSIX path of the whole copy of the old contents that was left in
+    // place because the file itself may hold neither the old nor the new contents whole (the only
+    // whole version the user has); empty when no copy was left.
+    const std::string& kept_copy() const noexcept { return kept_copy_; }
 
     // For kill tests: the process stops itself with SIGKILL just before the `count`-th change that
     // saves make to the disk from now on (a file made, a write, an allocation, a cut, a rename, a
@@ -352,6 +364,7 @@ private:
     std::string file_;  // the file saved: the path given, or what its links lead to
     std::string write_posix_;
     std::u16string write_windows_;
+    std::string kept_copy_;
 };
 
 // ---- Where a path leads (not a Win32 call).

@@ -1,0 +1,295 @@
+// A reviewer's session that stamps and saves one proof again and again, on every kind of file a proof
+// may lie in: each save leaves a proof that an independent reader and the program's status command
+// read whole, with every stamp so far; a read-only proof is refused every time and keeps every byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "proof_viewer_fixture.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/pdf_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user a session runs as where the proof must be someone else's or its folder closed to the user.
+constexpr uid_t other_user = 65534;
+constexpr int saves_per_session = 5;
+
+// The proof rewritten as another program writes it for fast viewing on the web: linearized, its objects
+// in another order and at other offsets than the viewer's own saves put them.
+void linearize(const std::string& path)
+{
+    const std::string linearized = path + ".linearized";
+    {
+        QPDF pdf;
+        pdf.processFile(path.c_str());
+        QPDFWriter writer(pdf, linearized.c_str());
+        writer.setLinearization(true);
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+    }
+    fs::rename(linearized, path);
+}
+
+std::string bytes_of(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int exit_code(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Session_saves : public Proof_viewer {};
+
+// One session, run by the test below in a process of its own (as another user where the case asks):
+// the proof at LUMORA_SESSION_PROOF opened, then a page stamped and saved five times, the script's exit code
+// and the file's bytes after save N kept as N.code and N.pdf in LUMORA_SESSION_RESULTS.
+TEST_F(Session_saves, DISABLED_StampAndSaveFiveTimes)
+{
+    const char* proof = std::getenv("LUMORA_SESSION_PROOF");
+    const char* results = std::getenv("LUMORA_SESSION_RESULTS");
+    ASSERT_NE(proof, nullptr);
+    ASSERT_NE(results, nullptr);
+    load();
+    ASSERT_EQ(run(std::string("open ") + proof + "\n"), 0) << err.str();
+    for (int save = 1; save <= saves_per_session; ++save) {
+        // A page takes one verdict: each save stamps a page of its own.
+        const int code = run("page " + std::to_string(save) + "\ntool rejected\nclick 100 100\nsave\n");
+        const std::string result = std::string(results) + "/" + std::to_string(save);
+        std::ofstream(result + ".code") << code << "\n" << err.str();
+        std::ofstream(result + ".pdf", std::ios::binary) << bytes_of(proof);
+    }
+}
+
+TEST_F(Session_saves, EveryKindOfFileReadsWholeAfterEverySaveOfASession)
+{
+    enum class Kind { plain, second_name, other_owner, read_only_folder, read_only_file };
+    // A proof as another program wrote it puts its objects elsewhere than the viewer's saves do, so a
+    // save that read stream data at the opened file's offsets from bytes a save changed would show.
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool linearized;
+    };
+    const Case cases[] = {
+        {"plain", Kind::plain, false},
+        {"linearized by another program", Kind::plain, true},
+        {"second name", Kind::second_name, true},
+        {"another owner", Kind::other_owner, true},
+        {"read-only folder", Kind::read_only_folder, true},
+        {"read-only file", Kind::read_only_file, false},
+    };
+    // The sessions as another user need the superuser to hand files over and to become that user, and a
+    // test program that user may run.
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    const std::string become_nobody =
+        "setpriv --reuid=" + std::to_string(other_user) + " --regid=" + std::to_string(other_user) + " --clear-groups ";
+    const bool can_be_nobody = geteuid() == 0 && std::system((become_nobody + "test -x '" + program.string() +
+                                                              "' -a -r '" + LUMORA_PLUGIN_PATH + "' >/dev/null 2>&1")
+                                                                 .c_str()) == 0;
+    fs::permissions(folder.path(), fs::perms::all);
+    load();  // the display profile the status command measures against
+    started.reset();
+    std::vector<std::string> not_run;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool as_nobody = c.kind == Kind::other_owner || c.kind == Kind::read_only_folder;
+        if (as_nobody && !can_be_nobody) {
+            not_run.push_back(c.what);
+            continue;
+        }
+        std::string slug = c.what;
+        std::replace(slug.begin(), slug.end(), ' ', '_');  // script lines part their words at spaces
+        const fs::path place = folder / slug;
+        const fs::path results = place / "results";
+        const fs::path temp = place / "temp";
+        const fs::path registry = place / "registry";
+        fs::create_directories(results);
+        fs::create_directories(temp);
+        fs::create_directories(registry);
+        for (const fs::path& open_to_all : {place, results, temp, registry}) {
+            fs::permissions(open_to_all, fs::perms::all);
+        }
+        const fs::path file_folder = place / "proofs";
+        fs::create_directories(file_folder);
+        fs::permissions(file_folder, fs::perms::all);
+        const std::string path = write(proof(saves_per_session), (fs::path(slug) / "proofs" / "proof.pdf").string());
+        std::vector<fs::path> names = {path};
+        if (c.linearized) {
+            linearize(path);
+        }
+        switch (c.kind) {
+        case Kind::plain:
+            break;
+        case Kind::second_name:
+            fs::create_hard_link(path, file_folder / "second.pdf");
+            names.push_back(file_folder / "second.pdf");
+            break;
+        case Kind::other_owner:
+            // The reviewer may write the proof through its group, but cannot give a new file its owner.
+            ASSERT_EQ(::chown(path.c_str(), 0, other_user), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+            break;
+        case Kind::read_only_folder:
+            ASSERT_EQ(::chown(path.c_str(), other_user, other_user), 0);
+            fs::permissions(file_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+            break;
+        case Kind::read_only_file:
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            break;
+        }
+        const std::string original = bytes_of(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        const std::string command = (as_nobody ? become_nobody : std::string()) + "env ASAN_OPTIONS=detect_leaks=0" +
+                                    " LUMORA_TEMP='" + temp.string() + "' LUMORA_REGISTRY_DIR='" + registry.string() +
+                                    "' LUMORA_SESSION_PROOF='" + path + "' LUMORA_SESSION_RESULTS='" +
+                                    results.string() + "' '" + program.string() +
+                                    "' --gtest_also_run_disabled_tests"
+                                    " --gtest_filter=Session_saves.DISABLED_StampAndSaveFiveTimes >'" +
+                                    (place / "session.log").string() + "' 2>&1";
+        ASSERT_EQ(exit_code(std::system(command.c_str())), 0) << bytes_of(place / "session.log");
+
+        const bool saves = c.kind != Kind::read_only_file;
+        for (int save = 1; save <= saves_per_session; ++save) {
+            SCOPED_TRACE("after save " + std::to_string(save));
+            const fs::path result = results / (std::to_string(save) + ".pdf");
+            const std::string said = bytes_of(results / (std::to_string(save) + ".code"));
+            if (!saves) {
+                EXPECT_EQ(said.substr(0, 2), "2\n") << said;
+                EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+                EXPECT_TRUE(bytes_of(result) == original) << "the read-only proof keeps every byte";
+                continue;
+            }
+            EXPECT_EQ(said, "0\n");
+            const auto check = pdf_builder::check(result.string());
+            EXPECT_EQ(check.exit_code, 0) << check.report;
+            QPDF read;
+            read.processFile(result.c_str());
+            for (int page = 0; page < saves_per_session; ++page) {
+                EXPECT_EQ(pdf_builder::annotations(read, static_cast<std::size_t>(page)).size(), page < save ? 1U : 0U)
+                    << "page " << page + 1;
+            }
+            // Every stream decodes, the output intent's profile among them.
+            for (QPDFObjectHandle& object : read.getAllObjects()) {
+                if (object.isStream()) {
+                    EXPECT_NO_THROW(object.getStreamData(qpdf_dl_all));
+                }
+            }
+            const std::string status_command =
+                "'" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" + registry.string() +
+                "' --lang en_US --display-profile '" + (folder / "display.icc").string() + "' status '" +
+                result.string() + "' >'" + (place / "status.txt").string() + "' 2>&1";
+            EXPECT_EQ(exit_code(std::system(status_command.c_str())), 0);
+            const std::string status = bytes_of(place / "status.txt");
+            EXPECT_NE(status.find("This document is a valid Kelm Lumora."), std::string::npos) << status;
+        }
+        const std::string now = bytes_of(path);
+        EXPECT_TRUE(now == bytes_of(results / (std::to_string(saves_per_session) + ".pdf")));
+        for (const fs::path& name : names) {
+            EXPECT_TRUE(bytes_of(name) == now) << name << " holds other contents";
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        for (const fs::path& where : {file_folder, temp}) {
+            for (const auto& entry : fs::directory_iterator(where)) {
+                EXPECT_NE(entry.path().filename().string().front(), '~') << entry.path() << " was left behind";
+            }
+        }
+    }
+    if (!not_run.empty()) {
+        std::string which;
+        for (const std::string& what : not_run) which += " \"" + what + "\"";
+        GTEST_SKIP() << "not run:" << which
+                     << ": a session as another user needs the superuser, setpriv, and a build that user may run";
+    }
+}
+
+// Stamp, save, save again, stamp another page and send: the send saves once more, and the proof, which has a second
+// name and was linearized by another program, reads whole after all of it with both stamps sent.
+TEST_F(Session_saves, StampSaveSaveAndSendLeaveAWholeProofUnderBothNames)
+{
+    lumora_test::Http_test_server server([](const lumora_test::Http_request&) {
+        lumora_test::Http_reply reply;
+        reply.status = 200;
+        reply.reason = "OK";
+        return reply;
+    });
+    proof_fixture::Proof p = proof(2);
+    proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf"));
+    const std::string path = write(p);
+    linearize(path);
+    fs::create_hard_link(path, folder / "second.pdf");
+    load();
+    ASSERT_EQ(run("open " + path + "\ntool rejected\nclick 100 100\nsave\nsave\n"), 0) << err.str();
+    ASSERT_EQ(run("page 2\ntool rejected\nclick 100 100\ncommand 105\n"), 0) << err.str();
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(bytes_of(folder / "second.pdf") == bytes_of(path));
+    auto saved = read_back(path);
+    for (std::size_t page = 0; page < 2; ++page) {
+        auto stamps = pdf_builder::annotations(*saved, page);
+        ASSERT_EQ(stamps.size(), 1U) << page;
+        EXPECT_TRUE(stamps[0].getKey("/CSFeedback").isBool() && stamps[0].getKey("/CSFeedback").getBoolValue());
+    }
+    for (QPDFObjectHandle& object : saved->getAllObjects()) {
+        if (object.isStream()) {
+            EXPECT_NO_THROW(object.getStreamData(qpdf_dl_all));
+        }
+    }
+}
+
+// A disk that fails while the new proof is copied over its own bytes, and again when the old bytes are
+// put back: the save fails, and its message names the copy of the old proof that it left whole, the
+// only whole version there may be.
+TEST_F(Session_saves, AFailedCopyThatCannotPutTheOldBytesBackNamesTheKeptCopy)
+{
+    if (std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    }
+    const std::string path = write(proof());
+    fs::create_hard_link(path, folder / "second.pdf");  // so that the new proof is copied in
+    const std::string original = bytes_of(path);
+    load();  // the display profile
+    started.reset();
+    folder.write("session.txt", "open " + path + "\ntool rejected\nclick 100 100\nsave\n");
+    // Every write at a place in the proof itself fails; the copy of its old bytes is another file.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + folder.path() + "' strace -f -qq -o /dev/null -P '" + path +
+        "' -e trace=pwrite64 -e inject=pwrite64:error=EIO '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH
+        "' --registry '" +
+        (folder / "registry").string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
+        (folder / "session.txt").string() + "' >/dev/null 2>'" + (folder / "err.txt").string() + "'";
+    EXPECT_EQ(exit_code(std::system(command.c_str())), 2);
+    const std::string said = bytes_of(folder / "err.txt");
+    const std::string named = "the old contents are kept whole in ";
+    const auto at = said.find(named);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string kept = said.substr(at + named.size(), said.find('\n', at) - at - named.size());
+    EXPECT_EQ(kept.rfind(folder.path() + "/~proof.pdf.", 0), 0U) << kept;
+    EXPECT_TRUE(bytes_of(kept) == original) << kept;
+    EXPECT_TRUE(bytes_of(folder / "second.pdf") == bytes_of(path));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// What a whole-file save owes the others who share the file: a read-only file stays as it is for every
+// user, a file another save is copying into is left to that save, and the access list and extended
+// attributes of a file replaced by a new one go with it.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_save_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+#include "win/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using file_save_test::access_list_for;
+using file_save_test::attributes_of;
+using file_save_test::bytes_of;
+using file_save_test::left_by_save;
+using file_save_test::numbered_text;
+using file_save_test::save_whole;
+using file_save_test::unprivileged_user;
+
+class File_save_sharing : public ::testing::Test {
+protected:
+    Temp_folder top_{"lumora_file_save_sharing"};
+    Temp_folder temp_{"lumora_file_save_sharing_temp"};
+    Scoped_env temp_setting_{"LUMORA_TEMP", temp_.path().c_str()};
+};
+
+// A child's exit code for how its save ended.
+constexpr int saved_code = 0;
+constexpr int refused_code = 1;
+constexpr int busy_code = 2;
+constexpr int other_code = 3;
+
+int exit_code_of(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The read-only attribute holds for the superuser as for anyone: the save is refused before anything
+// is made, under every name and however the file is reached, and the file keeps every byte.
+TEST_F(File_save_sharing, AReadOnlyFileIsRefusedForEveryUser)
+{
+    struct Case {
+        const char* what;
+        bool unprivileged;  // saved as another user, who owns the file
+        bool second_name;
+        bool through_link;
+    };
+    const Case cases[] = {
+        {"the superuser's own file", false, false, false},
+        {"a file with a second name", false, true, false},
+        {"a file reached through a link", false, false, true},
+        {"a user's own file", true, false, false},
+    };
+    fs::permissions(top_.path(), fs::perms::all);
+    fs::permissions(temp_.path(), fs::perms::all);
+    const std::string old_text = numbered_text("old ", 5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unprivileged && geteuid() != 0) {
+            continue;  // only the superuser can hand the file to another user
+        }
+        const fs::path folder = top_ / c.what;
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::all);
+        const fs::path file = folder / "doc.cal";
+        top_.write((fs::path(c.what) / "doc.cal").string(), old_text);
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        if (c.unprivileged) {
+            ASSERT_EQ(::chown(file.c_str(), unprivileged_user, unprivileged_user), 0);
+        }
+        if (c.second_name) {
+            fs::create_hard_link(file, folder / "second.cal");
+        }
+        fs::path saved_through = file;
+        if (c.through_link) {
+            saved_through = folder / "link.cal";
+            fs::create_symlink("doc.cal", saved_through);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            if (c.unprivileged &&
+                (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0)) {
+                _exit(other_code);
+            }
+            win::File_save save;
+            const BOOL prepared = save.prepare_posix(saved_through.string());
+            const bool denied =
+                !prepared && win::GetLastError() == win::ERROR_ACCESS_DENIED && save.failure_errno() == EACCES;
+            _exit(denied ? refused_code : prepared ? saved_code : other_code);
+        }
+        EXPECT_EQ(exit_code_of(child), refused_code);
+        EXPECT_TRUE(bytes_of(file) == old_text);
+        EXPECT_TRUE(left_by_save(child, {folder, fs::path(temp_.path())}).empty());
+    }
+}
+
+// A save copying into a file that another save is copying into (it holds the file's lock) is refused,
+// saying so, and leaves the file and nothing else behind; once the other is done it goes through.
+TEST_F(File_save_sharing, AFileAnotherSaveIsCopyingIntoIsLeftToThatSave)
+{
+    const std::string old_text = numbered_text("old ", 30000);
+    const std::string new_text = numbered_text("NEW ", 20000);
+    top_.write("doc.scg", old_text);
+    const fs::path file = top_ / "doc.scg";
+    fs::create_hard_link(file, top_ / "second.scg");  // so that the new contents are copied in
+    const int other_save = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other_save, 0);
+    ASSERT_EQ(::flock(other_save, LOCK_EX), 0);
+
+    win::File_save save;
+    EXPECT_FALSE(save_whole(save, file.string(), new_text));
+    EXPECT_EQ(save.way(), win::File_save::Way::copy_in);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(save.failure_errno(), EBUSY);
+    EXPECT_TRUE(save.kept_copy().empty());
+    EXPECT_TRUE(bytes_of(file) == old_text);
+    EXPECT_TRUE(left_by_save(::getpid(), {fs::path(top_.path()), fs::path(temp_.path())}).empty());
+
+    ::close(other_save);
+    EXPECT_TRUE(save_whole(file.string(), new_text));
+    EXPECT_TRUE(bytes_of(top_ / "second.scg") == new_text);
+}
+
+// Two savers copying into the same file at once, over and over: the file ends as one of them whole,
+// and a saver that lost the race says it found the file busy, never that it saved.
+TEST_F(File_save_sharing, TwoSaversAtOnceLeaveOneWholeVersion)
+{
+    const std::string texts[] = {numbered_text("first ", 3 * 1024 * 1024 + 11),
+                                 numbered_text("second ", 2 * 1024 * 1024)};
+    const fs::path file = top_ / "doc.scg";
+    top_.write("doc.scg", numbered_text("old ", 1024 * 1024));
+    fs::create_hard_link(file, top_ / "second.scg");
+    constexpr int rounds = 6;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        pid_t children[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            children[i] = fork();
+            if (children[i] == 0) {
+                win::File_save save;
+                if (save_whole(save, file.string(), texts[i])) {
+                    _exit(saved_code);
+                }
+                _exit(win::GetLastError() == win::ERROR_SHARING_VIOLATION ? busy_code : other_code);
+            }
+        }
+        const int codes[2] = {exit_code_of(children[0]), exit_code_of(children[1])};
+        const std::string now = bytes_of(file);
+        EXPECT_TRUE(now == texts[0] || now == texts[1]) << "neither whole: " << now.size() << " bytes";
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(codes[i] == saved_code || codes[i] == busy_code) << i << ": " << codes[i];
+            if (codes[i] == busy_code) {
+                EXPECT_TRUE(now == texts[1 - i]) << "the file was left to the other saver";
+            }
+        }
+        EXPECT_TRUE(bytes_of(top_ / "second.scg") == now);
+    }
+}
+
+// The new file that replaces the old one takes its access list and attributes, and none that the
+// folder's default list would have given it: the people the list lets in, and only they, may still
+// open the file.
+TEST_F(File_save_sharing, TheAccessListAndAttributesGoWithTheFile)
+{
+    const std::string list = access_list_for(unprivileged_user);
+    struct Case {
+        const char* what;
+        bool file_list;    // the file has the list and an attribute of its own
+        bool folder_list;  // the folder gives new files the list by default
+    };
+    const Case cases[] = {
+        {"a file with a list", true, false},
+        {"a file without a list in a folder that gives one", false, true},
+        {"a file with a list in a folder that gives one", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = top_ / c.what;
+        fs::create_directories(folder);
+        const fs::path file = folder / "doc.scg";
+        top_.write((fs::path(c.what) / "doc.scg").string(), "old");
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+        if (c.file_list) {
+            ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0);
+            ASSERT_EQ(::setxattr(file.c_str(), "user.reviewer", "Ana", 3, 0), 0);
+        }
+        if (c.folder_list) {
+            const std::string default_list = access_list_for(unprivileged_user - 1);
+            ASSERT_EQ(
+                ::setxattr(folder.c_str(), "system.posix_acl_default", default_list.data(), default_list.size(), 0), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const auto attributes = attributes_of(file);
+        EXPECT_EQ(attributes.count("system.posix_acl_access"), c.file_list ? 1U : 0U);
+
+        win::File_save save;
+        ASSERT_TRUE(save_whole(save, file.string(), "new"));
+        EXPECT_EQ(save.way(), win::File_save::Way::sibling);
+        EXPECT_EQ(bytes_of(file), "new");
+        EXPECT_EQ(attributes_of(file), attributes);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_NE(after.st_ino, before.st_ino);
+    }
+}
+
+}  // namespace
