@@ -249,7 +249,7 @@ int take_attributes(int fd, const std::string& from)
 // Gives the new file the owner, group, extended attributes and permission bits of the one at `from`.
 // 0 or the errno; EPERM when the process may not give the file away (only the superuser may) or may
 // not set one of the attributes.
-int take_owner_and_mode(int fd, const std::string& from, const struct stat& from_info)
+int take_owner_attributes_and_mode(int fd, const std::string& from, const struct stat& from_info)
 {
     struct stat made {};
     if (::fstat(fd, &made) != 0) {
@@ -436,7 +436,7 @@ BOOL File_save::choose(bool windows)
     }
     pending_ = true;
     write_posix_ = sibling;
-    int error = exists ? detail::take_owner_and_mode(fd, file_, info) : 0;
+    int error = exists ? detail::take_owner_attributes_and_mode(fd, file_, info) : 0;
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
