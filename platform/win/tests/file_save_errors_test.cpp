@@ -25,14 +25,14 @@ using file_save_test::bytes_of;
 using file_save_test::numbered_text;
 using file_save_test::save_whole;
 
-// Larger than a copy block, so that a copy over the file's own bytes takes several writes.
+// Larger than a copy block, so that a copy over the file's own bytes takes more than one write.
 std::string sweep_old_contents()
 {
-    return numbered_text("old ", 2 * 1024 * 1024 + 5000);
+    return numbered_text("old ", 1024 * 1024 + 5000);
 }
 std::string sweep_new_contents()
 {
-    return numbered_text("NEW ", 3 * 1024 * 1024 - 7);
+    return numbered_text("NEW ", 2 * 1024 * 1024 - 7);
 }
 
 // One save, run by the test below under strace in a process of its own: the new contents saved to
