@@ -71,10 +71,12 @@ TEST_F(File_save_sharing, AReadOnlyFileIsRefusedForEveryUser)
     fs::permissions(top_.path(), fs::perms::all);
     fs::permissions(temp_.path(), fs::perms::all);
     const std::string old_text = numbered_text("old ", 5000);
+    std::string not_run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.unprivileged && geteuid() != 0) {
-            continue;  // only the superuser can hand the file to another user
+            not_run += std::string(" \"") + c.what + "\"";
+            continue;
         }
         const fs::path folder = top_ / c.what;
         fs::create_directories(folder);
@@ -108,6 +110,9 @@ TEST_F(File_save_sharing, AReadOnlyFileIsRefusedForEveryUser)
         EXPECT_EQ(exit_code_of(child), refused_code);
         EXPECT_TRUE(bytes_of(file) == old_text);
         EXPECT_TRUE(left_by_save(child, {folder, fs::path(temp_.path())}).empty());
+    }
+    if (!not_run.empty()) {
+        GTEST_SKIP() << "not run:" << not_run << ": only the superuser can hand a file to another user";
     }
 }
 
