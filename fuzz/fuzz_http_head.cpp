@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(head.header_bytes <= win::internet_max_header_bytes, "a kept head stays within its limit");
     // A head taken whole gives its body one length: every value of every Content-Length line is the
-    // same string of digits.
+    // same number, written in digits.
     std::string length;
     for (const auto& [name, value] : answer.headers) {
         if (!win::inet::header_names_equal(name, "content-length")) continue;
@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.remove_suffix(1);
             require(!one.empty() && one.find_first_not_of("0123456789") == std::string_view::npos,
                     "a kept length is digits");
+            while (one.size() > 1 && one.front() == '0') one.remove_prefix(1);
             require(length.empty() || length == one, "the kept lengths agree");
             length = std::string(one);
             if (comma == std::string_view::npos) break;

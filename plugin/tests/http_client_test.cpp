@@ -176,7 +176,7 @@ TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
         {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 6x\r\nConnection: close\r\n\r\n<JMF/>",
          win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
         {"the same length twice and listed twice",
-         "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 6 , 6\r\nConnection: close\r\n\r\n<JMF/>", 0,
+         "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 6 , 006\r\nConnection: close\r\n\r\n<JMF/>", 0,
          "<JMF/>"},
         {"status line of another protocol", "HTTX/9.9 200 OK\r\n\r\n<JMF/>", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
         {"plain garbage", "garbage\r\n\r\n", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},

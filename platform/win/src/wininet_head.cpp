@@ -26,10 +26,15 @@ bool take_content_length(Head_reader& reader, std::string_view values)
 {
     for (;;) {
         const std::size_t comma = values.find(',');
-        const std::string_view value = trim(values.substr(0, comma));
+        // Blanks and tabs around a value are white space (RFC 9110, 5.6.3); anything else is part of it.
+        std::string_view value = values.substr(0, comma);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
         if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return false;
         }
+        // Compared as numbers: "006" is the length 6 (of any size, without converting it).
+        while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
         if (!reader.content_length) {
             reader.content_length = std::string(value);
         } else if (*reader.content_length != value) {
