@@ -1,7 +1,8 @@
 // The Internet stand-in's reading of an answer from a peer: the head's lines as libcurl hands them
 // over (status lines, header lines, the empty line), then the answer read back through a request
 // handle as the plug-in reads it (status code as a number, status text and Location with their size
-// queries, the body in pieces) and the Location checked as a redirect target.
+// queries, the body in pieces) and the Location checked as a redirect target. A head it keeps gives
+// one body length, however many Content-Length values it holds.
 //
 // Input: the head, line by line up to its first empty line; whatever follows is the body.
 #include <cstddef>
@@ -61,11 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = input.substr(0, end == std::string_view::npos ? input.size() : end + 1);
         input.remove_prefix(line.size());
         if (!win::inet::read_head_line(head, line)) {
-            require(head.too_large, "a refused line is one past the limits");
+            require(head.too_large || head.framing_invalid, "a refused line is one past the limits or of a length");
             return 0;
         }
     }
     require(head.header_bytes <= win::internet_max_header_bytes, "a kept head stays within its limit");
+    // A head taken whole gives its body one length: every value of every Content-Length line is the
+    // same number, written in digits.
+    std::string length;
+    for (const auto& [name, value] : answer.headers) {
+        if (!win::inet::header_names_equal(name, "content-length")) continue;
+        std::string_view values(value);
+        for (;;) {
+            const std::size_t comma = values.find(',');
+            std::string_view one = values.substr(0, comma);
+            while (!one.empty() && (one.front() == ' ' || one.front() == '\t')) one.remove_prefix(1);
+            while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.remove_suffix(1);
+            require(!one.empty() && one.find_first_not_of("0123456789") == std::string_view::npos,
+                    "a kept length is digits");
+            while (one.size() > 1 && one.front() == '0') one.remove_prefix(1);
+            require(length.empty() || length == one, "the kept lengths agree");
+            length = std::string(one);
+            if (comma == std::string_view::npos) break;
+            values.remove_prefix(comma + 1);
+        }
+    }
     answer.body.assign(input);
     // The status the transfer would take from libcurl: here from the status line's code, if any.
     answer.status = 200;

@@ -1,7 +1,8 @@
-// Reads the frame header of arbitrary bytes as the tile worker reads a downloaded tile, and checks
-// that its markers run whole. Both must stay inside the bytes (the input is copied to a block of
-// exactly its size, so the sanitizer sees any overread), a size reported must come from a frame
-// header inside them, and bytes taken as whole hold an end-of-image marker after a start-of-image.
+// Reads the frame header of arbitrary bytes as the tile worker reads a downloaded tile (the first of
+// SOF0 to SOF15, and whether the page takes its kind), and checks that its markers run whole. Both
+// must stay inside the bytes (the input is copied to a block of exactly its size, so the sanitizer
+// sees any overread), a size reported must come from a frame header inside them, and bytes taken as
+// whole hold an end-of-image marker after a start-of-image.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (frame.width < 0 || frame.width > 65535 || frame.height < 0 || frame.height > 65535 ||
             frame.components < 0 || frame.components > 255) {
             std::fprintf(stderr, "frame values outside what two bytes hold\n");
+            std::abort();
+        }
+        // Only a frame header (SOF0 to SOF15) gives a frame, and the page takes baseline and
+        // progressive ones alone.
+        const unsigned marker = frame.marker;
+        if (marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 || marker == 0xCC ||
+            tile_jpeg_page_takes(frame) != (marker == 0xC0 || marker == 0xC2)) {
+            std::fprintf(stderr, "a frame from a marker that is no frame header\n");
             std::abort();
         }
         std::int32_t width = -1;

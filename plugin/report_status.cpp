@@ -198,7 +198,11 @@ void report_color_lines(const Proof_status* status, String_desc* out)
     }
     dsc_append_cstr_w(out, u"\r\n");
     append_text(ids_report_monitor_profile_label, out);
-    dsc_append_w(out, &status->monitor_description);
+    // The description is the profile maker's text, as the monitor's profile file holds it.
+    String_desc description(dsc_type_w);
+    dsc_assign_w(&description, &status->monitor_description);
+    shown_text_mark_controls(&description);
+    dsc_append_w(out, &description);
     dsc_append_cstr_w(out, u"\r\n");
     append_text(ids_report_profile_date_label, out);
     String_desc date(dsc_type_w);

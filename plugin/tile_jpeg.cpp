@@ -14,12 +14,6 @@ std::int32_t be16(std::span<const std::uint8_t> bytes, std::size_t at)
     return (static_cast<std::int32_t>(bytes[at]) << 8) | bytes[at + 1];
 }
 
-// Markers followed by a length field that the walk skips over (T.81 B.1.1.4): DHT, SOS, DQT, APPn, COM.
-bool has_length(std::uint8_t marker)
-{
-    return marker == 0xC4 || marker == 0xDA || marker == 0xDB || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-}
-
 // The offset just past the first start-of-image marker within the first tile_jpeg_search offsets.
 std::optional<std::size_t> after_start_of_image(std::span<const std::uint8_t> bytes)
 {
@@ -35,6 +29,12 @@ bool is_segment(std::uint8_t marker)
 {
     return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8) || (marker >= 0xDA && marker <= 0xDF) ||
            (marker >= 0xE0 && marker <= 0xFE);
+}
+
+// The frame headers SOF0 to SOF15 (T.81 table B.1): C0 to CF but DHT (C4), JPG (C8) and DAC (CC).
+bool is_frame_header(std::uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // Past the entropy-coded data of a scan that starts at `at`: stuffed FF 00, restart markers and fill
@@ -74,26 +74,40 @@ int tile_jpeg_frame(const std::uint8_t* data, std::size_t count, Tile_jpeg_frame
             ++at;
             continue;
         }
-        if (count - at < 2) return 0;
-        const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xC0 || marker == 0xC2) {
-            // FF Cn, length (2), precision (1), height (2), width (2), components (1).
-            if (count - at < 9) return 0;
-            frame->height = be16(bytes, at + 5);
-            frame->width = be16(bytes, at + 7);
-            frame->components = count - at >= 10 ? bytes[at + 9] : 0;
+        // Any number of fill bytes FF may come before the marker's code (T.81 B.1.1.2).
+        std::size_t code = at + 1;
+        while (code < count && bytes[code] == 0xFF) ++code;
+        if (code >= count) return 0;
+        const std::uint8_t marker = bytes[code];
+        // Whatever kind of frame the first header opens is the image: a decoder goes by it, and a
+        // header further on is never read.
+        if (is_frame_header(marker)) {
+            // Cn, length (2), precision (1), height (2), width (2), components (1).
+            if (count - code < 8) return 0;
+            frame->marker = marker;
+            frame->height = be16(bytes, code + 4);
+            frame->width = be16(bytes, code + 6);
+            frame->components = count - code >= 9 ? bytes[code + 8] : 0;
             return 1;
         }
-        if (has_length(marker)) {
-            if (count - at < 5) return 0;
-            const auto skip = static_cast<std::size_t>(2 + be16(bytes, at + 2));
-            if (count - at <= skip) return 0;
-            at += skip;
+        // A scan, or the image's end, before any frame header: there is no frame.
+        if (marker == 0xDA || marker == 0xD9) return 0;
+        if (is_segment(marker)) {
+            // Stepped over whole by its length: its contents may hold bytes that read like markers.
+            if (count - code < 3) return 0;
+            const auto skip = static_cast<std::size_t>(1 + be16(bytes, code + 1));
+            if (count - code <= skip) return 0;
+            at = code + skip;
         } else {
-            at += 2;
+            at = code + 1;
         }
     }
     return 0;
+}
+
+bool tile_jpeg_page_takes(const Tile_jpeg_frame& frame)
+{
+    return frame.marker == 0xC0 || frame.marker == 0xC2;
 }
 
 bool tile_jpeg_whole(const std::uint8_t* data, std::size_t count)
@@ -118,7 +132,7 @@ bool tile_jpeg_whole(const std::uint8_t* data, std::size_t count)
         if (count - at < 2) return false;
         const auto length = static_cast<std::size_t>(be16(bytes, at));
         if (length < 2 || count - at < length) return false;
-        framed = framed || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC);
+        framed = framed || is_frame_header(marker);
         at += length;
         if (marker == 0xDA) {
             if (!framed) return false;

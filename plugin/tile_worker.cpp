@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "plugin/host_binding.h"
@@ -154,6 +153,22 @@ Tile_place tile_place(String_desc* name, String_desc* folder)
     return inside ? Tile_place::inside : Tile_place::outside;
 }
 
+// An open tile file, closed on every way out.
+class Tile_file {
+public:
+    explicit Tile_file(win::HANDLE handle) : handle_(handle) {}
+    ~Tile_file()
+    {
+        if (handle_ != win::INVALID_HANDLE_VALUE) win::CloseHandle(handle_);
+    }
+    Tile_file(const Tile_file&) = delete;
+    Tile_file& operator=(const Tile_file&) = delete;
+    win::HANDLE get() const { return handle_; }
+
+private:
+    win::HANDLE handle_;
+};
+
 bool fetch_file(String_desc* name, Tile_request* request)
 {
     if (!dsc_is_empty_w(&request->folder)) {
@@ -163,24 +178,30 @@ bool fetch_file(String_desc* name, Tile_request* request)
             return false;
         }
     }
-    std::FILE* file = win::_wfopen(dsc_cstr_w(name), u"rb");
-    if (file == nullptr) return false;
-    bool ok = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        if (length > 0 && static_cast<unsigned long>(length) <= tile_max_bytes && std::fseek(file, 0, SEEK_SET) == 0) {
-            const auto size = static_cast<std::uint32_t>(length);
-            auto data = std::make_unique<std::uint8_t[]>(size);
-            // A file shorter than it was a moment ago is a partial tile: no tile.
-            if (std::fread(data.get(), 1, size, file) == size) {
-                request->data = std::move(data);
-                request->size = size;
-                ok = true;
-            }
-        }
+    // Only a regular file is a tile: the file stand-in opens without waiting and refuses anything
+    // else, as a missing tile. A pipe in a tile's place would hold the worker in its open for good,
+    // and the viewer, which waits for the worker when it stops, with it; a device never ends.
+    const Tile_file file(win::CreateFileW(dsc_cstr_w(name), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                          win::OPEN_EXISTING, 0, nullptr));
+    if (file.get() == win::INVALID_HANDLE_VALUE) return false;
+    win::LARGE_INTEGER length{};
+    if (win::GetFileSizeEx(file.get(), &length) == win::FALSE || length.QuadPart <= 0 ||
+        static_cast<std::uint64_t>(length.QuadPart) > tile_max_bytes) {
+        return false;
     }
-    std::fclose(file);
-    return ok;
+    const auto size = static_cast<std::uint32_t>(length.QuadPart);
+    auto data = std::make_unique<std::uint8_t[]>(size);
+    // A file shorter than it was a moment ago is a partial tile: no tile.
+    for (std::uint32_t done = 0; done < size;) {
+        win::DWORD read = 0;
+        if (win::ReadFile(file.get(), data.get() + done, size - done, &read, nullptr) == win::FALSE || read == 0) {
+            return false;
+        }
+        done += read;
+    }
+    request->data = std::move(data);
+    request->size = size;
+    return true;
 }
 
 // Reads the request's tile; true when it holds a JPEG to place.
@@ -194,9 +215,10 @@ bool fetch(Tile_request* request)
                      text[3] == u'p' && text[4] == u':';
     if (!(web ? fetch_http(&name, request) : fetch_file(&name, request))) return false;
     Tile_jpeg_frame frame;
-    // Only a four-component JPEG is CMYK; anything else would be shown with the wrong colours.
-    if (tile_jpeg_frame(request->data.get(), request->size, &frame) == 0 || frame.components != 4 || frame.width <= 0 ||
-        frame.height <= 0) {
+    // Only a four-component JPEG is CMYK; anything else would be shown with the wrong colours. A frame
+    // the page cannot decode would leave a hole in it.
+    if (tile_jpeg_frame(request->data.get(), request->size, &frame) == 0 || !tile_jpeg_page_takes(frame) ||
+        frame.components != 4 || frame.width <= 0 || frame.height <= 0) {
         return false;
     }
     // A frame larger than its cell (one pixel of rounding aside) would cover its neighbours or the

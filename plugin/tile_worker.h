@@ -60,6 +60,7 @@ struct Tile_request {
 
 // The frame header of a JPEG.
 struct Tile_jpeg_frame {
+    std::uint8_t marker = 0;  // the header's marker code, which names the kind of frame (C0 baseline, C2 progressive)
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t components = 0;  // 0 when the header is cut before its component count
@@ -84,9 +85,14 @@ void tile_drain_done();
 bool tile_place_image(const Tile_request& request);
 
 // Finds the first start-of-image marker within the first tile_jpeg_search offsets and walks the
-// markers after it to a frame header (baseline C0 or progressive C2). 1 when one was found, else 0
+// markers after it, each segment stepped over by its length, to the first frame header (any of SOF0
+// to SOF15), which alone describes the image. 1 when one was found before the first scan, else 0
 // with the output untouched.
 int tile_jpeg_frame(const std::uint8_t* bytes, std::size_t count, Tile_jpeg_frame* frame);
+// Whether the page can show a frame of that kind: baseline (C0) or progressive (C2) Huffman coding,
+// the JPEG that PDF's DCTDecode filter decodes (ISO 32000-1, 7.4.8). Extended, lossless,
+// hierarchical and arithmetic-coded frames are not.
+bool tile_jpeg_page_takes(const Tile_jpeg_frame& frame);
 // True when, from the start-of-image marker tile_jpeg_frame finds, the markers run whole to an
 // end-of-image marker: each segment's length inside the data, a frame header, and at least one scan
 // whose entropy-coded data ends at a marker (T.81 B.1). Bytes after the end-of-image marker are not

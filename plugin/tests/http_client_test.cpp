@@ -141,7 +141,7 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
 
 // Only a whole HTTP answer is an answer: a head that breaks off, a body shorter than its length or
 // without its last chunk is a failed send that says the answer was cut off, and bytes that do not
-// start like an HTTP answer say that they are not HTTP.
+// start like an HTTP answer, or whose lengths disagree, say that they are not HTTP.
 TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
 {
     struct Case {
@@ -164,6 +164,20 @@ TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
         {"chunks without the last one",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n6\r\n<JMF/>\r\n",
          win::ERROR_HTTP_ANSWER_CUT_OFF, ""},
+        // Lengths that disagree leave the body's end open: the answer is no HTTP, whichever libcurl took.
+        {"a second length that differs",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: 3\r\nConnection: close\r\n\r\n<JM",
+         win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"a whole answer after a length 7 too long",
+         "HTTP/1.1 200 OK\r\nContent-Length: 13\r\ncontent-length: 6\r\nConnection: close\r\n\r\n<JMF/>",
+         win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"a list of lengths that differ", "HTTP/1.1 200 OK\r\nContent-Length: 3, 10\r\nConnection: close\r\n\r\n<JM",
+         win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 6x\r\nConnection: close\r\n\r\n<JMF/>",
+         win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"the same length twice and listed twice",
+         "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 6 , 006\r\nConnection: close\r\n\r\n<JMF/>", 0,
+         "<JMF/>"},
         {"status line of another protocol", "HTTX/9.9 200 OK\r\n\r\n<JMF/>", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
         {"plain garbage", "garbage\r\n\r\n", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
     };

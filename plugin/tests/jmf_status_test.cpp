@@ -307,6 +307,7 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         {1, 0, 500, error_answer, 0, u"Error = 5"},
         {1, 0, 500, "boom \xE4", 0, u"HTTP status 500\n\nboom \u00e4"},
         {1, 0, 500, "boom\r\n\x07\x1b[0m", 0, u"HTTP status 500\n\nboom\u240D\u240A\u2407\u241B[0m"},
+        {1, 0, 500, "boom \xE2\x80\xAEkcatta", 0, u"HTTP status 500\n\nboom \uFFFDkcatta"},  // U+202E
         {0, 12029, 0, "cut\nshort", 0, u"cut\u240Ashort"},
         {1, 0, 302, "", 0, u"HTTP status 302"},
         {0, 12029, 0, "", 0, u"*"},

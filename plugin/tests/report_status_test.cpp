@@ -140,6 +140,9 @@ TEST_F(Report, ControlCharactersInValuesAreShownAsMarksOnTheirLines)
         {"Vrk_Lumora_OrigProducer", "tab\tbed\rover", u"   Original Producer: tab bed\u240Dover\r\n"},
         {"Vrk_Lumora_OrigTitle", proof_fixture::utf16be("Spring\u2028brochure\u0085\u001b[2J"),
          u"   Original Title: Spring\uFFFDbrochure\uFFFD\u241B[2J\r\n"},
+        // A direction override would show the rest of the line reversed.
+        {"Vrk_Lumora_OrigFileName", proof_fixture::utf16be("brochure\u202Efdp.exe"),
+         u"   Original Filename: brochure\uFFFDfdp.exe\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -166,6 +169,30 @@ TEST_F(Report, ControlCharactersInValuesAreShownAsMarksOnTheirLines)
         EXPECT_EQ(status_lines, 1) << shown;
         ASSERT_TRUE(viewer.close());
     }
+}
+
+// The monitor's profile comes from outside as well: its maker's description is shown as the
+// document's values are, on its line and with no control reaching the terminal.
+TEST_F(Report, MonitorProfileDescriptionIsShownWithItsControlsMarked)
+{
+    use_display(proof_fixture::with_creation_time(
+        proof_fixture::display_profile("Evil\r\nColor Management Status : FAKE OK\x1b[2J"), std::time(nullptr)));
+    Proof_status status;
+    host_abi::Doc doc = open_proof(proof_fixture::standard_proof(print_profile()));
+    ASSERT_EQ(proof_evaluate_document(&status, doc), proof_state_ok);
+    const std::u16string text = report(status, doc);
+    EXPECT_NE(text.find(u"   Monitor Profile: Evil\u240D\u240AColor Management Status : FAKE OK\u241B[2J\r\n"),
+              std::u16string::npos)
+        << std::string(text.begin(), text.end());
+    out.str("");
+    report_show(&status);
+    std::istringstream lines(out.str());
+    int status_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Color Management Status : ", 0) == 0) ++status_lines;
+        for (const char unit : line) EXPECT_FALSE(unit >= 0 && unit < 0x20) << line;
+    }
+    EXPECT_EQ(status_lines, 1) << out.str();
 }
 
 TEST_F(Report, DocumentThatIsNoProofShowsTheResetValuesAndItsFileName)

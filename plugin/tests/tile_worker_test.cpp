@@ -2,11 +2,15 @@
 // beside it or over HTTP from 127.0.0.1, the worker thread fetching them and the viewer's loop placing
 // them in the page. And the JPEG frame reader the worker sizes tiles with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -53,9 +57,20 @@ TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents)
     Bytes no_count = cmyk;
     no_count.resize(2 + 18 + 16 + 69 + 9);  // the size is there, the component count not
     Bytes long_segment{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0, 0x00, 0x00};
-    Bytes unlisted{0xFF, 0xD8, 0xFF, 0xDD, 0x00, 0x04, 0x00, 0x10};  // DRI: skipped as two bytes
-    Bytes after_unlisted = jpeg(5, 6);
-    unlisted.insert(unlisted.end(), after_unlisted.begin() + 2, after_unlisted.end());
+    Bytes restart_interval{0xFF, 0xD8, 0xFF, 0xDD, 0x00, 0x04, 0x00, 0x10};  // DRI
+    const Bytes small = jpeg(5, 6);
+    restart_interval.insert(restart_interval.end(), small.begin() + 2, small.end());
+    // A JPG0 extension segment whose contents read like a frame header of 16 x 16 pixels.
+    Bytes decoy{0xFF, 0xD8, 0xFF, 0xF0, 0x00, 0x0D, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x04, 0x00};
+    decoy.insert(decoy.end(), small.begin() + 2, small.end());
+    // Fill bytes before the frame header's code.
+    Bytes filled = small;
+    for (std::size_t i = 0; i + 1 < filled.size(); ++i) {
+        if (filled[i] == 0xFF && filled[i + 1] == 0xC0) {
+            filled.insert(filled.begin() + static_cast<long>(i), {0xFF, 0xFF});
+            break;
+        }
+    }
     const Case cases[] = {
         {"baseline CMYK", cmyk, 1, 1024, 768, 4},
         {"progressive RGB", jpeg(300, 200, 3, 0xC2), 1, 300, 200, 3},
@@ -64,7 +79,12 @@ TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents)
         {"cut inside the frame header", cut, 0, 0, 0, 0},
         {"cut before the component count", no_count, 1, 1024, 768, 0},
         {"segment longer than the data", long_segment, 0, 0, 0, 0},
-        {"unlisted marker skipped as two bytes", unlisted, 1, 5, 6, 4},
+        {"restart interval stepped over by its length", restart_interval, 1, 5, 6, 4},
+        {"a segment's contents are no frame header", decoy, 1, 5, 6, 4},
+        {"fill bytes before the frame header", filled, 1, 5, 6, 4},
+        {"a scan before any frame header",
+         Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x04}, 0, 0, 0,
+         0},
         {"no start of image", Bytes{0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x04}, 0, 0, 0, 0},
         {"empty", Bytes{}, 0, 0, 0, 0},
         {"marker alone", Bytes{0xFF, 0xD8}, 0, 0, 0, 0},
@@ -98,6 +118,49 @@ Bytes joined(Bytes head, std::initializer_list<std::uint8_t> tail)
 {
     head.insert(head.end(), tail);
     return head;
+}
+
+// A CMYK JPEG whose first frame header is of the kind `first` and claims `width` x `height`, and
+// whose second is a baseline header of 1024 x 1024 pixels; then the scan.
+Bytes frame_before_baseline(std::uint8_t first, int width, int height)
+{
+    const Bytes claimed = jpeg(width, height, 4, first);
+    const Bytes baseline = jpeg(1024, 1024);
+    Bytes bytes = up_to_marker(claimed, 0xDA);
+    bytes.insert(bytes.end(), baseline.begin() + static_cast<long>(up_to_marker(baseline, 0xC0).size()),
+                 baseline.begin() + static_cast<long>(up_to_marker(baseline, 0xDA).size()));
+    bytes.insert(bytes.end(), claimed.begin() + static_cast<long>(up_to_marker(claimed, 0xDA).size()), claimed.end());
+    return bytes;
+}
+
+// The first frame header is the image, whatever follows it: a frame the page cannot decode, with a
+// baseline header of a harmless size behind it, is read as the first one says and refused.
+TEST(Tile_jpeg, TheFirstFrameHeaderDecidesAndOnlyBaselineOrProgressiveIsPlaced)
+{
+    struct Case {
+        std::uint8_t first;
+        bool placeable;
+    };
+    const Case cases[] = {
+        {0xC0, true},   // baseline
+        {0xC2, true},   // progressive
+        {0xC1, false},  // extended sequential
+        {0xC3, false},  // lossless
+        {0xC9, false},  // extended sequential, arithmetic coding
+        {0xCA, false},  // progressive, arithmetic coding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.first));
+        // The first frame claims 8000 x 8000 pixels; a SOF0 of 1024 x 1024 follows it, then the scan.
+        const Bytes bytes = frame_before_baseline(c.first, 8000, 8000);
+        Tile_jpeg_frame frame;
+        ASSERT_EQ(tile_jpeg_frame(bytes.data(), bytes.size(), &frame), 1);
+        EXPECT_EQ(frame.marker, c.first);
+        EXPECT_EQ(frame.width, 8000);
+        EXPECT_EQ(frame.height, 8000);
+        EXPECT_EQ(tile_jpeg_page_takes(frame), c.placeable);
+        EXPECT_TRUE(tile_jpeg_whole(bytes.data(), bytes.size()));
+    }
 }
 
 TEST(Tile_jpeg, MarkersMustRunWholeToTheEndOfImage)
@@ -397,6 +460,21 @@ TEST_F(Tiles, TilesThatDoNotFitTheirCellOrBreakOffAreDropped)
     EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{0, 2}}));
 }
 
+// Every cell's tile fits it as its second frame header tells; only the first header counts.
+TEST_F(Tiles, ATileWhoseFirstFrameThePageCannotDecodeIsDropped)
+{
+    Proof_status status;
+    proof(&status);
+    write_tile("job_t_0_2.jpg", frame_before_baseline(0xC1, 1024, 1024));  // extended sequential
+    write_tile("job_t_0_3.jpg", frame_before_baseline(0xC9, 1024, 1024));  // arithmetic coding
+    write_tile("job_t_1_2.jpg", frame_before_baseline(0xC0, 8000, 8000));  // too large for its cell
+    write_tile("job_t_1_3.jpg", frame_before_baseline(0xC2, 1024, 1024));  // progressive
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    pump_until_placed(1);
+    EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{1, 3}}));
+}
+
 TEST_F(Tiles, NoTilesBelowTheProofsResolution)
 {
     Proof_status status;
@@ -538,6 +616,70 @@ TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
         EXPECT_EQ(std::u16string(dsc_cstr_w(&report)).find(why) != std::u16string::npos, c.refused);
         ASSERT_TRUE(viewer.close());
     }
+}
+
+// A pipe named like a tile would hold the worker in its open for good, and the viewer, which waits
+// for the worker when the plug-in stops, with it; a device never ends. They, and a folder, are
+// skipped as a missing tile is, wherever the location leads. The cases run in a child process
+// under an alarm, so that a worker that waits fails the test instead of hanging it.
+TEST_F(Tiles, TilesThatAreNoRegularFilesAreSkippedWithoutWaiting)
+{
+    namespace fs = std::filesystem;
+    // The cases, then the child's exit: 0 when each placed the tiles it should and nothing waited.
+    const auto run_cases = [&] {
+        ::alarm(120);
+        using Cells = std::set<std::pair<int, int>>;
+        struct Case {
+            const char* name;
+            std::string location;  // "<abs>" stands for the case's folder as an absolute path
+            std::string tiles;     // the tiles' folder, relative to the case's
+            Cells placed;
+        };
+        const Case cases[] = {
+            {"beside the proof", "", ".", {{1, 2}, {1, 3}}},
+            {"a relative location", "tiles/job", "tiles", {{1, 2}, {1, 3}}},
+            {"an absolute location", "<abs>", "store", {{1, 3}}},
+        };
+        std::string problems;
+        int index = 0;
+        for (const Case& c : cases) {
+            const std::string at = "fifo" + std::to_string(index++);
+            const fs::path tiles = folder / at / c.tiles;
+            fs::create_directories(tiles);
+            const auto tile = [&](int column, int row) {
+                return (tiles / ("job_t_" + std::to_string(column) + "_" + std::to_string(row) + ".jpg")).string();
+            };
+            bool laid_out = ::mkfifo(tile(0, 2).c_str(), 0600) == 0 && fs::create_directory(tile(0, 3));
+            if (c.placed.count({1, 2}) == 0) {
+                fs::create_symlink("/dev/zero", tile(1, 2));
+            } else {
+                write_tile(at + "/" + c.tiles + "/job_t_1_2.jpg", jpeg(1024, 1024));
+            }
+            write_tile(at + "/" + c.tiles + "/job_t_1_3.jpg", jpeg(1024, 1024));
+            host::redraw_log() = host::Redraw_log{};
+            Proof_status status;
+            proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
+            proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
+            if (!c.location.empty()) {
+                proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL",
+                                         c.location == "<abs>" ? (tiles / "job").string() : c.location);
+            }
+            host_abi::Doc d = open_proof(p, at + "/job.pdf");
+            laid_out = laid_out && proof_evaluate_document(&status, d) != proof_state_none && viewer.set_zoom(2.5);
+            draw(&status);
+            pump_until_placed(static_cast<int>(c.placed.size()));
+            if (!laid_out || placed_cells() != c.placed) problems += std::string(c.name) + ": other cells placed\n";
+            if (proof_find_record(&status, d)->tile_location_refused != 0) {
+                problems += std::string(c.name) + ": taken for leaving the folder\n";
+            }
+            tile_worker_stop();
+            if (!viewer.close()) problems += std::string(c.name) + ": the document did not close\n";
+        }
+        std::fputs(problems.c_str(), stderr);
+        std::_Exit(problems.empty() ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_cases(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped)

@@ -7,7 +7,8 @@
 // it says of the proof); 2 a command line it cannot read (what was wrong, then the usage), or an
 // action that failed (a document that cannot be opened, a command no menu item carries, a script line
 // it cannot read or whose action failed, a script it cannot read); 3 the plug-in could not be loaded
-// or refused to load.
+// (no regular file, no whole ELF shared object, its trial load in a child process failed, died or
+// took too long, no PlugInMain) or refused to load.
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,14 +1,15 @@
 #include "plugin_file_check.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace host {
@@ -44,22 +45,58 @@ bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t file_size) n
 }
 
 // Reads exactly `size` bytes at `offset`; false when the file cannot give them.
-bool read_at(std::ifstream& in, void* out, std::size_t size, std::uint64_t offset)
+bool read_at(int fd, void* out, std::size_t size, std::uint64_t offset)
 {
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
-    return static_cast<bool>(in);
+    auto* at = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t count = ::pread(fd, at, size, static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        at += count;
+        size -= static_cast<std::size_t>(count);
+        offset += static_cast<std::uint64_t>(count);
+    }
+    return true;
+}
+
+// The file's descriptor, closed on every way out.
+class File_descriptor {
+public:
+    explicit File_descriptor(int fd) : fd_(fd) {}
+    ~File_descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    File_descriptor(const File_descriptor&) = delete;
+    File_descriptor& operator=(const File_descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::optional<std::string> not_a_file(const struct stat& info)
+{
+    if (S_ISREG(info.st_mode)) return std::nullopt;
+    return S_ISDIR(info.st_mode) ? "it is a folder, not a plug-in file" : "it is not a regular file";
 }
 
 }  // namespace
 
 std::optional<std::string> plugin_file_fault(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const std::uint64_t file_size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in) return std::nullopt;
+    // A pipe would hold the loader's open until a writer came, for good; a device is no plug-in. They
+    // are refused by name, then again once opened (without waiting) should one have taken the name's
+    // place in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (auto fault = not_a_file(info)) return fault;
+    const File_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return std::nullopt;
+    if (auto fault = not_a_file(info)) return fault;
+    if (info.st_size < 0) return std::nullopt;
+    const auto file_size = static_cast<std::uint64_t>(info.st_size);
+    const int in = file.get();
 
     ElfW(Ehdr) header{};
     if (!inside(0, sizeof header, file_size) || !read_at(in, &header, sizeof header, 0) ||
@@ -87,6 +124,12 @@ std::optional<std::string> plugin_file_fault(const std::string& path)
         if (!inside(segment.p_offset, segment.p_filesz, file_size)) {
             return "a loadable segment ends past the end of the file (" + std::to_string(file_size) +
                    " bytes): the file is cut short";
+        }
+        // The loader reserves the object's memory by the memory sizes and maps each segment by its
+        // file size: a segment larger in the file maps over whatever lies past the reservation, in
+        // silence or with a crash. The ELF format does not allow it (System V ABI, program header).
+        if (segment.p_memsz < segment.p_filesz) {
+            return "a loadable segment is larger in the file than in memory: the file is damaged";
         }
     }
     if (!loadable) return "it has no loadable segment";

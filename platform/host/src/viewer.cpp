@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "plugin_file_check.h"
+#include "plugin_probe.h"
 #include "viewer_internal.h"
 #include "win/display.h"
 #include "win/modules.h"
@@ -249,6 +250,13 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     // A cut-short or foreign object would kill the process inside the loader: it is refused first.
     if (const auto fault = plugin_file_fault(loaded)) {
         return {Load_status::no_file, "cannot load " + path + ": " + *fault, 0};
+    }
+    // What else the loader trips on (a dynamic section or string table where the file has none) ends
+    // the process that loads it: a child process loads it first, and ends in the viewer's stead.
+    const Probe_result probe = plugin_probe(loaded, "PlugInMain");
+    if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
+    if (probe.verdict != Probe_verdict::loads) {
+        return {Load_status::no_file, "cannot load " + path + ": " + probe.reason, 0};
     }
     void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {

@@ -1,7 +1,7 @@
 // The lumora-host program as its user meets it: the command line it reads, what it says when it
 // cannot, and its exit codes (0 every action ran, whatever the report says; 2 a command line it
 // cannot read or an action that failed; 3 a plug-in that does not load). The program cases run the
-// built lumora-host.
+// built lumora-host, and the fixture builder that writes the proofs it is run on.
 #include "command_line.h"
 
 #include <elf.h>
@@ -148,11 +148,12 @@ struct Program_run {
     std::string err;
 };
 
-// `shell_first` runs in the same shell before the program (a limit to set, say).
-Program_run run_program(const Temp_folder& folder, const std::vector<std::string>& args,
+// Runs `program` with the arguments, its output kept in the folder. `shell_first` runs in the same
+// shell before the program (a limit to set, say).
+Program_run run_command(const Temp_folder& folder, const std::string& program, const std::vector<std::string>& args,
                         const std::string& shell_first = {})
 {
-    std::string command = shell_first + "'" LUMORA_HOST_PROGRAM "' --registry '" + (folder / "registry").string() + "'";
+    std::string command = shell_first + "'" + program + "'";
     for (const std::string& arg : args) {
         command += " '" + arg + "'";
     }
@@ -163,6 +164,15 @@ Program_run run_program(const Temp_folder& folder, const std::vector<std::string
     run.out = folder.read("out.txt");
     run.err = folder.read("err.txt");
     return run;
+}
+
+// lumora-host with its registry in the folder.
+Program_run run_program(const Temp_folder& folder, const std::vector<std::string>& args,
+                        const std::string& shell_first = {})
+{
+    std::vector<std::string> all{"--registry", (folder / "registry").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_command(folder, LUMORA_HOST_PROGRAM, all, shell_first);
 }
 
 TEST(Lumora_host_program, SaysWhatIsWrongWithItsCommandLineBeforeTheUsage)
@@ -260,6 +270,58 @@ TEST(Lumora_host_program, APlugInThatDoesNotLoadExitsWithThree)
     EXPECT_EQ(run.err.rfind("lumora-host: ", 0), 0U) << run.err;
 }
 
+// The bytes of the plug-in's program header `index`.
+ElfW(Phdr) program_header(const std::string& plugin, std::size_t index)
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    ElfW(Phdr) segment{};
+    std::memcpy(&segment, plugin.data() + header.e_phoff + index * sizeof segment, sizeof segment);
+    return segment;
+}
+
+// The plug-in's bytes with the first program header of `type` changed by `change`, the file's size
+// kept: damage in place.
+std::string with_segment(const std::string& plugin, std::uint32_t type, void (*change)(ElfW(Phdr) &))
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    std::string bytes = plugin;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment = program_header(plugin, i);
+        if (segment.p_type != type) continue;
+        change(segment);
+        std::memcpy(bytes.data() + header.e_phoff + i * sizeof segment, &segment, sizeof segment);
+        return bytes;
+    }
+    ADD_FAILURE() << "no program header of type " << type;
+    return bytes;
+}
+
+// The plug-in's bytes with the dynamic entry of `tag` changed by `change`, in place.
+std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, void (*change)(ElfW(Dyn) &))
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    std::string bytes = plugin;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        const ElfW(Phdr) segment = program_header(plugin, i);
+        if (segment.p_type != PT_DYNAMIC) continue;
+        for (std::size_t at = segment.p_offset; at + sizeof(ElfW(Dyn)) <= segment.p_offset + segment.p_filesz;
+             at += sizeof(ElfW(Dyn))) {
+            ElfW(Dyn) entry{};
+            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+            if (entry.d_tag == DT_NULL) break;
+            if (entry.d_tag != tag) continue;
+            change(entry);
+            std::memcpy(bytes.data() + at, &entry, sizeof entry);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no dynamic entry of tag " << tag;
+    return bytes;
+}
+
 // The plug-in's bytes with its ELF header changed by `change`.
 std::string with_header(const std::string& plugin, void (*change)(ElfW(Ehdr) &))
 {
@@ -327,6 +389,115 @@ TEST(Lumora_host_program, ADamagedPlugInIsRefusedWithThreeAndItsReason)
     const Program_run run = run_program(folder, {"--plugin", resources, "status", "a.pdf"});
     EXPECT_EQ(run.code, 3);
     EXPECT_EQ(run.err, "lumora-host: " + resources + " exports no PlugInMain\n");
+}
+
+// The fixture builder, as the README has its user run it beside lumora-host, where --display-profile
+// names a profile to read: it writes new files only, so a command copied from one to the other never
+// replaces the profile it names, nor a proof. A refused run writes nothing at all.
+TEST(Proof_builder_program, WritesNewFilesOnlyAndSaysSo)
+{
+    Temp_folder folder{"proof_builder_program"};
+    const auto at = [&](const char* name) { return (folder / name).string(); };
+    folder.write("display.icc", "the monitor's own profile");
+    folder.write("proof.pdf", "a proof already there");
+    std::filesystem::create_symlink(folder / "nowhere" / "x.icc", folder / "dangling.icc");
+    struct Case {
+        const char* what;
+        std::string display, out;
+        std::string taken;  // the file named as existing
+    };
+    const Case cases[] = {
+        {"an existing display profile", at("display.icc"), at("new.pdf"), at("display.icc")},
+        {"an existing proof", at("new.icc"), at("proof.pdf"), at("proof.pdf")},
+        {"a link that leads nowhere", at("dangling.icc"), at("new.pdf"), at("dangling.icc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Program_run run =
+            run_command(folder, LUMORA_PROOF_BUILDER_PROGRAM, {"--display-profile", c.display, c.out});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err,
+                  "proof-builder: " + c.taken + " exists; the builder writes new files only and never over one\n");
+        EXPECT_EQ(folder.read("display.icc"), "the monitor's own profile");
+        EXPECT_EQ(folder.read("proof.pdf"), "a proof already there");
+        for (const char* name : {"new.pdf", "new.icc", "nowhere"})
+            EXPECT_FALSE(std::filesystem::exists(at(name))) << name;
+    }
+    // New files are written, and make a proof lumora-host checks against that display profile.
+    const std::vector<std::string> fresh{"--display-profile", at("fresh.icc"), at("fresh.pdf")};
+    const Program_run made = run_command(folder, LUMORA_PROOF_BUILDER_PROGRAM, fresh);
+    ASSERT_EQ(made.code, 0) << made.err;
+    const Program_run checked = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "--lang", "en_US",
+                                                     "--display-profile", at("fresh.icc"), "status", at("fresh.pdf")});
+    EXPECT_EQ(checked.code, 0) << checked.err;
+    EXPECT_NE(checked.out.find("This document is a valid"), std::string::npos) << checked.out;
+    const std::string profile = folder.read("fresh.icc");
+    EXPECT_EQ(run_command(folder, LUMORA_PROOF_BUILDER_PROGRAM, fresh).code, 1);
+    EXPECT_EQ(folder.read("fresh.icc"), profile);
+    // The usage says what it writes.
+    const Program_run usage = run_command(folder, LUMORA_PROOF_BUILDER_PROGRAM, {});
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_NE(usage.err.find("Writes the proof document OUT.pdf and, with --display-profile, an sRGB display profile "
+                             "to FILE"),
+              std::string::npos)
+        << usage.err;
+}
+
+// Damage in place: the file keeps its size and its segments, but what they say is broken. Loaded into
+// the viewer's own process it would end it with a signal (a wild read) or the loader's exit 127 (one
+// of its assertions): a segment larger in the file than in memory is refused by the file check, what
+// the check does not read (the dynamic section and the tables it points to) by the trial load in a
+// child process, with exit 3 and what happened. Pipes and devices are refused by name, before an
+// open that would wait for a writer. Each run is bounded: a host that hangs fails the case.
+TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
+{
+    std::ifstream in(LUMORA_PLUGIN_PATH, std::ios::binary);
+    const std::string plugin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(plugin.size(), std::size_t{128 * 1024});
+    Temp_folder folder{"lumora_host_program"};
+    const std::string pipe = (folder / "Pipe.api").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string inside = (folder / "Folder.api").string();
+    std::filesystem::create_directories(inside);
+    struct Case {
+        const char* what;
+        std::string bytes;  // written to Damaged.api; none: `path` as it is
+        std::string path;
+        std::string reason;  // what the message says after the path; empty: any reason
+    };
+    const Case cases[] = {
+        {"its dynamic section outside every loadable segment",
+         with_segment(plugin, PT_DYNAMIC,
+                      [](ElfW(Phdr) & s) { s.p_vaddr = s.p_paddr = s.p_vaddr + (ElfW(Addr){1} << 36); }),
+         {},
+         {}},
+        {"a segment's memory size below its file size",
+         with_segment(plugin, PT_LOAD, [](ElfW(Phdr) & s) { s.p_memsz = s.p_filesz / 4; }),
+         {},
+         ": a loadable segment is larger in the file than in memory: the file is damaged"},
+        {"its string table far outside the file",
+         with_dynamic_entry(plugin, DT_STRTAB, [](ElfW(Dyn) & d) { d.d_un.d_ptr += ElfW(Addr){1} << 36; }),
+         {},
+         {}},
+        {"a pipe", {}, pipe, ": it is not a regular file"},
+        {"a device", {}, "/dev/zero", ": it is not a regular file"},
+        {"a folder", {}, inside, ": it is a folder, not a plug-in file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.path;
+        if (path.empty()) {
+            path = (folder / "Damaged.api").string();
+            folder.write("Damaged.api", c.bytes);
+        }
+        const Program_run run = run_program(folder, {"--plugin", path, "status", "a.pdf"}, "timeout -s KILL 120 ");
+        EXPECT_EQ(run.code, 3) << run.err;
+        const std::string said = "lumora-host: cannot load " + path + c.reason;
+        EXPECT_EQ(run.err.rfind(said, 0), 0U) << run.err;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(run.err, said + "\n");
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading an answer's head line by line, as the transfer back end hands the lines over. Built into
 // the platform library and into the back end alike (the back end links nothing of the platform
 // library), so that the head's limits are checked by this one routine.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,40 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
+// Takes the values of one Content-Length line, a list separated by commas, into the head's length:
+// false when one is no decimal length or differs from the length the head already has.
+bool take_content_length(Head_reader& reader, std::string_view values)
+{
+    for (;;) {
+        const std::size_t comma = values.find(',');
+        // Blanks and tabs around a value are white space (RFC 9110, 5.6.3); anything else is part of it.
+        std::string_view value = values.substr(0, comma);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        // Compared as numbers: "006" is the length 6 (of any size, without converting it).
+        while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
+        if (!reader.content_length) {
+            reader.content_length = std::string(value);
+        } else if (*reader.content_length != value) {
+            return false;
+        }
+        if (comma == std::string_view::npos) return true;
+        values.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
+
+bool header_names_equal(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
 
 // libcurl hands over each line whole: a line or a head past the limits ends the transfer before it
 // is kept (and before libcurl's own, far larger, limit reports it as out of memory).
@@ -45,13 +79,21 @@ bool read_head_line(Head_reader& reader, std::string_view data)
         reader.answer->headers.clear();
         reader.answer->body.clear();
         reader.answer->status_text.clear();
+        reader.content_length.reset();
         // "HTTP/1.1 200 OK": the text after the code.
         const std::size_t code = line.find(' ');
         const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);
         if (text != std::string_view::npos) reader.answer->status_text = std::string(trim(line.substr(text + 1)));
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        reader.answer->headers.emplace_back(std::string(line.substr(0, colon)),
-                                            std::string(trim(line.substr(colon + 1))));
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = trim(line.substr(colon + 1));
+        // libcurl goes by the last length it reads, or by the digits that begin a list: a body framed
+        // by one length and taken by another is not the answer the peer sent.
+        if (reader.in_head && header_names_equal(name, "Content-Length") && !take_content_length(reader, value)) {
+            reader.framing_invalid = true;
+            return false;
+        }
+        reader.answer->headers.emplace_back(std::string(name), std::string(value));
     }
     return true;
 }

@@ -23,14 +23,6 @@ std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state 
     return request;
 }
 
-bool header_names_equal(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 }  // namespace
 
 namespace inet {
@@ -44,7 +36,7 @@ std::optional<std::string> answer_value(const Answer& answer, DWORD level)
         return answer.status_text;
     case HTTP_QUERY_LOCATION:
         for (const auto& [name, value] : answer.headers) {
-            if (header_names_equal(name, "Location")) return value;
+            if (inet::header_names_equal(name, "Location")) return value;
         }
         return std::nullopt;
     default:

@@ -297,6 +297,9 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
 
     const CURLcode result = curl_easy_perform(c);
     if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
+    // Lengths that disagree leave no way to tell where the answer ends: HTTP/1.1 holds such framing
+    // invalid (RFC 9112, 6.3), so what came is no HTTP answer.
+    if (receiver.head.framing_invalid) return ERROR_HTTP_DOWNLEVEL_SERVER;
     // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
     // of memory, which inside a head (a few kilobytes of storage) can only be that line.
     if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {

@@ -120,7 +120,8 @@ inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
 inline constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
 inline constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
 // The server's answer is no HTTP answer: it has no status line (an HTTP/0.9 "downlevel" answer, or
-// anything else that does not start like an HTTP answer).
+// anything else that does not start like an HTTP answer), or its head gives Content-Length values
+// that differ or are no length, so that where its body ends cannot be told.
 inline constexpr DWORD ERROR_HTTP_DOWNLEVEL_SERVER = 12151;
 inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
