@@ -4,6 +4,7 @@
 // values of the used positions in filling order. Patches are stored by columns within a page.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -350,8 +351,13 @@ void name_records(Meas_file& file, std::vector<String_desc>& labels) noexcept
 // chart is filled anew; the value records it holds are labelled anew only by the last step.
 Cond_value read_isis_chart(Meas_file& file, Meas_read_checkpoint& checkpoint)
 {
-    if (file.reserve(0) == 0) {
-        return zazo_vmgeterr;
+    // A missing table and chart are made; each page makes room in both. Evening out their room here
+    // would give a chart the table's room, which its patches set aside would not put back.
+    if (file.values == nullptr) {
+        file.values = std::make_unique<Meas_value_table>();
+    }
+    if (file.chart == nullptr) {
+        file.chart = std::make_unique<Meas_chart>();
     }
     Xml_document document;
     const Cond_value status = document.load_file(&file.chart_file_name, nullptr);

@@ -254,6 +254,51 @@ TEST(Meas_read_out_of_memory, MeasurementTextOfTheCallerPutsTheRecordBack)
     }
 }
 
+// The allocations the read makes, none refused.
+std::int64_t allocations_of(const std::function<bool(Meas_file&)>& read, Meas_file& file)
+{
+    const Failing_allocation point(most_allocations);
+    EXPECT_TRUE(read(file));
+    return allocations_counted;
+}
+
+TEST(Meas_read_out_of_memory, ATextAddedToManyRecordsTakesNoCopyOfThem)
+{
+    // A copy of the records held would take an allocation for each one's name at least.
+    constexpr std::int32_t held = 2000;
+    std::string rows;
+    for (std::int32_t i = 0; i < held; ++i) {
+        rows += "n" + std::to_string(i) + " 50 1 2\n";
+    }
+    const std::string lab = "SAMPLE_NAME LAB_L LAB_A LAB_B";
+    const auto measurement_text = [](Meas_file& f, const std::string& t) {
+        return cond_ok(f.read_text(1, t.c_str(), nullptr, nullptr, 0));
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<bool(Meas_file&, const std::string&)> read;
+    };
+    const Case cases[] = {
+        {"measurement text", block(lab, "x 60 0 0\ny 70 0 0\n"), measurement_text},
+        {"patch data", "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\nPATCH_DATA\n60 0 0\n70 0 0\n",
+         [](Meas_file& f, const std::string& t) { return f.read_patch_data(t.c_str()) == 1; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool room : {false, true}) {
+            const std::string what = std::string(c.what) + (room ? ", room to spare" : ", the table grows");
+            Meas_file file(0);
+            ASSERT_TRUE(measurement_text(file, block(lab, rows)));
+            if (room) {
+                ASSERT_EQ(file.values->reserve(held + 16), 1);
+            }
+            const std::int64_t allocations = allocations_of([&](Meas_file& f) { return c.read(f, c.text); }, file);
+            EXPECT_EQ(file.values->count(), held + 2) << what;
+            EXPECT_LT(allocations, held / 10) << what;
+        }
+    }
+}
+
 TEST(Meas_read_out_of_memory, PatchDataPutsTheRecordBack)
 {
     Temp_folder folder;
@@ -306,14 +351,21 @@ TEST(Meas_read_out_of_memory, ChartXmlPutsTheRecordBack)
     folder.write("good.xml", chart("rgb", 3, 2, "9"));
     folder.write("failing.xml", chart("rgb", 3, 2, "1e999"));
     for (const char* name : {"good.xml", "failing.xml"}) {
-        for (const bool earlier : {true, false}) {
-            const std::string what = std::string(name) + (earlier ? " after a chart" : " into a new record");
+        // After a chart, also with a value table of more room than the chart's.
+        for (const std::int32_t earlier : {1, 2, 0}) {
+            const std::string what =
+                std::string(name) + (earlier == 0   ? " into a new record"
+                                     : earlier == 1 ? " after a chart"
+                                                    : " after a chart, the table with room to spare");
             const Sweep sweep = sweep_allocations(
                 what,
                 [&](Meas_file& file) {
-                    if (earlier) {
+                    if (earlier > 0) {
                         dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, "first.xml").c_str());
                         ASSERT_EQ(file.read_isis_xml(), 1);
+                    }
+                    if (earlier == 2) {
+                        ASSERT_EQ(file.values->reserve(file.chart->capacity() + 32), 1);
                     }
                     dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, name).c_str());
                 },
