@@ -4,11 +4,15 @@
 // number, which is the least a caller of it does to get the same data. Then 30 MB of `id L a b` rows,
 // once with "NUMBER_OF_SETS" and once without: a file that does not announce its rows should cost
 // about what one that does costs; at 30,000 rows, Little CMS's reader loads the announced one beside
-// them (it takes no larger table).
+// them (it takes no larger table). Last, a caller's text of 10 rows added to a record of those 1.2
+// million records, beside a fresh read of them.
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -144,6 +148,106 @@ BENCHMARK(BM_meas_read_lab_rows)
     ->Args({lab_rows_little_cms, 1})
     ->Args({lab_rows_little_cms, 0})
     ->Unit(benchmark::kMillisecond);
+
+// Seconds since `start`.
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A caller's text of 10 Lab rows (each a new sample id after those of the file).
+std::string ten_lab_rows()
+{
+    std::string text = "BEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    for (std::int32_t i = 0; i < 10; ++i) {
+        text += std::to_string(lab_rows + i + 1) + " 60.5 1.25 -2.75\n";
+    }
+    return text + "END_DATA\n";
+}
+
+// Seconds one fresh read of the announced Lab file takes: the median of three, or, `first_touch`, of
+// one that starts from memory handed back to the kernel, as in a new process. 0 when it did not read.
+double fresh_read_seconds(const String_desc& path, bool first_touch)
+{
+    std::array<double, 3> seconds{};
+    for (double& s : seconds) {
+        if (first_touch) {
+            bench_memory::give_back_held_memory();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (!read_once(path, lab_rows)) {
+            return 0.0;
+        }
+        s = seconds_since(start);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[1];
+}
+
+// The text of 10 rows added to a record that holds the 1.2 million records of the announced Lab file,
+// each iteration to the same record, which grows by 10 records each time: as the file's read leaves
+// it, with room for its rows only, so that each addition grows the table, or with room for `spare`
+// more records made beforehand. Beside it, in the same process, fresh reads of the file
+// (`first_touch` as in a new process, and then one addition alone); the counters give that read's time
+// (`fresh_read_ms`) and the time of one addition over it (`fresh_read_ratio`). Adding a few rows must
+// cost nothing like reading again the records they extend: the goal is at most 0.1.
+void add_text_to_lab_rows(benchmark::State& state, std::int32_t spare, bool first_touch)
+{
+    String_desc path(dsc_type_w);
+    dsc_decode_ansi_cstr_w(&path, lab_rows_file(lab_rows, true).c_str());
+    const double fresh = fresh_read_seconds(path, first_touch);
+    Meas_file file;
+    dsc_assign_w(&file.value_file_name, &path);
+    if (fresh <= 0.0 || file.read_text(1, nullptr, nullptr, nullptr, 1) != 1 ||
+        file.values->reserve(file.values->count() + spare) == 0) {
+        state.SkipWithError("the file did not read");
+        return;
+    }
+    const std::string text = ten_lab_rows();
+    // Warm, one addition outside the timing first holds the memory the next ones take.
+    if (first_touch) {
+        bench_memory::give_back_held_memory();
+    } else if (file.read_text(1, text.c_str(), nullptr, nullptr, 0) != 1) {
+        state.SkipWithError("the text did not read");
+        return;
+    }
+    double seconds = 0.0;
+    {
+        const bench_memory::Page_fault_counter faults(state);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            if (file.read_text(1, text.c_str(), nullptr, nullptr, 0) != 1) {
+                state.SkipWithError("the text did not read");
+                break;
+            }
+        }
+        seconds = seconds_since(start);
+    }
+    const auto additions = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["fresh_read_ms"] = fresh * 1000.0;
+    state.counters["fresh_read_ratio"] = seconds / additions / fresh;
+}
+
+void BM_meas_add_text_to_lab_rows(benchmark::State& state)
+{
+    add_text_to_lab_rows(state, 0, false);
+}
+BENCHMARK(BM_meas_add_text_to_lab_rows)->Unit(benchmark::kMillisecond);
+
+// The additions of this case stay within the room made beforehand.
+constexpr std::int32_t additions_within_room = 1000;
+
+void BM_meas_add_text_to_lab_rows_with_room(benchmark::State& state)
+{
+    add_text_to_lab_rows(state, 10 * additions_within_room, false);
+}
+BENCHMARK(BM_meas_add_text_to_lab_rows_with_room)->Iterations(additions_within_room)->Unit(benchmark::kMillisecond);
+
+void BM_meas_add_text_to_lab_rows_first_touch(benchmark::State& state)
+{
+    add_text_to_lab_rows(state, 0, true);
+}
+BENCHMARK(BM_meas_add_text_to_lab_rows_first_touch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Little CMS's IT8 reader loading the file once per iteration and fetching the values of columns
 // `first_column` up to `end_column` of every row as numbers.

@@ -542,12 +542,10 @@ Cond_value cgats_begin_data(Cgats_reader& r)
         return zazo_err_meas_file_format;
     }
     // Measurement mode reserves the value records (a file's in place of those the table had, a caller's
-    // text after them), and the chart's patches only when the format gives the device values that fill
-    // them: a patch takes more room than a value record.
+    // text after them, leaving those as they are), and the chart's patches only when the format gives
+    // the device values that fill them: a patch takes more room than a value record.
     if (!r.from_text) {
         r.checkpoint.drop_records();
-    } else if (!r.checkpoint.keep_records()) {
-        return zazo_vmgeterr;
     }
     if (r.values().reserve(room) == 0) {
         return zazo_vmgeterr;

@@ -102,8 +102,9 @@ void report_line(const Cgats_reader& r, std::int32_t line, Cond_value status)
     dsc_append_w(r.messages, &text);
 }
 
-// What follows the last line of a read: row lengths, spectra, the description and the range check.
-// 1, or zazo_err_meas_file_empty when the mode's target holds nothing.
+// What follows the last line of a read: row lengths, the description, spectra and the range check.
+// 1, zazo_err_meas_file_empty when the mode's target holds nothing, or zazo_vmgeterr when storage runs
+// out for the colorimetry.
 Cond_value finish_read(Cgats_reader& r)
 {
     Meas_file& f = r.file;
@@ -112,9 +113,13 @@ Cond_value finish_read(Cgats_reader& r)
         if (f.values->count() == 0) {
             return zazo_err_meas_file_empty;
         }
-        static_cast<void>(f.normalize_spectra(nullptr));
         if (dsc_is_empty_w(&f.measurement)) {
             describe_measurement(f);
+        }
+        // The colorimetry writes every record the spectra cover, those a caller's text extends too, so
+        // nothing after it may fail. Its other statuses are warnings about the spectra.
+        if (f.normalize_spectra(nullptr) == zazo_vmgeterr) {
+            return zazo_vmgeterr;
         }
     }
     if (f.skip_range_check == 0 && !meas_chart_values_valid(f, r.measurement_mode && !r.from_text)) {

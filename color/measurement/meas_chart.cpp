@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -226,7 +227,10 @@ void Meas_chart::assign_description(const Meas_chart& other)
         dsc_assign_n(&channel_names[c], &other.channel_names[c]);
     }
     channel_cmyk = other.channel_cmyk;
-    ink_spectra = other.ink_spectra;
+    // A copy without the ink spectra would pass for a chart without them.
+    if (ink_spectra.assign(other.ink_spectra) == 0) {
+        throw std::bad_alloc();
+    }
     isis_info = other.isis_info;
     hpdjz_info = other.hpdjz_info;
     epsonsp_info = other.epsonsp_info;

@@ -136,9 +136,10 @@ public:
 
     // Copies the whole chart: patches in use, layout, names, channels, ink spectra, records and
     // tolerances (slots past the other's patches keep what they held). 1, or 0 with the chart unchanged
-    // when the slots cannot be had.
+    // when the slots cannot be had; std::bad_alloc when the texts or the ink spectra cannot be copied.
     [[nodiscard]] int assign(const Meas_chart& other);
     // Copies everything but the patches: layout, names, channels, ink spectra, records and tolerances.
+    // std::bad_alloc when the texts or the ink spectra cannot be copied.
     void assign_description(const Meas_chart& other);
     // Exchanges everything assign_description copies with the other chart, in constant time and
     // without storage; the patches stay. A reader sets a chart's description aside this way and puts

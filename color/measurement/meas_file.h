@@ -169,8 +169,10 @@ public:
     // patch count and values for it and every patch of the other chart finds its match.
     [[nodiscard]] int reorder_like(const Meas_chart& other);
     // XYZ and Lab of every spectral row into the value records in use, under the illuminant and
-    // observer given (0: the record's own). The result of spec_to_xyz_and_lab; 0 without a value table.
-    [[nodiscard]] int compute_colorimetry(std::int32_t illuminant_number, std::int32_t observer_number);
+    // observer given (0: the record's own). The result of spec_to_xyz_and_lab_status (1; zazo_vmgeterr
+    // when storage runs out; 0, nothing written, for a sampling outside the observer's range); 0
+    // without a value table.
+    [[nodiscard]] Cond_value compute_colorimetry(std::int32_t illuminant_number, std::int32_t observer_number);
 
     // ---- Reading CGATS / IT8.7 text and instrument CSV exports (meas_cgats_reader.cpp).
 
@@ -237,8 +239,9 @@ public:
     // have patches, a largest sample above 10 divides every sample by 100 when it is at most 200,
     // else by the power of ten (from 1000) that brings it within 2 (prlm_spectral_guess_range); then
     // negative samples become 0 (prlm_spectral_negative when one is -0.005 or below, `report` called
-    // for each), and XYZ and Lab of the value records are computed from the spectra. The first failure
-    // status, else the colorimetry's; prlm_spectral_not_found without spectral rows.
+    // for each), and XYZ and Lab of the value records are computed from the spectra. zazo_vmgeterr
+    // when storage runs out for the colorimetry; else the first failure status, else the
+    // colorimetry's; prlm_spectral_not_found without spectral rows.
     [[nodiscard]] Cond_value normalize_spectra(Spectral_report report);
 
     // ---- The measured set as a whole (meas_set_analysis.cpp, meas_thinning.cpp, meas_channel_colors.cpp).

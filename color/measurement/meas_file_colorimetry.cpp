@@ -44,14 +44,14 @@ bool all_below(const Float3& v, const Float3& than) noexcept
 
 }  // namespace
 
-int Meas_file::compute_colorimetry(std::int32_t illuminant_number, std::int32_t observer_number)
+Cond_value Meas_file::compute_colorimetry(std::int32_t illuminant_number, std::int32_t observer_number)
 {
     if (values == nullptr) {
         return 0;
     }
     Value_records records(*values);
-    return spec_to_xyz_and_lab(spectra, illuminant_number != 0 ? illuminant_number : illuminant,
-                               observer_number != 0 ? observer_number : observer, {}, {}, nullptr, &records);
+    return spec_to_xyz_and_lab_status(spectra, illuminant_number != 0 ? illuminant_number : illuminant,
+                                      observer_number != 0 ? observer_number : observer, {}, {}, nullptr, &records);
 }
 
 int meas_scale_xyz_to_white(const Meas_chart* chart, Meas_value_table* table, std::int32_t illuminant_number,

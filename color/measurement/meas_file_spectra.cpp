@@ -64,6 +64,10 @@ Cond_value Meas_file::normalize_spectra(Spectral_report report)
             row[s] = 0.0F;
         }
     }
-    const int colorimetry = compute_colorimetry(0, 0);
-    return cond_ok(status) ? static_cast<Cond_value>(colorimetry) : status;
+    const Cond_value colorimetry = compute_colorimetry(0, 0);
+    // Values not computed for want of storage are no warning about the spectra: the caller must learn it.
+    if (colorimetry == zazo_vmgeterr) {
+        return colorimetry;
+    }
+    return cond_ok(status) ? colorimetry : status;
 }

@@ -4,6 +4,7 @@
 // values of the used positions in filling order. Patches are stored by columns within a page.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -301,36 +302,62 @@ void register_handlers(Xml_dispatcher& dispatcher, const String_desc* root_name)
     dispatcher.add_handler(&n.target_page, &n.page_patch_spec, isis_on_patch, nullptr, false);
 }
 
-// Patch k and record k of page p, column i, row j take the label of row letter p x columns + i + 1
-// and number j.
-void label_patches(Meas_file& file, const Isis_reader_state& s)
+// Patch k of page p, column i, row j takes the label of row letter p x columns + i + 1 and number j,
+// and its place; the value record beside it takes the same. The patches are the read's own and are
+// labelled in place; the records' labels are made apart, one for each record to label, so that the
+// records the table held change only in the read's last step (name_records), which needs no storage.
+std::vector<String_desc> label_patches(Meas_file& file, const Isis_reader_state& s)
 {
     Meas_chart& chart = *file.chart;
+    std::vector<String_desc> labels;
     std::int32_t k = 0;
     for (std::int32_t p = 0; p < chart.strip_count; ++p) {
         for (std::int32_t i = 0; i < s.columns; ++i) {
             for (std::int32_t j = 1; j <= s.rows; ++j, ++k) {
                 Meas_patch* patch = chart.patch_at(k);
-                Meas_value* record = file.values->record_at(k);
-                if (patch == nullptr || record == nullptr) {
-                    return;
+                if (patch == nullptr || file.values->record_at(k) == nullptr) {
+                    return labels;
                 }
                 const std::int32_t row = p * s.columns + i + 1;
                 chart_patch_label(j, row, &patch->name);
-                dsc_assign_n(&record->name, &patch->name);
-                patch->row = record->row = static_cast<std::int16_t>(std::min<std::int32_t>(i + 1, INT16_MAX));
-                patch->position = record->position = static_cast<std::int16_t>(std::min<std::int32_t>(j, INT16_MAX));
+                patch->row = static_cast<std::int16_t>(std::min<std::int32_t>(i + 1, INT16_MAX));
+                patch->position = static_cast<std::int16_t>(std::min<std::int32_t>(j, INT16_MAX));
+                labels.push_back(patch->name);
             }
         }
     }
+    return labels;
+}
+
+// The read's last step: the value records take the labels and places of their patches, and the
+// table runs parallel to the chart.
+void name_records(Meas_file& file, std::vector<String_desc>& labels) noexcept
+{
+    Meas_value_table& table = *file.values;
+    const Meas_chart& chart = *file.chart;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const auto at = static_cast<std::int32_t>(k);
+        Meas_value& record = *table.record_at(at);
+        const Meas_patch& patch = *chart.patch_at(at);
+        std::swap(record.name, labels[k]);
+        record.row = patch.row;
+        record.position = patch.position;
+    }
+    table.set_count(chart.patch_count());
+    table.row_length = chart.row_length;
 }
 
 // The reading of read_isis_xml into `file`, whose own patches `checkpoint` sets aside before the
-// chart is filled anew.
+// chart is filled anew; the value records it holds are labelled anew only by the last step.
 Cond_value read_isis_chart(Meas_file& file, Meas_read_checkpoint& checkpoint)
 {
-    if (file.reserve(0) == 0) {
-        return zazo_vmgeterr;
+    // A missing table and chart are made; each page makes room in both. Evening out their room here
+    // would give a chart the table's room, which its patches set aside would not put back.
+    if (file.values == nullptr) {
+        file.values = std::make_unique<Meas_value_table>();
+    }
+    if (file.chart == nullptr) {
+        file.chart = std::make_unique<Meas_chart>();
     }
     Xml_document document;
     const Cond_value status = document.load_file(&file.chart_file_name, nullptr);
@@ -338,10 +365,6 @@ Cond_value read_isis_chart(Meas_file& file, Meas_read_checkpoint& checkpoint)
         return status;
     }
     checkpoint.drop_patches();
-    // The value records are labelled anew in place.
-    if (!checkpoint.keep_records()) {
-        return zazo_vmgeterr;
-    }
     Isis_reader_state s;
     s.file = &file;
     s.max_page_positions = std::min<std::int64_t>((std::int64_t{document.element_count} + 1) * positions_per_element,
@@ -368,14 +391,13 @@ Cond_value read_isis_chart(Meas_file& file, Meas_read_checkpoint& checkpoint)
         }
         drop_transposed_empty_slots(*file.chart, s.empty_slots, length, runs);
     }
-    file.values->set_count(file.chart->patch_count());
-    file.values->row_length = file.chart->row_length;
-    label_patches(file, s);
+    std::vector<String_desc> labels = label_patches(file, s);
     if (dsc_compare_nocase_cstr_w(&s.device_class, u"iSis") == 0) {
         file.chart->isis_info.set_from_layout(static_cast<std::uint32_t>(s.rows), static_cast<std::uint32_t>(s.columns),
                                               s.patch_width, s.patch_height, s.bar_thickness, s.bar_spacing,
                                               s.left_margin, s.header_length);
     }
+    name_records(file, labels);
     return status;
 }
 

@@ -24,7 +24,6 @@ enum class Patch_data_state { before_header, header, data };
 
 struct Patch_data_reader {
     Meas_file& file;
-    Meas_read_checkpoint& checkpoint;
     Meas_text_scanner scanner;
     bool from_text = false;
     bool has_columns = false;  // "COLOR_SPACE_NAME" was CMYK: tokens 0, 1 and 2 are Lab
@@ -76,9 +75,9 @@ int header_line(Patch_data_reader& r)
         return 1;
     }
     if (s.token_is(0, "PATCH_DATA") == 0) {
-        // The reader fills value records only; the chart keeps what it had. A text extends the records
-        // the table holds (a file's were set aside before the read).
-        if ((r.from_text && !r.checkpoint.keep_records()) || r.file.values->reserve(records_to_reserve(r)) == 0) {
+        // The reader fills value records only; the chart keeps what it had. A text adds records after
+        // those the table holds and leaves them as they are (a file's were set aside before the read).
+        if (r.file.values->reserve(records_to_reserve(r)) == 0) {
             return 0;
         }
         if (!r.from_text) {
@@ -167,7 +166,7 @@ int Meas_file::read_patch_data(const char* text)
 {
     // A failed read, or one that runs out of storage, leaves the record as it was.
     Meas_read_checkpoint checkpoint(*this);
-    Patch_data_reader r{*this, checkpoint, {}, text != nullptr, false, 0};
+    Patch_data_reader r{*this, {}, text != nullptr, false, 0};
     if (text != nullptr) {
         if (r.scanner.open_text(text) == 0 || values == nullptr) {
             return 0;

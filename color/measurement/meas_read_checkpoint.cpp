@@ -23,6 +23,30 @@ Meas_read_checkpoint::Meas_read_checkpoint(Meas_file& file)
         chart_ = std::make_unique<Meas_chart>();
         chart_->assign_description(*file.chart);
     }
+    // Last, once nothing here can raise any more: the destructor ends the watch.
+    if (had_values_) {
+        file.values->hand_outgrown_block_to(&values_);
+    }
+}
+
+Meas_read_checkpoint::~Meas_read_checkpoint()
+{
+    if (had_values_ && file_.values != nullptr) {
+        file_.values->hand_outgrown_block_to(nullptr);
+    }
+}
+
+bool Meas_read_checkpoint::records_outgrown() const noexcept
+{
+    // The table grows only by handing its first block outgrown here.
+    return !records_aside_ && file_.values->capacity() != value_capacity_;
+}
+
+void Meas_read_checkpoint::move_records_back() noexcept
+{
+    Meas_value_table& table = *file_.values;
+    table.set_count(value_count_);
+    table.move_records_into(values_);
 }
 
 void Meas_read_checkpoint::set_description_aside() noexcept
@@ -47,36 +71,20 @@ void Meas_read_checkpoint::drop_patches() noexcept
 
 void Meas_read_checkpoint::drop_records() noexcept
 {
-    if (had_values_ && !records_aside_) {
-        file_.values->swap_records(values_);
-        records_aside_ = true;
-    } else {
-        file_.values->set_count(0);
-    }
-}
-
-bool Meas_read_checkpoint::keep_records() noexcept
-{
-    if (!had_values_ || records_aside_) {
-        return true;
-    }
     Meas_value_table& table = *file_.values;
-    try {
-        if (values_.reserve(value_capacity_) == 0) {
-            return false;
-        }
-        for (std::int32_t i = 0; i < value_count_; ++i) {
-            values_.record_at(i)->assign(*table.record_at(i));
-        }
-    } catch (const std::bad_alloc&) {
-        values_.cut_back(0, 0);
-        return false;
+    if (!had_values_ || records_aside_) {
+        table.set_count(0);
+        return;
     }
-    values_.set_count(value_count_);
-    // The table's own records (with their room) come aside, the copies take their place.
-    table.swap_records(values_);
+    table.hand_outgrown_block_to(nullptr);
+    if (records_outgrown()) {
+        // The records go back into their own room, which is here already; the table keeps the new one.
+        move_records_back();
+        table.set_count(0);
+    } else {
+        table.swap_records(values_);
+    }
     records_aside_ = true;
-    return true;
 }
 
 void Meas_read_checkpoint::set_spectra_aside() noexcept
@@ -111,11 +119,15 @@ void Meas_read_checkpoint::restore() noexcept
 {
     if (had_values_) {
         Meas_value_table& table = *file_.values;
-        if (records_aside_) {
+        table.hand_outgrown_block_to(nullptr);
+        if (records_outgrown()) {
+            move_records_back();
+            table.swap_records(values_);
+        } else if (records_aside_) {
             table.swap_records(values_);
             records_aside_ = false;
         } else {
-            table.cut_back(value_count_, value_capacity_);
+            table.cut_back(value_count_);
         }
         table.row_length = values_.row_length;
         table.name = std::move(values_.name);

@@ -8,9 +8,14 @@
 // value table's row length and name, and it notes how many records the table holds and has room for.
 // The read then announces each change that would lose what the record held, and the checkpoint sets
 // the old storage aside first, in constant time: the chart's patches and the value table's records
-// when the read replaces them, the spectra when it samples them anew. The density and gray arrays,
-// and the value table's records when the read extends or rewrites them, are set aside and the read
-// goes on in a copy.
+// when the read replaces them, the spectra when it samples them anew. The density and gray arrays are
+// set aside and the read goes on in a copy.
+//
+// A read that extends the value table (a caller's text) or labels its records anew (a chart) takes no
+// copy of them: it adds records only after those the table holds, and changes those only in its last
+// step, which cannot fail. Should the table grow, the block it grows out of comes here with the
+// records' husks (Meas_value_table::hand_outgrown_block_to) and stays until the read ends; a failed
+// read moves the records back into it. So the records are never held twice.
 //
 // restore() puts everything back by exchanging and moving what was set aside, so that it cannot fail
 // halfway for want of storage; what the read made then goes with the checkpoint. Without it the read
@@ -37,7 +42,7 @@ public:
     explicit Meas_read_checkpoint(Meas_file& file);
     Meas_read_checkpoint(const Meas_read_checkpoint&) = delete;
     Meas_read_checkpoint& operator=(const Meas_read_checkpoint&) = delete;
-    ~Meas_read_checkpoint() = default;
+    ~Meas_read_checkpoint();
 
     // The chart (which the record must have) is left without patches: the first time its own are set
     // aside, later the read's are freed.
@@ -45,14 +50,9 @@ public:
     // Whether drop_patches was called: the patches the chart holds, if any, are then the read's own.
     bool patches_dropped() const noexcept { return patches_dropped_; }
     // The value table (which the record must have) is left without records in use: the first time its
-    // own are set aside (the table then has no room either), later the read's are to be overwritten.
+    // own are set aside (with their room, unless the table has grown out of it; then it keeps the new
+    // room), later the read's are to be overwritten.
     void drop_records() noexcept;
-    // Before the read writes into or extends the records the value table holds: the first time the
-    // table's own records (with their room) are set aside and the table holds copies of them in as
-    // much room, so that putting them back needs no storage. False, with nothing changed, when the
-    // copies cannot be had. Nothing to do for a table the read made, or once drop_records set the
-    // records aside.
-    [[nodiscard]] bool keep_records() noexcept;
     // Before the spectra are sampled anew or emptied: the record's own are set aside the first time,
     // and the spectra are then an empty table.
     void set_spectra_aside() noexcept;
@@ -87,11 +87,17 @@ public:
 private:
     // The chart's own description aside, its copy in its place: the first step of run().
     void set_description_aside() noexcept;
+    // Whether the value table grew out of its own block, which values_ then holds.
+    bool records_outgrown() const noexcept;
+    // The table's own records back from the new block into the block values_ holds, which then has
+    // them in use.
+    void move_records_back() noexcept;
 
     Meas_file& file_;
     Meas_file_description description_;
     bool had_values_ = false;
-    // The table's row length and name; its records once they are set aside.
+    // The table's row length and name; its records once they are set aside, or the block it grew out
+    // of.
     Meas_value_table values_;
     std::int32_t value_count_ = 0;
     std::int32_t value_capacity_ = 0;

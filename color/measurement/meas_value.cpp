@@ -65,7 +65,26 @@ const Meas_value* Meas_value_table::record_at(std::int32_t i) const noexcept
 
 int Meas_value_table::reserve(std::int32_t n)
 {
-    return meas_slots_reserve(records_, capacity_, count_, n, max_records);
+    if (keeper_ == nullptr || n <= capacity_) {
+        return meas_slots_reserve(records_, capacity_, count_, n, max_records);
+    }
+    Meas_value_table grown;
+    if (meas_slots_reserve(grown.records_, grown.capacity_, 0, n, max_records) == 0) {
+        return 0;
+    }
+    move_records_into(grown);
+    swap_records(grown);
+    // The block outgrown, with the husks of the records that moved on, goes to the keeper.
+    keeper_->swap_records(grown);
+    keeper_ = nullptr;
+    return 1;
+}
+
+void Meas_value_table::move_records_into(Meas_value_table& other) noexcept
+{
+    const std::int32_t n = std::min(count_, other.capacity_);
+    std::move(records_.get(), records_.get() + n, other.records_.get());
+    other.count_ = n;
 }
 
 int Meas_value_table::assign(const Meas_value_table& other)
@@ -92,27 +111,13 @@ void Meas_value_table::swap_records(Meas_value_table& other) noexcept
     std::swap(records_, other.records_);
 }
 
-void Meas_value_table::cut_back(std::int32_t count, std::int32_t capacity) noexcept
+void Meas_value_table::cut_back(std::int32_t count) noexcept
 {
     const std::int32_t kept = std::clamp(count, 0, count_);
     for (std::int32_t i = kept; i < capacity_; ++i) {
         records_[static_cast<std::size_t>(i)] = Meas_value{};
     }
     count_ = kept;
-    const std::int32_t slots = std::max(capacity, kept);
-    if (slots >= capacity_) {
-        return;
-    }
-    std::unique_ptr<Meas_value[]> smaller;
-    if (slots > 0) {
-        smaller.reset(new (std::nothrow) Meas_value[static_cast<std::size_t>(slots)]);
-        if (smaller == nullptr) {
-            return;
-        }
-        std::move(records_.get(), records_.get() + kept, smaller.get());
-    }
-    records_ = std::move(smaller);
-    capacity_ = slots;
 }
 
 void Meas_value_table::remove(std::int32_t first, std::int32_t n)

@@ -57,9 +57,19 @@ public:
     Meas_value* record_at(std::int32_t i) noexcept;
     const Meas_value* record_at(std::int32_t i) const noexcept;
 
-    // Makes room for n records (only grows; the records in use kept). 1, or 0 with the table unchanged
-    // for more than max_records or when storage cannot be had.
+    // Makes room for n records (only grows; the records in use kept, moved into the new block). 1, or 0
+    // with the table unchanged for more than max_records or when storage cannot be had.
     [[nodiscard]] int reserve(std::int32_t n);
+    // For a read that may still fail while it extends the table: the first time the table grows after
+    // this call, the block it grows out of is not freed but exchanged for the keeper's slots (which must
+    // be none), with its capacity and count, its records in use left there as the empty records they
+    // leave when they move on. Moving them back (move_records_into) then returns the table to its old
+    // room without storage. Null ends the watch; a block handed over stays with the keeper, which must
+    // outlive the watch.
+    void hand_outgrown_block_to(Meas_value_table* keeper) noexcept { keeper_ = keeper; }
+    // Moves the records in use into the other table's first slots (as many as its capacity holds) and
+    // gives it that count; the slots here are left as empty records, still counted.
+    void move_records_into(Meas_value_table& other) noexcept;
     // Copies the row length, the name and the other's records in use, and takes its count. 1, or 0
     // with the table unchanged when the slots cannot be had.
     [[nodiscard]] int assign(const Meas_value_table& other);
@@ -68,10 +78,8 @@ public:
     // when its read fails.
     void swap_records(Meas_value_table& other) noexcept;
     // Takes back an extension: the records from `count` on are no longer in use and their slots, up to
-    // the capacity, become empty records; a table of more slots than `capacity` (and its records in
-    // use) then moves its records into a block of that many and gives the rest back, or keeps its slots
-    // when that block cannot be had.
-    void cut_back(std::int32_t count, std::int32_t capacity) noexcept;
+    // the capacity, become empty records.
+    void cut_back(std::int32_t count) noexcept;
     // Removes n records from `first` on (the range kept within the records in use): later slots move
     // down, the freed slots at the end become empty records.
     void remove(std::int32_t first, std::int32_t n);
@@ -90,6 +98,7 @@ private:
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
     std::unique_ptr<Meas_value[]> records_;
+    Meas_value_table* keeper_ = nullptr;  // receives the next block outgrown (hand_outgrown_block_to)
 };
 
 #endif  // LUMORA_COLOR_MEASUREMENT_MEAS_VALUE_H

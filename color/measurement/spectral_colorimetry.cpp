@@ -16,7 +16,8 @@ struct Conditions {
     std::array<Spectral_table, 3> channels;
     std::array<float, 3> white_sums{};
 
-    // False when storage runs out.
+    // False when storage runs out: with the built-in records and a sampling of no negative count,
+    // nothing else fails here.
     bool load(std::int32_t illuminant_number, std::int32_t observer, std::int32_t samples, float first, float step)
     {
         if (illuminant.init_builtin(spec_builtin_illuminant_record(illuminant_number)) == 0 ||
@@ -108,13 +109,22 @@ void spec_white_point_by_index(Float3* out, std::int32_t illuminant) noexcept
 int spec_to_xyz_and_lab(const Spectral_table& spectra, std::int32_t illuminant, std::int32_t observer,
                         std::span<Float3> lab, std::span<Float3> xyz, Float3* white, Spec_color_records* records)
 {
+    return spec_to_xyz_and_lab_status(spectra, illuminant, observer, lab, xyz, white, records) == 1 ? 1 : 0;
+}
+
+Cond_value spec_to_xyz_and_lab_status(const Spectral_table& spectra, std::int32_t illuminant, std::int32_t observer,
+                                      std::span<Float3> lab, std::span<Float3> xyz, Float3* white,
+                                      Spec_color_records* records)
+{
     const auto rows = static_cast<std::size_t>(spectra.rows());
     if ((!lab.empty() && lab.size() < rows) || (!xyz.empty() && xyz.size() < rows)) {
         return 0;
     }
     Conditions conditions;
-    if (!conditions.load(illuminant, observer, spectra.samples(), spectra.first(), spectra.step()) ||
-        !conditions.normalisable()) {
+    if (!conditions.load(illuminant, observer, spectra.samples(), spectra.first(), spectra.step())) {
+        return zazo_vmgeterr;
+    }
+    if (!conditions.normalisable()) {
         return 0;
     }
     const Float3 white_point = conditions.white();

@@ -13,6 +13,7 @@
 
 #include "color/colorimetry/cie_convert.h"
 #include "color/measurement/spectral_table.h"
+#include "rtl/text/cond_value.h"
 
 // XYZ of the perfect white under the built-in illuminant and observer, the observer brought to the
 // illuminant's sampling: X = 100 S0 / S1, Y = 100, Z = 100 S2 / S1, S_k the mean of the illuminant
@@ -46,6 +47,12 @@ public:
 [[nodiscard]] int spec_to_xyz_and_lab(const Spectral_table& spectra, std::int32_t illuminant, std::int32_t observer,
                                       std::span<Float3> lab, std::span<Float3> xyz, Float3* white = nullptr,
                                       Spec_color_records* records = nullptr);
+// spec_to_xyz_and_lab telling storage that runs out apart from the other failures: 1; zazo_vmgeterr
+// when storage runs out; 0 for a span too short or a sampling outside the observer's range. Nothing
+// is written unless it answers 1.
+[[nodiscard]] Cond_value spec_to_xyz_and_lab_status(const Spectral_table& spectra, std::int32_t illuminant,
+                                                    std::int32_t observer, std::span<Float3> lab, std::span<Float3> xyz,
+                                                    Float3* white = nullptr, Spec_color_records* records = nullptr);
 
 // The default measurement conditions of CxF imports, from the 32-bit setting "CxfDefaultU30Deg10"
 // under the settings subkey "Test" (reg_get_dword: the user's, then the machine's, default 0):

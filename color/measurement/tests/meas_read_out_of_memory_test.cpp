@@ -1,7 +1,8 @@
 // Running out of storage in the middle of a measurement read: every reader (measurement text in either
 // mode, patch data, chart XML), after a good read and from a new record, is made to fail at each
 // allocation it makes in turn. A read that then answers failure or raises std::bad_alloc must leave
-// the whole record as it was, each part in the object it was.
+// the whole record as it was, each part in the object it was; one that still succeeds must hold what
+// it holds with storage to spare (in more or less room).
 //
 // This test program replaces the global allocator with one that can be told to refuse the n-th
 // allocation from a point on, on the thread that asks.
@@ -56,6 +57,7 @@ void* test_allocator::allocate(std::size_t size)
 
 namespace meas_out_of_memory_test {
 
+using meas_test::Room;
 using meas_test::whole_record;
 
 // Far more allocations than any read here makes: a sweep that gets this far never ends.
@@ -73,6 +75,11 @@ Sweep sweep_allocations(const std::string& what, const std::function<void(Meas_f
                         const std::function<bool(Meas_file&)>& read)
 {
     Sweep sweep;
+    // What the read gives with storage to spare.
+    Meas_file spared(0);
+    prepare(spared);
+    const bool spared_succeeds = read(spared);
+    const std::string spared_record = whole_record(spared, Room::left_out);
     for (std::int64_t n = 1; n < most_allocations; ++n) {
         // Without the default spectral room, which costs more under the sanitizers than the reads.
         Meas_file file(0);
@@ -98,6 +105,9 @@ Sweep sweep_allocations(const std::string& what, const std::function<void(Meas_f
         }
         ++sweep.points;
         if (succeeded && !raised) {
+            // A refusal the read could do without, such as room it only wanted in advance.
+            EXPECT_TRUE(spared_succeeds) << what << ", allocation " << n;
+            EXPECT_EQ(whole_record(file, Room::left_out), spared_record) << what << ", allocation " << n << " passed";
             continue;
         }
         ++sweep.failed;
@@ -144,6 +154,18 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
                      block(cmyk_lab, "B1 0 0 0 0 95 0 0\nB2 100 0 0 0 55 -37 -50\nB3 0 100 0 0 1e999 0 0\n"));
     folder.write("chart.txt", "TARGET_TYPE \"second\"\nLGOROWLENGTH 2\nLGOMCCHANNEL2 \"InkSample = '[0.4, 0.5]'\"\n" +
                                   block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K", "K 0 0 0 100\nY 0 0 100 0\n"));
+    // Device values, spectra, density and gray, in rows of two.
+    folder.write("full.txt", "CGATS.17\nORIGINATOR \"full lab\"\nLGOROWLENGTH 2\n" +
+                                 block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B NM_500 NM_600 "
+                                       "DENSITY GRAY",
+                                       "F1 0 0 0 0 95 0 0 0.9 0.8 0.05 0\nF2 100 0 0 0 55 -37 -50 0.5 0.1 1.4 20\n"
+                                       "F3 0 0 0 100 16 0 0 0.03 0.03 1.8 100\n"));
+    // The same kinds of values in another file, so that what the read computes from the spectra is seen.
+    folder.write("full_second.txt",
+                 "CGATS.17\nORIGINATOR \"second lab\"\nLGOROWLENGTH 3\n" +
+                     block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B NM_500 NM_600 "
+                           "DENSITY GRAY",
+                           "S1 0 0 0 0 90 1 2 0.8 0.7 0.06 0\nS2 0 100 0 0 50 70 -3 0.2 0.6 1.3 30\n"));
     folder.write("failing_chart.txt", "TARGET_TYPE \"second\"\n" + block("SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K",
                                                                          "K 0 0 0 100\nX 1e999 0 0 0\n"));
 
@@ -168,6 +190,11 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
         {"a chart with ink spectra, then a good chart", nullptr, "inks.txt", false, "chart.txt", 0, true},
         {"a chart with ink spectra, then a chart failing", nullptr, "inks.txt", false, "failing_chart.txt", 0, false},
         {"measurements and a chart, then a good chart", "first.txt", "inks.txt", false, "chart.txt", 0, true},
+        {"device values, spectra, density and gray, then a good file", "full.txt", nullptr, true, "good.txt", 0, true},
+        {"device values, spectra, density and gray, then a file failing", "full.txt", nullptr, true, "failing.txt", 1,
+         false},
+        {"device values, spectra, density and gray, then another such file", "full.txt", nullptr, true,
+         "full_second.txt", 0, true},
         {"a new record, then a good file", nullptr, nullptr, true, "good.txt", 0, true},
     };
     for (const Case& c : cases) {
@@ -194,18 +221,81 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
 
 TEST(Meas_read_out_of_memory, MeasurementTextOfTheCallerPutsTheRecordBack)
 {
-    // A caller's text extends the table the record holds.
+    // A caller's text extends the table the record holds: in a table that must grow (a read leaves
+    // room for its rows only) and in one with room to spare. Spectra in the text bring the colorimetry,
+    // which writes the records held too, and density the arrays.
     const std::string lab = "SAMPLE_NAME LAB_L LAB_A LAB_B";
+    const std::string spectral = "SAMPLE_NAME LAB_L LAB_A LAB_B NM_500 NM_600 DENSITY";
     const std::string first = "DESCRIPTOR \"first\"\n" + block(lab, "a 90 0 0\nb 80 1 2\n");
-    const std::string good = "ORIGINATOR \"other\"\nLGOROWLENGTH 5\n" + block(lab, "c 70 0 0\nd 60 0 0\n");
-    const std::string failing = "ORIGINATOR \"other\"\n" + block(lab, "c 70 0 0\nd -1e999 0 0\n");
-    for (const std::string* text : {&good, &failing}) {
-        const std::string& second = *text;
-        const Sweep sweep = sweep_allocations(
-            second, [&](Meas_file& file) { ASSERT_EQ(file.read_text(1, first.c_str(), nullptr, nullptr, 0), 1); },
-            [&](Meas_file& file) { return cond_ok(file.read_text(1, second.c_str(), nullptr, nullptr, 0)); });
-        EXPECT_EQ(sweep.succeeds, text == &good) << second;
-        EXPECT_GT(sweep.failed, 0) << second;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"Lab", "ORIGINATOR \"other\"\nLGOROWLENGTH 5\n" + block(lab, "c 70 0 0\nd 60 0 0\n"), true},
+        {"Lab failing", "ORIGINATOR \"other\"\n" + block(lab, "c 70 0 0\nd -1e999 0 0\n"), false},
+        {"spectra", block(spectral, "c 70 0 0 0.5 0.4 0.3\nd 60 0 0 0.2 0.1 0.9\n"), true},
+        {"spectra failing", block(spectral, "c 70 0 0 0.5 0.4 0.3\nd 60 0 0 0.2 1e999 0.9\n"), false},
+    };
+    for (const Case& c : cases) {
+        for (const std::int32_t spare : {0, 64}) {
+            const std::string what = std::string(c.what) + (spare > 0 ? ", room to spare" : ", the table grows");
+            const Sweep sweep = sweep_allocations(
+                what,
+                [&](Meas_file& file) {
+                    ASSERT_EQ(file.read_text(1, first.c_str(), nullptr, nullptr, 0), 1);
+                    ASSERT_EQ(file.values->reserve(file.values->count() + spare), 1);
+                },
+                [&](Meas_file& file) { return cond_ok(file.read_text(1, c.text.c_str(), nullptr, nullptr, 0)); });
+            EXPECT_EQ(sweep.succeeds, c.succeeds) << what;
+            EXPECT_GT(sweep.failed, 0) << what;
+        }
+    }
+}
+
+// The allocations the read makes, none refused.
+std::int64_t allocations_of(const std::function<bool(Meas_file&)>& read, Meas_file& file)
+{
+    const Failing_allocation point(most_allocations);
+    EXPECT_TRUE(read(file));
+    return allocations_counted;
+}
+
+TEST(Meas_read_out_of_memory, ATextAddedToManyRecordsTakesNoCopyOfThem)
+{
+    // A copy of the records held would take an allocation for each one's name at least.
+    constexpr std::int32_t held = 2000;
+    std::string rows;
+    for (std::int32_t i = 0; i < held; ++i) {
+        rows += "n" + std::to_string(i) + " 50 1 2\n";
+    }
+    const std::string lab = "SAMPLE_NAME LAB_L LAB_A LAB_B";
+    const auto measurement_text = [](Meas_file& f, const std::string& t) {
+        return cond_ok(f.read_text(1, t.c_str(), nullptr, nullptr, 0));
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<bool(Meas_file&, const std::string&)> read;
+    };
+    const Case cases[] = {
+        {"measurement text", block(lab, "x 60 0 0\ny 70 0 0\n"), measurement_text},
+        {"patch data", "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\nPATCH_DATA\n60 0 0\n70 0 0\n",
+         [](Meas_file& f, const std::string& t) { return f.read_patch_data(t.c_str()) == 1; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool room : {false, true}) {
+            const std::string what = std::string(c.what) + (room ? ", room to spare" : ", the table grows");
+            Meas_file file(0);
+            ASSERT_TRUE(measurement_text(file, block(lab, rows)));
+            if (room) {
+                ASSERT_EQ(file.values->reserve(held + 16), 1);
+            }
+            const std::int64_t allocations = allocations_of([&](Meas_file& f) { return c.read(f, c.text); }, file);
+            EXPECT_EQ(file.values->count(), held + 2) << what;
+            EXPECT_LT(allocations, held / 10) << what;
+        }
     }
 }
 
@@ -261,14 +351,21 @@ TEST(Meas_read_out_of_memory, ChartXmlPutsTheRecordBack)
     folder.write("good.xml", chart("rgb", 3, 2, "9"));
     folder.write("failing.xml", chart("rgb", 3, 2, "1e999"));
     for (const char* name : {"good.xml", "failing.xml"}) {
-        for (const bool earlier : {true, false}) {
-            const std::string what = std::string(name) + (earlier ? " after a chart" : " into a new record");
+        // After a chart, also with a value table of more room than the chart's.
+        for (const std::int32_t earlier : {1, 2, 0}) {
+            const std::string what =
+                std::string(name) + (earlier == 0   ? " into a new record"
+                                     : earlier == 1 ? " after a chart"
+                                                    : " after a chart, the table with room to spare");
             const Sweep sweep = sweep_allocations(
                 what,
                 [&](Meas_file& file) {
-                    if (earlier) {
+                    if (earlier > 0) {
                         dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, "first.xml").c_str());
                         ASSERT_EQ(file.read_isis_xml(), 1);
+                    }
+                    if (earlier == 2) {
+                        ASSERT_EQ(file.values->reserve(file.chart->capacity() + 32), 1);
                     }
                     dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, name).c_str());
                 },
