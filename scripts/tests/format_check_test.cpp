@@ -24,6 +24,7 @@ TEST(FormatCheck, EveryFileTheBuildReadsIsLaidOutAndNothingSwitchesTheLayoutOff)
     const char* const misformatted = "int   extra( ) {return 3;}\n";
     std::ifstream layout_file(test_support::source_path(".clang-format"));
     const std::string layout{std::istreambuf_iterator<char>(layout_file), std::istreambuf_iterator<char>()};
+    // The comments that switch the layout off are split in two here, so that this file holds none.
     const Case cases[] = {
         {"a tree laid out as the root's layout says", {}, 0, "files laid out as .clang-format says"},
         {"a source with an ending the list lacks, compiled in a unity batch",
@@ -40,11 +41,15 @@ TEST(FormatCheck, EveryFileTheBuildReadsIsLaidOutAndNothingSwitchesTheLayoutOff)
          "switches formatting off"},
         {"a style that is no layout at all", {{".clang-format", "BasedOnStyle: none\n"}}, 1, "switches formatting off"},
         {"a comment switching the layout off",
-         {{"text/ops.cpp", "// clang-format off\nint   twice(int value) {return 2*value;}\n"}},
+         {{"text/ops.cpp",
+           "// clang-format "
+           "off\nint   twice(int value) {return 2*value;}\n"}},
          1,
          "text/ops.cpp:1:"},
         {"a block comment switching it off, with words after it",
-         {{"text/extra.mpp", "/* clang-format off: a table */\nint extra()\n{\n    return 3;\n}\n"}},
+         {{"text/extra.mpp",
+           "/* clang-format "
+           "off: a table */\nint extra()\n{\n    return 3;\n}\n"}},
          1,
          "text/extra.mpp:1:"},
         {"a layout of a folder's own",
