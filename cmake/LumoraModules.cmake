@@ -14,8 +14,8 @@ endfunction()
 
 # The libraries of a folder and the folders below it, static, shared, loadable module and object
 # libraries alike, as "<target>@<folder>=<file>[|<file>...]": the folder whose CMakeLists.txt defines
-# the library, relative to the repository root, and the archive, the shared object or the object files
-# the build makes of it. Those left out of the default build, which the tests do not build, are skipped.
+# the library, relative to the repository root, and the archive, the shared object and its own object
+# files, or the object files the build makes of it. Those left out of the default build, which the tests do not build, are skipped.
 function(lumora_libraries directory out)
   set(found "")
   get_property(excluded DIRECTORY ${directory} PROPERTY EXCLUDE_FROM_ALL)
@@ -31,8 +31,12 @@ function(lumora_libraries directory out)
     if(folder STREQUAL "")
       set(folder .)
     endif()
-    if(type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
+    if(type STREQUAL "STATIC_LIBRARY")
       list(APPEND found "${target}@${folder}=$<TARGET_FILE:${target}>")
+    elseif(type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+      # The shared object for what it takes from others when it is loaded, and its own object files for
+      # what its own sources call: what it links in from archives is hidden in it, judged there.
+      list(APPEND found "${target}@${folder}=$<TARGET_FILE:${target}>|$<JOIN:$<TARGET_OBJECTS:${target}>,|>")
     elseif(type STREQUAL "OBJECT_LIBRARY")
       list(APPEND found "${target}@${folder}=$<JOIN:$<TARGET_OBJECTS:${target}>,|>")
     endif()

@@ -49,17 +49,16 @@ bool read_library_argument(std::string_view text, std::string& name, std::string
     }
     name = std::string(text.substr(0, at));
     folder = std::string(text.substr(at + 1, equals - at - 1));
+    // An empty name between bars is no file: a shared object without object files of its own.
     std::string_view rest = text.substr(equals + 1);
     while (!rest.empty()) {
         const auto bar = rest.find('|');
-        const std::string_view file = rest.substr(0, bar);
-        if (file.empty()) {
-            return false;
+        if (const std::string_view file = rest.substr(0, bar); !file.empty()) {
+            files.emplace_back(std::string(file));
         }
-        files.emplace_back(std::string(file));
         rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
     }
-    return true;
+    return !files.empty();
 }
 
 int check_libraries(int argc, char** argv)

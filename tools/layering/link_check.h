@@ -15,8 +15,9 @@
 // belongs to the folder whose CMakeLists.txt defines it, and one of a folder the rules name nowhere is a
 // finding. The test helpers' own library is held to the modules their "test helpers use" line
 // reaches; the outside users' libraries (benchmarks, fuzz targets, tools) may use any module. Of a
-// shared object or module it reads what it exports and what it takes from others, since what it
-// linked in and keeps hidden was judged in the static library it came from.
+// shared object or module it reads the file (what it exports, and what it takes from others when it
+// is loaded) and its own object files (what its own sources define and call); what it links in from
+// an archive is judged in that archive.
 //
 // What it cannot see: a call compiled into another library. An inline function or a template of a
 // low module's header is compiled where it is used, so a call it makes shows up as a use of the

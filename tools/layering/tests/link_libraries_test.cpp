@@ -1,6 +1,7 @@
 // The libraries the build hands the link check (cmake/LumoraModules.cmake): configured on a small
 // project of its own, every library of the default build, static, shared, loadable module and object
-// library, is passed with the folder whose CMakeLists.txt defines it, wherever its sources lie.
+// library, is passed with the folder whose CMakeLists.txt defines it, wherever its sources lie; a
+// shared object with its own object files, which hold the calls its sources make.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -72,8 +73,10 @@ TEST(LinkLibraries, EveryLibraryOfTheBuildIsPassedWithTheFolderThatDefinesIt)
     ASSERT_EQ(layering::run_status({"cmake", "-S", project.path(), "-B", build, "-G", "Ninja"}, "", said), 0) << said;
     EXPECT_EQ(libraries_passed(build), (std::vector<std::string>{
                                            "kept@archive=<build>/archive/libkept.a",
-                                           "plant@shared=<build>/shared/libplant.so",
-                                           "loaded@module=<build>/module/libloaded.so",
+                                           "plant@shared=<build>/shared/libplant.so|"
+                                           "<build>/shared/CMakeFiles/plant.dir/./__/src/a.cpp.o",
+                                           "loaded@module=<build>/module/libloaded.so|"
+                                           "<build>/module/CMakeFiles/loaded.dir/./__/src/a.cpp.o",
                                            "parts@objects=<build>/objects/CMakeFiles/parts.dir/./__/src/a.cpp.o|"
                                            "<build>/objects/CMakeFiles/parts.dir/./__/src/b.cpp.o",
                                        }));
