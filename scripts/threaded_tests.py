@@ -79,14 +79,18 @@ def read_results(folder, programs=()):
 
 
 def read_census(folder):
-    """The (program, test) pairs that started a thread, and the programs that took a census."""
+    """The (program, test) pairs that started a thread, and the programs that took a census, by their
+    files' names and by the names they were started by (a program started through /proc/self/exe names
+    its XML results "exe")."""
     threaded = set()
     counted = set()
     for census in sorted(Path(folder).glob("*.census")):
         program = census.name.split(".", 1)[0]
         counted.add(program)
         for line in census.read_text(encoding="utf-8").splitlines():
-            if line and not line.startswith("#"):
+            if line.startswith("# started as "):
+                counted.add(line[len("# started as ") :].strip())
+            elif line and not line.startswith("#"):
                 threaded.add((program, line))
     return threaded, counted
 

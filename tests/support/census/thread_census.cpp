@@ -1,13 +1,14 @@
-// The thread census of a test program: which of its tests start a thread. Compiled into every test
-// program that links lumora_test_support (an interface source of it), so that no program is left out.
+// The thread census of a test program: which of its tests start a thread. Linked into every test
+// program that links lumora_test_support, so that no program is left out.
 //
 // The program's own pthread_create stands before the C library's (and the sanitizers') for every
 // caller in the process, std::thread, the libraries and the stand-ins alike: it counts the call and
 // passes it on to the next definition. A listener notes the count around each test. When
 // LUMORA_THREAD_CENSUS names a folder, the program writes there, as it ends, a file of its own
-// ("<program>.<pid>.census") naming each test during which a thread was started; threads started in a
-// suite's set-up or tear-down count for every test of the suite that ran. scripts/threaded_tests.py
-// reads these files: a test that starts a thread must run under ThreadSanitizer (scripts/tsan.sh).
+// ("<program>.<pid>.census") naming each test during which a thread was started, and the name it was
+// started by, which its XML results are named after; threads started in a suite's set-up or
+// tear-down count for every test of the suite that ran. scripts/threaded_tests.py reads these files:
+// a test that starts a thread must run under ThreadSanitizer (scripts/tsan.sh).
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -23,8 +24,6 @@
 
 #include <gtest/gtest.h>
 
-// Named rather than anonymous: the file joins a unity batch of each test program, whose own anonymous
-// names it must not meet.
 namespace thread_census {
 
 std::atomic<unsigned long> threads_started{0};
@@ -76,6 +75,8 @@ public:
         const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
         std::ofstream out(std::string(folder) + "/" + program + "." + std::to_string(getpid()) + ".census");
         out << "# the tests of " << program << " that started a thread\n";
+        // The name its XML results take after, when it was started by another (/proc/self/exe).
+        out << "# started as " << program_invocation_short_name << '\n';
         for (const std::string& name : threaded_) {
             out << name << '\n';
         }
