@@ -3,7 +3,7 @@
 //
 // The program's own pthread_create stands before the C library's (and the sanitizers') for every
 // caller in the process, std::thread, the libraries and the stand-ins alike: it counts the call and
-// passes it on to the next definition. A listener notes the count around each test. When
+// passes it on to the next definition, the one the program would have called. A listener notes the count around each test. When
 // LUMORA_THREAD_CENSUS names a folder, the program writes there, as it ends, a file of its own
 // ("<program>.<pid>.census") naming each test during which a thread was started, and the name it was
 // started by, which its XML results are named after; threads started in a suite's set-up or
@@ -97,8 +97,11 @@ const bool census_registered = [] {
 
 }  // namespace thread_census
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
-                              void* argument) noexcept
+// The program's pthread_create: the link of each test program names this routine so
+// (--defsym, tests/support/CMakeLists.txt), so that no library of the tree defines pthread_create itself
+// and the link check sees no call into the test helpers where a module starts a thread.
+extern "C" int lumora_census_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                                            void* argument)
 {
     static const auto next = reinterpret_cast<thread_census::Create_thread>(dlsym(RTLD_NEXT, "pthread_create"));
     if (next == nullptr) {
