@@ -35,6 +35,27 @@ set(LUMORA_INSTALL_LAYOUT
 list(JOIN LUMORA_INSTALL_LAYOUT "\n" lumora_install_layout_text)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install_layout.txt CONTENT "${lumora_install_layout_text}\n" @ONLY)
 
+# The modules of the installed tree, each with the entry points its callers look up by name (the viewer
+# the plug-in's, the plug-in its German module's, the colour library the system modules' and the outside
+# library's, lumora_win its transfer back end's); the platform library is loaded as the others link it,
+# and what they take from it is bound as each of them loads. scripts/install_check.sh loads each one
+# from the installed tree and looks its entry points up (install_modules.txt in the build folder, one
+# module a line: its file, then its entry points), and fails on an installed file below the viewer's
+# folder, the program aside, that the list does not name.
+set(LUMORA_INSTALL_MODULES
+  "${LUMORA_INSTALL_VIEWER_DIR}/Lumora.api PlugInMain LumoraResourceDirectory"
+  "${LUMORA_INSTALL_VIEWER_DIR}/Lumora.DEU GetVersionResControlValues LumoraResourceDirectory"
+  "${LUMORA_INSTALL_SYSTEM_DIR}/liblumora_win.so"
+  "${LUMORA_INSTALL_SYSTEM_DIR}/lumora_win_transfer.so lumora_win_transfer_entries"
+  "${LUMORA_INSTALL_SYSTEM_DIR}/User32.dll EnumDisplayDevicesW GetMonitorInfoW MonitorFromRect"
+  "${LUMORA_INSTALL_SYSTEM_DIR}/mscms.dll AssociateColorProfileWithDeviceW CloseColorProfile \
+CreateMultiProfileTransform DeleteColorTransform GetCMMInfo GetColorDirectoryW GetColorProfileHeader \
+InstallColorProfileW IsColorProfileValid OpenColorProfileW SelectCMM TranslateColors"
+  "${LUMORA_INSTALL_SYSTEM_DIR}/LOGOSYNC.DLL LgoConcatProfiles LgoDisposeMatchTransform LgoDisposeProfLink \
+LgoICCMatchColors LgoLinkMatchColors LgoMakeMemFile LgoNewTransformPtr LgoProfiles2DVL LgoProfiles2Link")
+list(JOIN LUMORA_INSTALL_MODULES "\n" lumora_install_modules_text)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install_modules.txt CONTENT "${lumora_install_modules_text}\n" @ONLY)
+
 # The program and the plug-in load the platform library from system/ beside them; the system modules
 # load it from their own folder.
 set_target_properties(lumora-host Lumora.api PROPERTIES INSTALL_RPATH "$ORIGIN/system")

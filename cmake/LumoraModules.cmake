@@ -12,45 +12,50 @@ function(lumora_require_layer)
   endif()
 endfunction()
 
-# The static libraries of a folder and the folders below it, as "<folder>=<archive>": the folder of
-# the library's first source, relative to the repository root (tests/support, platform/host/src; the
-# folder of its CMakeLists.txt when that source is generated). Those left out of the default build,
-# which the tests do not build, are skipped.
-function(lumora_static_libraries directory out)
+# The libraries of a folder and the folders below it, static, shared, loadable module and object
+# libraries alike, as "<target>@<folder>=<file>[|<file>...]": the folder whose CMakeLists.txt defines
+# the library, relative to the repository root, and the archive, the shared object and its own object
+# files, or the object files the build makes of it. Those left out of the default build, which the tests do not build, are skipped.
+function(lumora_libraries directory out)
   set(found "")
   get_property(excluded DIRECTORY ${directory} PROPERTY EXCLUDE_FROM_ALL)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(target_excluded ${target} EXCLUDE_FROM_ALL)
-    if(type STREQUAL "STATIC_LIBRARY" AND NOT excluded AND NOT target_excluded)
-      get_target_property(source_dir ${target} SOURCE_DIR)
-      get_target_property(sources ${target} SOURCES)
-      list(GET sources 0 first)
-      get_filename_component(first "${first}" ABSOLUTE BASE_DIR ${source_dir})
-      get_filename_component(first_dir ${first} DIRECTORY)
-      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${first_dir})
-      string(FIND "${first_dir}/" "${PROJECT_BINARY_DIR}/" in_build)
-      if(folder MATCHES "^\\.\\./" OR in_build EQUAL 0 OR first MATCHES "\\$<")
-        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
-      endif()
-      list(APPEND found "${folder}=$<TARGET_FILE:${target}>")
+    if(excluded OR target_excluded)
+      continue()
+    endif()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
+    if(folder STREQUAL "")
+      set(folder .)
+    endif()
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND found "${target}@${folder}=$<TARGET_FILE:${target}>")
+    elseif(type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+      # The shared object for what it takes from others when it is loaded, and its own object files for
+      # what its own sources call: what it links in from archives is hidden in it, judged there.
+      list(APPEND found "${target}@${folder}=$<TARGET_FILE:${target}>|$<JOIN:$<TARGET_OBJECTS:${target}>,|>")
+    elseif(type STREQUAL "OBJECT_LIBRARY")
+      list(APPEND found "${target}@${folder}=$<JOIN:$<TARGET_OBJECTS:${target}>,|>")
     endif()
   endforeach()
   get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
-    lumora_static_libraries(${subdirectory} below)
+    lumora_libraries(${subdirectory} below)
     list(APPEND found ${below})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The ctest that reads every static library of the build with nm (tools/layering): each module's
-# library uses only symbols of its own module and of the modules its line in module_layers.txt lists,
+# The ctest that reads every library of the build with nm (tools/layering): each module's library
+# uses only symbols of its own module and of the modules its line in module_layers.txt lists,
 # directly or through theirs; the shared test helpers' library only those of the modules their line
 # reaches; and no module any symbol that only the test helpers', the benchmarks' or the tools'
-# libraries define. Called once from the top folder; the libraries are gathered when the top folder is
-# read to its end, so that those added after the call count too.
+# libraries define. A library of a folder the list names nowhere is a finding. Called once from the
+# top folder; the libraries are gathered when the top folder is read to its end, so that those added
+# after the call count too.
 function(lumora_add_link_layering_test)
   if(LUMORA_TESTS)
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumora_add_link_layering_test_now)
@@ -58,12 +63,12 @@ function(lumora_add_link_layering_test)
 endfunction()
 
 function(lumora_add_link_layering_test_now)
-  lumora_static_libraries(${PROJECT_SOURCE_DIR} layers)
+  lumora_libraries(${PROJECT_SOURCE_DIR} libraries)
   set(nm ${CMAKE_NM})
   if(NOT nm)
     set(nm nm)
   endif()
-  add_test(NAME lumora_link_layering COMMAND lumora-layering --archives ${PROJECT_SOURCE_DIR} ${nm} ${layers})
+  add_test(NAME lumora_link_layering COMMAND lumora-layering --libraries ${PROJECT_SOURCE_DIR} ${nm} ${libraries})
 endfunction()
 
 # A library module's public header (color/icc/icc.h) and the header of the test helpers it lends

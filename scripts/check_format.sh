@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Whether every C and C++ source and header that git tracks (by the endings that
-# tools/layering/source_endings.txt lists, which the include and header checks read too) is laid out
-# as the root's .clang-format says.
-#   scripts/check_format.sh          names each file that differs; exits 1 when there is one
-#   scripts/check_format.sh --fix    formats exactly those files in place instead
+# Whether every C and C++ source and header that git tracks is laid out as the root's .clang-format
+# says: every file with an ending tools/layering/source_endings.txt lists (the list the include and
+# header checks read too), and every file a configured build compiles or its compiles read, whatever
+# its ending (scripts/build_files.py: the build's compile_commands.json and the compiler's own record
+# of the headers each compile reads).
+#   scripts/check_format.sh [BUILD]          names each file that differs; exits 1 when there is one
+#   scripts/check_format.sh --fix [BUILD]    formats exactly those files in place instead
+# BUILD is the build folder whose files are read (default: build/release, as scripts/setup.sh makes it).
 # A .clang-format (or _clang-format) in a folder below the root is refused, exit status 1, naming it:
 # clang-format would lay out the files below it by that one instead, so a folder could set its own
-# layout, or switch it off, unseen.
+# layout, or switch it off, unseen. So is a layout that switches formatting off for any of the files
+# (DisableFormat, directly, through "BasedOnStyle: none" or a parent's configuration, as clang-format
+# itself reads the options for the file), and a "clang-format off" comment in any of them: the lines
+# after it would pass unread.
 # Exits 2, naming the batch and its messages, when clang-format itself fails: a .clang-format it
 # cannot read, a file it cannot open, a crash. A finding is trusted only from a run that reported
 # nothing else.
@@ -16,10 +22,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 format=${CLANG_FORMAT:-clang-format-14}
 fix=0
-case "${1:-}" in
-  "") ;;
-  --fix) fix=1 ;;
-  *) echo "check_format: unknown argument '$1' (usage: scripts/check_format.sh [--fix])" >&2; exit 2 ;;
+build=build/release
+usage="usage: scripts/check_format.sh [--fix] [BUILD]"
+if [ "${1:-}" = --fix ]; then
+  fix=1
+  shift
+fi
+case $# in
+  0) ;;
+  1) build=$1 ;;
+  *) echo "check_format: $usage" >&2; exit 2 ;;
+esac
+case "$build" in
+  -*) echo "check_format: unknown argument '$build' ($usage)" >&2; exit 2 ;;
 esac
 if ! command -v "$format" >/dev/null 2>&1; then
   echo "check_format: $format is missing (scripts/setup.sh installs it)" >&2
@@ -46,7 +61,28 @@ if [ ${#patterns[@]} -eq 0 ]; then
   exit 2
 fi
 
-mapfile -d '' files < <(git ls-files -z -- "${patterns[@]}")
+# What the build compiles and reads, whatever the ending: those of the files git tracks.
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "check_format: $build holds no compile_commands.json: configure a build first (scripts/setup.sh release), or name one" >&2
+  exit 2
+fi
+if ! python3 scripts/build_files.py "$build" >"$work/build_files.txt"; then
+  echo "check_format: the files of $build cannot be listed" >&2
+  exit 2
+fi
+built=()
+while IFS=$'\t' read -r kind path _; do
+  case "$kind" in
+    source | header) built+=("$path") ;;
+  esac
+done <"$work/build_files.txt"
+declare -A tracked=()
+while IFS= read -r -d '' path; do tracked["$path"]=1; done < <(git ls-files -z)
+tracked_built=()
+for path in "${built[@]}"; do
+  [ -z "${tracked[$path]:-}" ] || tracked_built+=("$path")
+done
+mapfile -d '' files < <({ git ls-files -z -- "${patterns[@]}"; [ ${#tracked_built[@]} -eq 0 ] || printf '%s\0' "${tracked_built[@]}"; } | LC_ALL=C sort -zu)
 if [ ${#files[@]} -eq 0 ]; then
   echo "check_format: git lists no C or C++ file here" >&2
   exit 2
@@ -83,6 +119,41 @@ done
 if [ ${#nested[@]} -gt 0 ]; then
   echo "check_format: the layout is the root's .clang-format alone; remove the one(s) below it:" >&2
   printf '  %s\n' "${nested[@]}" | LC_ALL=C sort >&2
+  exit 1
+fi
+
+# No layout that switches formatting off: the options as clang-format reads them for a file of each
+# ending (its language follows the ending, and a .clang-format may set options per language).
+declare -A by_ending=()
+for file in "${files[@]}"; do
+  name=${file##*/}
+  ending=""
+  [[ $name != *.* ]] || ending=".${name##*.}"
+  [ -n "${by_ending[x$ending]:-}" ] || by_ending["x$ending"]=$file
+done
+off=()
+for key in "${!by_ending[@]}"; do
+  file=${by_ending[$key]}
+  if ! options=$("$format" --dump-config "$file" 2>"$work/dump.err"); then
+    echo "check_format: clang-format cannot read the layout for $file, so there is no verdict; it said:" >&2
+    sed 's/^/  /' "$work/dump.err" >&2
+    exit 2
+  fi
+  if grep -Eq '^DisableFormat:[[:space:]]*true' <<<"$options"; then
+    off+=("$file (and every file ending in '${key#x}')")
+  fi
+done
+if [ ${#off[@]} -gt 0 ]; then
+  echo "check_format: the layout switches formatting off (DisableFormat: true, as clang-format reads .clang-format) for:" >&2
+  printf '  %s\n' "${off[@]}" | LC_ALL=C sort >&2
+  exit 1
+fi
+# Nor a region a comment switches off: clang-format 14 leaves the lines after "// clang-format off"
+# or "/* clang-format off */" as they are. Any comment that starts so is refused, whatever follows.
+mapfile -t regions < <(printf '%s\0' "${files[@]}" | xargs -0 grep -nHE '(//|/\*)[[:space:]]*clang-format[[:space:]]+off' -- || true)
+if [ ${#regions[@]} -gt 0 ]; then
+  echo "check_format: every line is laid out by .clang-format; remove the comment(s) that switch it off:" >&2
+  printf '  %s\n' "${regions[@]}" >&2
   exit 1
 fi
 

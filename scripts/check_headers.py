@@ -4,8 +4,10 @@
     scripts/check_headers.py [BUILD]    (default: build/release, configured by scripts/setup.sh)
 
 Each header git tracks outside a tests/ folder (a file whose ending tools/layering/source_endings.txt
-lists as a header, the list the format and include checks read too) is compiled alone, with -fsyntax-only, as a source that
-includes it and nothing else, under the flags of the target that builds it (taken from BUILD's
+lists as a header, the list the format and include checks read too, and every file a compile of BUILD
+reads that it does not compile, whatever its ending: scripts/build_files.py lists them from the
+compiler's own record) is compiled alone, with -fsyntax-only, as a source that includes it and nothing
+else, under the flags of the target that builds it (taken from BUILD's
 compile_commands.json: the include paths, definitions, language level and warnings as errors), so a
 header that leans on something its includer happened to include first fails here. Prints each
 header that fails with what the compiler said and exits 1; 0 with a one-line summary when all
@@ -13,12 +15,12 @@ compile; 2 when the build folder cannot be read or a header has no target to tak
 LUMORA_JOBS sets how many compilers run at once (default: one per processor).
 """
 import concurrent.futures
-import json
 import os
-import shlex
 import subprocess
 import sys
 from pathlib import Path
+
+import build_files
 
 TOP = Path(__file__).resolve().parent.parent
 
@@ -56,45 +58,21 @@ def is_test_path(path):
 class Target:
     """One compile of the build: the target's folder in the tree, its flags and its sources."""
 
-    def __init__(self, entry):
-        self.directory = entry["directory"]
-        args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-        self.flags = [args[0]]
-        output = None
-        skip = False
-        for i, arg in enumerate(args[1:], start=1):
-            if skip:
-                skip = False
-                continue
-            if arg in ("-o", "-MF", "-MT", "-MQ"):
-                skip = True
-                if arg == "-o":
-                    output = args[i + 1]
-                continue
-            if arg in ("-c", "-MD", "-MMD") or arg == entry["file"]:
-                continue
-            self.flags.append(arg)
+    def __init__(self, compile):
+        self.directory = compile.directory
+        self.flags = compile.flags()
         # The object's path mirrors the target's folder: <folder>/CMakeFiles/<target>.dir/...
-        object_path = Path(output or "")
+        object_path = Path(compile.output or "")
         parts = object_path.parts
         cut = parts.index("CMakeFiles") if "CMakeFiles" in parts else len(parts)
         self.folder = Path(*parts[:cut]).as_posix() if cut > 0 else ""
-        self.outputs = {output} if output else set()
+        self.compiles = [compile]
         self.search_folders = sum(1 for arg in self.flags if arg.startswith(("-I", "-isystem")))
         self.name = parts[cut + 1][: -len(".dir")] if cut + 1 < len(parts) else object_path.name
         self.is_test = self.name.endswith("_tests") or is_test_path(self.folder)
         self.sources = set()
-        source = Path(entry["file"])
-        if not source.is_absolute():
-            source = Path(self.directory) / source
-        if "Unity" in source.parts and source.exists():
-            # A unity source includes the target's sources by absolute path.
-            for line in source.read_text(encoding="utf-8", errors="replace").splitlines():
-                line = line.strip()
-                if line.startswith("#include"):
-                    self.add_source(line.split('"')[1] if '"' in line else "")
-        else:
-            self.add_source(str(source))
+        for source in compile.sources:
+            self.add_source(source)
 
     def add_source(self, path):
         try:
@@ -103,15 +81,10 @@ class Target:
             pass  # generated in the build folder
 
 
-def read_targets(build):
-    database = build / "compile_commands.json"
-    try:
-        entries = json.loads(database.read_text(encoding="utf-8"))
-    except (OSError, ValueError) as error:
-        fail(f"cannot read {database} ({error}); configure the build first (scripts/setup.sh release)")
+def read_targets(compiles):
     targets = {}
-    for entry in entries:
-        target = Target(entry)
+    for compile in compiles:
+        target = Target(compile)
         if not target.flags[0].endswith("++"):
             continue  # a C compile
         known = targets.get((target.folder, target.name))
@@ -119,32 +92,21 @@ def read_targets(build):
             targets[(target.folder, target.name)] = target
         else:
             known.sources |= target.sources
-            known.outputs |= target.outputs
+            known.compiles += target.compiles
     return list(targets.values())
 
 
-def read_includers(build, targets):
-    """For each header of the tree, the targets whose objects included it when they were last built
-    (ninja's record of the dependencies it found)."""
-    by_object = {}
-    for target in targets:
-        for output in target.outputs:
-            by_object[output] = target
-    deps = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
-    if deps.returncode != 0:
-        fail(f"ninja cannot list the dependencies of {build}: {deps.stderr.strip()}")
+def read_includers(targets, reads):
+    """For each file of the tree, the targets whose compiles read it (the compiler's own record)."""
     includers = {}
-    current = None
-    for line in deps.stdout.splitlines():
-        if not line.startswith(" "):
-            current = by_object.get(line.split(":", 1)[0])
-        elif current is not None:
-            try:
-                # ninja records a header either absolute or relative to the build folder.
-                header = (build / line.strip()).resolve().relative_to(TOP).as_posix()
-            except ValueError:
-                continue
-            includers.setdefault(header, set()).add(current)
+    for target in targets:
+        for compile in target.compiles:
+            for path in reads.get(compile, ()):
+                try:
+                    header = Path(path).resolve().relative_to(TOP).as_posix()
+                except ValueError:
+                    continue
+                includers.setdefault(header, set()).add(target)
     return includers
 
 
@@ -187,9 +149,17 @@ def main():
     if len(sys.argv) > 2:
         fail("usage: scripts/check_headers.py [BUILD]")
     listed = subprocess.run(["git", "ls-files", "-z", "--", *header_patterns()], cwd=TOP, capture_output=True, check=True)
-    headers = sorted(h for h in listed.stdout.decode().split("\0") if h and not is_test_path(h))
-    targets = read_targets(build)
-    includers = read_includers(build, targets)
+    headers = {h for h in listed.stdout.decode().split("\0") if h}
+    # What the build reads and does not compile is a header too, whatever its ending.
+    compiles = build_files.read_compiles(build)
+    reads = build_files.read_files_of_compiles(build, compiles)
+    tracked = subprocess.run(["git", "ls-files", "-z"], cwd=TOP, capture_output=True, check=True)
+    tracked = set(tracked.stdout.decode().split("\0"))
+    _, read_only = build_files.tree_files(build_files.Places(build), compiles, reads)
+    headers |= read_only & tracked
+    headers = sorted(h for h in headers if not is_test_path(h))
+    targets = read_targets(compiles)
+    includers = read_includers(targets, reads)
     plan = []
     for header in headers:
         target = target_for(header, targets, includers)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix, compares the installed tree with the install layout (the
 # one list of its files, LUMORA_INSTALL_LAYOUT in cmake/LumoraInstall.cmake, which the build writes as
-# install_layout.txt) and checks the bundled example proof from the installed tree alone: the build folder is moved out of reach meanwhile (and moved back afterwards), no
-# installed file may name it, and the status report must come out in English and in German.
+# install_layout.txt) and checks the bundled example proof from the installed tree alone: the build
+# folder is moved out of reach meanwhile (and moved back afterwards), no installed file may name it,
+# the status report must come out in English and in German, and every installed module must load
+# there with its entry points (scripts/module_check.py).
 #   scripts/install_check.sh [build folder]   (default: build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,19 +82,33 @@ check "the example proof is valid (German, from the plug-in's own folder)" \
   status_says "Dieses Dokument ist ein Kelm Lumora." --lang de_DE
 check "the monitor's profile is read" status_says "The monitor's profile is OK." --lang en_US
 
-# The system modules are loaded by name at run time (none of the above needs them): each must find
-# what it links in the installed tree.
-links_resolve() {
-  local module missing=0
-  for module in "$prefix"/lib*/lumora/system/*; do
-    if ldd "$module" | grep -q "not found"; then
-      ldd "$module" >&2
-      missing=1
+# Every module of the installed tree is a shared object of this machine that loads from there, with
+# the entry points its callers look up (install_modules.txt, from LUMORA_INSTALL_MODULES in
+# cmake/LumoraInstall.cmake); the system modules are loaded by name at run time, so the example above
+# need not have touched them. Every installed file below the viewer's folder but the program is such a
+# module.
+modules_load() {
+  local listed="$away/install_modules.txt" failed=0 file entries
+  if [ ! -s "$listed" ]; then
+    echo "$listed is absent or empty: configure the build again (cmake/LumoraInstall.cmake writes it)" >&2
+    return 1
+  fi
+  declare -A named=()
+  while read -r file entries; do
+    [ -n "$file" ] || continue
+    named["$file"]=1
+    # shellcheck disable=SC2086  # the entry points are words
+    python3 "$top/scripts/module_check.py" "$prefix/$file" $entries >&2 || failed=1
+  done <"$listed"
+  while IFS= read -r file; do
+    if [ -z "${named[$file]:-}" ]; then
+      echo "$file is installed below the viewer's folder but is no module of install_modules.txt" >&2
+      failed=1
     fi
-  done
-  [ "$missing" -eq 0 ]
+  done < <(cd "$prefix" && find lib*/lumora ! -type d ! -name lumora-host -printf '%p\n' | LC_ALL=C sort)
+  [ "$failed" -eq 0 ]
 }
-check "the platform library and the system modules resolve their links" links_resolve
+check "every installed module loads, with its entry points" modules_load
 
 # The tree moves as a whole.
 mv "$prefix" "$work/moved"

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# The whole test suite: set up, build under AddressSanitizer and UndefinedBehaviorSanitizer, run ctest;
-# then the threaded test programs under ThreadSanitizer (scripts/tsan.sh).
+# The whole test suite: set up, build under AddressSanitizer and UndefinedBehaviorSanitizer, run ctest,
+# taking the thread census of every test program on the way (which tests start threads, with each
+# program's XML results); then the threaded tests under ThreadSanitizer (scripts/tsan.sh), which fails
+# on a listed test that did not run and pass there and on a test the census found starting a thread
+# that scripts/threaded_tests.txt does not list.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" sanitize
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd "$top/build/sanitize" && ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600)
-"$top/scripts/tsan.sh"
+census="$top/build/sanitize/thread-census"
+rm -rf "$census"
+mkdir -p "$census/results"
+(cd "$top/build/sanitize" && LUMORA_THREAD_CENSUS="$census" GTEST_OUTPUT="xml:$census/results/" \
+   ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600)
+"$top/scripts/tsan.sh" "$census"

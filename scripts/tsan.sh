@@ -1,65 +1,36 @@
 #!/usr/bin/env bash
-# The threaded test programs under ThreadSanitizer: the synchronisation objects, posted window
-# messages and Internet requests of the stand-ins, the library's worker threads, the atomic count of
-# shared objects and the transform cache that threads share, and the plug-in's tile worker and HTTP
-# client. Builds only these programs into build/tsan and runs only their threaded tests (through
-# ctest, so each keeps its test environment).
-# The tests are chosen by name patterns. A pattern that selects no test of the programs (a suite
-# renamed, a test moved to another program) fails the run and is named, as does a program none of the
-# patterns selects a test of: the tests it stood for would otherwise stop running unseen.
+# The threaded tests under ThreadSanitizer: the tests that start threads (the synchronisation objects,
+# posted window messages and Internet requests of the stand-ins, the library's worker threads, the
+# atomic count of shared objects and the transform cache that threads share, the plug-in's tile
+# worker and HTTP client, the viewer's review sessions), listed by name in scripts/threaded_tests.txt.
+# Builds only the programs the list names into build/tsan and runs exactly the listed tests (through
+# ctest, so each keeps its test environment), each program writing its XML results.
+#   scripts/tsan.sh [CENSUS]
+# Fails, naming each, on a listed test that did not run and pass (a skip counts as not run: a renamed,
+# moved, skipped or disabled test would otherwise stop running unseen). CENSUS, the thread census of a
+# sanitizer run of every test program (scripts/test.sh passes its own), adds the tests that started a
+# thread there: one on no line of the list fails the run, with the line to add (scripts/threaded_tests.py).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-programs=(lumora_win_tests lumora_rtl_text_tests lumora_rtl_system_tests lumora_color_icc_tests lumora_plugin_core_tests)
-patterns=('Sync*' 'Window_messages*' 'Wininet*' 'Threads*' 'Tiles*' 'Tile_*' 'Http*' 'JmfTransmit*'
-          'RefPtrAtomicThreads*' '*ThreadsAskingAtOnce*' 'Transform_cache_threads*')
+list="$top/scripts/threaded_tests.txt"
+census=()
+case $# in
+  0) ;;
+  1) census=("$(cd "$1" && pwd)") ;;
+  *) echo "usage: scripts/tsan.sh [CENSUS]" >&2; exit 2 ;;
+esac
+mapfile -t programs < <(python3 "$top/scripts/threaded_tests.py" programs "$list")
+filter=$(python3 "$top/scripts/threaded_tests.py" filter "$list")
 "$top/scripts/setup.sh" tsan "${programs[@]}"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 cd "$top/build/tsan"
 
-# Each program lists its tests once ("Suite." lines, then "  Test" lines); a pattern is a name glob of
-# the filter's form, '*' and '?' only, matched against "Suite.Test" as the filter matches it.
-unmatched=()
-declare -A pattern_hits=()
-for program in "${programs[@]}"; do
-  mapfile -t found < <(find . -type f -name "$program" -perm -u+x)
-  if [ ${#found[@]} -ne 1 ]; then
-    echo "tsan: expected one $program in build/tsan, found ${#found[@]}" >&2
-    exit 2
-  fi
-  listed=$("${found[0]}" --gtest_list_tests) || { echo "tsan: $program cannot list its tests" >&2; exit 2; }
-  names=()
-  suite=""
-  while IFS= read -r line; do
-    if [[ $line == "  "* ]]; then
-      read -r test _ <<<"$line"
-      names+=("$suite$test")
-    else
-      read -r suite _ <<<"$line"
-    fi
-  done <<<"$listed"
-  program_hits=0
-  for pattern in "${patterns[@]}"; do
-    for name in "${names[@]}"; do
-      # shellcheck disable=SC2053  # the pattern is a glob on purpose
-      if [[ $name == $pattern ]]; then
-        pattern_hits["$pattern"]=1
-        program_hits=1
-        break
-      fi
-    done
-  done
-  [ "$program_hits" -eq 1 ] || unmatched+=("no pattern selects a test of $program")
-done
-for pattern in "${patterns[@]}"; do
-  [ -n "${pattern_hits[$pattern]:-}" ] || unmatched+=("pattern '$pattern' selects no test of ${programs[*]}")
-done
-if [ ${#unmatched[@]} -gt 0 ]; then
-  echo "tsan: the threaded tests chosen by name have gone missing:" >&2
-  printf '  %s\n' "${unmatched[@]}" >&2
-  exit 1
-fi
-
-GTEST_FILTER=$(IFS=':'; echo "${patterns[*]}")
-export GTEST_FILTER
+results="$top/build/tsan/threaded-results"
+rm -rf "$results"
+mkdir -p "$results"
 regex="^($(IFS='|'; echo "${programs[*]}"))\$"
-ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600 -R "$regex"
+status=0
+GTEST_FILTER=$filter GTEST_OUTPUT="xml:$results/" \
+  ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600 -R "$regex" || status=$?
+(cd "$top" && python3 scripts/threaded_tests.py check scripts/threaded_tests.txt "$results" "${census[@]}") || status=1
+exit "$status"

@@ -20,12 +20,23 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Where an include leads: a file of the tree (its real path, relative to the root), a header the
+// build generates, a system header, or nothing the check can find.
+enum class Found { tree, generated, system, nothing };
+
+struct Target {
+    Found found = Found::nothing;
+    std::string path;  // for a file of the tree
+};
 
 struct Include_line {
     int line = 0;
     std::string name;  // the file it names; when unread, the directive's text
     bool quoted = false;
     bool read = true;  // false when it names no file in quotes or angle brackets (#include MACRO)
+    Target target;     // once resolved
 };
 
 // A file's lines as the preprocessor reads its directives: a line continued with a backslash is joined
@@ -163,7 +174,12 @@ std::vector<Include_line> includes_of(const fs::path& file)
 {
     std::vector<Include_line> out;
     std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The compiler reads a UTF-8 byte-order mark at the start of a file as nothing, so a directive
+    // right after it is a directive.
+    if (text.compare(0, byte_order_mark.size(), byte_order_mark) == 0) {
+        text.erase(0, byte_order_mark.size());
+    }
     for (const Logical_line& logical : logical_lines(text)) {
         std::string_view line = logical.text;
         auto skip_blanks = [&] {
@@ -193,12 +209,23 @@ std::vector<Include_line> includes_of(const fs::path& file)
         const auto end = close == '\0' ? npos : line.find(close, 1);
         if (end == npos || end == 1) {
             const auto last = line.find_last_not_of(" \t\r\f\v");
-            out.push_back({logical.line, std::string(line.substr(0, last == npos ? 0 : last + 1)), false, false});
+            out.push_back({logical.line, std::string(line.substr(0, last == npos ? 0 : last + 1)), false, false, {}});
             continue;
         }
-        out.push_back({logical.line, std::string(line.substr(1, end - 1)), close == '"', true});
+        out.push_back({logical.line, std::string(line.substr(1, end - 1)), close == '"', true, {}});
     }
     return out;
+}
+
+// The file an include reached, and the name it was reached by when that does not end in its real
+// path (a link, a "..").
+std::string named(const std::string& target, const Include_line& include)
+{
+    const std::string name = fs::path(include.name).lexically_normal().generic_string();
+    const bool same =
+        target == name || (target.size() > name.size() && target[target.size() - name.size() - 1] == '/' &&
+                           target.compare(target.size() - name.size(), name.size(), name) == 0);
+    return same ? target : target + " (as \"" + include.name + "\")";
 }
 
 std::string_view inner_path(const Module& module, std::string_view path)
@@ -248,13 +275,19 @@ bool needs_public_header(const Module& module)
 
 class Source_checker {
 public:
-    Source_checker(const fs::path& root, const Rules& rules, std::vector<Finding>& findings)
-        : root_(root), rules_(rules), findings_(findings)
+    Source_checker(const fs::path& root, const Rules& rules, const Build_files* build, std::vector<Finding>& findings)
+        : root_(root), rules_(rules), build_(build), findings_(findings)
     {
+        std::error_code ec;
+        real_root_ = fs::canonical(root_, ec);
+        if (ec) {
+            real_root_ = root_;
+        }
     }
 
     Check_summary run()
     {
+        const Files files = gather_files();
         for (const Module& module : rules_.modules) {
             check_public_header(module);
             std::error_code ec;
@@ -263,25 +296,25 @@ public:
                     {rules_.file, module.line, "lists " + module.folder + ", but there is no such folder"});
                 continue;
             }
-            for_each_source(module.folder, [&](const std::string& path) {
-                if (rules_.owner(path) == &module) {
+            const auto found = files.of_modules.find(&module);
+            if (found != files.of_modules.end()) {
+                for (const std::string& path : found->second) {
                     check_file(module, path);
                 }
-            });
+            }
         }
         // The shared test helpers serve the tests of every module, so they include public headers only.
         // The outside users (benchmarks, fuzz targets) are judged by no rule here. What either includes of
         // a module is a use of its public header's list.
-        for (const std::string& folder : rules_.test_helpers) {
-            for_each_source(folder, [&](const std::string& path) {
-                const std::vector<Include_line> includes = read_includes(path);
-                check_test_helper(path, includes);
-                note_uses(path, includes);
-            });
+        for (const std::string& path : files.of_test_helpers) {
+            const std::vector<Include_line> includes = read_includes(path);
+            check_test_helper(path, includes);
+            note_uses(includes);
         }
-        for (const std::string& folder : rules_.outside_users) {
-            for_each_source(folder, [&](const std::string& path) { note_uses(path, read_includes(path)); });
+        for (const std::string& path : files.of_outside_users) {
+            note_uses(read_includes(path));
         }
+        check_include_folders();
         for (const Module& module : rules_.modules) {
             check_stale_entries(module);
         }
@@ -289,7 +322,63 @@ public:
     }
 
 private:
-    // Calls `visit` with the path (relative to the root) of every source below the folder.
+    // The files the check reads, by real path relative to the root, sorted by where they lie.
+    struct Files {
+        std::map<const Module*, std::set<std::string>> of_modules;
+        std::set<std::string> of_test_helpers;
+        std::set<std::string> of_outside_users;
+    };
+
+    // Every file with a listed ending below the modules, the test helpers and the outside users, and
+    // every file the build compiles or its compiles read, whatever its ending. A file of the build in
+    // a folder the rules name nowhere is a finding: nothing would judge what it includes.
+    Files gather_files()
+    {
+        Files files;
+        const auto place = [&](const std::string& path, const char* why) {
+            if (const Module* module = rules_.owner(path)) {
+                files.of_modules[module].insert(path);
+            } else if (rules_.in_test_helpers(path)) {
+                files.of_test_helpers.insert(path);
+            } else if (rules_.in_outside_users(path)) {
+                files.of_outside_users.insert(path);
+            } else {
+                findings_.push_back({path, 0,
+                                     std::string(why) + ", but it lies in no folder " + rules_.file +
+                                         " names (a module, the test helpers or the outside users), so no "
+                                         "rule judges what it includes"});
+            }
+        };
+        std::vector<std::string> folders;
+        for (const Module& module : rules_.modules) {
+            folders.push_back(module.folder);
+        }
+        folders.insert(folders.end(), rules_.test_helpers.begin(), rules_.test_helpers.end());
+        folders.insert(folders.end(), rules_.outside_users.begin(), rules_.outside_users.end());
+        std::set<std::string> walked;
+        for (const std::string& folder : folders) {
+            for_each_source(folder, [&](const std::string& path) { walked.insert(path); });
+        }
+        for (const std::string& path : walked) {
+            place(path, "the file is a link to a C or C++ file of the tree");
+        }
+        if (build_ != nullptr) {
+            for (const std::string& path : build_->sources) {
+                if (walked.count(path) == 0) {
+                    place(path, "the build compiles this file");
+                }
+            }
+            for (const std::string& path : build_->headers) {
+                if (walked.count(path) == 0 && build_->sources.count(path) == 0) {
+                    place(path, "a compile of the build reads this file");
+                }
+            }
+        }
+        return files;
+    }
+
+    // Calls `visit` with the real path (relative to the root) of every source below the folder that
+    // lies in the tree; a file reached through a link counts where it really lies.
     template <class Visit>
     void for_each_source(const std::string& folder, const Visit& visit) const
     {
@@ -298,34 +387,78 @@ private:
              end;
              !ec && it != end; it.increment(ec)) {
             if (it->is_regular_file(ec) && is_source(it->path())) {
-                visit(it->path().lexically_relative(root_).generic_string());
+                if (const std::optional<std::string> path = tree_path(it->path())) {
+                    visit(*path);
+                }
             }
         }
     }
 
-    // The includes of a file the check reads. One that names no file in quotes or angle brackets is a
-    // finding: the check cannot judge what it does not know, and a macro would hide any include.
+    // The real path of an existing file relative to the root, when it lies in the tree and not in a
+    // folder the build writes.
+    std::optional<std::string> tree_path(const fs::path& file) const
+    {
+        std::error_code ec;
+        const fs::path real = fs::canonical(file, ec);
+        if (ec || below_any(real, generated_folders())) {
+            return std::nullopt;
+        }
+        const std::string path = real.lexically_relative(real_root_).generic_string();
+        if (path.empty() || path == "." || path.substr(0, 2) == "..") {
+            return std::nullopt;
+        }
+        return path;
+    }
+
+    static bool below_any(const fs::path& real, const std::vector<std::string>& folders)
+    {
+        return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+            const std::string relative = real.lexically_relative(folder).generic_string();
+            return !relative.empty() && relative != "." && relative.substr(0, 2) != "..";
+        });
+    }
+
+    const std::vector<std::string>& generated_folders() const
+    {
+        static const std::vector<std::string> none;
+        return build_ != nullptr ? build_->generated_folders : none;
+    }
+
+    // The includes of a file the check reads, each resolved. One that names no file in quotes or angle
+    // brackets is a finding: the check cannot judge what it does not know, and a macro would hide any
+    // include. So is a quoted one that names no file of the tree, of the build or of the system: the
+    // compiler found it somewhere the check does not look (an include folder it does not know), and
+    // would have credited it to nothing.
     std::vector<Include_line> read_includes(const std::string& path)
     {
         std::vector<Include_line> includes = includes_of(root_ / path);
-        for (const Include_line& include : includes) {
+        for (Include_line& include : includes) {
             if (!include.read) {
                 findings_.push_back({path, include.line,
                                      "#include " + include.name +
                                          ": the check cannot tell which file this names; name it in quotes or angle "
                                          "brackets on the directive's own line"});
+                continue;
+            }
+            include.target = resolve(path, include);
+            if (include.quoted && include.target.found == Found::nothing) {
+                findings_.push_back(
+                    {path, include.line,
+                     "#include \"" + include.name +
+                         "\" names no file of the tree, of the build or of the system's headers that the check can "
+                         "find: name the file by its path from the repository root (or beside the including file), "
+                         "or include a system header in angle brackets"});
             }
         }
         return includes;
     }
 
     // The headers of modules a file outside them includes.
-    void note_uses(const std::string& path, const std::vector<Include_line>& includes)
+    void note_uses(const std::vector<Include_line>& includes)
     {
         for (const Include_line& include : includes) {
-            const std::optional<std::string> target = resolve(path, include);
-            if (target && rules_.owner(*target) != nullptr) {
-                used_.insert(*target);
+            if (include.target.found == Found::tree && rules_.owner(include.target.path) != nullptr) {
+                used_.insert(include.target.path);
             }
         }
     }
@@ -342,7 +475,7 @@ private:
         }
         ++summary_.files;
         for (const Include_line& include : includes) {
-            const std::optional<std::string> target = resolve(path, include);
+            const std::optional<std::string> target = tree_target(include);
             if (!target) {
                 continue;
             }
@@ -352,7 +485,7 @@ private:
                 continue;
             }
             const auto fail = [&](const std::string& why) {
-                findings_.push_back({path, include.line, "includes " + *target + ": " + why});
+                findings_.push_back({path, include.line, "includes " + named(*target, include) + ": " + why});
             };
             std::error_code ec;
             if (helper_reach_->count(to->folder) == 0) {
@@ -395,7 +528,7 @@ private:
             return;
         }
         for (const Include_line& include : includes_of(root_ / header)) {
-            const std::optional<std::string> target = resolve(header, include);
+            const std::optional<std::string> target = tree_target(header, include);
             if (target && *target != header && rules_.owner(*target) == &module && used_.count(*target) == 0) {
                 findings_.push_back({header, include.line,
                                      "lists " + *target + ", which nothing outside " + module.folder +
@@ -405,11 +538,16 @@ private:
         }
     }
 
-    // The tree's file an include names, relative to the root; nothing when it names none.
-    std::optional<std::string> resolve(const std::string& from, const Include_line& include) const
+    // Where an include leads, looked up as the compiler looks: a quoted name beside the including file
+    // first, then from the root, the search roots of the rules and the include folders of the build
+    // that lie in the including file's own module or in no module (an include folder in another
+    // module is a finding of its own), then the folders the build generates headers in, then the
+    // system's. A file of the tree counts where it really lies, links followed, so that a link into
+    // another module's folder does not pass its headers off as the includer's.
+    Target resolve(const std::string& from, const Include_line& include) const
     {
         if (!include.read) {
-            return std::nullopt;
+            return {};
         }
         std::vector<fs::path> candidates;
         if (include.quoted) {
@@ -419,18 +557,115 @@ private:
         for (const std::string& search : rules_.search_roots) {
             candidates.push_back(root_ / search / include.name);
         }
+        if (build_ != nullptr) {
+            const Module* own = rules_.owner(from);
+            for (const std::string& folder : own_include_folders(own)) {
+                candidates.push_back(root_ / folder / include.name);
+            }
+        }
+        std::error_code ec;
         for (const fs::path& candidate : candidates) {
-            std::error_code ec;
             if (!fs::is_regular_file(candidate, ec)) {
                 continue;
             }
-            const std::string path = candidate.lexically_normal().lexically_relative(root_).generic_string();
-            if (path.empty() || path.substr(0, 2) == "..") {
-                return std::nullopt;  // outside the tree
+            if (const std::optional<std::string> path = tree_path(candidate)) {
+                return {Found::tree, *path};
             }
-            return path;
+            const fs::path real = fs::canonical(candidate, ec);
+            if (!ec && below_any(real, generated_folders())) {
+                return {Found::generated, {}};
+            }
+            if (!ec && build_ != nullptr && below_any(real, build_->system_folders)) {
+                return {Found::system, {}};
+            }
+            return {};  // a link out of the tree to no system header
         }
-        return std::nullopt;
+        if (build_ != nullptr) {
+            for (const std::string& folder : build_->generated_folders) {
+                if (fs::is_regular_file(fs::path(folder) / include.name, ec)) {
+                    return {Found::generated, {}};
+                }
+            }
+            for (const std::string& folder : build_->system_folders) {
+                if (fs::is_regular_file(fs::path(folder) / include.name, ec)) {
+                    return {Found::system, {}};
+                }
+            }
+        }
+        return {};
+    }
+
+    // The tree's file an include names, relative to the root; nothing when it names none.
+    std::optional<std::string> tree_target(const std::string& from, const Include_line& include) const
+    {
+        const Target target = resolve(from, include);
+        return target.found == Found::tree ? std::optional<std::string>(target.path) : std::nullopt;
+    }
+
+    static std::optional<std::string> tree_target(const Include_line& include)
+    {
+        return include.target.found == Found::tree ? std::optional<std::string>(include.target.path) : std::nullopt;
+    }
+
+    // The build's include folders in the tree that a file of the module (or of no module) may be
+    // searched through: those of its own module, or of no module.
+    const std::vector<std::string>& own_include_folders(const Module* own) const
+    {
+        auto found = own_include_folders_.find(own);
+        if (found != own_include_folders_.end()) {
+            return found->second;
+        }
+        std::set<std::string> folders;
+        for (const Include_folder& include : build_->include_folders) {
+            if (include.folder != "." && module_of_folder(include.folder) == own) {
+                folders.insert(include.folder);
+            }
+        }
+        return own_include_folders_.emplace(own, std::vector<std::string>(folders.begin(), folders.end()))
+            .first->second;
+    }
+
+    // The module whose folder is, or holds, the folder.
+    const Module* module_of_folder(const std::string& folder) const
+    {
+        const Module* module = rules_.find(folder);
+        return module != nullptr ? module : rules_.owner(folder);
+    }
+
+    // An include folder in another module's folder lets a bare name reach that module's headers, which
+    // the check (reading the name from the root, the search roots and the module's own folders) then
+    // finds nowhere: the folder is a finding, once for each module whose compiles search it. The
+    // search roots of the rules are read by the check, and so are allowed.
+    void check_include_folders()
+    {
+        if (build_ == nullptr) {
+            return;
+        }
+        std::set<std::pair<std::string, std::string>> reported;
+        std::vector<Include_folder> sorted = build_->include_folders;
+        std::sort(sorted.begin(), sorted.end(), [](const Include_folder& a, const Include_folder& b) {
+            return a.source != b.source ? a.source < b.source : a.folder < b.folder;
+        });
+        for (const Include_folder& include : sorted) {
+            const Module* into = module_of_folder(include.folder);
+            const Module* own = rules_.owner(include.source);
+            if (into == nullptr || into == own ||
+                std::find(rules_.search_roots.begin(), rules_.search_roots.end(), include.folder) !=
+                    rules_.search_roots.end()) {
+                continue;
+            }
+            const std::string user = own != nullptr ? own->folder : include.source;
+            if (!reported.emplace(user, include.folder).second) {
+                continue;
+            }
+            findings_.push_back(
+                {include.source, 0,
+                 "is compiled with the include folder " + include.folder + ", which lies in " + into->folder +
+                     ": a bare #include there reaches " + into->folder +
+                     "'s headers by a name the check cannot credit; include them by their path from the "
+                     "repository root, or list the folder on the \"search:\" line of " +
+                     rules_.file});
+        }
     }
 
     const std::set<std::string>& below(const Module& module)
@@ -469,7 +704,7 @@ private:
         if (fs::is_regular_file(root_ / header, ec)) {
             headers.insert(header);
             for (const Include_line& include : includes_of(root_ / header)) {
-                const std::optional<std::string> target = resolve(header, include);
+                const std::optional<std::string> target = tree_target(header, include);
                 if (target && rules_.owner(*target) == &module) {
                     headers.insert(*target);
                 }
@@ -515,13 +750,13 @@ private:
         ++summary_.files;
         const bool tests = in_tests(module, path);
         for (const Include_line& include : read_includes(path)) {
-            const std::optional<std::string> target = resolve(path, include);
+            const std::optional<std::string> target = tree_target(include);
             if (!target) {
                 continue;
             }
             ++summary_.includes;
             const auto fail = [&](const std::string& why) {
-                findings_.push_back({path, include.line, "includes " + *target + ": " + why});
+                findings_.push_back({path, include.line, "includes " + named(*target, include) + ": " + why});
             };
             const Module* to = rules_.owner(*target);
             if (to != nullptr && to != &module && !private_reach(module, tests, *to)) {
@@ -589,8 +824,11 @@ private:
     }
 
     fs::path root_;
+    fs::path real_root_;  // the root with its links followed, against which real paths are taken
     const Rules& rules_;
+    const Build_files* build_;  // null: the files with listed endings alone
     std::vector<Finding>& findings_;
+    mutable std::map<const Module*, std::vector<std::string>> own_include_folders_;
     std::map<std::string, std::set<std::string>> below_;
     std::map<std::string, std::set<std::string>> listed_;  // by the listing header
     std::optional<std::set<std::string>> helper_reach_;    // the modules shared test helpers may use
@@ -600,13 +838,14 @@ private:
 
 }  // namespace
 
-Check_summary check_sources(const fs::path& root, const Rules& rules, std::vector<Finding>& findings)
+Check_summary check_sources(const fs::path& root, const Rules& rules, std::vector<Finding>& findings,
+                            const Build_files* build)
 {
     fs::path normal = fs::absolute(root).lexically_normal();
     if (normal.filename().empty()) {
         normal = normal.parent_path();  // "tree/" names the same folder as "tree"
     }
-    return Source_checker(normal, rules, findings).run();
+    return Source_checker(normal, rules, build, findings).run();
 }
 
 Rules read_rules(const fs::path& root, std::vector<Finding>& findings, bool* found)
@@ -626,14 +865,14 @@ Rules read_rules(const fs::path& root, std::vector<Finding>& findings, bool* fou
     return rules;
 }
 
-Check_summary check_tree(const fs::path& root, std::vector<Finding>& findings)
+Check_summary check_tree(const fs::path& root, std::vector<Finding>& findings, const Build_files* build)
 {
     bool found = false;
     const Rules rules = read_rules(root, findings, &found);
     if (!found) {
         return {};
     }
-    const Check_summary summary = check_sources(root, rules, findings);
+    const Check_summary summary = check_sources(root, rules, findings, build);
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
     });

@@ -16,7 +16,8 @@
 //
 // <role> says what the module is to the others: "library" for a module of the run-time or colour
 // library, which other modules include through its public header; "platform" for the stand-ins and
-// the viewer, whose headers are one per area; "product" for the plug-in on top, which nothing includes.
+// the viewer, whose headers are one per area; "product" for what is built from the rest and included
+// by nothing (the plug-in on top, its resources).
 // The order of the lines alone is the layering. Lines starting with "#" are comments.
 //
 // Nothing here reads the disk: the rules come from a text, the checks of the sources live in
@@ -37,7 +38,7 @@ inline constexpr std::string_view rules_file_name = "module_layers.txt";
 enum class Role {
     platform,  // a stand-in or the viewer: headers one per area, no public header of its own
     library,   // included by other modules through one public header named after its folder
-    product,   // the plug-in: built from the others, included by none
+    product,   // the plug-in or its resources: built from the others, included by none
 };
 // The word of each role in the rules file, in the order of Role.
 inline constexpr std::string_view role_words[] = {"platform", "library", "product"};

@@ -1,19 +1,14 @@
-// Reading static libraries' symbols and checking them against the module order.
+// Reading the libraries' symbols and checking them against the module order.
 #include "tools/layering/link_check.h"
 
+#include "tools/layering/run_program.h"
+
 #include <cxxabi.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
-
-extern char** environ;
 
 namespace layering {
 
@@ -41,59 +36,11 @@ bool is_reference(std::string_view type)
     return type == "U" || type == "w" || type == "v";
 }
 
-// Runs the program with its arguments (no shell, so no path is ever read as a command) and gathers
-// what it writes to its standard output. False when it cannot be started or does not exit with 0.
-bool run_capture(const std::vector<std::string>& argv, std::string& output, std::string& error)
-{
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
-        error = "no pipe to read nm through";
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    if (spawned != 0) {
-        close(pipe_ends[0]);
-        error = "cannot run " + argv[0];
-        return false;
-    }
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t got = read(pipe_ends[0], buffer.data(), buffer.size());
-        if (got > 0) {
-            output.append(buffer.data(), static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    close(pipe_ends[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = argv[0] + " failed on " + argv.back();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-Archive_symbols parse_nm_output(std::string_view text, std::string folder, std::string archive)
+Library_symbols parse_nm_output(std::string_view text, std::string folder, std::string name)
 {
-    Archive_symbols out{std::move(folder), std::move(archive), {}, {}};
+    Library_symbols out{std::move(folder), std::move(name), {}, {}};
     std::set<std::string> references;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -118,14 +65,17 @@ Archive_symbols parse_nm_output(std::string_view text, std::string folder, std::
     return out;
 }
 
-bool read_archive(const std::string& nm, const std::filesystem::path& archive, std::string folder, Archive_symbols& out,
-                  std::string& error)
+bool read_library(const std::string& nm, const std::vector<std::filesystem::path>& files, std::string folder,
+                  std::string name, Library_symbols& out, std::string& error)
 {
     std::string text;
-    if (!run_capture({nm, "-P", "-g", archive.string()}, text, error)) {
-        return false;
+    for (const std::filesystem::path& file : files) {
+        if (!run_capture({nm, "-P", "-g", file.string()}, text, error)) {
+            return false;
+        }
+        text += '\n';
     }
-    out = parse_nm_output(text, std::move(folder), archive.filename().string());
+    out = parse_nm_output(text, std::move(folder), std::move(name));
     return true;
 }
 
@@ -137,32 +87,32 @@ std::string demangled(const std::string& symbol)
     return status == 0 && name ? std::string(name.get()) : symbol;
 }
 
-std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& archives,
+std::size_t check_links(const Rules& rules, const std::vector<Library_symbols>& libraries,
                         std::vector<Finding>& findings)
 {
-    // What each archive is: a module's (with its place in the order), the shared test helpers' or an
+    // What each library is: a module's (with its place in the order), the shared test helpers' or an
     // outside user's. Any other folder is unknown to the rules, and nothing is judged until it is known.
     enum class Kind { module, test_helpers, outside_user };
-    // A library whose sources sit in a folder below a module's (platform/host/src) is that module's.
-    std::vector<Kind> kind(archives.size(), Kind::module);
-    std::vector<std::size_t> place(archives.size());
-    std::vector<std::string> folder(archives.size());
+    // A library defined in a folder below a module's that the rules do not list is that module's.
+    std::vector<Kind> kind(libraries.size(), Kind::module);
+    std::vector<std::size_t> place(libraries.size());
+    std::vector<std::string> folder(libraries.size());
     bool all_known = true;
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        const Module* module = rules.find(archives[i].folder);
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        const Module* module = rules.find(libraries[i].folder);
         if (module == nullptr) {
-            module = rules.owner(archives[i].folder);
+            module = rules.owner(libraries[i].folder);
         }
-        folder[i] = module != nullptr ? module->folder : archives[i].folder;
+        folder[i] = module != nullptr ? module->folder : libraries[i].folder;
         if (module != nullptr) {
             place[i] = rules.position(*module);
-        } else if (rules.in_test_helpers(archives[i].folder)) {
+        } else if (rules.in_test_helpers(libraries[i].folder)) {
             kind[i] = Kind::test_helpers;
-        } else if (rules.in_outside_users(archives[i].folder)) {
+        } else if (rules.in_outside_users(libraries[i].folder)) {
             kind[i] = Kind::outside_user;
         } else {
-            findings.push_back({archives[i].folder, 0,
-                                archives[i].archive + " is the library of a folder " + rules.file +
+            findings.push_back({libraries[i].folder, 0,
+                                libraries[i].name + " is a library of a folder " + rules.file +
                                     " does not list (as a module, among the test helpers or the outside users)"});
             all_known = false;
         }
@@ -171,15 +121,15 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
         return 0;
     }
     std::map<std::string_view, std::vector<std::size_t>> definers;
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        for (const std::string& symbol : archives[i].defined) {
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        for (const std::string& symbol : libraries[i].defined) {
             definers[symbol].push_back(i);
         }
     }
     const std::set<std::string> helper_reach = rules.test_helper_reach();
 
     std::size_t judged = 0;
-    for (std::size_t i = 0; i < archives.size(); ++i) {
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
         if (kind[i] == Kind::outside_user) {
             continue;  // the benchmarks, fuzz targets and tools may use any module
         }
@@ -190,10 +140,10 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
                    (kind[d] == Kind::module ? reached.count(folder[d]) != 0
                                             : kind[i] == Kind::test_helpers && kind[d] == Kind::test_helpers);
         };
-        for (const std::string& symbol : archives[i].used) {
+        for (const std::string& symbol : libraries[i].used) {
             const auto found = definers.find(symbol);
             if (found == definers.end()) {
-                continue;  // the run-times, the packages or the platform's shared library
+                continue;  // the run-times or the packages
             }
             ++judged;
             const std::vector<std::size_t>& by = found->second;
@@ -205,7 +155,7 @@ std::size_t check_links(const Rules& rules, const std::vector<Archive_symbols>& 
                 definers_text += (definers_text.empty() ? "" : ", ") + folder[d];
             }
             const std::string uses =
-                archives[i].archive + " uses " + demangled(symbol) + ", which only " + definers_text + " defines";
+                libraries[i].name + " uses " + demangled(symbol) + ", which only " + definers_text + " defines";
             const std::string them = by.size() == 1 ? "it" : "any of them";
             const bool by_modules =
                 std::all_of(by.begin(), by.end(), [&](std::size_t d) { return kind[d] == Kind::module; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -157,6 +158,7 @@ protected:
             }
             // text is the one module the others include: its public header, listing nothing yet.
             tree.write("text/text.h", "");
+            tree.write("base/include/base/kernel.h", "");
         }
         tree.write("module_layers.txt",
                    "search: base/include\n"
@@ -174,10 +176,10 @@ protected:
             tree.write(path, "");
         }
     }
-    std::vector<std::string> check() const
+    std::vector<std::string> check(const layering::Build_files* build = nullptr) const
     {
         std::vector<Finding> findings;
-        layering::check_tree(tree.path(), findings);
+        layering::check_tree(tree.path(), findings, build);
         return texts(findings);
     }
 };
@@ -185,22 +187,25 @@ protected:
 TEST_F(Layering_tree, IncludesAcrossListedEdgesPass)
 {
     rules("");
-    headers({"base/include/base/kernel.h", "text/text_internal.h", "colour/lab.h", "colour/cie_internal.h",
-             "tests/support/temp_folder.h"});
+    headers({"text/text_internal.h", "colour/lab.h", "colour/cie_internal.h", "tests/support/temp_folder.h"});
     tree.write("text/text.h", "#include \"base/kernel.h\"\n");  // through the search root
     tree.write("text/deep/deep.h", "#include \"text/text.h\"\n");
     tree.write("text/ops.cpp",
                "#include \"text/text.h\"\n"
                "#include \"text_internal.h\"\n"  // beside the file
                "#include <vector>\n"
-               "#include \"lcms2.h\"\n");  // not in the tree: not judged
+               "#include \"lcms2.h\"\n");  // a system header: not judged
     tree.write("colour/lab.cpp", "  #  include \"text/text.h\"\n");
     tree.write("colour/tests/lab_test.cpp",
                "#include \"colour/lab.h\"\n"
                "#include \"colour/cie_internal.h\"\n"
                "#include \"base/kernel.h\"\n"  // below colour, through text
                "#include \"tests/support/temp_folder.h\"\n");
-    EXPECT_EQ(check(), std::vector<std::string>{});
+    const Temp_folder system{"lumora_layering_system"};
+    system.write("lcms2.h", "");
+    layering::Build_files build;
+    build.system_folders.push_back(system.path());
+    EXPECT_EQ(check(&build), std::vector<std::string>{});
 }
 
 TEST_F(Layering_tree, EachIncludeOutsideTheRulesIsAFindingAtItsLine)
@@ -392,6 +397,97 @@ TEST_F(Layering_tree, IncludesAreReadAsTheCompilerReadsThem)
         const std::string at = std::string(c.file) + ":" + std::to_string(c.line) + ": ";
         EXPECT_EQ(found[0].substr(0, at.size()), at) << c.what << ": " << found[0];
         EXPECT_NE(found[0].find(c.says), std::string::npos) << c.what << ": " << found[0];
+    }
+}
+
+// What the build compiles and its compiles read is read whatever its ending, and an include counts for
+// the file it really reaches: each plant in text (which may not include colour) is caught, and what
+// the compiler rightly finds outside the tree passes.
+TEST_F(Layering_tree, TheBuildsFilesAndDisguisedIncludesAreRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const Temp_folder& folder, layering::Build_files& build)> plant;
+        std::vector<std::string> findings;  // the start of each finding, in order
+    };
+    const Temp_folder outside{"lumora_layering_outside"};
+    outside.write("system/lcms2.h", "");
+    outside.write("generated/table.inc", "");
+    const std::string edge = "includes colour/lab.h: module_layers.txt lists no edge text -> colour";
+    const auto compiled = [](const char* path, const char* text) {
+        return [path, text](const Temp_folder& folder, layering::Build_files& build) {
+            folder.write(path, text);
+            build.sources.insert(path);
+        };
+    };
+    const auto source = [](const char* text) {
+        return [text](const Temp_folder& folder, layering::Build_files&) { folder.write("text/ops.cpp", text); };
+    };
+    const Case cases[] = {
+        {"a source whose ending the list lacks, compiled into text",
+         compiled("text/extra.mpp", "#include \"colour/lab.h\"\n"),
+         {"text/extra.mpp:1: " + edge}},
+        {"an Objective-C++ source compiled as C++",
+         compiled("text/bridge.mm", "#include \"colour/lab.h\"\n"),
+         {"text/bridge.mm:1: " + edge}},
+        {"an extensionless header a compile reads",
+         [](const Temp_folder& folder, layering::Build_files& build) {
+             folder.write("text/plug", "#include \"colour/lab.h\"\n");
+             folder.write("text/ops.cpp", "#include \"plug\"\n");
+             build.sources.insert("text/ops.cpp");
+             build.headers.insert("text/plug");
+         },
+         {"text/plug:1: " + edge}},
+        {"a byte-order mark before the directive",
+         source("\xEF\xBB\xBF#include \"colour/lab.h\"\n"),
+         {"text/ops.cpp:1: " + edge}},
+        {"a link to another module's folder",
+         [](const Temp_folder& folder, layering::Build_files&) {
+             std::filesystem::create_directory_symlink("../colour", folder / "text/up");
+             folder.write("text/ops.cpp", "#include \"up/lab.h\"\n");
+         },
+         {"text/ops.cpp:1: includes colour/lab.h (as \"up/lab.h\"): module_layers.txt lists no edge text -> colour"}},
+        {"a quoted include found nowhere",
+         source("#include \"lab.h\"\n"),
+         {"text/ops.cpp:1: #include \"lab.h\" names no file of the tree"}},
+        {"an include folder in another module's folder",
+         [](const Temp_folder& folder, layering::Build_files& build) {
+             folder.write("text/ops.cpp", "#include \"lab.h\"\n");
+             build.sources.insert("text/ops.cpp");
+             build.include_folders.push_back({"colour", "text/ops.cpp"});
+         },
+         {"text/ops.cpp: is compiled with the include folder colour, which lies in colour",
+          "text/ops.cpp:1: #include \"lab.h\" names no file of the tree"}},
+        {"a compiled file in a folder the rules do not name",
+         compiled("stray/odd.cpp", ""),
+         {"stray/odd.cpp: the build compiles this file, but it lies in no folder module_layers.txt names"}},
+        // What passes.
+        {"a system header in quotes", source("#include \"lcms2.h\"\n"), {}},
+        {"a header the build generates", source("#include \"table.inc\"\n"), {}},
+        {"an angled include found nowhere", source("#include <nowhere.h>\n"), {}},
+        {"an include folder of the module's own and a search root",
+         [](const Temp_folder& folder, layering::Build_files& build) {
+             folder.write("text/src/ops.h", "");
+             folder.write("text/ops.cpp", "#include \"ops.h\"\n#include \"base/kernel.h\"\n");
+             build.sources.insert("text/ops.cpp");
+             build.include_folders.push_back({"text/src", "text/ops.cpp"});
+             build.include_folders.push_back({"base/include", "text/ops.cpp"});
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(tree.path());
+        rules("");
+        headers({"colour/lab.h"});
+        layering::Build_files build;
+        build.system_folders.push_back(outside.path() + "/system");
+        build.generated_folders.push_back(outside.path() + "/generated");
+        c.plant(tree, build);
+        const std::vector<std::string> found = check(&build);
+        ASSERT_EQ(found.size(), c.findings.size()) << c.what << ": " << ::testing::PrintToString(found);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].substr(0, c.findings[i].size()), c.findings[i]) << c.what;
+        }
     }
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using layering::Archive_symbols;
 using layering::Finding;
+using layering::Library_symbols;
 
 constexpr char rules_text[] =
     "base platform:\n"
@@ -31,12 +31,12 @@ layering::Rules rules()
     return out;
 }
 
-Archive_symbols archive(std::string folder, std::set<std::string> defined, std::set<std::string> used)
+Library_symbols archive(std::string folder, std::set<std::string> defined, std::set<std::string> used)
 {
     return {folder, "lib" + folder + ".a", std::move(defined), std::move(used)};
 }
 
-std::vector<std::string> check(const std::vector<Archive_symbols>& archives)
+std::vector<std::string> check(const std::vector<Library_symbols>& archives)
 {
     std::vector<Finding> findings;
     layering::check_links(rules(), archives, findings);
@@ -50,7 +50,7 @@ std::vector<std::string> check(const std::vector<Archive_symbols>& archives)
 TEST(LinkCheck, ReadsPortableNmOutput)
 {
     // Two members: one defines what the other references; references to the run-times stay uses.
-    const Archive_symbols read = layering::parse_nm_output(
+    const Library_symbols read = layering::parse_nm_output(
         "libicc.a[block.cpp.o]:\n"
         "_ZN13Profile_block8read_lutEv U\n"
         "_Z9icc_parsev T 10 20\n"
@@ -73,7 +73,7 @@ TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
 {
     struct Case {
         const char* what;
-        std::vector<Archive_symbols> archives;
+        std::vector<Library_symbols> archives;
         std::vector<std::string> findings;
     };
     const Case cases[] = {
@@ -123,7 +123,7 @@ TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
           "may depend on it, or move the code"}},
         {"a library of an unlisted folder",
          {archive("tools/rc", {}, {})},
-         {"tools/rc: libtools/rc.a is the library of a folder layers.txt does not list (as a module, among the test "
+         {"tools/rc: libtools/rc.a is a library of a folder layers.txt does not list (as a module, among the test "
           "helpers or the outside users)"}},
         // The libraries outside the modules define symbols of the tree too, which no module may use.
         {"a module calling into the test helpers",
