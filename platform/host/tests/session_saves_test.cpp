@@ -159,7 +159,10 @@ TEST_F(Session_saves, EveryKindOfFileReadsWholeAfterEverySaveOfASession)
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-        const std::string command = (as_nobody ? become_nobody : std::string()) + "env ASAN_OPTIONS=detect_leaks=0" +
+        // The session is this test's own worker, not a test of its own: it leaves no test results or
+        // thread census behind, which the other user could not write where this run keeps them.
+        const std::string command = (as_nobody ? become_nobody : std::string()) +
+                                    "env -u GTEST_OUTPUT -u LUMORA_THREAD_CENSUS ASAN_OPTIONS=detect_leaks=0" +
                                     " LUMORA_TEMP='" + temp.string() + "' LUMORA_REGISTRY_DIR='" + registry.string() +
                                     "' LUMORA_SESSION_PROOF='" + path + "' LUMORA_SESSION_RESULTS='" +
                                     results.string() + "' '" + program.string() +
