@@ -299,7 +299,8 @@ std::string with_segment(const std::string& plugin, std::uint32_t type, void (*c
 }
 
 // The plug-in's bytes with the dynamic entry of `tag` changed by `change`, in place.
-std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, void (*change)(ElfW(Dyn) &))
+template <typename Change>
+std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, Change change)
 {
     ElfW(Ehdr) header{};
     std::memcpy(&header, plugin.data(), sizeof header);
@@ -320,6 +321,14 @@ std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, void
     }
     ADD_FAILURE() << "no dynamic entry of tag " << tag;
     return bytes;
+}
+
+// The address the plug-in's dynamic entry of `tag` holds.
+ElfW(Addr) dynamic_address(const std::string& plugin, ElfW(Sxword) tag)
+{
+    ElfW(Addr) address = 0;
+    with_dynamic_entry(plugin, tag, [&](const ElfW(Dyn) & entry) { address = entry.d_un.d_ptr; });
+    return address;
 }
 
 // The plug-in's bytes with its ELF header changed by `change`.
@@ -497,6 +506,53 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
         if (!c.reason.empty()) {
             EXPECT_EQ(run.err, said + "\n");
         }
+    }
+}
+
+// The plug-in's destructors are registered with the C library as its objects are built, and its
+// finaliser list takes them back when it is unloaded. A file whose list is damaged in place (emptied,
+// or naming the initialisers instead) used to leave them registered past the unload, and lumora-host
+// ended with a signal once the report was shown, calling them into the plug-in's unmapped code. Now
+// it runs as a whole one does. Initialisers run as finalisers may fail at the trial load's unload
+// (the sanitizers' own do, run twice): then the file is refused with exit 3, which is no signal either.
+TEST(Lumora_host_program, APlugInWhoseFinaliserListIsDamagedEndsWithoutASignal)
+{
+    std::ifstream in(LUMORA_PLUGIN_PATH, std::ios::binary);
+    const std::string plugin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(plugin.size(), std::size_t{128 * 1024});
+    const ElfW(Addr) initialisers = dynamic_address(plugin, DT_INIT_ARRAY);
+    Temp_folder folder{"lumora_host_program"};
+    const std::string plain = (folder / "plain.pdf").string();
+    pdf_builder::write(plain, {{}});
+    const std::string path = (folder / "Lumora.api").string();
+    const auto run_with = [&](const std::string& bytes) {
+        folder.write("Lumora.api", bytes);
+        return run_program(folder, {"--plugin", path, "--lang", "en_US", "status", plain});
+    };
+    const Program_run whole = run_with(plugin);
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    ASSERT_NE(whole.out.find("This document is not an Kelm Lumora."), std::string::npos) << whole.out;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool may_fail_its_trial;
+    };
+    const Case cases[] = {
+        {"its finaliser list emptied",
+         with_dynamic_entry(plugin, DT_FINI_ARRAYSZ, [](ElfW(Dyn) & d) { d.d_un.d_val = 0; }), false},
+        {"its finaliser list naming the initialisers",
+         with_dynamic_entry(plugin, DT_FINI_ARRAY, [&](ElfW(Dyn) & d) { d.d_un.d_ptr = initialisers; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Program_run run = run_with(c.bytes);
+        if (c.may_fail_its_trial && run.code == 3) {
+            EXPECT_EQ(run.err.rfind("lumora-host: cannot load " + path + ": ", 0), 0U) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.code, whole.code) << run.err;
+        EXPECT_EQ(run.out, whole.out);
+        EXPECT_EQ(run.err, whole.err);
     }
 }
 
