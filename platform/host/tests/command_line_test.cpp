@@ -298,6 +298,29 @@ std::string with_segment(const std::string& plugin, std::uint32_t type, void (*c
     return bytes;
 }
 
+// The plug-in's bytes with the memory of its loadable segment before the last reaching `past` bytes
+// beyond the last one's end, in place.
+std::string with_segment_reaching_past_the_last(const std::string& plugin, ElfW(Xword) past)
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    std::vector<std::size_t> loadable;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        if (program_header(plugin, i).p_type == PT_LOAD) loadable.push_back(i);
+    }
+    std::string bytes = plugin;
+    if (loadable.size() < 2) {
+        ADD_FAILURE() << "fewer than two loadable segments";
+        return bytes;
+    }
+    const ElfW(Phdr) last = program_header(plugin, loadable.back());
+    const std::size_t index = loadable[loadable.size() - 2];
+    ElfW(Phdr) segment = program_header(plugin, index);
+    segment.p_memsz = last.p_vaddr + last.p_memsz + past - segment.p_vaddr;
+    std::memcpy(bytes.data() + header.e_phoff + index * sizeof segment, &segment, sizeof segment);
+    return bytes;
+}
+
 // The plug-in's bytes with the dynamic entry of `tag` changed by `change`, in place.
 template <typename Change>
 std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, Change change)
@@ -454,10 +477,11 @@ TEST(Proof_builder_program, WritesNewFilesOnlyAndSaysSo)
 
 // Damage in place: the file keeps its size and its segments, but what they say is broken. Loaded into
 // the viewer's own process it would end it with a signal (a wild read) or the loader's exit 127 (one
-// of its assertions): a segment larger in the file than in memory is refused by the file check, what
-// the check does not read (the dynamic section and the tables it points to) by the trial load in a
-// child process, with exit 3 and what happened. Pipes and devices are refused by name, before an
-// open that would wait for a writer. Each run is bounded: a host that hangs fails the case.
+// of its assertions): a segment larger in the file than in memory or reaching into the memory of
+// another is refused by the file check, what the check does not read (the dynamic section and the
+// tables it points to) by the trial load in a child process, with exit 3 and what happened. Pipes and
+// devices are refused by name, before an open that would wait for a writer. Each run is bounded: a
+// host that hangs fails the case.
 TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
 {
     std::ifstream in(LUMORA_PLUGIN_PATH, std::ios::binary);
@@ -484,6 +508,12 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
          with_segment(plugin, PT_LOAD, [](ElfW(Phdr) & s) { s.p_memsz = s.p_filesz / 4; }),
          {},
          ": a loadable segment is larger in the file than in memory: the file is damaged"},
+        // The loader's fresh pages for that segment's memory went past its reservation, over whatever
+        // lay there: a signal once the report was shown.
+        {"a segment's memory reaching past the last one's end",
+         with_segment_reaching_past_the_last(plugin, 256 * 1024),
+         {},
+         ": its loadable segments overlap or are out of order: the file is damaged"},
         {"its string table far outside the file",
          with_dynamic_entry(plugin, DT_STRTAB, [](ElfW(Dyn) & d) { d.d_un.d_ptr += ElfW(Addr){1} << 36; }),
          {},
