@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,9 +119,9 @@ std::optional<std::string> plugin_file_fault(const std::string& path)
         return "its program headers cannot be read";
     }
     bool loadable = false;
+    ElfW(Addr) previous_end = 0;  // where the memory of the loadable segment before ends
     for (const ElfW(Phdr) & segment : segments) {
         if (segment.p_type != PT_LOAD) continue;
-        loadable = true;
         if (!inside(segment.p_offset, segment.p_filesz, file_size)) {
             return "a loadable segment ends past the end of the file (" + std::to_string(file_size) +
                    " bytes): the file is cut short";
@@ -131,6 +132,18 @@ std::optional<std::string> plugin_file_fault(const std::string& path)
         if (segment.p_memsz < segment.p_filesz) {
             return "a loadable segment is larger in the file than in memory: the file is damaged";
         }
+        // The loader reserves the object's memory from the start of the first loadable segment listed
+        // to the end of the last one listed, then maps each segment, and its memory past its file
+        // bytes as fresh pages, at fixed addresses: a segment whose memory runs into the next one's,
+        // or segments out of order, put pages past the reservation, over whatever is mapped there.
+        // The format lists the segments in ascending order of address; linkers do not let their
+        // memory overlap.
+        if ((loadable && segment.p_vaddr < previous_end) ||
+            segment.p_memsz > std::numeric_limits<ElfW(Addr)>::max() - segment.p_vaddr) {
+            return "its loadable segments overlap or are out of order: the file is damaged";
+        }
+        previous_end = segment.p_vaddr + segment.p_memsz;
+        loadable = true;
     }
     if (!loadable) return "it has no loadable segment";
     return std::nullopt;

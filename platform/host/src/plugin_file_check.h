@@ -16,8 +16,8 @@ namespace host {
 // regular file (a folder, pipe, device or socket is refused without waiting), with an ELF header of
 // this program's class, byte order, version and machine, of a shared object, with its program
 // headers and the bytes of every loadable segment (one at least) inside the file, none larger in the
-// file than in memory. Nothing too for a
-// file it cannot find or open: the loader then says why it cannot load it.
+// file than in memory, listed in ascending order of address and none reaching into the memory of the
+// next. Nothing too for a file it cannot find or open: the loader then says why it cannot load it.
 std::optional<std::string> plugin_file_fault(const std::string& path);
 
 }  // namespace host

@@ -3,7 +3,9 @@
 // loadable segment, a segment whose memory size is below its file size or a string table address far
 // outside the file make it read memory that is not there, or stop on an assertion of its own, and
 // either ends the process that loads it. In the child that ends only the child, and the viewer
-// refuses the plug-in with what happened.
+// refuses the plug-in with what happened. The child's unload runs the plug-in's finaliser list, which
+// the viewer, keeping the plug-in mapped until it ends, runs only then: a list that fails on the
+// freshly loaded plug-in fails here first.
 #ifndef LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 #define LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 

@@ -258,7 +258,14 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     if (probe.verdict != Probe_verdict::loads) {
         return {Load_status::no_file, "cannot load " + path + ": " + probe.reason, 0};
     }
-    void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL);
+    // The plug-in stays mapped until the process ends (RTLD_NODELETE). Its destructors are registered
+    // with the C library as its objects are built, and its finaliser list takes them back when it is
+    // unloaded; a file whose list is damaged in place (emptied, or pointing at other code) leaves them
+    // registered, to be called at the program's end into unmapped code. Kept mapped, they run on the
+    // plug-in's own code, and so does the finaliser list, at the end instead of at the unload (the
+    // trial above has run it once). A plug-in loaded again in the same process is the one still
+    // mapped, with its data as its unload left them.
+    void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* why = dlerror();
         return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};
@@ -406,6 +413,7 @@ void Viewer::unload_plugin()
         }
     }
     erase_where(s.callbacks, [&](const auto& owned) { return owned->extension == ext; });
+    // Its code stays mapped until the process ends (see load_plugin): this only lets go of it.
     dlclose(p.library);
     p.library = nullptr;
 }

@@ -298,8 +298,32 @@ std::string with_segment(const std::string& plugin, std::uint32_t type, void (*c
     return bytes;
 }
 
+// The plug-in's bytes with the memory of its loadable segment before the last reaching `past` bytes
+// beyond the last one's end, in place.
+std::string with_segment_reaching_past_the_last(const std::string& plugin, ElfW(Xword) past)
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    std::vector<std::size_t> loadable;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        if (program_header(plugin, i).p_type == PT_LOAD) loadable.push_back(i);
+    }
+    std::string bytes = plugin;
+    if (loadable.size() < 2) {
+        ADD_FAILURE() << "fewer than two loadable segments";
+        return bytes;
+    }
+    const ElfW(Phdr) last = program_header(plugin, loadable.back());
+    const std::size_t index = loadable[loadable.size() - 2];
+    ElfW(Phdr) segment = program_header(plugin, index);
+    segment.p_memsz = last.p_vaddr + last.p_memsz + past - segment.p_vaddr;
+    std::memcpy(bytes.data() + header.e_phoff + index * sizeof segment, &segment, sizeof segment);
+    return bytes;
+}
+
 // The plug-in's bytes with the dynamic entry of `tag` changed by `change`, in place.
-std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, void (*change)(ElfW(Dyn) &))
+template <typename Change>
+std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, Change change)
 {
     ElfW(Ehdr) header{};
     std::memcpy(&header, plugin.data(), sizeof header);
@@ -320,6 +344,14 @@ std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, void
     }
     ADD_FAILURE() << "no dynamic entry of tag " << tag;
     return bytes;
+}
+
+// The address the plug-in's dynamic entry of `tag` holds.
+ElfW(Addr) dynamic_address(const std::string& plugin, ElfW(Sxword) tag)
+{
+    ElfW(Addr) address = 0;
+    with_dynamic_entry(plugin, tag, [&](const ElfW(Dyn) & entry) { address = entry.d_un.d_ptr; });
+    return address;
 }
 
 // The plug-in's bytes with its ELF header changed by `change`.
@@ -445,10 +477,11 @@ TEST(Proof_builder_program, WritesNewFilesOnlyAndSaysSo)
 
 // Damage in place: the file keeps its size and its segments, but what they say is broken. Loaded into
 // the viewer's own process it would end it with a signal (a wild read) or the loader's exit 127 (one
-// of its assertions): a segment larger in the file than in memory is refused by the file check, what
-// the check does not read (the dynamic section and the tables it points to) by the trial load in a
-// child process, with exit 3 and what happened. Pipes and devices are refused by name, before an
-// open that would wait for a writer. Each run is bounded: a host that hangs fails the case.
+// of its assertions): a segment larger in the file than in memory or reaching into the memory of
+// another is refused by the file check, what the check does not read (the dynamic section and the
+// tables it points to) by the trial load in a child process, with exit 3 and what happened. Pipes and
+// devices are refused by name, before an open that would wait for a writer. Each run is bounded: a
+// host that hangs fails the case.
 TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
 {
     std::ifstream in(LUMORA_PLUGIN_PATH, std::ios::binary);
@@ -475,6 +508,12 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
          with_segment(plugin, PT_LOAD, [](ElfW(Phdr) & s) { s.p_memsz = s.p_filesz / 4; }),
          {},
          ": a loadable segment is larger in the file than in memory: the file is damaged"},
+        // The loader's fresh pages for that segment's memory went past its reservation, over whatever
+        // lay there: a signal once the report was shown.
+        {"a segment's memory reaching past the last one's end",
+         with_segment_reaching_past_the_last(plugin, 256 * 1024),
+         {},
+         ": its loadable segments overlap or are out of order: the file is damaged"},
         {"its string table far outside the file",
          with_dynamic_entry(plugin, DT_STRTAB, [](ElfW(Dyn) & d) { d.d_un.d_ptr += ElfW(Addr){1} << 36; }),
          {},
@@ -497,6 +536,53 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
         if (!c.reason.empty()) {
             EXPECT_EQ(run.err, said + "\n");
         }
+    }
+}
+
+// The plug-in's destructors are registered with the C library as its objects are built, and its
+// finaliser list takes them back when it is unloaded. A file whose list is damaged in place (emptied,
+// or naming the initialisers instead) used to leave them registered past the unload, and lumora-host
+// ended with a signal once the report was shown, calling them into the plug-in's unmapped code. Now
+// it runs as a whole one does. Initialisers run as finalisers may fail at the trial load's unload
+// (the sanitizers' own do, run twice): then the file is refused with exit 3, which is no signal either.
+TEST(Lumora_host_program, APlugInWhoseFinaliserListIsDamagedEndsWithoutASignal)
+{
+    std::ifstream in(LUMORA_PLUGIN_PATH, std::ios::binary);
+    const std::string plugin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(plugin.size(), std::size_t{128 * 1024});
+    const ElfW(Addr) initialisers = dynamic_address(plugin, DT_INIT_ARRAY);
+    Temp_folder folder{"lumora_host_program"};
+    const std::string plain = (folder / "plain.pdf").string();
+    pdf_builder::write(plain, {{}});
+    const std::string path = (folder / "Lumora.api").string();
+    const auto run_with = [&](const std::string& bytes) {
+        folder.write("Lumora.api", bytes);
+        return run_program(folder, {"--plugin", path, "--lang", "en_US", "status", plain});
+    };
+    const Program_run whole = run_with(plugin);
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    ASSERT_NE(whole.out.find("This document is not an Kelm Lumora."), std::string::npos) << whole.out;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool may_fail_its_trial;
+    };
+    const Case cases[] = {
+        {"its finaliser list emptied",
+         with_dynamic_entry(plugin, DT_FINI_ARRAYSZ, [](ElfW(Dyn) & d) { d.d_un.d_val = 0; }), false},
+        {"its finaliser list naming the initialisers",
+         with_dynamic_entry(plugin, DT_FINI_ARRAY, [&](ElfW(Dyn) & d) { d.d_un.d_ptr = initialisers; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Program_run run = run_with(c.bytes);
+        if (c.may_fail_its_trial && run.code == 3) {
+            EXPECT_EQ(run.err.rfind("lumora-host: cannot load " + path + ": ", 0), 0U) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.code, whole.code) << run.err;
+        EXPECT_EQ(run.out, whole.out);
+        EXPECT_EQ(run.err, whole.err);
     }
 }
 

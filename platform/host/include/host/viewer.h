@@ -56,8 +56,9 @@ public:
     Load_result load_plugin(const std::string& path, host_abi::Version offered = host_abi::handshake_version);
     // Sends "application ready" (the plug-in hands over its tools).
     void app_ready();
-    // Runs the plug-in's unload procedure and unloads its code. Entries the plug-in replaced are
-    // restored and its remaining registrations dropped first, so nothing can call into unloaded code.
+    // Runs the plug-in's unload procedure and lets go of its code, which stays mapped until the
+    // process ends. Entries the plug-in replaced are restored and its remaining registrations dropped
+    // first, so nothing the viewer holds calls into the plug-in once it is unloaded.
     void unload_plugin();
     bool plugin_loaded() const;
 
