@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "owned_fd.h"
 #include "viewer_internal.h"
 #include "win/files.h"
 
@@ -31,30 +32,6 @@ namespace {
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
-
-// A file descriptor closed on every way out unless its close was taken over (and checked) by the
-// writer.
-class Owned_fd {
-public:
-    explicit Owned_fd(int fd) noexcept : fd_(fd) {}
-    ~Owned_fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Owned_fd(const Owned_fd&) = delete;
-    Owned_fd& operator=(const Owned_fd&) = delete;
-    int get() const noexcept { return fd_; }
-    // Closes now and reports a failed close (NFS and some file systems report write errors only here).
-    void close_checked()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail_errno("closing the written file");
-    }
-
-private:
-    int fd_;
-};
 
 // The writer's output: every byte goes to the descriptor, a short or failed write raises. Nothing is
 // buffered here, so nothing is left to flush when the writer finishes.
@@ -99,7 +76,9 @@ void write_all(QPDF& pdf, const std::string& target)
     // Streams keep the data and filters they have: saving is no occasion to re-encode them.
     writer.setStreamDataMode(qpdf_s_preserve);
     writer.write();
-    file.close_checked();
+    if (const int error = file.close_now(); error != 0) {
+        throw std::system_error(error, std::generic_category(), "closing the written file");
+    }
     if (!save.commit()) {
         std::string why = "replacing the document: ";
         why += save.failure_errno() == EBUSY ? "another process is saving the same file"

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "owned_fd.h"
+
 namespace host {
 namespace {
 
@@ -60,22 +62,6 @@ bool read_at(int fd, void* out, std::size_t size, std::uint64_t offset)
     return true;
 }
 
-// The file's descriptor, closed on every way out.
-class File_descriptor {
-public:
-    explicit File_descriptor(int fd) : fd_(fd) {}
-    ~File_descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File_descriptor(const File_descriptor&) = delete;
-    File_descriptor& operator=(const File_descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::optional<std::string> not_a_file(const struct stat& info)
 {
     if (S_ISREG(info.st_mode)) return std::nullopt;
@@ -92,7 +78,7 @@ std::optional<std::string> plugin_file_fault(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
     if (auto fault = not_a_file(info)) return fault;
-    const File_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Owned_fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0) return std::nullopt;
     if (auto fault = not_a_file(info)) return fault;
     if (info.st_size < 0) return std::nullopt;

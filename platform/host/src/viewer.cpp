@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "owned_fd.h"
 #include "plugin_file_check.h"
 #include "plugin_probe.h"
 #include "viewer_internal.h"
@@ -68,10 +68,11 @@ Menu add_menu(Viewer_state& s, const std::string& name, Menu parent)
 // its file as it went would then copy the stream data of every later save from bytes the last save
 // changed. Held in memory, the document stays what was opened whatever happens to the file, and the
 // objects the plug-in holds stay valid across saves.
-std::shared_ptr<InputSource> whole_file(const std::string& path)
+std::string whole_file(const std::string& path)
 {
     // Without waiting: a pipe put in the file's place would hold the open until a writer comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const Owned_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.get();
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "opening the file");
     std::string bytes;
     int error = 0;
@@ -92,9 +93,8 @@ std::shared_ptr<InputSource> whole_file(const std::string& path)
             bytes.append(block, static_cast<std::size_t>(got));
         }
     }
-    ::close(fd);
     if (error != 0) throw std::system_error(error, std::generic_category(), "reading the file");
-    return std::make_shared<BufferInputSource>(path, bytes);
+    return bytes;
 }
 
 void add_item(Viewer_state& s, Menu menu, const std::string& name)
@@ -460,7 +460,9 @@ bool Viewer::open(const std::string& path)
     try {
         doc.pdf = std::make_unique<QPDF>();
         doc.pdf->setSuppressWarnings(true);
-        doc.pdf->processInputSource(whole_file(doc.path));
+        // Read from the document's own copy of the bytes, not a second one made for the PDF library.
+        doc.bytes = whole_file(doc.path);
+        doc.pdf->processMemoryFile(doc.path.c_str(), doc.bytes.data(), doc.bytes.size());
         for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) doc.pages.push_back(page.getObjectHandle());
     } catch (const std::exception& e) {
         *s.err << "lumora-host: cannot open " << path << ": " << e.what() << '\n';

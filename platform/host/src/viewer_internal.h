@@ -116,6 +116,9 @@ struct Page_object {
 
 struct Doc_object {
     std::string path;
+    // The file's bytes as it was opened, which the document reads from (see Viewer::open). Declared
+    // before `pdf`, so that they outlive it.
+    std::string bytes;
     std::unique_ptr<QPDF> pdf;
     std::vector<QPDFObjectHandle> pages;
     Cos_doc_object cos{this};
