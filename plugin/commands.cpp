@@ -244,6 +244,9 @@ void host_execute_command(void* client_data)
     Proof_status* status = proof_status();
     switch (id) {
     case command_status:
+        // The report shows the values of the document it names. An evaluation that failed (storage ran
+        // out while the document was read) left no record behind: the document is read now.
+        if (Doc doc = report_active_document(); status != nullptr && doc != nullptr) reevaluate(status, doc);
         report_show(status);
         return;
     case command_about:

@@ -1,0 +1,300 @@
+// Storage for Little CMS: the memory and mutex plug-ins of every Little CMS context this system makes
+// (the colour library's and those of the stand-ins that run on Little CMS).
+//
+// Little CMS does not check every allocation it makes: it initialises a mutex it could not allocate,
+// and keeps a pipeline stage whose data it could not copy and evaluates it later. So it is never
+// handed a null pointer for an ordinary request. A request goes to the heap; one the heap refuses is
+// served from a reserve of static storage set aside with the module, and counted as refused for the
+// thread that asked. Whoever calls Little CMS watches that count around the call (Watch) and throws
+// away whatever the call made while it rose: a profile, transform or result made with storage Little
+// CMS did not really get is never used. A request larger than what is left of the reserve gets null,
+// as it would from Little CMS's own allocator; Little CMS checks its large requests (its tables).
+//
+// The count is the module's, not the thread's: a request refused on one thread makes the calls being
+// watched on the others fail too, which only ever throws away a good result, never keeps a bad one.
+// (Thread-local storage would not do: in a module loaded at run time, the C library allocates a
+// thread's copy when the thread first touches it, and ends the process when that allocation fails.)
+//
+// Header-only: each module that includes it has a reserve, a count and a heap of its own. Every
+// routine may run on any thread.
+#ifndef LUMORA_PLATFORM_COMMON_LCMS_STORAGE_H
+#define LUMORA_PLATFORM_COMMON_LCMS_STORAGE_H
+
+// The stand-ins' types come before Little CMS's header, whose TRUE and FALSE macros would otherwise
+// break the constants of those names.
+#include "win/types.h"
+
+#include <lcms2.h>
+#include <lcms2_plugin.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+namespace lcms_storage {
+
+// Little CMS's own allocator refuses single requests above 512 MiB, whatever the heap holds; so does
+// this one, without counting them as refused: a profile asking for that much fails as it always did.
+inline constexpr std::size_t largest_request = std::size_t{512} << 20;
+
+// The reserve. A single refused request is served whole up to this size; once requests keep being
+// refused, it lasts until Little CMS gives up on the call.
+inline constexpr std::size_t reserve_bytes = std::size_t{256} << 10;
+
+// Where storage comes from before the reserve: the C heap. Tests put one that refuses in its place.
+struct Heap {
+    void* (*allocate)(std::size_t size) noexcept;
+    void* (*reallocate)(void* block, std::size_t size) noexcept;  // C realloc: null leaves the block
+};
+
+inline constexpr Heap c_heap{
+    [](std::size_t size) noexcept { return std::malloc(size); },
+    [](void* block, std::size_t size) noexcept { return std::realloc(block, size); },
+};
+
+// The heap this module's contexts use. Set only while no Little CMS call runs (tests).
+inline Heap& heap() noexcept
+{
+    constinit static Heap current = c_heap;
+    return current;
+}
+
+// Requests refused so far, served from the reserve or not.
+inline std::atomic<std::uint64_t>& refusals() noexcept
+{
+    constinit static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
+inline void count_refusal() noexcept
+{
+    refusals().fetch_add(1, std::memory_order_relaxed);
+}
+
+// Whether a request was refused while it lived. Watches nest: each sees the refusals of the calls
+// inside it.
+class Watch {
+public:
+    Watch() noexcept : start_(refusals().load(std::memory_order_relaxed)) {}
+    [[nodiscard]] bool refused() const noexcept { return refusals().load(std::memory_order_relaxed) != start_; }
+
+private:
+    std::uint64_t start_;
+};
+
+// The reserve: static storage handed out front to back, each block behind a header that keeps its
+// size. It starts again from the front once every block handed out has come back; refused requests
+// are rare and their results are thrown away at once, so the blocks come back soon.
+class Reserve {
+public:
+    constexpr Reserve() noexcept = default;
+    Reserve(const Reserve&) = delete;
+    Reserve& operator=(const Reserve&) = delete;
+
+    // A block of at least `size` bytes, aligned as malloc aligns; null when what is left cannot hold it.
+    void* take(std::size_t size) noexcept
+    {
+        if (size > bytes_.size()) {
+            return nullptr;
+        }
+        const std::size_t span = header + (size + header - 1) / header * header;
+        const std::lock_guard guard(lock_);
+        if (span > bytes_.size() - used_) {
+            return nullptr;
+        }
+        std::byte* start = bytes_.data() + used_;
+        std::memcpy(start, &size, sizeof size);
+        used_ += span;
+        ++out_;
+        return start + header;
+    }
+
+    // Whether the block is one of the reserve's (any other is the heap's).
+    bool holds(const void* block) const noexcept
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const auto first = reinterpret_cast<std::uintptr_t>(bytes_.data());
+        return at >= first && at - first < bytes_.size();
+    }
+
+    // The size asked for when the block was taken.
+    std::size_t size_of(const void* block) const noexcept
+    {
+        std::size_t size = 0;
+        std::memcpy(&size, static_cast<const std::byte*>(block) - header, sizeof size);
+        return size;
+    }
+
+    void give_back(void* /*block*/) noexcept
+    {
+        const std::lock_guard guard(lock_);
+        if (out_ > 0 && --out_ == 0) {
+            used_ = 0;
+        }
+    }
+
+    // Blocks handed out and not yet back.
+    std::size_t blocks_out() noexcept
+    {
+        const std::lock_guard guard(lock_);
+        return out_;
+    }
+
+private:
+    static constexpr std::size_t header = alignof(std::max_align_t);
+    alignas(std::max_align_t) std::array<std::byte, reserve_bytes> bytes_{};
+    std::mutex lock_;
+    std::size_t used_ = 0;
+    std::size_t out_ = 0;
+};
+
+// This module's reserve, in its static storage from the moment the module is loaded.
+inline Reserve& reserve() noexcept
+{
+    constinit static Reserve held;
+    return held;
+}
+
+// ---- The memory plug-in. Little CMS hands sizes as 32-bit counts.
+
+inline void* allocate(cmsContext /*context*/, cmsUInt32Number size) noexcept
+{
+    if (size > largest_request) {
+        return nullptr;
+    }
+    if (void* block = heap().allocate(std::max<std::size_t>(size, 1))) {
+        return block;
+    }
+    count_refusal();
+    return reserve().take(size);
+}
+
+inline void release(cmsContext /*context*/, void* block) noexcept
+{
+    if (reserve().holds(block)) {
+        reserve().give_back(block);
+    } else {
+        std::free(block);
+    }
+}
+
+// A heap block grows in place or moves; a reserve block moves to the heap when it can. What cannot move
+// anywhere stays as it was, and the answer is null.
+inline void* reallocate(cmsContext context, void* block, cmsUInt32Number size) noexcept
+{
+    if (block == nullptr) {
+        return allocate(context, size);
+    }
+    if (size > largest_request) {
+        return nullptr;
+    }
+    std::size_t kept = 0;
+    if (reserve().holds(block)) {
+        kept = reserve().size_of(block);
+    } else {
+        if (void* grown = heap().reallocate(block, std::max<std::size_t>(size, 1))) {
+            return grown;
+        }
+        kept = malloc_usable_size(block);
+    }
+    void* moved = allocate(context, size);
+    if (moved != nullptr) {
+        std::memcpy(moved, block, std::min<std::size_t>(kept, size));
+        release(context, block);
+    }
+    return moved;
+}
+
+// ---- The mutex plug-in. A mutex that cannot be had at all is this stand-in, which locks nothing: the
+// request was counted as refused, so the object it guards is thrown away before any other thread sees it.
+
+inline std::byte& unlocked_stand_in() noexcept
+{
+    constinit static std::byte stand_in{};
+    return stand_in;
+}
+
+inline void* create_mutex(cmsContext context) noexcept
+{
+    void* storage = allocate(context, sizeof(std::mutex));
+    if (storage == nullptr) {
+        return &unlocked_stand_in();
+    }
+    return new (storage) std::mutex;
+}
+
+inline void destroy_mutex(cmsContext context, void* mutex) noexcept
+{
+    if (mutex == &unlocked_stand_in()) {
+        return;
+    }
+    static_cast<std::mutex*>(mutex)->~mutex();
+    release(context, mutex);
+}
+
+inline cmsBool lock_mutex(cmsContext /*context*/, void* mutex) noexcept
+{
+    if (mutex == &unlocked_stand_in()) {
+        return 1;
+    }
+    try {
+        static_cast<std::mutex*>(mutex)->lock();
+        return 1;
+    } catch (const std::system_error&) {
+        return 0;
+    }
+}
+
+inline void unlock_mutex(cmsContext /*context*/, void* mutex) noexcept
+{
+    if (mutex != &unlocked_stand_in()) {
+        static_cast<std::mutex*>(mutex)->unlock();
+    }
+}
+
+// The oldest Little CMS that takes mutex plug-ins.
+inline constexpr cmsUInt32Number plugin_version = 2080;
+
+// A new context whose storage and mutexes come from here, with the plug-ins chained from `more` (null:
+// none) registered as well. Null when Little CMS refuses it, or a request was refused while it was
+// made. The plug-in records are read while the context is made; make contexts on one thread at a time.
+inline cmsContext make_context(cmsPluginBase* more) noexcept
+{
+    static cmsPluginMutex mutexes{
+        {cmsPluginMagicNumber, plugin_version, cmsPluginMutexSig, nullptr},
+        create_mutex,
+        destroy_mutex,
+        lock_mutex,
+        unlock_mutex,
+    };
+    static cmsPluginMemHandler memory{
+        {cmsPluginMagicNumber, plugin_version, cmsPluginMemHandlerSig, &mutexes.base},
+        allocate,
+        release,
+        reallocate,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    mutexes.base.Next = more;
+    const Watch watch;
+    cmsContext made = cmsCreateContext(&memory, nullptr);
+    if (made != nullptr && watch.refused()) {
+        cmsDeleteContext(made);
+        return nullptr;
+    }
+    return made;
+}
+
+}  // namespace lcms_storage
+
+#endif  // LUMORA_PLATFORM_COMMON_LCMS_STORAGE_H
