@@ -14,6 +14,9 @@ with storage to spare, and every proof a session leaves is read with qpdf, an in
 values Vrk_Lumora_*, the stamps). Each run falls in one class:
 
   true report        exit 0, the report and the saved proof those of the run with storage to spare
+  unmeasured         exit 0, the report that of the run with storage to spare but for verdict lines
+                     that say they could not be measured (a status run only: a session whose stamp
+                     was not made is a fault)
   failed, reason     exit 2, a reason on the error stream
   not loaded         exit 3, the plug-in not loaded (a reason on the error stream)
 and the faults:
@@ -34,7 +37,8 @@ and the faults:
 
 Prints one table of scenarios by class, writes every run that is not a true report to
 OUT/runs.tsv (scenario, N, class, exit status, the first line of the error stream) with the command
-that repeats it, and exits 1 when a run is a fault. The release build is used (a sanitizer's
+that repeats it in the run's folder, which is kept for every fault (the proof as the run left it),
+and exits 1 when a run is a fault. The release build is used (a sanitizer's
 run-time cannot be combined with a preloaded allocator); without --no-build the targets the sweep
 needs are built first, with LUMORA_JOBS compilers. CI runs every 20th N (scripts/test.sh).
 """
@@ -59,7 +63,7 @@ VERDICT_LINE = re.compile(r"Lumora[ -]Status :|match is|Profilübereinstimmung b
 UNMEASURED = ("could not be measured", "nicht gemessen")
 APPROVAL_STAMPS = ("/Kelm_Lumora_Accept", "/Kelm_Lumora_Accept_but")
 
-OK_CLASSES = ["true report", "failed, reason", "not loaded"]
+OK_CLASSES = ["true report", "unmeasured", "failed, reason", "not loaded"]
 FAULT_CLASSES = ["false verdict", "false approval", "lost save", "temp file left", "signal", "hang",
                  "exit 0, other", "exit 2, no reason", "other exit"]
 
@@ -219,7 +223,7 @@ class Sweep:
         """The run with storage to spare, twice: the count and the report must not vary."""
         runs = []
         for i in (1, 2):
-            folder = os.path.join(self.out, "runs", f"{slug(scenario)}-spare{i}")
+            folder = run_folder(self.out, scenario, 0)
             runs.append(self.run(scenario, 0, folder))
             shutil.rmtree(folder, ignore_errors=True)
         first, second = runs
@@ -257,8 +261,16 @@ class Sweep:
         if code < 0:
             return "signal"
         if code == 0:
-            same = run["out"] == base["out"] and (scenario.kind == "status" or summary == base["summary"])
-            return "true report" if same else "exit 0, other"
+            if scenario.kind == "session" and summary != base["summary"]:
+                return "exit 0, other"
+            if run["out"] == base["out"]:
+                return "true report"
+            lines = run["out"].splitlines()
+            added = [l for l in lines if l not in base_lines]
+            removed = [l for l in base["out"].splitlines() if l not in set(lines)]
+            unmeasured = all(any(u in l for u in UNMEASURED) for l in added) and all(
+                VERDICT_LINE.search(l) for l in removed)
+            return "unmeasured" if unmeasured and scenario.kind == "status" else "exit 0, other"
         if code == 2:
             return "failed, reason" if run["err"].strip() else "exit 2, no reason"
         if code == 3:
@@ -268,6 +280,12 @@ class Sweep:
 
 def slug(scenario):
     return f"{scenario.kind}-{scenario.proof}-{scenario.lang}"
+
+
+def run_folder(out, scenario, n):
+    """Every run of a scenario in a folder whose path is as long as every other's: the paths the
+    viewer keeps are among what it allocates for, and N must name the same allocation in each."""
+    return os.path.join(out, "runs", f"{slug(scenario)}-{n:07d}")
 
 
 def build_targets(build):
@@ -287,7 +305,6 @@ def main():
     parser.add_argument("--build", default=os.path.join(TOP, "build/release"))
     parser.add_argument("--out", default=None, help="where the runs and their list go (default BUILD/alloc-sweep)")
     parser.add_argument("--no-build", action="store_true", help="use the build as it is")
-    parser.add_argument("--keep", action="store_true", help="keep the folder of every run that is a fault")
     args = parser.parse_args()
     if args.every < 1 or args.first < 1:
         parser.error("--every and --first are at least 1")
@@ -316,10 +333,10 @@ def main():
 
     def one(item):
         scenario, n = item
-        folder = os.path.join(out, "runs", f"{slug(scenario)}-{n}")
+        folder = run_folder(out, scenario, n)
         run = sweep.run(scenario, n, folder)
         verdict = sweep.classify(scenario, run)
-        if verdict in OK_CLASSES or not args.keep:
+        if verdict in OK_CLASSES:
             shutil.rmtree(folder, ignore_errors=True)
         return scenario, n, verdict, run
 
@@ -346,8 +363,8 @@ def main():
         listing.write("# scenario\tN\tclass\texit\terror\trepeat with\n")
         for name, n, verdict, code, first_line, run in sorted(lines, key=lambda l: (l[0], l[1])):
             scenario = next(s for s in scenarios if s.name == name)
-            repeat = (f"cd RUN && LD_PRELOAD={sweep.preload} LUMORA_FAIL_ALLOC={n} LUMORA_FAIL_ALLOC_MODE={args.mode} "
-                      + " ".join(sweep.command(scenario)))
+            repeat = (f"cd {run_folder(out, scenario, n)} && LD_PRELOAD={sweep.preload} LUMORA_FAIL_ALLOC={n} "
+                      f"LUMORA_FAIL_ALLOC_MODE={args.mode} " + " ".join(sweep.command(scenario)))
             listing.write(f"{name}\t{n}\t{verdict}\t{code}\t{first_line}\t{repeat}\n")
     bad = [l for l in lines if l[2] in faults]
     print(f"runs that are not a true report: {out}/runs.tsv")
