@@ -323,6 +323,10 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     // trial above has run it once). A plug-in loaded again in the same process is the one still
     // mapped, with its data as its unload left them.
     void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // The trial has just loaded the same file: a failure now is the loader running short (of storage,
+    // most likely, which it reports in words of its own), and a failed load leaves nothing behind, so
+    // it is tried once more before it counts.
+    if (library == nullptr) library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* why = dlerror();
         if (why != nullptr && says_out_of_memory(why)) note_storage_refused();
