@@ -53,19 +53,37 @@ Storage_watch::~Storage_watch()
     std::free(reserve.exchange(nullptr));
 }
 
+namespace {
+
+// Sets the reserve aside again when it was spent, as far as storage allows.
+void renew_reserve() noexcept
+{
+    if (reserve.load() != nullptr) return;
+    void* spare = std::malloc(unfailing_reserve_bytes);
+    void* expected = nullptr;
+    if (!reserve.compare_exchange_strong(expected, spare)) std::free(spare);
+}
+
+}  // namespace
+
 Unfailing_scope::Unfailing_scope() noexcept
 {
-    ++unfailing_depth;
+    if (unfailing_depth++ == 0) renew_reserve();
 }
 
 Unfailing_scope::~Unfailing_scope()
 {
-    // The reserve is set aside again for the next scope, when storage allows.
-    if (--unfailing_depth == 0 && reserve.load() == nullptr) {
-        void* spare = std::malloc(unfailing_reserve_bytes);
-        void* expected = nullptr;
-        if (!reserve.compare_exchange_strong(expected, spare)) std::free(spare);
-    }
+    if (--unfailing_depth == 0) renew_reserve();
+}
+
+bool Unfailing_scope::storage_at_hand() const noexcept
+{
+    if (reserve.load() == nullptr) return false;
+    // The reserve alone is not enough where the allocator refuses whatever is freed for it: the scope
+    // asks for a block as large once more.
+    void* probe = std::malloc(unfailing_reserve_bytes);
+    std::free(probe);
+    return probe != nullptr;
 }
 
 std::uint64_t storage_refusals() noexcept

@@ -916,5 +916,13 @@ bool Viewer::quit()
 host_abi::Doc_object::~Doc_object()
 {
     const host::Unfailing_scope scope;
+    // With storage this short, the PDF library's document is let go of without being destroyed: its
+    // destructor would ask for storage it cannot get, and end the process. Only a run whose storage
+    // has run out comes here, and its action fails.
+    if (!scope.storage_at_hand()) {
+        host::note_storage_refused();
+        static_cast<void>(pdf.release());
+        return;
+    }
     pdf.reset();
 }

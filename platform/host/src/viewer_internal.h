@@ -390,6 +390,9 @@ class Unfailing_scope {
 public:
     Unfailing_scope() noexcept;
     ~Unfailing_scope();
+    // False when storage is so short that the reserve could not be set aside, or no block as large
+    // can be had besides it: a refusal in the scope would then end the process.
+    bool storage_at_hand() const noexcept;
     Unfailing_scope(const Unfailing_scope&) = delete;
     Unfailing_scope& operator=(const Unfailing_scope&) = delete;
 };
