@@ -153,11 +153,16 @@ std::string tool_script_name(const std::string& type)
     return {};
 }
 
-// Whether the dynamic loader's message says it ran out of storage: it reports that as any other
-// failure, in words, with the system's text for ENOMEM.
+// Whether the dynamic loader's message says it ran short of storage or address space. It reports that
+// as any other failure, in words of its own (the system's text for ENOMEM only now and then); a file
+// that has passed the file check and loaded on trial fails to map only for want of room.
 bool says_out_of_memory(const std::string& message)
 {
-    return message.find(std::strerror(ENOMEM)) != std::string::npos;
+    static const char* const storage_words[] = {"cannot allocate", "out of memory",
+                                                "cannot create shared object descriptor", "failed to map segment"};
+    if (message.find(std::strerror(ENOMEM)) != std::string::npos) return true;
+    return std::any_of(std::begin(storage_words), std::end(storage_words),
+                       [&](const char* words) { return message.find(words) != std::string::npos; });
 }
 
 // The stamps on a page: the plug-in's tools each add one.
@@ -287,7 +292,9 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     // set up: it is not kept.
     if (storage_refusals() != refused_before) {
         if (plugin_loaded()) unload_plugin();
-        return {Load_status::out_of_memory, "out of memory while loading " + path, result.answered_version};
+        std::string reason = "out of memory while loading " + path;
+        if (result.status != Load_status::loaded && !result.reason.empty()) reason += " (" + result.reason + ")";
+        return {Load_status::out_of_memory, reason, result.answered_version};
     }
     return result;
 }
