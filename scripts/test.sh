@@ -3,7 +3,9 @@
 # taking the thread census of every test program on the way (which tests start threads, with each
 # program's XML results); then the threaded tests under ThreadSanitizer (scripts/tsan.sh), which fails
 # on a listed test that did not run and pass there and on a test the census found starting a thread
-# that scripts/threaded_tests.txt does not list.
+# that scripts/threaded_tests.txt does not list; last, a sample of the allocation sweep (every 20th N,
+# release build): lumora-host with storage running out gives no false verdict, loses no save and ends
+# with no signal (scripts/alloc_sweep.py).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" sanitize
@@ -15,3 +17,4 @@ mkdir -p "$census/results"
 (cd "$top/build/sanitize" && LUMORA_THREAD_CENSUS="$census" GTEST_OUTPUT="xml:$census/results/" \
    ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600)
 "$top/scripts/tsan.sh" "$census"
+python3 "$top/scripts/alloc_sweep.py" --every 20

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -115,6 +116,12 @@ struct Page_object {
 };
 
 struct Doc_object {
+    Doc_object() = default;
+    // The PDF library's document allocates as it is destroyed (storage_watch.cpp).
+    ~Doc_object();
+    Doc_object(const Doc_object&) = delete;
+    Doc_object& operator=(const Doc_object&) = delete;
+
     std::string path;
     // The file's bytes as it was opened, which the document reads from (see Viewer::open). Declared
     // before `pdf`, so that they outlive it.
@@ -359,11 +366,67 @@ struct Viewer_state {
     // Answers for the next save dialogs: a path chosen, or nothing for a cancelled dialog.
     std::deque<std::optional<std::string>> save_answers;
     Redraw_log redraws;
+    int action_depth = 0;  // viewer actions running (viewer_action)
 };
+
+// Storage refused in the process while the watch lives (storage_watch.cpp): it installs a
+// new-handler that counts each time operator new finds no storage, then raises std::bad_alloc as
+// operator new does without one. The viewer holds one for its life, so that an action during which
+// storage ran out fails even when the plug-in caught the failure and answered on.
+class Storage_watch {
+public:
+    Storage_watch();
+    ~Storage_watch();
+    Storage_watch(const Storage_watch&) = delete;
+    Storage_watch& operator=(const Storage_watch&) = delete;
+
+private:
+    std::new_handler previous_;
+};
+// Where a destructor that allocates runs (the PDF library's document): a refusal there gives the
+// watch's reserve back and lets the allocation be tried again, since a std::bad_alloc cannot leave a
+// destructor. The refusal still counts. Without a reserve left, it raises as elsewhere.
+class Unfailing_scope {
+public:
+    Unfailing_scope() noexcept;
+    ~Unfailing_scope();
+    // False when storage is so short that the reserve could not be set aside, or no block as large
+    // can be had besides it: a refusal in the scope would then end the process.
+    bool storage_at_hand() const noexcept;
+    Unfailing_scope(const Unfailing_scope&) = delete;
+    Unfailing_scope& operator=(const Unfailing_scope&) = delete;
+};
+// How often storage was refused since the process started.
+std::uint64_t storage_refusals() noexcept;
+// Counts a refusal the new-handler did not see: a std::bad_alloc that reached the viewer.
+void note_storage_refused() noexcept;
 
 // The viewer whose tables are being served. One viewer per process at a time.
 Viewer_state& state();
 void set_state(Viewer_state* viewer_state);
+
+// Runs one viewer action and answers whether it did what was asked. Storage running out on the way,
+// in the viewer's own code or in the plug-in's (whether or not the plug-in caught the failure), fails
+// the action, with one line on the error stream naming it: what the action left behind is not what
+// was asked for. An action inside another (an open activates the document) reports through the
+// outer one.
+template <typename F>
+bool viewer_action(const char* what, F&& body)
+{
+    auto& s = state();
+    const std::uint64_t before = storage_refusals();
+    bool done = false;
+    ++s.action_depth;
+    try {
+        done = body();
+    } catch (const std::bad_alloc&) {
+        note_storage_refused();
+    }
+    --s.action_depth;
+    if (storage_refusals() == before) return done;
+    if (s.action_depth == 0) *s.err << "lumora-host: out of memory: " << what << " failed\n";
+    return false;
+}
 
 // Raises the interface's error (and records it in the innermost frame for Core 4).
 [[noreturn]] void raise(std::int32_t code);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,15 @@ const void* first_segment_address(const dl_phdr_info& object)
     return nullptr;
 }
 
+struct Module_walk {
+    std::vector<Module_entry> list;
+    bool out_of_memory = false;
+};
+
 int collect_module(dl_phdr_info* object, std::size_t /*size*/, void* data)
 {
-    auto& list = *static_cast<std::vector<Module_entry>*>(data);
+    auto& walk = *static_cast<Module_walk*>(data);
+    auto& list = walk.list;
     const char* name = object->dlpi_name != nullptr ? object->dlpi_name : "";
     const bool is_program = list.empty();
     // Objects without a file (the kernel's vDSO) are not modules anyone can name or load.
@@ -76,7 +83,14 @@ int collect_module(dl_phdr_info* object, std::size_t /*size*/, void* data)
     if (base == nullptr) {
         return 0;
     }
-    list.push_back(Module_entry{base, is_program ? program_posix_path() : std::string(name)});
+    // Nothing may unwind through the C library's walk, which holds the loader's lock: storage that runs
+    // out stops the walk, and list_modules raises it once the walk is over.
+    try {
+        list.push_back(Module_entry{base, is_program ? program_posix_path() : std::string(name)});
+    } catch (const std::bad_alloc&) {
+        walk.out_of_memory = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -116,9 +130,10 @@ std::string platform_library_folder()
 
 std::vector<Module_entry> list_modules()
 {
-    std::vector<Module_entry> list;
-    dl_iterate_phdr(collect_module, &list);
-    return list;
+    Module_walk walk;
+    dl_iterate_phdr(collect_module, &walk);
+    if (walk.out_of_memory) throw std::bad_alloc();
+    return std::move(walk.list);
 }
 
 HMODULE program_module()

@@ -1,0 +1,99 @@
+// Storage refused anywhere in the process, as the viewer learns of it: the C++ run-time calls the
+// new-handler whenever operator new finds no storage, in the viewer, the plug-in and the libraries
+// beneath them alike, whoever then catches the std::bad_alloc it raises. A plug-in that swallows the
+// failure and answers on (a tool greyed out, a value left out) has still not done what was asked, and
+// the viewer fails the action during which it happened (viewer_action).
+//
+// Some destructors allocate: the PDF library's document takes storage to break the cycles between its
+// objects as it goes. A std::bad_alloc there cannot leave the destructor and ends the process. Inside
+// an Unfailing_scope the handler gives the reserve back instead, so that the allocation is tried again
+// and succeeds; the refusal still counts against the action.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "viewer_internal.h"
+
+namespace host {
+
+namespace {
+
+// Enough for what the PDF library's document allocates as it is destroyed (a few small objects).
+constexpr std::size_t unfailing_reserve_bytes = 64 * 1024;
+
+std::atomic<std::uint64_t> refusals{0};
+std::atomic<void*> reserve{nullptr};
+thread_local int unfailing_depth = 0;
+
+// Notes the refusal; inside an unfailing scope gives the reserve back for operator new to try again,
+// elsewhere (or with the reserve spent) raises what operator new raises without a handler. Tile and
+// transfer threads of the plug-in count too: the action they serve did not get what it asked for.
+void note_and_refuse()
+{
+    refusals.fetch_add(1, std::memory_order_relaxed);
+    if (unfailing_depth > 0) {
+        if (void* spare = reserve.exchange(nullptr)) {
+            std::free(spare);
+            return;
+        }
+    }
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+Storage_watch::Storage_watch() : previous_(std::set_new_handler(note_and_refuse))
+{
+    std::free(reserve.exchange(std::malloc(unfailing_reserve_bytes)));
+}
+
+Storage_watch::~Storage_watch()
+{
+    std::set_new_handler(previous_);
+    std::free(reserve.exchange(nullptr));
+}
+
+namespace {
+
+// Sets the reserve aside again when it was spent, as far as storage allows.
+void renew_reserve() noexcept
+{
+    if (reserve.load() != nullptr) return;
+    void* spare = std::malloc(unfailing_reserve_bytes);
+    void* expected = nullptr;
+    if (!reserve.compare_exchange_strong(expected, spare)) std::free(spare);
+}
+
+}  // namespace
+
+Unfailing_scope::Unfailing_scope() noexcept
+{
+    if (unfailing_depth++ == 0) renew_reserve();
+}
+
+Unfailing_scope::~Unfailing_scope()
+{
+    if (--unfailing_depth == 0) renew_reserve();
+}
+
+bool Unfailing_scope::storage_at_hand() const noexcept
+{
+    if (reserve.load() == nullptr) return false;
+    // The reserve alone is not enough where the allocator refuses whatever is freed for it: the scope
+    // asks for a block as large once more.
+    void* probe = std::malloc(unfailing_reserve_bytes);
+    std::free(probe);
+    return probe != nullptr;
+}
+
+std::uint64_t storage_refusals() noexcept
+{
+    return refusals.load(std::memory_order_relaxed);
+}
+
+void note_storage_refused() noexcept
+{
+    refusals.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace host
