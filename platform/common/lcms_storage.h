@@ -91,31 +91,40 @@ private:
     std::uint64_t start_;
 };
 
-// The reserve: static storage handed out front to back, each block behind a header that keeps its
-// size. It starts again from the front once every block handed out has come back; refused requests
-// are rare and their results are thrown away at once, so the blocks come back soon.
+// The reserve: static storage cut into blocks as requests come, the first free block that holds a
+// request serving it. Each block sits behind a header that keeps its length and the size asked for;
+// a block given back joins the free blocks beside it. A block that never comes back (Little CMS keeps
+// some of what it had made when a later request of the same call gets null) costs only its own room.
 class Reserve {
 public:
     constexpr Reserve() noexcept = default;
     Reserve(const Reserve&) = delete;
     Reserve& operator=(const Reserve&) = delete;
 
-    // A block of at least `size` bytes, aligned as malloc aligns; null when what is left cannot hold it.
+    // A block of at least `size` bytes, aligned as malloc aligns; null when no free block holds it.
     void* take(std::size_t size) noexcept
     {
-        if (size > bytes_.size()) {
+        if (size > bytes_.size() - header) {
             return nullptr;
         }
         const std::size_t span = header + (size + header - 1) / header * header;
         const std::lock_guard guard(lock_);
-        if (span > bytes_.size() - used_) {
-            return nullptr;
+        start_if_new();
+        for (std::size_t at = 0; at < bytes_.size(); at += read(at).span) {
+            Header block = read(at);
+            if (block.asked != free_block || block.span < span) {
+                continue;
+            }
+            // The rest of a block larger than asked for stays free, unless too small to hold anything.
+            if (block.span - span >= 2 * header) {
+                write(at + span, {block.span - span, free_block});
+                block.span = span;
+            }
+            write(at, {block.span, size});
+            ++out_;
+            return bytes_.data() + at + header;
         }
-        std::byte* start = bytes_.data() + used_;
-        std::memcpy(start, &size, sizeof size);
-        used_ += span;
-        ++out_;
-        return start + header;
+        return nullptr;
     }
 
     // Whether the block is one of the reserve's (any other is the heap's).
@@ -127,18 +136,26 @@ public:
     }
 
     // The size asked for when the block was taken.
-    std::size_t size_of(const void* block) const noexcept
-    {
-        std::size_t size = 0;
-        std::memcpy(&size, static_cast<const std::byte*>(block) - header, sizeof size);
-        return size;
-    }
+    std::size_t size_of(const void* block) const noexcept { return read(offset_of(block)).asked; }
 
-    void give_back(void* /*block*/) noexcept
+    void give_back(void* block) noexcept
     {
         const std::lock_guard guard(lock_);
-        if (out_ > 0 && --out_ == 0) {
-            used_ = 0;
+        const std::size_t at = offset_of(block);
+        Header given = read(at);
+        given.asked = free_block;
+        write(at, given);
+        --out_;
+        // Neighbouring free blocks become one, so that a large request finds room again.
+        for (std::size_t here = 0; here < bytes_.size();) {
+            Header current = read(here);
+            const std::size_t next = here + current.span;
+            if (current.asked == free_block && next < bytes_.size() && read(next).asked == free_block) {
+                current.span += read(next).span;
+                write(here, current);
+                continue;
+            }
+            here = next;
         }
     }
 
@@ -150,11 +167,38 @@ public:
     }
 
 private:
+    struct Header {
+        std::size_t span;   // the block's bytes, header included
+        std::size_t asked;  // the size asked for; free_block while free
+    };
     static constexpr std::size_t header = alignof(std::max_align_t);
+    static_assert(sizeof(Header) <= header);
+    static constexpr std::size_t free_block = ~std::size_t{0};
+
+    Header read(std::size_t at) const noexcept
+    {
+        Header h{};
+        std::memcpy(&h, bytes_.data() + at, sizeof h);
+        return h;
+    }
+    void write(std::size_t at, const Header& h) noexcept { std::memcpy(bytes_.data() + at, &h, sizeof h); }
+    std::size_t offset_of(const void* block) const noexcept
+    {
+        return static_cast<std::size_t>(static_cast<const std::byte*>(block) - bytes_.data()) - header;
+    }
+    // The storage starts as zeros (it is static): the first use makes it one free block.
+    void start_if_new() noexcept
+    {
+        if (!started_) {
+            write(0, {bytes_.size(), free_block});
+            started_ = true;
+        }
+    }
+
     alignas(std::max_align_t) std::array<std::byte, reserve_bytes> bytes_{};
     std::mutex lock_;
-    std::size_t used_ = 0;
     std::size_t out_ = 0;
+    bool started_ = false;
 };
 
 // This module's reserve, in its static storage from the moment the module is loaded.
