@@ -154,7 +154,7 @@ public:
     ~Stream_holder()
     {
         if (stream_ != nullptr) {
-            host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
+            host_given_back([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
         }
     }
     Stream_holder(const Stream_holder&) = delete;

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files_internal.h"
@@ -234,6 +237,21 @@ bool module_windows_path(HMODULE module, std::u16string& out)
     return true;
 }
 
+// What the dynamic loader's messages say when it ran short of storage or address space.
+constexpr const char* loader_storage_words[] = {"cannot allocate", "out of memory", "failed to map segment",
+                                                "cannot create shared object descriptor"};
+
+// Whether the dynamic loader's message says it ran short of storage or address space: it says so in
+// words of its own (the system's text for ENOMEM now and then), and Windows answers a load that ran
+// out of memory with ERROR_NOT_ENOUGH_MEMORY.
+bool loader_ran_out_of_storage(const char* message)
+{
+    const std::string_view text(message != nullptr ? message : "");
+    return std::any_of(std::begin(loader_storage_words), std::end(loader_storage_words),
+                       [&](const char* words) { return text.find(words) != std::string_view::npos; }) ||
+           text.find(std::strerror(ENOMEM)) != std::string_view::npos;
+}
+
 std::u16string file_part(const std::u16string& path)
 {
     const auto slash = path.find_last_of(u"\\/");
@@ -258,7 +276,7 @@ HMODULE LoadLibraryW(const char16_t* path)
     }
     void* handle = dlopen(target.posix.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        SetLastError(ERROR_BAD_EXE_FORMAT);
+        SetLastError(loader_ran_out_of_storage(dlerror()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     link_map* map = nullptr;
