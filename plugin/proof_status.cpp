@@ -520,8 +520,9 @@ bool proof_read_metadata(Proof_status* status, Doc doc)
     try {
         // A read that storage ran out under (raised, or swallowed on the way and so read as a missing
         // value or a damaged object) says nothing of the document: not that it is no proof, nor what
-        // it holds. Its record goes, so that the next evaluation reads the document again; the
-        // measurement settles its own refusals as values not measured.
+        // it holds. Its record goes, and the document is not read again while it is open, since the
+        // PDF library may have lost objects of it on the way. The measurement settles its own
+        // refusals as values not measured.
         const Storage_watch storage;
         read = read_into(status, doc, record);
         storage.raise_if_refused();
