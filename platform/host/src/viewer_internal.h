@@ -462,9 +462,10 @@ Fn callback_proc(Callback callback)
 namespace detail {
 
 // Every served entry runs behind this guard: a failure inside the viewer (qpdf's exceptions for a
-// damaged file, a standard-library error) reaches the plug-in as the interface's own error, which its
-// frames catch, instead of an exception type the plug-in cannot know. Out-of-memory keeps travelling
-// as the allocator's exception.
+// damaged file, a standard-library error, anything else) reaches the plug-in as the interface's own
+// error, which its frames catch, instead of an exception type the plug-in cannot know. Out-of-memory
+// keeps travelling as the allocator's exception, which the viewer catches again (and counts) where it
+// called the plug-in.
 template <Table_id T, int N, typename Fn>
 struct Entry_guard;
 
@@ -482,6 +483,8 @@ struct Entry_guard<T, N, R (*)(A...)> {
             throw;
         } catch (const std::exception&) {
             raise(error_io);
+        } catch (...) {
+            raise(error_general);
         }
     }
 };
