@@ -401,6 +401,14 @@ std::uint64_t storage_refusals() noexcept;
 // Counts a refusal the new-handler did not see: a std::bad_alloc that reached the viewer.
 void note_storage_refused() noexcept;
 
+// The PDF library words its compression library's running short of storage as a stream that failed
+// to decode ("zlib memory error"): in an exception, or, where it reads a stream for the caller, in a
+// warning and an answer of failure. These raise it as the refusal it is (counted, std::bad_alloc)
+// instead of letting it pass for damage. `warnings_before` is the document's count of warnings
+// (numWarnings) before the read; the list of warnings is left as it was.
+void raise_if_pdf_storage_failure(const std::exception& error);
+void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before);
+
 // The viewer whose tables are being served. One viewer per process at a time.
 Viewer_state& state();
 void set_state(Viewer_state* viewer_state);

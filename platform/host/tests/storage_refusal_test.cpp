@@ -51,6 +51,40 @@ TEST(Storage_watch, RefusalsAreCountedAndAnUnfailingScopeIsServedFromTheReserveO
     EXPECT_EQ(host::storage_refusals() - before, 4U);
 }
 
+// The PDF library words zlib's running short of storage as a stream that failed to decode; the viewer
+// raises it as a refusal instead of answering that the stream is damaged, and leaves the document's
+// warnings as they were.
+TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
+{
+    const struct {
+        const char* text;
+        bool refusal;
+    } cases[] = {{"stream inflate: inflate: zlib memory error", true},
+                 {"stream inflate: inflate: insufficient memory", true},
+                 {"stream inflate: inflate: data: invalid stored block lengths", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QPDF pdf;
+        pdf.emptyPDF();
+        pdf.setSuppressWarnings(true);
+        pdf.warn(QPDFExc(qpdf_e_damaged_pdf, "proof.pdf", "object 1 0", 0, "an older warning"));
+        const std::size_t before = pdf.numWarnings();
+        const QPDFExc failure(qpdf_e_damaged_pdf, "proof.pdf", "object 7 0", 0, c.text);
+        pdf.warn(failure);
+        const std::uint64_t refusals = host::storage_refusals();
+        if (c.refusal) {
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(pdf, before), std::bad_alloc);
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(failure), std::bad_alloc);
+            EXPECT_EQ(host::storage_refusals() - refusals, 2U);
+        } else {
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(pdf, before));
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(failure));
+            EXPECT_EQ(host::storage_refusals(), refusals);
+        }
+        EXPECT_EQ(pdf.numWarnings(), before + 1);
+    }
+}
+
 class Storage_refusal : public Proof_viewer {};
 
 TEST_F(Storage_refusal, AnActionDuringWhichStorageRanOutFailsWhereverTheFailureWent)
