@@ -220,7 +220,7 @@ void model_existing_images(Pde_content_object& content)
         // A damaged or too deeply nested content stream: the images found before it stay. Storage
         // that ran out is no damage, and the content is not modelled without them.
         raise_if_pdf_storage_failure(e);
-        raise_if_pdf_storage_failure(*pdf, warnings_before);
+        raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::keep);
     }
     for (const Matrix& m : finder.images) {
         Pde_element_object image;

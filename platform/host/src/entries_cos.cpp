@@ -132,10 +132,11 @@ Read_stream cos_stream_open(Cos_obj stream, std::int32_t)
     QPDF* pdf = o.getOwningQPDF();
     const std::size_t warnings_before = pdf != nullptr ? pdf->numWarnings() : 0;
     try {
-        // Warnings stay quiet: a stream that does not decode is the caller's failure to report. A
-        // filter qpdf cannot apply is a failure too, not a licence to hand out the encoded bytes.
+        // A stream that does not decode is the caller's failure to report, and its warning goes no
+        // further than the check below (the document prints none). A filter qpdf cannot apply is a
+        // failure too, not a licence to hand out the encoded bytes.
         bool filtered = false;
-        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, true, false) && filtered;
+        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, false, false) && filtered;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -143,7 +144,8 @@ Read_stream cos_stream_open(Cos_obj stream, std::int32_t)
         raise_if_pdf_storage_failure(e);
         decoded = false;
     }
-    if (!decoded && pdf != nullptr) raise_if_pdf_storage_failure(*pdf, warnings_before);
+    // The PDF library catches what the decoding raised and tells it only as a warning.
+    if (pdf != nullptr) raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::drop);
     if (!decoded || sink.too_large) raise(error_io);
     return new_stream(std::move(sink.bytes));
 }

@@ -124,15 +124,17 @@ void raise_if_pdf_storage_failure(const std::exception& error)
     if (names_storage_failure(error.what())) raise_refused();
 }
 
-void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before)
+void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings)
 {
     if (pdf.numWarnings() <= warnings_before) return;
-    // Reading the list empties it: it is put back as it was, for whoever reads it next.
+    // Reading the list empties it: it is put back, for whoever reads it next, as it was before the read
+    // or with what the read added.
     const std::vector<QPDFExc> warnings = pdf.getWarnings();
     bool storage = false;
     for (std::size_t i = 0; i < warnings.size(); ++i) {
-        storage = storage || (i >= warnings_before && names_storage_failure(warnings[i].what()));
-        pdf.warn(warnings[i]);
+        const bool added = i >= warnings_before;
+        storage = storage || (added && names_storage_failure(warnings[i].what()));
+        if (!added || read_warnings == Read_warnings::keep) pdf.warn(warnings[i]);
     }
     if (storage) raise_refused();
 }

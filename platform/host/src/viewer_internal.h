@@ -405,9 +405,11 @@ void note_storage_refused() noexcept;
 // to decode ("zlib memory error"): in an exception, or, where it reads a stream for the caller, in a
 // warning and an answer of failure. These raise it as the refusal it is (counted, std::bad_alloc)
 // instead of letting it pass for damage. `warnings_before` is the document's count of warnings
-// (numWarnings) before the read; the list of warnings is left as it was.
+// (numWarnings) before the read; the warnings the read added are kept on the document's list, or
+// dropped where the read reports its failure itself.
+enum class Read_warnings { keep, drop };
 void raise_if_pdf_storage_failure(const std::exception& error);
-void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before);
+void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings);
 
 // The viewer whose tables are being served. One viewer per process at a time.
 Viewer_state& state();

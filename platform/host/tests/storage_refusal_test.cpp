@@ -73,15 +73,25 @@ TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
         pdf.warn(failure);
         const std::uint64_t refusals = host::storage_refusals();
         if (c.refusal) {
-            EXPECT_THROW(host::raise_if_pdf_storage_failure(pdf, before), std::bad_alloc);
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep), std::bad_alloc);
             EXPECT_THROW(host::raise_if_pdf_storage_failure(failure), std::bad_alloc);
             EXPECT_EQ(host::storage_refusals() - refusals, 2U);
         } else {
-            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(pdf, before));
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep));
             EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(failure));
             EXPECT_EQ(host::storage_refusals(), refusals);
         }
         EXPECT_EQ(pdf.numWarnings(), before + 1);
+        // A read that reports its failure itself takes its warnings off the list; the older stay.
+        EXPECT_EQ(c.refusal, [&] {
+            try {
+                host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::drop);
+                return false;
+            } catch (const std::bad_alloc&) {
+                return true;
+            }
+        }());
+        EXPECT_EQ(pdf.numWarnings(), before);
     }
 }
 
