@@ -296,6 +296,10 @@ struct Redraw_log {
     int immediate_draws = 0;                                     // AcroView 127
 };
 
+// The deepest the plug-in's exception frames (Core 2) may nest; room for them is set aside with the
+// viewer, so that pushing one never allocates.
+inline constexpr std::size_t max_exception_frames = 256;
+
 struct Viewer_state {
     Viewer_options options;
     std::ostream* out;

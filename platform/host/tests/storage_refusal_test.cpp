@@ -95,6 +95,29 @@ TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
     }
 }
 
+// The plug-in pushes exception frames in its destructors (releasing a host object), where a
+// std::bad_alloc would end the process: the frames' room is set aside with the viewer, and a frame
+// past it is refused with the host's error instead of growing the stack.
+TEST(Storage_watch, PushingAnExceptionFrameNeverAllocates)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const host::Viewer viewer(host::Viewer_options{}, out, err);
+    auto& frames = host::state().frames;
+    const auto* room = frames.data();
+    std::vector<host_abi::Exception_frame> pushed(host::max_exception_frames + 1);
+    for (std::size_t i = 0; i < host::max_exception_frames; ++i) call<Table_id::Core, 2>(&pushed[i], nullptr);
+    EXPECT_EQ(frames.data(), room);
+    try {
+        call<Table_id::Core, 2>(&pushed.back(), nullptr);
+        ADD_FAILURE() << "a frame past the room was pushed";
+    } catch (const host_abi::Host_error& e) {
+        EXPECT_EQ(e.code, host_abi::error_out_of_range);
+    }
+    EXPECT_EQ(frames.size(), host::max_exception_frames);
+    for (std::size_t i = 0; i < host::max_exception_frames; ++i) call<Table_id::Core, 3>();
+}
+
 class Storage_refusal : public Proof_viewer {};
 
 TEST_F(Storage_refusal, AnActionDuringWhichStorageRanOutFailsWhereverTheFailureWent)
