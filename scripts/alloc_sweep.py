@@ -25,7 +25,7 @@ and the faults:
                      say it could not be measured; whatever the exit status
   false approval     an approval stamp saved on a proof that fails
   lost save          the proof written without its pages, their contents, its output intent or its
-                     proof values, or one qpdf finds damaged
+                     proof values, one qpdf finds damaged, or no proof left at all
   temp file left     a file left beside the proof
   signal             the viewer ended by a signal (not a fault with --mode onward, where nothing can
                      be allocated any more; a verdict still must not be wrong there)
@@ -212,10 +212,16 @@ class Sweep:
         summary = None
         changed = False
         if scenario.kind == "session":
-            with open(os.path.join(folder, "proof.pdf"), "rb") as saved, open(
-                    os.path.join(self.fixtures, scenario.proof + ".pdf"), "rb") as original:
-                changed = saved.read() != original.read()
-            summary = qpdf_summary(os.path.join(folder, "proof.pdf")) if changed else self.originals[scenario.proof]
+            saved_path = os.path.join(folder, "proof.pdf")
+            with open(os.path.join(self.fixtures, scenario.proof + ".pdf"), "rb") as original:
+                original_bytes = original.read()
+            try:
+                with open(saved_path, "rb") as saved:
+                    changed = saved.read() != original_bytes
+            except OSError:
+                changed = True  # the proof is gone, or no longer a file that can be read
+            summary = (qpdf_summary(saved_path) if os.path.isfile(saved_path) else None) if changed else \
+                self.originals[scenario.proof]
         return {"code": code, "out": out, "err": err, "allocations": allocations, "left": left,
                 "summary": summary, "changed": changed}
 

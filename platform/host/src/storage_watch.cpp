@@ -8,9 +8,13 @@
 // objects as it goes. A std::bad_alloc there cannot leave the destructor and ends the process. Inside
 // an Unfailing_scope the handler gives the reserve back instead, so that the allocation is tried again
 // and succeeds; the refusal still counts against the action.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "viewer_internal.h"
 
@@ -94,6 +98,45 @@ std::uint64_t storage_refusals() noexcept
 void note_storage_refused() noexcept
 {
     refusals.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+// How the PDF library words its compression library's running short: its own text for zlib's
+// Z_MEM_ERROR, or zlib's.
+bool names_storage_failure(std::string_view text)
+{
+    static const std::string_view words[] = {"zlib memory error", "insufficient memory"};
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
+}
+
+[[noreturn]] void raise_refused()
+{
+    note_storage_refused();
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void raise_if_pdf_storage_failure(const std::exception& error)
+{
+    if (names_storage_failure(error.what())) raise_refused();
+}
+
+void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings)
+{
+    if (pdf.numWarnings() <= warnings_before) return;
+    // Reading the list empties it: it is put back, for whoever reads it next, as it was before the read
+    // or with what the read added.
+    const std::vector<QPDFExc> warnings = pdf.getWarnings();
+    bool storage = false;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        const bool added = i >= warnings_before;
+        storage = storage || (added && names_storage_failure(warnings[i].what()));
+        if (!added || read_warnings == Read_warnings::keep) pdf.warn(warnings[i]);
+    }
+    if (storage) raise_refused();
 }
 
 }  // namespace host

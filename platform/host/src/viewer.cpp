@@ -215,6 +215,7 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     s.options = options_;
     s.out = &out;
     s.err = &err;
+    s.frames.reserve(max_exception_frames);
     set_state(&s);
     serve_core_entries();
     serve_text_entries();

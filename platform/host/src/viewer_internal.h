@@ -296,6 +296,10 @@ struct Redraw_log {
     int immediate_draws = 0;                                     // AcroView 127
 };
 
+// The deepest the plug-in's exception frames (Core 2) may nest; room for them is set aside with the
+// viewer, so that pushing one never allocates.
+inline constexpr std::size_t max_exception_frames = 256;
+
 struct Viewer_state {
     Viewer_options options;
     std::ostream* out;
@@ -401,6 +405,16 @@ std::uint64_t storage_refusals() noexcept;
 // Counts a refusal the new-handler did not see: a std::bad_alloc that reached the viewer.
 void note_storage_refused() noexcept;
 
+// The PDF library words its compression library's running short of storage as a stream that failed
+// to decode ("zlib memory error"): in an exception, or, where it reads a stream for the caller, in a
+// warning and an answer of failure. These raise it as the refusal it is (counted, std::bad_alloc)
+// instead of letting it pass for damage. `warnings_before` is the document's count of warnings
+// (numWarnings) before the read; the warnings the read added are kept on the document's list, or
+// dropped where the read reports its failure itself.
+enum class Read_warnings { keep, drop };
+void raise_if_pdf_storage_failure(const std::exception& error);
+void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings);
+
 // The viewer whose tables are being served. One viewer per process at a time.
 Viewer_state& state();
 void set_state(Viewer_state* viewer_state);
@@ -462,9 +476,10 @@ Fn callback_proc(Callback callback)
 namespace detail {
 
 // Every served entry runs behind this guard: a failure inside the viewer (qpdf's exceptions for a
-// damaged file, a standard-library error) reaches the plug-in as the interface's own error, which its
-// frames catch, instead of an exception type the plug-in cannot know. Out-of-memory keeps travelling
-// as the allocator's exception.
+// damaged file, a standard-library error, anything else) reaches the plug-in as the interface's own
+// error, which its frames catch, instead of an exception type the plug-in cannot know. Out-of-memory
+// keeps travelling as the allocator's exception, which the viewer catches again (and counts) where it
+// called the plug-in.
 template <Table_id T, int N, typename Fn>
 struct Entry_guard;
 
@@ -482,6 +497,8 @@ struct Entry_guard<T, N, R (*)(A...)> {
             throw;
         } catch (const std::exception&) {
             raise(error_io);
+        } catch (...) {
+            raise(error_general);
         }
     }
 };

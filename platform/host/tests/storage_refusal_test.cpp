@@ -51,6 +51,73 @@ TEST(Storage_watch, RefusalsAreCountedAndAnUnfailingScopeIsServedFromTheReserveO
     EXPECT_EQ(host::storage_refusals() - before, 4U);
 }
 
+// The PDF library words zlib's running short of storage as a stream that failed to decode; the viewer
+// raises it as a refusal instead of answering that the stream is damaged, and leaves the document's
+// warnings as they were.
+TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
+{
+    const struct {
+        const char* text;
+        bool refusal;
+    } cases[] = {{"stream inflate: inflate: zlib memory error", true},
+                 {"stream inflate: inflate: insufficient memory", true},
+                 {"stream inflate: inflate: data: invalid stored block lengths", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QPDF pdf;
+        pdf.emptyPDF();
+        pdf.setSuppressWarnings(true);
+        pdf.warn(QPDFExc(qpdf_e_damaged_pdf, "proof.pdf", "object 1 0", 0, "an older warning"));
+        const std::size_t before = pdf.numWarnings();
+        const QPDFExc failure(qpdf_e_damaged_pdf, "proof.pdf", "object 7 0", 0, c.text);
+        pdf.warn(failure);
+        const std::uint64_t refusals = host::storage_refusals();
+        if (c.refusal) {
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep), std::bad_alloc);
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(failure), std::bad_alloc);
+            EXPECT_EQ(host::storage_refusals() - refusals, 2U);
+        } else {
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep));
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(failure));
+            EXPECT_EQ(host::storage_refusals(), refusals);
+        }
+        EXPECT_EQ(pdf.numWarnings(), before + 1);
+        // A read that reports its failure itself takes its warnings off the list; the older stay.
+        EXPECT_EQ(c.refusal, [&] {
+            try {
+                host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::drop);
+                return false;
+            } catch (const std::bad_alloc&) {
+                return true;
+            }
+        }());
+        EXPECT_EQ(pdf.numWarnings(), before);
+    }
+}
+
+// The plug-in pushes exception frames in its destructors (releasing a host object), where a
+// std::bad_alloc would end the process: the frames' room is set aside with the viewer, and a frame
+// past it is refused with the host's error instead of growing the stack.
+TEST(Storage_watch, PushingAnExceptionFrameNeverAllocates)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const host::Viewer viewer(host::Viewer_options{}, out, err);
+    auto& frames = host::state().frames;
+    const auto* room = frames.data();
+    std::vector<host_abi::Exception_frame> pushed(host::max_exception_frames + 1);
+    for (std::size_t i = 0; i < host::max_exception_frames; ++i) call<Table_id::Core, 2>(&pushed[i], nullptr);
+    EXPECT_EQ(frames.data(), room);
+    try {
+        call<Table_id::Core, 2>(&pushed.back(), nullptr);
+        ADD_FAILURE() << "a frame past the room was pushed";
+    } catch (const host_abi::Host_error& e) {
+        EXPECT_EQ(e.code, host_abi::error_out_of_range);
+    }
+    EXPECT_EQ(frames.size(), host::max_exception_frames);
+    for (std::size_t i = 0; i < host::max_exception_frames; ++i) call<Table_id::Core, 3>();
+}
+
 class Storage_refusal : public Proof_viewer {};
 
 TEST_F(Storage_refusal, AnActionDuringWhichStorageRanOutFailsWhereverTheFailureWent)
