@@ -3,9 +3,10 @@
 //
 // Little CMS does not check every allocation it makes: it initialises a mutex it could not allocate,
 // and keeps a pipeline stage whose data it could not copy and evaluates it later. So it is never
-// handed a null pointer for an ordinary request. A request goes to the heap; one the heap refuses is
-// served from a reserve of static storage set aside with the module, and counted as refused for the
-// thread that asked. Whoever calls Little CMS watches that count around the call (Watch) and throws
+// handed a null pointer for an ordinary request. A request goes to the heap; one the heap refuses goes
+// to the process's new-handler, as operator new's would (from_heap), and then is served from a reserve
+// of static storage set aside with the module, and counted as refused. Whoever calls Little CMS
+// watches that count around the call (Watch) and throws
 // away whatever the call made while it rose: a profile, transform or result made with storage Little
 // CMS did not really get is never used. A request larger than what is left of the reserve gets null,
 // as it would from Little CMS's own allocator; Little CMS checks its large requests (its tables).
@@ -210,12 +211,34 @@ inline Reserve& reserve() noexcept
 
 // ---- The memory plug-in. Little CMS hands sizes as 32-bit counts.
 
+// Storage from the heap. A request the heap refuses goes to the process's new-handler, as one of
+// operator new's would: the handler may make room (the request is then tried again), or note the
+// refusal and raise std::bad_alloc, which stops here: nothing may unwind through Little CMS. So
+// whoever watches the process's storage through its new-handler learns of Little CMS's refusals too.
+inline void* from_heap(std::size_t size) noexcept
+{
+    for (;;) {
+        if (void* block = heap().allocate(size)) {
+            return block;
+        }
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) {
+            return nullptr;
+        }
+        try {
+            handler();
+        } catch (...) {
+            return nullptr;
+        }
+    }
+}
+
 inline void* allocate(cmsContext /*context*/, cmsUInt32Number size) noexcept
 {
     if (size > largest_request) {
         return nullptr;
     }
-    if (void* block = heap().allocate(std::max<std::size_t>(size, 1))) {
+    if (void* block = from_heap(std::max<std::size_t>(size, 1))) {
         return block;
     }
     count_refusal();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "color/icc/lcms_backend.h"
@@ -140,6 +141,44 @@ TEST(Lcms_storage, RefusedRequestsComeFromTheReserveAndAreCounted)
     EXPECT_EQ(lcms_storage::allocate(nullptr, static_cast<cmsUInt32Number>(lcms_storage::largest_request + 1)),
               nullptr);
     EXPECT_FALSE(limit.refused());
+}
+
+// A refused request goes to the process's new-handler as operator new's does: one that makes room has
+// the request tried again; one that raises has it served from the reserve, and nothing escapes.
+TEST(Lcms_storage, ARefusedRequestGoesToTheNewHandlerFirst)
+{
+    static int called = 0;
+    struct Handler_scope {
+        explicit Handler_scope(std::new_handler handler) : previous(std::set_new_handler(handler)) {}
+        ~Handler_scope() { std::set_new_handler(previous); }
+        std::new_handler previous;
+    };
+    const Failing_heap heap(1);
+    {
+        called = 0;
+        const Handler_scope making_room([] {
+            ++called;
+            Failing_heap::arm(0, false);
+        });
+        void* block = lcms_storage::allocate(nullptr, 32);
+        EXPECT_EQ(called, 1);
+        EXPECT_FALSE(lcms_storage::reserve().holds(block));
+        lcms_storage::release(nullptr, block);
+    }
+    {
+        called = 0;
+        Failing_heap::arm(1, false);
+        const Handler_scope raising([] {
+            ++called;
+            throw std::bad_alloc();
+        });
+        const lcms_storage::Watch watch;
+        void* block = lcms_storage::allocate(nullptr, 32);
+        EXPECT_EQ(called, 1);
+        EXPECT_TRUE(lcms_storage::reserve().holds(block));
+        EXPECT_TRUE(watch.refused());
+        lcms_storage::release(nullptr, block);
+    }
 }
 
 TEST(Lcms_storage, AMutexWithoutStorageIsAStandInThatLocksNothing)
