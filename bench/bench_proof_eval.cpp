@@ -305,9 +305,11 @@ void BM_walk_library(benchmark::State& state)
     const int channels = print.block()->channel_count();
     const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
+        double ratio = 0.0;
         float largest = 0.0F;
-        benchmark::DoNotOptimize(
-            proof_gamut_match_ratio(t.to_lab, t.from_lab, t.back, proof_match_bound, r.grid, channels, &largest));
+        benchmark::DoNotOptimize(proof_gamut_match_ratio(t.to_lab, t.from_lab, t.back, proof_match_bound, r.grid,
+                                                         channels, &ratio, &largest));
+        benchmark::DoNotOptimize(ratio);
         benchmark::DoNotOptimize(largest);
     }
     report(state);

@@ -244,6 +244,10 @@ void host_execute_command(void* client_data)
     Proof_status* status = proof_status();
     switch (id) {
     case command_status:
+        // The report shows the values of the document it names, not what an earlier document or an
+        // evaluation that failed on the way left in the status: the document is evaluated first (one
+        // whose read ran out of storage fails the command).
+        if (Doc doc = report_active_document(); status != nullptr && doc != nullptr) reevaluate(status, doc);
         report_show(status);
         return;
     case command_about:

@@ -28,6 +28,7 @@ Host_frame::~Host_frame()
     // Popping cannot fail in a way the block could act on; never let it escape a destructor.
     try {
         host_call<Table_id::Core, 3>();
-    } catch (const Host_error&) {
+    } catch (...) {
+        // A host error, or storage running out: the frame stays with the viewer.
     }
 }

@@ -66,4 +66,18 @@ bool host_guarded(F&& block)
     }
 }
 
+// Runs `block`, which gives an object back to the viewer, inside a frame, on a way out that must not
+// throw (a destructor, a deleter). Nothing escapes: neither a host error, nor storage running out
+// (the frame itself takes some). An object not given back stays with the viewer, which frees what a
+// document holds when it closes.
+template <typename F>
+void host_given_back(F&& block) noexcept
+{
+    try {
+        (void)host_guarded(block);
+    } catch (...) {
+        // Storage ran out on the way out: nothing can be done about it here.
+    }
+}
+
 #endif  // LUMORA_PLUGIN_HOST_BINDING_H

@@ -1,5 +1,6 @@
 // Viewer objects owned by the plug-in: each holder gives its object back to the viewer on every way
-// out, unwinding included. A failure to give it back is swallowed; it cannot be acted on.
+// out, unwinding included. A failure to give it back (storage running out included) is swallowed; it
+// cannot be acted on.
 #ifndef LUMORA_PLUGIN_HOST_HOLDERS_H
 #define LUMORA_PLUGIN_HOST_HOLDERS_H
 
@@ -41,7 +42,7 @@ private:
 struct Host_text_release {
     void operator()(host_abi::Host_text text) const noexcept
     {
-        host_guarded([&] { host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(text); });
+        host_given_back([&] { host_call<host_abi::Table_id::ASExtra, host_abi::asextra_destroy_text>(text); });
     }
 };
 using Host_text_holder = Host_holder<host_abi::Host_text, Host_text_release>;
@@ -53,7 +54,8 @@ struct Host_path_release {
     void operator()(host_abi::Host_path path) const noexcept
     {
         using host_abi::Table_id;
-        host_guarded([&] { host_call<Table_id::AcroSupport, host_abi::acrosupport_release_path>(file_system, path); });
+        host_given_back(
+            [&] { host_call<Table_id::AcroSupport, host_abi::acrosupport_release_path>(file_system, path); });
     }
 };
 using Host_path_holder = Host_holder<host_abi::Host_path, Host_path_release>;
@@ -62,7 +64,7 @@ using Host_path_holder = Host_holder<host_abi::Host_path, Host_path_release>;
 struct Host_memory_release {
     void operator()(void* block) const noexcept
     {
-        host_guarded([&] { host_call<host_abi::Table_id::AcroSupport, host_abi::acrosupport_free>(block); });
+        host_given_back([&] { host_call<host_abi::Table_id::AcroSupport, host_abi::acrosupport_free>(block); });
     }
 };
 using Host_memory_holder = Host_holder<void*, Host_memory_release>;

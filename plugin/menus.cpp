@@ -27,7 +27,7 @@ struct Item_spec {
 
 void remove_item(Menu_item item)
 {
-    if (item != nullptr) host_guarded([&] { host_call<Table_id::AcroView, 93>(item); });
+    if (item != nullptr) host_given_back([&] { host_call<Table_id::AcroView, 93>(item); });
 }
 
 }  // namespace

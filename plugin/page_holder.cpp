@@ -36,5 +36,5 @@ void host_release_page_holder(Page_holder* holder) noexcept
     // Cleared first: a release that fails must not be tried again by the holder's destructor.
     Page page = holder->page_;
     holder->page_ = nullptr;
-    host_guarded([&] { host_call<Table_id::PDModel, 138>(page); });
+    host_given_back([&] { host_call<Table_id::PDModel, 138>(page); });
 }

@@ -7,7 +7,6 @@
 
 #include "color/convdata/convdata_services.h"
 #include "color/icc/icm_backend.h"
-#include "color/icc/lcms_backend.h"
 #include "color/icc/logosync_backend.h"
 #include "color/values/values_services.h"
 #include "plugin/tile_worker.h"
@@ -451,8 +450,7 @@ int host_unload()
     tear_down_objects();
     stamp_undo_forget_map();
     startup_release_mail_library();
-    // Little CMS keeps the plug-in's interpolation routine and error handler process-wide: take them
-    // back before the viewer unloads this code.
-    cmm_lcms_shutdown();
+    // Little CMS's global context holds nothing of the plug-in's: the colour library registers its
+    // interpolation and error handler in a context of its own (color/icc/lcms_backend_internal.h).
     return 1;
 }

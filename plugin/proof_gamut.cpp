@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "color/icc/icc_read.h"
@@ -12,6 +14,7 @@
 #include "color/icc/transform_handle.h"
 #include "plugin/proof_info.h"
 #include "plugin/proof_status.h"
+#include "plugin/storage_watch.h"
 
 namespace {
 
@@ -81,14 +84,16 @@ std::int32_t clamped_intent(std::int32_t intent) noexcept
 }
 
 // Walks g^n device points: each through T1 to Lab, T2 to the second device and T3 back to Lab;
-// `visit` sees the two Lab colours of each point. The number of points visited.
+// `visit` sees the two Lab colours of each point. Answers the number of points visited, or nothing
+// when a transform did not convert a row: the colours of that row are no result, and neither is a
+// walk without them.
 //
 // The points go through the transforms a grid row at a time (the first channel running through its
 // g values, the others fixed): one call per transform and row rather than per point, the same
 // points in the same order. Each point is converted on its own inside the call, so the colours are
 // those of single-point calls.
 template <typename Visit>
-std::uint32_t walk_grid(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, int g, int n, Visit&& visit)
+std::optional<std::uint32_t> walk_grid(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, int g, int n, Visit&& visit)
 {
     constexpr std::int32_t lab_stride = lab_channels * sizeof(std::uint16_t);
     constexpr std::int32_t device_stride = proof_max_channels * sizeof(std::uint16_t);
@@ -107,9 +112,11 @@ std::uint32_t walk_grid(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, int g, int n, Vis
             std::copy(position.values.begin(), position.values.end(), device.begin() + k * proof_max_channels);
             proof_grid_step(&position, g, step);
         }
-        t1->translate(device.data(), lab1.data(), device_stride, lab_stride, g);
-        t2->translate(lab1.data(), second_device.data(), lab_stride, device_stride, g);
-        t3->translate(second_device.data(), lab2.data(), device_stride, lab_stride, g);
+        if (!t1->translate(device.data(), lab1.data(), device_stride, lab_stride, g) ||
+            !t2->translate(lab1.data(), second_device.data(), lab_stride, device_stride, g) ||
+            !t3->translate(second_device.data(), lab2.data(), device_stride, lab_stride, g)) {
+            return std::nullopt;
+        }
         for (std::size_t k = 0; k < row; ++k) {
             std::array<float, lab_channels> first{};
             std::array<float, lab_channels> second{};
@@ -181,12 +188,13 @@ void proof_grid_step(Proof_grid_position* position, int g, float step) noexcept
     }
 }
 
-double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float bound, int g, int n, float* largest)
+Cond_value proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float bound, int g, int n, double* ratio,
+                                   float* largest)
 {
     const float bound_squared = bound * bound;
     float largest_squared = 0.0F;
     std::uint32_t count = 0;
-    const std::uint32_t points =
+    const std::optional<std::uint32_t> points =
         walk_grid(t1, t2, t3, g, n, [&](const std::array<float, 3>& first, const std::array<float, 3>& second) {
             const float dl = first[0] - second[0];
             const float da = first[1] - second[1];
@@ -199,8 +207,12 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
                 largest_squared = squared;
             }
         });
+    if (!points) {
+        return zazo_transform_failed;
+    }
     *largest = std::sqrt(largest_squared);
-    return points == 0 ? 1.0 : static_cast<double>(count) / static_cast<double>(points);
+    *ratio = *points == 0 ? 1.0 : static_cast<double>(count) / static_cast<double>(*points);
+    return cond_normal;
 }
 
 namespace {
@@ -224,9 +236,12 @@ Cond_value compare_kept(const Profile_block_ptr& print, const Profile_block_ptr&
     if (const Cond_value made = keep_second_side(monitor, m, intent, kept); !cond_ok(made)) {
         return made;
     }
-    *ratio = proof_gamut_match_ratio(to_lab.get(), kept->from_lab.get(), kept->to_lab.get(), bound, g, n, largest);
-    *grid = g;
-    return cond_normal;
+    const Cond_value walked =
+        proof_gamut_match_ratio(to_lab.get(), kept->from_lab.get(), kept->to_lab.get(), bound, g, n, ratio, largest);
+    if (cond_ok(walked)) {
+        *grid = g;
+    }
+    return walked;
 }
 
 }  // namespace
@@ -270,6 +285,37 @@ Cond_value proof_match_profiles_kept(const Profile_block_ptr& print_block, const
     return compared;
 }
 
+namespace {
+
+// The comparison of the print profile with the monitor profile, believed only when every step of it
+// had the storage it asked for. Storage refused anywhere along it (reading the monitor profile, making
+// the transforms, walking the grid), raised or swallowed where it happened, leaves nothing measured,
+// and the kept monitor side goes with it; the refusal is settled here, as what the measurement says.
+// Nothing of the document is read here: a refusal while the document is read is the read's.
+bool measured_match(Proof_status* status, double* ratio, float* largest)
+{
+    Storage_watch storage;
+    bool compared = false;
+    bool raised = false;
+    try {
+        int grid = proof_grid_request;
+        // The profile as read, in place: the block took over the buffer the stream was read into.
+        const Profile_block_ptr none;
+        const Profile_block_ptr& print = status->profile != nullptr ? status->profile->block() : none;
+        compared = cond_ok(proof_match_profiles_kept(print, &status->monitor_path, &status->monitor_transforms, ratio,
+                                                     proof_match_bound, &grid, proof_match_intent, largest));
+    } catch (const std::bad_alloc&) {
+        raised = true;
+    }
+    if (storage.take_refusals() || raised) {
+        status->monitor_transforms.clear();
+        return false;
+    }
+    return compared;
+}
+
+}  // namespace
+
 void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
 {
     status->gamut_match = 0;
@@ -283,12 +329,7 @@ void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc)
     }
     double ratio = 0.0;
     float largest = 0.0F;
-    int grid = proof_grid_request;
-    // The profile as read, in place: the block took over the buffer the stream was read into.
-    const Profile_block_ptr none;
-    const Profile_block_ptr& print = status->profile != nullptr ? status->profile->block() : none;
-    if (!cond_ok(proof_match_profiles_kept(print, &status->monitor_path, &status->monitor_transforms, &ratio,
-                                           proof_match_bound, &grid, proof_match_intent, &largest))) {
+    if (!measured_match(status, &ratio, &largest)) {
         return;
     }
     status->max_difference = largest;
@@ -318,7 +359,12 @@ Cond_value proof_walk_profile(const String_desc* path, std::int32_t intent, cons
     if (const Cond_value made = keep_second_side(block, n, intent, &back); !cond_ok(made)) {
         return made;
     }
-    *points = walk_grid(to_lab.get(), back.from_lab.get(), back.to_lab.get(), g, n, visit);
+    const std::optional<std::uint32_t> walked =
+        walk_grid(to_lab.get(), back.from_lab.get(), back.to_lab.get(), g, n, visit);
+    if (!walked) {
+        return zazo_transform_failed;
+    }
+    *points = *walked;
     *grid = g;
     return cond_normal;
 }

@@ -79,13 +79,15 @@ int proof_grid_size(const Profile_block& print, std::int32_t intent, int channel
 // truncated. The walk is over once counter n is non-zero.
 void proof_grid_step(Proof_grid_position* position, int g, float step) noexcept;
 
-// The walk over g^n points with T1, T2, T3 (16-bit samples, one pixel at a time). Answers the ratio
-// (1.0 when no point was visited) and writes the largest difference.
-double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float bound, int g, int n, float* largest);
+// The walk over g^n points with T1, T2, T3 (16-bit samples, one pixel at a time): the ratio (1.0 when
+// no point was visited) and the largest difference. zazo_transform_failed, both untouched, when a
+// transform does not convert (its pixels are then no colours to compare).
+[[nodiscard]] Cond_value proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float bound, int g, int n,
+                                                 double* ratio, float* largest);
 
 // The three transforms for the two profiles, the grid and the walk. zazo_noymckrgb when a profile
 // has no channels (or more than proof_max_channels), zazo_transform_failed when a transform cannot
-// be made or does not fit the profiles' channels. `grid` receives the grid size used.
+// be made, does not fit the profiles' channels or does not convert. `grid` receives the grid size used.
 [[nodiscard]] Cond_value proof_compare_profiles(const Profile_block_ptr& print, const Profile_block_ptr& monitor,
                                                 double* ratio, float bound, std::int32_t intent, float* largest,
                                                 int* grid);
@@ -107,7 +109,9 @@ double proof_gamut_match_ratio(H_icc_s* t1, H_icc_s* t2, H_icc_s* t3, float boun
 // Measures the status's print profile against its monitor profile for the document being read:
 // the gamut match in percent (truncated) and the largest difference, copied into the document's
 // record. Both stay 0, and the difference is marked as not measured, when there is no monitor profile,
-// the document names no print profile, or the measurement fails. The monitor side is kept in the status between documents.
+// the document names no print profile, or the comparison fails: storage refused anywhere along it
+// included (storage_watch.h), which the measurement then settles as its own. (Storage refused while
+// the print profile's name is read from the document is not settled here: it is the read's.) The monitor side is kept in the status between documents.
 void proof_measure_profile_match(Proof_status* status, host_abi::Doc doc);
 
 // Walks the device grid of one profile file (the same grid as above) through profile, Lab, profile,

@@ -7,6 +7,7 @@
 #include "color/icc/profile_load.h"
 #include "plugin/proof_status.h"
 #include "plugin/resource_module.h"
+#include "plugin/storage_watch.h"
 #include "plugin/string_ids.h"
 #include "rtl/text/text_encoding.h"
 
@@ -145,18 +146,26 @@ void proof_update_profile_age(Proof_status* status)
 
 void proof_load_monitor_profile(Proof_status* status)
 {
+    // A profile not found, not read or not described for want of storage is no verdict on the
+    // monitor: the status then cannot be made.
+    const Storage_watch storage;
     String_desc path(dsc_type_w);
     if (!disp_get_monitor_profile(&path, nullptr)) {
+        storage.raise_if_refused();
         status->monitor_state = monitor_state_none;
         return;
     }
     dsc_assign_w(&status->monitor_path, &path);
     const Profile_block_ptr block = prof_load_by_name(&path);
     if (!block) {
+        storage.raise_if_refused();
         status->monitor_state = monitor_state_unreadable;
         return;
     }
+    String_desc description(dsc_type_w);
+    proof_profile_description(*block, &description);
+    storage.raise_if_refused();
     status->monitor_created = proof_profile_creation_time(*block);
     proof_update_profile_age(status);
-    proof_profile_description(*block, &status->monitor_description);
+    dsc_assign_w(&status->monitor_description, &description);
 }

@@ -17,7 +17,8 @@ class Proof_status;
 inline constexpr std::uint32_t proof_validity_forever = 434753;
 
 // Finds the monitor profile and sets the status's monitor state (0 none, 1 not an ICC profile, else
-// by age), path, description and creation time.
+// by age), path, description and creation time. Raises std::bad_alloc when storage runs out along the
+// way (storage_watch.h): a profile not found or not read for that reason is neither state 0 nor 1.
 void proof_load_monitor_profile(Proof_status* status);
 // Re-derives state 2 or 3 from the stored creation time and the status's validity days.
 void proof_update_profile_age(Proof_status* status);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "plugin/host_binding.h"
 #include "plugin/plugin_startup.h"
@@ -15,6 +17,7 @@
 #include "plugin/proof_values.h"
 #include "plugin/resource_module.h"
 #include "plugin/stamp_tool.h"
+#include "plugin/storage_watch.h"
 #include "plugin/string_ids.h"
 #include "rtl/text/text_encoding.h"
 
@@ -31,6 +34,9 @@ constexpr std::array<const char*, 9> checksummed_keys{
 
 // The buffer of the 8-bit reads of single values.
 constexpr std::size_t value_buffer_size = 1024;
+
+// Documents whose failed reads can be listed without taking storage at the time.
+constexpr std::size_t unread_documents_room = 16;
 
 // A value as 8-bit text, re-encoded, by fixed key or by string-table key.
 bool read_value(Doc doc, const char* key, std::string* out)
@@ -118,6 +124,29 @@ void reset_values(Proof_status* status)
     status->profile = nullptr;
 }
 
+// Lists a document whose read ran out of storage; called with that failure in flight, so it raises
+// nothing. The list has room for a few documents from the start (Proof_status()), so listing one
+// takes no storage.
+void mark_unread(Proof_status* status, Doc doc) noexcept
+{
+    std::vector<Doc>& listed = status->unread_documents;
+    if (std::find(listed.begin(), listed.end(), doc) != listed.end()) {
+        return;
+    }
+    try {
+        listed.push_back(doc);
+    } catch (const std::bad_alloc&) {
+        // More documents failed than there was room for: this one goes unlisted, its failure still
+        // reaches the viewer.
+    }
+}
+
+bool is_unread(const Proof_status* status, Doc doc)
+{
+    const std::vector<Doc>& listed = status->unread_documents;
+    return std::find(listed.begin(), listed.end(), doc) != listed.end();
+}
+
 // Closes a stream opened for reading on every way out.
 class Stream_holder {
 public:
@@ -125,7 +154,7 @@ public:
     ~Stream_holder()
     {
         if (stream_ != nullptr) {
-            host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
+            host_given_back([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
         }
     }
     Stream_holder(const Stream_holder&) = delete;
@@ -389,10 +418,17 @@ bool is_plugin_stamp(Annot annot)
 
 Proof_status::Proof_status()
 {
-    insert_keyword(this, keyword_reject, "ONREJECT", "reject", nullptr);
-    insert_keyword(this, keyword_release, "ONRELEASE", "release", nullptr);
-    proof_color_management_on(this);
-    proof_load_monitor_profile(this);
+    try {
+        unread_documents.reserve(unread_documents_room);
+        insert_keyword(this, keyword_reject, "ONREJECT", "reject", nullptr);
+        insert_keyword(this, keyword_release, "ONRELEASE", "release", nullptr);
+        proof_color_management_on(this);
+        proof_load_monitor_profile(this);
+    } catch (...) {
+        // The destructor does not run for a status never made: what the lists own goes here.
+        remove_from<Approval_keyword>(keywords, [](const Approval_keyword&) { return true; });
+        throw;
+    }
 }
 
 Proof_status::~Proof_status()
@@ -410,6 +446,7 @@ void Proof_status::doc_closing(Doc doc)
 {
     proof_drop_approvals(this, doc);
     proof_drop_record(this, doc);
+    std::erase(unread_documents, doc);
     // The handle goes with the document.
     if (current_document == doc) {
         current_document = nullptr;
@@ -446,6 +483,9 @@ Proof_status* proof_status()
 
 std::int32_t proof_evaluate_document(Proof_status* status, Doc doc)
 {
+    if (is_unread(status, doc)) {
+        throw std::bad_alloc();
+    }
     Proof_record* record = proof_find_record(status, doc);
     if (record == nullptr) {
         if (proof_read_metadata(status, doc)) {
@@ -476,7 +516,23 @@ bool proof_read_metadata(Proof_status* status, Doc doc)
     auto made = std::make_unique<Proof_record>();
     made->document = doc;
     Proof_record* record = insert_front(status->records, std::move(made));
-    if (!read_into(status, doc, record)) {
+    bool read = false;
+    try {
+        // A read that storage ran out under (raised, or swallowed on the way and so read as a missing
+        // value or a damaged object) says nothing of the document: not that it is no proof, nor what
+        // it holds. Its record goes, and the document is not read again while it is open, since the
+        // PDF library may have lost objects of it on the way. The measurement settles its own
+        // refusals as values not measured.
+        const Storage_watch storage;
+        read = read_into(status, doc, record);
+        storage.raise_if_refused();
+    } catch (...) {
+        status->profile = nullptr;
+        remove_from<Proof_record>(status->records, [record](const Proof_record& r) { return &r == record; });
+        mark_unread(status, doc);
+        throw;
+    }
+    if (!read) {
         // What the failed read took in goes with it.
         record->profile.clear();
         status->profile = nullptr;
@@ -571,8 +627,18 @@ void proof_read_approvals(Proof_status* status, Doc doc)
 {
     std::array<char, value_buffer_size> buffer{};
     std::string name;
-    if (proof_info_text8_by_id(doc, ids_key_server_approvals, buffer.data(), buffer.size(), true) &&
-        proof_parse_release_but_name(buffer.data(), &name)) {
+    // A name not read for want of storage is no answer that the proof names none.
+    bool named = false;
+    try {
+        const Storage_watch storage;
+        named = proof_info_text8_by_id(doc, ids_key_server_approvals, buffer.data(), buffer.size(), true) &&
+                proof_parse_release_but_name(buffer.data(), &name);
+        storage.raise_if_refused();
+    } catch (const std::bad_alloc&) {
+        mark_unread(status, doc);
+        throw;
+    }
+    if (named) {
         insert_keyword(status, keyword_release_but, "ONRELEASE_BUT", std::move(name), doc);
     }
 }

@@ -13,7 +13,8 @@
 //
 // Everything here runs on the viewer's user-interface thread; the lists keep one cursor each, so no
 // two walks of a list may overlap. Host errors are caught inside: a value that cannot be read counts
-// as missing.
+// as missing. A value that could not be read for want of storage does not: the read then fails
+// with std::bad_alloc.
 #ifndef LUMORA_PLUGIN_PROOF_STATUS_H
 #define LUMORA_PLUGIN_PROOF_STATUS_H
 
@@ -100,7 +101,8 @@ struct Approval_keyword {
 class Proof_status final : public Status_part {
 public:
     // Reads the viewer's colour-management preference and finds the monitor profile; inserts the
-    // built-in keywords (2, "ONREJECT", "reject") and then (1, "ONRELEASE", "release").
+    // built-in keywords (2, "ONREJECT", "reject") and then (1, "ONRELEASE", "release"). Raises
+    // std::bad_alloc when storage runs out, the monitor profile's search included.
     Proof_status();
     // Deletes every record and keyword entry.
     ~Proof_status() override;
@@ -134,6 +136,10 @@ public:
     float tolerance = proof_default_tolerance;
     // The monitor profile and its transforms of the last measurement, for the next document.
     Proof_monitor_transforms monitor_transforms;
+    // Documents whose read ran out of storage (proof_read_metadata, proof_read_approvals). The viewer's
+    // PDF library may have lost objects of them on the way, taking a failed allocation for damage: none
+    // of them is read again, nor judged, until it closes.
+    std::vector<host_abi::Doc> unread_documents;
     // The lists' cursors are walk state, not value: queries on a const status walk them too.
     mutable Ptr_list records;   // of Proof_record, owned by the status
     mutable Ptr_list keywords;  // of Approval_keyword, owned by the status
@@ -147,10 +153,14 @@ Proof_status* proof_status();
 
 // The document's proof state, after reading the document once (later calls reuse the record). Sets
 // the current document and copies its values into the status; a document that is no proof resets
-// the status values and answers 0.
+// the status values and answers 0. Raises std::bad_alloc for a document whose read ran out of storage
+// (now, or earlier while it was open: Proof_status::unread_documents).
 std::int32_t proof_evaluate_document(Proof_status* status, host_abi::Doc doc);
 // Reads the information values and the profile into a new record at the front of the list; true when
-// the signature matched. A failed read leaves its record in the list, not valid.
+// the signature matched. A failed read leaves its record in the list, not valid. When storage runs
+// out along the read (std::bad_alloc raised, or a refusal swallowed on the way: storage_watch.h), the
+// record is removed, the document listed in unread_documents and std::bad_alloc raised: the document
+// is then neither a proof nor none.
 bool proof_read_metadata(Proof_status* status, host_abi::Doc doc);
 // 0 without a valid record; else 1 when (approved, or colour management on, monitor usable and gamut
 // match not below the minimum) and (approved, or the largest difference was measured and is not above
@@ -181,7 +191,8 @@ bool proof_difference_ok(const Proof_status* status);
 // ---- Approval keywords.
 
 // Reads "Vrk_Lumora_ColorServerApprovals" and inserts (3, "ONRELEASE_BUT", name, doc) when it names
-// one.
+// one. When storage runs out along the read, inserts nothing, lists the document in
+// unread_documents and raises std::bad_alloc.
 void proof_read_approvals(Proof_status* status, host_abi::Doc doc);
 // Removes the document's "ONRELEASE_BUT" entries.
 void proof_drop_approvals(Proof_status* status, host_abi::Doc doc);

@@ -10,6 +10,7 @@
 #include "plugin/proof_monitor.h"
 #include "plugin/resource_module.h"
 #include "plugin/shown_text.h"
+#include "plugin/storage_watch.h"
 #include "plugin/string_ids.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
@@ -253,17 +254,23 @@ void report_text(const Proof_status* status, Doc doc, const String_desc* name, S
 
 void report_build(const Proof_status* status, Doc doc, const String_desc* name)
 {
+    // A report put together while storage was refused may lack a line, or show a value read another
+    // way in place of the one the document holds: it is not shown.
+    const Storage_watch storage;
     String_desc text(dsc_type_w);
     report_text(status, doc, name, &text);
+    storage.raise_if_refused();
     report_alert(&text);
 }
 
 void report_show(const Proof_status* status)
 {
     if (status == nullptr) return;
+    const Storage_watch storage;
     Doc doc = report_active_document();
     String_desc name(dsc_type_w);
     report_document_name(doc, &name);
+    storage.raise_if_refused();
     report_build(status, doc, &name);
 }
 

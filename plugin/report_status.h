@@ -10,7 +10,7 @@
 // nothing is kept between commands.
 //
 // User-interface thread only. Host errors are caught inside; a missing string-table entry shortens
-// the text and is not reported.
+// the text and is not reported, but one not loaded for want of storage fails the command.
 #ifndef LUMORA_PLUGIN_REPORT_STATUS_H
 #define LUMORA_PLUGIN_REPORT_STATUS_H
 
@@ -60,14 +60,17 @@ host_abi::Doc report_active_document();
 
 // ---- The status command.
 
-// Takes the active document and the name it is shown under, then builds and shows the report.
+// Takes the active document and the name it is shown under, then builds and shows the report. When
+// storage runs out while the report is put together (storage_watch.h), nothing is shown and
+// std::bad_alloc is raised: the command fails rather than show a report with a line missing or a value
+// read another way.
 void report_show(const Proof_status* status);
 // The name shown for the document: its "Vrk_Lumora_OrigTitle" value, else its file name; empty
 // without a document. `out` is 16-bit.
 void report_document_name(host_abi::Doc doc, String_desc* out);
 // Builds the whole report for the document (null: none) shown under `name` into the 16-bit `out`.
 void report_text(const Proof_status* status, host_abi::Doc doc, const String_desc* name, String_desc* out);
-// Builds the report and shows it.
+// Builds the report and shows it; as report_show when storage runs out.
 void report_build(const Proof_status* status, host_abi::Doc doc, const String_desc* name);
 
 // The three sections; each appends to the 16-bit `out`.

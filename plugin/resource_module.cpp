@@ -3,7 +3,9 @@
 
 #include <array>
 #include <atomic>
+#include <new>
 
+#include "plugin/storage_watch.h"
 #include "rtl/system/path_parts.h"
 #include "rtl/text/fao_format.h"
 #include "win/nls.h"
@@ -54,10 +56,14 @@ void res_set_module(win::HMODULE module)
 
 win::HMODULE res_load_language_module()
 {
+    // A language module not found or not loaded for want of storage is not the absence of one: the
+    // texts would be another language's.
+    const Storage_watch storage;
     // Without the plug-in's own path there is nowhere safe to look: a bare name would be searched on
     // the library path and could load any file of that name.
     String_desc base(dsc_type_w);
     if (!plugin_base(&base)) {
+        storage.raise_if_refused();
         return nullptr;
     }
     const win::LCID user = win::GetUserDefaultLCID();
@@ -72,6 +78,10 @@ win::HMODULE res_load_language_module()
         if (const win::HMODULE module = win::LoadLibraryW(dsc_cstr_w(&candidate))) {
             return module;
         }
+        if (win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY) {
+            throw std::bad_alloc();
+        }
     }
+    storage.raise_if_refused();
     return nullptr;
 }

@@ -28,7 +28,9 @@ void res_set_module(win::HMODULE module);
 // module's file, with its file type replaced) the locale's three-letter language abbreviation, then
 // that of the locale's primary language with its default sub-language, then that of U.S. English
 // ("Lumora.DEU" for German). The module or null. Modules are loaded only by full path from the
-// plug-in's own folder: when the plug-in's path cannot be had, there is no language module.
+// plug-in's own folder: when the plug-in's path cannot be had, there is no language module. Raises
+// std::bad_alloc when storage runs out on the way (the plug-in's path, the names, the load): English
+// texts are no answer then.
 win::HMODULE res_load_language_module();
 
 // ---- Loaders.

@@ -135,7 +135,7 @@ public:
     Memory_stream(const char* data, std::uint32_t size) : stream_(host_call<Table_id::AcroSupport, 41>(data, size)) {}
     ~Memory_stream()
     {
-        host_guarded([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
+        host_given_back([&] { host_call<Table_id::AcroSupport, acrosupport_close_stream>(stream_); });
     }
     Memory_stream(const Memory_stream&) = delete;
     Memory_stream& operator=(const Memory_stream&) = delete;

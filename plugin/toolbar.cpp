@@ -48,7 +48,7 @@ Bitmap icon_bitmap(int id)
 
 void release_button(Button button)
 {
-    if (button != nullptr) host_guarded([&] { host_call<Table_id::AcroView, 170>(button); });
+    if (button != nullptr) host_given_back([&] { host_call<Table_id::AcroView, 170>(button); });
 }
 
 }  // namespace

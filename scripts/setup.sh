@@ -14,6 +14,7 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
           argyll-ref    # real CGATS chart descriptions and measurements the readers are tested on
           libxml2-utils   # xmllint, which validates the CxF3 documents the writer's tests write
           strace          # records the syncs and renames of a whole-file save in its test
+          qpdf            # the independent reader of the proofs the allocation sweep saves (scripts/alloc_sweep.py)
           clang-format-14)  # the layout every source keeps (scripts/check_format.sh)
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <span>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "color/icc/lcms_memory_io.h"
 #include "color/icc/profile_block.h"
 #include "color/icc/profile_ref.h"
+#include "platform/common/lcms_storage.h"
 #include "rtl/system/file_handle.h"
 #include "rtl/text/text_encoding.h"
 
@@ -21,8 +24,7 @@ namespace {
 // Gray input is inverted in chunks of this many pixels on the stack.
 constexpr std::int32_t gray_chunk = 64;
 
-bool lcms_bound = false;
-
+std::atomic<cmsContext> backend_context{nullptr};
 String_desc& last_error_text() noexcept
 {
     static String_desc text{dsc_type_w};
@@ -237,21 +239,27 @@ Lcms_pixel_routine lcms_choose_routine(std::uint32_t source, std::uint32_t desti
 
 // ---- Binding.
 
-int cmm_lcms_init()
+cmsContext lcms_backend_context() noexcept
 {
-    if (lcms_bound) {
-        return 1;
+    if (cmsContext made = backend_context.load(std::memory_order_acquire)) {
+        return made;
     }
-    lcms_bound = true;
-    cmsSetLogErrorHandler(cmm_lcms_error_handler);
-    return cmsPlugin(&icc_interp_plugin) != 0 ? 1 : 0;
+    constinit static std::mutex making;
+    const std::lock_guard guard(making);
+    if (cmsContext made = backend_context.load(std::memory_order_acquire)) {
+        return made;
+    }
+    cmsContext made = lcms_storage::make_context(&icc_interp_plugin.base);
+    if (made != nullptr) {
+        cmsSetLogErrorHandlerTHR(made, cmm_lcms_error_handler);
+        backend_context.store(made, std::memory_order_release);
+    }
+    return made;
 }
 
-void cmm_lcms_shutdown()
+int cmm_lcms_init()
 {
-    cmsUnregisterPlugins();
-    cmsSetLogErrorHandler(nullptr);
-    lcms_bound = false;
+    return lcms_backend_context() != nullptr ? 1 : 0;
 }
 
 const String_desc& lcms_last_error() noexcept
@@ -345,17 +353,20 @@ std::uint16_t cmm_lcms_create_transform(std::uint32_t input_space, std::uint32_t
         return cmm_answer_refused;
     }
 
+    cmsContext context = lcms_backend_context();
     Lcms_handle made;
+    const lcms_storage::Watch storage;
     if (length <= 2) {
-        made.reset(cmsCreateTransform(chain[0].get(), input_format, chain[1].get(), output_format, chain_intent[0],
-                                      cmsFLAGS_NOCACHE));
+        made.reset(cmsCreateTransformTHR(context, chain[0].get(), input_format, chain[1].get(), output_format,
+                                         chain_intent[0], cmsFLAGS_NOCACHE));
     } else {
         // chain[1] is the profile being simulated between source and destination.
-        made.reset(cmsCreateProofingTransform(chain[0].get(), input_format, chain[2].get(), output_format,
-                                              chain[1].get(), chain_intent[0], chain_intent[1],
-                                              cmsFLAGS_SOFTPROOFING | cmsFLAGS_NOCACHE));
+        made.reset(cmsCreateProofingTransformTHR(context, chain[0].get(), input_format, chain[2].get(), output_format,
+                                                 chain[1].get(), chain_intent[0], chain_intent[1],
+                                                 cmsFLAGS_SOFTPROOFING | cmsFLAGS_NOCACHE));
     }
-    if (!made) {
+    // A transform Little CMS made on storage it did not get may be anything: it is not used.
+    if (!made || storage.refused()) {
         return cmm_answer_refused;
     }
 
@@ -390,21 +401,24 @@ std::uint16_t cmm_lcms_translate(void* transform, std::int32_t count, const void
     if (input == nullptr || output == nullptr) {
         return cmm_answer_refused;
     }
+    const lcms_storage::Watch storage;
     switch (t->pixel_routine) {
     case Lcms_pixel_routine::plain:
         run_plain(*t, count, input, output, input_gap, output_gap);
-        return cmm_answer_ok;
+        break;
     case Lcms_pixel_routine::gray_inverted:
         if (t->sample_bytes == 2) {
             run_gray_inverted<std::uint16_t>(*t, count, input, output, input_gap, output_gap);
         } else {
             run_gray_inverted<std::uint8_t>(*t, count, input, output, input_gap, output_gap);
         }
-        return cmm_answer_ok;
-    case Lcms_pixel_routine::none:
         break;
+    case Lcms_pixel_routine::none:
+        return cmm_answer_refused;
     }
-    return cmm_answer_refused;
+    // Little CMS converts without allocating; should it ever allocate and be refused, the pixels are no
+    // result.
+    return storage.refused() ? cmm_answer_refused : cmm_answer_ok;
 }
 
 std::uint16_t cmm_lcms_delete_transform(void* transform)

@@ -4,13 +4,17 @@
 // It turns a handle's profile list into one Little CMS transform (a plain or a proofing transform,
 // with the built-in Lab profile on a Lab side), chooses pixel formats from the colour spaces, picks a
 // pixel routine (gray input is ink coverage and is inverted on the way in), and keeps the Little CMS
-// profile handles it opened. It also registers the library's own interpolation for grids with more
-// than four inputs as a Little CMS plug-in, and keeps the text of the last Little CMS error.
+// profile handles it opened. Everything runs in a Little CMS context of the back end's own, with the
+// library's own interpolation for grids with more than four inputs as a plug-in; the back end keeps
+// the text of the last Little CMS error.
+//
+// Little CMS is never handed a null pointer for storage (platform/common/lcms_storage.h): a profile,
+// transform or conversion during which the heap refused a request is thrown away and refused, so no
+// answer rests on storage Little CMS did not get.
 //
 // Answers are those of the dispatch: 0 success, 2001 (cmm_answer_refused) refused.
 //
-// Binding, the error text and the interpolation threshold are process-wide and unlocked: one thread
-// at a time.
+// The error text and the interpolation threshold are process-wide and unlocked: one thread at a time.
 #ifndef LUMORA_COLOR_ICC_LCMS_BACKEND_H
 #define LUMORA_COLOR_ICC_LCMS_BACKEND_H
 
@@ -23,13 +27,9 @@
 
 class Profile_ref;
 
-// Binds the module once: installs the error handler and registers the interpolation plug-in. 1 when
-// already bound; else 1 when Little CMS accepted the plug-in, 0 when it refused it (the module counts
-// as bound either way, so the next call answers 1).
+// Binds the module: 1 once the back end's Little CMS context is made (lcms_backend_internal.h), 0
+// while it cannot be made (the next call tries again).
 int cmm_lcms_init();
-// Unregisters the plug-ins, restores Little CMS's own error handler and unbinds; the plug-in calls it
-// at unload, before its code goes away.
-void cmm_lcms_shutdown();
 
 // The dispatch entries (see Cmm_create_transform_fn and the others). `context` and `signature` are
 // not used. A transform is an Lcms_transform record (lcms_backend_internal.h), owned by the caller
@@ -40,7 +40,8 @@ std::uint16_t cmm_lcms_create_transform(std::uint32_t input_space, std::uint32_t
                                         std::uint32_t signature);
 // Converts `count` pixels. A gap is the number of extra bytes after each pixel, counted from the
 // pixel as the transform's format lays it out (a 'CMY ' side has one extra channel); a negative gap is
-// refused. 0 on success; 2001 for a null transform or a negative gap.
+// refused. 0 on success; 2001 for a null transform, a negative gap, or a conversion during which
+// storage was refused (the output is then no result).
 std::uint16_t cmm_lcms_translate(void* transform, std::int32_t count, const void* input, void* output,
                                  std::int16_t input_gap, std::int16_t output_gap, std::int16_t param,
                                  std::int32_t reserved);

@@ -1,6 +1,6 @@
-// Internals of the Little CMS back end shared by its sources and tests: the transform record, the
-// format words, the choice of pixel routine and the interpolation plug-in. Not for use outside
-// color/icc.
+// Internals of the Little CMS back end shared by its sources and tests: its context, the transform
+// record, the format words, the choice of pixel routine and the interpolation plug-in. Not for use
+// outside color/icc.
 #ifndef LUMORA_COLOR_ICC_LCMS_BACKEND_INTERNAL_H
 #define LUMORA_COLOR_ICC_LCMS_BACKEND_INTERNAL_H
 
@@ -13,6 +13,13 @@
 
 #include <array>
 #include <cstdint>
+
+// The back end's own Little CMS context, in which every profile and transform of the back end is made:
+// its storage and mutexes come from platform/common/lcms_storage.h, and the interpolation plug-in and
+// the error handler are registered in it (Little CMS's global context is left as it is). Made on the
+// first call and kept for the rest of the process, since what was made in it may outlive any binding;
+// null while it cannot be made (each call tries again). Any thread.
+cmsContext lcms_backend_context() noexcept;
 
 enum class Lcms_pixel_routine : std::uint8_t {
     none,           // the pair is not supported

@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+#include "color/icc/lcms_backend_internal.h"
+#include "platform/common/lcms_storage.h"
+
 namespace {
 
 // The handler and what keeps its bytes alive. Little CMS owns it once the profile is open and ends it
@@ -73,10 +76,17 @@ cmsBool reader_close(cmsIOHANDLER* io)
     return TRUE;
 }
 
+// Opens the profile in the back end's context. A profile Little CMS read on storage it did not get is
+// closed again: its header and tag directory may be anything.
 cmsHPROFILE open_reader(Memory_reader* made) noexcept
 {
+    cmsContext context = lcms_backend_context();
+    if (context == nullptr) {
+        delete made;
+        return nullptr;
+    }
     made->io.stream = made;
-    made->io.ContextID = nullptr;
+    made->io.ContextID = context;
     made->io.ReportedSize = static_cast<cmsUInt32Number>(made->bytes.size());
     made->io.Read = reader_read;
     made->io.Seek = reader_seek;
@@ -85,7 +95,12 @@ cmsHPROFILE open_reader(Memory_reader* made) noexcept
     made->io.Write = reader_write;
     bool closed = false;
     made->closed = &closed;
-    cmsHPROFILE profile = cmsOpenProfileFromIOhandlerTHR(nullptr, &made->io);
+    const lcms_storage::Watch storage;
+    cmsHPROFILE profile = cmsOpenProfileFromIOhandlerTHR(context, &made->io);
+    if (profile != nullptr && storage.refused()) {
+        cmsCloseProfile(profile);  // closes the handler as well
+        return nullptr;
+    }
     if (profile != nullptr) {
         made->closed = nullptr;
         return profile;

@@ -1,6 +1,7 @@
 // What the stand-in libraries that run on Little CMS ("mscms.dll", "LOGOSYNC.DLL") share: owners of
-// Little CMS handles, a context of their own, and a table that vouches for the handles they give out.
-// Header-only: each stand-in is a module of its own and links nothing of the others.
+// Little CMS handles, a context of their own whose storage comes from lcms_storage.h, and a table that
+// vouches for the handles they give out. Header-only: each stand-in is a module of its own and links
+// nothing of the others.
 #ifndef LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H
 #define LUMORA_PLATFORM_COMMON_LCMS_STAND_IN_H
 
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/common/lcms_storage.h"
+
 namespace stand_in {
 
 struct Lcms_profile_closer {
@@ -31,18 +34,40 @@ struct Lcms_transform_deleter {
 };
 using Lcms_transform = std::unique_ptr<void, Lcms_transform_deleter>;
 
-// A Little CMS context without anyone else's plug-ins (the library registers its own interpolation
-// in the global context), whose errors are kept quiet: they reach callers as the stand-in's answers.
-// Made on first use, for the life of the process; one per module, as each module has its own copy of
-// this function.
+// A Little CMS context without anyone else's plug-ins, whose storage and mutexes come from
+// lcms_storage.h and whose errors are kept quiet: they reach callers as the stand-in's answers. Made on
+// first use, for the life of the process; one per module, as each module has its own copy of this
+// function. Null while it cannot be made (the next call tries again): a caller then fails, rather than
+// run in Little CMS's global context.
 inline cmsContext lcms_context()
 {
-    static const cmsContext context = [] {
-        cmsContext made = cmsCreateContext(nullptr, nullptr);
-        cmsSetLogErrorHandlerTHR(made, [](cmsContext, cmsUInt32Number, const char*) {});
-        return made;
-    }();
+    static std::mutex making;
+    static cmsContext context = nullptr;
+    const std::lock_guard guard(making);
+    if (context == nullptr) {
+        context = lcms_storage::make_context(nullptr);
+        if (context != nullptr) {
+            cmsSetLogErrorHandlerTHR(context, [](cmsContext, cmsUInt32Number, const char*) {});
+        }
+    }
     return context;
+}
+
+// Runs `make`, a Little CMS call that makes an object for `Owner` to hold, and keeps the object only
+// when the context exists and no storage was refused while it was made (lcms_storage.h); otherwise the
+// owner is empty.
+template <class Owner, class Make>
+Owner lcms_made_whole(Make&& make)
+{
+    if (lcms_context() == nullptr) {
+        return Owner();
+    }
+    const lcms_storage::Watch storage;
+    Owner made(make(lcms_context()));
+    if (storage.refused()) {
+        made.reset();
+    }
+    return made;
 }
 
 // A profile file larger than this is refused rather than read whole.

@@ -28,6 +28,18 @@ bool read_file(const char* ansi_name, std::vector<std::uint8_t>& out)
     return stand_in::read_profile_file(name, out);
 }
 
+Lcms_profile open_profile(const void* image, std::uint32_t size)
+{
+    return stand_in::lcms_made_whole<Lcms_profile>(
+        [&](cmsContext context) { return cmsOpenProfileFromMemTHR(context, image, size); });
+}
+
+Lcms_profile lab_profile()
+{
+    return stand_in::lcms_made_whole<Lcms_profile>(
+        [](cmsContext context) { return cmsCreateLab4ProfileTHR(context, nullptr); });
+}
+
 // The profile of a place, or the answer that refuses it.
 std::uint16_t open_place(const char* place, std::int32_t index, Lcms_profile& out)
 {
@@ -36,7 +48,9 @@ std::uint16_t open_place(const char* place, std::int32_t index, Lcms_profile& ou
         std::uint32_t size = 0;
         std::memcpy(&image, place + mem_file_pointer_at, sizeof image);
         std::memcpy(&size, place + mem_file_size_at, sizeof size);
-        out.reset(image != nullptr ? cmsOpenProfileFromMemTHR(lcms_context(), image, size) : nullptr);
+        if (image != nullptr) {
+            out = open_profile(image, size);
+        }
         return out ? lgo_answer_ok : lgo_answer_refused;
     }
     // A name must end inside its place.
@@ -47,7 +61,7 @@ std::uint16_t open_place(const char* place, std::int32_t index, Lcms_profile& ou
     if (!read_file(place, image)) {
         return static_cast<std::uint16_t>(lgo_answer_load_profiles + index);
     }
-    out.reset(cmsOpenProfileFromMemTHR(lcms_context(), image.data(), static_cast<cmsUInt32Number>(image.size())));
+    out = open_profile(image.data(), static_cast<std::uint32_t>(image.size()));
     return out ? lgo_answer_ok : lgo_answer_refused;
 }
 
@@ -93,12 +107,12 @@ std::uint16_t build_chain(std::uint32_t input_space, std::uint32_t output_space,
     }
     const cmsUInt32Number first_intent = profile_intents.empty() ? 0 : profile_intents.front();
     if (input_space != 0) {
-        owned.insert(owned.begin(), Lcms_profile(cmsCreateLab4ProfileTHR(lcms_context(), nullptr)));
+        owned.insert(owned.begin(), lab_profile());
         profile_intents.insert(profile_intents.begin(), first_intent);
     }
     if (output_space != 0) {
         // The step into it is the last place's, already listed.
-        owned.emplace_back(cmsCreateLab4ProfileTHR(lcms_context(), nullptr));
+        owned.push_back(lab_profile());
     }
     if (owned.empty()) {
         return lgo_answer_refused;
@@ -156,9 +170,11 @@ Lcms_transform make_transform(Chain& chain, cmsUInt32Number input_format, cmsUIn
     auto& stages = chain.stages;
     std::vector<cmsBool> black_point(stages.size(), (flags & cmsFLAGS_BLACKPOINTCOMPENSATION) != 0 ? 1 : 0);
     std::vector<cmsFloat64Number> adaptation(stages.size(), 1.0);
-    return Lcms_transform(cmsCreateExtendedTransform(
-        lcms_context(), static_cast<cmsUInt32Number>(stages.size()), stages.data(), black_point.data(),
-        chain.intents.data(), adaptation.data(), nullptr, 0, input_format, output_format, flags));
+    return stand_in::lcms_made_whole<Lcms_transform>([&](cmsContext context) {
+        return cmsCreateExtendedTransform(context, static_cast<cmsUInt32Number>(stages.size()), stages.data(),
+                                          black_point.data(), chain.intents.data(), adaptation.data(), nullptr, 0,
+                                          input_format, output_format, flags);
+    });
 }
 
 std::uint16_t convert(cmsHTRANSFORM transform, std::int32_t count, const void* input, void* output,
@@ -168,18 +184,20 @@ std::uint16_t convert(cmsHTRANSFORM transform, std::int32_t count, const void* i
         (count > 0 && (input == nullptr || output == nullptr))) {
         return lgo_answer_refused;
     }
+    const lcms_storage::Watch storage;
     if (input_gap == 0 && output_gap == 0) {
         cmsDoTransform(transform, input, output, static_cast<cmsUInt32Number>(count));
-        return lgo_answer_ok;
+    } else {
+        // Pixels with gaps after them: each pixel is a line of its own, the lines a pixel and its gap apart.
+        const cmsUInt32Number in_format = cmsGetTransformInputFormat(transform);
+        const cmsUInt32Number out_format = cmsGetTransformOutputFormat(transform);
+        const cmsUInt32Number in_line = pixel_bytes(in_format) + static_cast<cmsUInt32Number>(input_gap);
+        const cmsUInt32Number out_line = pixel_bytes(out_format) + static_cast<cmsUInt32Number>(output_gap);
+        cmsDoTransformLineStride(transform, input, output, 1, static_cast<cmsUInt32Number>(count), in_line, out_line,
+                                 in_line, out_line);
     }
-    // Pixels with gaps after them: each pixel is a line of its own, the lines a pixel and its gap apart.
-    const cmsUInt32Number in_format = cmsGetTransformInputFormat(transform);
-    const cmsUInt32Number out_format = cmsGetTransformOutputFormat(transform);
-    const cmsUInt32Number in_line = pixel_bytes(in_format) + static_cast<cmsUInt32Number>(input_gap);
-    const cmsUInt32Number out_line = pixel_bytes(out_format) + static_cast<cmsUInt32Number>(output_gap);
-    cmsDoTransformLineStride(transform, input, output, 1, static_cast<cmsUInt32Number>(count), in_line, out_line,
-                             in_line, out_line);
-    return lgo_answer_ok;
+    // Pixels converted while storage was refused are no result (lcms_storage.h).
+    return storage.refused() ? lgo_answer_refused : lgo_answer_ok;
 }
 
 }  // namespace lgo

@@ -85,7 +85,8 @@ TEST_F(Gamut_walk, RowsAtOnceAnswerAsPointByPoint)
         } while (position.counters[static_cast<std::size_t>(n)] == 0);
 
         float largest = -1.0F;
-        const double ratio = proof_gamut_match_ratio(t1, t2, t3, proof_match_bound, g, n, &largest);
+        double ratio = -1.0;
+        ASSERT_TRUE(cond_ok(proof_gamut_match_ratio(t1, t2, t3, proof_match_bound, g, n, &ratio, &largest)));
         EXPECT_EQ(ratio, static_cast<double>(count) / static_cast<double>(points)) << g << " points, " << n;
         EXPECT_EQ(largest, std::sqrt(largest_squared));
         EXPECT_GT(count, 0U);

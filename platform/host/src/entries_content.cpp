@@ -210,10 +210,17 @@ void model_existing_images(Pde_content_object& content)
     QPDFPageObjectHelper helper(page_dict(*content.page));
     QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
     Image_finder finder(resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull());
+    QPDF* pdf = content.page->doc->pdf.get();
+    const std::size_t warnings_before = pdf->numWarnings();
     try {
         helper.parseContents(&finder);
-    } catch (const std::exception&) {
-        // A damaged or too deeply nested content stream: the images found before it stay.
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A damaged or too deeply nested content stream: the images found before it stay. Storage
+        // that ran out is no damage, and the content is not modelled without them.
+        raise_if_pdf_storage_failure(e);
+        raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::keep);
     }
     for (const Matrix& m : finder.images) {
         Pde_element_object image;

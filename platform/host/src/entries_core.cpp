@@ -71,8 +71,12 @@ namespace {
 void core_push_frame(Exception_frame* frame, Frame_return)
 {
     if (frame == nullptr) raise(error_bad_parameter);
+    auto& s = state();
+    // The stack's room is set aside with the viewer: the plug-in pushes frames in its destructors
+    // (releasing a host object), where a std::bad_alloc would end the process.
+    if (s.frames.size() >= max_exception_frames) raise(error_out_of_range);
     frame->error_code = 0;
-    state().frames.push_back(frame);
+    s.frames.push_back(frame);
 }
 
 void core_pop_frame()

@@ -129,14 +129,23 @@ Read_stream cos_stream_open(Cos_obj stream, std::int32_t)
     if (!o.isStream()) raise(error_bad_object);
     Bounded_sink sink;
     bool decoded = false;
+    QPDF* pdf = o.getOwningQPDF();
+    const std::size_t warnings_before = pdf != nullptr ? pdf->numWarnings() : 0;
     try {
-        // Warnings stay quiet: a stream that does not decode is the caller's failure to report. A
-        // filter qpdf cannot apply is a failure too, not a licence to hand out the encoded bytes.
+        // A stream that does not decode is the caller's failure to report, and its warning goes no
+        // further than the check below (the document prints none). A filter qpdf cannot apply is a
+        // failure too, not a licence to hand out the encoded bytes.
         bool filtered = false;
-        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, true, false) && filtered;
-    } catch (const std::exception&) {
+        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, false, false) && filtered;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Storage that ran out is no damage in the stream: the caller must not judge it unreadable.
+        raise_if_pdf_storage_failure(e);
         decoded = false;
     }
+    // The PDF library catches what the decoding raised and tells it only as a warning.
+    if (pdf != nullptr) raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::drop);
     if (!decoded || sink.too_large) raise(error_io);
     return new_stream(std::move(sink.bytes));
 }

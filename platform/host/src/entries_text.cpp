@@ -88,7 +88,11 @@ Host_blocks::~Host_blocks()
 void* Host_blocks::allocate(std::size_t size)
 {
     void* block = std::calloc(size == 0 ? 1 : size, 1);
-    if (block == nullptr) return nullptr;
+    // The plug-in is told as the interface says (no block); the action it serves still fails.
+    if (block == nullptr) {
+        note_storage_refused();
+        return nullptr;
+    }
     try {
         live_.insert(block);
     } catch (...) {

@@ -18,10 +18,14 @@ namespace {
 void release_record(Undo_object& record)
 {
     if (record.handler->release == nullptr) return;
-    // A failing release must not stop the others from being released.
+    // A failing release must not stop the others from being released; storage running out is still
+    // counted against the action that dropped the record.
     try {
         record.handler->release(&record);
     } catch (const Host_error&) {
+    } catch (const std::bad_alloc&) {
+        note_storage_refused();
+    } catch (const std::exception&) {
     }
 }
 
@@ -218,11 +222,11 @@ void release_undo_list(Doc_view_object& view)
 
 bool Viewer::undo()
 {
-    return run_step(true);
+    return viewer_action("undo", [] { return run_step(true); });
 }
 bool Viewer::redo()
 {
-    return run_step(false);
+    return viewer_action("redo", [] { return run_step(false); });
 }
 
 void serve_undo_entries()

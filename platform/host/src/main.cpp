@@ -6,9 +6,9 @@
 // Options: command_line.h. Exit codes: 0 every action ran (for status: the report was shown, whatever
 // it says of the proof); 2 a command line it cannot read (what was wrong, then the usage), or an
 // action that failed (a document that cannot be opened, a command no menu item carries, a script line
-// it cannot read or whose action failed, a script it cannot read); 3 the plug-in could not be loaded
-// (no regular file, no whole ELF shared object, its trial load in a child process failed, died or
-// took too long, no PlugInMain) or refused to load.
+// it cannot read or whose action failed, a script it cannot read, storage that ran out anywhere in the
+// run); 3 the plug-in could not be loaded (no regular file, no whole ELF shared object, its trial load
+// in a child process failed, died or took too long, no PlugInMain) or refused to load.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <vector>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "host/viewer.h"
@@ -34,9 +35,7 @@ std::string default_plugin_path()
     return (self.parent_path() / "Lumora.api").string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     // A write past the file-size limit then fails with EFBIG, which a save reports and recovers from
     // (its temporary file removed, the original kept); the signal would end the process mid-save.
@@ -68,13 +67,16 @@ int main(int argc, char** argv)
     auto loaded = viewer.load_plugin(line.plugin);
     if (loaded.status != host::Load_status::loaded) {
         std::cerr << "lumora-host: " << loaded.reason << '\n';
-        return 3;
+        // Storage that ran out says nothing of the plug-in: it is a failed action, not a plug-in that
+        // cannot be loaded.
+        return loaded.status == host::Load_status::out_of_memory ? 2 : 3;
     }
-    viewer.app_ready();
+    // Without it the plug-in has handed over no tools.
+    if (!viewer.app_ready()) return 2;
     int code = 0;
     if (line.command == "status") {
         if (!viewer.open(line.operand) || !viewer.command(6)) code = 2;
-        viewer.quit();
+        if (!viewer.quit()) code = 2;
     } else {
         // A folder opens as a stream that reads nothing, which would run as an empty script.
         std::error_code ec;
@@ -94,8 +96,30 @@ int main(int argc, char** argv)
             return 2;
         }
         code = host::run_script(viewer, script, std::cerr);
-        if (viewer.plugin_loaded()) viewer.quit();
+        if (viewer.plugin_loaded() && !viewer.quit()) code = 2;
     }
     std::cout.flush();
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing ends a run with the C++ run-time's abort: storage running out in the start-up (the
+    // command line, the viewer's tables) or past the boundaries of the viewer's actions fails the run
+    // with exit status 2 and a line saying why. The standard error stream writes unbuffered, without
+    // storage of its own.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "lumora-host: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "lumora-host: " << e.what() << '\n';
+    } catch (const host_abi::Host_error& e) {
+        std::cerr << "lumora-host: viewer error " << e.code << '\n';
+    } catch (...) {
+        std::cerr << "lumora-host: the run failed\n";
+    }
+    return 2;
 }

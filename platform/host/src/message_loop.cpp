@@ -22,8 +22,13 @@ int deliver_queued()
             win::DispatchMessageW(&message);
         } catch (const Host_error& e) {
             *state().err << "lumora-host: viewer error " << e.code << " escaped a window procedure\n";
+        } catch (const std::bad_alloc&) {
+            note_storage_refused();
+            *state().err << "lumora-host: out of memory in a window procedure\n";
         } catch (const std::exception& e) {
             *state().err << "lumora-host: a window procedure failed: " << e.what() << '\n';
+        } catch (...) {
+            *state().err << "lumora-host: a window procedure failed\n";
         }
     }
     return count;

@@ -1,6 +1,7 @@
 // The script of viewer actions that `lumora-host run` reads: one action per line, '#' comments.
 #include <charconv>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,98 @@ bool to_double(const std::string& text, double& out)
     return !in.fail() && in.eof();
 }
 
+enum class Line_result { next, failed, finished };
+
+// Reads and runs the script's next line.
+Line_result run_line(Viewer& viewer, std::istream& script, std::vector<char>& buffer, int number, std::ostream& err)
+{
+    script.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    // A failed read (the stream's buffer reports it, or memory ran out) is no end of the script:
+    // what follows it would silently not run.
+    if (script.bad()) {
+        err << "lumora-host: cannot read line " << number << " of the script\n";
+        return Line_result::failed;
+    }
+    if (script.fail()) {
+        if (script.eof() && script.gcount() == 0) return Line_result::finished;
+        err << "lumora-host: line " << number << ": longer than " << script_max_line_bytes << " bytes\n";
+        return Line_result::failed;
+    }
+    // The line end was taken out with the line unless the script ended first.
+    const auto taken = static_cast<std::size_t>(script.gcount());
+    std::string line(buffer.data(), script.eof() ? taken : taken - 1);
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    if (args.empty()) return Line_result::next;
+    const std::string& verb = args[0];
+    auto bad = [&](const char* why) {
+        err << "lumora-host: line " << number << ": " << why << '\n';
+        return Line_result::failed;
+    };
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    double x = 0;
+    double y = 0;
+    bool ok = true;
+    if (verb == "open" && args.size() == 2) {
+        ok = viewer.open(args[1]);
+    } else if (verb == "activate" && args.size() == 2 && to_int(args[1], a)) {
+        ok = viewer.activate(a - 1);
+    } else if (verb == "close" && args.size() == 1) {
+        ok = viewer.close();
+    } else if (verb == "page" && args.size() == 2 && to_int(args[1], a)) {
+        ok = viewer.go_to_page(a);
+    } else if (verb == "zoom" && args.size() == 2 && to_double(args[1], x)) {
+        ok = viewer.set_zoom(x);
+    } else if (verb == "scroll" && args.size() == 3 && to_double(args[1], x) && to_double(args[2], y)) {
+        ok = viewer.scroll(x, y);
+    } else if (verb == "command" && args.size() == 2 && to_int(args[1], a)) {
+        ok = viewer.command(a);
+    } else if (verb == "button" && args.size() == 2) {
+        ok = viewer.button(args[1]);
+    } else if (verb == "tool" && args.size() == 2) {
+        ok = viewer.select_tool(args[1]);
+    } else if (verb == "click" && (args.size() == 3 || args.size() == 5) && to_int(args[1], a) && to_int(args[2], b)) {
+        std::optional<std::pair<std::int32_t, std::int32_t>> drag;
+        std::int32_t c = 0;
+        std::int32_t d = 0;
+        if (args.size() == 5) {
+            if (!to_int(args[3], c) || !to_int(args[4], d)) return bad("click X Y [X2 Y2]");
+            drag = std::make_pair(c, d);
+        }
+        ok = viewer.click(a, b, drag);
+    } else if (verb == "draw" && args.size() == 1) {
+        ok = viewer.draw();
+    } else if (verb == "pump" && args.size() == 2 && to_int(args[1], a) && a >= 0) {
+        ok = viewer.pump(static_cast<std::uint32_t>(a));
+    } else if (verb == "pref" && args.size() == 3) {
+        ok = viewer.preference_changed(args[1], args[2]);
+    } else if (verb == "answer" && args.size() == 2 && to_int(args[1], a)) {
+        ok = viewer.answer_next_alert(a);
+    } else if (verb == "save" && args.size() <= 2) {
+        ok = viewer.save(args.size() == 2 ? args[1] : std::string());
+    } else if (verb == "menus" && args.size() == 1) {
+        ok = viewer.print_menus();
+    } else if (verb == "toolbar" && args.size() == 1) {
+        ok = viewer.print_toolbar();
+    } else if (verb == "annots" && args.size() == 1) {
+        ok = viewer.print_annots();
+    } else if (verb == "quit" && args.size() == 1) {
+        if (!viewer.quit()) return bad("the action failed");
+        return Line_result::finished;
+    } else if (verb == "undo" && args.size() == 1) {
+        ok = viewer.undo();
+    } else if (verb == "redo" && args.size() == 1) {
+        ok = viewer.redo();
+    } else {
+        return bad(("cannot read '" + line + "'").c_str());
+    }
+    if (!ok) return bad("the action failed");
+    return Line_result::next;
+}
+
 }  // namespace
 
 int run_script(Viewer& viewer, std::istream& script, std::ostream& err)
@@ -32,93 +125,17 @@ int run_script(Viewer& viewer, std::istream& script, std::ostream& err)
     // One byte more than a line may hold: a line that fills it never met its end.
     std::vector<char> buffer(script_max_line_bytes + 1);
     for (int number = 1;; ++number) {
-        script.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        // A failed read (the stream's buffer reports it, or memory ran out) is no end of the script:
-        // what follows it would silently not run.
-        if (script.bad()) {
-            err << "lumora-host: cannot read line " << number << " of the script\n";
-            return 2;
+        Line_result result = Line_result::failed;
+        // Storage running out in the reading of a line is that line's failure; in its action, the
+        // action's (Viewer's actions answer false).
+        try {
+            result = run_line(viewer, script, buffer, number, err);
+        } catch (const std::bad_alloc&) {
+            err << "lumora-host: line " << number << ": out of memory\n";
         }
-        if (script.fail()) {
-            if (script.eof() && script.gcount() == 0) return 0;
-            err << "lumora-host: line " << number << ": longer than " << script_max_line_bytes << " bytes\n";
-            return 2;
-        }
-        // The line end was taken out with the line unless the script ended first.
-        const auto taken = static_cast<std::size_t>(script.gcount());
-        std::string line(buffer.data(), script.eof() ? taken : taken - 1);
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> args;
-        for (std::string word; words >> word;) args.push_back(word);
-        if (args.empty()) continue;
-        const std::string& verb = args[0];
-        auto bad = [&](const char* why) {
-            err << "lumora-host: line " << number << ": " << why << '\n';
-            return 2;
-        };
-        std::int32_t a = 0;
-        std::int32_t b = 0;
-        double x = 0;
-        double y = 0;
-        bool ok = true;
-        if (verb == "open" && args.size() == 2) {
-            ok = viewer.open(args[1]);
-        } else if (verb == "activate" && args.size() == 2 && to_int(args[1], a)) {
-            ok = viewer.activate(a - 1);
-        } else if (verb == "close" && args.size() == 1) {
-            ok = viewer.close();
-        } else if (verb == "page" && args.size() == 2 && to_int(args[1], a)) {
-            ok = viewer.go_to_page(a);
-        } else if (verb == "zoom" && args.size() == 2 && to_double(args[1], x)) {
-            ok = viewer.set_zoom(x);
-        } else if (verb == "scroll" && args.size() == 3 && to_double(args[1], x) && to_double(args[2], y)) {
-            ok = viewer.scroll(x, y);
-        } else if (verb == "command" && args.size() == 2 && to_int(args[1], a)) {
-            ok = viewer.command(a);
-        } else if (verb == "button" && args.size() == 2) {
-            ok = viewer.button(args[1]);
-        } else if (verb == "tool" && args.size() == 2) {
-            ok = viewer.select_tool(args[1]);
-        } else if (verb == "click" && (args.size() == 3 || args.size() == 5) && to_int(args[1], a) &&
-                   to_int(args[2], b)) {
-            std::optional<std::pair<std::int32_t, std::int32_t>> drag;
-            std::int32_t c = 0;
-            std::int32_t d = 0;
-            if (args.size() == 5) {
-                if (!to_int(args[3], c) || !to_int(args[4], d)) return bad("click X Y [X2 Y2]");
-                drag = std::make_pair(c, d);
-            }
-            ok = viewer.click(a, b, drag);
-        } else if (verb == "draw" && args.size() == 1) {
-            viewer.draw();
-        } else if (verb == "pump" && args.size() == 2 && to_int(args[1], a) && a >= 0) {
-            viewer.pump(static_cast<std::uint32_t>(a));
-        } else if (verb == "pref" && args.size() == 3) {
-            viewer.preference_changed(args[1], args[2]);
-        } else if (verb == "answer" && args.size() == 2 && to_int(args[1], a)) {
-            viewer.answer_next_alert(a);
-        } else if (verb == "save" && args.size() <= 2) {
-            ok = viewer.save(args.size() == 2 ? args[1] : std::string());
-        } else if (verb == "menus" && args.size() == 1) {
-            viewer.print_menus();
-        } else if (verb == "toolbar" && args.size() == 1) {
-            viewer.print_toolbar();
-        } else if (verb == "annots" && args.size() == 1) {
-            ok = viewer.print_annots();
-        } else if (verb == "quit" && args.size() == 1) {
-            viewer.quit();
-            return 0;
-        } else if (verb == "undo" && args.size() == 1) {
-            ok = viewer.undo();
-        } else if (verb == "redo" && args.size() == 1) {
-            ok = viewer.redo();
-        } else {
-            return bad(("cannot read '" + line + "'").c_str());
-        }
-        if (!ok) return bad("the action failed");
+        if (result == Line_result::failed) return 2;
+        if (result == Line_result::finished) return 0;
     }
-    return 0;
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -153,7 +154,31 @@ std::string tool_script_name(const std::string& type)
     return {};
 }
 
-// Runs plug-in code; a host error or any other exception escaping it counts as a failure.
+// Whether the dynamic loader's message says it ran short of storage or address space. It reports that
+// as any other failure, in words of its own (the system's text for ENOMEM only now and then); a file
+// that has passed the file check and loaded on trial fails to map only for want of room.
+bool says_out_of_memory(const std::string& message)
+{
+    static const char* const storage_words[] = {"cannot allocate", "out of memory",
+                                                "cannot create shared object descriptor", "failed to map segment"};
+    if (message.find(std::strerror(ENOMEM)) != std::string::npos) return true;
+    return std::any_of(std::begin(storage_words), std::end(storage_words),
+                       [&](const char* words) { return message.find(words) != std::string::npos; });
+}
+
+// The stamps on a page: the plug-in's tools each add one.
+std::size_t stamp_count(const Page_object& page)
+{
+    const auto list = annotations(page);
+    return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](QPDFObjectHandle annot) {
+        auto subtype = annot.getKey("/Subtype");
+        return subtype.isName() && subtype.getName() == "/Stamp";
+    }));
+}
+
+// Runs plug-in code; a host error or any other exception escaping it counts as a failure. Storage
+// running out is counted too (storage_refusals), so that the action around the call fails even
+// where the viewer goes on past a failed call (a notification).
 template <typename F>
 bool guarded(std::ostream& err, const char* what, F&& call)
 {
@@ -162,8 +187,13 @@ bool guarded(std::ostream& err, const char* what, F&& call)
         return true;
     } catch (const Host_error& e) {
         err << "lumora-host: viewer error " << e.code << " escaped the plug-in in " << what << '\n';
+    } catch (const std::bad_alloc&) {
+        note_storage_refused();
+        err << "lumora-host: out of memory in " << what << '\n';
     } catch (const std::exception& e) {
         err << "lumora-host: the plug-in failed in " << what << ": " << e.what() << '\n';
+    } catch (...) {
+        err << "lumora-host: the plug-in failed in " << what << '\n';
     }
     return false;
 }
@@ -171,6 +201,7 @@ bool guarded(std::ostream& err, const char* what, F&& call)
 }  // namespace
 
 struct Viewer::Plugin {
+    Storage_watch storage_watch;
     Viewer_state state;
     void* library = nullptr;
     Extension extension = nullptr;
@@ -185,6 +216,7 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     s.options = options_;
     s.out = &out;
     s.err = &err;
+    s.frames.reserve(max_exception_frames);
     set_state(&s);
     serve_core_entries();
     serve_text_entries();
@@ -217,8 +249,20 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
 
 Viewer::~Viewer()
 {
-    if (plugin_loaded()) unload_plugin();
-    if (!options_.display_profile.empty()) win::set_run_display_profile({});
+    // The plug-in's unload procedure runs here when no quit ran (a run that stopped half-way); what
+    // fails in it has been reported, and nothing may leave a destructor.
+    try {
+        if (plugin_loaded()) unload_plugin();
+    } catch (const std::bad_alloc&) {
+        *plugin_->state.err << "lumora-host: out of memory while unloading the plug-in\n";
+    } catch (...) {
+        *plugin_->state.err << "lumora-host: unloading the plug-in failed\n";
+    }
+    try {
+        if (!options_.display_profile.empty()) win::set_run_display_profile({});
+    } catch (...) {
+        // The run's display profile ends with the process.
+    }
     set_state(nullptr);
 }
 
@@ -239,6 +283,26 @@ bool Viewer::plugin_loaded() const
 
 Load_result Viewer::load_plugin(const std::string& path, Version offered)
 {
+    const std::uint64_t refused_before = storage_refusals();
+    Load_result result{Load_status::loaded, {}, 0};
+    try {
+        result = load_plugin_stages(path, offered);
+    } catch (const std::bad_alloc&) {
+        note_storage_refused();
+    }
+    // A plug-in whose start-up ran short of storage, whatever it answered, may hold half of what it
+    // set up: it is not kept.
+    if (storage_refusals() != refused_before) {
+        if (plugin_loaded()) unload_plugin();
+        std::string reason = "out of memory while loading " + path;
+        if (result.status != Load_status::loaded && !result.reason.empty()) reason += " (" + result.reason + ")";
+        return {Load_status::out_of_memory, reason, result.answered_version};
+    }
+    return result;
+}
+
+Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
+{
     auto& p = *plugin_;
     auto& s = p.state;
     auto& err = *s.err;
@@ -258,6 +322,7 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
     if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
     if (probe.verdict != Probe_verdict::loads) {
+        if (says_out_of_memory(probe.reason)) note_storage_refused();
         return {Load_status::no_file, "cannot load " + path + ": " + probe.reason, 0};
     }
     // The plug-in stays mapped until the process ends (RTLD_NODELETE). Its destructors are registered
@@ -268,8 +333,13 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     // trial above has run it once). A plug-in loaded again in the same process is the one still
     // mapped, with its data as its unload left them.
     void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // The trial has just loaded the same file: a failure now is the loader running short (of storage,
+    // most likely, which it reports in words of its own), and a failed load leaves nothing behind, so
+    // it is tried once more before it counts.
+    if (library == nullptr) library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* why = dlerror();
+        if (why != nullptr && says_out_of_memory(why)) note_storage_refused();
         return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};
     }
     auto main = reinterpret_cast<Plugin_main_fn>(dlsym(library, "PlugInMain"));
@@ -343,9 +413,12 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
     return result;
 }
 
-void Viewer::app_ready()
+bool Viewer::app_ready()
 {
-    notify(notify_app_ready, {});
+    return viewer_action("the application-ready notification", [&]() -> bool {
+        return guarded(*plugin_->state.err, "the application-ready notification",
+                       [&] { notify(notify_app_ready, {}); });
+    });
 }
 
 void Viewer::unload_plugin()
@@ -443,77 +516,84 @@ int Viewer::alerts_shown() const
 
 bool Viewer::open(const std::string& path)
 {
-    auto& s = plugin_->state;
-    // The PDF library would try to read a folder as a file and report a failed read, block on a pipe
-    // until a writer comes, and read a device such as /dev/zero for ever. What does not exist is left
-    // to it to report.
-    if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
-        *s.err << "lumora-host: cannot open " << path << ": it is a folder, not a PDF file\n";
-        return false;
-    }
-    if (std::error_code ec; std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        *s.err << "lumora-host: cannot open " << path << ": it is not a regular file\n";
-        return false;
-    }
-    auto view = std::make_unique<Doc_view_object>();
-    view->doc = std::make_unique<Doc_object>();
-    auto& doc = *view->doc;
-    doc.path = std::filesystem::absolute(path).string();
-    try {
-        doc.pdf = std::make_unique<QPDF>();
-        doc.pdf->setSuppressWarnings(true);
-        // Read from the document's own copy of the bytes, not a second one made for the PDF library.
-        doc.bytes = whole_file(doc.path);
-        doc.pdf->processMemoryFile(doc.path.c_str(), doc.bytes.data(), doc.bytes.size());
-        for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) doc.pages.push_back(page.getObjectHandle());
-    } catch (const std::exception& e) {
-        *s.err << "lumora-host: cannot open " << path << ": " << e.what() << '\n';
-        return false;
-    }
-    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
-        doc.page_objects.push_back(std::make_unique<Page_object>(Page_object{&doc, static_cast<int>(i)}));
-    }
-    doc.view = view.get();
-    s.views.push_back(std::move(view));
-    Doc_view opened = s.views.back().get();
-    guarded(*s.err, "the opening notification", [&] { notify(notify_doc_opened, {opened}); });
-    return activate(static_cast<int>(s.views.size()) - 1);
+    return viewer_action("opening the document", [&]() -> bool {
+        auto& s = plugin_->state;
+        // The PDF library would try to read a folder as a file and report a failed read, block on a pipe
+        // until a writer comes, and read a device such as /dev/zero for ever. What does not exist is left
+        // to it to report.
+        if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
+            *s.err << "lumora-host: cannot open " << path << ": it is a folder, not a PDF file\n";
+            return false;
+        }
+        if (std::error_code ec; std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+            *s.err << "lumora-host: cannot open " << path << ": it is not a regular file\n";
+            return false;
+        }
+        auto view = std::make_unique<Doc_view_object>();
+        view->doc = std::make_unique<Doc_object>();
+        auto& doc = *view->doc;
+        doc.path = std::filesystem::absolute(path).string();
+        try {
+            doc.pdf = std::make_unique<QPDF>();
+            doc.pdf->setSuppressWarnings(true);
+            // Read from the document's own copy of the bytes, not a second one made for the PDF library.
+            doc.bytes = whole_file(doc.path);
+            doc.pdf->processMemoryFile(doc.path.c_str(), doc.bytes.data(), doc.bytes.size());
+            for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages())
+                doc.pages.push_back(page.getObjectHandle());
+        } catch (const std::exception& e) {
+            *s.err << "lumora-host: cannot open " << path << ": " << e.what() << '\n';
+            return false;
+        }
+        for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+            doc.page_objects.push_back(std::make_unique<Page_object>(Page_object{&doc, static_cast<int>(i)}));
+        }
+        doc.view = view.get();
+        s.views.push_back(std::move(view));
+        Doc_view opened = s.views.back().get();
+        guarded(*s.err, "the opening notification", [&] { notify(notify_doc_opened, {opened}); });
+        return activate(static_cast<int>(s.views.size()) - 1);
+    });
 }
 
 bool Viewer::activate(int index)
 {
-    auto& s = plugin_->state;
-    if (index < 0 || static_cast<std::size_t>(index) >= s.views.size()) {
-        *s.err << "lumora-host: no document " << index + 1 << '\n';
-        return false;
-    }
-    if (s.active == index) return true;
-    if (s.active >= 0) {
-        Doc_view old = s.views[static_cast<std::size_t>(s.active)].get();
-        guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {old}); });
-    }
-    s.active = index;
-    Doc_view now = s.views[static_cast<std::size_t>(index)].get();
-    guarded(*s.err, "the activation notification", [&] { notify(notify_doc_activated, {now}); });
-    return true;
+    return viewer_action("activating the document", [&]() -> bool {
+        auto& s = plugin_->state;
+        if (index < 0 || static_cast<std::size_t>(index) >= s.views.size()) {
+            *s.err << "lumora-host: no document " << index + 1 << '\n';
+            return false;
+        }
+        if (s.active == index) return true;
+        if (s.active >= 0) {
+            Doc_view old = s.views[static_cast<std::size_t>(s.active)].get();
+            guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {old}); });
+        }
+        s.active = index;
+        Doc_view now = s.views[static_cast<std::size_t>(index)].get();
+        guarded(*s.err, "the activation notification", [&] { notify(notify_doc_activated, {now}); });
+        return true;
+    });
 }
 
 bool Viewer::close()
 {
-    auto& s = plugin_->state;
-    if (s.active < 0) {
-        *s.err << "lumora-host: no document is open\n";
-        return false;
-    }
-    auto index = static_cast<std::size_t>(s.active);
-    Doc_view view = s.views[index].get();
-    guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {view}); });
-    guarded(*s.err, "the closing notification", [&] { notify(notify_doc_closing, {view}); });
-    release_undo_list(*s.views[index]);
-    s.views.erase(s.views.begin() + static_cast<std::ptrdiff_t>(index));
-    s.active = -1;
-    if (!s.views.empty()) activate(static_cast<int>(s.views.size()) - 1);
-    return true;
+    return viewer_action("closing the document", [&]() -> bool {
+        auto& s = plugin_->state;
+        if (s.active < 0) {
+            *s.err << "lumora-host: no document is open\n";
+            return false;
+        }
+        auto index = static_cast<std::size_t>(s.active);
+        Doc_view view = s.views[index].get();
+        guarded(*s.err, "the deactivation notification", [&] { notify(notify_doc_deactivated, {view}); });
+        guarded(*s.err, "the closing notification", [&] { notify(notify_doc_closing, {view}); });
+        release_undo_list(*s.views[index]);
+        s.views.erase(s.views.begin() + static_cast<std::ptrdiff_t>(index));
+        s.active = -1;
+        if (!s.views.empty()) activate(static_cast<int>(s.views.size()) - 1);
+        return true;
+    });
 }
 
 namespace {
@@ -529,175 +609,212 @@ Page_view_object* active_page_view(Viewer_state& s)
 
 bool Viewer::go_to_page(int page_number)
 {
-    auto* view = active_page_view(plugin_->state);
-    if (view == nullptr) return false;
-    auto count = view->doc_view->doc->pages.size();
-    if (page_number < 1 || static_cast<std::size_t>(page_number) > count) {
-        *plugin_->state.err << "lumora-host: no page " << page_number << '\n';
-        return false;
-    }
-    view->page_index = page_number - 1;
-    return true;
+    return viewer_action("going to the page", [&]() -> bool {
+        auto* view = active_page_view(plugin_->state);
+        if (view == nullptr) return false;
+        auto count = view->doc_view->doc->pages.size();
+        if (page_number < 1 || static_cast<std::size_t>(page_number) > count) {
+            *plugin_->state.err << "lumora-host: no page " << page_number << '\n';
+            return false;
+        }
+        view->page_index = page_number - 1;
+        return true;
+    });
 }
 
 bool Viewer::set_zoom(double factor)
 {
-    auto* view = active_page_view(plugin_->state);
-    if (view == nullptr) return false;
-    if (!(factor >= 0.01 && factor <= 64.0)) {
-        *plugin_->state.err << "lumora-host: zoom must lie between 0.01 and 64\n";
-        return false;
-    }
-    view->zoom = factor;
-    return true;
+    return viewer_action("zooming", [&]() -> bool {
+        auto* view = active_page_view(plugin_->state);
+        if (view == nullptr) return false;
+        if (!(factor >= 0.01 && factor <= 64.0)) {
+            *plugin_->state.err << "lumora-host: zoom must lie between 0.01 and 64\n";
+            return false;
+        }
+        view->zoom = factor;
+        return true;
+    });
 }
 
 bool Viewer::scroll(double x, double y)
 {
-    auto* view = active_page_view(plugin_->state);
-    if (view == nullptr) return false;
-    view->scroll_x = x;
-    view->scroll_y = y;
-    return true;
+    return viewer_action("scrolling", [&]() -> bool {
+        auto* view = active_page_view(plugin_->state);
+        if (view == nullptr) return false;
+        view->scroll_x = x;
+        view->scroll_y = y;
+        return true;
+    });
 }
 
 bool Viewer::command(std::int32_t id)
 {
-    auto& s = plugin_->state;
-    for (auto& item : s.menu_items) {
-        if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
-        if (*static_cast<const std::int32_t*>(item->execute.data) != id) continue;
-        bool ran = guarded(*s.err, "a command", [&] {
-            if (!item_available(item->visible, item->enable)) {
-                *s.out << "[disabled] " << id << '\n';
-                return;
-            }
-            callback_proc<Execute_fn>(item->execute.proc)(item->execute.data);
-        });
-        return ran;
-    }
-    *s.err << "lumora-host: no menu item carries command " << id << '\n';
-    return false;
+    return viewer_action("the command", [&]() -> bool {
+        auto& s = plugin_->state;
+        for (auto& item : s.menu_items) {
+            if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
+            if (*static_cast<const std::int32_t*>(item->execute.data) != id) continue;
+            bool ran = guarded(*s.err, "a command", [&] {
+                if (!item_available(item->visible, item->enable)) {
+                    *s.out << "[disabled] " << id << '\n';
+                    return;
+                }
+                callback_proc<Execute_fn>(item->execute.proc)(item->execute.data);
+            });
+            return ran;
+        }
+        *s.err << "lumora-host: no menu item carries command " << id << '\n';
+        return false;
+    });
 }
 
 bool Viewer::button(const std::string& name)
 {
-    auto& s = plugin_->state;
-    for (auto& button : s.buttons) {
-        if (button->toolbar == nullptr || button->execute.proc == nullptr) continue;
-        if (atom_text(button->name) != name) continue;
-        return guarded(*s.err, "a button", [&] {
-            if (!item_available(button->visible, button->enable)) {
-                *s.out << "[disabled] " << name << '\n';
-                return;
-            }
-            callback_proc<Execute_fn>(button->execute.proc)(button->execute.data);
-        });
-    }
-    *s.err << "lumora-host: no toolbar button " << name << '\n';
-    return false;
+    return viewer_action("the button", [&]() -> bool {
+        auto& s = plugin_->state;
+        for (auto& button : s.buttons) {
+            if (button->toolbar == nullptr || button->execute.proc == nullptr) continue;
+            if (atom_text(button->name) != name) continue;
+            return guarded(*s.err, "a button", [&] {
+                if (!item_available(button->visible, button->enable)) {
+                    *s.out << "[disabled] " << name << '\n';
+                    return;
+                }
+                callback_proc<Execute_fn>(button->execute.proc)(button->execute.data);
+            });
+        }
+        *s.err << "lumora-host: no toolbar button " << name << '\n';
+        return false;
+    });
 }
 
 bool Viewer::select_tool(const std::string& suffix)
 {
-    auto& s = plugin_->state;
-    if (suffix != "approved" && suffix != "rejected" && suffix != "approved-but") {
-        *s.err << "lumora-host: no tool " << suffix << '\n';
+    return viewer_action("picking the tool", [&]() -> bool {
+        auto& s = plugin_->state;
+        if (suffix != "approved" && suffix != "rejected" && suffix != "approved-but") {
+            *s.err << "lumora-host: no tool " << suffix << '\n';
+            return false;
+        }
+        for (Tool_record* tool : s.tools) {
+            bool matched = false;
+            bool ok = guarded(*s.err, "a tool", [&] {
+                const std::string& type = atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool));
+                if (tool_script_name(type) != suffix) return;
+                matched = true;
+                // A greyed-out tool cannot be picked.
+                if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
+                    *s.out << "[disabled] " << suffix << '\n';
+                    return;
+                }
+                reinterpret_cast<Entry<Table_id::AcroView, 21>::Fn>(current_entry(Table_id::AcroView, 21))(tool, 1);
+            });
+            if (!ok) return false;
+            if (matched) return true;
+        }
+        *s.err << "lumora-host: no tool " << suffix << " is registered\n";
         return false;
-    }
-    for (Tool_record* tool : s.tools) {
-        bool matched = false;
-        bool ok = guarded(*s.err, "a tool", [&] {
-            const std::string& type = atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool));
-            if (tool_script_name(type) != suffix) return;
-            matched = true;
-            // A greyed-out tool cannot be picked.
-            if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
-                *s.out << "[disabled] " << suffix << '\n';
-                return;
-            }
-            reinterpret_cast<Entry<Table_id::AcroView, 21>::Fn>(current_entry(Table_id::AcroView, 21))(tool, 1);
-        });
-        if (!ok) return false;
-        if (matched) return true;
-    }
-    *s.err << "lumora-host: no tool " << suffix << " is registered\n";
-    return false;
+    });
 }
 
 bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to)
 {
-    auto& s = plugin_->state;
-    auto* view = active_page_view(s);
-    if (view == nullptr) return false;
-    Tool_record* tool = s.active_tool;
-    if (tool == nullptr || tool == &s.default_tool || tool->click == nullptr) return true;
-    // Beside the page there is nothing to click on: the tool is not asked.
-    if (!point_on_page(*view, x, y)) return true;
-    s.drag_to = drag_to;
-    bool ok = guarded(*s.err, "a click", [&] {
-        // The tool may have been picked while it was enabled; the viewer asks again before it lets
-        // the tool act (the page or the document may have changed since).
-        if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
-            const std::string name =
-                tool->get_type != nullptr
-                    ? tool_script_name(atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool)))
-                    : std::string();
-            *s.out << "[disabled] " << (name.empty() ? "tool" : name) << '\n';
-            return;
+    return viewer_action("the click", [&]() -> bool {
+        auto& s = plugin_->state;
+        auto* view = active_page_view(s);
+        if (view == nullptr) return false;
+        Tool_record* tool = s.active_tool;
+        if (tool == nullptr || tool == &s.default_tool || tool->click == nullptr) return true;
+        // Beside the page there is nothing to click on: the tool is not asked.
+        if (!point_on_page(*view, x, y)) return true;
+        s.drag_to = drag_to;
+        const Page_object& page = page_of_view(*view);
+        const std::size_t stamps_before = stamp_count(page);
+        std::string name;
+        std::int32_t taken = 0;
+        bool ok = guarded(*s.err, "a click", [&] {
+            if (tool->get_type != nullptr) {
+                name = tool_script_name(atom_text(callback_proc<Tool_get_type_fn>(tool->get_type)(tool)));
+            }
+            // The tool may have been picked while it was enabled; the viewer asks again before it lets
+            // the tool act (the page or the document may have changed since).
+            if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
+                *s.out << "[disabled] " << (name.empty() ? "tool" : name) << '\n';
+                return;
+            }
+            // The pointer reaches the point before it is pressed: the tool sets its cursor first.
+            if (tool->adjust_cursor != nullptr) callback_proc<Tool_pointer_fn>(tool->adjust_cursor)(tool, view, x, y);
+            taken = callback_proc<Tool_pointer_fn>(tool->click)(tool, view, x, y);
+        });
+        s.drag_to.reset();
+        if (!ok) return false;
+        // A stamp tool that took the click has stamped the page, or the click did not happen.
+        if (taken != 0 && !name.empty() && stamp_count(page) <= stamps_before) {
+            *s.err << "lumora-host: the " << name << " tool took the click but made no stamp\n";
+            return false;
         }
-        // The pointer reaches the point before it is pressed: the tool sets its cursor first.
-        if (tool->adjust_cursor != nullptr) callback_proc<Tool_pointer_fn>(tool->adjust_cursor)(tool, view, x, y);
-        callback_proc<Tool_pointer_fn>(tool->click)(tool, view, x, y);
-    });
-    s.drag_to.reset();
-    return ok;
-}
-
-void Viewer::draw()
-{
-    auto& s = plugin_->state;
-    auto* view = active_page_view(s);
-    if (view == nullptr) return;
-    auto hooks = s.draw_hooks;
-    for (const auto& hook : hooks) {
-        guarded(*s.err, "a drawing hook", [&] { hook.proc(view, nullptr, hook.client_data); });
-    }
-}
-
-void Viewer::pump(std::uint32_t milliseconds)
-{
-    auto& s = plugin_->state;
-    auto procs = s.idle_procs;
-    for (const auto& idle : procs) {
-        guarded(*s.err, "an idle procedure", [&] { callback_proc<Idle_fn>(idle.proc)(idle.client_data); });
-    }
-    // Messages the plug-in's threads posted to its windows reach them only here.
-    deliver_posted_messages(milliseconds);
-}
-
-void Viewer::preference_changed(const std::string& section, const std::string& key)
-{
-    auto& s = plugin_->state;
-    guarded(*s.err, "the preference notification", [&] {
-        notify(notify_pref_changed, {const_cast<char*>(section.c_str()), const_cast<char*>(key.c_str())});
+        return true;
     });
 }
 
-void Viewer::answer_next_alert(std::int32_t answer)
+bool Viewer::draw()
 {
-    plugin_->state.answers.push_back(answer);
+    return viewer_action("drawing", [&]() -> bool {
+        auto& s = plugin_->state;
+        auto* view = active_page_view(s);
+        if (view == nullptr) return true;
+        auto hooks = s.draw_hooks;
+        for (const auto& hook : hooks) {
+            guarded(*s.err, "a drawing hook", [&] { hook.proc(view, nullptr, hook.client_data); });
+        }
+        return true;
+    });
+}
+
+bool Viewer::pump(std::uint32_t milliseconds)
+{
+    return viewer_action("the user-interface loop", [&]() -> bool {
+        auto& s = plugin_->state;
+        auto procs = s.idle_procs;
+        for (const auto& idle : procs) {
+            guarded(*s.err, "an idle procedure", [&] { callback_proc<Idle_fn>(idle.proc)(idle.client_data); });
+        }
+        // Messages the plug-in's threads posted to its windows reach them only here.
+        deliver_posted_messages(milliseconds);
+        return true;
+    });
+}
+
+bool Viewer::preference_changed(const std::string& section, const std::string& key)
+{
+    return viewer_action("the preference change", [&]() -> bool {
+        auto& s = plugin_->state;
+        guarded(*s.err, "the preference notification", [&] {
+            notify(notify_pref_changed, {const_cast<char*>(section.c_str()), const_cast<char*>(key.c_str())});
+        });
+        return true;
+    });
+}
+
+bool Viewer::answer_next_alert(std::int32_t answer)
+{
+    return viewer_action("queueing the answer", [&]() -> bool {
+        plugin_->state.answers.push_back(answer);
+        return true;
+    });
 }
 
 bool Viewer::save(const std::string& path)
 {
-    auto& s = plugin_->state;
-    if (s.active < 0) {
-        *s.err << "lumora-host: no document is open\n";
-        return false;
-    }
-    auto& doc = *s.views[static_cast<std::size_t>(s.active)]->doc;
-    return write_document(doc, path.empty() ? doc.path : std::filesystem::absolute(path).string());
+    return viewer_action("the save", [&]() -> bool {
+        auto& s = plugin_->state;
+        if (s.active < 0) {
+            *s.err << "lumora-host: no document is open\n";
+            return false;
+        }
+        auto& doc = *s.views[static_cast<std::size_t>(s.active)]->doc;
+        return write_document(doc, path.empty() ? doc.path : std::filesystem::absolute(path).string());
+    });
 }
 
 namespace {
@@ -719,74 +836,103 @@ void print_menu(Viewer_state& s, Menu menu, const std::string& path)
 }
 }  // namespace
 
-void Viewer::print_menus()
+bool Viewer::print_menus()
 {
-    auto& s = plugin_->state;
-    for (Menu menu : s.menu_bar.menus) print_menu(s, menu, menu->name);
+    return viewer_action("listing the menus", [&]() -> bool {
+        auto& s = plugin_->state;
+        for (Menu menu : s.menu_bar.menus) print_menu(s, menu, menu->name);
+        return true;
+    });
 }
 
-void Viewer::print_toolbar()
+bool Viewer::print_toolbar()
 {
-    auto& s = plugin_->state;
-    for (auto& toolbar : s.toolbars) {
-        for (Button button : toolbar->buttons) {
-            bool enabled = true;
-            std::u16string label = button->label;
-            guarded(*s.err, "a button procedure", [&] {
-                enabled = slot_answer(button->enable, true);
-                if (button->label_proc.proc != nullptr) {
-                    Host_text text = callback_proc<Label_fn>(button->label_proc.proc)(button->label_proc.data);
-                    if (text != nullptr) {
-                        label = checked(text).text;
-                        reinterpret_cast<Entry<Table_id::ASExtra, 12>::Fn>(current_entry(Table_id::ASExtra, 12))(text);
+    return viewer_action("listing the toolbar", [&]() -> bool {
+        auto& s = plugin_->state;
+        for (auto& toolbar : s.toolbars) {
+            for (Button button : toolbar->buttons) {
+                bool enabled = true;
+                std::u16string label = button->label;
+                guarded(*s.err, "a button procedure", [&] {
+                    enabled = slot_answer(button->enable, true);
+                    if (button->label_proc.proc != nullptr) {
+                        Host_text text = callback_proc<Label_fn>(button->label_proc.proc)(button->label_proc.data);
+                        if (text != nullptr) {
+                            label = checked(text).text;
+                            reinterpret_cast<Entry<Table_id::ASExtra, 12>::Fn>(current_entry(Table_id::ASExtra, 12))(
+                                text);
+                        }
                     }
-                }
-            });
-            *s.out << toolbar->name << '/' << atom_text(button->name) << " \"" << to_utf8(label) << "\" icon "
-                   << (button->icon != nullptr ? "set" : "none") << (enabled ? " enabled" : " disabled") << '\n';
+                });
+                *s.out << toolbar->name << '/' << atom_text(button->name) << " \"" << to_utf8(label) << "\" icon "
+                       << (button->icon != nullptr ? "set" : "none") << (enabled ? " enabled" : " disabled") << '\n';
+            }
         }
-    }
+        return true;
+    });
 }
 
 bool Viewer::print_annots()
 {
-    auto& s = plugin_->state;
-    auto* view = active_page_view(s);
-    if (view == nullptr) return false;
-    auto page = view->doc_view->doc->pages.at(static_cast<std::size_t>(view->page_index));
-    auto annots = page.getKey("/Annots");
-    if (!annots.isArray()) return true;
-    // One line each: subtype, name, rectangle, the sent flag and the contents.
-    for (auto& annot : annots.aitems()) {
-        if (!annot.isDictionary()) continue;
-        auto subtype = annot.getKey("/Subtype");
-        auto name = annot.getKey("/Name");
-        auto rect = annot.getKey("/Rect");
-        auto sent = annot.getKey("/CSFeedback");
-        auto contents = annot.getKey("/Contents");
-        *s.out << (subtype.isName() ? subtype.getName() : std::string("?"));
-        if (name.isName()) *s.out << ' ' << name.getName();
-        if (rect.isRectangle()) {
-            auto r = rect.getArrayAsRectangle();
-            *s.out << " [" << r.llx << ' ' << r.lly << ' ' << r.urx << ' ' << r.ury << ']';
+    return viewer_action("listing the annotations", [&]() -> bool {
+        auto& s = plugin_->state;
+        auto* view = active_page_view(s);
+        if (view == nullptr) return false;
+        auto page = view->doc_view->doc->pages.at(static_cast<std::size_t>(view->page_index));
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) return true;
+        // One line each: subtype, name, rectangle, the sent flag and the contents.
+        for (auto& annot : annots.aitems()) {
+            if (!annot.isDictionary()) continue;
+            auto subtype = annot.getKey("/Subtype");
+            auto name = annot.getKey("/Name");
+            auto rect = annot.getKey("/Rect");
+            auto sent = annot.getKey("/CSFeedback");
+            auto contents = annot.getKey("/Contents");
+            *s.out << (subtype.isName() ? subtype.getName() : std::string("?"));
+            if (name.isName()) *s.out << ' ' << name.getName();
+            if (rect.isRectangle()) {
+                auto r = rect.getArrayAsRectangle();
+                *s.out << " [" << r.llx << ' ' << r.lly << ' ' << r.urx << ' ' << r.ury << ']';
+            }
+            if (sent.isBool()) *s.out << (sent.getBoolValue() ? " sent" : " unsent");
+            if (contents.isString()) *s.out << " \"" << contents.getUTF8Value() << '"';
+            *s.out << '\n';
         }
-        if (sent.isBool()) *s.out << (sent.getBoolValue() ? " sent" : " unsent");
-        if (contents.isString()) *s.out << " \"" << contents.getUTF8Value() << '"';
-        *s.out << '\n';
-    }
-    return true;
+        return true;
+    });
 }
 
-void Viewer::quit()
+bool Viewer::quit()
 {
-    auto& s = plugin_->state;
-    call_closing_entry();
-    guarded(*s.err, "the quitting notification", [&] { notify(notify_app_quitting, {}); });
-    while (!s.views.empty()) {
-        if (s.active < 0) s.active = static_cast<int>(s.views.size()) - 1;
-        close();
-    }
-    unload_plugin();
+    return viewer_action("quitting", [&]() -> bool {
+        auto& s = plugin_->state;
+        call_closing_entry();
+        guarded(*s.err, "the quitting notification", [&] { notify(notify_app_quitting, {}); });
+        while (!s.views.empty()) {
+            if (s.active < 0) s.active = static_cast<int>(s.views.size()) - 1;
+            const std::size_t open_before = s.views.size();
+            close();
+            // A document that could not be let go of would be closed again for ever.
+            if (s.views.size() == open_before) break;
+        }
+        unload_plugin();
+        return true;
+    });
 }
 
 }  // namespace host
+
+host_abi::Doc_object::~Doc_object()
+{
+    const host::Unfailing_scope scope;
+    // With storage this short, the PDF library's document is let go of without being destroyed: its
+    // destructor would ask for storage it cannot get, and end the process. Only a run whose storage
+    // has run out comes here, and its action fails.
+    if (!scope.storage_at_hand()) {
+        host::note_storage_refused();
+        static_cast<void>(pdf.release());
+        return;
+    }
+    pdf.reset();
+}

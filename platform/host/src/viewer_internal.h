@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -115,6 +116,12 @@ struct Page_object {
 };
 
 struct Doc_object {
+    Doc_object() = default;
+    // The PDF library's document allocates as it is destroyed (storage_watch.cpp).
+    ~Doc_object();
+    Doc_object(const Doc_object&) = delete;
+    Doc_object& operator=(const Doc_object&) = delete;
+
     std::string path;
     // The file's bytes as it was opened, which the document reads from (see Viewer::open). Declared
     // before `pdf`, so that they outlive it.
@@ -289,6 +296,10 @@ struct Redraw_log {
     int immediate_draws = 0;                                     // AcroView 127
 };
 
+// The deepest the plug-in's exception frames (Core 2) may nest; room for them is set aside with the
+// viewer, so that pushing one never allocates.
+inline constexpr std::size_t max_exception_frames = 256;
+
 struct Viewer_state {
     Viewer_options options;
     std::ostream* out;
@@ -359,11 +370,77 @@ struct Viewer_state {
     // Answers for the next save dialogs: a path chosen, or nothing for a cancelled dialog.
     std::deque<std::optional<std::string>> save_answers;
     Redraw_log redraws;
+    int action_depth = 0;  // viewer actions running (viewer_action)
 };
+
+// Storage refused in the process while the watch lives (storage_watch.cpp): it installs a
+// new-handler that counts each time operator new finds no storage, then raises std::bad_alloc as
+// operator new does without one. The viewer holds one for its life, so that an action during which
+// storage ran out fails even when the plug-in caught the failure and answered on.
+class Storage_watch {
+public:
+    Storage_watch();
+    ~Storage_watch();
+    Storage_watch(const Storage_watch&) = delete;
+    Storage_watch& operator=(const Storage_watch&) = delete;
+
+private:
+    std::new_handler previous_;
+};
+// Where a destructor that allocates runs (the PDF library's document): a refusal there gives the
+// watch's reserve back and lets the allocation be tried again, since a std::bad_alloc cannot leave a
+// destructor. The refusal still counts. Without a reserve left, it raises as elsewhere.
+class Unfailing_scope {
+public:
+    Unfailing_scope() noexcept;
+    ~Unfailing_scope();
+    // False when storage is so short that the reserve could not be set aside, or no block as large
+    // can be had besides it: a refusal in the scope would then end the process.
+    bool storage_at_hand() const noexcept;
+    Unfailing_scope(const Unfailing_scope&) = delete;
+    Unfailing_scope& operator=(const Unfailing_scope&) = delete;
+};
+// How often storage was refused since the process started.
+std::uint64_t storage_refusals() noexcept;
+// Counts a refusal the new-handler did not see: a std::bad_alloc that reached the viewer.
+void note_storage_refused() noexcept;
+
+// The PDF library words its compression library's running short of storage as a stream that failed
+// to decode ("zlib memory error"): in an exception, or, where it reads a stream for the caller, in a
+// warning and an answer of failure. These raise it as the refusal it is (counted, std::bad_alloc)
+// instead of letting it pass for damage. `warnings_before` is the document's count of warnings
+// (numWarnings) before the read; the warnings the read added are kept on the document's list, or
+// dropped where the read reports its failure itself.
+enum class Read_warnings { keep, drop };
+void raise_if_pdf_storage_failure(const std::exception& error);
+void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings);
 
 // The viewer whose tables are being served. One viewer per process at a time.
 Viewer_state& state();
 void set_state(Viewer_state* viewer_state);
+
+// Runs one viewer action and answers whether it did what was asked. Storage running out on the way,
+// in the viewer's own code or in the plug-in's (whether or not the plug-in caught the failure), fails
+// the action, with one line on the error stream naming it: what the action left behind is not what
+// was asked for. An action inside another (an open activates the document) reports through the
+// outer one.
+template <typename F>
+bool viewer_action(const char* what, F&& body)
+{
+    auto& s = state();
+    const std::uint64_t before = storage_refusals();
+    bool done = false;
+    ++s.action_depth;
+    try {
+        done = body();
+    } catch (const std::bad_alloc&) {
+        note_storage_refused();
+    }
+    --s.action_depth;
+    if (storage_refusals() == before) return done;
+    if (s.action_depth == 0) *s.err << "lumora-host: out of memory: " << what << " failed\n";
+    return false;
+}
 
 // Raises the interface's error (and records it in the innermost frame for Core 4).
 [[noreturn]] void raise(std::int32_t code);
@@ -399,9 +476,10 @@ Fn callback_proc(Callback callback)
 namespace detail {
 
 // Every served entry runs behind this guard: a failure inside the viewer (qpdf's exceptions for a
-// damaged file, a standard-library error) reaches the plug-in as the interface's own error, which its
-// frames catch, instead of an exception type the plug-in cannot know. Out-of-memory keeps travelling
-// as the allocator's exception.
+// damaged file, a standard-library error, anything else) reaches the plug-in as the interface's own
+// error, which its frames catch, instead of an exception type the plug-in cannot know. Out-of-memory
+// keeps travelling as the allocator's exception, which the viewer catches again (and counts) where it
+// called the plug-in.
 template <Table_id T, int N, typename Fn>
 struct Entry_guard;
 
@@ -419,6 +497,8 @@ struct Entry_guard<T, N, R (*)(A...)> {
             throw;
         } catch (const std::exception&) {
             raise(error_io);
+        } catch (...) {
+            raise(error_general);
         }
     }
 };

@@ -139,6 +139,24 @@ TEST_F(Stamp_tools, WhatThePluginDisablesDoesNothing)
     }
 }
 
+// A click the stamp tool takes must leave a stamp: when the stamp cannot be made (here the viewer
+// cannot add the annotation, and the plug-in reports that and answers on), the script
+// line fails and what follows it does not run.
+TEST_F(Stamp_tools, AClickTheToolTakesWithoutMakingAStampFailsTheScript)
+{
+    host::Viewer& viewer = load();
+    const std::string path = write(proof());
+    ASSERT_TRUE(viewer.open(path));
+    ASSERT_TRUE(viewer.select_tool("approved"));
+    host::serve<host_abi::Table_id::PDModel, 153>([](auto...) -> host_abi::Annot { host::raise(host_abi::error_io); });
+    const auto written = std::filesystem::last_write_time(path);
+    EXPECT_EQ(run("click 100 100\nsave\n"), 2);
+    EXPECT_NE(err.str().find("the approved tool took the click but made no stamp"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("line 1: the action failed"), std::string::npos) << err.str();
+    EXPECT_TRUE(annots().empty());
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);  // the save did not run
+}
+
 // A tool picked while the page was free is asked again when the reviewer clicks on another page
 // that already carries a verdict.
 TEST_F(Stamp_tools, AToolIsAskedAgainAtTheClick)

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files_internal.h"
@@ -63,9 +67,15 @@ const void* first_segment_address(const dl_phdr_info& object)
     return nullptr;
 }
 
+struct Module_walk {
+    std::vector<Module_entry> list;
+    bool out_of_memory = false;
+};
+
 int collect_module(dl_phdr_info* object, std::size_t /*size*/, void* data)
 {
-    auto& list = *static_cast<std::vector<Module_entry>*>(data);
+    auto& walk = *static_cast<Module_walk*>(data);
+    auto& list = walk.list;
     const char* name = object->dlpi_name != nullptr ? object->dlpi_name : "";
     const bool is_program = list.empty();
     // Objects without a file (the kernel's vDSO) are not modules anyone can name or load.
@@ -76,7 +86,14 @@ int collect_module(dl_phdr_info* object, std::size_t /*size*/, void* data)
     if (base == nullptr) {
         return 0;
     }
-    list.push_back(Module_entry{base, is_program ? program_posix_path() : std::string(name)});
+    // Nothing may unwind through the C library's walk, which holds the loader's lock: storage that runs
+    // out stops the walk, and list_modules raises it once the walk is over.
+    try {
+        list.push_back(Module_entry{base, is_program ? program_posix_path() : std::string(name)});
+    } catch (const std::bad_alloc&) {
+        walk.out_of_memory = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -116,9 +133,10 @@ std::string platform_library_folder()
 
 std::vector<Module_entry> list_modules()
 {
-    std::vector<Module_entry> list;
-    dl_iterate_phdr(collect_module, &list);
-    return list;
+    Module_walk walk;
+    dl_iterate_phdr(collect_module, &walk);
+    if (walk.out_of_memory) throw std::bad_alloc();
+    return std::move(walk.list);
 }
 
 HMODULE program_module()
@@ -219,6 +237,21 @@ bool module_windows_path(HMODULE module, std::u16string& out)
     return true;
 }
 
+// What the dynamic loader's messages say when it ran short of storage or address space.
+constexpr const char* loader_storage_words[] = {"cannot allocate", "out of memory", "failed to map segment",
+                                                "cannot create shared object descriptor"};
+
+// Whether the dynamic loader's message says it ran short of storage or address space: it says so in
+// words of its own (the system's text for ENOMEM now and then), and Windows answers a load that ran
+// out of memory with ERROR_NOT_ENOUGH_MEMORY.
+bool loader_ran_out_of_storage(const char* message)
+{
+    const std::string_view text(message != nullptr ? message : "");
+    return std::any_of(std::begin(loader_storage_words), std::end(loader_storage_words),
+                       [&](const char* words) { return text.find(words) != std::string_view::npos; }) ||
+           text.find(std::strerror(ENOMEM)) != std::string_view::npos;
+}
+
 std::u16string file_part(const std::u16string& path)
 {
     const auto slash = path.find_last_of(u"\\/");
@@ -243,7 +276,7 @@ HMODULE LoadLibraryW(const char16_t* path)
     }
     void* handle = dlopen(target.posix.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        SetLastError(ERROR_BAD_EXE_FORMAT);
+        SetLastError(loader_ran_out_of_storage(dlerror()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     link_map* map = nullptr;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,7 +67,25 @@ private:
 struct Receiver {
     Head_reader head;
     bool body_too_large = false;
+    // No exception may unwind through libcurl's C frames: storage that runs out in a callback ends
+    // the transfer there (the callback answers 0) and is reported once libcurl has returned.
+    bool out_of_memory = false;
+    bool callback_failed = false;
 };
+
+// Runs a callback's work, turning what it throws into the answer that ends the transfer.
+template <typename F>
+std::size_t caught(Receiver& receiver, F&& work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        receiver.out_of_memory = true;
+    } catch (...) {
+        receiver.callback_failed = true;
+    }
+    return 0;
+}
 
 // libcurl asks this at least once a second while a transfer runs or waits (connecting, sending or
 // for the answer): a request whose handle was closed meanwhile ends there.
@@ -106,7 +125,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 {
     if (size != 1) return 0;  // libcurl always passes 1
     auto& receiver = *static_cast<Receiver*>(user);
-    return read_head_line(receiver.head, std::string_view(data, count)) ? count : 0;
+    return caught(receiver, [&]() -> std::size_t {
+        return read_head_line(receiver.head, std::string_view(data, count)) ? count : 0;
+    });
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
@@ -118,8 +139,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         receiver.body_too_large = true;
         return 0;
     }
-    body.append(data, count);
-    return count;
+    return caught(receiver, [&] {
+        body.append(data, count);
+        return count;
+    });
 }
 
 DWORD error_of(CURLcode code)
@@ -300,6 +323,8 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (!set) return ERROR_INTERNET_INTERNAL_ERROR;
 
     const CURLcode result = curl_easy_perform(c);
+    if (receiver.out_of_memory) return ERROR_NOT_ENOUGH_MEMORY;
+    if (receiver.callback_failed) return ERROR_INTERNET_INTERNAL_ERROR;
     if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
     // Lengths that disagree leave no way to tell where the answer ends: HTTP/1.1 holds such framing
     // invalid (RFC 9112, 6.3), so what came is no HTTP answer.

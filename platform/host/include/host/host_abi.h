@@ -9,7 +9,10 @@
 // Errors: a viewer service that fails raises `Host_error` (one exception type for the whole
 // interface). Exception frames (Core 2 and 3) are still pushed and popped as the plug-in's contract
 // requires; the plug-in guards a block with an RAII frame object and catches `Host_error` where it
-// swallows the failure. Nothing here unwinds with setjmp/longjmp.
+// swallows the failure. Nothing here unwinds with setjmp/longjmp. Storage running out is the one other
+// exception that crosses, as std::bad_alloc (the project's one exception besides the host's error): the
+// viewer catches it at every call into the plug-in and fails the action it ran out in, even where the
+// plug-in caught it itself.
 //
 // Records keep the field order of the plug-in contract at native pointer width. Their size word holds
 // the contract's record size (68, 96, 48, 44), which the viewer checks as a record version.

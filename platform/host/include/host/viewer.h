@@ -30,8 +30,18 @@ struct Viewer_options {
     bool advanced_menu = true;  // the anchor menu plug-ins place their submenus in
 };
 
-// Why a plug-in did not load.
-enum class Load_status { loaded, no_file, no_entry, refused_main, refused_setup, refused_handshake, refused_init };
+// Why a plug-in did not load. out_of_memory: storage ran out while it loaded (in the viewer or in the
+// plug-in), whatever the plug-in answered.
+enum class Load_status {
+    loaded,
+    no_file,
+    no_entry,
+    refused_main,
+    refused_setup,
+    refused_handshake,
+    refused_init,
+    out_of_memory
+};
 
 struct Load_result {
     Load_status status;
@@ -55,14 +65,16 @@ public:
     // Loads the plug-in and runs it through PlugInMain, set-up, handshake and init.
     Load_result load_plugin(const std::string& path, host_abi::Version offered = host_abi::handshake_version);
     // Sends "application ready" (the plug-in hands over its tools).
-    void app_ready();
+    bool app_ready();
     // Runs the plug-in's unload procedure and lets go of its code, which stays mapped until the
     // process ends. Entries the plug-in replaced are restored and its remaining registrations dropped
     // first, so nothing the viewer holds calls into the plug-in once it is unloaded.
     void unload_plugin();
     bool plugin_loaded() const;
 
-    // Viewer actions. Each returns false (and prints why on the error stream) when it cannot run.
+    // Viewer actions. Each returns false (and prints why on the error stream) when it cannot run, and
+    // when storage ran out while it ran, in the viewer or in the plug-in, even where the plug-in
+    // caught the failure and answered on: what the action left is then not what was asked for.
     bool open(const std::string& path);
     bool activate(int index);          // 0-based into the open documents
     bool close();                      // closes the active document
@@ -72,21 +84,25 @@ public:
     bool command(std::int32_t id);  // through the plug-in's menu item of that command id
     bool button(const std::string& name);
     bool select_tool(const std::string& suffix);  // a plug-in tool whose type name ends in _suffix
+    // A click a stamp tool takes (it answers that it handled the point) must leave a new stamp on the
+    // page; false when it does not. A tool the plug-in greys out prints "[disabled] NAME" and is no
+    // failure, nor is a point the tool leaves to the viewer (an annotation under it).
     bool click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::int32_t, std::int32_t>> drag_to);
     // The Edit menu's Undo and Redo on the active document (false when there is no step to run).
     bool undo();
     bool redo();
-    void draw();
-    void pump(std::uint32_t milliseconds);
-    void preference_changed(const std::string& section, const std::string& key);
-    void answer_next_alert(std::int32_t answer);
+    bool draw();
+    bool pump(std::uint32_t milliseconds);
+    bool preference_changed(const std::string& section, const std::string& key);
+    bool answer_next_alert(std::int32_t answer);
     bool save(const std::string& path);
-    void print_menus();
-    void print_toolbar();
+    bool print_menus();
+    bool print_toolbar();
     bool print_annots();
     // Asks the closing entry (AcroView 11, through any replacement) and sends the quitting
-    // notification, then closes every document and unloads the plug-in.
-    void quit();
+    // notification, then closes every document and unloads the plug-in; false when storage ran out
+    // on the way (the plug-in is unloaded all the same).
+    bool quit();
 
     // Registrations (notifications other than quitting, idle procedures, menu items, toolbar
     // buttons) the plug-in still held when its code was last unloaded.
@@ -98,6 +114,7 @@ public:
 
 private:
     struct Plugin;
+    Load_result load_plugin_stages(const std::string& path, host_abi::Version offered);
     std::unique_ptr<Plugin> plugin_;
     Viewer_options options_;
 };

@@ -34,8 +34,9 @@ inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 // Loads the shared object at an absolute path, or counts up a module already loaded from it; every
 // successful call needs one FreeLibrary. Null on failure with the last error: ERROR_MOD_NOT_FOUND
 // (a relative or bare name, or no such file), ERROR_BAD_EXE_FORMAT (not a loadable object, or it
-// needs a library that cannot be found), ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND /
-// ERROR_BAD_NETPATH from the path mapping.
+// needs a library that cannot be found), ERROR_NOT_ENOUGH_MEMORY (the dynamic loader ran short of
+// storage or address space), ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND / ERROR_BAD_NETPATH from the
+// path mapping.
 HMODULE LoadLibraryW(const char16_t* path);
 
 // Counts down a module loaded by LoadLibraryW; the object is unmapped when the last count goes.

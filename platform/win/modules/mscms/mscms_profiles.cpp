@@ -53,8 +53,9 @@ bool profile_path(const win::PROFILE& profile, std::u16string& out)
 
 Lcms_profile open_lcms_profile(const std::vector<std::uint8_t>& image)
 {
-    return Lcms_profile(
-        cmsOpenProfileFromMemTHR(lcms_context(), image.data(), static_cast<cmsUInt32Number>(image.size())));
+    return stand_in::lcms_made_whole<Lcms_profile>([&](cmsContext context) {
+        return cmsOpenProfileFromMemTHR(context, image.data(), static_cast<cmsUInt32Number>(image.size()));
+    });
 }
 
 stand_in::Handle_table<Profile, win::HPROFILE>& profiles()
@@ -134,9 +135,15 @@ MSCMS_EXPORT BOOL IsColorProfileValid(HPROFILE profile, BOOL* valid)
     }
     const auto size = mscms::be32(object->image, 0);
     cmsHPROFILE handle = object->handle.get();
-    // A profile is of use when some intent can be taken through it in one direction or the other.
+    // A profile is of use when some intent can be taken through it in one direction or the other. Little
+    // CMS reads the tags for it; an answer it gave without the storage it asked for is no answer.
+    const lcms_storage::Watch storage;
     const bool usable = cmsIsMatrixShaper(handle) || cmsIsCLUT(handle, 0, LCMS_USED_AS_INPUT) ||
                         cmsIsCLUT(handle, 0, LCMS_USED_AS_OUTPUT) || cmsGetColorSpace(handle) == cmsSigGrayData;
+    if (storage.refused()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     *valid = size >= mscms::header_bytes && size <= object->image.size() && usable ? TRUE : FALSE;
     return TRUE;
 }

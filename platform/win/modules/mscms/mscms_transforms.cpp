@@ -97,10 +97,12 @@ cmsHTRANSFORM lcms_transform(Transform& transform, const Record_layout& in, cons
         auto stages = stand_in::lcms_stages(chain, transform.intents);
         std::vector<cmsBool> black_point(stages.profiles.size(), FALSE);
         std::vector<cmsFloat64Number> adaptation(stages.profiles.size(), 1.0);
-        slot.reset(cmsCreateExtendedTransform(lcms_context(), static_cast<cmsUInt32Number>(stages.profiles.size()),
+        slot = stand_in::lcms_made_whole<Lcms_transform>([&](cmsContext context) {
+            return cmsCreateExtendedTransform(context, static_cast<cmsUInt32Number>(stages.profiles.size()),
                                               stages.profiles.data(), black_point.data(), stages.intents.data(),
                                               adaptation.data(), nullptr, 0, lcms_format(transform.input_space, in),
-                                              lcms_format(transform.output_space, out), cmsFLAGS_NOCACHE));
+                                              lcms_format(transform.output_space, out), cmsFLAGS_NOCACHE);
+        });
     }
     return slot.get();
 }
@@ -246,6 +248,7 @@ MSCMS_EXPORT BOOL TranslateColors(HTRANSFORM transform, const COLOR* input, DWOR
     std::uint8_t out_pixels[mscms::chunk_records * sizeof(COLOR)];
     const std::size_t in_bytes = in->channels * in->bytes;
     const std::size_t out_bytes = out->channels * out->bytes;
+    const lcms_storage::Watch storage;
     for (DWORD done = 0; done < count;) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, mscms::chunk_records));
         for (DWORD i = 0; i < chunk; ++i) {
@@ -256,6 +259,11 @@ MSCMS_EXPORT BOOL TranslateColors(HTRANSFORM transform, const COLOR* input, DWOR
             mscms::pack(out_pixels + i * out_bytes, *out, output[done + i]);
         }
         done += chunk;
+    }
+    // Colours converted while storage was refused are no result (lcms_storage.h).
+    if (storage.refused()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
     }
     return TRUE;
 }

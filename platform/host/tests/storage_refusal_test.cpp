@@ -1,0 +1,180 @@
+// Storage running out while the viewer drives the plug-in: the watch that counts every refusal of
+// operator new, the reserve that lets a destructor which allocates finish, and the actions that fail
+// when storage ran out during them, whether the failure escaped the plug-in or the plug-in caught it
+// and answered on. A refusal is made as operator new makes it, by calling the new-handler.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "entry_call.h"
+#include "proof_viewer_fixture.h"
+
+namespace {
+
+using host_abi::Table_id;
+
+// What operator new does when it finds no storage.
+void refuse_storage()
+{
+    std::get_new_handler()();
+}
+
+// Plug-in code that meets a refusal: one lets the failure escape, the other catches it and goes on.
+void hook_raising(host_abi::Page_view, void*, void*)
+{
+    refuse_storage();
+}
+void hook_swallowing(host_abi::Page_view, void*, void*)
+{
+    try {
+        refuse_storage();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+TEST(Storage_watch, RefusalsAreCountedAndAnUnfailingScopeIsServedFromTheReserveOnce)
+{
+    const host::Storage_watch watch;
+    const std::uint64_t before = host::storage_refusals();
+    EXPECT_THROW(refuse_storage(), std::bad_alloc);
+    {
+        const host::Unfailing_scope scope;
+        EXPECT_NO_THROW(refuse_storage());  // the reserve given back: operator new tries again
+        EXPECT_THROW(refuse_storage(), std::bad_alloc);
+    }
+    {
+        // Set aside again once the scope ended.
+        const host::Unfailing_scope scope;
+        EXPECT_NO_THROW(refuse_storage());
+    }
+    EXPECT_EQ(host::storage_refusals() - before, 4U);
+}
+
+// The PDF library words zlib's running short of storage as a stream that failed to decode; the viewer
+// raises it as a refusal instead of answering that the stream is damaged, and leaves the document's
+// warnings as they were.
+TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
+{
+    const struct {
+        const char* text;
+        bool refusal;
+    } cases[] = {{"stream inflate: inflate: zlib memory error", true},
+                 {"stream inflate: inflate: insufficient memory", true},
+                 {"stream inflate: inflate: data: invalid stored block lengths", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QPDF pdf;
+        pdf.emptyPDF();
+        pdf.setSuppressWarnings(true);
+        pdf.warn(QPDFExc(qpdf_e_damaged_pdf, "proof.pdf", "object 1 0", 0, "an older warning"));
+        const std::size_t before = pdf.numWarnings();
+        const QPDFExc failure(qpdf_e_damaged_pdf, "proof.pdf", "object 7 0", 0, c.text);
+        pdf.warn(failure);
+        const std::uint64_t refusals = host::storage_refusals();
+        if (c.refusal) {
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep), std::bad_alloc);
+            EXPECT_THROW(host::raise_if_pdf_storage_failure(failure), std::bad_alloc);
+            EXPECT_EQ(host::storage_refusals() - refusals, 2U);
+        } else {
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep));
+            EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(failure));
+            EXPECT_EQ(host::storage_refusals(), refusals);
+        }
+        EXPECT_EQ(pdf.numWarnings(), before + 1);
+        // A read that reports its failure itself takes its warnings off the list; the older stay.
+        EXPECT_EQ(c.refusal, [&] {
+            try {
+                host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::drop);
+                return false;
+            } catch (const std::bad_alloc&) {
+                return true;
+            }
+        }());
+        EXPECT_EQ(pdf.numWarnings(), before);
+    }
+}
+
+// The plug-in pushes exception frames in its destructors (releasing a host object), where a
+// std::bad_alloc would end the process: the frames' room is set aside with the viewer, and a frame
+// past it is refused with the host's error instead of growing the stack.
+TEST(Storage_watch, PushingAnExceptionFrameNeverAllocates)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const host::Viewer viewer(host::Viewer_options{}, out, err);
+    auto& frames = host::state().frames;
+    const auto* room = frames.data();
+    std::vector<host_abi::Exception_frame> pushed(host::max_exception_frames + 1);
+    for (std::size_t i = 0; i < host::max_exception_frames; ++i) call<Table_id::Core, 2>(&pushed[i], nullptr);
+    EXPECT_EQ(frames.data(), room);
+    try {
+        call<Table_id::Core, 2>(&pushed.back(), nullptr);
+        ADD_FAILURE() << "a frame past the room was pushed";
+    } catch (const host_abi::Host_error& e) {
+        EXPECT_EQ(e.code, host_abi::error_out_of_range);
+    }
+    EXPECT_EQ(frames.size(), host::max_exception_frames);
+    for (std::size_t i = 0; i < host::max_exception_frames; ++i) call<Table_id::Core, 3>();
+}
+
+class Storage_refusal : public Proof_viewer {};
+
+TEST_F(Storage_refusal, AnActionDuringWhichStorageRanOutFailsWhereverTheFailureWent)
+{
+    const struct {
+        const char* name;
+        host_abi::Draw_hook_fn hook;
+    } cases[] = {{"escaping the plug-in", hook_raising}, {"caught by the plug-in", hook_swallowing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.str("");
+        host::Viewer& viewer = load();
+        ASSERT_TRUE(viewer.open(write(proof())));
+        call<Table_id::AcroView, 397>(c.hook, nullptr);
+        EXPECT_FALSE(viewer.draw());
+        EXPECT_NE(err.str().find("lumora-host: out of memory: drawing failed"), std::string::npos) << err.str();
+        EXPECT_EQ(run("draw\n"), 2);
+        EXPECT_NE(err.str().find("line 1: the action failed"), std::string::npos) << err.str();
+        // The next action that gets its storage succeeds.
+        call<Table_id::AcroView, 545>(c.hook, nullptr);
+        EXPECT_TRUE(viewer.draw()) << err.str();
+        EXPECT_TRUE(viewer.quit()) << err.str();
+    }
+}
+
+// Storage that runs out while the plug-in starts says nothing of the plug-in file: the load fails as
+// out of memory (lumora-host exits 2 for it, not 3), whatever the plug-in made of the failure.
+TEST_F(Storage_refusal, AStartUpThatRanShortOfStorageIsNoRefusingPlugin)
+{
+    using New_callback = host_abi::Entry<Table_id::Core, 8>::Fn;
+    const struct {
+        const char* name;
+        New_callback entry;
+    } cases[] = {
+        {"the failure escaping into the plug-in",
+         [](host_abi::Extension, host_abi::Proc) -> host_abi::Callback {
+             refuse_storage();
+             return nullptr;
+         }},
+        {"the plug-in told of a failure the viewer caught",
+         [](host_abi::Extension, host_abi::Proc) -> host_abi::Callback {
+             try {
+                 refuse_storage();
+             } catch (const std::bad_alloc&) {
+             }
+             host::raise(host_abi::error_general);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Viewer viewer(host::Viewer_options{}, out, err);
+        host::serve<Table_id::Core, 8>(c.entry);
+        const host::Load_result loaded = viewer.load_plugin(LUMORA_PLUGIN_PATH);
+        EXPECT_EQ(loaded.status, host::Load_status::out_of_memory) << loaded.reason;
+        EXPECT_NE(loaded.reason.find("out of memory"), std::string::npos) << loaded.reason;
+        EXPECT_FALSE(viewer.plugin_loaded());
+    }
+}
+
+}  // namespace
