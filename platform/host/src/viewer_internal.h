@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "document_source.h"
+#include "file_identity.h"
 #include "host/host_abi.h"
 #include "host/viewer.h"
 
@@ -116,9 +118,17 @@ struct Page_object {
 
 struct Doc_object {
     std::string path;
-    // The file's bytes as it was opened, which the document reads from (see Viewer::open). Declared
-    // before `pdf`, so that they outlive it.
-    std::string bytes;
+    // What the document reads from: its file as opened, or the copy of those bytes a save over them
+    // handed over (document_source.h).
+    std::shared_ptr<host::Document_source> source;
+    // The file at `path` as the session last knew it: as opened, then as each of the session's own
+    // saves left it. A save over a file that has changed since is refused (document_save.cpp).
+    host::File_identity file_as_known;
+    // What the document may have lost since it was opened (document_losses.h): the allocations refused
+    // in the process when the open completed, and whether the PDF library has since found objects it
+    // could not read.
+    std::uint64_t refused_allocations_at_open = 0;
+    bool lost_objects = false;
     std::unique_ptr<QPDF> pdf;
     std::vector<QPDFObjectHandle> pages;
     Cos_doc_object cos{this};

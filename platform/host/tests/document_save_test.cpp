@@ -203,4 +203,64 @@ TEST_F(Document_save, ASecondNameSeesTheSaveAndAnotherOwnerStays)
     EXPECT_EQ(files_in(folder), 3u);
 }
 
+// The PDF library repairs damage it meets while it opens a document, and the repaired document saves.
+// Damage it meets only later, in an object the open did not read, costs that object: the document is
+// then not written, over its file or elsewhere, and the file keeps every byte.
+TEST_F(Document_save, DamageMetAfterTheOpenKeepsTheDocumentFromBeingWritten)
+{
+    struct Case {
+        const char* what;
+        // Damages the saved document's bytes; its stream object is `blob` ("N 0 obj").
+        void (*damage)(std::string& bytes, const std::string& blob);
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a cross-reference offset that leads nowhere, repaired at the open",
+         [](std::string& bytes, const std::string&) {
+             const auto at = bytes.rfind("startxref\n");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at + 10, bytes.find('\n', at + 10) - at - 10, "17");
+         },
+         true},
+        {"the stream object's header, which the open does not read",
+         [](std::string& bytes, const std::string& blob) {
+             const auto at = bytes.find(blob);
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at + blob.size() - 3, 3, "jbo");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_document_with_blob(folder, "damaged.pdf", 4096);
+        std::string bytes = folder.read("damaged.pdf");
+        const auto reference = bytes.find("/Blob ");
+        ASSERT_NE(reference, std::string::npos);
+        const std::string blob = bytes.substr(reference + 6, bytes.find(" R", reference) - reference - 6) + " obj";
+        c.damage(bytes, blob);
+        folder.write("damaged.pdf", bytes);
+        auto& doc = open(path);
+        doc.pdf->getRoot().replaceKey("/Marked", QPDFObjectHandle::newBool(true));
+        err.str("");
+        EXPECT_EQ(viewer.save(""), c.saves) << err.str();
+        EXPECT_EQ(viewer.save((folder / "copy.pdf").string()), c.saves) << err.str();
+        if (c.saves) {
+            QPDF saved;
+            saved.processFile(path.c_str());
+            EXPECT_TRUE(saved.getRoot().getKey("/Marked").isBool());
+            EXPECT_EQ(saved.getRoot().getKey("/Blob").getStreamData()->getSize(), 4096U);
+        } else {
+            EXPECT_TRUE(folder.read("damaged.pdf") == bytes);
+            EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
+            EXPECT_NE(err.str().find("cannot save " + path +
+                                     ": the PDF library met damage in the document after it was opened, and parts "
+                                     "of it may be lost; it is not written\n"),
+                      std::string::npos)
+                << err.str();
+        }
+        ASSERT_TRUE(viewer.close());
+        fs::remove(folder / "copy.pdf");
+    }
+}
+
 }  // namespace
