@@ -110,26 +110,32 @@ qpdf_offset_t Document_source::findAndSkipNextEOL()
 {
     // The offset of the next CR or LF from here (the end when there is none); the position then moves
     // past the run of CRs and LFs that starts there.
+    const auto is_eol = [](char c) { return c == '\r' || c == '\n'; };
     qpdf_offset_t found = end_;
-    bool in_run = false;
-    while (position_ < end_) {
+    while (position_ < end_ && found == end_) {
         const std::size_t held = load_from(position_);
         if (held == 0) break;
         const char* at = block_.data() + (position_ - block_start_);
-        std::size_t i = 0;
-        for (; i < held; ++i) {
-            const bool eol = at[i] == '\r' || at[i] == '\n';
-            if (eol && !in_run) {
-                found = position_ + static_cast<qpdf_offset_t>(i);
-                in_run = true;
-            } else if (!eol && in_run) {
-                break;
-            }
+        // The C library's search is many times faster than a loop over a long line (or a file of zeros).
+        const void* cr = std::memchr(at, '\r', held);
+        const void* lf = std::memchr(at, '\n', held);
+        const char* eol = static_cast<const char*>(cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf));
+        if (eol == nullptr) {
+            position_ += static_cast<qpdf_offset_t>(held);
+        } else {
+            found = position_ + (eol - at);
+            position_ = found;
         }
-        position_ += static_cast<qpdf_offset_t>(i);
-        if (i < held) break;
     }
-    if (!in_run) position_ = end_;
+    while (found != end_ && position_ < end_) {
+        const std::size_t held = load_from(position_);
+        if (held == 0) break;
+        const char* at = block_.data() + (position_ - block_start_);
+        const char* past = std::find_if_not(at, at + held, is_eol);
+        position_ += static_cast<qpdf_offset_t>(past - at);
+        if (past != at + held) break;
+    }
+    if (found == end_) position_ = end_;
     return found;
 }
 

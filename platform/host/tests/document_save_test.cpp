@@ -203,6 +203,45 @@ TEST_F(Document_save, ASecondNameSeesTheSaveAndAnotherOwnerStays)
     EXPECT_EQ(files_in(folder), 3u);
 }
 
+// Two views of one proof with a second name: a save from the first copies the new proof over the
+// file's bytes, and the second view reads on from the old bytes, so that what it writes elsewhere is
+// whole. Its save over the file is refused: it would drop what the first view saved.
+TEST_F(Document_save, AnotherViewOfTheFileReadsOnFromTheOldBytes)
+{
+    const std::string path = write_document_with_blob(folder, "proof.pdf", 140 * 1024);
+    fs::create_hard_link(path, folder / "second.pdf");
+    std::string blob;
+    {
+        QPDF original;
+        original.processFile(path.c_str());
+        const auto data = original.getRoot().getKey("/Blob").getStreamData();
+        blob.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+    ASSERT_TRUE(viewer.open(path)) << err.str();
+    ASSERT_TRUE(viewer.open(path)) << err.str();
+    auto& first = *host::state().views.at(0)->doc;
+    auto& second = *host::state().views.at(1)->doc;
+    // A first page of another size moves every object after it in the saved file.
+    first.pages.at(0).replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 1190 1684]"));
+    first.pdf->getRoot().replaceKey("/Padding", QPDFObjectHandle::newString(std::string(4096, 'p')));
+    ASSERT_TRUE(host::write_document(first, path)) << err.str();
+
+    const std::string elsewhere = (folder / "elsewhere.pdf").string();
+    ASSERT_TRUE(host::write_document(second, elsewhere)) << err.str();
+    QPDF written;
+    written.processFile(elsewhere.c_str());
+    const auto data = written.getRoot().getKey("/Blob").getStreamData();
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) == blob);
+    EXPECT_FALSE(written.getRoot().hasKey("/Padding"));
+
+    err.str("");
+    EXPECT_FALSE(host::write_document(second, path));
+    EXPECT_NE(err.str().find("the file changed since it was opened"), std::string::npos) << err.str();
+    QPDF saved;
+    saved.processFile(path.c_str());
+    EXPECT_TRUE(saved.getRoot().hasKey("/Padding"));
+}
+
 // The PDF library repairs damage it meets while it opens a document, and the repaired document saves.
 // Damage it meets only later, in an object the open did not read, costs that object: the document is
 // then not written, over its file or elsewhere, and the file keeps every byte.
