@@ -16,8 +16,9 @@ namespace host {
 // reserve let go, storage permitting). The viewer calls it before each open and save. A refusal then
 // lets the reserve go and has the request tried again; without a reserve, each refusal is counted and
 // handed to the handler installed before, or raised as std::bad_alloc as the allocator would without
-// one. Every operator new of the process that calls the new-handler is watched, the PDF library's and
-// the plug-in's included (they take the program's operator new).
+// one. Every operator new of the process that asks the new-handler is watched: the C++ library's, which
+// the program, the PDF library and the plug-in share (the new-handler is one per process), and a
+// program's own that asks it as the standard one does (the tests' allocator).
 void watch_allocations();
 
 // The refusals that reached their callers so far.
