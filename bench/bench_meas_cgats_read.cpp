@@ -5,8 +5,15 @@
 // once with "NUMBER_OF_SETS" and once without: a file that does not announce its rows should cost
 // about what one that does costs; at 30,000 rows, Little CMS's reader loads the announced one beside
 // them (it takes no larger table). Last, a caller's text of 10 rows added to a record of those 1.2
-// million records, beside a fresh read of them.
+// million records, beside a fresh read of them; and 100 such texts added one after another in a fresh
+// process, beside that process's read of the records.
+//
+// Run as a child: bench_meas_cgats_read --child-texts FILE N reads FILE into a new record, adds N
+// texts of 10 rows to it one after another and prints "READ TEXTS LONGEST FAULTS": the seconds of the
+// read, of all the texts and of the longest one, and the page faults of the texts.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <lcms2.h>
 
@@ -15,10 +22,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_memory.h"
+#include "bench/bench_process.h"
 #include "bench/bench_scratch.h"
 #include "color/measurement/meas_file.h"
 #include "rtl/text/text_encoding.h"
@@ -186,11 +198,12 @@ double fresh_read_seconds(const String_desc& path, bool first_touch)
 
 // The text of 10 rows added to a record that holds the 1.2 million records of the announced Lab file,
 // each iteration to the same record, which grows by 10 records each time: as the file's read leaves
-// it, with room for its rows only, so that each addition grows the table, or with room for `spare`
-// more records made beforehand. Beside it, in the same process, fresh reads of the file
-// (`first_touch` as in a new process, and then one addition alone); the counters give that read's time
-// (`fresh_read_ms`) and the time of one addition over it (`fresh_read_ratio`). Adding a few rows must
-// cost nothing like reading again the records they extend: the goal is at most 0.1.
+// it, with room for its rows only, or with room for `spare` more records made beforehand. The first
+// addition to the read's table grows it by half, outside the timing when warm, so the timed additions
+// find room; `first_touch` times that one addition alone, from memory handed back to the kernel as in
+// a new process. Beside it, in the same process, fresh reads of the file (`first_touch` likewise); the
+// counters give that read's time (`fresh_read_ms`) and the time of one addition over it
+// (`fresh_read_ratio`). BM_meas_add_texts_one_by_one gives the cost of a run of texts, growths and all.
 void add_text_to_lab_rows(benchmark::State& state, std::int32_t spare, bool first_touch)
 {
     String_desc path(dsc_type_w);
@@ -234,12 +247,12 @@ void BM_meas_add_text_to_lab_rows(benchmark::State& state)
 }
 BENCHMARK(BM_meas_add_text_to_lab_rows)->Unit(benchmark::kMillisecond);
 
-// The additions of this case stay within the room made beforehand.
+// The additions of this case, and the one before its timing, stay within the room made beforehand.
 constexpr std::int32_t additions_within_room = 1000;
 
 void BM_meas_add_text_to_lab_rows_with_room(benchmark::State& state)
 {
-    add_text_to_lab_rows(state, 10 * additions_within_room, false);
+    add_text_to_lab_rows(state, 10 * (additions_within_room + 1), false);
 }
 BENCHMARK(BM_meas_add_text_to_lab_rows_with_room)->Iterations(additions_within_room)->Unit(benchmark::kMillisecond);
 
@@ -248,6 +261,100 @@ void BM_meas_add_text_to_lab_rows_first_touch(benchmark::State& state)
     add_text_to_lab_rows(state, 0, true);
 }
 BENCHMARK(BM_meas_add_text_to_lab_rows_first_touch)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Texts a caller adds one after another in the fresh process of BM_meas_add_texts_one_by_one.
+constexpr int texts_one_by_one = 100;
+
+long process_page_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The child of BM_meas_add_texts_one_by_one, in a fresh process with the allocator's own settings, as
+// a caller's process is: the read of the file, then `texts` additions to the record it filled.
+int child_texts(const char* file_path, int texts)
+{
+    String_desc path(dsc_type_w);
+    dsc_decode_ansi_cstr_w(&path, file_path);
+    Meas_file file;
+    dsc_assign_w(&file.value_file_name, &path);
+    auto start = std::chrono::steady_clock::now();
+    if (file.read_text(1, nullptr, nullptr, nullptr, 1) != 1 || file.values->count() != lab_rows) {
+        return 1;
+    }
+    const double read = seconds_since(start);
+    const std::string text = ten_lab_rows();
+    double total = 0.0;
+    double longest = 0.0;
+    const long faults = process_page_faults();
+    for (int i = 0; i < texts; ++i) {
+        start = std::chrono::steady_clock::now();
+        if (file.read_text(1, text.c_str(), nullptr, nullptr, 0) != 1) {
+            return 1;
+        }
+        const double seconds = seconds_since(start);
+        total += seconds;
+        longest = std::max(longest, seconds);
+    }
+    if (file.values->count() != lab_rows + 10 * texts) {
+        return 1;
+    }
+    std::printf("%.9f %.9f %.9f %ld\n", read, total, longest, process_page_faults() - faults);
+    std::fflush(stdout);
+    // Leave at once: the record is not taken apart, as a process that is done would not.
+    _exit(0);
+}
+
+std::string self_path;
+
+// 100 texts of 10 rows added one after another to a record of the 1.2 million records of the
+// announced Lab file, in a fresh process each iteration (this program as a child), beside the read of
+// those records in the same process. A caller that feeds a record text by text must pay for the rows
+// it adds, not for the records they extend: the mean text over the read (`fresh_read_ratio`, the
+// median over the processes) has the goal at most 0.1. The reported time is the mean text's; the
+// counters give the read's time, the longest text's, the page faults per text and the process's peak
+// memory.
+void BM_meas_add_texts_one_by_one(benchmark::State& state)
+{
+    const std::string& file = lab_rows_file(lab_rows, true);
+    std::vector<double> reads;
+    std::vector<double> means;
+    std::vector<double> ratios;
+    double longest = 0.0;
+    double faults = 0.0;
+    long peak_kb = 0;
+    for (auto _ : state) {
+        const Child_run run = bench_run_child({self_path, "--child-texts", file, std::to_string(texts_one_by_one)});
+        double read = 0.0;
+        double total = 0.0;
+        double slowest = 0.0;
+        long text_faults = 0;
+        if (run.exit_code != 0 ||
+            std::sscanf(run.output.c_str(), "%lf %lf %lf %ld", &read, &total, &slowest, &text_faults) != 4 ||
+            read <= 0.0) {
+            state.SkipWithError("the child did not read the file and the texts");
+            return;
+        }
+        const double mean = total / texts_one_by_one;
+        state.SetIterationTime(mean);
+        reads.push_back(read);
+        means.push_back(mean);
+        ratios.push_back(mean / read);
+        longest = std::max(longest, slowest);
+        faults += static_cast<double>(text_faults) / texts_one_by_one;
+        peak_kb = std::max(peak_kb, run.peak_kb);
+    }
+    const auto runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["fresh_read_ms"] = bench_median(reads) * 1000.0;
+    state.counters["text_ms"] = bench_median(means) * 1000.0;
+    state.counters["longest_text_ms"] = longest * 1000.0;
+    state.counters["fresh_read_ratio"] = bench_median(ratios);
+    state.counters["page_faults_per_text"] = faults / runs;
+    state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+}
+BENCHMARK(BM_meas_add_texts_one_by_one)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Little CMS's IT8 reader loading the file once per iteration and fetching the values of columns
 // `first_column` up to `end_column` of every row as numbers.
@@ -290,3 +397,14 @@ void BM_little_cms_it8_load_lab_rows(benchmark::State& state)
 BENCHMARK(BM_little_cms_it8_load_lab_rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child-texts") == 0) {
+        return child_texts(argv[2], std::atoi(argv[3]));
+    }
+    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The children read as a fresh process would, with the allocator's own settings; the parent holds
+    // its memory as every benchmark program does.
+    return bench_memory::run_benchmarks(argc, argv);
+}

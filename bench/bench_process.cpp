@@ -77,8 +77,8 @@ Child_run bench_run_child(const std::vector<std::string>& argv)
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         const std::string measured = read_all(report);
-        if (std::sscanf(measured.c_str(), "%lf %ld %ld %ld %d", &run.seconds, &run.peak_kb, &run.minor_faults,
-                        &run.major_faults, &run.exit_code) != 5) {
+        if (std::sscanf(measured.c_str(), "%lf %ld %ld %ld %d %lf", &run.seconds, &run.peak_kb, &run.minor_faults,
+                        &run.major_faults, &run.exit_code, &run.cpu_seconds) != 6) {
             run.exit_code = -1;
         }
         run.output = read_all(out);

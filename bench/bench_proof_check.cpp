@@ -6,16 +6,20 @@
 //                     walk). G = 9: Debian's ghostscript CMYK profile; 17: that profile resampled
 //                     to 17 points by Little CMS in the set-up; 33: ghostscript's PostScript CMYK
 //                     profile, which has no 'A2B1' table, so the check walks 33 points.
-//   BM_startup        lumora-host running an empty script, beside bare_pdf_start (a program that
-//                     links only the PDF library).
+//   BM_startup/K      lumora-host running an empty script, beside bare_pdf_start (a program that
+//                     links only the PDF library). K = 1: the plug-in passed its trial load before
+//                     and is not tried again (as in every run after the first); 0: no pass can be
+//                     kept (the record's folder cannot be made), so each start tries it in a child
+//                     process first.
 //   BM_large_proof/M  lumora-host status on the 9-point proof carrying M MB more of image data (an
 //                     uncompressed image on its page), beside the same check of the proof without it:
 //                     the ratios say what the document's size costs the check, which reads only what
 //                     it needs of the file (M = 60, 300).
 //
-// Each iteration runs both programs as fresh processes, in alternating order (paired runs on a
-// shared machine). The reported time is ours; the counters give the medians of both sides, their
-// ratio, both peak resident sizes and their ratio, and the page faults. The gamut match and the
+// The proof checks run with the pass kept, as a user's do. Each iteration runs both programs as
+// fresh processes, in alternating order (paired runs on a shared machine). The reported time is ours;
+// the counters give the medians of both sides' wall and processor times (the trial load's child
+// counted in ours) and their ratios, both peak resident sizes and their ratio, and the page faults. The gamut match and the
 // largest difference that the report shows must equal the bare program's: the benchmark stops when
 // they differ. Needs Debian's libgs-common (the ghostscript profiles) and colord's sRGB profile.
 // With LUMORA_BENCH_KEEP set, the temporary folder with the profiles and proofs is kept (and named
@@ -145,6 +149,7 @@ struct Setup {
     fs::path folder;
     fs::path display;
     fs::path empty_script;
+    fs::path trial_record;  // where lumora-host keeps the plug-in's pass
     std::vector<Grid_case> cases;
     std::string problem;  // why the set-up failed; empty when it did not
 
@@ -206,6 +211,8 @@ Setup& setup()
         // The host's settings live in the temporary folder; English texts, a pinned zone.
         setenv("LUMORA_REGISTRY_DIR", (made.folder / "registry").c_str(), 1);
         setenv("LUMORA_DISPLAY_DIR", (made.folder / "display").c_str(), 1);
+        made.trial_record = made.folder / "trial";
+        setenv("LUMORA_TRIAL_DIR", made.trial_record.c_str(), 1);
         setenv("TZ", "Europe/Berlin", 1);
         setenv("LANG", "C.UTF-8", 1);
         unsetenv("LC_ALL");
@@ -278,12 +285,14 @@ Answer bare_answer(const std::string& output)
 
 struct Side {
     std::vector<double> seconds;
+    std::vector<double> cpu_seconds;
     long peak_kb = 0;
     long faults = 0;
 
     void add(const Child_run& run)
     {
         seconds.push_back(run.seconds);
+        cpu_seconds.push_back(run.cpu_seconds);
         peak_kb = std::max(peak_kb, run.peak_kb);
         faults = std::max(faults, run.minor_faults + run.major_faults);
     }
@@ -306,6 +315,11 @@ void report(benchmark::State& state, const Side& ours, const Side& bare)
     state.counters["ours_ms"] = ours_median * 1e3;
     state.counters["bare_ms"] = bare_median * 1e3;
     state.counters["ratio"] = bare_median > 0.0 ? ours_median / bare_median : 0.0;
+    const double ours_cpu = bench_median(ours.cpu_seconds);
+    const double bare_cpu = bench_median(bare.cpu_seconds);
+    state.counters["ours_cpu_ms"] = ours_cpu * 1e3;
+    state.counters["bare_cpu_ms"] = bare_cpu * 1e3;
+    state.counters["cpu_ratio"] = bare_cpu > 0.0 ? ours_cpu / bare_cpu : 0.0;
     state.counters["ours_MB"] = static_cast<double>(ours.peak_kb) / 1024.0;
     state.counters["bare_MB"] = static_cast<double>(bare.peak_kb) / 1024.0;
     state.counters["mem_ratio"] =
@@ -342,6 +356,22 @@ void run_pairs(benchmark::State& state, const std::vector<std::string>& ours_arg
     report(state, our_side, other_side);
 }
 
+// One run of lumora-host, so that its plug-in's pass is kept before the timed runs; a plug-in built
+// moments ago is tried until it has settled, and the benchmark says so.
+void keep_the_plugins_pass(const Setup& s)
+{
+    [[maybe_unused]] static const bool kept = [&] {
+        run_checked({LUMORA_HOST_PATH, "run", s.empty_script.string()});
+        const bool there = fs::exists(s.trial_record / "passed.txt");
+        if (!there) {
+            std::fprintf(stderr,
+                         "bench_proof_check: no pass was kept (a plug-in changed just now?): every run "
+                         "tries it\n");
+        }
+        return there;
+    }();
+}
+
 void BM_proof_check(benchmark::State& state)
 {
     const Setup& s = setup();
@@ -349,6 +379,7 @@ void BM_proof_check(benchmark::State& state)
         state.SkipWithError(s.problem.c_str());
         return;
     }
+    keep_the_plugins_pass(s);
     const int grid = static_cast<int>(state.range(0));
     const Grid_case* c = nullptr;
     for (const Grid_case& candidate : s.cases) {
@@ -383,11 +414,17 @@ void BM_startup(benchmark::State& state)
         state.SkipWithError(s.problem.c_str());
         return;
     }
+    const bool kept = state.range(0) == 1;
+    keep_the_plugins_pass(s);
+    // Below a file, the record's folder cannot be made: nothing is kept or found.
+    const fs::path no_record = s.empty_script / "trial";
+    setenv("LUMORA_TRIAL_DIR", (kept ? s.trial_record : no_record).c_str(), 1);
     const std::vector<std::string> host = {LUMORA_HOST_PATH, "run", s.empty_script.string()};
     const std::vector<std::string> bare = {LUMORA_BARE_PDF_PATH};
     run_pairs(state, host, bare, [](const Child_run&, const Child_run&) {});
+    setenv("LUMORA_TRIAL_DIR", s.trial_record.c_str(), 1);
 }
-BENCHMARK(BM_startup)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
 void BM_large_proof(benchmark::State& state)
 {
@@ -396,6 +433,7 @@ void BM_large_proof(benchmark::State& state)
         state.SkipWithError(s.problem.c_str());
         return;
     }
+    keep_the_plugins_pass(s);
     const fs::path large = large_proof(s, static_cast<int>(state.range(0)));
     const std::vector<std::string> host = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
                                            large.string()};

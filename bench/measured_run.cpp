@@ -2,8 +2,10 @@
 //
 //   measured_run PROGRAM [ARGS...]
 //
-// writes "SECONDS PEAK_KB MINOR_FAULTS MAJOR_FAULTS EXIT_CODE" to descriptor 3 once the program has
-// ended. The program's peak resident size is only its own when the process it starts from is small:
+// writes "SECONDS PEAK_KB MINOR_FAULTS MAJOR_FAULTS EXIT_CODE CPU_SECONDS" to descriptor 3 once the
+// program has ended. The processor time (user and system) counts the program's children that it
+// waited for, as a trial load of the plug-in; on a machine shared with other work it varies less than
+// the wall time. The program's peak resident size is only its own when the process it starts from is small:
 // Linux counts the memory of the process that calls exec into the peak, and a benchmark that spawns
 // directly hands its own size on. This program is that small process, and it forks (never vfork)
 // so that the child starts from its few pages.
@@ -39,6 +41,10 @@ int main(int argc, char** argv)
     } while (waited < 0 && errno == EINTR);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int code = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    dprintf(report_fd, "%.9f %ld %ld %ld %d\n", seconds, usage.ru_maxrss, usage.ru_minflt, usage.ru_majflt, code);
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    dprintf(report_fd, "%.9f %ld %ld %ld %d %.6f\n", seconds, usage.ru_maxrss, usage.ru_minflt, usage.ru_majflt, code,
+            cpu(usage.ru_utime) + cpu(usage.ru_stime));
     return 0;
 }

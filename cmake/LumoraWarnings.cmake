@@ -10,6 +10,10 @@ endif()
 if(LUMORA_WERROR)
   list(APPEND LUMORA_WARNINGS -Werror)
 endif()
+# The list as this build gives it, one option a line, for the check that every compile of the tree
+# keeps it and switches none of it off (scripts/check_warnings.py).
+string(REPLACE ";" "\n" lumora_warning_lines "${LUMORA_WARNINGS}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/lumora_warnings.txt CONTENT "${lumora_warning_lines}\n")
 
 function(lumora_warnings target)
   target_compile_options(${target} PRIVATE ${LUMORA_WARNINGS})

@@ -5,12 +5,15 @@
 // one body length, however many Content-Length values it holds.
 //
 // Input: the head, line by line up to its first empty line; whatever follows is the body.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "../platform/win/src/wininet_internal.h"
 #include "win/wininet.h"
@@ -68,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(head.header_bytes <= win::internet_max_header_bytes, "a kept head stays within its limit");
     // A head taken whole gives its body one length: every value of every Content-Length line is the
-    // same number, written in digits.
-    std::string length;
+    // same number, written in digits, that libcurl's length type holds.
+    std::optional<std::uint64_t> length;
     for (const auto& [name, value] : answer.headers) {
         if (!win::inet::header_names_equal(name, "content-length")) continue;
         std::string_view values(value);
@@ -80,9 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.remove_suffix(1);
             require(!one.empty() && one.find_first_not_of("0123456789") == std::string_view::npos,
                     "a kept length is digits");
-            while (one.size() > 1 && one.front() == '0') one.remove_prefix(1);
-            require(length.empty() || length == one, "the kept lengths agree");
-            length = std::string(one);
+            std::uint64_t number = 0;
+            const auto [stop, error] = std::from_chars(one.data(), one.data() + one.size(), number);
+            require(error == std::errc() && stop == one.data() + one.size(), "a kept length is a 64-bit number");
+            require(number <= win::inet::answer_max_content_length, "a kept length fits libcurl's length type");
+            require(!length || *length == number, "the kept lengths agree");
+            require(!head.content_length || *head.content_length == number, "the head keeps the length it read");
+            length = number;
             if (comma == std::string_view::npos) break;
             values.remove_prefix(comma + 1);
         }

@@ -38,6 +38,7 @@ Session& session()
         std::filesystem::create_directories(s->folder + "display");
         setenv("LUMORA_REGISTRY_DIR", (s->folder + "registry").c_str(), 1);
         setenv("LUMORA_DISPLAY_DIR", (s->folder + "display").c_str(), 1);
+        setenv("LUMORA_TRIAL_DIR", (s->folder + "trial").c_str(), 1);
         setenv("LUMORA_LCID", "1033", 1);
         s->viewer = std::make_unique<host::Viewer>(host::Viewer_options{}, s->out, s->err);
         if (s->viewer->load_plugin(LUMORA_PLUGIN_PATH).status != host::Load_status::loaded) {

@@ -11,6 +11,8 @@ Prints one fact a line, its fields separated by tabs:
     header     PATH            a file of the tree a compile reads that is no source
     include    FOLDER SOURCE   an include folder (-I, -iquote, -isystem, -idirafter) of the compile of
                                SOURCE, a source of the tree
+    forced     PATH SOURCE     a file of the tree the compile of SOURCE reads before its first line
+                               (-include, -imacros): an include of SOURCE that no directive names
     system     FOLDER          a folder of system headers: the compiler's own, and include folders that
                                lie neither in the tree nor in the build folder
     generated  FOLDER          an include folder in the build folder, where the build writes headers
@@ -34,8 +36,12 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parent.parent
 REAL_TOP = Path(os.path.realpath(TOP))
 
-# The options that name an include folder, with the folder as the next argument or joined to them.
-INCLUDE_OPTIONS = ("-iquote", "-isystem", "-idirafter", "-I")
+# The options that name an include folder, with the folder as the next argument or joined to them, in
+# the order the compiler searches the kinds for a quoted name.
+INCLUDE_OPTIONS = ("-iquote", "-I", "-isystem", "-idirafter")
+# The options that make a compile read a file before its source's first line, likewise; "--include=F"
+# and "--imacros=F" are the compiler's other spellings.
+FORCED_OPTIONS = ("-include", "-imacros", "--include", "--imacros")
 
 
 def fail(message):
@@ -66,16 +72,47 @@ class Compile:
                     member = Path(line.split('"')[1])
                     self.sources.append(member if member.is_absolute() else self.main.parent / member)
 
+    def option_values(self, options):
+        """The values of these options, each with the option that gave it, in the order given: the next
+        argument, or what follows the option in the same one ("-Ifolder", "--include=file")."""
+        values = []
+        i = 0
+        while i < len(self.args):
+            arg = self.args[i]
+            i += 1
+            for option in options:
+                if arg == option:
+                    if i < len(self.args):
+                        values.append((option, self.args[i]))
+                        i += 1
+                    break
+                if arg.startswith(option):
+                    value = arg[len(option) :]
+                    if option.startswith("--"):
+                        if not value.startswith("="):
+                            continue
+                        value = value[1:]
+                    values.append((option, value))
+                    break
+        return values
+
     def include_folders(self):
-        """The folders the compile searches for headers, in the order given."""
-        folders = []
-        for i, arg in enumerate(self.args):
-            for option in INCLUDE_OPTIONS:
-                if arg == option and i + 1 < len(self.args):
-                    folders.append(self.args[i + 1])
-                elif arg.startswith(option) and len(arg) > len(option):
-                    folders.append(arg[len(option) :])
-        return [self.directory / folder for folder in folders]
+        """The folders the compile searches for headers, in the order it searches them for a quoted name."""
+        values = self.option_values(INCLUDE_OPTIONS)
+        ordered = [value for kind in INCLUDE_OPTIONS for option, value in values if option == kind]
+        return [self.directory / folder for folder in ordered]
+
+    def forced_includes(self):
+        """The files the compile reads before its source's first line, where the compiler finds them:
+        beside where it runs first, then along its include folders."""
+        found = []
+        for _, name in self.option_values(FORCED_OPTIONS):
+            for folder in [self.directory] + self.include_folders():
+                candidate = folder / name
+                if candidate.is_file():
+                    found.append(candidate)
+                    break
+        return found
 
     def flags(self):
         """The compiler and its options, without the main file and what names or records the output."""
@@ -257,8 +294,13 @@ def build_facts(build):
     includes = set()
     system = set()
     generated = set()
+    forced = set()
     for compile in compiles:
         compiled = [path for path in map(places.tree_path, compile.sources) if path is not None]
+        for path in compile.forced_includes():
+            tree = places.tree_path(path)
+            if tree is not None:
+                forced.update((tree, source) for source in compiled)
         for folder in compile.include_folders():
             real = places.real(folder)
             if places.in_build(real):
@@ -273,6 +315,7 @@ def build_facts(build):
     facts = [("source", path) for path in sorted(sources)]
     facts += [("header", path) for path in sorted(headers)]
     facts += [("include", folder, source) for folder, source in sorted(includes)]
+    facts += [("forced", path, source) for path, source in sorted(forced)]
     facts += [("system", folder) for folder in sorted(system)]
     facts += [("generated", folder) for folder in sorted(generated)]
     return facts

@@ -11,8 +11,9 @@
 # clang-format would lay out the files below it by that one instead, so a folder could set its own
 # layout, or switch it off, unseen. So is a layout that switches formatting off for any of the files
 # (DisableFormat, directly, through "BasedOnStyle: none" or a parent's configuration, as clang-format
-# itself reads the options for the file), and a "clang-format off" comment in any of them: the lines
-# after it would pass unread.
+# itself reads the options for a file of each ending, and for Objective-C too where it guesses the
+# language from a file's content), and a "clang-format off" comment in any of them: the lines after it
+# would pass unread.
 # Exits 2, naming the batch and its messages, when clang-format itself fails: a .clang-format it
 # cannot read, a file it cannot open, a crash. A finding is trusted only from a run that reported
 # nothing else.
@@ -123,7 +124,10 @@ if [ ${#nested[@]} -gt 0 ]; then
 fi
 
 # No layout that switches formatting off: the options as clang-format reads them for a file of each
-# ending (its language follows the ending, and a .clang-format may set options per language).
+# ending (a .clang-format may set options per language, and the language follows the ending), and for
+# the files whose language clang-format 14 guesses from their content, those ending in .h and those
+# with no ending, the options of Objective-C as well: it takes such a file for Objective-C when its
+# text looks so (a "struct NSString;" will do), though the compiler compiles it as C++.
 declare -A by_ending=()
 for file in "${files[@]}"; do
   name=${file##*/}
@@ -132,15 +136,35 @@ for file in "${files[@]}"; do
   [ -n "${by_ending[x$ending]:-}" ] || by_ending["x$ending"]=$file
 done
 off=()
+disabled() {  # the options clang-format dumps for its arguments switch formatting off
+  if ! options=$("$format" --dump-config "$@" 2>"$work/dump.err"); then
+    return 2
+  fi
+  grep -Eq '^DisableFormat:[[:space:]]*true' <<<"$options"
+}
 for key in "${!by_ending[@]}"; do
   file=${by_ending[$key]}
-  if ! options=$("$format" --dump-config "$file" 2>"$work/dump.err"); then
+  status=0
+  disabled "$file" || status=$?
+  if [ "$status" -eq 0 ]; then
+    off+=("$file (and every file ending in '${key#x}')")
+  elif [ "$status" -eq 2 ]; then
     echo "check_format: clang-format cannot read the layout for $file, so there is no verdict; it said:" >&2
     sed 's/^/  /' "$work/dump.err" >&2
     exit 2
   fi
-  if grep -Eq '^DisableFormat:[[:space:]]*true' <<<"$options"; then
-    off+=("$file (and every file ending in '${key#x}')")
+  if [ "$key" = x ] || [ "$key" = x.h ]; then
+    status=0
+    disabled --assume-filename="$(dirname -- "$file")/guessed.m" || status=$?
+    # A layout with no section for Objective-C has no options to read for it: clang-format then fails
+    # on a file it takes for one, and so does the check, below.
+    if [ "$status" -eq 0 ]; then
+      off+=("every file ending in '${key#x}' that clang-format takes for Objective-C by its content")
+    elif [ "$status" -eq 2 ] && ! grep -q 'do(es) not support Objective-C' "$work/dump.err"; then
+      echo "check_format: clang-format cannot read the layout of Objective-C, so there is no verdict; it said:" >&2
+      sed 's/^/  /' "$work/dump.err" >&2
+      exit 2
+    fi
   fi
 done
 if [ ${#off[@]} -gt 0 ]; then

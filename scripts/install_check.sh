@@ -62,8 +62,10 @@ check "no installed file names the build folder" no_build_paths
 
 mv "$build" "$away"
 unset LD_LIBRARY_PATH LUMORA_SYSTEM_DIR LUMORA_DISPLAY_PROFILE LUMORA_LCID
-# The stand-ins keep their registry and display settings in folders of this check's own.
-export LUMORA_REGISTRY_DIR="$work/registry" LUMORA_DISPLAY_DIR="$work/display" TZ=Europe/Berlin
+# The stand-ins keep their registry and display settings, and the viewer the plug-ins that passed
+# their trial load, in folders of this check's own.
+export LUMORA_REGISTRY_DIR="$work/registry" LUMORA_DISPLAY_DIR="$work/display" LUMORA_TRIAL_DIR="$work/trial"
+export TZ=Europe/Berlin
 examples="$prefix/share/lumora/examples"
 
 status_says() {  # status_says TEXT [viewer options...]: the report of the example proof holds TEXT

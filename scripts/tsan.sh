@@ -4,12 +4,16 @@
 # atomic count of shared objects and the transform cache that threads share, the plug-in's tile
 # worker and HTTP client, the viewer's review sessions), listed by name in scripts/threaded_tests.txt.
 # Builds only the programs the list names into build/tsan and runs exactly the listed tests (through
-# ctest, so each keeps its test environment), each program writing its XML results.
+# ctest, so each keeps its test environment), each program writing its XML results and its thread
+# census (tests/support/census).
 #   scripts/tsan.sh [CENSUS]
 # Fails, naming each, on a listed test that did not run and pass (a skip counts as not run: a renamed,
-# moved, skipped or disabled test would otherwise stop running unseen). CENSUS, the thread census of a
-# sanitizer run of every test program (scripts/test.sh passes its own), adds the tests that started a
-# thread there: one on no line of the list fails the run, with the line to add (scripts/threaded_tests.py).
+# moved, skipped or disabled test would otherwise stop running unseen), and on one the census did not
+# see starting a thread there (one that starts its threads only outside ThreadSanitizer). CENSUS, the
+# thread census of a sanitizer run of every test (scripts/test.sh passes its own), adds what it found
+# (scripts/threaded_tests.py): a test that started a thread there on no line of the list fails the
+# run, with the line to add, and so does a listed test that started none there, a test ctest ran whose
+# program took no census, and a program that started a thread outside every test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 list="$top/scripts/threaded_tests.txt"
@@ -25,12 +29,12 @@ filter=$(python3 "$top/scripts/threaded_tests.py" filter "$list")
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 cd "$top/build/tsan"
 
-results="$top/build/tsan/threaded-results"
-rm -rf "$results"
-mkdir -p "$results"
+run="$top/build/tsan/threaded-run"
+rm -rf "$run"
+mkdir -p "$run/results"
 regex="^($(IFS='|'; echo "${programs[*]}"))\$"
 status=0
-GTEST_FILTER=$filter GTEST_OUTPUT="xml:$results/" \
+LUMORA_THREAD_CENSUS=$run GTEST_FILTER=$filter GTEST_OUTPUT="xml:$run/results/" \
   ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600 -R "$regex" || status=$?
-(cd "$top" && python3 scripts/threaded_tests.py check scripts/threaded_tests.txt "$results" "${census[@]}") || status=1
+(cd "$top" && python3 scripts/threaded_tests.py check scripts/threaded_tests.txt "$run" "${census[@]}") || status=1
 exit "$status"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "color/calib/density_limit.h"
@@ -17,6 +18,19 @@ Knot_curve::Knot_curve()
 Knot_curve::Knot_curve(const Knot_curve& other) : Knot_curve()
 {
     assign(other);
+}
+
+Knot_curve::Knot_curve(Knot_curve&& other) noexcept
+    : round_x(other.round_x), x_(std::move(other.x_)), y_(std::move(other.y_))
+{
+}
+
+Knot_curve& Knot_curve::operator=(Knot_curve&& other) noexcept
+{
+    x_ = std::move(other.x_);
+    y_ = std::move(other.y_);
+    round_x = other.round_x;
+    return *this;
 }
 
 Knot_curve::~Knot_curve() = default;

@@ -49,6 +49,11 @@ public:
     Knot_curve();
     Knot_curve(const Knot_curve& other);
     Knot_curve& operator=(const Knot_curve& other) { return assign(other); }
+    // Take the other's knots and round_x without storage, so that a record holding curves can be
+    // handed over where nothing may fail any more; the other is left without knots. The spline is
+    // not taken, as for a copy: a new curve has none, an assigned one keeps its own.
+    Knot_curve(Knot_curve&& other) noexcept;
+    Knot_curve& operator=(Knot_curve&& other) noexcept;
     ~Knot_curve();
 
     // Copies the other's knots and round_x; the spline stays as it was.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "color/measurement/chart_labels.h"
@@ -207,6 +208,9 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
         }
         return finish_read(r);
     });
+    // The record is the read's now, past putting back: a hand-over that could run out of storage would
+    // leave the read by an exception with the record changed (a chart carrying the new file's name).
+    static_assert(std::is_nothrow_move_assignable_v<Print_settings>);
     if (cond_ok(status) && print_settings != nullptr) {
         *print_settings = std::move(*read_settings);
     }

@@ -68,8 +68,14 @@ int Meas_value_table::reserve(std::int32_t n)
     if (keeper_ == nullptr || n <= capacity_) {
         return meas_slots_reserve(records_, capacity_, count_, n, max_records);
     }
+    // A read that extends the table (a caller's text) asks room for exactly its rows; a caller feeding
+    // texts one after another would then move every record into a new block for each text. Growing by
+    // a share of the room there is keeps a run of texts linear in all; exactly n when that much cannot
+    // be had.
     Meas_value_table grown;
-    if (meas_slots_reserve(grown.records_, grown.capacity_, 0, n, max_records) == 0) {
+    if (meas_slots_reserve(grown.records_, grown.capacity_, 0, meas_grown_capacity(capacity_, n, max_records),
+                           max_records) == 0 &&
+        meas_slots_reserve(grown.records_, grown.capacity_, 0, n, max_records) == 0) {
         return 0;
     }
     move_records_into(grown);

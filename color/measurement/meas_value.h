@@ -58,14 +58,17 @@ public:
     const Meas_value* record_at(std::int32_t i) const noexcept;
 
     // Makes room for n records (only grows; the records in use kept, moved into the new block). 1, or 0
-    // with the table unchanged for more than max_records or when storage cannot be had.
+    // with the table unchanged for more than max_records or when storage cannot be had. The room is
+    // exactly n, but for the growth a keeper watches (below), which takes half as much again as the
+    // table had when that is more.
     [[nodiscard]] int reserve(std::int32_t n);
     // For a read that may still fail while it extends the table: the first time the table grows after
-    // this call, the block it grows out of is not freed but exchanged for the keeper's slots (which must
-    // be none), with its capacity and count, its records in use left there as the empty records they
-    // leave when they move on. Moving them back (move_records_into) then returns the table to its old
-    // room without storage. Null ends the watch; a block handed over stays with the keeper, which must
-    // outlive the watch.
+    // this call, it grows by a share of its room (so that texts added one after another cost linear
+    // time in all), and the block it grows out of is not freed but exchanged for the keeper's slots
+    // (which must be none), with its capacity and count, its records in use left there as the empty
+    // records they leave when they move on. Moving them back (move_records_into) then returns the table
+    // to its old room without storage. Null ends the watch; a block handed over stays with the keeper,
+    // which must outlive the watch.
     void hand_outgrown_block_to(Meas_value_table* keeper) noexcept { keeper_ = keeper; }
     // Moves the records in use into the other table's first slots (as many as its capacity holds) and
     // gives it that count; the slots here are left as empty records, still counted.

@@ -77,9 +77,10 @@ struct Print_settings {
     Print_settings(const Print_settings&) = delete;
     Print_settings& operator=(const Print_settings&) = delete;
     // Takes the other's values (the gradations' knots; their splines are prepared again, as after
-    // any change of the knots). The measurement reader fills a record of its own and hands it over
-    // this way only when the read succeeds.
-    Print_settings& operator=(Print_settings&& other) = default;
+    // any change of the knots), without storage, so it cannot fail. The measurement reader fills a
+    // record of its own and hands it over this way only when the read succeeds, once the measurement
+    // record is the read's.
+    Print_settings& operator=(Print_settings&& other) noexcept = default;
 
     // Every field to its reset value: texts empty, densities 2.0, the ink limit of a default
     // CInkLimit, the n-colour limit cleared, every gradation the identity, raster angle 1, user

@@ -141,7 +141,7 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
 
 // Only a whole HTTP answer is an answer: a head that breaks off, a body shorter than its length or
 // without its last chunk is a failed send that says the answer was cut off, and bytes that do not
-// start like an HTTP answer, or whose lengths disagree, say that they are not HTTP.
+// start like an HTTP answer, or whose lengths disagree or pass 2^63 - 1, say that they are not HTTP.
 TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
 {
     struct Case {
@@ -149,6 +149,10 @@ TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
         std::string raw;
         win::DWORD error;  // 0: delivered
         std::string answer;
+    };
+    // The answer "<JMF/>" under a head stating the length (or list of lengths) given.
+    const auto stating = [](const std::string& length) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\nConnection: close\r\n\r\n<JMF/>";
     };
     const Case cases[] = {
         {"head to its end, body to the close", "HTTP/1.0 200 OK\r\n\r\n<JMF/>", 0, "<JMF/>"},
@@ -178,6 +182,18 @@ TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
         {"the same length twice and listed twice",
          "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 6 , 006\r\nConnection: close\r\n\r\n<JMF/>", 0,
          "<JMF/>"},
+        // A length libcurl's 64-bit signed length type cannot hold is dropped there, and the body read to
+        // the close: such an answer cut off would pass for a whole one.
+        {"a length of 25 digits, most of them leading zeros", stating("0000000000000000000000006"), 0, "<JMF/>"},
+        {"the longest length libcurl holds (2^63 - 1)", stating("9223372036854775807"), win::ERROR_HTTP_ANSWER_CUT_OFF,
+         ""},
+        {"2^63 - 1 after leading zeros", stating("009223372036854775807"), win::ERROR_HTTP_ANSWER_CUT_OFF, ""},
+        {"2^63", stating("9223372036854775808"), win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"2^64 - 1", stating("18446744073709551615"), win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"2^64", stating("18446744073709551616"), win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"a length of 60 digits", stating(std::string(60, '9')), win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"2^64 listed twice", stating("18446744073709551616, 18446744073709551616"), win::ERROR_HTTP_DOWNLEVEL_SERVER,
+         ""},
         {"status line of another protocol", "HTTX/9.9 200 OK\r\n\r\n<JMF/>", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
         {"plain garbage", "garbage\r\n\r\n", win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
     };

@@ -40,6 +40,11 @@ TEST(FormatCheck, EveryFileTheBuildReadsIsLaidOutAndNothingSwitchesTheLayoutOff)
          1,
          "switches formatting off"},
         {"a style that is no layout at all", {{".clang-format", "BasedOnStyle: none\n"}}, 1, "switches formatting off"},
+        {"a section for Objective-C switching it off, a header clang-format takes for one by its content",
+         {{".clang-format", layout + "---\nLanguage: ObjC\nDisableFormat: true\n"},
+          {"text/plug", "struct NSString;\ninline int   plug_value( ) {return 1;}\n"}},
+         1,
+         "every file ending in '' that clang-format takes for Objective-C"},
         {"a comment switching the layout off",
          {{"text/ops.cpp",
            "// clang-format "

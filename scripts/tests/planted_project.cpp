@@ -18,8 +18,9 @@ Check_run run_program(const std::vector<std::string>& argv, const std::string& f
 
 Planted_project::Planted_project()
 {
-    for (const char* copied : {".clang-format", "tools/layering/source_endings.txt", "scripts/check_format.sh",
-                               "scripts/check_headers.py", "scripts/build_files.py"}) {
+    for (const char* copied :
+         {".clang-format", "tools/layering/source_endings.txt", "cmake/LumoraWarnings.cmake", "scripts/check_format.sh",
+          "scripts/check_headers.py", "scripts/check_warnings.py", "scripts/build_files.py"}) {
         fs::create_directories((folder_ / copied).parent_path());
         fs::copy_file(test_support::source_path(copied), folder_ / copied);
     }
@@ -28,8 +29,10 @@ Planted_project::Planted_project()
                   "project(Plant LANGUAGES CXX)\n"
                   "set(CMAKE_EXPORT_COMPILE_COMMANDS ON)\n"
                   "set(CMAKE_UNITY_BUILD ON)\n"
+                  "include(cmake/LumoraWarnings.cmake)\n"
                   "add_library(text STATIC text/ops.cpp text/extra.mpp)\n"
-                  "target_include_directories(text PUBLIC ${PROJECT_SOURCE_DIR})\n");
+                  "target_include_directories(text PUBLIC ${PROJECT_SOURCE_DIR})\n"
+                  "lumora_warnings(text)\n");
     folder_.write("text/plug",
                   "// A header without an ending.\n"
                   "#ifndef PLANT_TEXT_PLUG\n"
@@ -53,14 +56,23 @@ Planted_project::Planted_project()
                   "{\n"
                   "    return 3;\n"
                   "}\n");
-    for (const std::vector<std::string>& step : {std::vector<std::string>{"git", "init", "-q"},
-                                                 {"git", "add", "-A"},
-                                                 {"cmake", "-S", ".", "-B", "build/release", "-G", "Ninja"}}) {
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"git", "init", "-q"}, std::vector<std::string>{"git", "add", "-A"}}) {
         const Check_run run = run_program(step, folder_.path());
         if (run.status != 0) {
             ADD_FAILURE() << step[0] << " " << step[1] << " failed: " << run.said;
         }
     }
+    const Check_run configured = configure();
+    if (configured.status != 0) {
+        ADD_FAILURE() << "cmake failed: " << configured.said;
+    }
+}
+
+Check_run Planted_project::configure() const
+{
+    return run_program({"cmake", "-S", ".", "-B", "build/release", "-G", "Ninja", "-DLUMORA_WERROR=ON"},
+                       folder_.path());
 }
 
 void Planted_project::plant(const std::map<std::string, std::string>& files)

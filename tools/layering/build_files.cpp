@@ -47,6 +47,8 @@ bool parse_build_files(std::string_view text, Build_files& out, std::string& err
             out.headers.insert(fields[1]);
         } else if (!has_empty && fields.size() == 3 && kind == "include") {
             out.include_folders.push_back({fields[1], fields[2]});
+        } else if (!has_empty && fields.size() == 3 && kind == "forced") {
+            out.forced_includes.push_back({fields[1], fields[2]});
         } else if (!has_empty && fields.size() == 2 && kind == "system") {
             out.system_folders.push_back(fields[1]);
         } else if (!has_empty && fields.size() == 2 && kind == "generated") {

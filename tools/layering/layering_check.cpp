@@ -35,8 +35,9 @@ struct Include_line {
     int line = 0;
     std::string name;  // the file it names; when unread, the directive's text
     bool quoted = false;
-    bool read = true;  // false when it names no file in quotes or angle brackets (#include MACRO)
-    Target target;     // once resolved
+    bool read = true;     // false when it names no file in quotes or angle brackets (#include MACRO)
+    Target target;        // once resolved
+    bool forced = false;  // read before the file's first line by an option of its compile (-include)
 };
 
 // A file's lines as the preprocessor reads its directives: a line continued with a backslash is joined
@@ -221,6 +222,9 @@ std::vector<Include_line> includes_of(const fs::path& file)
 // path (a link, a "..").
 std::string named(const std::string& target, const Include_line& include)
 {
+    if (include.forced) {
+        return target + " (by -include or -imacros on its compile line)";
+    }
     const std::string name = fs::path(include.name).lexically_normal().generic_string();
     const bool same =
         target == name || (target.size() > name.size() && target[target.size() - name.size() - 1] == '/' &&
@@ -424,15 +428,29 @@ private:
         return build_ != nullptr ? build_->generated_folders : none;
     }
 
-    // The includes of a file the check reads, each resolved. One that names no file in quotes or angle
-    // brackets is a finding: the check cannot judge what it does not know, and a macro would hide any
-    // include. So is a quoted one that names no file of the tree, of the build or of the system: the
-    // compiler found it somewhere the check does not look (an include folder it does not know), and
-    // would have credited it to nothing.
+    // The includes of a file the check reads, each resolved, after the files its compile reads before
+    // its first line (-include, -imacros), which are includes of it as much as its directives are. One
+    // that names no file in quotes or angle brackets is a finding: the check cannot judge what it does
+    // not know, and a macro would hide any include. So is a quoted one that names no file of the tree,
+    // of the build or of the system: the compiler found it somewhere the check does not look (an
+    // include folder it does not know), and would have credited it to nothing.
     std::vector<Include_line> read_includes(const std::string& path)
     {
-        std::vector<Include_line> includes = includes_of(root_ / path);
+        std::vector<Include_line> includes;
+        if (build_ != nullptr) {
+            for (const Forced_include& forced : build_->forced_includes) {
+                if (forced.source == path) {
+                    includes.push_back({0, forced.file, true, true, {Found::tree, forced.file}, true});
+                }
+            }
+        }
+        for (Include_line& include : includes_of(root_ / path)) {
+            includes.push_back(std::move(include));
+        }
         for (Include_line& include : includes) {
+            if (include.forced) {
+                continue;  // found where the compiler finds it, by the build's file list
+            }
             if (!include.read) {
                 findings_.push_back({path, include.line,
                                      "#include " + include.name +

@@ -6,8 +6,9 @@
 // tests/ folder are its tests. A file of the build in a folder the rules name nowhere is a finding.
 // Each #include that names a file of the tree (found beside the including file for the quoted form,
 // else below the repository root, one of the search roots or an include folder of the build in the
-// includer's own module) is credited to the file it really reaches, links followed, and must be
-// allowed:
+// includer's own module), and each file of the tree its compile reads before its first line (-include,
+// -imacros: the build's forced includes), is credited to the file it really reaches, links followed,
+// and must be allowed:
 //   - a module's sources include their own module's headers (not its test helpers) and the public
 //     headers of the modules their lines list;
 //   - its tests include anything of their own module, the public headers of every module below it

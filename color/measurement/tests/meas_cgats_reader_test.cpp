@@ -250,6 +250,30 @@ TEST(Meas_cgats_reader, CallersTextExtendsTheRecord)
     EXPECT_EQ(file.values->record_at(3)->position, 4);
 }
 
+// A caller feeding a record text by text pays for the rows it adds: the records held move into a
+// larger block now and then, not for every text, which made a run of texts cost the records held times
+// the texts.
+TEST(Meas_cgats_reader, TextsAddedOneByOneRarelyMoveTheRecords)
+{
+    std::string held;
+    for (int i = 0; i < 2000; ++i) {
+        held += "n" + std::to_string(i) + " 50 1 2\n";
+    }
+    const std::string lab = "SAMPLE_NAME LAB_L LAB_A LAB_B";
+    Meas_file file;
+    ASSERT_EQ(read(file, true, block(lab, held)), ok);
+    const std::string text = block(lab, "x 60 0 0\ny 70 0 0\n");
+    int moves = 0;
+    for (int i = 0; i < 100; ++i) {
+        const Meas_value* first = file.values->record_at(0);
+        ASSERT_EQ(read(file, true, text), ok);
+        moves += file.values->record_at(0) != first ? 1 : 0;
+    }
+    EXPECT_EQ(file.values->count(), 2200);
+    EXPECT_EQ(str_n(file.values->record_at(2199)->name), "y");
+    EXPECT_LE(moves, 2);
+}
+
 // What a read reserved, in bytes: value records, patches, spectral rows, density and gray.
 std::size_t bytes_reserved(const Meas_file& file)
 {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "color/measurement/meas_file.h"
+#include "color/measurement/print_settings.h"
 #include "color/measurement/tests/meas_whole_record.h"
 #include "tests/support/replaced_allocator.h"
 #include "tests/support/temp_folder.h"
@@ -182,6 +183,9 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
         const char* file;
         int reset_spectra;
         bool succeeds;  // with storage to spare
+        // The read hands the caller print settings, as the plug-in's reads do: the last thing a read
+        // that succeeds does, after which nothing can be put back.
+        bool print_settings = false;
     };
     const Case cases[] = {
         {"a gray chart's measurements, then a file failing at its last row", "first.txt", nullptr, true, "failing.txt",
@@ -195,6 +199,10 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
          false},
         {"device values, spectra, density and gray, then another such file", "full.txt", nullptr, true,
          "full_second.txt", 0, true},
+        {"device values, spectra, density and gray, then another such file, with print settings", "full.txt", nullptr,
+         true, "full_second.txt", 0, true, true},
+        {"device values, spectra, density and gray, then a file failing, with print settings", "full.txt", nullptr,
+         true, "failing.txt", 0, false, true},
         {"a new record, then a good file", nullptr, nullptr, true, "good.txt", 0, true},
     };
     for (const Case& c : cases) {
@@ -212,7 +220,17 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
                                   path_of(folder, c.file).c_str());
             },
             [&](Meas_file& file) {
-                return cond_ok(file.read_text(c.measurement_mode ? 1 : 0, nullptr, nullptr, nullptr, c.reset_spectra));
+                if (!c.print_settings) {
+                    return cond_ok(
+                        file.read_text(c.measurement_mode ? 1 : 0, nullptr, nullptr, nullptr, c.reset_spectra));
+                }
+                Print_settings settings;
+                dsc_assign_cstr_w(&settings.printer, u"the caller's");
+                const std::string callers = meas_test::text_of(settings.printer);
+                const bool read = cond_ok(file.read_text(1, nullptr, &settings, nullptr, c.reset_spectra));
+                // Only a read that succeeds hands its print settings over.
+                EXPECT_EQ(meas_test::text_of(settings.printer) == callers, !read) << c.what;
+                return read;
             });
         EXPECT_EQ(sweep.succeeds, c.succeeds) << c.what;
         EXPECT_GT(sweep.failed, 0) << c.what;

@@ -4,31 +4,47 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <ctime>
+
+#include "owned_fd.h"
 
 namespace host {
 namespace {
 
-// How the child tells the parent what it found; the loader itself ends with 127 when one of its
-// assertions fails.
-constexpr int probe_exit_loads = 0;
-constexpr int probe_exit_refused = 120;
-constexpr int probe_exit_no_entry = 121;
+// What the child answers on its own pipe once the plug-in was loaded, looked up and unloaded (or
+// refused by the loader), just before it ends with status 0.
+constexpr char answer_loads = 'L';
+constexpr char answer_no_entry = 'N';
+constexpr char answer_refused = 'R';
+// Bytes of the answer kept: enough to see that there was more than the one the child writes.
+constexpr std::size_t answer_bytes = 2;
+// Reads of a pipe at one time: a writer the trial could not end (one that left the child's process
+// group) must not keep the trial reading for ever.
+constexpr int reads_at_once = 64;
 
 using Clock = std::chrono::steady_clock;
 
-// Both ends of a pipe, each closed once.
+// Both ends of a pipe, each closed once; the read end does not wait.
 class Pipe {
 public:
     Pipe()
     {
-        if (::pipe2(ends_, O_CLOEXEC) != 0) ends_[0] = ends_[1] = -1;
+        if (::pipe2(ends_, O_CLOEXEC) != 0) {
+            ends_[0] = ends_[1] = -1;
+            return;
+        }
+        const int flags = ::fcntl(ends_[0], F_GETFL);
+        if (flags < 0 || ::fcntl(ends_[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+            close_read();
+            close_write();
+        }
     }
     ~Pipe()
     {
@@ -52,28 +68,64 @@ private:
     int ends_[2];
 };
 
-// The child: from fork to _exit. The loader's messages go to the pipe; the signals a wild read or an
-// assertion raises end the child as they would end the viewer, whatever handlers the viewer's process
-// had installed (a sanitizer's among them), so that the parent sees the signal.
-[[noreturn]] void run_child(const char* path, const char* entry, int out)
+// SIGCHLD at its default while it lives, then as it was. Ignored (a disposition a parent hands on
+// across exec), it has the kernel reap the child unseen; a handler of the viewer's could reap it first.
+class Child_signal_at_default {
+public:
+    Child_signal_at_default()
+    {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        restore_ = ::sigaction(SIGCHLD, &plain, &old_) == 0;
+    }
+    ~Child_signal_at_default()
+    {
+        if (restore_) ::sigaction(SIGCHLD, &old_, nullptr);
+    }
+    Child_signal_at_default(const Child_signal_at_default&) = delete;
+    Child_signal_at_default& operator=(const Child_signal_at_default&) = delete;
+
+private:
+    struct sigaction old_ {};
+    bool restore_ = false;
+};
+
+// The child: from fork to _exit. It leads a process group of its own, so that what the plug-in
+// starts while it loads ends with the trial, and reads nothing of the viewer's input (in a group of
+// its own a read from the terminal would stop it). The loader's messages go to the message pipe; the
+// signals a wild read or an assertion raises end the child as they would end the viewer, whatever
+// handlers the viewer's process had installed (a sanitizer's among them), so that the parent sees
+// the signal. The answer is written last: a constructor or finaliser that ends the child leaves none.
+[[noreturn]] void run_child(const char* path, const char* entry, Pipe& messages, Pipe& answer)
 {
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
+    ::setpgid(0, 0);
+    messages.close_read();
+    answer.close_read();
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing != STDIN_FILENO) {
+        ::dup2(nothing, STDIN_FILENO);  // with no /dev/null, standard input is closed
+        if (nothing >= 0) ::close(nothing);
+    }
+    ::dup2(messages.write_end(), STDOUT_FILENO);
+    ::dup2(messages.write_end(), STDERR_FILENO);
     struct sigaction fatal {};
     fatal.sa_handler = SIG_DFL;
     for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         ::sigaction(signal_number, &fatal, nullptr);
+    char found = answer_refused;
     void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = ::dlerror();
         if (why != nullptr) {
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why, std::strlen(why));
         }
-        ::_exit(probe_exit_refused);
+    } else {
+        found = ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry;
+        ::dlclose(library);
     }
-    const bool found = ::dlsym(library, entry) != nullptr;
-    ::dlclose(library);
-    ::_exit(found ? probe_exit_loads : probe_exit_no_entry);
+    [[maybe_unused]] const ssize_t written = ::write(answer.write_end(), &found, 1);
+    ::_exit(0);
 }
 
 // The child's messages on one line: line ends as blanks, other control characters as '?', cut.
@@ -102,40 +154,59 @@ std::string deadline_text(std::chrono::milliseconds deadline)
     return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " ms";
 }
 
-// Reads what the child writes until it closes the pipe (it has ended) or the deadline passes; false
-// for the deadline. Past the bytes kept the rest is read and dropped, so the child never blocks on a
-// full pipe.
-bool read_until_closed(int from, Clock::time_point deadline, std::string& said)
+// What the child wrote: its messages (the first plugin_probe_message_bytes) and its answer.
+struct Heard {
+    std::string messages;
+    std::string answer;
+};
+
+// Reads what a pipe holds now, keeping the first `keep` bytes of all it gave and dropping the rest
+// (so that the writer never blocks on a full pipe). False once every writer is gone.
+bool read_available(int from, std::string& into, std::size_t keep)
 {
     char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd ready{from, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(left));
-        if (polled < 0 && errno != EINTR) return true;
-        if (polled <= 0) continue;
+    for (int reads = 0; reads < reads_at_once; ++reads) {
         const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (count <= 0) return true;
-        const auto room = plugin_probe_message_bytes - std::min(said.size(), plugin_probe_message_bytes);
-        said.append(buffer, std::min(static_cast<std::size_t>(count), room));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (count == 0) return false;
+        const std::size_t room = keep - std::min(into.size(), keep);
+        into.append(buffer, std::min(static_cast<std::size_t>(count), room));
     }
+    return true;
 }
 
 enum class Child_state { ended, running, lost };
 
-// Waits for the child until the deadline. Lost when it cannot be waited for (its end reaped by
-// someone else): what it found is then unknown.
-Child_state wait_until(pid_t child, Clock::time_point deadline, int& status)
+// Watches the child until it has ended or the deadline has passed, reading both pipes meanwhile. The
+// child's end is the trial's end, whatever the processes it started still hold of the pipes. It is
+// seen without reaping the child (WNOWAIT): until it is reaped, its process id, and so its process
+// group's, stay its own. Lost when it cannot be waited for (its end reaped by someone else): what it
+// found is then unknown.
+Child_state watch(pid_t child, const Pipe& messages, const Pipe& answer, Clock::time_point deadline, Heard& heard)
 {
+    // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
+    // it is looked for every millisecond.
+    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
     for (;;) {
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) return Child_state::ended;
-        if (done < 0 && errno != EINTR) return Child_state::lost;
-        if (Clock::now() >= deadline) return Child_state::running;
-        const timespec pause{0, 1000000};
-        ::nanosleep(&pause, nullptr);
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return Child_state::lost;
+        }
+        if (info.si_pid == child) return Child_state::ended;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Child_state::running;
+        const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
+        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) return Child_state::lost;
+        // A pipe whose writers are all gone leaves the poll: it would wake it at once for ever.
+        if (watched[0].revents != 0 && !read_available(watched[0].fd, heard.messages, plugin_probe_message_bytes)) {
+            watched[0].fd = -1;
+        }
+        if (watched[1].revents != 0 && !read_available(watched[1].fd, heard.answer, answer_bytes)) {
+            watched[1].fd = -1;
+        }
     }
 }
 
@@ -143,8 +214,10 @@ Child_state wait_until(pid_t child, Clock::time_point deadline, int& status)
 
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
-    Pipe pipe;
-    if (!pipe.made()) {
+    const Child_signal_at_default child_signal;
+    Pipe messages;
+    Pipe answer;
+    if (!messages.made() || !answer.made()) {
         return {Probe_verdict::fails, std::string("no trial load could be started: ") + std::strerror(errno)};
     }
     const Clock::time_point until = Clock::now() + deadline;
@@ -152,41 +225,54 @@ Probe_result plugin_probe(const std::string& path, const char* entry, std::chron
     if (child < 0) {
         return {Probe_verdict::fails, std::string("no trial load could be started: ") + std::strerror(errno)};
     }
-    if (child == 0) run_child(path.c_str(), entry, pipe.write_end());
-    pipe.close_write();
+    if (child == 0) run_child(path.c_str(), entry, messages, answer);
+    // Here too, so that the group stands before the trial may end it, whichever process runs first.
+    ::setpgid(child, child);
+    messages.close_write();
+    answer.close_write();
 
-    std::string said;
+    Heard heard;
+    const Child_state state = watch(child, messages, answer, until, heard);
+    const int watch_error = errno;
+    // The child (when it still runs) and whatever it started that is still in its group, before the
+    // child is reaped and its id, the group's, is free again.
+    ::kill(-child, SIGKILL);
     int status = 0;
-    // Until the deadline, then once more at once: a child that ended while something it started
-    // still holds the pipe has ended all the same.
-    const bool closed = read_until_closed(pipe.read_end(), until, said);
-    const Child_state state = wait_until(child, closed ? until : Clock::now(), status);
+    while (state != Child_state::lost && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // What the child wrote before it ended may still wait in the pipes.
+    read_available(messages.read_end(), heard.messages, plugin_probe_message_bytes);
+    read_available(answer.read_end(), heard.answer, answer_bytes);
+
     if (state == Child_state::running) {
-        ::kill(child, SIGKILL);
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
         return {Probe_verdict::fails,
-                with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline), said)};
+                with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
+                             heard.messages)};
     }
     if (state == Child_state::lost) {
-        return {Probe_verdict::fails, std::string("its trial load could not be watched: ") + std::strerror(errno)};
+        return {Probe_verdict::fails,
+                std::string("its trial load could not be watched: ") + std::strerror(watch_error)};
     }
     if (WIFSIGNALED(status)) {
         const int signal_number = WTERMSIG(status);
         return {Probe_verdict::fails,
                 with_message("loading it killed the dynamic loader with signal " + std::to_string(signal_number) +
                                  " (" + ::strsignal(signal_number) + ")",
-                             said)};
+                             heard.messages)};
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == probe_exit_loads) return {Probe_verdict::loads, {}};
-    if (code == probe_exit_no_entry) return {Probe_verdict::lacks_entry, {}};
-    if (code == probe_exit_refused) {
-        const std::string message = one_line(said);
+    const char found = code == 0 && heard.answer.size() == 1 ? heard.answer[0] : '\0';
+    if (found == answer_loads) return {Probe_verdict::loads, {}};
+    if (found == answer_no_entry) return {Probe_verdict::lacks_entry, {}};
+    if (found == answer_refused) {
+        const std::string message = one_line(heard.messages);
         return {Probe_verdict::fails, message.empty() ? std::string("the dynamic loader refused it") : message};
     }
+    // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
+    // the child before it could answer; any status, 0 among them, is no verdict.
     return {Probe_verdict::fails,
-            with_message("the dynamic loader gave up loading it (exit status " + std::to_string(code) + ")", said)};
+            with_message("it ended its trial load before the load was done (exit status " + std::to_string(code) + ")",
+                         heard.messages)};
 }
 
 }  // namespace host

@@ -20,6 +20,7 @@
 #include "document_source.h"
 #include "plugin_file_check.h"
 #include "plugin_probe.h"
+#include "plugin_probe_kept.h"
 #include "viewer_internal.h"
 #include "win/display.h"
 #include "win/modules.h"
@@ -218,8 +219,9 @@ Load_result Viewer::load_plugin(const std::string& path, Version offered)
         return {Load_status::no_file, "cannot load " + path + ": " + *fault, 0};
     }
     // What else the loader trips on (a dynamic section or string table where the file has none) ends
-    // the process that loads it: a child process loads it first, and ends in the viewer's stead.
-    const Probe_result probe = plugin_probe(loaded, "PlugInMain");
+    // the process that loads it: a child process loads it first, and ends in the viewer's stead, once
+    // for each file (a file that passed is not tried again while it stays the same).
+    const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
     if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
     if (probe.verdict != Probe_verdict::loads) {
         return {Load_status::no_file, "cannot load " + path + ": " + probe.reason, 0};

@@ -469,7 +469,8 @@ TEST(Lumora_host_program, ADamagedPlugInIsRefusedWithThreeAndItsReason)
 
 // The fixture builder, as the README has its user run it beside lumora-host, where --display-profile
 // names a profile to read: it writes new files only, so a command copied from one to the other never
-// replaces the profile it names, nor a proof. A refused run writes nothing at all.
+// replaces the profile it names, nor a proof. A refused run writes nothing at all, whichever of the
+// two files it could not make.
 TEST(Proof_builder_program, WritesNewFilesOnlyAndSaysSo)
 {
     Temp_folder folder{"proof_builder_program"};
@@ -477,23 +478,33 @@ TEST(Proof_builder_program, WritesNewFilesOnlyAndSaysSo)
     folder.write("display.icc", "the monitor's own profile");
     folder.write("proof.pdf", "a proof already there");
     std::filesystem::create_symlink(folder / "nowhere" / "x.icc", folder / "dangling.icc");
+    const auto exists = [](const std::string& path) {
+        return "proof-builder: " + path + " exists; the builder writes new files only and never over one\n";
+    };
     struct Case {
         const char* what;
         std::string display, out;
-        std::string taken;  // the file named as existing
+        int code;
+        std::string message;
     };
+    // The proof is made first: a profile that cannot be made must take it back.
     const Case cases[] = {
-        {"an existing display profile", at("display.icc"), at("new.pdf"), at("display.icc")},
-        {"an existing proof", at("new.icc"), at("proof.pdf"), at("proof.pdf")},
-        {"a link that leads nowhere", at("dangling.icc"), at("new.pdf"), at("dangling.icc")},
+        {"an existing display profile", at("display.icc"), at("new.pdf"), 1, exists(at("display.icc"))},
+        {"an existing proof", at("new.icc"), at("proof.pdf"), 1, exists(at("proof.pdf"))},
+        {"a link that leads nowhere", at("dangling.icc"), at("new.pdf"), 1, exists(at("dangling.icc"))},
+        {"the proof's own name spelt otherwise", at("./new.pdf"), at("new.pdf"), 2,
+         "proof-builder: the proof and the display profile cannot both be written to " + at("./new.pdf") + "\n"},
+        {"a profile in a folder that is missing", at("nowhere/new.icc"), at("new.pdf"), 1,
+         "proof-builder: cannot write " + at("nowhere/new.icc") + ": No such file or directory\n"},
+        {"a proof in a folder that is missing", at("new.icc"), at("nowhere/new.pdf"), 1,
+         "proof-builder: cannot write " + at("nowhere/new.pdf") + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Program_run run =
             run_command(folder, LUMORA_PROOF_BUILDER_PROGRAM, {"--display-profile", c.display, c.out});
-        EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err,
-                  "proof-builder: " + c.taken + " exists; the builder writes new files only and never over one\n");
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(folder.read("display.icc"), "the monitor's own profile");
         EXPECT_EQ(folder.read("proof.pdf"), "a proof already there");
         for (const char* name : {"new.pdf", "new.icc", "nowhere"})

@@ -1,44 +1,127 @@
-// The trial load of a plug-in in a child process: what it tells apart, and that it ends at its
-// deadline when the loader waits for good.
+// The trial load of a plug-in in a child process: what it tells apart, that its verdict is what the
+// child answers and not how it ends, that it ends with its child whatever that started, that it sees
+// its child whatever the viewer does with SIGCHLD, and that it ends at its deadline when the loader
+// waits for good.
 #include "plugin_probe.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-TEST(Plugin_probe, TellsAPlugInFromAnObjectWithoutItsEntryAndAFileTheLoaderRefuses)
+using namespace std::chrono_literals;
+
+// Whether the process has ended: gone, or a zombie that nobody has reaped yet.
+bool process_ended(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t after_name = line.rfind(')');
+    return after_name != std::string::npos && line.compare(after_name, 3, ") Z") == 0;
+}
+
+TEST(Plugin_probe, ItsVerdictIsWhatTheChildAnswersAfterTheLoadNotHowTheChildEnds)
 {
     Temp_folder folder{"plugin_probe"};
     folder.write("Text.api", "PlugInMain\n");
     const std::string german = (std::filesystem::path(LUMORA_PLUGIN_PATH).parent_path() / "Lumora.DEU").string();
+    const std::string started = (folder / "started.txt").string();
+    const std::string ended = "it ended its trial load before the load was done (exit status ";
     struct Case {
         std::string path;
+        std::string does;  // LUMORA_TRIAL_PLUGIN for the test plug-in
         host::Probe_verdict verdict;
         std::string reason;  // the start of it
     };
     const Case cases[] = {
-        {LUMORA_PLUGIN_PATH, host::Probe_verdict::loads, ""},
-        {german, host::Probe_verdict::lacks_entry, ""},
+        {LUMORA_PLUGIN_PATH, "", host::Probe_verdict::loads, ""},
+        {LUMORA_TRIAL_PLUGIN_PATH, "", host::Probe_verdict::loads, ""},
+        {german, "", host::Probe_verdict::lacks_entry, ""},
         // The loader's own words, on one line.
-        {(folder / "Text.api").string(), host::Probe_verdict::fails, (folder / "Text.api").string() + ": "},
-        {(folder / "missing.api").string(), host::Probe_verdict::fails, (folder / "missing.api").string() + ": "},
+        {(folder / "Text.api").string(), "", host::Probe_verdict::fails, (folder / "Text.api").string() + ": "},
+        {(folder / "missing.api").string(), "", host::Probe_verdict::fails, (folder / "missing.api").string() + ": "},
+        // A constructor or finaliser that ends the child leaves no answer, whatever the status: 0 once
+        // meant "loads", 121 "no entry", 127 is the loader's own on an assertion.
+        {LUMORA_TRIAL_PLUGIN_PATH, "exit 0", host::Probe_verdict::fails, ended + "0)"},
+        {LUMORA_TRIAL_PLUGIN_PATH, "exit 121", host::Probe_verdict::fails, ended + "121)"},
+        {LUMORA_TRIAL_PLUGIN_PATH, "exit 127", host::Probe_verdict::fails, ended + "127)"},
+        {LUMORA_TRIAL_PLUGIN_PATH, "finaliser-exit 0", host::Probe_verdict::fails, ended + "0)"},
+        {LUMORA_TRIAL_PLUGIN_PATH, "signal", host::Probe_verdict::fails,
+         "loading it killed the dynamic loader with signal 11 (Segmentation fault)"},
+        // More than a pipe holds: the trial reads while it waits, and keeps the start.
+        {LUMORA_TRIAL_PLUGIN_PATH, "chatty", host::Probe_verdict::loads, ""},
+        // What the constructor starts holds the child's pipes for two minutes.
+        {LUMORA_TRIAL_PLUGIN_PATH, "fork " + started, host::Probe_verdict::loads, ""},
     };
+    const auto deadline = 60s;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const host::Probe_result result = host::plugin_probe(c.path, "PlugInMain");
+        SCOPED_TRACE(c.path + " doing '" + c.does + "'");
+        const Scoped_env does("LUMORA_TRIAL_PLUGIN", c.does.empty() ? nullptr : c.does.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        const host::Probe_result result = host::plugin_probe(c.path, "PlugInMain", deadline);
+        // None of them runs into the deadline: the trial ends with its child.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, deadline);
         EXPECT_EQ(result.verdict, c.verdict) << result.reason;
         EXPECT_EQ(result.reason.rfind(c.reason, 0), 0U) << result.reason;
         EXPECT_EQ(result.reason.find('\n'), std::string::npos) << result.reason;
+    }
+    // ... and takes what the child started along (its zombie may wait a moment for its reaper).
+    const pid_t grandchild = std::atoi(folder.read("started.txt").c_str());
+    ASSERT_GT(grandchild, 0);
+    for (int tries = 0; tries < 100 && !process_ended(grandchild); ++tries) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(process_ended(grandchild)) << "process " << grandchild << " still runs";
+}
+
+// A viewer started by a parent that ignores SIGCHLD inherits that across exec, and the kernel then
+// reaps the trial's child unseen; a viewer's own handler could reap it first. The trial sees its child
+// all the same, and leaves SIGCHLD as it found it.
+TEST(Plugin_probe, SeesItsChildWhateverTheViewerDoesWithSigchld)
+{
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &before), 0);
+    struct Case {
+        const char* name;
+        void (*handler)(int);
+        int flags;
+    };
+    const Case cases[] = {
+        {"ignored", SIG_IGN, 0},
+        {"no zombies", SIG_DFL, SA_NOCLDWAIT},
+        {"a handler that reaps every child",
+         [](int) {
+             while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+             }
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct sigaction set {};
+        set.sa_handler = c.handler;
+        set.sa_flags = c.flags;
+        sigemptyset(&set.sa_mask);
+        ASSERT_EQ(::sigaction(SIGCHLD, &set, nullptr), 0);
+        const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
+        struct sigaction after {};
+        ::sigaction(SIGCHLD, &before, &after);
+        EXPECT_EQ(result.verdict, host::Probe_verdict::loads) << result.reason;
+        EXPECT_EQ(after.sa_handler, c.handler);
+        EXPECT_EQ(after.sa_flags & SA_NOCLDWAIT, c.flags);
     }
 }
 

@@ -309,7 +309,7 @@ std::string format_display_settings(const Display_settings& settings)
 
 std::optional<std::string> display_folder()
 {
-    return state_folder("LUMORA_DISPLAY_DIR", "display");
+    return user_state_folder("LUMORA_DISPLAY_DIR", "display");
 }
 
 std::string colour_folder(const std::string& display_folder)

@@ -80,7 +80,7 @@ LONG error_from_errno(int error)
 // The hives' folder: LUMORA_REGISTRY_DIR, else the stand-ins' state folder "registry".
 std::optional<std::string> registry_folder()
 {
-    return state_folder("LUMORA_REGISTRY_DIR", "registry");
+    return user_state_folder("LUMORA_REGISTRY_DIR", "registry");
 }
 
 std::string hive_path(const std::string& folder, Hive hive, const char* suffix)

@@ -49,22 +49,6 @@ DWORD write_whole(int file, std::string_view bytes)
 
 }  // namespace
 
-std::optional<std::string> state_folder(const char* setting, const char* leaf)
-{
-    if (const char* value = std::getenv(setting); value != nullptr && value[0] != '\0') {
-        return std::string(value);
-    }
-    // A relative XDG_CONFIG_HOME is invalid by its own rules and is passed over.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-        return std::string(config) + "/lumora/" + leaf;
-    }
-    const auto home = home_folder();
-    if (!home) {
-        return std::nullopt;
-    }
-    return *home + "/.config/lumora/" + leaf;
-}
-
 DWORD make_folders(const std::string& folder)
 {
     std::size_t next = 0;
@@ -165,3 +149,23 @@ State_lock::~State_lock()
 }
 
 }  // namespace win::detail
+
+namespace win {
+
+std::optional<std::string> user_state_folder(const char* setting, const char* leaf)
+{
+    if (const char* value = std::getenv(setting); value != nullptr && value[0] != '\0') {
+        return std::string(value);
+    }
+    // A relative XDG_CONFIG_HOME is invalid by its own rules and is passed over.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+        return std::string(config) + "/lumora/" + leaf;
+    }
+    const auto home = detail::home_folder();
+    if (!home) {
+        return std::nullopt;
+    }
+    return *home + "/.config/lumora/" + leaf;
+}
+
+}  // namespace win

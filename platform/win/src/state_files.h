@@ -1,21 +1,17 @@
 // Private to the stand-ins: the folders and files in which a stand-in keeps its state between
 // processes (display settings, the colour folder), written so that a reader never sees half a file
-// and writers in other processes wait for each other.
+// and writers in other processes wait for each other. The folders themselves are chosen by
+// user_state_folder (win/files.h).
 #ifndef LUMORA_PLATFORM_WIN_SRC_STATE_FILES_H
 #define LUMORA_PLATFORM_WIN_SRC_STATE_FILES_H
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "win/types.h"
 
 namespace win::detail {
-
-// The folder a setting names; without the setting, `leaf` below $XDG_CONFIG_HOME/lumora (an absolute
-// XDG_CONFIG_HOME only), else below ~/.config/lumora. Nothing when no home folder can be found.
-std::optional<std::string> state_folder(const char* setting, const char* leaf);
 
 // Makes the folder and every missing folder above it. A Windows error code.
 DWORD make_folders(const std::string& folder);

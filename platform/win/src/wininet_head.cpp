@@ -2,6 +2,8 @@
 // the platform library and into the back end alike (the back end links nothing of the platform
 // library), so that the head's limits are checked by this one routine.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,8 @@ std::string_view trim(std::string_view text)
 }
 
 // Takes the values of one Content-Length line, a list separated by commas, into the head's length:
-// false when one is no decimal length or differs from the length the head already has.
+// false when one is no decimal length, is longer than answer_max_content_length or differs from the
+// length the head already has.
 bool take_content_length(Head_reader& reader, std::string_view values)
 {
     for (;;) {
@@ -33,11 +36,18 @@ bool take_content_length(Head_reader& reader, std::string_view values)
         if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return false;
         }
-        // Compared as numbers: "006" is the length 6 (of any size, without converting it).
-        while (value.size() > 1 && value.front() == '0') value.remove_prefix(1);
+        // libcurl drops a length its length type cannot hold and reads the body to the close, so an
+        // answer cut off would pass for a whole one: such a length frames no body we can check.
+        // Leading zeros are no part of the number ("006" is 6, "000...0007" fits).
+        std::uint64_t length = 0;
+        const char* const end = value.data() + value.size();
+        if (const auto [stop, error] = std::from_chars(value.data(), end, length);
+            error != std::errc() || stop != end || length > answer_max_content_length) {
+            return false;
+        }
         if (!reader.content_length) {
-            reader.content_length = std::string(value);
-        } else if (*reader.content_length != value) {
+            reader.content_length = length;
+        } else if (*reader.content_length != length) {
             return false;
         }
         if (comma == std::string_view::npos) return true;

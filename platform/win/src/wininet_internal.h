@@ -109,21 +109,25 @@ std::u16string from_1252(std::string_view bytes);
 std::string encode_request_target(std::u16string_view path);
 
 // ---- Answers (src/wininet_head.cpp, built into the back end too).
+// The longest body length an answer may state: the largest value of libcurl's length type
+// (curl_off_t, 64 bits signed; the back end checks that it is). A longer one is no HTTP to us.
+inline constexpr std::uint64_t answer_max_content_length = 0x7FFF'FFFF'FFFF'FFFF;
 // What is kept of an answer's head while its lines arrive, and whether they passed the limits.
 struct Head_reader {
     Answer* answer;
-    std::size_t header_bytes = 0;                 // of the current head
-    bool in_head = true;                          // until the empty line that ends a head
-    bool too_large = false;                       // a line past internet_max_header_line_bytes or a head past
-                                                  // internet_max_header_bytes
-    std::optional<std::string> content_length{};  // the current head's, once a Content-Length gave it
-    bool framing_invalid = false;                 // Content-Length values that differ or are no length
+    std::size_t header_bytes = 0;                   // of the current head
+    bool in_head = true;                            // until the empty line that ends a head
+    bool too_large = false;                         // a line past internet_max_header_line_bytes or a head past
+                                                    // internet_max_header_bytes
+    std::optional<std::uint64_t> content_length{};  // the current head's, once a Content-Length gave it
+    bool framing_invalid = false;                   // Content-Length values that differ or are no length
 };
 // Takes one line of a head (its line end included): a status line starts the answer afresh (interim
 // answers and challenges leave nothing behind), a header line adds a header, the empty line ends the
 // head. False, with too_large set, for a line that passes the limits, and with framing_invalid set
-// for a Content-Length that is no decimal length or differs from one before it in the same head (in
-// its own list of values or in another Content-Length line; RFC 9112, 6.3): the transfer ends there.
+// for a Content-Length that is no decimal length, states more than answer_max_content_length or
+// differs from one before it in the same head (in its own list of values or in another Content-Length
+// line; RFC 9112, 6.3): the transfer ends there.
 // A length repeated with the same value is taken, as RFC 9110, 8.6 allows.
 bool read_head_line(Head_reader& reader, std::string_view line);
 // Whether two header names are the same, ignoring the case of ASCII letters (RFC 9110, 5.1).

@@ -14,10 +14,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/win/src/wininet_internal.h"
 
 namespace win::inet {
+
+// The head reader refuses lengths past this bound because libcurl cannot hold them.
+static_assert(std::cmp_equal(std::numeric_limits<curl_off_t>::max(), answer_max_content_length));
 
 namespace {
 

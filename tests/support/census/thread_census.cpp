@@ -1,105 +1,117 @@
-// The thread census of a test program: which of its tests start a thread. Linked into every test
-// program that links lumora_test_support, so that no program is left out.
+// The count of the thread census (thread_census.h) and the record it keeps.
 //
-// The program's own pthread_create stands before the C library's (and the sanitizers') for every
-// caller in the process, std::thread, the libraries and the stand-ins alike: it counts the call and
-// passes it on to the next definition, the one the program would have called. A listener notes the count around each test. When
-// LUMORA_THREAD_CENSUS names a folder, the program writes there, as it ends, a file of its own
-// ("<program>.<pid>.census") naming each test during which a thread was started, and the name it was
-// started by, which its XML results are named after; threads started in a suite's set-up or
-// tear-down count for every test of the suite that ran. scripts/threaded_tests.py reads these files:
-// a test that starts a thread must run under ThreadSanitizer (scripts/tsan.sh).
+// The program's own pthread_create stands before the C library's (and the sanitizers') for every call
+// that is bound through the symbol tables: the program's code, std::thread, the stand-ins and the
+// libraries it loads (libcurl). It notes the call and passes it on to the next definition, the one the
+// program would have called. The C library's calls to its own routine are bound inside it and do not
+// come here: a thread it starts for itself (POSIX aio_*, a timer or notification delivered by
+// SIGEV_THREAD) is not counted, nor is a thread made by clone() directly.
+#include "tests/support/census/thread_census.h"
+
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <set>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 namespace thread_census {
 
-std::atomic<unsigned long> threads_started{0};
+namespace {
 
 using Create_thread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
-class Census_listener : public ::testing::EmptyTestEventListener {
-public:
-    void OnTestSuiteStart(const ::testing::TestSuite&) override
-    {
-        suite_threaded_ = false;
-        suite_tests_.clear();
-        mark_ = threads_started.load();
-    }
+std::atomic<Running_test> running_test{nullptr};
+std::atomic<bool> in_suite{false};
+std::atomic<unsigned long> threads_of_suites{0};
 
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        suite_threaded_ = suite_threaded_ || threads_started.load() != mark_;
-        mark_ = threads_started.load();
-    }
-
-    void OnTestEnd(const ::testing::TestInfo& test) override
-    {
-        const std::string name = std::string(test.test_suite_name()) + "." + test.name();
-        suite_tests_.push_back(name);
-        if (threads_started.load() != mark_) {
-            threaded_.insert(name);
-        }
-        mark_ = threads_started.load();
-    }
-
-    void OnTestSuiteEnd(const ::testing::TestSuite&) override
-    {
-        if (suite_threaded_ || threads_started.load() != mark_) {
-            threaded_.insert(suite_tests_.begin(), suite_tests_.end());
-        }
-        mark_ = threads_started.load();
-    }
-
-    void OnTestProgramEnd(const ::testing::UnitTest&) override
-    {
-        const char* folder = std::getenv("LUMORA_THREAD_CENSUS");
-        if (folder == nullptr || *folder == '\0') {
-            return;
-        }
-        // The program's file, not the name it was started by: a test may start it again through
-        // /proc/self/exe.
-        std::error_code error;
-        const std::string program = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
-        std::ofstream out(std::string(folder) + "/" + program + "." + std::to_string(getpid()) + ".census");
-        out << "# the tests of " << program << " that started a thread\n";
-        // The name its XML results take after, when it was started by another (/proc/self/exe).
-        out << "# started as " << program_invocation_short_name << '\n';
-        for (const std::string& name : threaded_) {
-            out << name << '\n';
-        }
-    }
-
-private:
-    unsigned long mark_ = 0;
-    bool suite_threaded_ = false;
-    std::vector<std::string> suite_tests_;
-    std::set<std::string> threaded_;
+// The record of this process: its file (empty when it keeps none) and the tests already in it.
+struct Record {
+    std::string path;
+    std::mutex lock;
+    std::set<std::string> tests;
 };
 
-// Registered as the program starts; GoogleTest owns the listener from then on.
-const bool census_registered = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new Census_listener);
-    return true;
-}();
+// Adds the lines to the file in one write, which O_APPEND keeps whole beside other writers'.
+bool append(const std::string& path, const std::string& lines)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return false;
+    }
+    const bool written = ::write(file, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+    return ::close(file) == 0 && written;
+}
+
+// Started with the program, in the folder LUMORA_THREAD_CENSUS named then. Never destroyed: a thread
+// left running as the program ends may still start another.
+Record& record()
+{
+    static Record* const kept = [] {
+        auto* started = new Record;
+        const char* folder = std::getenv("LUMORA_THREAD_CENSUS");
+        if (folder == nullptr || *folder == '\0') {
+            return started;
+        }
+        // The program's file, not the name it was started by: a test may start it again through
+        // /proc/self/exe, and ctest names it by its path. The name it was started by is the one its
+        // XML results are named after.
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        started->path =
+            std::string(folder) + "/" + program.filename().string() + "." + std::to_string(getpid()) + ".census";
+        if (!append(started->path, "program\t" + program.string() + "\ninvoked\t" +
+                                       std::string(program_invocation_short_name) + "\n")) {
+            // The run's check then finds no record of this program and names it.
+            std::fprintf(stderr, "thread census: cannot write %s\n", started->path.c_str());
+            started->path.clear();
+        }
+        return started;
+    }();
+    return *kept;
+}
+
+const bool record_started = [] { return !record().path.empty(); }();
+
+}  // namespace
+
+void set_running_test(Running_test finder)
+{
+    running_test.store(finder);
+}
+
+void set_in_suite(bool running)
+{
+    in_suite.store(running);
+}
+
+unsigned long suite_threads()
+{
+    return threads_of_suites.load();
+}
+
+void note_threaded_test(const std::string& name)
+{
+    Record& kept = record();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    if (!kept.path.empty() && kept.tests.insert(name).second) {
+        append(kept.path, "test\t" + name + "\n");
+    }
+}
 
 }  // namespace thread_census
 
-// The program's pthread_create: the link of each test program names this routine so
+// The program's pthread_create: the link of each program that takes a census names this routine so
 // (--defsym, tests/support/CMakeLists.txt), so that no library of the tree defines pthread_create itself
-// and the link check sees no call into the test helpers where a module starts a thread.
+// and the link check sees no call into the test helpers where a module starts a thread. A thread is
+// noted for the test that runs as it starts, found by the test side; one started while a suite runs
+// but none of its tests is left to the test side to count for the suite; any other is outside.
 extern "C" int lumora_census_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                                             void* argument)
 {
@@ -107,6 +119,17 @@ extern "C" int lumora_census_pthread_create(pthread_t* thread, const pthread_att
     if (next == nullptr) {
         return EAGAIN;
     }
-    thread_census::threads_started.fetch_add(1);
+    std::string test;
+    const thread_census::Running_test finder = thread_census::running_test.load();
+    if (finder != nullptr && finder(test)) {
+        thread_census::note_threaded_test(test);
+    } else if (thread_census::in_suite.load()) {
+        thread_census::threads_of_suites.fetch_add(1);
+    } else {
+        thread_census::Record& kept = thread_census::record();
+        if (!kept.path.empty()) {
+            thread_census::append(kept.path, "outside\t1\n");
+        }
+    }
     return next(thread, attributes, start, argument);
 }

@@ -458,6 +458,14 @@ TEST_F(Layering_tree, TheBuildsFilesAndDisguisedIncludesAreRead)
          },
          {"text/ops.cpp: is compiled with the include folder colour, which lies in colour",
           "text/ops.cpp:1: #include \"lab.h\" names no file of the tree"}},
+        {"a header read before the source's first line (-include)",
+         [](const Temp_folder& folder, layering::Build_files& build) {
+             folder.write("text/ops.cpp", "int twice(int value);\n");
+             build.sources.insert("text/ops.cpp");
+             build.forced_includes.push_back({"colour/lab.h", "text/ops.cpp"});
+         },
+         {"text/ops.cpp: includes colour/lab.h (by -include or -imacros on its compile line): module_layers.txt "
+          "lists no edge text -> colour"}},
         {"a compiled file in a folder the rules do not name",
          compiled("stray/odd.cpp", ""),
          {"stray/odd.cpp: the build compiles this file, but it lies in no folder module_layers.txt names"}},

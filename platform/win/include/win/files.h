@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,13 @@ private:
     bool hand_over_ = false;
     int old_contents_ = -1;  // the descriptor hand_over_old_contents() asked for, until taken
 };
+
+// ---- The user's state folders (not a Win32 call): where a stand-in, or the stand-in viewer, keeps
+// what it carries from one run to the next (the registry hives, the display settings, the plug-in
+// files that passed their trial load). The folder the setting `setting` names; without it, `leaf`
+// below $XDG_CONFIG_HOME/lumora (an absolute XDG_CONFIG_HOME only), else below ~/.config/lumora.
+// Nothing when no home folder can be found. The folder need not exist yet.
+std::optional<std::string> user_state_folder(const char* setting, const char* leaf);
 
 // ---- Where a path leads (not a Win32 call).
 // Whether an existing path lies inside `folder` once every symbolic link on the way of each is

@@ -1,0 +1,244 @@
+// The kept passes of the trial load: a pass counts only for the very file it was kept for, a record
+// that is damaged or open to others counts as none, and a file that passed is not tried again while
+// it stays the same.
+#include "plugin_probe_kept.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using host::Plugin_file_identity;
+
+const std::string first_line = "lumora-host plug-in trials passed, version 1\n";
+
+const Plugin_file_identity sample{2049, 1234567, 901232, 1767000000, 123456789, 1767000100, 987654321};
+const std::string sample_line = "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321\n";
+// Well after the sample's change time.
+const std::timespec later{1767000200, 0};
+
+std::size_t count_lines(const std::string& text)
+{
+    std::size_t lines = 0;
+    for (const char c : text) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+// The record written by hand, as the user's own file with the given mode.
+std::string write_record(const Temp_folder& folder, const std::string& text, mode_t mode = 0600)
+{
+    folder.write("passed.txt", text);
+    const std::string path = (folder / "passed.txt").string();
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+TEST(Plugin_probe_kept, APassCountsOnlyForTheFileAndTheEntryItWasKeptFor)
+{
+    const Temp_folder folder{"probe_kept"};
+    // The record's folder is made when missing.
+    const std::string passes = (folder / "trial" / "passed.txt").string();
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", later));
+    EXPECT_EQ(folder.read("trial/passed.txt"), first_line + sample_line);
+    EXPECT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+
+    struct Case {
+        const char* changed;
+        void (*change)(Plugin_file_identity&);
+    };
+    const Case cases[] = {
+        {"device", [](Plugin_file_identity& f) { ++f.device; }},
+        {"inode", [](Plugin_file_identity& f) { ++f.inode; }},
+        {"size", [](Plugin_file_identity& f) { --f.size; }},
+        {"modification seconds", [](Plugin_file_identity& f) { ++f.modified_seconds; }},
+        {"modification nanoseconds", [](Plugin_file_identity& f) { ++f.modified_nanoseconds; }},
+        {"change seconds", [](Plugin_file_identity& f) { ++f.changed_seconds; }},
+        {"change nanoseconds", [](Plugin_file_identity& f) { ++f.changed_nanoseconds; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changed);
+        Plugin_file_identity other = sample;
+        c.change(other);
+        EXPECT_FALSE(host::probe_passed_before(passes, other, "PlugInMain"));
+    }
+    EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMainX"));
+    EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugIn"));
+}
+
+// Whatever the record holds, a pass counts only when its line is exactly the line kept for the file,
+// in a record that is the user's own regular file that nobody else may write.
+TEST(Plugin_probe_kept, ARecordDamagedOrOpenToOthersHoldsNoPass)
+{
+    const Temp_folder folder{"probe_kept"};
+    const std::string line = sample_line;
+    const std::string cut = line.substr(0, line.size() - 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        mode_t mode;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the line as kept", first_line + line, 0600, true},
+        {"among others", first_line + "PlugInMain 1 2 3 4 5 6 7\n" + line + "junk\n", 0600, true},
+        {"read-only", first_line + line, 0400, true},
+        {"no first line", line, 0600, false},
+        {"another layout's first line", "lumora-host plug-in trials passed, version 2\n" + line, 0600, false},
+        {"cut short", first_line + cut, 0600, false},
+        {"carriage return", first_line + cut + "\r\n", 0600, false},
+        {"a blank more", first_line + cut + " \n", 0600, false},
+        {"a leading zero", first_line + "PlugInMain 2049 01234567 901232 1767000000 123456789 1767000100 987654321\n",
+         0600, false},
+        {"a sign", first_line + "PlugInMain 2049 +1234567 901232 1767000000 123456789 1767000100 987654321\n", 0600,
+         false},
+        // The inode plus 2^64: a reader that let the number wrap would take it for the file's.
+        {"a number past its range",
+         first_line + "PlugInMain 2049 18446744073710786183 901232 1767000000 123456789 1767000100 987654321\n", 0600,
+         false},
+        {"larger than a record may be", first_line + line + std::string(host::probe_passes_max_bytes, '#') + "\n", 0600,
+         false},
+        {"writable by its group", first_line + line, 0620, false},
+        {"writable by others", first_line + line, 0602, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string passes = write_record(folder, c.text, c.mode);
+        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain"), c.passes);
+        ::unlink(passes.c_str());
+    }
+
+    // Another user's record (the superuser can make one), and what is no file.
+    if (::geteuid() == 0) {
+        const std::string passes = write_record(folder, first_line + line);
+        ASSERT_EQ(::chown(passes.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
+        ::unlink(passes.c_str());
+    }
+    const std::string pipe = (folder / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(host::probe_passed_before(pipe, sample, "PlugInMain"));  // without waiting for a writer
+    EXPECT_FALSE(host::probe_passed_before(folder.path(), sample, "PlugInMain"));
+    EXPECT_FALSE(host::probe_passed_before((folder / "missing.txt").string(), sample, "PlugInMain"));
+}
+
+TEST(Plugin_probe_kept, KeepsTheNewestPassesForTheUserAloneAndNoneOfAFileJustChanged)
+{
+    const Temp_folder folder{"probe_kept"};
+    const std::string passes = (folder / "passed.txt").string();
+    // A file changed less than the settling time before it was tried may change again unseen.
+    std::timespec soon = later;
+    soon.tv_sec = sample.changed_seconds + host::probe_pass_settle.count() - 1;
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", soon));
+    EXPECT_FALSE(std::filesystem::exists(passes));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "Plug In Main", later));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "", later));
+    std::timespec settled{static_cast<std::time_t>(sample.changed_seconds + host::probe_pass_settle.count()),
+                          static_cast<long>(sample.changed_nanoseconds)};
+    {
+        // The user's alone, whatever the umask.
+        const mode_t umask_before = ::umask(0);
+        EXPECT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", settled));
+        ::umask(umask_before);
+        struct stat info {};
+        ASSERT_EQ(::stat(passes.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U);
+    }
+
+    // One more file than the record keeps: the oldest is tried again; a file kept again comes first
+    // and is not kept twice.
+    Plugin_file_identity file = sample;
+    for (std::size_t n = 0; n < host::probe_passes_kept; ++n) {
+        ++file.inode;
+        ASSERT_TRUE(host::keep_probe_pass(passes, file, "PlugInMain", later));
+    }
+    EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    Plugin_file_identity oldest_left = sample;
+    ++oldest_left.inode;
+    EXPECT_TRUE(host::probe_passed_before(passes, oldest_left, "PlugInMain"));
+    EXPECT_TRUE(host::keep_probe_pass(passes, oldest_left, "PlugInMain", later));
+    const std::string text = folder.read("passed.txt");
+    EXPECT_EQ(count_lines(text), 1 + host::probe_passes_kept);
+    EXPECT_EQ(text.find("PlugInMain 2049 1234568 "), first_line.size());
+
+    // A damaged record is written anew, with the one pass.
+    write_record(folder, "damaged\n" + sample_line);
+    EXPECT_TRUE(host::keep_probe_pass(passes, file, "PlugInMain", later));
+    EXPECT_EQ(count_lines(folder.read("passed.txt")), 2U);
+}
+
+// Waits until the file's last change lies the settling time back, so that a pass of it may be kept
+// (only just after a build does this wait).
+void wait_until_settled(const std::string& path)
+{
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const auto changed =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec)));
+    std::this_thread::sleep_until(changed + host::probe_pass_settle + std::chrono::milliseconds(100));
+}
+
+TEST(Plugin_probe_kept, AFileThatPassedIsNotTriedAgainWhileItStaysTheSame)
+{
+    const Temp_folder folder{"probe_kept"};
+    const Scoped_env record_folder("LUMORA_TRIAL_DIR", (folder / "state").c_str());
+    const std::string count = "count " + (folder / "loads.txt").string();
+    const Scoped_env does("LUMORA_TRIAL_PLUGIN", count.c_str());
+    const auto tried = [&] { return count_lines(folder.read("loads.txt")); };
+    const auto verdict = [](const std::string& path) {
+        return host::plugin_probe_unless_passed(path, "PlugInMain").verdict;
+    };
+    const auto loads = host::Probe_verdict::loads;
+
+    const std::string built = LUMORA_TRIAL_PLUGIN_PATH;
+    wait_until_settled(built);
+    EXPECT_EQ(verdict(built), loads);
+    EXPECT_EQ(tried(), 1U);
+    EXPECT_EQ(verdict(built), loads);
+    EXPECT_EQ(tried(), 1U) << "tried again, unchanged";
+
+    // A copy is another file, and one just made is tried until it has settled.
+    const std::string copy = (folder / "Copy.api").string();
+    std::filesystem::copy_file(built, copy);
+    EXPECT_EQ(verdict(copy), loads);
+    EXPECT_EQ(verdict(copy), loads);
+    EXPECT_EQ(tried(), 3U);
+
+    // A failed trial keeps nothing; the pass that follows is kept.
+    wait_until_settled(copy);
+    ::setenv("LUMORA_TRIAL_PLUGIN", "exit 0", 1);
+    EXPECT_EQ(verdict(copy), host::Probe_verdict::fails);
+    ::setenv("LUMORA_TRIAL_PLUGIN", count.c_str(), 1);
+    EXPECT_EQ(verdict(copy), loads);
+    EXPECT_EQ(verdict(copy), loads);
+    EXPECT_EQ(tried(), 4U);
+
+    // Changed in place, its size and modification time put back: its change time still tells.
+    struct stat before {};
+    ASSERT_EQ(::stat(copy.c_str(), &before), 0);
+    std::FILE* file = std::fopen(copy.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fputc(0, file);
+    std::fclose(file);
+    ASSERT_EQ(::truncate(copy.c_str(), before.st_size), 0);
+    const std::timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    EXPECT_EQ(verdict(copy), loads);
+    EXPECT_EQ(tried(), 5U);
+}
+
+}  // namespace
