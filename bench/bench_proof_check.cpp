@@ -11,6 +11,10 @@
 //                     and is not tried again (as in every run after the first); 0: no pass can be
 //                     kept (the record's folder cannot be made), so each start tries it in a child
 //                     process first.
+//   BM_large_proof/M  lumora-host status on the 9-point proof carrying M MB more of image data (an
+//                     uncompressed image on its page), beside the same check of the proof without it:
+//                     the ratios say what the document's size costs the check, which reads only what
+//                     it needs of the file (M = 60, 300).
 //
 // The proof checks run with the pass kept, as a user's do. Each iteration runs both programs as
 // fresh processes, in alternating order (paired runs on a shared machine). The reported time is ours;
@@ -22,13 +26,18 @@
 // on standard error), for running the same commands under a profiler.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -213,6 +222,39 @@ Setup& setup()
     return s;
 }
 
+// The 9-point proof with `megabytes` MB of incompressible image data on its page, made once.
+fs::path large_proof(const Setup& s, int megabytes)
+{
+    static std::map<int, fs::path> made;
+    if (auto found = made.find(megabytes); found != made.end()) {
+        return found->second;
+    }
+    const fs::path path = s.folder / ("proof_9_" + std::to_string(megabytes) + "MB.pdf");
+    QPDF pdf;
+    pdf.processFile(s.cases.front().proof.c_str());
+    const auto side = static_cast<long long>(std::sqrt(megabytes * 1024.0 * 1024.0 / 3.0));
+    std::string samples(static_cast<std::size_t>(side * side * 3), '\0');
+    std::mt19937 random(7);
+    for (char& sample : samples) {
+        sample = static_cast<char>(random());
+    }
+    QPDFObjectHandle image = pdf.newStream(samples);
+    image.replaceDict(
+        QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8 /Width " +
+                                std::to_string(side) + " /Height " + std::to_string(side) + " >>"));
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    QPDFObjectHandle images = QPDFObjectHandle::newDictionary();
+    images.replaceKey("/Im0", image);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", images);
+    page.replaceKey("/Resources", resources);
+    QPDFWriter writer(pdf, path.c_str());
+    writer.write();
+    made[megabytes] = path;
+    return path;
+}
+
 // ---- Reading the two sides' answers.
 
 // The text after `label` up to the first character of `stop`; empty when the label is missing.
@@ -286,6 +328,34 @@ void report(benchmark::State& state, const Side& ours, const Side& bare)
     state.counters["bare_faults"] = static_cast<double>(bare.faults);
 }
 
+// Runs both programs once an iteration as fresh processes, in alternating order (paired runs on a
+// shared machine), hands each pair to `check`, and reports both sides. The time is ours.
+template <class Check>
+void run_pairs(benchmark::State& state, const std::vector<std::string>& ours_argv,
+               const std::vector<std::string>& other_argv, Check check)
+{
+    Side our_side;
+    Side other_side;
+    bool other_first = false;
+    for (auto _ : state) {
+        Child_run ours;
+        Child_run other;
+        if (other_first) {
+            other = run_checked(other_argv);
+            ours = run_checked(ours_argv);
+        } else {
+            ours = run_checked(ours_argv);
+            other = run_checked(other_argv);
+        }
+        other_first = !other_first;
+        check(ours, other);
+        state.SetIterationTime(ours.seconds);
+        our_side.add(ours);
+        other_side.add(other);
+    }
+    report(state, our_side, other_side);
+}
+
 // One run of lumora-host, so that its plug-in's pass is kept before the timed runs; a plug-in built
 // moments ago is tried until it has settled, and the benchmark says so.
 void keep_the_plugins_pass(const Setup& s)
@@ -319,21 +389,8 @@ void BM_proof_check(benchmark::State& state)
                                            c->proof.string()};
     const std::vector<std::string> bare = {LUMORA_BARE_WALK_PATH, c->profile.string(), s.display.string(),
                                            std::to_string(grid)};
-    Side our_side;
-    Side bare_side;
     Answer shown;
-    bool bare_first = false;
-    for (auto _ : state) {
-        Child_run ours;
-        Child_run plain;
-        if (bare_first) {
-            plain = run_checked(bare);
-            ours = run_checked(host);
-        } else {
-            ours = run_checked(host);
-            plain = run_checked(bare);
-        }
-        bare_first = !bare_first;
+    run_pairs(state, host, bare, [&](const Child_run& ours, const Child_run& plain) {
         const Answer a = report_answer(ours.output);
         const Answer b = bare_answer(plain.output);
         if (a.gamut.empty() || a.gamut != b.gamut || a.difference != b.difference) {
@@ -344,11 +401,7 @@ void BM_proof_check(benchmark::State& state)
             std::exit(1);
         }
         shown = a;
-        state.SetIterationTime(ours.seconds);
-        our_side.add(ours);
-        bare_side.add(plain);
-    }
-    report(state, our_side, bare_side);
+    });
     state.counters["gamut_pct"] = std::atof(shown.gamut.c_str());
     state.counters["largest_dE"] = std::atof(shown.difference.c_str());
 }
@@ -368,27 +421,33 @@ void BM_startup(benchmark::State& state)
     setenv("LUMORA_TRIAL_DIR", (kept ? s.trial_record : no_record).c_str(), 1);
     const std::vector<std::string> host = {LUMORA_HOST_PATH, "run", s.empty_script.string()};
     const std::vector<std::string> bare = {LUMORA_BARE_PDF_PATH};
-    Side our_side;
-    Side bare_side;
-    bool bare_first = false;
-    for (auto _ : state) {
-        Child_run ours;
-        Child_run plain;
-        if (bare_first) {
-            plain = run_checked(bare);
-            ours = run_checked(host);
-        } else {
-            ours = run_checked(host);
-            plain = run_checked(bare);
-        }
-        bare_first = !bare_first;
-        state.SetIterationTime(ours.seconds);
-        our_side.add(ours);
-        bare_side.add(plain);
-    }
+    run_pairs(state, host, bare, [](const Child_run&, const Child_run&) {});
     setenv("LUMORA_TRIAL_DIR", s.trial_record.c_str(), 1);
-    report(state, our_side, bare_side);
 }
 BENCHMARK(BM_startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
+
+void BM_large_proof(benchmark::State& state)
+{
+    const Setup& s = setup();
+    if (!s.problem.empty()) {
+        state.SkipWithError(s.problem.c_str());
+        return;
+    }
+    keep_the_plugins_pass(s);
+    const fs::path large = large_proof(s, static_cast<int>(state.range(0)));
+    const std::vector<std::string> host = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
+                                           large.string()};
+    const std::vector<std::string> small = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
+                                            s.cases.front().proof.string()};
+    run_pairs(state, host, small, [](const Child_run& ours, const Child_run& other) {
+        const Answer a = report_answer(ours.output);
+        const Answer b = report_answer(other.output);
+        if (a.gamut.empty() || a.gamut != b.gamut || a.difference != b.difference) {
+            std::fprintf(stderr, "bench_proof_check: the large proof's report differs from the small one's\n");
+            std::exit(1);
+        }
+    });
+}
+BENCHMARK(BM_large_proof)->Arg(60)->Arg(300)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,13 +13,20 @@ constinit std::mutex installing;
 std::size_t live_watches = 0;  // under `installing`
 std::atomic<std::new_handler> displaced{nullptr};
 
+// A handler displaced may make room, and the request is then tried again and served: only a refusal
+// that reaches its caller is counted.
 void count_refusal()
 {
-    refusals.fetch_add(1, std::memory_order_relaxed);
     if (const std::new_handler next = displaced.load(std::memory_order_acquire)) {
-        next();
+        try {
+            next();
+        } catch (...) {
+            refusals.fetch_add(1, std::memory_order_relaxed);
+            throw;
+        }
         return;
     }
+    refusals.fetch_add(1, std::memory_order_relaxed);
     throw std::bad_alloc();
 }
 

@@ -4,9 +4,9 @@
 // storage. Any of these would make the plug-in judge a proof on values it never read; a stretch that
 // saw a refusal is not believed.
 //
-// While a watch lives, the process's new-handler is one that counts the refusal and then does what the
-// displaced handler would have done: it calls that handler, or raises std::bad_alloc when there was
-// none. The last watch to end puts the displaced handler back, unless someone else has replaced the
+// While a watch lives, the process's new-handler is one that does what the displaced handler would
+// have done, and counts the refusal when it reaches its caller: it calls that handler (which may make
+// room, and the request is tried again), or raises std::bad_alloc when there was none. The last watch to end puts the displaced handler back, unless someone else has replaced the
 // handler meanwhile. Storage taken with malloc (the C libraries) goes uncounted; Little CMS's has its
 // own count (platform/common/lcms_storage.h), which the colour library turns into refused transforms.
 //

@@ -26,7 +26,8 @@ and the faults:
   false approval     an approval stamp saved on a proof that fails
   lost save          the proof written without its pages, their contents, its output intent or its
                      proof values, one qpdf finds damaged, or no proof left at all
-  temp file left     a file left beside the proof
+  temp file left     a file left beside the proof (with --mode onward, a run ended by a signal in its
+                     save counts as a signal: the proof must still be whole)
   signal             the viewer ended by a signal (not a fault with --mode onward, where nothing can
                      be allocated any more; a verdict still must not be wrong there)
   hang               no end within the time allowed
@@ -260,7 +261,10 @@ class Sweep:
             return "false approval"
         if lost:
             return "lost save"
-        if run["left"]:
+        # With every allocation refused from N on, a save the process is ended in (the PDF library's
+        # writer allocates in clean-up no exception may leave) cannot remove its file: the proof is
+        # still whole (checked above), and the signal is the outcome.
+        if run["left"] and not (self.mode == "onward" and code is not None and code < 0):
             return "temp file left"
         if code is None:
             return "hang"
@@ -369,7 +373,13 @@ def main():
         listing.write("# scenario\tN\tclass\texit\terror\trepeat with\n")
         for name, n, verdict, code, first_line, run in sorted(lines, key=lambda l: (l[0], l[1])):
             scenario = next(s for s in scenarios if s.name == name)
-            repeat = (f"cd {run_folder(out, scenario, n)} && LD_PRELOAD={sweep.preload} LUMORA_FAIL_ALLOC={n} "
+            # From the proof and the state the run started with, in its own folder (same path length).
+            folder = run_folder(out, scenario, n)
+            state = os.path.join(folder, ".state")
+            repeat = (f"cd {folder} && cp {sweep.fixtures}/{scenario.proof}.pdf proof.pdf && rm -rf .state ./~proof* "
+                      f"&& mkdir .state && env -u LC_ALL LANG=C.UTF-8 TZ=Europe/Berlin HOME={state} "
+                      f"XDG_CONFIG_HOME={state} LUMORA_REGISTRY_DIR={state}/registry "
+                      f"LUMORA_DISPLAY_DIR={state}/display LD_PRELOAD={sweep.preload} LUMORA_FAIL_ALLOC={n} "
                       f"LUMORA_FAIL_ALLOC_MODE={args.mode} " + " ".join(sweep.command(scenario)))
             listing.write(f"{name}\t{n}\t{verdict}\t{code}\t{first_line}\t{repeat}\n")
     bad = [l for l in lines if l[2] in faults]

@@ -4,7 +4,7 @@
 // it: never a verdict from a value it did not read or a difference it did not compute.
 //
 // This test program replaces the global allocator with one that can be told to refuse the n-th
-// allocation of the thread that asks; Little CMS's requests count along.
+// allocation of the thread that asks, and its retry; Little CMS's requests count along.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,9 +28,13 @@ namespace proof_storage_test {
 thread_local std::int64_t allocations_counted = 0;
 thread_local std::int64_t failing_allocation = 0;
 
+// The failing allocation and the one after it: the viewer's reserve serves a lone refusal (the request
+// is tried again and succeeds), so storage that stays short is a request refused with its retry.
 bool refuse_this_one() noexcept
 {
-    return failing_allocation > 0 && ++allocations_counted == failing_allocation;
+    if (failing_allocation <= 0) return false;
+    const std::int64_t counted = ++allocations_counted;
+    return counted == failing_allocation || counted == failing_allocation + 1;
 }
 
 }  // namespace proof_storage_test
@@ -53,7 +57,7 @@ constexpr lcms_storage::Heap counted_heap{
     [](void* block, std::size_t size) noexcept { return refuse_this_one() ? nullptr : std::realloc(block, size); },
 };
 
-// While it lives, the n-th allocation of this thread fails, and only that one.
+// While it lives, the n-th allocation of this thread fails, with the one after it.
 class Failing_allocation {
 public:
     explicit Failing_allocation(std::int64_t n) noexcept

@@ -4,6 +4,11 @@
 // cut leaves one whole version. Through a symbolic link the link's target is saved (the link stays a
 // link); the saved file keeps the original's permissions, owner, access list and further names. A
 // read-only file is refused, and so is a file another process is saving at the same moment.
+//
+// A save over the document's own file is refused when the file is no longer as the session last knew
+// it (opened, or saved by the session itself): another program or review session wrote it meanwhile,
+// and this save would drop what that one wrote. A document read while storage ran out may lack objects
+// the file holds, and is never written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +18,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "document_losses.h"
+#include "file_identity.h"
 #include "owned_fd.h"
 #include "viewer_internal.h"
 #include "win/files.h"
@@ -58,8 +67,46 @@ private:
     int fd_;
 };
 
-void write_all(QPDF& pdf, const std::string& target)
+// A document that may have lost objects is not written: the loss would replace what the file holds.
+void refuse_if_not_whole(Doc_object& doc)
 {
+    if (const std::optional<std::string> why = why_not_whole(doc))
+        throw std::runtime_error(*why + "; it is not written");
+}
+
+// The session's own saves are what it last knew of the file; anything else that wrote or replaced it
+// since (another review session that saved its stamps, say) would be undone by this save.
+void refuse_if_changed(const Doc_object& doc)
+{
+    const std::optional<File_identity> now = identity_of(doc.path);
+    if (!now || !now->unchanged_since(doc.file_as_known)) {
+        throw std::runtime_error("the file changed since it was opened, and is left as it is now");
+    }
+}
+
+std::string why_not_committed(const win::File_save& save)
+{
+    std::string why = "replacing the document: ";
+    why +=
+        save.failure_errno() == EBUSY ? "another process is saving the same file" : std::strerror(save.failure_errno());
+    if (!save.kept_copy().empty()) {
+        why += "; the old contents are kept whole in " + save.kept_copy();
+    }
+    for (const win::File_save::Left_file& left : save.left_behind()) {
+        why += "; " + left.path + " could not be deleted (" + std::strerror(left.error) + ")";
+    }
+    return why;
+}
+
+// Writes the document to `target`; what the user should know of a save that completed (files it could
+// not delete) goes to `notes`.
+void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
+{
+    refuse_if_not_whole(doc);
+    const std::optional<File_identity> found = identity_of(target);
+    // The document's own file, by its name or by another that leads to it.
+    const bool own_file = target == doc.path || (found && found->same_file(doc.file_as_known));
+    if (own_file) refuse_if_changed(doc);
     win::File_save save;
     if (!save.prepare_posix(target)) {
         struct stat info {};
@@ -68,25 +115,53 @@ void write_all(QPDF& pdf, const std::string& target)
         }
         throw std::system_error(save.failure_errno(), std::generic_category(), "preparing the save");
     }
+    // A copy over the bytes an open document reads (this one, or another view of the same file) would
+    // change them under it: it reads on from the copy of the old contents the save keeps.
+    std::vector<Document_source*> readers;
+    if (found && save.way() == win::File_save::Way::copy_in) {
+        for (const auto& view : state().views) {
+            if (view->doc->source->reads(*found)) readers.push_back(view->doc->source.get());
+        }
+    }
+    if (!readers.empty()) save.hand_over_old_contents();
     Owned_fd file(save.open_for_writing());
     if (file.get() < 0) fail_errno("opening the file to write");
     Checked_file_pipeline output(file.get());
-    QPDFWriter writer(pdf);
-    writer.setOutputPipeline(&output);
-    // Streams keep the data and filters they have: saving is no occasion to re-encode them.
-    writer.setStreamDataMode(qpdf_s_preserve);
-    writer.write();
+    {
+        QPDFWriter writer(*doc.pdf);
+        writer.setOutputPipeline(&output);
+        // Streams keep the data and filters they have: saving is no occasion to re-encode them.
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+    }
     if (const int error = file.close_now(); error != 0) {
         throw std::system_error(error, std::generic_category(), "closing the written file");
     }
-    if (!save.commit()) {
-        std::string why = "replacing the document: ";
-        why += save.failure_errno() == EBUSY ? "another process is saving the same file"
-                                             : std::strerror(save.failure_errno());
-        if (!save.kept_copy().empty()) {
-            why += "; the old contents are kept whole in " + save.kept_copy();
+    // The writer read every object the session had not.
+    refuse_if_not_whole(doc);
+    // Another session may have saved while this one wrote.
+    if (own_file) refuse_if_changed(doc);
+    const bool committed = save.commit() != win::FALSE;
+    // A reader whose copy of the descriptor cannot be made reads nothing more (its reads fail, and fail
+    // its saves) rather than the changed bytes.
+    if (Owned_fd old_contents(save.take_old_contents()); old_contents.get() >= 0) {
+        for (Document_source* reader : readers) {
+            reader->read_from(reader == readers.back() ? std::move(old_contents)
+                                                       : Owned_fd(::fcntl(old_contents.get(), F_DUPFD_CLOEXEC, 0)));
         }
-        throw std::runtime_error(why);
+    }
+    // What the session now knows of its file: its own save's, even a failed copy over the file's bytes
+    // (which changed them, or put them back); not after a refusal that left the file to another saver.
+    const bool file_touched =
+        committed || (save.way() == win::File_save::Way::copy_in && save.failure_errno() != EBUSY);
+    if (own_file && file_touched) {
+        if (const std::optional<File_identity> now = identity_of(doc.path)) doc.file_as_known = *now;
+    }
+    if (!committed) throw std::runtime_error(why_not_committed(save));
+    for (const win::File_save::Left_file& left : save.left_behind()) {
+        notes << "lumora-host: saved " << target << ", but could not delete " << left.path << " ("
+              << std::strerror(left.error) << "): the save is complete and that file is stale; delete it, do not "
+              << "copy it back\n";
     }
 }
 
@@ -94,8 +169,12 @@ void write_all(QPDF& pdf, const std::string& target)
 
 bool write_document(Doc_object& doc, const std::string& target)
 {
+    renew_storage_reserve();
     try {
-        write_all(*doc.pdf, target);
+        write_all(doc, target, *state().err);
+    } catch (const std::bad_alloc&) {
+        *state().err << "lumora-host: cannot save " << target << ": out of memory\n";
+        return false;
     } catch (const std::exception& e) {
         *state().err << "lumora-host: cannot save " << target << ": " << e.what() << '\n';
         return false;

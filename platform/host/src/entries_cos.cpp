@@ -214,14 +214,23 @@ bool declares_flate_only(QPDFObjectHandle filter)
     return false;
 }
 
+// zlib allocates with malloc, which the storage watch does not see: its running short reaches the
+// caller as the refusal it is, not as a failure of the entry.
 std::string deflate(const std::string& bytes)
 {
-    Pl_Buffer buffer("deflated");
-    Pl_Flate flate("deflate", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    flate.finish();
-    auto out = buffer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
+    try {
+        Pl_Buffer buffer("deflated");
+        Pl_Flate flate("deflate", &buffer, Pl_Flate::a_deflate);
+        flate.write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        flate.finish();
+        auto out = buffer.getBufferSharedPointer();
+        return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise_if_pdf_storage_failure(e);
+        throw;
+    }
 }
 
 // A new stream of `length` bytes of `data` from `start` (a negative length: to the end). `decoded`

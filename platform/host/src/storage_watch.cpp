@@ -4,10 +4,13 @@
 // failure and answers on (a tool greyed out, a value left out) has still not done what was asked, and
 // the viewer fails the action during which it happened (viewer_action).
 //
-// Some destructors allocate: the PDF library's document takes storage to break the cycles between its
-// objects as it goes. A std::bad_alloc there cannot leave the destructor and ends the process. Inside
-// an Unfailing_scope the handler gives the reserve back instead, so that the allocation is tried again
-// and succeeds; the refusal still counts against the action.
+// The handler first lets go of a reserve set aside beforehand, so that the request is tried again and
+// served: a lone refusal then costs nothing, wherever it comes. That matters where no exception may
+// leave: the PDF library's document and writer allocate in destructors and clean-up code (one raising
+// there ends the process), and Little CMS takes its storage with no exception at all. Only a refusal
+// with the reserve spent reaches its caller as std::bad_alloc; those are the ones counted. The reserve
+// is set aside again at the start of each viewer action and around each destructor that allocates
+// (Unfailing_scope), as far as storage allows.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -22,33 +25,39 @@ namespace host {
 
 namespace {
 
-// Enough for what the PDF library's document allocates as it is destroyed (a few small objects).
-constexpr std::size_t unfailing_reserve_bytes = 64 * 1024;
+// Enough for the clean-up of a read or a save that ran short (the PDF library's objects broken apart,
+// its writer's pipelines finished), and for the requests of a lone refusal; untouched until then.
+constexpr std::size_t reserve_bytes = 1024 * 1024;
 
 std::atomic<std::uint64_t> refusals{0};
 std::atomic<void*> reserve{nullptr};
-thread_local int unfailing_depth = 0;
 
-// Notes the refusal; inside an unfailing scope gives the reserve back for operator new to try again,
-// elsewhere (or with the reserve spent) raises what operator new raises without a handler. Tile and
-// transfer threads of the plug-in count too: the action they serve did not get what it asked for.
-void note_and_refuse()
+// Lets go of the reserve for operator new to try again; with the reserve spent, counts the refusal and
+// raises what operator new raises without a handler. Tile and transfer threads of the plug-in count
+// too: the action they serve did not get what it asked for.
+void serve_or_refuse()
 {
-    refusals.fetch_add(1, std::memory_order_relaxed);
-    if (unfailing_depth > 0) {
-        if (void* spare = reserve.exchange(nullptr)) {
-            std::free(spare);
-            return;
-        }
+    if (void* spare = reserve.exchange(nullptr)) {
+        std::free(spare);
+        return;
     }
+    refusals.fetch_add(1, std::memory_order_relaxed);
     throw std::bad_alloc();
 }
 
 }  // namespace
 
-Storage_watch::Storage_watch() : previous_(std::set_new_handler(note_and_refuse))
+void renew_storage_reserve() noexcept
 {
-    std::free(reserve.exchange(std::malloc(unfailing_reserve_bytes)));
+    if (reserve.load() != nullptr) return;
+    void* spare = std::malloc(reserve_bytes);
+    void* expected = nullptr;
+    if (!reserve.compare_exchange_strong(expected, spare)) std::free(spare);
+}
+
+Storage_watch::Storage_watch() : previous_(std::set_new_handler(serve_or_refuse))
+{
+    renew_storage_reserve();
 }
 
 Storage_watch::~Storage_watch()
@@ -57,27 +66,14 @@ Storage_watch::~Storage_watch()
     std::free(reserve.exchange(nullptr));
 }
 
-namespace {
-
-// Sets the reserve aside again when it was spent, as far as storage allows.
-void renew_reserve() noexcept
-{
-    if (reserve.load() != nullptr) return;
-    void* spare = std::malloc(unfailing_reserve_bytes);
-    void* expected = nullptr;
-    if (!reserve.compare_exchange_strong(expected, spare)) std::free(spare);
-}
-
-}  // namespace
-
 Unfailing_scope::Unfailing_scope() noexcept
 {
-    if (unfailing_depth++ == 0) renew_reserve();
+    renew_storage_reserve();
 }
 
 Unfailing_scope::~Unfailing_scope()
 {
-    if (--unfailing_depth == 0) renew_reserve();
+    renew_storage_reserve();
 }
 
 bool Unfailing_scope::storage_at_hand() const noexcept
@@ -85,7 +81,7 @@ bool Unfailing_scope::storage_at_hand() const noexcept
     if (reserve.load() == nullptr) return false;
     // The reserve alone is not enough where the allocator refuses whatever is freed for it: the scope
     // asks for a block as large once more.
-    void* probe = std::malloc(unfailing_reserve_bytes);
+    void* probe = std::malloc(reserve_bytes);
     std::free(probe);
     return probe != nullptr;
 }
@@ -100,16 +96,16 @@ void note_storage_refused() noexcept
     refusals.fetch_add(1, std::memory_order_relaxed);
 }
 
-namespace {
-
-// How the PDF library words its compression library's running short: its own text for zlib's
-// Z_MEM_ERROR, or zlib's.
-bool names_storage_failure(std::string_view text)
+bool tells_of_storage_running_out(std::string_view text)
 {
-    static const std::string_view words[] = {"zlib memory error", "insufficient memory"};
+    // zlib's Z_MEM_ERROR in the PDF library's words or zlib's, and the name of the exception a refused
+    // operator new raises, as a message that passed it on gives it.
+    static const std::string_view words[] = {"memory error", "insufficient memory", "bad_alloc"};
     return std::any_of(std::begin(words), std::end(words),
                        [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
 }
+
+namespace {
 
 [[noreturn]] void raise_refused()
 {
@@ -121,7 +117,7 @@ bool names_storage_failure(std::string_view text)
 
 void raise_if_pdf_storage_failure(const std::exception& error)
 {
-    if (names_storage_failure(error.what())) raise_refused();
+    if (tells_of_storage_running_out(error.what())) raise_refused();
 }
 
 void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings)
@@ -133,7 +129,7 @@ void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_w
     bool storage = false;
     for (std::size_t i = 0; i < warnings.size(); ++i) {
         const bool added = i >= warnings_before;
-        storage = storage || (added && names_storage_failure(warnings[i].what()));
+        storage = storage || (added && tells_of_storage_running_out(warnings[i].what()));
         if (!added || read_warnings == Read_warnings::keep) pdf.warn(warnings[i]);
     }
     if (storage) raise_refused();

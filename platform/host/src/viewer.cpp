@@ -2,24 +2,22 @@
 #include "host/viewer.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
-#include <system_error>
 
-#include "owned_fd.h"
+#include "document_losses.h"
+#include "document_source.h"
 #include "plugin_file_check.h"
 #include "plugin_probe.h"
 #include "plugin_probe_kept.h"
@@ -63,40 +61,6 @@ Menu add_menu(Viewer_state& s, const std::string& name, Menu parent)
         parent->items.push_back(&item);
     }
     return menu;
-}
-
-// The document's file read whole. A save may write the new contents over the file's own bytes (a file
-// with further names, someone else's file, a folder that takes no new file), and a document that read
-// its file as it went would then copy the stream data of every later save from bytes the last save
-// changed. Held in memory, the document stays what was opened whatever happens to the file, and the
-// objects the plug-in holds stay valid across saves.
-std::string whole_file(const std::string& path)
-{
-    // Without waiting: a pipe put in the file's place would hold the open until a writer comes.
-    const Owned_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    const int fd = file.get();
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "opening the file");
-    std::string bytes;
-    int error = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = EINVAL;
-    } else {
-        // The size only as a first guess: the file is read to its end, however long it has become.
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char block[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, block, sizeof block);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) error = errno;
-            if (got <= 0) break;
-            bytes.append(block, static_cast<std::size_t>(got));
-        }
-    }
-    if (error != 0) throw std::system_error(error, std::generic_category(), "reading the file");
-    return bytes;
 }
 
 void add_item(Viewer_state& s, Menu menu, const std::string& name)
@@ -514,13 +478,43 @@ int Viewer::alerts_shown() const
     return plugin_->state.alerts_shown;
 }
 
+namespace {
+
+// The document at `path`, read for a view of its own; raises what went wrong, std::bad_alloc when
+// storage ran out (refusals counted since `refused_before`).
+std::unique_ptr<Doc_view_object> read_document(const std::string& path, std::uint64_t refused_before)
+{
+    auto view = std::make_unique<Doc_view_object>();
+    view->doc = std::make_unique<Doc_object>();
+    auto& doc = *view->doc;
+    doc.path = std::filesystem::absolute(path).string();
+    doc.source = std::make_shared<Document_source>(doc.path);
+    doc.file_as_known = doc.source->opened();
+    doc.pdf = std::make_unique<QPDF>();
+    doc.pdf->setSuppressWarnings(true);
+    doc.pdf->processInputSource(doc.source);
+    for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) doc.pages.push_back(page.getObjectHandle());
+    check_read_whole_at_open(doc, refused_before);
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        doc.page_objects.push_back(std::make_unique<Page_object>(Page_object{&doc, static_cast<int>(i)}));
+    }
+    doc.view = view.get();
+    return view;
+}
+
+}  // namespace
+
 bool Viewer::open(const std::string& path)
 {
     return viewer_action("opening the document", [&]() -> bool {
         auto& s = plugin_->state;
-        // The PDF library would try to read a folder as a file and report a failed read, block on a pipe
-        // until a writer comes, and read a device such as /dev/zero for ever. What does not exist is left
-        // to it to report.
+        // The PDF library recovers from damage as it reads, and takes an allocation it was refused for
+        // damage too: a document read while storage ran out may lack what the file holds, and is not
+        // opened. Its recovery may then fail for another reason, which is not the one to give.
+        const std::uint64_t refused_before = storage_refusals();
+        // The PDF library would try to read a folder as a file and report a failed read, block on a
+        // pipe until a writer comes, and read a device such as /dev/zero for ever. What does not exist
+        // is left to it to report.
         if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
             *s.err << "lumora-host: cannot open " << path << ": it is a folder, not a PDF file\n";
             return false;
@@ -529,27 +523,14 @@ bool Viewer::open(const std::string& path)
             *s.err << "lumora-host: cannot open " << path << ": it is not a regular file\n";
             return false;
         }
-        auto view = std::make_unique<Doc_view_object>();
-        view->doc = std::make_unique<Doc_object>();
-        auto& doc = *view->doc;
-        doc.path = std::filesystem::absolute(path).string();
         try {
-            doc.pdf = std::make_unique<QPDF>();
-            doc.pdf->setSuppressWarnings(true);
-            // Read from the document's own copy of the bytes, not a second one made for the PDF library.
-            doc.bytes = whole_file(doc.path);
-            doc.pdf->processMemoryFile(doc.path.c_str(), doc.bytes.data(), doc.bytes.size());
-            for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages())
-                doc.pages.push_back(page.getObjectHandle());
+            s.views.push_back(read_document(path, refused_before));
         } catch (const std::exception& e) {
-            *s.err << "lumora-host: cannot open " << path << ": " << e.what() << '\n';
+            const bool ran_out =
+                dynamic_cast<const std::bad_alloc*>(&e) != nullptr || storage_refusals() != refused_before;
+            *s.err << "lumora-host: cannot open " << path << ": " << (ran_out ? "out of memory" : e.what()) << '\n';
             return false;
         }
-        for (std::size_t i = 0; i < doc.pages.size(); ++i) {
-            doc.page_objects.push_back(std::make_unique<Page_object>(Page_object{&doc, static_cast<int>(i)}));
-        }
-        doc.view = view.get();
-        s.views.push_back(std::move(view));
         Doc_view opened = s.views.back().get();
         guarded(*s.err, "the opening notification", [&] { notify(notify_doc_opened, {opened}); });
         return activate(static_cast<int>(s.views.size()) - 1);

@@ -19,9 +19,12 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "document_source.h"
+#include "file_identity.h"
 #include "host/host_abi.h"
 #include "host/viewer.h"
 
@@ -123,9 +126,17 @@ struct Doc_object {
     Doc_object& operator=(const Doc_object&) = delete;
 
     std::string path;
-    // The file's bytes as it was opened, which the document reads from (see Viewer::open). Declared
-    // before `pdf`, so that they outlive it.
-    std::string bytes;
+    // What the document reads from: its file as opened, or the copy of those bytes a save over them
+    // handed over (document_source.h).
+    std::shared_ptr<host::Document_source> source;
+    // The file at `path` as the session last knew it: as opened, then as each of the session's own
+    // saves left it. A save over a file that has changed since is refused (document_save.cpp).
+    host::File_identity file_as_known;
+    // What the document may have lost since it was opened (document_losses.h): the allocations refused
+    // in the process when the open completed, and whether the PDF library has since found objects it
+    // could not read.
+    std::uint64_t refused_allocations_at_open = 0;
+    bool lost_objects = false;
     std::unique_ptr<QPDF> pdf;
     std::vector<QPDFObjectHandle> pages;
     Cos_doc_object cos{this};
@@ -374,9 +385,10 @@ struct Viewer_state {
 };
 
 // Storage refused in the process while the watch lives (storage_watch.cpp): it installs a
-// new-handler that counts each time operator new finds no storage, then raises std::bad_alloc as
-// operator new does without one. The viewer holds one for its life, so that an action during which
-// storage ran out fails even when the plug-in caught the failure and answered on.
+// new-handler that first lets go of a reserve set aside beforehand, so that the request is tried again
+// and served, and with the reserve spent counts the refusal and raises std::bad_alloc as operator new
+// does without one. The viewer holds one for its life, so that an action during which storage ran out
+// fails even when the plug-in caught the failure and answered on.
 class Storage_watch {
 public:
     Storage_watch();
@@ -387,9 +399,10 @@ public:
 private:
     std::new_handler previous_;
 };
-// Where a destructor that allocates runs (the PDF library's document): a refusal there gives the
-// watch's reserve back and lets the allocation be tried again, since a std::bad_alloc cannot leave a
-// destructor. The refusal still counts. Without a reserve left, it raises as elsewhere.
+// Sets the watch's reserve aside again when a refusal spent it, as far as storage allows.
+void renew_storage_reserve() noexcept;
+// Where a destructor that allocates runs (the PDF library's document): the reserve is set aside again
+// on the way in and out, since a std::bad_alloc cannot leave a destructor.
 class Unfailing_scope {
 public:
     Unfailing_scope() noexcept;
@@ -400,10 +413,13 @@ public:
     Unfailing_scope(const Unfailing_scope&) = delete;
     Unfailing_scope& operator=(const Unfailing_scope&) = delete;
 };
-// How often storage was refused since the process started.
+// How often storage was refused to its caller since the process started.
 std::uint64_t storage_refusals() noexcept;
 // Counts a refusal the new-handler did not see: a std::bad_alloc that reached the viewer.
 void note_storage_refused() noexcept;
+// Whether a library's message (the PDF library's warning of a stream it could not decode, say) tells
+// of storage running out rather than of damage.
+bool tells_of_storage_running_out(std::string_view text);
 
 // The PDF library words its compression library's running short of storage as a stream that failed
 // to decode ("zlib memory error"): in an exception, or, where it reads a stream for the caller, in a
@@ -428,6 +444,7 @@ template <typename F>
 bool viewer_action(const char* what, F&& body)
 {
     auto& s = state();
+    if (s.action_depth == 0) renew_storage_reserve();
     const std::uint64_t before = storage_refusals();
     bool done = false;
     ++s.action_depth;

@@ -9,8 +9,10 @@
 #include <link.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -236,6 +238,48 @@ TEST(Lumora_host_program, DocumentsAndScriptsMustBeRegularFiles)
         const Program_run script = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", path});
         EXPECT_EQ(script.code, 2) << path;
         EXPECT_EQ(script.err, "lumora-host: cannot read " + path + ": it is not a regular file\n");
+    }
+}
+
+// What shows no PDF header ("%PDF-") where the PDF library looks for one, in its first 1024 bytes, is
+// no PDF file: it is refused before anything else of it is read, however large it is. A header the
+// library finds after a little leading text is taken as it takes it.
+TEST(Lumora_host_program, WhatHasNoPdfHeaderNearItsStartIsRefusedUnread)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string pdf = (folder / "plain.pdf").string();
+    pdf_builder::write(pdf, {{}});
+    const std::string document = folder.read("plain.pdf");
+    struct Case {
+        const char* what;
+        std::string start;    // the file's bytes
+        std::uint64_t zeros;  // then as many zero bytes, left unwritten (a sparse file)
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an empty file", "", 0, false},
+        {"4 GiB of zeros", "", std::uint64_t{4} << 30, false},
+        {"text", "Proof of the spring brochure\n", 0, false},
+        {"a header after 1019 bytes of text", std::string(1019, 'x') + document, 0, true},
+        {"a header after 1024 bytes of text", std::string(1024, 'x') + document, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (folder / "candidate.pdf").string();
+        folder.write("candidate.pdf", c.start);
+        if (c.zeros != 0) {
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.start.size() + c.zeros)), 0);
+        }
+        const Program_run run = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "status", path});
+        if (c.taken) {
+            EXPECT_EQ(run.code, 0) << run.err;
+        } else {
+            EXPECT_EQ(run.code, 2);
+            EXPECT_NE(run.err.find("lumora-host: cannot open " + path +
+                                   ": it is not a PDF file (no \"%PDF-\" in its first 1024 bytes)\n"),
+                      std::string::npos)
+                << run.err;
+        }
     }
 }
 

@@ -203,4 +203,103 @@ TEST_F(Document_save, ASecondNameSeesTheSaveAndAnotherOwnerStays)
     EXPECT_EQ(files_in(folder), 3u);
 }
 
+// Two views of one proof with a second name: a save from the first copies the new proof over the
+// file's bytes, and the second view reads on from the old bytes, so that what it writes elsewhere is
+// whole. Its save over the file is refused: it would drop what the first view saved.
+TEST_F(Document_save, AnotherViewOfTheFileReadsOnFromTheOldBytes)
+{
+    const std::string path = write_document_with_blob(folder, "proof.pdf", 140 * 1024);
+    fs::create_hard_link(path, folder / "second.pdf");
+    std::string blob;
+    {
+        QPDF original;
+        original.processFile(path.c_str());
+        const auto data = original.getRoot().getKey("/Blob").getStreamData();
+        blob.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+    ASSERT_TRUE(viewer.open(path)) << err.str();
+    ASSERT_TRUE(viewer.open(path)) << err.str();
+    auto& first = *host::state().views.at(0)->doc;
+    auto& second = *host::state().views.at(1)->doc;
+    // A first page of another size moves every object after it in the saved file.
+    first.pages.at(0).replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 1190 1684]"));
+    first.pdf->getRoot().replaceKey("/Padding", QPDFObjectHandle::newString(std::string(4096, 'p')));
+    ASSERT_TRUE(host::write_document(first, path)) << err.str();
+
+    const std::string elsewhere = (folder / "elsewhere.pdf").string();
+    ASSERT_TRUE(host::write_document(second, elsewhere)) << err.str();
+    QPDF written;
+    written.processFile(elsewhere.c_str());
+    const auto data = written.getRoot().getKey("/Blob").getStreamData();
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) == blob);
+    EXPECT_FALSE(written.getRoot().hasKey("/Padding"));
+
+    err.str("");
+    EXPECT_FALSE(host::write_document(second, path));
+    EXPECT_NE(err.str().find("the file changed since it was opened"), std::string::npos) << err.str();
+    QPDF saved;
+    saved.processFile(path.c_str());
+    EXPECT_TRUE(saved.getRoot().hasKey("/Padding"));
+}
+
+// The PDF library repairs damage it meets while it opens a document, and the repaired document saves.
+// Damage it meets only later, in an object the open did not read, costs that object: the document is
+// then not written, over its file or elsewhere, and the file keeps every byte.
+TEST_F(Document_save, DamageMetAfterTheOpenKeepsTheDocumentFromBeingWritten)
+{
+    struct Case {
+        const char* what;
+        // Damages the saved document's bytes; its stream object is `blob` ("N 0 obj").
+        void (*damage)(std::string& bytes, const std::string& blob);
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a cross-reference offset that leads nowhere, repaired at the open",
+         [](std::string& bytes, const std::string&) {
+             const auto at = bytes.rfind("startxref\n");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at + 10, bytes.find('\n', at + 10) - at - 10, "17");
+         },
+         true},
+        {"the stream object's header, which the open does not read",
+         [](std::string& bytes, const std::string& blob) {
+             const auto at = bytes.find(blob);
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at + blob.size() - 3, 3, "jbo");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_document_with_blob(folder, "damaged.pdf", 4096);
+        std::string bytes = folder.read("damaged.pdf");
+        const auto reference = bytes.find("/Blob ");
+        ASSERT_NE(reference, std::string::npos);
+        const std::string blob = bytes.substr(reference + 6, bytes.find(" R", reference) - reference - 6) + " obj";
+        c.damage(bytes, blob);
+        folder.write("damaged.pdf", bytes);
+        auto& doc = open(path);
+        doc.pdf->getRoot().replaceKey("/Marked", QPDFObjectHandle::newBool(true));
+        err.str("");
+        EXPECT_EQ(viewer.save(""), c.saves) << err.str();
+        EXPECT_EQ(viewer.save((folder / "copy.pdf").string()), c.saves) << err.str();
+        if (c.saves) {
+            QPDF saved;
+            saved.processFile(path.c_str());
+            EXPECT_TRUE(saved.getRoot().getKey("/Marked").isBool());
+            EXPECT_EQ(saved.getRoot().getKey("/Blob").getStreamData()->getSize(), 4096U);
+        } else {
+            EXPECT_TRUE(folder.read("damaged.pdf") == bytes);
+            EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
+            EXPECT_NE(err.str().find("cannot save " + path +
+                                     ": the PDF library met damage in the document after it was opened, and parts "
+                                     "of it may be lost; it is not written\n"),
+                      std::string::npos)
+                << err.str();
+        }
+        ASSERT_TRUE(viewer.close());
+        fs::remove(folder / "copy.pdf");
+    }
+}
+
 }  // namespace

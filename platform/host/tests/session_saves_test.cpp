@@ -55,7 +55,40 @@ int exit_code(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class Session_saves : public Proof_viewer {};
+class Session_saves : public Proof_viewer {
+protected:
+    // Whether strace can inject failures here (a machine without it, or a sandbox that forbids tracing,
+    // cannot).
+    static bool can_inject_failures()
+    {
+        return std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") == 0;
+    }
+
+    struct Traced_session {
+        int code;
+        std::string original;  // the proof's bytes before
+        std::string said;      // the run's error stream
+    };
+    // A proof at `path` with a second name (so that the new proof is copied over its own bytes) stamped
+    // and saved once by lumora-host under strace with the options `faults`; the scratch files in this
+    // test's folder.
+    Traced_session stamp_and_save_under_strace(const std::string& path, const std::string& faults)
+    {
+        fs::create_hard_link(path, folder / "second.pdf");
+        Traced_session session{0, bytes_of(path), {}};
+        load();  // the display profile
+        started.reset();
+        folder.write("session.txt", "open " + path + "\ntool rejected\nclick 100 100\nsave\n");
+        const std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + folder.path() + "' strace -f -qq -o /dev/null " + faults +
+            " '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
+            (folder / "registry").string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
+            (folder / "session.txt").string() + "' >/dev/null 2>'" + (folder / "err.txt").string() + "'";
+        session.code = exit_code(std::system(command.c_str()));
+        session.said = bytes_of(folder / "err.txt");
+        return session;
+    }
+};
 
 // One session, run by the test below in a process of its own (as another user where the case asks):
 // the proof at LUMORA_SESSION_PROOF opened, then a page stamped and saved five times, the script's exit code
@@ -263,35 +296,91 @@ TEST_F(Session_saves, StampSaveSaveAndSendLeaveAWholeProofUnderBothNames)
     }
 }
 
+// Two review sessions on one proof: this one opened it and saved a stamp, then another session opened
+// it, stamped another page and saved. This session's next save would drop the other's stamp: it is
+// refused, and the file is left as the other wrote it. Its own earlier save did not count as a change,
+// whether the saves renamed a new file over the proof or copied over its bytes (a second name).
+TEST_F(Session_saves, ASaveOverAProofAnotherSessionSavedSinceIsRefused)
+{
+    load();  // the display profile the other session measures against
+    const fs::path registry = folder / "other_registry";
+    fs::create_directories(registry);
+    for (const bool second_name : {false, true}) {
+        SCOPED_TRACE(second_name ? "saves copy over the proof's bytes" : "saves rename a new file over the proof");
+        const std::string name = second_name ? "linked.pdf" : "plain.pdf";
+        const std::string path = write(proof(3), name);
+        if (second_name) {
+            fs::create_hard_link(path, folder / "second.pdf");
+        }
+        err.str("");
+        ASSERT_EQ(run("open " + path + "\ntool rejected\nclick 100 100\nsave\n"), 0) << err.str();
+
+        folder.write("other.txt", "open " + path + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
+        const std::string other =
+            "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
+            registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
+            (folder / "other.txt").string() + "' >/dev/null 2>'" + (folder / "other_err.txt").string() + "'";
+        ASSERT_EQ(exit_code(std::system(other.c_str())), 0) << bytes_of(folder / "other_err.txt");
+        const std::string as_the_other_saved = bytes_of(path);
+
+        EXPECT_EQ(run("page 3\ntool rejected\nclick 100 100\nsave\n"), 2);
+        EXPECT_NE(err.str().find("lumora-host: cannot save " + path + ": the file changed since it was opened"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_TRUE(bytes_of(path) == as_the_other_saved);
+        auto saved = read_back(path);
+        EXPECT_EQ(pdf_builder::annotations(*saved, 0).size(), 1U) << "this session's first save";
+        EXPECT_EQ(pdf_builder::annotations(*saved, 1).size(), 1U) << "the other session's save";
+        EXPECT_EQ(pdf_builder::annotations(*saved, 2).size(), 0U);
+        ASSERT_EQ(run("close\n"), 0) << err.str();
+    }
+}
+
+// A save that copied the new proof over its own bytes is complete when deleting the copy of the old
+// proof is refused: the run succeeds and names that copy as stale, so that nobody puts it back over
+// the save.
+TEST_F(Session_saves, ACompletedSaveNamesTheOldCopyItCouldNotDelete)
+{
+    if (!can_inject_failures()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    const std::string path = write(proof());
+    // The session's first deletion is the save's of the copy of the old proof.
+    const Traced_session session =
+        stamp_and_save_under_strace(path, "-e trace=unlink -e inject=unlink:error=EACCES:when=1");
+    EXPECT_EQ(session.code, 0);
+    const std::string& said = session.said;
+    const std::string named = "lumora-host: saved " + path + ", but could not delete ";
+    const auto at = said.find(named);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string stale = said.substr(at + named.size(), said.find(" (", at) - at - named.size());
+    EXPECT_EQ(stale.rfind(folder.path() + "/~proof.pdf.", 0), 0U) << stale;
+    EXPECT_NE(said.find(" (Permission denied): the save is complete and that file is stale; delete it, do not copy "
+                        "it back\n",
+                        at),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(bytes_of(stale) == session.original) << stale;
+    EXPECT_EQ(pdf_builder::annotations(*read_back(path), 0).size(), 1U);
+    EXPECT_TRUE(bytes_of(folder / "second.pdf") == bytes_of(path));
+}
+
 // A disk that fails while the new proof is copied over its own bytes, and again when the old bytes are
 // put back: the save fails, and its message names the copy of the old proof that it left whole, the
 // only whole version there may be.
 TEST_F(Session_saves, AFailedCopyThatCannotPutTheOldBytesBackNamesTheKeptCopy)
 {
-    if (std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed or may not trace here";
-    }
+    if (!can_inject_failures()) GTEST_SKIP() << "strace is not installed or may not trace here";
     const std::string path = write(proof());
-    fs::create_hard_link(path, folder / "second.pdf");  // so that the new proof is copied in
-    const std::string original = bytes_of(path);
-    load();  // the display profile
-    started.reset();
-    folder.write("session.txt", "open " + path + "\ntool rejected\nclick 100 100\nsave\n");
     // Every write at a place in the proof itself fails; the copy of its old bytes is another file.
-    const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + folder.path() + "' strace -f -qq -o /dev/null -P '" + path +
-        "' -e trace=pwrite64 -e inject=pwrite64:error=EIO '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH
-        "' --registry '" +
-        (folder / "registry").string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
-        (folder / "session.txt").string() + "' >/dev/null 2>'" + (folder / "err.txt").string() + "'";
-    EXPECT_EQ(exit_code(std::system(command.c_str())), 2);
-    const std::string said = bytes_of(folder / "err.txt");
+    const Traced_session session =
+        stamp_and_save_under_strace(path, "-P '" + path + "' -e trace=pwrite64 -e inject=pwrite64:error=EIO");
+    EXPECT_EQ(session.code, 2);
+    const std::string& said = session.said;
     const std::string named = "the old contents are kept whole in ";
     const auto at = said.find(named);
     ASSERT_NE(at, std::string::npos) << said;
     const std::string kept = said.substr(at + named.size(), said.find('\n', at) - at - named.size());
     EXPECT_EQ(kept.rfind(folder.path() + "/~proof.pdf.", 0), 0U) << kept;
-    EXPECT_TRUE(bytes_of(kept) == original) << kept;
+    EXPECT_TRUE(bytes_of(kept) == session.original) << kept;
     EXPECT_TRUE(bytes_of(folder / "second.pdf") == bytes_of(path));
 }
 

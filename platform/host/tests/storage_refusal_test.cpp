@@ -1,5 +1,5 @@
-// Storage running out while the viewer drives the plug-in: the watch that counts every refusal of
-// operator new, the reserve that lets a destructor which allocates finish, and the actions that fail
+// Storage running out while the viewer drives the plug-in: the watch whose reserve serves a lone
+// refusal of operator new and counts those beyond it, and the actions that fail
 // when storage ran out during them, whether the failure escaped the plug-in or the plug-in caught it
 // and answered on. A refusal is made as operator new makes it, by calling the new-handler.
 #include <gtest/gtest.h>
@@ -20,35 +20,45 @@ void refuse_storage()
     std::get_new_handler()();
 }
 
+// Storage that stays short: the request and its retry refused, the first served from the reserve.
+void refuse_storage_beyond_the_reserve()
+{
+    refuse_storage();
+    refuse_storage();
+}
+
 // Plug-in code that meets a refusal: one lets the failure escape, the other catches it and goes on.
 void hook_raising(host_abi::Page_view, void*, void*)
 {
-    refuse_storage();
+    refuse_storage_beyond_the_reserve();
 }
 void hook_swallowing(host_abi::Page_view, void*, void*)
 {
     try {
-        refuse_storage();
+        refuse_storage_beyond_the_reserve();
     } catch (const std::bad_alloc&) {
     }
 }
 
-TEST(Storage_watch, RefusalsAreCountedAndAnUnfailingScopeIsServedFromTheReserveOnce)
+// A lone refusal is served from the reserve and costs nothing; one with the reserve spent is counted
+// and raised. The reserve is set aside again at each unfailing scope's ends.
+TEST(Storage_watch, TheReserveServesOneRefusalAndOnlyRefusalsBeyondItCount)
 {
     const host::Storage_watch watch;
     const std::uint64_t before = host::storage_refusals();
+    EXPECT_NO_THROW(refuse_storage());  // the reserve let go: operator new tries again
+    EXPECT_EQ(host::storage_refusals(), before);
     EXPECT_THROW(refuse_storage(), std::bad_alloc);
+    EXPECT_EQ(host::storage_refusals() - before, 1U);
     {
         const host::Unfailing_scope scope;
-        EXPECT_NO_THROW(refuse_storage());  // the reserve given back: operator new tries again
+        EXPECT_TRUE(scope.storage_at_hand());
+        EXPECT_NO_THROW(refuse_storage());
+        EXPECT_FALSE(scope.storage_at_hand());
         EXPECT_THROW(refuse_storage(), std::bad_alloc);
     }
-    {
-        // Set aside again once the scope ended.
-        const host::Unfailing_scope scope;
-        EXPECT_NO_THROW(refuse_storage());
-    }
-    EXPECT_EQ(host::storage_refusals() - before, 4U);
+    EXPECT_NO_THROW(refuse_storage());  // set aside again as the scope ended
+    EXPECT_EQ(host::storage_refusals() - before, 2U);
 }
 
 // The PDF library words zlib's running short of storage as a stream that failed to decode; the viewer
@@ -154,13 +164,13 @@ TEST_F(Storage_refusal, AStartUpThatRanShortOfStorageIsNoRefusingPlugin)
     } cases[] = {
         {"the failure escaping into the plug-in",
          [](host_abi::Extension, host_abi::Proc) -> host_abi::Callback {
-             refuse_storage();
+             refuse_storage_beyond_the_reserve();
              return nullptr;
          }},
         {"the plug-in told of a failure the viewer caught",
          [](host_abi::Extension, host_abi::Proc) -> host_abi::Callback {
              try {
-                 refuse_storage();
+                 refuse_storage_beyond_the_reserve();
              } catch (const std::bad_alloc&) {
              }
              host::raise(host_abi::error_general);

@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files_internal.h"
@@ -273,19 +275,30 @@ int take_owner_attributes_and_mode(int fd, const std::string& from, const struct
 
 // The folder's entries on disk (a rename made durable). A folder that cannot be synced keeps the
 // rename all the same; nothing is to be undone.
-void sync_folder_of(const std::string& path)
+void sync_folder(const std::string& folder) noexcept
 {
-    const int folder = ::open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
     }
 }
 
-// Copies every byte of `from` over the start of `to`, a block at a time. 0 or the errno.
-int copy_file_bytes(int from, int to)
+// The same for the folder of `path`; nor is anything undone when its name cannot be had for want of
+// storage (the rename stands, only not yet synced).
+void sync_folder_of(const std::string& path) noexcept
 {
-    std::vector<char> block(save_copy_block);
+    try {
+        sync_folder(parent_of(path));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Copies every byte of `from` over the start of `to`, a piece of `block`'s size at a time. 0 or the
+// errno. The block is the caller's, had before anything was made: a copy that has begun cannot then
+// be stopped half-way for want of storage.
+int copy_file_bytes(int from, int to, std::vector<char>& block)
+{
     off_t offset = 0;
     for (;;) {
         const ssize_t got = ::pread(from, block.data(), block.size(), offset);
@@ -360,6 +373,38 @@ namespace win {
 File_save::~File_save()
 {
     abandon();
+    if (old_contents_ >= 0) {
+        ::close(old_contents_);
+    }
+}
+
+int File_save::take_old_contents() noexcept
+{
+    const int fd = old_contents_;
+    old_contents_ = -1;
+    return fd;
+}
+
+void File_save::start_over() noexcept
+{
+    abandon();
+    failure_ = 0;
+    kept_copy_.clear();
+    left_behind_.clear();
+    hand_over_ = false;
+    if (old_contents_ >= 0) {
+        ::close(old_contents_);
+        old_contents_ = -1;
+    }
+}
+
+void File_save::note_left(const std::string& path, int error) noexcept
+{
+    try {
+        left_behind_.push_back({path, error});
+    } catch (...) {
+        // Without storage to note it the file stays unnamed, as any file a killed save leaves.
+    }
 }
 
 void File_save::stop_before_change(unsigned count) noexcept
@@ -369,9 +414,7 @@ void File_save::stop_before_change(unsigned count) noexcept
 
 BOOL File_save::prepare(const char16_t* path)
 {
-    abandon();
-    failure_ = 0;
-    kept_copy_.clear();
+    start_over();
     detail::Resolved_path resolved;
     if (!detail::resolve_path(path, resolved)) {
         return FALSE;
@@ -383,9 +426,7 @@ BOOL File_save::prepare(const char16_t* path)
 
 BOOL File_save::prepare_posix(const std::string& path)
 {
-    abandon();
-    failure_ = 0;
-    kept_copy_.clear();
+    start_over();
     target_posix_ = path;
     target_windows_.clear();
     return choose(false);
@@ -429,18 +470,21 @@ BOOL File_save::choose(bool windows)
         return prepare_copy_in(windows);
     }
     std::string sibling;
-    const int fd = detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".tmp", 0666, sibling);
-    if (fd < 0) {
+    detail::Save_fd made(
+        detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".tmp", 0666, sibling));
+    if (made.get() < 0) {
         // A new file has nothing to lose; an existing one is not risked.
         return exists ? prepare_copy_in(windows) : in_place();
     }
+    // Named before anything else can fail (a move takes no storage), so that the file made is deleted
+    // on every way out, an exception included.
+    write_posix_ = std::move(sibling);
     pending_ = true;
-    write_posix_ = sibling;
-    int error = exists ? detail::take_owner_attributes_and_mode(fd, file_, info) : 0;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    int error = exists ? detail::take_owner_attributes_and_mode(made.get(), file_, info) : 0;
+    if (const int closed = made.close_checked(); closed != 0 && error == 0) {
+        error = closed;
     }
-    if (error != 0 || (windows && !detail::windows_form_of(sibling, write_windows_))) {
+    if (error != 0 || (windows && !detail::windows_form_of(write_posix_, write_windows_))) {
         abandon();
         // The process may not give the new file the old one's owner or attributes, or its name has no
         // Windows form.
@@ -465,9 +509,9 @@ BOOL File_save::prepare_copy_in(bool windows)
         return fail(-fd);
     }
     ::close(fd);
+    write_posix_ = std::move(scratch);
     pending_ = true;
-    write_posix_ = scratch;
-    if (windows && !detail::windows_form_of(scratch, write_windows_)) {
+    if (windows && !detail::windows_form_of(write_posix_, write_windows_)) {
         abandon();
         in_place();
         return fail(EINVAL);
@@ -537,6 +581,12 @@ BOOL File_save::commit()
 
 BOOL File_save::copy_in()
 {
+    // What the copies need is had before anything is made or changed: from the first byte copied on,
+    // the old contents must go back or stay named whatever happens, storage running out included.
+    std::vector<char> block(detail::save_copy_block);
+    const std::string beside = detail::parent_of(file_);
+    const std::string leaf = detail::leaf_of(file_);
+    const std::string temp = detail::temp_folder();
     const detail::Save_fd source(::open(write_posix_.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat new_info {};
     if (source.get() < 0 || ::fstat(source.get(), &new_info) != 0 || ::fsync(source.get()) != 0) {
@@ -564,50 +614,67 @@ BOOL File_save::copy_in()
     // The old contents whole on disk beside the file (or in the temporary folder) before its first
     // byte changes.
     std::string kept_path;
-    int kept_fd = detail::make_save_file(detail::parent_of(file_), detail::leaf_of(file_), ".old", 0600, kept_path);
+    const std::string* kept_folder = &beside;
+    int kept_fd = detail::make_save_file(beside, leaf, ".old", 0600, kept_path);
     if (kept_fd < 0) {
-        kept_fd = detail::make_save_file(detail::temp_folder(), detail::leaf_of(file_), ".old", 0600, kept_path);
+        kept_folder = &temp;
+        kept_fd = detail::make_save_file(temp, leaf, ".old", 0600, kept_path);
     }
     if (kept_fd < 0) {
         return fail(-kept_fd);
     }
     detail::Save_fd kept(kept_fd);
-    int error = detail::copy_file_bytes(target.get(), kept.get());
+    int error = detail::copy_file_bytes(target.get(), kept.get(), block);
     if (error == 0) {
         error = ::fsync(kept.get()) == 0 ? kept.close_checked() : errno;
     }
+    // The copy is only deleted once the file needs it no more; a deletion that is refused leaves it
+    // named in left_behind(), never silently, since a copy left unnamed marks a save that did not
+    // complete.
     const auto drop_kept = [&] {
         detail::before_save_change();
-        ::unlink(kept_path.c_str());
+        if (::unlink(kept_path.c_str()) != 0 && errno != ENOENT) {
+            note_left(kept_path, errno);
+        }
     };
     if (error != 0) {
         drop_kept();
         return fail(error);
     }
-    detail::sync_folder_of(kept_path);
+    detail::sync_folder(*kept_folder);
+    // Opened for the caller before the file's first byte changes: once it has, a caller still reading
+    // the old bytes could no longer be given them.
+    if (hand_over_) {
+        old_contents_ = ::open(kept_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (old_contents_ < 0) {
+            error = errno;
+            drop_kept();
+            return fail(error);
+        }
+    }
     if (const int refused = detail::reserve_room(target.get(), new_info.st_size); refused != 0) {
         // The allocation may have grown the file: it is cut back to its old length.
         (void)detail::cut_and_sync(target.get(), old_info.st_size);
         drop_kept();
         return fail(refused);
     }
-    error = detail::copy_file_bytes(source.get(), target.get());
+    error = detail::copy_file_bytes(source.get(), target.get(), block);
     if (error == 0) {
         error = detail::cut_and_sync(target.get(), new_info.st_size);
     }
     if (error != 0) {
         // A failing disk: the old contents go back, and their copy stays when they cannot.
         const detail::Save_fd old_copy(::open(kept_path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (old_copy.get() >= 0 && detail::copy_file_bytes(old_copy.get(), target.get()) == 0 &&
+        if (old_copy.get() >= 0 && detail::copy_file_bytes(old_copy.get(), target.get(), block) == 0 &&
             detail::cut_and_sync(target.get(), old_info.st_size) == 0) {
             drop_kept();
         } else {
-            kept_copy_ = kept_path;
+            kept_copy_ = std::move(kept_path);
         }
         return fail(error);
     }
     if (const int closed = target.close_checked(); closed != 0) {
-        kept_copy_ = kept_path;
+        kept_copy_ = std::move(kept_path);
         return fail(closed);
     }
     drop_kept();
@@ -626,7 +693,9 @@ void File_save::abandon() noexcept
     if (pending_) {
         pending_ = false;
         detail::before_save_change();
-        ::unlink(write_posix_.c_str());
+        if (::unlink(write_posix_.c_str()) != 0 && errno != ENOENT) {
+            note_left(write_posix_, errno);
+        }
     }
 }
 

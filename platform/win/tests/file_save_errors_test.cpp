@@ -1,11 +1,13 @@
 // Whole-file saves meeting a failing disk: strace makes the n-th call of a kind fail (once, or from
 // then on, as a disk that has gone bad does), for every n a save makes. Whatever fails, the save says
 // so, and the file under every name holds the old or the new contents whole, with its attributes;
-// where it may hold neither, the save names the whole copy of the old contents that it left.
+// where it may hold neither, the save names the whole copy of the old contents that it left. A file
+// the save could not delete is named too, and never taken for that copy.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +38,9 @@ std::string sweep_new_contents()
 }
 
 // One save, run by the test below under strace in a process of its own: the new contents saved to
-// LUMORA_SAVE_SWEEP_FILE, and how it ended written to LUMORA_SAVE_SWEEP_REPORT ("saved", or "failed"
-// and the path of the copy of the old contents the save left, if any).
+// LUMORA_SAVE_SWEEP_FILE, and how it ended written to LUMORA_SAVE_SWEEP_REPORT: "saved" or "failed",
+// the path of the copy of the old contents the save left (or an empty line), then the files it could
+// not delete, a line each.
 TEST(File_save_errors, DISABLED_SaveUnderFaults)
 {
     const char* path = std::getenv("LUMORA_SAVE_SWEEP_FILE");
@@ -46,7 +49,11 @@ TEST(File_save_errors, DISABLED_SaveUnderFaults)
     ASSERT_NE(report, nullptr);
     win::File_save save;
     const bool saved = save_whole(save, path, sweep_new_contents());
-    std::ofstream(report) << (saved ? "saved" : "failed") << "\n" << save.kept_copy();
+    std::ofstream said(report);
+    said << (saved ? "saved" : "failed") << "\n" << save.kept_copy() << "\n";
+    for (const win::File_save::Left_file& left : save.left_behind()) {
+        said << left.path << "\n";
+    }
 }
 
 TEST(File_save_errors, EveryFailedCallLeavesAWholeVersionOrNamesTheKeptCopy)
@@ -67,17 +74,19 @@ TEST(File_save_errors, EveryFailedCallLeavesAWholeVersionOrNamesTheKeptCopy)
         bool on_the_file_only;
     };
     const Fault faults[] = {
-        {"pwrite64", "EIO", true, false},  {"pwrite64", "ENOSPC", false, false},
-        {"pread64", "EIO", true, true},    {"fsync", "EIO", false, false},
-        {"ftruncate", "EIO", true, false}, {"fallocate", "ENOSPC", false, false},
-        {"rename", "EIO", false, false},   {"flock", "ENOLCK", false, false},
-        {"fchmod", "EIO", false, false},   {"fsetxattr", "EPERM", false, false},
+        {"pwrite64", "EIO", true, false},   {"pwrite64", "ENOSPC", false, false},
+        {"pread64", "EIO", true, true},     {"fsync", "EIO", false, false},
+        {"ftruncate", "EIO", true, false},  {"fallocate", "ENOSPC", false, false},
+        {"rename", "EIO", false, false},    {"flock", "ENOLCK", false, false},
+        {"fchmod", "EIO", false, false},    {"fsetxattr", "EPERM", false, false},
+        {"unlink", "EACCES", false, false},
     };
     const std::string old_contents = sweep_old_contents();
     const std::string new_contents = sweep_new_contents();
     for (const bool second_name : {false, true}) {
         SCOPED_TRACE(second_name ? "copied over the file's own bytes" : "a new file renamed over the file");
         bool kept_copy_named = false;
+        bool saved_with_a_file_left = false;
         for (const Fault& fault : faults) {
             SCOPED_TRACE(std::string(fault.call) + " " + fault.error);
             for (int n = 1;; ++n) {
@@ -116,11 +125,17 @@ TEST(File_save_errors, EveryFailedCallLeavesAWholeVersionOrNamesTheKeptCopy)
                 std::string kept;
                 std::getline(said, ending);
                 std::getline(said, kept);
+                std::vector<fs::path> named;
+                for (std::string line; std::getline(said, line);) {
+                    named.push_back(line);
+                }
                 const std::string now = bytes_of(file);
                 EXPECT_EQ(file_save_test::attributes_of(file), attributes);
                 for (const fs::path& name : names) {
                     EXPECT_TRUE(bytes_of(name) == now) << name << " differs";
                 }
+                // What the save left beside the file or in the temporary folder: the files it named as not
+                // deleted, and the kept copy when it named one.
                 std::vector<fs::path> left;
                 for (const fs::path& place : {folder, fs::path(temp.path())}) {
                     for (const auto& entry : fs::directory_iterator(place)) {
@@ -129,18 +144,25 @@ TEST(File_save_errors, EveryFailedCallLeavesAWholeVersionOrNamesTheKeptCopy)
                         }
                     }
                 }
+                std::vector<fs::path> expected_left = named;
+                if (!kept.empty()) {
+                    expected_left.push_back(kept);
+                }
+                std::sort(left.begin(), left.end());
+                std::sort(expected_left.begin(), expected_left.end());
+                EXPECT_EQ(left, expected_left);
+                EXPECT_EQ(std::find(named.begin(), named.end(), fs::path(kept)), named.end())
+                    << "the kept copy is not among the files merely left";
                 if (ending == "saved") {
                     EXPECT_TRUE(now == new_contents) << "a save that says it saved leaves the new contents";
-                    EXPECT_TRUE(left.empty()) << left.front();
+                    saved_with_a_file_left = saved_with_a_file_left || !named.empty();
                 } else {
                     ASSERT_EQ(ending, "failed");
                     if (kept.empty()) {
                         EXPECT_TRUE(now == old_contents) << "neither the old contents nor a kept copy: " << now.size();
-                        EXPECT_TRUE(left.empty()) << left.front();
                     } else {
                         kept_copy_named = true;
                         EXPECT_TRUE(bytes_of(kept) == old_contents) << kept;
-                        EXPECT_EQ(left, std::vector<fs::path>{fs::path(kept)});
                     }
                 }
                 if (!injected) {
@@ -151,6 +173,8 @@ TEST(File_save_errors, EveryFailedCallLeavesAWholeVersionOrNamesTheKeptCopy)
         }
         // A disk that fails for good fails the copy back too: that copy is then the only whole one.
         EXPECT_EQ(kept_copy_named, second_name);
+        // Only a copy over the file's bytes deletes anything once the new contents are in place.
+        EXPECT_EQ(saved_with_a_file_left, second_name);
     }
 }
 

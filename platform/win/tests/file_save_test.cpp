@@ -217,6 +217,58 @@ TEST(File_save_devices, DevicesAreWrittenInPlaceAndAnUnreadPipeIsRefused)
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A reader of a file's old bytes asks a save for the copy of them it keeps: a copy over the file's own
+// bytes hands it over, open and nameless once the save is done; a save that renames a new file over
+// the old one, whose bytes no save then changes, has none to give, and neither has one not asked.
+TEST(File_save_old_contents, ACopyOverTheFileHandsOverTheOldBytesWhenAsked)
+{
+    struct Case {
+        const char* what;
+        bool second_name;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"copied over its bytes", true, true},
+        {"copied over its bytes, not asked", true, false},
+        {"renamed over", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Temp_folder folder{"lumora_file_save_old_contents"};
+        const Scoped_env temp("LUMORA_TEMP", folder.path().c_str());
+        folder.write("doc.pdf", "the old contents");
+        const std::string path = folder.path() + "/doc.pdf";
+        if (c.second_name) {
+            fs::create_hard_link(path, folder / "second.pdf");
+        }
+        win::File_save save;
+        ASSERT_TRUE(save.prepare_posix(path));
+        EXPECT_EQ(save.way(), c.second_name ? win::File_save::Way::copy_in : win::File_save::Way::sibling);
+        if (c.asked) {
+            save.hand_over_old_contents();
+        }
+        const int file = save.open_for_writing();
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, "the new contents, longer", 24), 24);
+        ASSERT_EQ(::close(file), 0);
+        ASSERT_TRUE(save.commit());
+        const int old_contents = save.take_old_contents();
+        if (c.second_name && c.asked) {
+            ASSERT_GE(old_contents, 0);
+            char bytes[64] = {};
+            EXPECT_EQ(::pread(old_contents, bytes, sizeof bytes, 0), 16);
+            EXPECT_EQ(std::string(bytes), "the old contents");
+            EXPECT_EQ(::fcntl(old_contents, F_GETFL) & O_ACCMODE, O_RDONLY);
+            EXPECT_EQ(save.take_old_contents(), -1) << "handed over once";
+            ::close(old_contents);
+        } else {
+            EXPECT_EQ(old_contents, -1);
+        }
+        EXPECT_EQ(folder.read("doc.pdf"), "the new contents, longer");
+        EXPECT_TRUE(left_by_save(::getpid(), {folder.path()}).empty());
+    }
+}
+
 // What a save asks of the disk, as strace records it: run by the test below in a child of its own.
 TEST(File_save_sync, DISABLED_SaveUnderTrace)
 {

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win/kernel.h"
 #include "win/types.h"
@@ -292,7 +293,8 @@ DWORD win32_error_from_errno(int error);
 //     Between the first and the last byte copied that copy is the old file, whole. A save that finds
 //     the file locked by another save is refused (ERROR_SHARING_VIOLATION, errno EBUSY), the file left
 //     to the other: two savers end with one whole version. A reader that has the file open sees its
-//     bytes change: the stand-in viewer reads its documents whole when it opens them.
+//     bytes change: one that must go on reading the old ones (the stand-in viewer's open document)
+//     asks for the copy of the old contents to be handed over (hand_over_old_contents).
 //   - in_place: the file itself, as a plain open for writing would: a device, pipe or folder, a file
 //     the process may not write (the writer's open refuses it as before), or a new file whose folder
 //     takes no sibling.
@@ -309,7 +311,7 @@ public:
     File_save() = default;
     File_save(const File_save&) = delete;
     File_save& operator=(const File_save&) = delete;
-    // Abandons a save not committed.
+    // Abandons a save not committed, and closes the copy of the old contents nobody took.
     ~File_save();
 
     // For the path in Windows form; write_path() is then in Windows form too. FALSE with the last
@@ -344,6 +346,27 @@ public:
     // place because the file itself may hold neither the old nor the new contents whole (the only
     // whole version the user has); empty when no copy was left.
     const std::string& kept_copy() const noexcept { return kept_copy_; }
+    // A file the save made and then could not delete (its deletion was refused), and why.
+    struct Left_file {
+        std::string path;
+        int error;
+    };
+    // After commit() or abandon(): the files the save made and could not delete: the copy of the old
+    // contents after a completed copy_in (the file holds the new contents whole; that copy is stale and
+    // must not be put back), or the sibling or scratch file. None of them holds a version the file
+    // needs; a caller names them so that they can be deleted. kept_copy() is never among them.
+    const std::vector<Left_file>& left_behind() const noexcept { return left_behind_; }
+
+    // Before commit(): a copy_in hands over the copy of the old contents it makes, open for reading,
+    // instead of only deleting it, so that a reader of the file's old bytes can read on from there once
+    // the file's own bytes have changed.
+    void hand_over_old_contents() noexcept { hand_over_ = true; }
+    // After commit(), whether it succeeded or not: a descriptor open for reading on that copy, which
+    // the caller now owns (its name is gone from the folder, unless kept_copy() or left_behind() names
+    // it); -1 when it was not asked for or no copy was made (no copy_in, or refused before the copy).
+    // The copy is made before the first byte of the file changes, and a save that cannot open it for
+    // the caller changes nothing.
+    int take_old_contents() noexcept;
 
     // For kill tests: the process stops itself with SIGKILL just before the `count`-th change that
     // saves make to the disk from now on (a file made, a write, an allocation, a cut, a rename, a
@@ -351,6 +374,8 @@ public:
     static void stop_before_change(unsigned count) noexcept;
 
 private:
+    void start_over() noexcept;
+    void note_left(const std::string& path, int error) noexcept;
     BOOL choose(bool windows);
     BOOL prepare_copy_in(bool windows);
     BOOL in_place();
@@ -366,6 +391,9 @@ private:
     std::string write_posix_;
     std::u16string write_windows_;
     std::string kept_copy_;
+    std::vector<Left_file> left_behind_;
+    bool hand_over_ = false;
+    int old_contents_ = -1;  // the descriptor hand_over_old_contents() asked for, until taken
 };
 
 // ---- The user's state folders (not a Win32 call): where a stand-in, or the stand-in viewer, keeps

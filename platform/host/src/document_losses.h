@@ -1,0 +1,31 @@
+// What a document may have lost while it was read. The PDF library reads a document lazily and takes
+// whatever goes wrong while it reads an object for damage: it warns and leaves an empty object in its
+// place. A document opened while storage ran out can so come up without its page tree, a page or its
+// information values, and one whose objects were lost later (the writer reads every object the session
+// had not) would write that loss over its file. The PDF library's recovery of real damage at the open
+// stays as it is.
+#ifndef LUMORA_PLATFORM_HOST_SRC_DOCUMENT_LOSSES_H
+#define LUMORA_PLATFORM_HOST_SRC_DOCUMENT_LOSSES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "viewer_internal.h"
+
+namespace host {
+
+// After the PDF library opened the document: raises std::bad_alloc when an allocation was refused
+// since `refused_before` (storage_refusals), or when a warning of the open says that a library
+// beneath it ran out of storage (the inflating of compressed objects allocates with malloc, which the
+// count does not see); otherwise notes where the document starts from.
+void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
+
+// Why the document must not be written: storage ran out, or the PDF library found damage while it read
+// objects after the open, since the document was opened; nothing when neither happened. Once a document
+// has lost objects it stays so.
+std::optional<std::string> why_not_whole(Doc_object& doc);
+
+}  // namespace host
+
+#endif  // LUMORA_PLATFORM_HOST_SRC_DOCUMENT_LOSSES_H

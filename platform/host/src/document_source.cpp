@@ -1,0 +1,168 @@
+// The bytes an open document reads from (see document_source.h).
+#include "document_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+// The bytes read from the file at a time: the PDF library asks for a token or a line at a time.
+constexpr std::size_t source_block_bytes = 64 * 1024;
+
+[[noreturn]] void throw_file_error(int error, const char* what)
+{
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+// Up to `size` bytes at `offset`: fewer only at the end of the file.
+std::size_t read_file_at(int fd, char* out, std::size_t size, qpdf_offset_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, out + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw_file_error(errno, "reading the file");
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+Document_source::Document_source(const std::string& path)
+    : name_(path), file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+{
+    if (file_.get() < 0) throw_file_error(errno, "opening the file");
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) throw_file_error(errno, "reading the file");
+    if (!S_ISREG(info.st_mode)) throw_file_error(EINVAL, "reading the file");
+    opened_ = File_identity::of(info);
+    end_ = info.st_size;
+    block_.reserve(source_block_bytes);
+    const std::size_t held = load_from(0);
+    // The header may start anywhere in the window.
+    constexpr std::string_view header = "%PDF-";
+    const std::string_view start(block_.data(), std::min(held, pdf_header_window + header.size() - 1));
+    if (start.find(header) == std::string_view::npos) {
+        throw std::runtime_error("it is not a PDF file (no \"%PDF-\" in its first " +
+                                 std::to_string(pdf_header_window) + " bytes)");
+    }
+}
+
+void Document_source::read_from(Owned_fd copy) noexcept
+{
+    file_ = std::move(copy);
+    copy_ = true;
+}
+
+std::size_t Document_source::load_from(qpdf_offset_t offset)
+{
+    if (offset >= block_start_ && offset - block_start_ < static_cast<qpdf_offset_t>(block_.size())) {
+        return block_.size() - static_cast<std::size_t>(offset - block_start_);
+    }
+    block_.clear();
+    block_start_ = offset;
+    if (offset >= end_) return 0;
+    const auto wanted = static_cast<std::size_t>(std::min<qpdf_offset_t>(end_ - offset, source_block_bytes));
+    block_.resize(wanted);
+    block_.resize(read_file_at(file_.get(), block_.data(), wanted, offset));
+    return block_.size();
+}
+
+size_t Document_source::read(char* out, size_t length)
+{
+    last_offset = position_;
+    if (position_ >= end_ || length == 0) return 0;
+    length = static_cast<size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(length), end_ - position_));
+    std::size_t done = 0;
+    // Large reads (stream data) go straight to the caller; small ones through the block.
+    if (length >= source_block_bytes) {
+        done = read_file_at(file_.get(), out, length, position_);
+    } else {
+        while (done < length) {
+            const std::size_t held = load_from(position_ + static_cast<qpdf_offset_t>(done));
+            if (held == 0) break;
+            const std::size_t take = std::min(held, length - done);
+            const auto from = static_cast<std::size_t>(position_ + static_cast<qpdf_offset_t>(done) - block_start_);
+            std::memcpy(out + done, block_.data() + from, take);
+            done += take;
+        }
+    }
+    position_ += static_cast<qpdf_offset_t>(done);
+    return done;
+}
+
+qpdf_offset_t Document_source::findAndSkipNextEOL()
+{
+    // The offset of the next CR or LF from here (the end when there is none); the position then moves
+    // past the run of CRs and LFs that starts there.
+    const auto is_eol = [](char c) { return c == '\r' || c == '\n'; };
+    qpdf_offset_t found = end_;
+    while (position_ < end_ && found == end_) {
+        const std::size_t held = load_from(position_);
+        if (held == 0) break;
+        const char* at = block_.data() + (position_ - block_start_);
+        // The C library's search is many times faster than a loop over a long line (or a file of zeros).
+        const void* cr = std::memchr(at, '\r', held);
+        const void* lf = std::memchr(at, '\n', held);
+        const char* eol = static_cast<const char*>(cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf));
+        if (eol == nullptr) {
+            position_ += static_cast<qpdf_offset_t>(held);
+        } else {
+            found = position_ + (eol - at);
+            position_ = found;
+        }
+    }
+    while (found != end_ && position_ < end_) {
+        const std::size_t held = load_from(position_);
+        if (held == 0) break;
+        const char* at = block_.data() + (position_ - block_start_);
+        const char* past = std::find_if_not(at, at + held, is_eol);
+        position_ += static_cast<qpdf_offset_t>(past - at);
+        if (past != at + held) break;
+    }
+    if (found == end_) position_ = end_;
+    return found;
+}
+
+void Document_source::seek(qpdf_offset_t offset, int whence)
+{
+    qpdf_offset_t from = 0;
+    switch (whence) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        from = position_;
+        break;
+    case SEEK_END:
+        from = end_;
+        break;
+    default:
+        throw std::logic_error("seeking the document from an unknown place");
+    }
+    if (offset < 0 ? offset < -from : offset > std::numeric_limits<qpdf_offset_t>::max() - from) {
+        throw std::range_error(name_ + ": seeking before the start of the file");
+    }
+    position_ = from + offset;
+}
+
+void Document_source::unreadCh(char)
+{
+    if (position_ > 0) --position_;
+}
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// The bytes an open document reads from: its file, read as the PDF library asks for them (never whole:
+// opening a proof costs what the library reads of it, whatever its size), through a descriptor the
+// document holds until it closes. A save that renames a new file over the document's, or any deletion,
+// leaves the document reading the file it opened. A save that copies new contents over the file's own
+// bytes would change them under it: such a save hands the document the copy of the old contents it
+// kept (win::File_save::take_old_contents), and the document reads on from there.
+#ifndef LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
+#define LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
+
+#include <qpdf/InputSource.hh>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "file_identity.h"
+#include "owned_fd.h"
+
+namespace host {
+
+// Where a PDF file must show its header: the first bytes of the file, as the PDF library itself looks
+// for it. A file without it is no PDF file and is refused before anything else of it is read.
+inline constexpr std::size_t pdf_header_window = 1024;
+
+class Document_source final : public InputSource {
+public:
+    // Opens the file at `path` for reading, without waiting (a pipe put in the file's place would hold
+    // the open until a writer comes), and reads its first pdf_header_window bytes. Throws
+    // std::system_error when it cannot be opened or read or is no regular file, and
+    // std::runtime_error when those bytes hold no "%PDF-".
+    explicit Document_source(const std::string& path);
+
+    // The file as it was opened.
+    const File_identity& opened() const noexcept { return opened_; }
+    // Whether the bytes read are still those of `file` (which a save over its bytes would change), and
+    // not yet those of a copy handed over.
+    bool reads(const File_identity& file) const noexcept { return !copy_ && opened_.same_file(file); }
+    // From now on reads from `copy`, which holds the bytes the file held when it was opened (the copy of
+    // the old contents a save over the file kept); the position stays.
+    void read_from(Owned_fd copy) noexcept;
+
+    qpdf_offset_t findAndSkipNextEOL() override;
+    std::string const& getName() const override { return name_; }
+    qpdf_offset_t tell() override { return position_; }
+    void seek(qpdf_offset_t offset, int whence) override;
+    void rewind() override { position_ = 0; }
+    size_t read(char* out, size_t length) override;
+    void unreadCh(char ch) override;
+
+private:
+    // Makes the block hold the bytes from `offset` on (as many as the file has, up to a block); the
+    // number of bytes it then holds from there.
+    std::size_t load_from(qpdf_offset_t offset);
+
+    std::string name_;
+    Owned_fd file_;
+    File_identity opened_;
+    bool copy_ = false;
+    // The document's length: that of the file when it was opened, which the copy keeps.
+    qpdf_offset_t end_ = 0;
+    qpdf_offset_t position_ = 0;
+    // The bytes last read from the file, from block_start_ on: the PDF library reads a token at a time.
+    std::vector<char> block_;
+    qpdf_offset_t block_start_ = 0;
+};
+
+}  // namespace host
+
+#endif  // LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
