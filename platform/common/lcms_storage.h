@@ -211,6 +211,22 @@ inline Reserve& reserve() noexcept
 
 // ---- The memory plug-in. Little CMS hands sizes as 32-bit counts.
 
+// Asks the process's new-handler to make room, as operator new does when storage runs out: true when it
+// answered (the request may be tried again), false without one or when it raised.
+inline bool new_handler_made_room() noexcept
+{
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+        return false;
+    }
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Storage from the heap. A request the heap refuses goes to the process's new-handler, as one of
 // operator new's would: the handler may make room (the request is then tried again), or note the
 // refusal and raise std::bad_alloc, which stops here: nothing may unwind through Little CMS. So
@@ -221,13 +237,7 @@ inline void* from_heap(std::size_t size) noexcept
         if (void* block = heap().allocate(size)) {
             return block;
         }
-        const std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr) {
-            return nullptr;
-        }
-        try {
-            handler();
-        } catch (...) {
+        if (!new_handler_made_room()) {
             return nullptr;
         }
     }
@@ -355,6 +365,17 @@ inline cmsContext make_context(cmsPluginBase* more) noexcept
     mutexes.base.Next = more;
     const Watch watch;
     cmsContext made = cmsCreateContext(&memory, nullptr);
+    // Little CMS takes the context's own block with malloc, before any plug-in of ours is in place: a
+    // refusal there goes to the process's new-handler as ours do, and counts as refused when that
+    // makes no room, so that whoever watches the count learns of it.
+    if (made == nullptr && !watch.refused()) {
+        if (new_handler_made_room()) {
+            made = cmsCreateContext(&memory, nullptr);
+        }
+        if (made == nullptr && !watch.refused()) {
+            count_refusal();
+        }
+    }
     if (made != nullptr && watch.refused()) {
         cmsDeleteContext(made);
         return nullptr;

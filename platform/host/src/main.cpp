@@ -52,15 +52,22 @@ int run(int argc, char** argv)
 
     // The settings the plug-in's services read are process-wide: set them before it loads.
     // The language is read from LC_ALL before LANG: clear the one so the other speaks.
+    // A setting that could not be made (the environment grows with malloc) would have the plug-in
+    // speak another language or keep its hives elsewhere: the start fails instead.
+    const auto set = [](const char* name, const std::string& value) {
+        if (setenv(name, value.c_str(), 1) == 0) return true;
+        std::cerr << "lumora-host: out of memory: setting " << name << " failed\n";
+        return false;
+    };
     if (!options.lang.empty()) {
         unsetenv("LC_ALL");
-        setenv("LANG", (options.lang + ".UTF-8").c_str(), 1);
+        if (!set("LANG", options.lang + ".UTF-8")) return 2;
     }
     // The registry stand-in keeps its hives in this folder (win/registry.h).
     if (!options.registry.empty()) {
         std::error_code ec;
         const auto folder = std::filesystem::absolute(options.registry, ec);
-        setenv("LUMORA_REGISTRY_DIR", ec ? options.registry.c_str() : folder.c_str(), 1);
+        if (!set("LUMORA_REGISTRY_DIR", ec ? options.registry : folder.string())) return 2;
     }
 
     host::Viewer viewer(options, std::cout, std::cerr);

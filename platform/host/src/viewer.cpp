@@ -275,6 +275,9 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     // language module beside its own file, and that ships beside the real one, not beside the link.
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    // The C library's walk of the path allocates: running short there is no file that cannot be
+    // followed, and the plug-in must not be loaded by another name than its own.
+    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
     const char* loaded = ec ? path.c_str() : real.c_str();
     // A cut-short or foreign object would kill the process inside the loader: it is refused first.
     if (const auto fault = plugin_file_fault(loaded)) {
