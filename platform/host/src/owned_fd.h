@@ -1,13 +1,27 @@
 // A POSIX file descriptor of the stand-in viewer's own (a document's file or the copy of its old bytes,
-// a plug-in file checked, a document written), closed on every way out.
+// a plug-in file checked, a document written), closed on every way out; and a whole write to one.
 #ifndef LUMORA_PLATFORM_HOST_OWNED_FD_H
 #define LUMORA_PLATFORM_HOST_OWNED_FD_H
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace host {
+
+// Writes all of `bytes` to `fd`, on through short writes and interruptions. False, with errno set,
+// when a write fails.
+inline bool write_whole(int fd, std::string_view bytes) noexcept
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
 
 class Owned_fd {
 public:

@@ -2,18 +2,25 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "owned_fd.h"
+#include "trial_reaper.h"
 
 namespace host {
 namespace {
@@ -23,8 +30,10 @@ namespace {
 constexpr char answer_loads = 'L';
 constexpr char answer_no_entry = 'N';
 constexpr char answer_refused = 'R';
-// Bytes of the answer kept: enough to see that there was more than the one the child writes.
-constexpr std::size_t answer_bytes = 2;
+// Bytes of the answer kept: the verdict and, after answer_loads, the list of the files the load
+// brought in, one line each: "DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH";
+// one more byte shows that the list was longer than it may be.
+constexpr std::size_t answer_bytes = 1 + plugin_probe_list_bytes + 1;
 // Reads of a pipe at one time: a writer the trial could not end (one that left the child's process
 // group) must not keep the trial reading for ever.
 constexpr int reads_at_once = 64;
@@ -91,6 +100,59 @@ private:
     bool restore_ = false;
 };
 
+Plugin_file_identity identity_of(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev),         static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),         static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+            static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+}
+
+// The objects loaded in the process, by their load address (the program itself and the kernel's
+// page have no name).
+struct Loaded_object {
+    ElfW(Addr) address;
+    std::string name;
+};
+
+std::vector<Loaded_object> loaded_objects()
+{
+    std::vector<Loaded_object> objects;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* into) {
+            static_cast<std::vector<Loaded_object>*>(into)->push_back(
+                {info->dlpi_addr, info->dlpi_name != nullptr ? info->dlpi_name : ""});
+            return 0;
+        },
+        &objects);
+    return objects;
+}
+
+// The list the child answers after answer_loads: the objects loaded now that were not before the
+// load, the plug-in's own file aside, each with what stat says of its name now. One it cannot examine
+// is written so that the list cannot be read.
+std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin)
+{
+    std::string list;
+    for (const Loaded_object& object : loaded_objects()) {
+        const bool known = std::any_of(before.begin(), before.end(), [&](const Loaded_object& old) {
+            return old.address == object.address && old.name == object.name;
+        });
+        if (known || object.name.empty() || object.name == plugin) continue;
+        struct stat info {};
+        if (object.name.find('\n') != std::string::npos || ::stat(object.name.c_str(), &info) != 0) {
+            list += "?\n";
+            continue;
+        }
+        const Plugin_file_identity file = identity_of(info);
+        list += std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ' + std::to_string(file.size) + ' ' +
+                std::to_string(file.modified_seconds) + ' ' + std::to_string(file.modified_nanoseconds) + ' ' +
+                std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds) + ' ' +
+                object.name + '\n';
+    }
+    return list;
+}
+
 // The child: from fork to _exit. It leads a process group of its own, so that what the plug-in
 // starts while it loads ends with the trial, and reads nothing of the viewer's input (in a group of
 // its own a read from the terminal would stop it). The loader's messages go to the message pipe; the
@@ -113,18 +175,19 @@ private:
     fatal.sa_handler = SIG_DFL;
     for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         ::sigaction(signal_number, &fatal, nullptr);
-    char found = answer_refused;
+    std::string found(1, answer_refused);
+    const std::vector<Loaded_object> before = loaded_objects();
     void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = ::dlerror();
-        if (why != nullptr) {
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, why, std::strlen(why));
-        }
+        if (why != nullptr) static_cast<void>(write_whole(STDERR_FILENO, why));
     } else {
-        found = ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry;
+        found[0] = ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry;
+        // The names are the loader's, gone with the unload.
+        if (found[0] == answer_loads) found += brought_in_list(before, path);
         ::dlclose(library);
     }
-    [[maybe_unused]] const ssize_t written = ::write(answer.write_end(), &found, 1);
+    static_cast<void>(write_whole(answer.write_end(), found));
     ::_exit(0);
 }
 
@@ -139,6 +202,11 @@ std::string one_line(const std::string& said)
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (said.size() >= plugin_probe_message_bytes) line += " ...";
     return line;
+}
+
+Probe_result failure(std::string reason)
+{
+    return {Probe_verdict::fails, std::move(reason), {}};
 }
 
 std::string with_message(std::string reason, const std::string& said)
@@ -174,6 +242,37 @@ bool read_available(int from, std::string& into, std::size_t keep)
         into.append(buffer, std::min(static_cast<std::size_t>(count), room));
     }
     return true;
+}
+
+// The list after answer_loads, or nothing when it was cut short or a line cannot be read.
+std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
+{
+    if (list.size() > plugin_probe_list_bytes) return std::nullopt;
+    std::vector<Loaded_file> files;
+    while (!list.empty()) {
+        const std::size_t end = list.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;
+        const char* at = list.data();
+        const char* const line_end = list.data() + end;
+        Plugin_file_identity file;
+        bool read = true;
+        const auto number = [&](auto& into) {
+            const auto [past, error] = std::from_chars(at, line_end, into);
+            read = read && error == std::errc() && past != line_end && *past == ' ';
+            at = read ? past + 1 : line_end;
+        };
+        number(file.device);
+        number(file.inode);
+        number(file.size);
+        number(file.modified_seconds);
+        number(file.modified_nanoseconds);
+        number(file.changed_seconds);
+        number(file.changed_nanoseconds);
+        if (!read || at == line_end) return std::nullopt;
+        files.push_back({std::string(at, line_end), file});
+        list.remove_prefix(end + 1);
+    }
+    return files;
 }
 
 enum class Child_state { ended, running, lost };
@@ -212,18 +311,27 @@ Child_state watch(pid_t child, const Pipe& messages, const Pipe& answer, Clock::
 
 }  // namespace
 
+std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return identity_of(info);
+}
+
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
     const Child_signal_at_default child_signal;
+    // Made before the child, so that the child is not among the children the viewer had before.
+    Trial_reaper reaper;
     Pipe messages;
     Pipe answer;
     if (!messages.made() || !answer.made()) {
-        return {Probe_verdict::fails, std::string("no trial load could be started: ") + std::strerror(errno)};
+        return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
     const Clock::time_point until = Clock::now() + deadline;
     const pid_t child = ::fork();
     if (child < 0) {
-        return {Probe_verdict::fails, std::string("no trial load could be started: ") + std::strerror(errno)};
+        return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
     if (child == 0) run_child(path.c_str(), entry, messages, answer);
     // Here too, so that the group stands before the trial may end it, whichever process runs first.
@@ -240,39 +348,39 @@ Probe_result plugin_probe(const std::string& path, const char* entry, std::chron
     int status = 0;
     while (state != Child_state::lost && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    // Then what its descendants left, once the child's own end can no longer hand anything over.
+    reaper.end_handed_over();
     // What the child wrote before it ended may still wait in the pipes.
     read_available(messages.read_end(), heard.messages, plugin_probe_message_bytes);
     read_available(answer.read_end(), heard.answer, answer_bytes);
 
     if (state == Child_state::running) {
-        return {Probe_verdict::fails,
-                with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
-                             heard.messages)};
+        return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
+                                    heard.messages));
     }
     if (state == Child_state::lost) {
-        return {Probe_verdict::fails,
-                std::string("its trial load could not be watched: ") + std::strerror(watch_error)};
+        return failure(std::string("its trial load could not be watched: ") + std::strerror(watch_error));
     }
     if (WIFSIGNALED(status)) {
         const int signal_number = WTERMSIG(status);
-        return {Probe_verdict::fails,
-                with_message("loading it killed the dynamic loader with signal " + std::to_string(signal_number) +
-                                 " (" + ::strsignal(signal_number) + ")",
-                             heard.messages)};
+        return failure(with_message("loading it killed the dynamic loader with signal " +
+                                        std::to_string(signal_number) + " (" + ::strsignal(signal_number) + ")",
+                                    heard.messages));
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const char found = code == 0 && heard.answer.size() == 1 ? heard.answer[0] : '\0';
-    if (found == answer_loads) return {Probe_verdict::loads, {}};
-    if (found == answer_no_entry) return {Probe_verdict::lacks_entry, {}};
-    if (found == answer_refused) {
+    const char found = code == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
+    if (found == answer_loads) {
+        return {Probe_verdict::loads, {}, read_brought_in(std::string_view(heard.answer).substr(1))};
+    }
+    if (found == answer_no_entry && heard.answer.size() == 1) return {Probe_verdict::lacks_entry, {}, {}};
+    if (found == answer_refused && heard.answer.size() == 1) {
         const std::string message = one_line(heard.messages);
-        return {Probe_verdict::fails, message.empty() ? std::string("the dynamic loader refused it") : message};
+        return failure(message.empty() ? std::string("the dynamic loader refused it") : message);
     }
     // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
     // the child before it could answer; any status, 0 among them, is no verdict.
-    return {Probe_verdict::fails,
-            with_message("it ended its trial load before the load was done (exit status " + std::to_string(code) + ")",
-                         heard.messages)};
+    return failure(with_message(
+        "it ended its trial load before the load was done (exit status " + std::to_string(code) + ")", heard.messages));
 }
 
 }  // namespace host

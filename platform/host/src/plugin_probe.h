@@ -12,12 +12,19 @@
 // child and may end it with any status. The trial is a guard against damaged files, not a fence
 // against a plug-in written to deceive it: whatever a plug-in's code does in the trial, it does again
 // in the viewer.
+//
+// While the trial runs the viewer is the reaper of the processes the plug-in starts and leaves (a
+// process whose parent ends is handed to it, not to the system's first process), so that those that
+// left the child's process group and session end with the trial too.
 #ifndef LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 #define LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -27,6 +34,36 @@ namespace host {
 inline constexpr std::chrono::milliseconds plugin_probe_deadline{10000};
 // Most of the child's messages (the loader's) a reason keeps.
 inline constexpr std::size_t plugin_probe_message_bytes = 1024;
+
+// What tells a loaded file (the plug-in, a library it needs) from another, and from itself once
+// changed. The change time moves with every write, truncation, rename onto the name's inode, change of
+// mode or owner, and no program can set it back (a restored modification time moves it too).
+struct Plugin_file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_seconds = 0;
+    std::int64_t modified_nanoseconds = 0;
+    std::int64_t changed_seconds = 0;
+    std::int64_t changed_nanoseconds = 0;
+
+    friend bool operator==(const Plugin_file_identity&, const Plugin_file_identity&) = default;
+};
+
+// The identity of the file `path` leads to; nothing when it cannot be examined.
+std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path);
+
+// A file the trial's load brought into the child besides the plug-in: a library the plug-in needs (or
+// one those need, or one its constructors loaded), by the name the loader gave it.
+struct Loaded_file {
+    std::string path;
+    Plugin_file_identity identity;
+
+    friend bool operator==(const Loaded_file&, const Loaded_file&) = default;
+};
+
+// Most bytes of the child's list of the files its load brought in: a longer one is no list.
+inline constexpr std::size_t plugin_probe_list_bytes = 65536;
 
 enum class Probe_verdict {
     loads,        // loaded, exports the entry point, and unloaded again
@@ -38,13 +75,18 @@ enum class Probe_verdict {
 struct Probe_result {
     Probe_verdict verdict = Probe_verdict::fails;
     std::string reason;  // for fails: what happened, in words, with the loader's own message if it gave one
+    // For loads: every file the load brought in besides the plug-in, with its identity as the child
+    // found it right after the load; nothing when the child's list was cut short or unreadable (a
+    // name with a line end, a file it could not examine).
+    std::optional<std::vector<Loaded_file>> brought_in;
 };
 
 // Forks a child that loads the shared object at `path` as the viewer does (dlopen, RTLD_NOW |
-// RTLD_LOCAL), looks up `entry`, unloads it, answers what it found and ends. The child runs in a
-// process group of its own with standard input from /dev/null; the trial ends as soon as the child
-// has ended (or at `deadline`, when it is killed), whatever the processes it started still hold, and
-// ends that whole group before it returns. SIGCHLD is at its default while the trial waits (an
+// RTLD_LOCAL), looks up `entry`, lists the files the load brought in, unloads it, answers what it
+// found and ends. The child runs in a process group of its own with standard input from /dev/null;
+// the trial ends as soon as the child has ended (or at `deadline`, when it is killed), whatever the
+// processes it started still hold, and ends that whole group before it returns, and every process
+// handed to the viewer meanwhile (see trial_reaper.h). SIGCHLD is at its default while the trial waits (an
 // ignored SIGCHLD, inherited across exec, would have the kernel reap the child unseen) and is put
 // back as it was. What the child writes (the loader's messages) goes into the reason, on one line,
 // its control characters shown as '?' and cut to plugin_probe_message_bytes. A child that cannot be

@@ -1,30 +1,30 @@
 #include "plugin_probe_kept.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "owned_fd.h"
+#include "own_record_file.h"
 #include "win/files.h"
 
 namespace host {
 namespace {
 
-// The record's first line: a record of another layout (a later one's) is no record to this one.
-constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 1\n";
+// The record's first line: a record of another layout (an earlier or a later one's) is no record to
+// this one.
+constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 2\n";
 
-// Longest entry name a pass is kept for, and longest line carried over from the record: a pass of
-// such a name with the widest numbers takes some 230 bytes.
+// A pass is a line for the plug-in file, ending in the number of files its load brought in, then a
+// line for each of them:
+//   ENTRY DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS COUNT
+//   library DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH
+constexpr std::string_view library_word = "library ";
+
+// Longest entry name a pass is kept for.
 constexpr std::size_t entry_name_max_bytes = 64;
-constexpr std::size_t pass_line_max_bytes = 256;
 
 bool entry_name_fits(const char* entry)
 {
@@ -36,28 +36,61 @@ bool entry_name_fits(const char* entry)
     return true;
 }
 
-// The one spelling of a pass: the lookup compares whole lines, so that a line damaged or written by
-// hand in any other spelling (leading zeros, a sign, a number past the field's range) is no pass.
-std::string pass_line(const Plugin_file_identity& file, const char* entry)
+// The one spelling of an identity: the lookup compares whole lines, so that a line damaged or written
+// by hand in any other spelling (leading zeros, a sign, a number past the field's range) is no pass.
+std::string identity_text(const Plugin_file_identity& file)
 {
-    return std::string(entry) + ' ' + std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ' +
-           std::to_string(file.size) + ' ' + std::to_string(file.modified_seconds) + ' ' +
-           std::to_string(file.modified_nanoseconds) + ' ' + std::to_string(file.changed_seconds) + ' ' +
-           std::to_string(file.changed_nanoseconds) + '\n';
+    return std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ' + std::to_string(file.size) + ' ' +
+           std::to_string(file.modified_seconds) + ' ' + std::to_string(file.modified_nanoseconds) + ' ' +
+           std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds);
 }
 
-// The passes of the record, each with its line end, when the record is one: the user's own regular
-// file, writable by nobody else, of at most probe_passes_max_bytes, starting with its first line.
-std::optional<std::vector<std::string>> read_passes(const std::string& passes)
+// The plug-in's line up to its count.
+std::string plugin_line_start(const Plugin_file_identity& file, const char* entry)
 {
-    // A pipe in the record's place must not hold the viewer: it opens without waiting and is refused.
-    const Owned_fd file(::open(passes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_size > static_cast<off_t>(probe_passes_max_bytes)) {
+    return std::string(entry) + ' ' + identity_text(file) + ' ';
+}
+
+std::string library_line(const Loaded_file& library)
+{
+    return std::string(library_word) + identity_text(library.identity) + ' ' + library.path + '\n';
+}
+
+// A pass as the record holds it: the plug-in's line, and the lines of the files brought in.
+struct Kept_pass {
+    std::string plugin_line;
+    std::vector<std::string> library_lines;
+
+    std::size_t bytes() const
+    {
+        std::size_t total = plugin_line.size();
+        for (const std::string& line : library_lines) total += line.size();
+        return total;
+    }
+};
+
+// The count that ends a plug-in's line, spelt as this file spells it; nothing else.
+std::optional<std::size_t> library_count(const std::string& plugin_line)
+{
+    const std::size_t blank = plugin_line.rfind(' ');
+    if (blank == std::string::npos) return std::nullopt;
+    const std::string count = plugin_line.substr(blank + 1, plugin_line.size() - blank - 2);
+    if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
-    // One more byte than a record may hold: a file that grew since fstat is refused too.
+    const std::size_t value = std::stoul(count);
+    if (std::to_string(value) != count || value > probe_pass_files_max) return std::nullopt;
+    return value;
+}
+
+// The passes of the record, when the record is one: the user's own by own_record_file.h's rule, of
+// at most probe_passes_max_bytes, starting with its first line. A pass whose lines are not all there
+// (a plug-in's line without its count, fewer library lines than it counts) is left out.
+std::optional<std::vector<Kept_pass>> read_passes(const std::string& passes)
+{
+    const Owned_fd file = open_own_record(passes);
+    if (file.get() < 0) return std::nullopt;
+    // One more byte than a record may hold: a larger file is refused.
     std::string text(probe_passes_max_bytes + 1, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
@@ -77,39 +110,40 @@ std::optional<std::vector<std::string>> read_passes(const std::string& passes)
          at = end + 1) {
         lines.push_back(text.substr(at, end + 1 - at));
     }
-    return lines;
+    std::vector<Kept_pass> kept;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (lines[at].rfind(library_word, 0) == 0) continue;
+        const auto count = library_count(lines[at]);
+        if (!count || lines.size() - at - 1 < *count) continue;
+        Kept_pass pass{lines[at], {}};
+        for (std::size_t n = 1; n <= *count && lines[at + n].rfind(library_word, 0) == 0; ++n) {
+            pass.library_lines.push_back(lines[at + n]);
+        }
+        if (pass.library_lines.size() != *count) continue;
+        at += *count;
+        kept.push_back(std::move(pass));
+    }
+    return kept;
 }
 
-bool write_passes(const std::string& passes, const std::string& text)
+// Whether the file a library line names is, looked at now, the file the line was kept for.
+bool library_unchanged(const std::string& line)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(passes).parent_path(), ignored);
-    win::File_save save;
-    if (!save.prepare_posix(passes)) return false;
-    const int fd = save.open_for_writing();
-    if (fd < 0) return false;
-    // The user's alone, whatever the umask: a record others may write is no record.
-    std::FILE* out = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? ::fdopen(fd, "w") : nullptr;
-    if (out == nullptr) {
-        ::close(fd);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written && save.commit();
+    // The path follows the word and the identity's seven numbers.
+    std::size_t blank = 0;
+    for (int field = 0; field < 8 && blank != std::string::npos; ++field) blank = line.find(' ', blank + 1);
+    if (blank == std::string::npos || line.size() < blank + 3 || line[blank + 1] != '/') return false;
+    const std::string path = line.substr(blank + 1, line.size() - blank - 2);
+    const auto identity = plugin_file_identity(path);
+    return identity && library_line({path, *identity}) == line;
+}
+
+bool changed_after(const Plugin_file_identity& file, const std::pair<std::int64_t, std::int64_t>& moment)
+{
+    return std::pair(file.changed_seconds, file.changed_nanoseconds) > moment;
 }
 
 }  // namespace
-
-std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return Plugin_file_identity{
-        static_cast<std::uint64_t>(info.st_dev),         static_cast<std::uint64_t>(info.st_ino),
-        static_cast<std::int64_t>(info.st_size),         static_cast<std::int64_t>(info.st_mtim.tv_sec),
-        static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
-        static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
-}
 
 std::optional<std::string> probe_passes_path()
 {
@@ -121,34 +155,52 @@ std::optional<std::string> probe_passes_path()
 bool probe_passed_before(const std::string& passes, const Plugin_file_identity& file, const char* entry)
 {
     if (!entry_name_fits(entry)) return false;
-    const auto lines = read_passes(passes);
-    if (!lines) return false;
-    const std::string wanted = pass_line(file, entry);
-    for (const std::string& line : *lines) {
-        if (line == wanted) return true;
+    const auto kept = read_passes(passes);
+    if (!kept) return false;
+    const std::string start = plugin_line_start(file, entry);
+    for (const Kept_pass& pass : *kept) {
+        if (pass.plugin_line != start + std::to_string(pass.library_lines.size()) + '\n') continue;
+        bool unchanged = true;
+        for (const std::string& line : pass.library_lines) unchanged = unchanged && library_unchanged(line);
+        if (unchanged) return true;
     }
     return false;
 }
 
 bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file, const char* entry,
-                     const std::timespec& now)
+                     const std::vector<Loaded_file>& brought_in, const std::timespec& now)
 {
-    const auto changed = std::pair(file.changed_seconds, file.changed_nanoseconds);
     const auto settled = std::pair(static_cast<std::int64_t>(now.tv_sec) - probe_pass_settle.count(),
                                    static_cast<std::int64_t>(now.tv_nsec));
-    if (!entry_name_fits(entry) || changed > settled) return false;
-    const std::string line = pass_line(file, entry);
-    std::string text(passes_first_line);
-    text += line;
-    std::size_t kept = 1;
-    // What another record held (damaged, or another user's) is dropped with it.
-    for (const std::string& other : read_passes(passes).value_or(std::vector<std::string>())) {
-        if (other == line || other.size() > pass_line_max_bytes) continue;
-        if (kept == probe_passes_kept) break;
-        text += other;
-        ++kept;
+    if (!entry_name_fits(entry) || changed_after(file, settled) || brought_in.size() > probe_pass_files_max) {
+        return false;
     }
-    return write_passes(passes, text);
+    const std::string start = plugin_line_start(file, entry);
+    Kept_pass pass{start + std::to_string(brought_in.size()) + '\n', {}};
+    for (const Loaded_file& library : brought_in) {
+        if (library.path.empty() || library.path[0] != '/' || library.path.find('\n') != std::string::npos ||
+            changed_after(library.identity, settled)) {
+            return false;
+        }
+        pass.library_lines.push_back(library_line(library));
+    }
+    std::string text(passes_first_line);
+    const auto add = [&text](const Kept_pass& kept) {
+        if (text.size() + kept.bytes() > probe_passes_max_bytes) return false;
+        text += kept.plugin_line;
+        for (const std::string& line : kept.library_lines) text += line;
+        return true;
+    };
+    if (!add(pass)) return false;
+    std::size_t kept = 1;
+    // What another record held (damaged, or another user's) is dropped with it; an older pass of this
+    // file for this entry is replaced.
+    for (const Kept_pass& other : read_passes(passes).value_or(std::vector<Kept_pass>())) {
+        if (kept == probe_passes_kept) break;
+        if (other.plugin_line.rfind(start, 0) == 0) continue;
+        if (add(other)) ++kept;
+    }
+    return replace_own_record(passes, text);
 }
 
 Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry)
@@ -157,12 +209,15 @@ Probe_result plugin_probe_unless_passed(const std::string& path, const char* ent
     ::clock_gettime(CLOCK_REALTIME, &now);
     const auto passes = probe_passes_path();
     const auto before = plugin_file_identity(path);
-    if (passes && before && probe_passed_before(*passes, *before, entry)) return {Probe_verdict::loads, {}};
+    if (passes && before && probe_passed_before(*passes, *before, entry)) return {Probe_verdict::loads, {}, {}};
     Probe_result result = plugin_probe(path, entry);
-    // What was tried may not be what is there when the file changed meanwhile: it is tried again.
-    if (result.verdict == Probe_verdict::loads && passes && before && plugin_file_identity(path) == before) {
-        keep_probe_pass(*passes, *before, entry, now);
+    if (result.verdict != Probe_verdict::loads || !passes || !before || !result.brought_in) return result;
+    // What was tried may not be what is there when a file changed meanwhile: it is tried again.
+    bool unchanged = plugin_file_identity(path) == before;
+    for (const Loaded_file& library : *result.brought_in) {
+        unchanged = unchanged && plugin_file_identity(library.path) == library.identity;
     }
+    if (unchanged) keep_probe_pass(*passes, *before, entry, *result.brought_in, now);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,11 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/viewer.h"
+#include "plugin_probe_kept.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -592,6 +595,35 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
             EXPECT_EQ(run.err, said + "\n");
         }
     }
+}
+
+// A plug-in that needs a library beside it passes its trial, and is not tried again while it and that
+// library stay the same. The library then replaced by one whose constructor aborts (a partial update)
+// means a new trial: the child dies of it, and lumora-host refuses the plug-in with exit 3 instead of
+// dying of it itself.
+TEST(Lumora_host_program, APlugInWhoseLibraryWasReplacedAfterItsPassIsTriedAgain)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string plugin = (folder / "Needs.api").string();
+    const std::string library = (folder / std::filesystem::path(LUMORA_TRIAL_LIBRARY_PATH).filename()).string();
+    std::filesystem::copy_file(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, plugin);
+    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_PATH, library);
+    // A pass is kept only for files that settled before their trial.
+    std::this_thread::sleep_for(host::probe_pass_settle + std::chrono::milliseconds(200));
+    const std::string record_folder = "LUMORA_TRIAL_DIR='" + (folder / "trial").string() + "' ";
+    const Program_run passed = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
+    EXPECT_EQ(passed.code, 3) << passed.err;
+    EXPECT_EQ(passed.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+    ASSERT_NE(folder.read("trial/passed.txt").find("library "), std::string::npos);
+
+    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
+    std::filesystem::rename(library + ".new", library);
+    const Program_run run = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_EQ(
+        run.err.rfind("lumora-host: cannot load " + plugin + ": loading it killed the dynamic loader with signal 6", 0),
+        0U)
+        << run.err;
 }
 
 // The plug-in's destructors are registered with the C library as its objects are built, and its

@@ -5,15 +5,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -24,10 +28,10 @@ namespace {
 
 using host::Plugin_file_identity;
 
-const std::string first_line = "lumora-host plug-in trials passed, version 1\n";
+const std::string first_line = "lumora-host plug-in trials passed, version 2\n";
 
 const Plugin_file_identity sample{2049, 1234567, 901232, 1767000000, 123456789, 1767000100, 987654321};
-const std::string sample_line = "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321\n";
+const std::string sample_line = "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 0\n";
 // Well after the sample's change time.
 const std::timespec later{1767000200, 0};
 
@@ -52,7 +56,7 @@ TEST(Plugin_probe_kept, APassCountsOnlyForTheFileAndTheEntryItWasKeptFor)
     const Temp_folder folder{"probe_kept"};
     // The record's folder is made when missing.
     const std::string passes = (folder / "trial" / "passed.txt").string();
-    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", later));
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {}, later));
     EXPECT_EQ(folder.read("trial/passed.txt"), first_line + sample_line);
     EXPECT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
 
@@ -94,20 +98,26 @@ TEST(Plugin_probe_kept, ARecordDamagedOrOpenToOthersHoldsNoPass)
     };
     const Case cases[] = {
         {"the line as kept", first_line + line, 0600, true},
-        {"among others", first_line + "PlugInMain 1 2 3 4 5 6 7\n" + line + "junk\n", 0600, true},
+        {"among others", first_line + "PlugInMain 1 2 3 4 5 6 7 0\n" + line + "junk\n", 0600, true},
+        {"counting a library it lacks",
+         first_line + "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 1\n", 0600, false},
+        {"without its count", first_line + "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321\n",
+         0600, false},
         {"read-only", first_line + line, 0400, true},
         {"no first line", line, 0600, false},
-        {"another layout's first line", "lumora-host plug-in trials passed, version 2\n" + line, 0600, false},
+        {"another layout's first line", "lumora-host plug-in trials passed, version 1\n" + line, 0600, false},
         {"cut short", first_line + cut, 0600, false},
         {"carriage return", first_line + cut + "\r\n", 0600, false},
         {"a blank more", first_line + cut + " \n", 0600, false},
-        {"a leading zero", first_line + "PlugInMain 2049 01234567 901232 1767000000 123456789 1767000100 987654321\n",
+        {"a leading zero", first_line + "PlugInMain 2049 01234567 901232 1767000000 123456789 1767000100 987654321 0\n",
          0600, false},
-        {"a sign", first_line + "PlugInMain 2049 +1234567 901232 1767000000 123456789 1767000100 987654321\n", 0600,
+        {"a sign", first_line + "PlugInMain 2049 +1234567 901232 1767000000 123456789 1767000100 987654321 0\n", 0600,
          false},
+        {"a count with a leading zero",
+         first_line + "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 00\n", 0600, false},
         // The inode plus 2^64: a reader that let the number wrap would take it for the file's.
         {"a number past its range",
-         first_line + "PlugInMain 2049 18446744073710786183 901232 1767000000 123456789 1767000100 987654321\n", 0600,
+         first_line + "PlugInMain 2049 18446744073710786183 901232 1767000000 123456789 1767000100 987654321 0\n", 0600,
          false},
         {"larger than a record may be", first_line + line + std::string(host::probe_passes_max_bytes, '#') + "\n", 0600,
          false},
@@ -142,16 +152,16 @@ TEST(Plugin_probe_kept, KeepsTheNewestPassesForTheUserAloneAndNoneOfAFileJustCha
     // A file changed less than the settling time before it was tried may change again unseen.
     std::timespec soon = later;
     soon.tv_sec = sample.changed_seconds + host::probe_pass_settle.count() - 1;
-    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", soon));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {}, soon));
     EXPECT_FALSE(std::filesystem::exists(passes));
-    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "Plug In Main", later));
-    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "", later));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "Plug In Main", {}, later));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "", {}, later));
     std::timespec settled{static_cast<std::time_t>(sample.changed_seconds + host::probe_pass_settle.count()),
                           static_cast<long>(sample.changed_nanoseconds)};
     {
         // The user's alone, whatever the umask.
         const mode_t umask_before = ::umask(0);
-        EXPECT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", settled));
+        EXPECT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {}, settled));
         ::umask(umask_before);
         struct stat info {};
         ASSERT_EQ(::stat(passes.c_str(), &info), 0);
@@ -163,20 +173,20 @@ TEST(Plugin_probe_kept, KeepsTheNewestPassesForTheUserAloneAndNoneOfAFileJustCha
     Plugin_file_identity file = sample;
     for (std::size_t n = 0; n < host::probe_passes_kept; ++n) {
         ++file.inode;
-        ASSERT_TRUE(host::keep_probe_pass(passes, file, "PlugInMain", later));
+        ASSERT_TRUE(host::keep_probe_pass(passes, file, "PlugInMain", {}, later));
     }
     EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
     Plugin_file_identity oldest_left = sample;
     ++oldest_left.inode;
     EXPECT_TRUE(host::probe_passed_before(passes, oldest_left, "PlugInMain"));
-    EXPECT_TRUE(host::keep_probe_pass(passes, oldest_left, "PlugInMain", later));
+    EXPECT_TRUE(host::keep_probe_pass(passes, oldest_left, "PlugInMain", {}, later));
     const std::string text = folder.read("passed.txt");
     EXPECT_EQ(count_lines(text), 1 + host::probe_passes_kept);
     EXPECT_EQ(text.find("PlugInMain 2049 1234568 "), first_line.size());
 
     // A damaged record is written anew, with the one pass.
     write_record(folder, "damaged\n" + sample_line);
-    EXPECT_TRUE(host::keep_probe_pass(passes, file, "PlugInMain", later));
+    EXPECT_TRUE(host::keep_probe_pass(passes, file, "PlugInMain", {}, later));
     EXPECT_EQ(count_lines(folder.read("passed.txt")), 2U);
 }
 
@@ -190,6 +200,130 @@ void wait_until_settled(const std::string& path)
         std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec)));
     std::this_thread::sleep_until(changed + host::probe_pass_settle + std::chrono::milliseconds(100));
+}
+
+// A pass stands for the plug-in file with the files its load brought in, each as it was then: one of
+// them changed, replaced or gone means a new trial.
+TEST(Plugin_probe_kept, APassCoversTheFilesItsLoadBroughtIn)
+{
+    const Temp_folder folder{"probe_kept"};
+    const std::string passes = (folder / "passed.txt").string();
+    folder.write("libone.so", "one");
+    folder.write("libtwo.so", "two");
+    const std::string one = (folder / "libone.so").string();
+    const std::string two = (folder / "libtwo.so").string();
+    const auto loaded = [](const std::string& path) {
+        return host::Loaded_file{path, *host::plugin_file_identity(path)};
+    };
+    // A time the files have settled by, as if their trial began then.
+    const auto settled_by = [] {
+        std::timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        now.tv_sec += host::probe_pass_settle.count() + 1;
+        return now;
+    };
+    std::timespec now = settled_by();
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {loaded(one), loaded(two)}, now));
+    EXPECT_EQ(count_lines(folder.read("passed.txt")), 4U);
+    EXPECT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    // Kept again with other files, the pass is replaced, not added.
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {loaded(one)}, now));
+    EXPECT_EQ(count_lines(folder.read("passed.txt")), 3U);
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {loaded(one), loaded(two)}, now));
+
+    // Nothing is kept for a file brought in that changed just before the trial, nor for one without
+    // an absolute name.
+    std::timespec soon = now;
+    soon.tv_sec -= host::probe_pass_settle.count();
+    Plugin_file_identity other = sample;
+    ++other.inode;
+    EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {loaded(one)}, soon));
+    EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {{"libone.so", loaded(one).identity}}, now));
+    EXPECT_FALSE(host::probe_passed_before(passes, other, "PlugInMain"));
+
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"rewritten", [](const std::string& path) { std::ofstream(path) << "TWO"; }},
+        {"replaced",
+         [](const std::string& path) {
+             std::ofstream(path + ".new") << "two";
+             std::filesystem::rename(path + ".new", path);
+         }},
+        {"its mode changed", [](const std::string& path) { ::chmod(path.c_str(), 0600); }},
+        {"gone", [](const std::string& path) { std::filesystem::remove(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("libtwo.so", "two");
+        ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {loaded(one), loaded(two)}, settled_by()));
+        ASSERT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+        c.change(two);
+        EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    }
+}
+
+// The record's folder: LUMORA_TRIAL_DIR, else "lumora/trial" in XDG_CONFIG_HOME, else in the home
+// folder's ".config". A relative XDG_CONFIG_HOME or HOME counts as unset (the user's entry then gives
+// the home folder): it would put the record below whatever folder the viewer was started in.
+TEST(Plugin_probe_kept, TheRecordsFolderIsTheSettingsElseTheUsersConfigurationFolder)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    const std::string users_home = user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+    struct Case {
+        const char* trial_dir;
+        const char* config_home;
+        const char* home;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"/srv/trial", "/srv/config", "/home/ana", "/srv/trial/passed.txt"},
+        {nullptr, "/srv/config", "/home/ana", "/srv/config/lumora/trial/passed.txt"},
+        {"", "/srv/config", "/home/ana", "/srv/config/lumora/trial/passed.txt"},
+        {nullptr, "config", "/home/ana", "/home/ana/.config/lumora/trial/passed.txt"},
+        {nullptr, nullptr, "/home/ana", "/home/ana/.config/lumora/trial/passed.txt"},
+        {nullptr, nullptr, "ana", users_home + "/.config/lumora/trial/passed.txt"},
+        {nullptr, nullptr, "", users_home + "/.config/lumora/trial/passed.txt"},
+        {nullptr, nullptr, nullptr, users_home + "/.config/lumora/trial/passed.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config_home ? c.config_home : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        const Scoped_env trial_dir("LUMORA_TRIAL_DIR", c.trial_dir);
+        const Scoped_env config_home("XDG_CONFIG_HOME", c.config_home);
+        const Scoped_env home("HOME", c.home);
+        const auto record = host::probe_passes_path();
+        if (users_home.empty() && c.record.front() != '/') {
+            EXPECT_FALSE(record.has_value());
+            continue;
+        }
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(*record, c.record);
+    }
+}
+
+// A user with no home folder (no HOME, no entry in the user database) keeps no pass, and the start
+// goes on with a trial as without a record. Run as the superuser only, in a child that becomes a user
+// without an entry.
+TEST(Plugin_probe_kept, WithoutAHomeFolderThePlugInIsTriedEveryTime)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming a user without an entry needs the superuser";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::unsetenv("LUMORA_TRIAL_DIR");
+            ::unsetenv("XDG_CONFIG_HOME");
+            ::unsetenv("HOME");
+            constexpr uid_t nobody_listed = 54321;
+            const bool ok =
+                ::getpwuid(nobody_listed) == nullptr && ::setresgid(nobody_listed, nobody_listed, nobody_listed) == 0 &&
+                ::setresuid(nobody_listed, nobody_listed, nobody_listed) == 0 && !host::probe_passes_path() &&
+                host::plugin_probe_unless_passed(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain").verdict ==
+                    host::Probe_verdict::loads;
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Plugin_probe_kept, AFileThatPassedIsNotTriedAgainWhileItStaysTheSame)
@@ -239,6 +373,49 @@ TEST(Plugin_probe_kept, AFileThatPassedIsNotTriedAgainWhileItStaysTheSame)
     ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
     EXPECT_EQ(verdict(copy), loads);
     EXPECT_EQ(tried(), 5U);
+
+    // Where no record may be kept (a folder others may write), every start tries the file, and the
+    // start goes on.
+    const std::string open_folder = (folder / "open").string();
+    std::filesystem::create_directories(open_folder);
+    ::chmod(open_folder.c_str(), 0777);
+    ::setenv("LUMORA_TRIAL_DIR", open_folder.c_str(), 1);
+    EXPECT_EQ(verdict(built), loads);
+    EXPECT_EQ(verdict(built), loads);
+    EXPECT_EQ(tried(), 7U);
+    EXPECT_FALSE(std::filesystem::exists(open_folder + "/passed.txt"));
+}
+
+// A plug-in that needs a library beside it: its pass names that library, and the library replaced by
+// one whose constructor aborts means a new trial, in which the child dies instead of the viewer.
+TEST(Plugin_probe_kept, ALibraryReplacedAfterThePassIsTriedAgain)
+{
+    const Temp_folder folder{"probe_kept"};
+    const Scoped_env record_folder("LUMORA_TRIAL_DIR", (folder / "state").c_str());
+    const Scoped_env does("LUMORA_TRIAL_PLUGIN", nullptr);
+    const std::string plugin = (folder / "Needs.api").string();
+    const std::string library = (folder / std::filesystem::path(LUMORA_TRIAL_LIBRARY_PATH).filename()).string();
+    std::filesystem::copy_file(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, plugin);
+    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_PATH, library);
+    wait_until_settled(plugin);
+    wait_until_settled(library);
+
+    const host::Probe_result first = host::plugin_probe_unless_passed(plugin, "PlugInMain");
+    ASSERT_EQ(first.verdict, host::Probe_verdict::loads) << first.reason;
+    ASSERT_TRUE(first.brought_in.has_value());
+    const host::Loaded_file expected{library, *host::plugin_file_identity(library)};
+    EXPECT_NE(std::find(first.brought_in->begin(), first.brought_in->end(), expected), first.brought_in->end());
+    const auto passed = [&] {
+        return host::probe_passed_before(*host::probe_passes_path(), *host::plugin_file_identity(plugin), "PlugInMain");
+    };
+    EXPECT_TRUE(passed());
+
+    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
+    std::filesystem::rename(library + ".new", library);
+    EXPECT_FALSE(passed());
+    const host::Probe_result again = host::plugin_probe_unless_passed(plugin, "PlugInMain");
+    EXPECT_EQ(again.verdict, host::Probe_verdict::fails);
+    EXPECT_EQ(again.reason.rfind("loading it killed the dynamic loader with signal 6", 0), 0U) << again.reason;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ TEST(Plugin_probe, ItsVerdictIsWhatTheChildAnswersAfterTheLoadNotHowTheChildEnds
     folder.write("Text.api", "PlugInMain\n");
     const std::string german = (std::filesystem::path(LUMORA_PLUGIN_PATH).parent_path() / "Lumora.DEU").string();
     const std::string started = (folder / "started.txt").string();
+    const std::string detached = (folder / "detached.txt").string();
     const std::string ended = "it ended its trial load before the load was done (exit status ";
     struct Case {
         std::string path;
@@ -67,6 +69,8 @@ TEST(Plugin_probe, ItsVerdictIsWhatTheChildAnswersAfterTheLoadNotHowTheChildEnds
         {LUMORA_TRIAL_PLUGIN_PATH, "chatty", host::Probe_verdict::loads, ""},
         // What the constructor starts holds the child's pipes for two minutes.
         {LUMORA_TRIAL_PLUGIN_PATH, "fork " + started, host::Probe_verdict::loads, ""},
+        // ... and out of its process group and session too.
+        {LUMORA_TRIAL_PLUGIN_PATH, "detach " + detached, host::Probe_verdict::loads, ""},
     };
     const auto deadline = 60s;
     for (const Case& c : cases) {
@@ -81,10 +85,75 @@ TEST(Plugin_probe, ItsVerdictIsWhatTheChildAnswersAfterTheLoadNotHowTheChildEnds
         EXPECT_EQ(result.reason.find('\n'), std::string::npos) << result.reason;
     }
     // ... and takes what the child started along (its zombie may wait a moment for its reaper).
-    const pid_t grandchild = std::atoi(folder.read("started.txt").c_str());
-    ASSERT_GT(grandchild, 0);
-    for (int tries = 0; tries < 100 && !process_ended(grandchild); ++tries) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(process_ended(grandchild)) << "process " << grandchild << " still runs";
+    for (const char* file : {"started.txt", "detached.txt"}) {
+        SCOPED_TRACE(file);
+        const pid_t grandchild = std::atoi(folder.read(file).c_str());
+        ASSERT_GT(grandchild, 0);
+        for (int tries = 0; tries < 100 && !process_ended(grandchild); ++tries) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(process_ended(grandchild)) << "process " << grandchild << " still runs";
+    }
+}
+
+// The viewer reaps what the trial leaves only while the trial runs, and ends only that: a child of
+// its own from before the trial, and one that child started and left, go on.
+TEST(Plugin_probe, EndsWhatTheTrialLeftAndNothingElse)
+{
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t own = ::fork();
+    if (own == 0) {
+        // Starts a process of its own that outlives it, ends once that one has started and
+        // reported its id.
+        const pid_t left = ::fork();
+        if (left == 0) {
+            ::alarm(120);
+            for (;;) ::pause();
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipe_ends[1], &left, sizeof left);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(own, 0);
+    pid_t left = 0;
+    ASSERT_EQ(::read(pipe_ends[0], &left, sizeof left), static_cast<ssize_t>(sizeof left));
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+
+    Temp_folder folder{"plugin_probe"};
+    const std::string detached = "detach " + (folder / "detached.txt").string();
+    const Scoped_env does("LUMORA_TRIAL_PLUGIN", detached.c_str());
+    const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
+    EXPECT_EQ(result.verdict, host::Probe_verdict::loads) << result.reason;
+    int reaping = -1;
+    ASSERT_EQ(::prctl(PR_GET_CHILD_SUBREAPER, &reaping), 0);
+    EXPECT_EQ(reaping, 0);
+    EXPECT_FALSE(process_ended(own));
+    EXPECT_FALSE(process_ended(left));
+    ::kill(left, SIGKILL);
+    ::kill(own, SIGKILL);
+    ::waitpid(own, nullptr, 0);
+    EXPECT_TRUE(process_ended(std::atoi(folder.read("detached.txt").c_str())));
+}
+
+// The child lists the files its load brought in besides the plug-in, each with its identity: the
+// plug-in's own libraries that the viewer had not loaded, none of those it had.
+TEST(Plugin_probe, ListsTheFilesTheLoadBroughtIn)
+{
+    const host::Probe_result needs = host::plugin_probe(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, "PlugInMain");
+    ASSERT_EQ(needs.verdict, host::Probe_verdict::loads) << needs.reason;
+    ASSERT_TRUE(needs.brought_in.has_value());
+    const std::string library = std::filesystem::canonical(LUMORA_TRIAL_LIBRARY_PATH).string();
+    bool listed = false;
+    for (const host::Loaded_file& file : *needs.brought_in) {
+        SCOPED_TRACE(file.path);
+        EXPECT_NE(file.path, LUMORA_TRIAL_NEEDS_PLUGIN_PATH);
+        EXPECT_EQ(host::plugin_file_identity(file.path), file.identity);
+        listed = listed || std::filesystem::canonical(file.path).string() == library;
+    }
+    EXPECT_TRUE(listed);
+    const host::Probe_result plain = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
+    ASSERT_TRUE(plain.brought_in.has_value());
+    EXPECT_EQ(plain.brought_in->size(), 0U);
 }
 
 // A viewer started by a parent that ignores SIGCHLD inherits that across exec, and the kernel then

@@ -16,16 +16,19 @@ namespace win::detail {
 
 namespace {
 
+// $HOME when it is an absolute path, else the user's entry in the user database. A relative HOME (set
+// by mistake, or empty) is passed over as unset: it would put the state folders below whatever the
+// current folder happens to be.
 std::optional<std::string> home_folder()
 {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         return std::string(home);
     }
     struct passwd entry {};
     struct passwd* found = nullptr;
     char buffer[4096];
     if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+        found->pw_dir == nullptr || found->pw_dir[0] != '/') {
         return std::nullopt;
     }
     return std::string(found->pw_dir);

@@ -8,6 +8,8 @@
 //   fork FILE         the constructor starts a process that sleeps (two minutes at most) holding
 //                     what it inherited, and writes that process's id to FILE
 //   count FILE        the constructor appends a line to FILE, so that a test can count the loads
+//   detach FILE       the constructor starts a process that leaves the process group and session
+//                     (setsid) and sleeps (two minutes at most), and writes that process's id to FILE
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -51,9 +53,11 @@ void append_to(const char* file, const std::string& text)
     if (what == "signal") ::raise(SIGSEGV);
     if (what == "chatty") write_all(STDERR_FILENO, std::string(256 * 1024, 'x'));
     if (what.rfind("count ", 0) == 0) append_to(argument.c_str(), "loaded\n");
-    if (what.rfind("fork ", 0) == 0) {
+    const bool detach = what.rfind("detach ", 0) == 0;
+    if (what.rfind("fork ", 0) == 0 || detach) {
         const pid_t started = ::fork();
         if (started == 0) {
+            if (detach) ::setsid();
             ::alarm(120);
             for (;;) ::pause();
         }

@@ -399,8 +399,9 @@ private:
 // ---- The user's state folders (not a Win32 call): where a stand-in, or the stand-in viewer, keeps
 // what it carries from one run to the next (the registry hives, the display settings, the plug-in
 // files that passed their trial load). The folder the setting `setting` names; without it, `leaf`
-// below $XDG_CONFIG_HOME/lumora (an absolute XDG_CONFIG_HOME only), else below ~/.config/lumora.
-// Nothing when no home folder can be found. The folder need not exist yet.
+// below $XDG_CONFIG_HOME/lumora, else below ~/.config/lumora, the home folder being $HOME, else the
+// user's entry in the user database. A relative XDG_CONFIG_HOME or HOME counts as unset. Nothing when
+// no home folder can be found. The folder need not exist yet.
 std::optional<std::string> user_state_folder(const char* setting, const char* leaf);
 
 // ---- Where a path leads (not a Win32 call).

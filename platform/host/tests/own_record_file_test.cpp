@@ -1,0 +1,232 @@
+// The user's own record files: written and read only as the user's own regular file, in folders
+// nobody else may write; whatever else has the record's name or holds its folder is left as it is.
+// The cases that need another user's files, a device or file systems of their own run as the
+// superuser only (files are given to the unused uid 65534), and are skipped otherwise.
+#include "own_record_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t another_user = 65534;
+
+bool superuser()
+{
+    return ::geteuid() == 0;
+}
+
+std::string record_text(int fd)
+{
+    std::string text;
+    char buffer[256];
+    for (ssize_t count = 0; (count = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, count);
+    return text;
+}
+
+// What the record at `path` reads as, or "(none)".
+std::string read_record(const std::string& path)
+{
+    const host::Owned_fd file = host::open_own_record(path);
+    return file.get() < 0 ? "(none)" : record_text(file.get());
+}
+
+// The files a write left beside the record.
+int new_files_left(const std::string& folder)
+{
+    int left = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+        left += entry.path().filename().string().rfind("~", 0) == 0 ? 1 : 0;
+    }
+    return left;
+}
+
+struct stat status_of(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+void make_socket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(Own_record_file, IsWrittenAndReadOnlyAsTheUsersOwnFileInAFolderNobodyElseMayWrite)
+{
+    const Temp_folder folder{"own_record"};
+    // What a link or another user might have the record lead to.
+    folder.write("mine.txt", "the user's own file\n");
+    const std::string mine = (folder / "mine.txt").string();
+    ::chmod(mine.c_str(), 0644);
+    const std::string device = (folder / "null-copy").string();
+    if (superuser()) {
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        ASSERT_EQ(::chmod(device.c_str(), 0666), 0);  // whatever the umask
+    }
+
+    // What a case puts at the record's name.
+    using Put = std::function<void(const std::string& record)>;
+    const auto file_with = [](const char* text, mode_t mode, uid_t owner = ::geteuid()) -> Put {
+        return [=](const std::string& record) {
+            std::FILE* file = std::fopen(record.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fputs(text, file);
+            std::fclose(file);
+            ::chmod(record.c_str(), mode);
+            ASSERT_EQ(::chown(record.c_str(), owner, owner), 0);
+        };
+    };
+    const auto link_to = [](const std::string& target, uid_t owner = ::geteuid()) -> Put {
+        return [=](const std::string& record) {
+            ASSERT_EQ(::symlink(target.c_str(), record.c_str()), 0);
+            ASSERT_EQ(::lchown(record.c_str(), owner, owner), 0);
+        };
+    };
+    const uid_t user = ::geteuid();
+    struct Case {
+        const char* record;
+        bool needs_superuser;
+        mode_t folder_mode;  // 0: no folder yet
+        uid_t folder_owner;
+        Put put;  // none: nothing at the record's name
+        bool written;
+        const char* reads = "(none)";  // when not written
+    };
+    const Case cases[] = {
+        {"missing, its folder too", false, 0, user, {}, true},
+        {"the user's own, replaced", false, 0700, user, file_with("old\n", 0600), true},
+        {"the user's own sticky folder others may write", false, 01777, user, {}, true},
+        {"the user's own link to the user's own file", false, 0700, user, link_to(mine), false},
+        {"a pipe", false, 0700, user, [](const std::string& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
+         false},
+        {"a socket", false, 0700, user, make_socket, false},
+        {"a folder", false, 0700, user, [](const std::string& record) { fs::create_directories(record); }, false},
+        {"read-only, the user's own", false, 0700, user, file_with("kept as it is\n", 0400), false, "kept as it is\n"},
+        {"in the user's own folder others may write", false, 0777, user, {}, false},
+        {"in the user's own folder its group may write", false, 0770, user, {}, false},
+        {"below a folder others may write", false, 0700, user,
+         [](const std::string& record) { ::chmod(fs::path(record).parent_path().parent_path().c_str(), 0777); }, false},
+        {"another user's link, in a folder that user may write", true, 0777, another_user, link_to(mine, another_user),
+         false},
+        {"a link to a device", true, 0700, user, link_to(device), false},
+        {"a device", true, 0700, user,
+         [](const std::string& record) { ASSERT_EQ(::mknod(record.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0); },
+         false},
+        {"another user's file", true, 0700, user, file_with("theirs\n", 0644, another_user), false},
+        {"in another user's folder", true, 0755, another_user, {}, false},
+        {"in another user's sticky folder", true, 01777, another_user, {}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        if (c.needs_superuser && !superuser()) continue;
+        const std::string at = (folder / ("case" + std::to_string(++n)) / "state").string();
+        const std::string record = at + "/passed.txt";
+        if (c.folder_mode != 0) {
+            fs::create_directories(at);
+            ::chmod(at.c_str(), c.folder_mode);
+            ASSERT_EQ(::chown(at.c_str(), c.folder_owner, c.folder_owner), 0);
+        }
+        if (c.put) c.put(record);
+        if (testing::Test::HasFatalFailure()) return;
+        const struct stat before = status_of(record);
+        const std::string mine_before = folder.read("mine.txt");
+        EXPECT_EQ(host::replace_own_record(record, "new\n"), c.written);
+        EXPECT_EQ(read_record(record), c.written ? "new\n" : c.reads);
+        EXPECT_EQ(new_files_left(at), 0);
+        if (c.written) {
+            EXPECT_EQ(status_of(record).st_mode & 07777, 0600U);
+            continue;
+        }
+        // Whatever had the name is as it was, and so is what it leads to.
+        const struct stat after = status_of(record);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(folder.read("mine.txt"), mine_before);
+        EXPECT_EQ(status_of(mine).st_mode & 07777, 0644U);
+        if (superuser()) {
+            EXPECT_EQ(status_of(device).st_mode & 07777, 0666U);
+        }
+    }
+}
+
+// Runs `work` in a child process with mounts of its own: true when it returned true. Skips (nothing)
+// where the process may not have mounts of its own.
+std::optional<bool> with_own_mounts(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool own =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        ::_exit(!own ? 2 : work() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
+}
+
+// A file system that takes nothing (read-only, or full): the record is not written, the old one stays
+// whole, and nothing is left beside it.
+TEST(Own_record_file, AFileSystemThatTakesNothingLeavesTheOldRecord)
+{
+    if (!superuser()) GTEST_SKIP() << "file systems of its own need the superuser";
+    const Temp_folder folder{"own_record"};
+    const std::string at = (folder / "mounted").string();
+    fs::create_directories(at);
+    const std::string record = at + "/state/passed.txt";
+    const auto mount_with_old_record = [&](const char* size) {
+        const std::string options = std::string("size=") + size + ",mode=0700";
+        return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0 &&
+               host::replace_own_record(record, "old\n");
+    };
+    const auto old_record_stays = [&] {
+        return !host::replace_own_record(record, std::string(8192, 'n')) && read_record(record) == "old\n" &&
+               new_files_left(at + "/state") == 0;
+    };
+    const auto read_only = with_own_mounts([&] {
+        return mount_with_old_record("64k") &&
+               ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 && old_record_stays();
+    });
+    const auto full = with_own_mounts([&] {
+        if (!mount_with_old_record("64k")) return false;
+        std::FILE* filler = std::fopen((at + "/filler").c_str(), "w");
+        while (filler != nullptr && std::fputc('x', filler) != EOF && std::fflush(filler) == 0) {
+        }
+        if (filler != nullptr) std::fclose(filler);
+        return old_record_stays();
+    });
+    if (!read_only || !full) GTEST_SKIP() << "no mounts of its own here";
+    EXPECT_TRUE(*read_only);
+    EXPECT_TRUE(*full);
+}
+
+}  // namespace
