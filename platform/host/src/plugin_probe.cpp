@@ -16,6 +16,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -115,17 +116,28 @@ struct Loaded_object {
     std::string name;
 };
 
+// The loaded objects; std::bad_alloc when storage ran out, which is caught within the walk, whose
+// lock of the loader's list an exception must not leave held.
 std::vector<Loaded_object> loaded_objects()
 {
-    std::vector<Loaded_object> objects;
+    struct Walk {
+        std::vector<Loaded_object> objects;
+        bool short_of_storage = false;
+    } walk;
     ::dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* into) {
-            static_cast<std::vector<Loaded_object>*>(into)->push_back(
-                {info->dlpi_addr, info->dlpi_name != nullptr ? info->dlpi_name : ""});
+        [](dl_phdr_info* info, std::size_t, void* state) {
+            auto& into = *static_cast<Walk*>(state);
+            try {
+                into.objects.push_back({info->dlpi_addr, info->dlpi_name != nullptr ? info->dlpi_name : ""});
+            } catch (const std::bad_alloc&) {
+                into.short_of_storage = true;
+                return 1;
+            }
             return 0;
         },
-        &objects);
-    return objects;
+        &walk);
+    if (walk.short_of_storage) throw std::bad_alloc();
+    return std::move(walk.objects);
 }
 
 // The list the child answers after answer_loads: the objects loaded now that were not before the
@@ -175,8 +187,17 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     fatal.sa_handler = SIG_DFL;
     for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         ::sigaction(signal_number, &fatal, nullptr);
+    // No exception may leave the child: it would unwind into the viewer's frames copied with it. A
+    // list that storage running out cuts short is one that cannot be read (the answer itself fits in
+    // the string's own room).
     std::string found(1, answer_refused);
-    const std::vector<Loaded_object> before = loaded_objects();
+    std::vector<Loaded_object> before;
+    bool listed = true;
+    try {
+        before = loaded_objects();
+    } catch (const std::bad_alloc&) {
+        listed = false;
+    }
     void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = ::dlerror();
@@ -184,7 +205,13 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     } else {
         found[0] = ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry;
         // The names are the loader's, gone with the unload.
-        if (found[0] == answer_loads) found += brought_in_list(before, path);
+        if (found[0] == answer_loads) {
+            try {
+                found += listed ? brought_in_list(before, path) : std::string("?\n");
+            } catch (const std::bad_alloc&) {
+                found.assign(1, answer_loads).append("?\n");
+            }
+        }
         ::dlclose(library);
     }
     static_cast<void>(write_whole(answer.write_end(), found));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "owned_fd.h"
@@ -63,7 +64,12 @@ Trial_reaper::Trial_reaper() : children_before_(children_of_this_process())
 
 Trial_reaper::~Trial_reaper()
 {
-    end_handed_over();
+    // Storage running out while the children are looked for leaves what is left to run on; the
+    // reaping is put back all the same.
+    try {
+        end_handed_over();
+    } catch (const std::bad_alloc&) {
+    }
     if (reaping_) ::prctl(PR_SET_CHILD_SUBREAPER, reaping_before_);
 }
 

@@ -18,6 +18,7 @@ namespace host {
 class Trial_reaper {
 public:
     // Notes the children the viewer has now, then has the viewer reap the descendants it is handed.
+    // Throws std::bad_alloc when storage runs out while it notes them.
     Trial_reaper();
     // Ends what is left (end_handed_over), then puts the reaping back as it was.
     ~Trial_reaper();
@@ -30,7 +31,8 @@ public:
 
     // Kills (SIGKILL) and reaps every child of the viewer's that it did not have when the reaper was
     // made, again and again until none is left: what a killed one had started is handed over in turn.
-    // A child not yet reaped keeps its process id, so the kill reaches no other process.
+    // A child not yet reaped keeps its process id, so the kill reaches no other process. Throws
+    // std::bad_alloc when storage runs out while the children are looked for.
     void end_handed_over();
 
 private:

@@ -285,7 +285,8 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     }
     // What else the loader trips on (a dynamic section or string table where the file has none) ends
     // the process that loads it: a child process loads it first, and ends in the viewer's stead, once
-    // for each file (a file that passed is not tried again while it stays the same).
+    // for each file (a file that passed is not tried again while it and the libraries its load brought
+    // in stay the same).
     const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
     if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
     if (probe.verdict != Probe_verdict::loads) {
