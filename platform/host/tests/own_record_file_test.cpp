@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -175,6 +176,31 @@ TEST(Own_record_file, IsWrittenAndReadOnlyAsTheUsersOwnFileInAFolderNobodyElseMa
             EXPECT_EQ(status_of(device).st_mode & 07777, 0666U);
         }
     }
+}
+
+// Two viewers writing one record at once: each write is whole, so a reader sees one of them whole,
+// and nothing is left beside the record.
+TEST(Own_record_file, TwoWritersAtOnceLeaveOneWholeRecord)
+{
+    const Temp_folder folder{"own_record"};
+    const std::string record = (folder / "state" / "passed.txt").string();
+    const auto text_of = [](int writer) { return std::string(20000, static_cast<char>('a' + writer)) + "\n"; };
+    EXPECT_TRUE(all_children_succeed(3, [&](int process) {
+        bool whole = true;
+        for (int round = 0; round < 40; ++round) {
+            if (process < 2) {
+                // Each writer writes its own text, again and again; the reader reads meanwhile.
+                host::replace_own_record(record, text_of(process));
+                continue;
+            }
+            const std::string read = read_record(record);
+            whole = whole && (read == "(none)" || read == text_of(0) || read == text_of(1));
+        }
+        return whole;
+    }));
+    const std::string last = read_record(record);
+    EXPECT_TRUE(last == text_of(0) || last == text_of(1));
+    EXPECT_EQ(new_files_left((folder / "state").string()), 0);
 }
 
 // Runs `work` in a child process with mounts of its own: true when it returned true. Skips (nothing)
