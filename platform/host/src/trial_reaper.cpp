@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
-#include <string>
 
 #include "owned_fd.h"
 
@@ -23,19 +24,21 @@ namespace {
 constexpr int generations_ended = 1000;
 
 // The parent's process id in /proc/PID/stat: the second field after the name, which ends at the
-// last ')' (the name itself may hold any character).
+// last ')' (the name itself may hold any character). Nothing is allocated: the count of a run's
+// allocations must not depend on how many processes the system has.
 pid_t parent_of(const char* process)
 {
-    const Owned_fd stat(::open((std::string("/proc/") + process + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    char path[64];
+    if (std::snprintf(path, sizeof path, "/proc/%s/stat", process) >= static_cast<int>(sizeof path)) return 0;
+    const Owned_fd stat(::open(path, O_RDONLY | O_CLOEXEC));
     if (stat.get() < 0) return 0;
     char text[1024];
     const ssize_t count = ::read(stat.get(), text, sizeof text - 1);
     if (count <= 0) return 0;
     text[count] = '\0';
-    const std::string line(text, static_cast<std::size_t>(count));
-    const std::size_t after_name = line.rfind(')');
-    if (after_name == std::string::npos || after_name + 4 >= line.size()) return 0;
-    return static_cast<pid_t>(std::atol(line.c_str() + after_name + 4));  // ") S PPID"
+    const char* after_name = std::strrchr(text, ')');
+    if (after_name == nullptr || std::strlen(after_name) < 5) return 0;
+    return static_cast<pid_t>(std::atol(after_name + 4));  // ") S PPID"
 }
 
 }  // namespace
