@@ -2,7 +2,8 @@
 // raises it only after Expat has been left and freed.
 //
 // This test program replaces the global allocator with one that can be told to refuse large
-// requests. Expat allocates with malloc and is not affected.
+// requests, or one request counted from a point on. Expat takes its storage through operator new, so
+// its requests are refused too.
 #include <gtest/gtest.h>
 
 #include <atomic>
