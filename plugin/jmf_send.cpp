@@ -1,5 +1,6 @@
 // Sending the status message and reading the production system's answer; the send command.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "rtl/text/fao_format.h"
 #include "rtl/text/message_lookup.h"
 #include "rtl/text/text_encoding.h"
+#include "win/kernel.h"
 #include "win/nls.h"
 
 using namespace host_abi;
@@ -108,18 +110,18 @@ void show_alert(const String_desc* message)
 
 }  // namespace
 
-void jmf_parse_response(String_desc* out, const String_desc* answer)
+int jmf_parse_response(String_desc* out, const String_desc* answer)
 {
     dsc_clear_w(out);
-    if (empty_n(answer)) return;
+    if (empty_n(answer)) return 1;
     Xml_document document;
-    if (document.parse_utf8(answer, nullptr) == 0) return;
+    if (document.parse_utf8(answer, nullptr) == 0) return 0;
     String_desc code(dsc_type_w);
     const Xml_element* response = first_with_attribute(document.root, u"Response", u"ReturnCode", &code);
-    if (response == nullptr) return;
+    if (response == nullptr) return 1;
     String_desc kind(dsc_type_w);
     const Xml_element* notification = first_with_attribute(*response, u"Notification", u"Class", &kind);
-    if (notification == nullptr || dsc_compare_nocase_cstr_w(&kind, u"error") != 0) return;
+    if (notification == nullptr || dsc_compare_nocase_cstr_w(&kind, u"error") != 0) return 1;
     // The server is the one the proof names: what it says is shown, each part on its own line.
     shown_text_mark_controls(&kind);
     shown_text_mark_controls(&code);
@@ -136,14 +138,21 @@ void jmf_parse_response(String_desc* out, const String_desc* answer)
         dsc_append_w(&text, &comment_text);
     }
     dsc_assign_w(out, &text);
+    return 1;
 }
 
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
                        String_desc* out)
 {
     dsc_clear_w(out);
+    // A request that ran out of storage on the way (the transfer back end not loaded, libcurl short
+    // of storage) fails the send as storage running out, not as a network error.
+    if (error == win::ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    // Whether the answer could be read as XML: one that could not is no word of the production
+    // system's that it took the message, whatever the status.
+    bool readable = true;
     if (!empty_n(answer)) {
-        jmf_parse_response(out, answer);
+        readable = jmf_parse_response(out, answer) != 0;
         if (!empty_w(out)) return 0;
     }
     if (posted == 0 || error != 0) {
@@ -167,6 +176,12 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
             dsc_append_cstr_w(out, u"\n\n");
             append_answer(out, answer);
         }
+        return 0;
+    }
+    if (!readable) {
+        error_text(win::ERROR_HTTP_INVALID_SERVER_RESPONSE, out);
+        dsc_append_cstr_w(out, u"\n\n");
+        append_answer(out, answer);
         return 0;
     }
     return 1;

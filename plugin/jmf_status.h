@@ -79,14 +79,18 @@ int jmf_build_status(const Jmf_status_source& source, host_abi::Doc doc, String_
 // The error text of a JMF answer (its bytes as received): for the first Response with a ReturnCode
 // whose first Notification with a Class has the class "error" (any letter case): the class, " = ",
 // the return code and, when the Notification has a Comment, two line feeds and the comment's text.
-// Empty for anything else, an answer that does not parse included.
-void jmf_parse_response(String_desc* out, const String_desc* answer);
+// Empty for anything else. 1 when the answer is empty or was read as XML, 0 (and `out` empty) when
+// it does not parse; storage running out while it is read raises std::bad_alloc.
+int jmf_parse_response(String_desc* out, const String_desc* answer);
 
 // What came of a POST, turned into the send's answer: 1 when the production system took the
-// message (no system error, a 2xx status, no JMF error), else 0. `out` (16-bit) receives what the
-// reviewer is to see, empty when nothing: the JMF error text; else after a system error the answer
-// text or, when there is none, the system's text for the error; else for a status outside 2xx the
-// status and the answer text.
+// message (no system error, a 2xx status, an answer that is empty or XML without a JMF error), else
+// 0. `out` (16-bit) receives what the reviewer is to see, empty when nothing: the JMF error text;
+// else after a system error the answer text or, when there is none, the system's text for the
+// error; else for a status outside 2xx the status and the answer text; else for an answer that
+// does not parse the system's text for an answer that could not be parsed and the answer text.
+// A request that failed for want of storage (ERROR_NOT_ENOUGH_MEMORY), and storage running out
+// while the answer is read, raise std::bad_alloc.
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
                        String_desc* out);
 

@@ -63,7 +63,8 @@ void res_special_build(String_desc* out);
 // ---- Services beside the loaders.
 
 // This host's first IPv4 address in dotted form, or "localhost" when it has none; empty when the
-// sockets library cannot be started.
+// sockets library cannot be started. Raises std::bad_alloc when the address could not be looked up
+// for want of storage.
 void res_local_host_address(String_desc* out);
 
 // Writes the 16-bit text as a UTF-16 file: the byte-order mark FF FE, then the units in

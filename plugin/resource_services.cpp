@@ -2,6 +2,7 @@
 // writer and the 8-bit case-insensitive comparison.
 #include "plugin/resource_module.h"
 
+#include <new>
 #include <vector>
 
 #include "rtl/system/file_replace.h"
@@ -27,20 +28,23 @@ void res_local_host_address(String_desc* out)
         dsc_clear_w(out);
         return;
     }
-    bool formatted = false;
+    const win::HOSTENT* host = nullptr;
+    bool out_of_memory = false;
     char name[host_name_bytes];
     if (win::gethostname(name, host_name_bytes) == 0) {
-        const win::HOSTENT* host = win::gethostbyname(name);
-        if (host != nullptr && host->h_length == 4 && host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr) {
-            const char* address = host->h_addr_list[0];
-            fao_format_w(out, u"!UL.!UL.!UL.!UL", static_cast<unsigned char>(address[0]),
-                         static_cast<unsigned char>(address[1]), static_cast<unsigned char>(address[2]),
-                         static_cast<unsigned char>(address[3]));
-            formatted = true;
-        }
+        host = win::gethostbyname(name);
+        out_of_memory = host == nullptr && win::WSAGetLastError() == win::WSA_NOT_ENOUGH_MEMORY;
     }
     win::WSACleanup();
-    if (!formatted) {
+    // An address the system could not look up for want of storage is no machine without one.
+    if (out_of_memory) throw std::bad_alloc();
+    if (host != nullptr && host->h_length == 4 && host->h_addr_list != nullptr && host->h_addr_list[0] != nullptr) {
+        // The record is the thread's own and stays as it is until the thread's next lookup.
+        const char* address = host->h_addr_list[0];
+        fao_format_w(out, u"!UL.!UL.!UL.!UL", static_cast<unsigned char>(address[0]),
+                     static_cast<unsigned char>(address[1]), static_cast<unsigned char>(address[2]),
+                     static_cast<unsigned char>(address[3]));
+    } else {
         dsc_assign_cstr_w(out, u"localhost");
     }
 }

@@ -275,17 +275,26 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications)
          "</Response></JMF>",
          u""},
         {"<JMF><Response><Notification Class=\"Error\"/></Response></JMF>", u""},
-        {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\">", u""},  // does not parse
-        {"Internal Server Error", u""},
-        {"", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         const String_desc answer = n(c.answer);
         String_desc out = w(u"old");
-        jmf_parse_response(&out, &answer);
+        EXPECT_EQ(jmf_parse_response(&out, &answer), 1);
         EXPECT_EQ(units(out), c.text);
     }
+    // What does not parse is told apart from an answer without an error; nothing is an answer.
+    for (const char* unread :
+         {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\">", "Internal Server Error"}) {
+        const String_desc answer = n(unread);
+        String_desc out = w(u"old");
+        EXPECT_EQ(jmf_parse_response(&out, &answer), 0) << unread;
+        EXPECT_EQ(units(out), u"");
+    }
+    const String_desc nothing = n("");
+    String_desc out = w(u"old");
+    EXPECT_EQ(jmf_parse_response(&out, &nothing), 1);
+    EXPECT_EQ(units(out), u"");
 }
 
 TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
@@ -297,12 +306,16 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         std::uint32_t status;
         std::string answer;
         int result;
-        std::u16string shown;  // "*": any non-empty text
+        std::u16string shown;  // "*": any non-empty text; "*" and more: a text ending in the more
     };
     const Case cases[] = {
         {1, 0, 200, "<JMF><Response ReturnCode=\"0\"/></JMF>", 1, u""},
         {1, 0, 204, "", 1, u""},
-        {1, 0, 200, "not XML at all", 1, u""},
+        // An answer that cannot be read is no word that the message was taken: the system's text
+        // for an answer that could not be parsed, then the answer.
+        {1, 0, 200, "not XML at all", 0, u"*\n\nnot XML at all"},
+        {1, 0, 200, "<JMF><Response ReturnCode=\"6\"><Notification Cl", 0,
+         u"*\n\n<JMF><Response ReturnCode=\"6\"><Notification Cl"},
         {1, 0, 200, error_answer, 0, u"Error = 5"},
         {1, 0, 500, error_answer, 0, u"Error = 5"},
         {1, 0, 500, "boom \xE4", 0, u"HTTP status 500\n\nboom \u00e4"},
@@ -321,10 +334,16 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         EXPECT_EQ(jmf_answer_outcome(c.posted, c.error, c.status, &answer, &shown), c.result);
         if (c.shown == u"*") {
             EXPECT_FALSE(units(shown).empty());
+        } else if (c.shown.starts_with(u'*')) {
+            EXPECT_TRUE(units(shown).ends_with(c.shown.substr(1)) && units(shown).size() > c.shown.size());
         } else {
             EXPECT_EQ(units(shown), c.shown);
         }
     }
+    // A request that ran out of storage is storage running out, not a network error.
+    const String_desc none = n("");
+    String_desc shown(dsc_type_w);
+    EXPECT_THROW(jmf_answer_outcome(0, win::ERROR_NOT_ENOUGH_MEMORY, 0, &none, &shown), std::bad_alloc);
 }
 
 // ---- The send command.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "rtl/system/sys_text_internal.h"
@@ -36,7 +37,11 @@ int os_get_user_name(String_desc* out)
 {
     char16_t buffer[user_name_units];
     win::DWORD size = user_name_units;
-    if (!win::GetUserNameW(buffer, &size) || size == 0) {
+    if (!win::GetUserNameW(buffer, &size)) {
+        if (win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+        return 0;
+    }
+    if (size == 0) {
         return 0;
     }
     set_w(out, std::u16string_view(buffer, size - 1));  // the count holds the terminator

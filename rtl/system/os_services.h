@@ -117,6 +117,7 @@ int os_find_language_text_file(String_desc* out);
 // ---- Machine and user.
 
 int os_get_computer_name(String_desc* out);
+// The user's name; 1, or 0 when there is none. Storage running out raises std::bad_alloc.
 int os_get_user_name(String_desc* out);
 // The host's network name (as ANSI), or the computer name when it cannot be had; 1.
 int os_get_host_name(String_desc* out);

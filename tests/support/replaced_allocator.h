@@ -8,8 +8,8 @@
 // A refused request then goes as it goes in the standard library's own operator new: the installed
 // new-handler, when there is one, is called (to make room and have the request tried again, or to
 // raise std::bad_alloc itself); without one, std::bad_alloc is raised, and the nothrow forms answer
-// null. Storage goes back with std::free. Libraries that allocate with malloc themselves (Expat) are
-// not affected.
+// null. Storage goes back with std::free. Libraries that allocate with malloc themselves (libcurl,
+// zlib) are not affected; Expat takes its storage through operator new (rtl/system/xml).
 #ifndef LUMORA_TESTS_SUPPORT_REPLACED_ALLOCATOR_H
 #define LUMORA_TESTS_SUPPORT_REPLACED_ALLOCATOR_H
 

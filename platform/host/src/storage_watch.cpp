@@ -98,9 +98,11 @@ void note_storage_refused() noexcept
 
 bool tells_of_storage_running_out(std::string_view text)
 {
-    // zlib's Z_MEM_ERROR in the PDF library's words or zlib's, and the name of the exception a refused
-    // operator new raises, as a message that passed it on gives it.
-    static const std::string_view words[] = {"memory error", "insufficient memory", "bad_alloc"};
+    // zlib's Z_MEM_ERROR in the PDF library's words or zlib's, the TLS library's GNUTLS_E_MEMORY_ERROR
+    // (its digests serve the PDF library's writer), and the name of the exception a refused operator
+    // new raises, as a message that passed it on gives it.
+    static const std::string_view words[] = {"memory error", "insufficient memory", "error in memory allocation",
+                                             "bad_alloc"};
     return std::any_of(std::begin(words), std::end(words),
                        [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
 }

@@ -71,6 +71,7 @@ TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
         bool refusal;
     } cases[] = {{"stream inflate: inflate: zlib memory error", true},
                  {"stream inflate: inflate: insufficient memory", true},
+                 {"gnutls: MD5 error: Internal error in memory allocation.", true},
                  {"stream inflate: inflate: data: invalid stored block lengths", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -121,11 +121,19 @@ std::string platform_library_folder()
     if (dladdr(reinterpret_cast<const void*>(&platform_library_folder), &info) == 0 || info.dli_fname == nullptr) {
         return {};
     }
+    errno = 0;
     char* real = realpath(info.dli_fname, nullptr);
     if (real == nullptr) {
+        if (errno == ENOMEM) throw std::bad_alloc();
         return {};
     }
-    std::string path(real);
+    std::string path;
+    try {
+        path = real;
+    } catch (...) {
+        std::free(real);
+        throw;
+    }
     std::free(real);
     const std::size_t slash = path.rfind('/');
     return slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -274,9 +282,13 @@ HMODULE LoadLibraryW(const char16_t* path)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    errno = 0;
     void* handle = dlopen(target.posix.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        SetLastError(loader_ran_out_of_storage(dlerror()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT);
+        // The loader does not always say so when its storage was refused (a name it could not copy
+        // reads as a file it could not open), but the refusal leaves ENOMEM behind.
+        const bool storage = errno == ENOMEM;
+        SetLastError(storage || loader_ran_out_of_storage(dlerror()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     link_map* map = nullptr;

@@ -26,7 +26,8 @@ unsigned long long loader_unload_count() noexcept;
 // The running executable's path (empty when it cannot be read).
 std::string program_posix_path();
 // The folder of the platform library (this shared object), symbolic links resolved; empty when it
-// cannot be found. The build and an installation alike put the modules loaded by name beside it.
+// cannot be found, std::bad_alloc when storage ran out on the way. The build and an installation
+// alike put the modules loaded by name beside it.
 std::string platform_library_folder();
 // The absolute POSIX path of a loaded module (null: the program); false when the handle names none.
 bool module_posix_path(HMODULE module, std::string& out);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,26 +26,67 @@ namespace win::detail {
 
 namespace {
 
-std::u16string user_name()
+// The effective user's entry in the system's user database, as one lookup found it.
+struct Database_user {
+    uid_t uid = 0;
+    std::string name;            // empty when the database has no entry for the user
+    bool out_of_memory = false;  // the lookup ran short of storage
+};
+
+Database_user look_up_user() noexcept
+{
+    Database_user user;
+    user.uid = geteuid();
+    try {
+        const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> scratch(size > 0 ? static_cast<std::size_t>(size) : 16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = getpwuid_r(user.uid, &entry, scratch.data(), scratch.size(), &found);
+        if (error == 0 && found != nullptr) {
+            user.name = found->pw_name;
+        }
+        user.out_of_memory = error == ENOMEM;
+    } catch (const std::bad_alloc&) {
+        user.out_of_memory = true;
+    }
+    return user;
+}
+
+// The lookup made as the platform library loads, before the program runs. The C library sets its
+// name services up on their first use (it reads their configuration and allocates their state) and
+// does not survive storage running out there: it fails an assertion or goes on with the null it got.
+// So that first use is made here, once, and never in the middle of an action that needs the user's
+// name (a send, whose message names the user). A process whose effective user changed later looks
+// the user up again.
+const Database_user& user_at_load()
+{
+    static const Database_user user = look_up_user();
+    return user;
+}
+[[maybe_unused]] const bool user_looked_up_at_load = (user_at_load(), true);
+
+// The user's name: the setting, else the effective user's entry; false when storage ran out on the way.
+bool user_name(std::u16string& wide)
 {
     const char* setting = std::getenv("LUMORA_USER_NAME");
     std::string name;
     if (setting != nullptr && *setting != '\0') {
         name = setting;
     } else {
-        long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> scratch(size > 0 ? static_cast<std::size_t>(size) : 16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found != nullptr) {
-            name = found->pw_name;
+        const Database_user& at_load = user_at_load();
+        const bool same_user = at_load.uid == geteuid();
+        const Database_user looked_up_now = same_user ? Database_user{} : look_up_user();
+        const Database_user& user = same_user ? at_load : looked_up_now;
+        if (user.out_of_memory) {
+            return false;
         }
+        name = user.name;
     }
-    std::u16string wide;
     if (!utf8_to_utf16(name, wide)) {
         wide.clear();
     }
-    return wide;
+    return true;
 }
 
 // EDX of CPUID function 1; 0 where there is no CPUID.
@@ -211,7 +254,16 @@ BOOL GetUserNameW(char16_t* buffer, DWORD* size)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::u16string name = detail::user_name();
+    std::u16string name;
+    try {
+        if (!detail::user_name(name)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     const std::size_t needed = name.size() + 1;
     if (buffer == nullptr || *size < needed) {
         *size = static_cast<DWORD>(needed);

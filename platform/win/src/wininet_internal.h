@@ -136,8 +136,9 @@ bool header_names_equal(std::string_view a, std::string_view b);
 // nothing when the answer has none.
 std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 
-// ---- Transfer. Both go to the back end, loaded on the first call; without it (a missing or broken
-// module file) they answer ERROR_INTERNET_INTERNAL_ERROR.
+// ---- Transfer. Both go to the back end, loaded on the first call that finds it not loaded; without
+// it they answer ERROR_INTERNET_INTERNAL_ERROR (a missing or broken module file), or
+// ERROR_NOT_ENOUGH_MEMORY when its load ran short of storage.
 // Whether a request at `from` may follow a redirect to `to` (absolute URLs): ERROR_SUCCESS, or
 // ERROR_HTTP_REDIRECT_FAILED for a target that is no http or https URL, or
 // ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR for one that would leave an encrypted connection.

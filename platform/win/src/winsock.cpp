@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <string>
-#include <vector>
+#include <type_traits>
 
 namespace win {
 
@@ -36,16 +37,31 @@ int fail_with_wsa_error(int error)
     return SOCKET_ERROR;
 }
 
-// The calling thread's answer record and the storage it points into.
+// The calling thread's answer record and the storage it points into, of fixed size: a thread-local
+// object with a destructor is registered with the C library when a thread first touches it, which
+// takes storage, and the C library ends the process when it gets none.
 struct Host_record {
-    HOSTENT entry{};
-    std::string name;
-    std::vector<std::array<char, 4>> addresses;
-    std::vector<char*> address_list;
-    char* no_aliases[1] = {nullptr};
+    HOSTENT entry;
+    char name[host_record_name_bytes];
+    std::array<char, 4> addresses[host_record_addresses];
+    char* address_list[host_record_addresses + 1];
+    char* no_aliases[1];
 };
+static_assert(std::is_trivially_destructible_v<Host_record>);
 
 thread_local Host_record host_record;
+
+struct Addrinfo_deleter {
+    void operator()(addrinfo* list) const noexcept { freeaddrinfo(list); }
+};
+
+// The Windows Sockets error for a lookup the resolver answered with `code` (errno as it left it).
+int lookup_error(int code, int error_number)
+{
+    if (code == EAI_MEMORY || (code == EAI_SYSTEM && error_number == ENOMEM)) return WSA_NOT_ENOUGH_MEMORY;
+    if (code == EAI_AGAIN) return WSATRY_AGAIN;
+    return WSAHOST_NOT_FOUND;
+}
 
 }  // namespace
 
@@ -107,9 +123,9 @@ const HOSTENT* gethostbyname(const char* name)
         fail_with_wsa_error(WSANOTINITIALISED);
         return nullptr;
     }
-    std::string wanted = name != nullptr ? name : "";
-    if (wanted.empty()) {
-        char own[host_name_capacity] = {};
+    char own[host_name_capacity] = {};
+    const char* wanted = name != nullptr ? name : "";
+    if (*wanted == '\0') {
         if (::gethostname(own, sizeof own - 1) != 0) {
             fail_with_wsa_error(WSAHOST_NOT_FOUND);
             return nullptr;
@@ -120,15 +136,21 @@ const HOSTENT* gethostbyname(const char* name)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_CANONNAME;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(wanted.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-        fail_with_wsa_error(WSAHOST_NOT_FOUND);
+    addrinfo* answer = nullptr;
+    errno = 0;
+    const int code = getaddrinfo(wanted, nullptr, &hints, &answer);
+    const std::unique_ptr<addrinfo, Addrinfo_deleter> found(answer);
+    if (code != 0 || found == nullptr) {
+        fail_with_wsa_error(code != 0 ? lookup_error(code, errno) : WSAHOST_NOT_FOUND);
         return nullptr;
     }
     Host_record& record = host_record;
-    record.name = found->ai_canonname != nullptr ? found->ai_canonname : wanted;
-    record.addresses.clear();
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const char* canonical = found->ai_canonname != nullptr ? found->ai_canonname : wanted;
+    const std::size_t name_length = std::min(std::strlen(canonical), sizeof record.name - 1);
+    std::memcpy(record.name, canonical, name_length);
+    record.name[name_length] = '\0';
+    std::size_t count = 0;
+    for (const addrinfo* a = found.get(); a != nullptr && count < host_record_addresses; a = a->ai_next) {
         if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) {
             continue;
         }
@@ -136,25 +158,24 @@ const HOSTENT* gethostbyname(const char* name)
         std::memcpy(&address, a->ai_addr, sizeof address);
         std::array<char, 4> bytes{};
         std::memcpy(bytes.data(), &address.sin_addr.s_addr, bytes.size());  // network order, as stored
-        if (std::find(record.addresses.begin(), record.addresses.end(), bytes) == record.addresses.end()) {
-            record.addresses.push_back(bytes);
+        if (std::find(record.addresses, record.addresses + count, bytes) == record.addresses + count) {
+            record.addresses[count++] = bytes;
         }
     }
-    freeaddrinfo(found);
-    if (record.addresses.empty()) {
+    if (count == 0) {
         fail_with_wsa_error(WSAHOST_NOT_FOUND);
         return nullptr;
     }
-    record.address_list.clear();
-    for (auto& bytes : record.addresses) {
-        record.address_list.push_back(bytes.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        record.address_list[i] = record.addresses[i].data();
     }
-    record.address_list.push_back(nullptr);
-    record.entry.h_name = record.name.data();
+    record.address_list[count] = nullptr;
+    record.no_aliases[0] = nullptr;
+    record.entry.h_name = record.name;
     record.entry.h_aliases = record.no_aliases;
     record.entry.h_addrtype = AF_INET_WINDOWS;
     record.entry.h_length = 4;
-    record.entry.h_addr_list = record.address_list.data();
+    record.entry.h_addr_list = record.address_list;
     return &record.entry;
 }
 

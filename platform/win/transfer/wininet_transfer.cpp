@@ -4,7 +4,10 @@
 // and reaches it only through the one export at the end.
 #include <curl/curl.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -26,12 +29,50 @@ static_assert(std::cmp_equal(std::numeric_limits<curl_off_t>::max(), answer_max_
 
 namespace {
 
-bool curl_ready()
+// libcurl takes its storage with malloc, which the process's storage watch never sees: its requests
+// go through these, which count the ones refused, so that a transfer libcurl ended for want of
+// storage is told apart from one it ended for what the server sent (both come back as
+// CURLE_OUT_OF_MEMORY when a head line is longer than libcurl's buffer). The count is the process's:
+// a refusal on another thread's transfer counts for this one too, which fails a request that might
+// have stood, never the other way round.
+std::atomic<std::uint64_t> curl_refusals{0};
+
+void* counted(void* block, std::size_t size) noexcept
 {
-    static std::once_flag once;
+    if (block == nullptr && size != 0) curl_refusals.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+void* curl_malloc(std::size_t size)
+{
+    return counted(std::malloc(size), size);
+}
+void* curl_realloc(void* block, std::size_t size)
+{
+    return counted(std::realloc(block, size), size);
+}
+void* curl_calloc(std::size_t count, std::size_t size)
+{
+    return counted(std::calloc(count, size), count * size);
+}
+char* curl_strdup(const char* text)
+{
+    return static_cast<char*>(counted(::strdup(text), 1));
+}
+
+// libcurl's process-wide set-up, done on the first request that finds it not done: ERROR_SUCCESS,
+// or ERROR_NOT_ENOUGH_MEMORY (tried again on the next request) or ERROR_INTERNET_INTERNAL_ERROR.
+DWORD curl_ready()
+{
+    static std::mutex lock;
     static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ready;
+    const std::lock_guard guard(lock);
+    if (ready) return ERROR_SUCCESS;
+    const CURLcode code =
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, curl_malloc, std::free, curl_realloc, curl_strdup, curl_calloc);
+    ready = code == CURLE_OK;
+    return ready                         ? ERROR_SUCCESS
+           : code == CURLE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY
+                                         : ERROR_INTERNET_INTERNAL_ERROR;
 }
 
 struct Easy_deleter {
@@ -217,25 +258,37 @@ std::string lower(std::string text)
     return text;
 }
 
-bool origin_of(const std::string& url, Origin& out)
+// The origin of an absolute URL: ERROR_SUCCESS, ERROR_INTERNET_INVALID_URL for one libcurl cannot
+// read, or ERROR_NOT_ENOUGH_MEMORY.
+DWORD origin_of(const std::string& url, Origin& out)
 {
     Url handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    if (!handle) return ERROR_NOT_ENOUGH_MEMORY;
+    if (const CURLUcode set = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0); set != CURLUE_OK) {
+        return set == CURLUE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INTERNET_INVALID_URL;
+    }
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
-    bool ok = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-              curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-              curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
-    if (ok) {
-        out.scheme = lower(scheme);
-        out.host = lower(host);
-        out.port = std::strtol(port, nullptr, 10);
+    CURLUcode got = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0);
+    if (got == CURLUE_OK) got = curl_url_get(handle.get(), CURLUPART_HOST, &host, 0);
+    if (got == CURLUE_OK) got = curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    DWORD error = got == CURLUE_OK              ? ERROR_SUCCESS
+                  : got == CURLUE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY
+                                                : ERROR_INTERNET_INVALID_URL;
+    if (error == ERROR_SUCCESS) {
+        try {
+            out.scheme = lower(scheme);
+            out.host = lower(host);
+            out.port = std::strtol(port, nullptr, 10);
+        } catch (const std::bad_alloc&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
     curl_free(scheme);
     curl_free(host);
     curl_free(port);
-    return ok;
+    return error;
 }
 
 bool has_header(const Request& request, std::string_view name)
@@ -272,8 +325,10 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
     Receiver receiver{Head_reader{&answer}};
-    bool set = true;
-    auto opt = [&](CURLoption option, auto value) { set = set && curl_easy_setopt(c, option, value) == CURLE_OK; };
+    CURLcode set = CURLE_OK;  // the first option libcurl refused
+    auto opt = [&](CURLoption option, auto value) {
+        if (set == CURLE_OK) set = curl_easy_setopt(c, option, value);
+    };
     opt(CURLOPT_URL, hop.url.c_str());
     opt(CURLOPT_PROTOCOLS_STR, "http,https");
     opt(CURLOPT_NOSIGNAL, 1L);
@@ -320,8 +375,9 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     opt(CURLOPT_NOPROGRESS, 0L);
     opt(CURLOPT_XFERINFOFUNCTION, on_progress);
     opt(CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(&request)));
-    if (!set) return ERROR_INTERNET_INTERNAL_ERROR;
+    if (set != CURLE_OK) return set == CURLE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INTERNET_INTERNAL_ERROR;
 
+    const std::uint64_t refusals_before = curl_refusals.load(std::memory_order_relaxed);
     const CURLcode result = curl_easy_perform(c);
     if (receiver.out_of_memory) return ERROR_NOT_ENOUGH_MEMORY;
     if (receiver.callback_failed) return ERROR_INTERNET_INTERNAL_ERROR;
@@ -329,8 +385,13 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     // Lengths that disagree leave no way to tell where the answer ends: HTTP/1.1 holds such framing
     // invalid (RFC 9112, 6.3), so what came is no HTTP answer.
     if (receiver.head.framing_invalid) return ERROR_HTTP_DOWNLEVEL_SERVER;
+    // A transfer that failed after libcurl was refused storage failed for want of it, whatever libcurl
+    // calls it (a refused request in its resolver reads as a name that could not be resolved).
+    if (result != CURLE_OK && curl_refusals.load(std::memory_order_relaxed) != refusals_before) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
-    // of memory, which inside a head (a few kilobytes of storage) can only be that line.
+    // of memory, which inside a head whose storage was never refused can only be that line.
     if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }
@@ -359,16 +420,17 @@ DWORD check_redirect(const std::string& from, const std::string& to)
 {
     Origin current;
     Origin next;
-    if (!origin_of(from, current) || !origin_of(to, next) || (next.scheme != "http" && next.scheme != "https")) {
-        return ERROR_HTTP_REDIRECT_FAILED;
-    }
+    DWORD error = origin_of(from, current);
+    if (error == ERROR_SUCCESS) error = origin_of(to, next);
+    if (error == ERROR_NOT_ENOUGH_MEMORY) return error;
+    if (error != ERROR_SUCCESS || (next.scheme != "http" && next.scheme != "https")) return ERROR_HTTP_REDIRECT_FAILED;
     if (current.scheme == "https" && next.scheme == "http") return ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
     return ERROR_SUCCESS;
 }
 
 DWORD run_request(Request& request)
 {
-    if (!curl_ready()) return ERROR_INTERNET_INTERNAL_ERROR;
+    if (const DWORD error = curl_ready(); error != ERROR_SUCCESS) return error;
     if (!valid_host(request.server.host)) return ERROR_INTERNET_NAME_NOT_RESOLVED;
     const std::string host =
         request.server.host.find(':') != std::string::npos ? "[" + request.server.host + "]" : request.server.host;
@@ -379,7 +441,7 @@ DWORD run_request(Request& request)
     hop.url = std::string(request.secure ? "https://" : "http://") + host + ":" + std::to_string(port) + request.target;
     hop.verb = request.verb;
     Origin origin;
-    if (!origin_of(hop.url, origin)) return ERROR_INTERNET_INVALID_URL;
+    if (const DWORD error = origin_of(hop.url, origin); error != ERROR_SUCCESS) return error;
     const Clock::time_point deadline = Clock::now() + request_deadline(request);
 
     for (int redirects = 0;; ++redirects) {
@@ -397,7 +459,7 @@ DWORD run_request(Request& request)
         if (redirects >= internet_max_redirects) return ERROR_HTTP_REDIRECT_FAILED;
         if (DWORD error = check_redirect(hop.url, location); error != ERROR_SUCCESS) return error;
         Origin next;
-        origin_of(location, next);
+        if (const DWORD error = origin_of(location, next); error != ERROR_SUCCESS) return error;
         // 303 always, and 301 or 302 after a POST, continue with GET and no body (as browsers and
         // WinINet do); 307 and 308 repeat the request as it was.
         if ((status == 303 && hop.verb != "HEAD") || ((status == 301 || status == 302) && hop.verb == "POST")) {

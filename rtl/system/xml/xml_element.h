@@ -195,7 +195,8 @@ public:
 
     // ---- Parsing a fragment whose top element becomes a new last child of this element. Each
     // returns 1, or 0 with the parser's message in `error` (when given; it is emptied first). A
-    // failed parse leaves the part built so far.
+    // failed parse leaves the part built so far. Storage running out, the parser's own included,
+    // raises std::bad_alloc: 0 always means input the parser refused.
 
     // The 16-bit text's bytes; Expat recognises the 16-bit encoding itself.
     int parse_into_utf16(const String_desc* text16, String_desc* error);
@@ -230,7 +231,8 @@ public:
 
     // Parsing replaces the document's content: the root is cleared (its text too) and becomes the
     // document element. Each returns 1, or 0 with the parser's message in `error` (when given; it is
-    // emptied first); a failed parse leaves the part built so far.
+    // emptied first); a failed parse leaves the part built so far. Storage running out, the parser's
+    // own included, raises std::bad_alloc: 0 always means input the parser refused.
 
     // UTF-8, or the encoding the text's declaration names.
     int parse_utf8(const String_desc* text8, String_desc* error);

@@ -34,8 +34,8 @@ struct Xml_parse_limits {
 
 // One parse of `bytes` by Expat: into the document (its root cleared, text included, and made the
 // document element) when `document` is given, else as a new last child of `parent`. Returns 1, or 0
-// with the message in `error` (when given; emptied first). Out of memory inside the parse is raised
-// as std::bad_alloc once Expat has been left and freed.
+// with the message in `error` (when given; emptied first). Out of memory inside the parse, Expat's
+// own or the model's, is raised as std::bad_alloc once Expat has been left and freed.
 int xml_parse(Xml_document* document, Xml_element* parent, std::span<const char> bytes, Xml_parse_progress_fn progress,
               void* user_data, String_desc* error, const Xml_parse_limits& limits = {});
 

@@ -9,7 +9,12 @@
 //
 // Names and attribute values are measured when Expat hands over their start tag, and character data
 // as each run arrives, so a value past its limit stops the parse before the model decodes or stores it.
+//
+// Expat takes its storage through operator new, as the model does: the process's new-handler sees
+// its refusals too (it may make room, and the request is tried again), and a parse that ran out of
+// storage, Expat's or the model's, raises std::bad_alloc instead of reading as malformed input.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -47,6 +52,49 @@ std::string xml_limit_reason(std::string_view what, std::size_t limit)
 {
     return std::string(what) + " longer than " + std::to_string(limit) + " bytes";
 }
+
+// Expat's storage: blocks from operator new (nothrow: no exception may unwind through Expat's C
+// frames), each behind a head that keeps its size for realloc.
+struct alignas(std::max_align_t) Expat_block_head {
+    std::size_t size;
+};
+
+void* XMLCALL expat_malloc(std::size_t size) noexcept
+{
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof(Expat_block_head)) {
+        return nullptr;
+    }
+    auto* head = static_cast<Expat_block_head*>(::operator new(sizeof(Expat_block_head) + size, std::nothrow));
+    if (head == nullptr) {
+        return nullptr;
+    }
+    head->size = size;
+    return head + 1;
+}
+
+void XMLCALL expat_free(void* block) noexcept
+{
+    if (block != nullptr) {
+        ::operator delete(static_cast<Expat_block_head*>(block) - 1);
+    }
+}
+
+// A block of the new size with the old one's bytes; the old block stays as it was when none can be had.
+void* XMLCALL expat_realloc(void* block, std::size_t size) noexcept
+{
+    if (block == nullptr) {
+        return expat_malloc(size);
+    }
+    void* moved = expat_malloc(size);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(moved, block, std::min(size, (static_cast<Expat_block_head*>(block) - 1)->size));
+    expat_free(block);
+    return moved;
+}
+
+constexpr XML_Memory_Handling_Suite expat_storage{expat_malloc, expat_realloc, expat_free};
 
 struct Parser_deleter {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
@@ -368,9 +416,10 @@ int Xml_parse_context::parse(String_desc* error)
     }
     reset_document(document_);
 
-    const Parser_ptr parser(XML_ParserCreate(nullptr));
+    // Expat needs nothing but storage to make a parser.
+    const Parser_ptr parser(XML_ParserCreate_MM(nullptr, &expat_storage, nullptr));
     if (parser == nullptr) {
-        return 0;
+        throw std::bad_alloc();
     }
     parser_ = parser.get();
     XML_SetUserData(parser_, this);
@@ -392,6 +441,11 @@ int Xml_parse_context::parse(String_desc* error)
     if (failure_) {
         abandon_collected();
         std::rethrow_exception(failure_);
+    }
+    // Expat ran out of storage: that is no verdict on the input.
+    if (status != XML_STATUS_OK && XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY) {
+        abandon_collected();
+        throw std::bad_alloc();
     }
     if (document_ != nullptr) {
         document_->element_count = count_;

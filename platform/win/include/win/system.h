@@ -17,7 +17,10 @@ namespace win {
 
 // The user's name. TRUE with the units written, terminator included, in *size; FALSE with
 // ERROR_INSUFFICIENT_BUFFER and the size needed (terminator included) in *size when the buffer is too
-// small; ERROR_INVALID_PARAMETER for a null size.
+// small; ERROR_INVALID_PARAMETER for a null size; ERROR_NOT_ENOUGH_MEMORY when storage ran out. The
+// effective user's name is looked up in the system's user database once, as the platform library
+// loads (before the program runs: the C library does not survive storage running out while it sets
+// its name services up), and again only when the process's effective user changed since.
 BOOL GetUserNameW(char16_t* buffer, DWORD* size);
 
 inline constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;

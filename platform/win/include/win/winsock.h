@@ -5,6 +5,8 @@
 #ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINSOCK_H
 #define LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINSOCK_H
 
+#include <cstddef>
+
 #include "win/types.h"
 
 namespace win {
@@ -13,7 +15,9 @@ inline constexpr int SOCKET_ERROR = -1;
 inline constexpr int WSAEFAULT = 10014;
 inline constexpr int WSAVERNOTSUPPORTED = 10092;
 inline constexpr int WSANOTINITIALISED = 10093;
+inline constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
 inline constexpr int WSAHOST_NOT_FOUND = 11001;
+inline constexpr int WSATRY_AGAIN = 11002;
 inline constexpr short AF_INET_WINDOWS = 2;
 
 constexpr WORD MAKEWORD(BYTE low, BYTE high)
@@ -48,8 +52,15 @@ struct HOSTENT {
     char** h_addr_list;  // IPv4 addresses in network byte order, null-terminated list
 };
 
+// Most bytes of a host's name a record holds, its terminator included (a longer name is cut), and
+// most addresses it lists (the first ones the resolver gives).
+inline constexpr std::size_t host_record_name_bytes = 1025;
+inline constexpr std::size_t host_record_addresses = 35;
+
 // The IPv4 addresses of a host name (the empty name is this host). Null with WSAHOST_NOT_FOUND when
-// it has none. The record belongs to the calling thread and stays valid until its next call.
+// it has none, WSATRY_AGAIN when the resolver could not tell for now, and WSA_NOT_ENOUGH_MEMORY when
+// it ran out of storage. The record belongs to the calling thread and stays valid until its next
+// call; the call itself takes no storage of the process's beyond the resolver's.
 const HOSTENT* gethostbyname(const char* name);
 
 }  // namespace win

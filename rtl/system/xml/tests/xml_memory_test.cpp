@@ -2,7 +2,8 @@
 // raises it only after Expat has been left and freed.
 //
 // This test program replaces the global allocator with one that can be told to refuse large
-// requests. Expat allocates with malloc and is not affected.
+// requests, or one request counted from a point on. Expat takes its storage through operator new, so
+// its requests are refused too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,12 +20,18 @@
 namespace {
 
 std::atomic<std::size_t> refuse_above{std::numeric_limits<std::size_t>::max()};
+// Requests still served before the one refused; negative: none is refused.
+std::atomic<long> served_before_refusal{-1};
 
 }  // namespace
 
 void* test_allocator::allocate(std::size_t size)
 {
     if (size > refuse_above.load(std::memory_order_relaxed)) {
+        throw std::bad_alloc();
+    }
+    if (served_before_refusal.load(std::memory_order_relaxed) >= 0 &&
+        served_before_refusal.fetch_sub(1, std::memory_order_relaxed) == 0) {
         throw std::bad_alloc();
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
@@ -42,6 +49,17 @@ public:
     ~Refuse_allocations_above() { refuse_above.store(std::numeric_limits<std::size_t>::max()); }
     Refuse_allocations_above(const Refuse_allocations_above&) = delete;
     Refuse_allocations_above& operator=(const Refuse_allocations_above&) = delete;
+};
+
+// While it lives, the request after the next `served` ones is refused, once.
+class Refuse_one_request {
+public:
+    explicit Refuse_one_request(long served) noexcept { served_before_refusal.store(served); }
+    ~Refuse_one_request() { served_before_refusal.store(-1); }
+    Refuse_one_request(const Refuse_one_request&) = delete;
+    Refuse_one_request& operator=(const Refuse_one_request&) = delete;
+    // Whether the refusal came.
+    bool refused() const noexcept { return served_before_refusal.load() == -1; }
 };
 
 using xml_test::str;
@@ -109,8 +127,8 @@ TEST(XmlMemory, ParseRaisesAfterLeavingExpat)
     const String_desc text = xml_test::n("<a><b/><c/></a>");
     {
         const Refuse_allocations_above guard(sizeof(Xml_element) - 1);
-        // The root exists already; the first child cannot be made. The sanitizer checks that the
-        // parser and the part of the tree built are freed.
+        // Neither Expat's parser nor the first child can be made: the parse raises, and the sanitizer
+        // checks that what it made is freed.
         EXPECT_THROW(doc.parse_utf8(&text, nullptr), std::bad_alloc);
     }
 
@@ -129,6 +147,56 @@ TEST(XmlMemory, ParseRaisesAfterLeavingExpat)
     }
     ASSERT_EQ(doc.parse_utf8(&big, nullptr), 1);
     EXPECT_EQ(doc.root.child_count(), 20000);
+}
+
+// Storage refused at any one request of a parse, Expat's own among them: the parse reads the whole
+// input, or raises std::bad_alloc; it never answers that well-formed input is malformed (an answer
+// of a production system read as no answer at all). A new-handler that makes room sees Expat's
+// refusals too, and the parse then goes on whole.
+TEST(XmlMemory, AParseThatRanOutOfStorageNeverReadsAsMalformed)
+{
+    const String_desc text = xml_test::n(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<JMF Version=\"1.1\"><Response ReturnCode=\"6\">"
+        "<Notification Class=\"Error\"><Comment>Job unknown</Comment></Notification></Response></JMF>");
+    Xml_document whole;
+    ASSERT_EQ(whole.parse_utf8(&text, nullptr), 1);
+    String_desc whole_text(dsc_type_w);
+    ASSERT_EQ(whole.root.to_text_bare(&whole_text), 1U);
+
+    for (const bool room_made : {false, true}) {
+        SCOPED_TRACE(room_made ? "a new-handler makes room" : "no new-handler");
+        const std::new_handler previous = std::set_new_handler(room_made ? [] {} : std::new_handler{});
+        int raised = 0;
+        long served = 0;
+        for (bool refused = true; refused; ++served) {
+            Xml_document doc;
+            String_desc error(dsc_type_w);
+            int result = -1;
+            {
+                const Refuse_one_request refusal(served);
+                try {
+                    result = doc.parse_utf8(&text, &error);
+                } catch (const std::bad_alloc&) {
+                    ++raised;
+                }
+                refused = refusal.refused();
+            }
+            if (result == -1) continue;
+            SCOPED_TRACE(served);
+            ASSERT_EQ(result, 1);
+            String_desc tree(dsc_type_w);
+            ASSERT_EQ(doc.root.to_text_bare(&tree), 1U);
+            EXPECT_EQ(str(tree), str(whole_text));
+        }
+        std::set_new_handler(previous);
+        // Expat's requests are among those refused: more than the model alone makes for five elements.
+        EXPECT_GT(served, 10);
+        if (room_made) {
+            EXPECT_EQ(raised, 0);
+        } else {
+            EXPECT_GT(raised, 0);
+        }
+    }
 }
 
 }  // namespace
