@@ -143,12 +143,16 @@ void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request)
 // Collects a download, refusing to grow past the tile cap.
 struct Capped_download {
     Byte_buffer buffer;
+    bool over_cap = false;  // refused for its size, not for want of storage
 };
 
 int capped_append(void* context, const void* bytes, std::uint32_t count)
 {
     auto& download = *static_cast<Capped_download*>(context);
-    if (count > tile_max_bytes - download.buffer.used()) return 0;
+    if (count > tile_max_bytes - download.buffer.used()) {
+        download.over_cap = true;
+        return 0;
+    }
     return byte_buffer_append(&download.buffer, bytes, count);
 }
 
@@ -162,7 +166,8 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, capped_append, &download, &error, &status,
                       nullptr, &queue().transfer) == 0 ||
         status != 200) {
-        request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY;
+        // The download answers a piece refused with ERROR_NOT_ENOUGH_MEMORY, a tile over the cap too.
+        request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY && !download.over_cap;
         return false;
     }
     std::uint32_t used = 0;
