@@ -95,7 +95,8 @@ TEST(Storage_refused, AnEventThatCouldNotBeMadeLeavesNothingBehind)
         const struct {
             const char16_t* name;
             DWORD after;  // a wait on the event made again afterwards
-        } cases[] = {{nullptr, WAIT_TIMEOUT}, {u"Local\\storage new", WAIT_TIMEOUT}, {u"Local\\storage live", WAIT_OBJECT_0}};
+        } cases[] = {
+            {nullptr, WAIT_TIMEOUT}, {u"Local\\storage new", WAIT_TIMEOUT}, {u"Local\\storage live", WAIT_OBJECT_0}};
         for (const auto& c : cases) {
             refuse_each_request([&] {
                 HANDLE event = nullptr;
