@@ -44,9 +44,13 @@ struct Tile_queue {
 void stop(Tile_queue& q);
 
 // A plug-in unloaded without stopping still must not leave its thread running into unmapped code.
+// Stopping asks for no storage; should a stand-in raise all the same, nothing leaves the destructor.
 Tile_queue::~Tile_queue()
 {
-    stop(*this);
+    try {
+        stop(*this);
+    } catch (...) {
+    }
 }
 
 Tile_queue& queue()
@@ -74,26 +78,49 @@ void free_list(Tile_request* head)
     }
 }
 
+// Whether the system call that just failed did so for want of storage.
+bool ran_short_of_storage()
+{
+    return win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY;
+}
+
 // ---- Starting (user-interface thread).
-void start_machinery(Tile_queue& q)
+// Makes the parts in turn, up to the first that cannot be made, whose call's last error stays.
+void start_parts(Tile_queue& q)
 {
     q.started = true;
     q.stopping = false;
     q.transfer.reset();
-    q.event = win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
     win::InitializeCriticalSection(&q.lock);
     q.lock_ready = true;
-    if (q.event != nullptr) {
-        q.thread = win::CreateThread(nullptr, 0, tile_worker, nullptr, win::CREATE_SUSPENDED, nullptr);
-        if (q.thread != nullptr) win::ResumeThread(q.thread);
-    }
+    q.event = win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr);
+    if (q.event == nullptr) return;
+    q.thread = win::CreateThread(nullptr, 0, tile_worker, nullptr, win::CREATE_SUSPENDED, nullptr);
+    if (q.thread == nullptr) return;
+    win::ResumeThread(q.thread);
     win::WNDCLASSW window_class{win::CS_HREDRAW | win::CS_VREDRAW, tile_window_proc, res_module(), tile_window_class};
-    if (win::RegisterClassW(&window_class) != 0) {
-        q.class_registered = true;
-        q.window = win::CreateWindowExW(0, tile_window_class, u"", win::WS_OVERLAPPEDWINDOW, win::CW_USEDEFAULT,
-                                        win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT, nullptr, nullptr,
-                                        res_module(), nullptr);
+    if (win::RegisterClassW(&window_class) == 0) return;
+    q.class_registered = true;
+    q.window = win::CreateWindowExW(0, tile_window_class, u"", win::WS_OVERLAPPEDWINDOW, win::CW_USEDEFAULT,
+                                    win::CW_USEDEFAULT, win::CW_USEDEFAULT, win::CW_USEDEFAULT, nullptr, nullptr,
+                                    res_module(), nullptr);
+}
+
+// Starts the event, the worker and the window, or nothing: a part that could not be made leaves the
+// machinery stopped, for the next draw to start again. One missing for want of storage raises
+// std::bad_alloc, so that the draw fails instead of going on without tiles for good.
+void start_machinery(Tile_queue& q)
+{
+    try {
+        start_parts(q);
+    } catch (...) {
+        stop(q);
+        throw;
     }
+    if (q.thread != nullptr && q.window != nullptr) return;
+    const bool ran_short = ran_short_of_storage();
+    stop(q);
+    if (ran_short) throw std::bad_alloc();
 }
 
 void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request)
@@ -116,12 +143,16 @@ void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request)
 // Collects a download, refusing to grow past the tile cap.
 struct Capped_download {
     Byte_buffer buffer;
+    bool over_cap = false;  // refused for its size, not for want of storage
 };
 
 int capped_append(void* context, const void* bytes, std::uint32_t count)
 {
     auto& download = *static_cast<Capped_download*>(context);
-    if (count > tile_max_bytes - download.buffer.used()) return 0;
+    if (count > tile_max_bytes - download.buffer.used()) {
+        download.over_cap = true;
+        return 0;
+    }
     return byte_buffer_append(&download.buffer, bytes, count);
 }
 
@@ -135,6 +166,8 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, capped_append, &download, &error, &status,
                       nullptr, &queue().transfer) == 0 ||
         status != 200) {
+        // The download answers a piece refused with ERROR_NOT_ENOUGH_MEMORY, a tile over the cap too.
+        request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY && !download.over_cap;
         return false;
     }
     std::uint32_t used = 0;
@@ -144,12 +177,15 @@ bool fetch_http(const String_desc* url, Tile_request* request)
 }
 
 // Where the file lies, every link on the way of it and of the folder followed: inside the folder,
-// outside it, or nowhere to be found (nothing there, or nothing that resolves).
-enum class Tile_place { inside, outside, unknown };
+// outside it, nowhere to be found (nothing there, or nothing that resolves), or not known for want of
+// storage.
+enum class Tile_place { inside, outside, unknown, ran_short };
 Tile_place tile_place(String_desc* name, String_desc* folder)
 {
     win::BOOL inside = win::FALSE;
-    if (!win::final_path_within(dsc_cstr_w(name), dsc_cstr_w(folder), &inside)) return Tile_place::unknown;
+    if (!win::final_path_within(dsc_cstr_w(name), dsc_cstr_w(folder), &inside)) {
+        return ran_short_of_storage() ? Tile_place::ran_short : Tile_place::unknown;
+    }
     return inside ? Tile_place::inside : Tile_place::outside;
 }
 
@@ -175,6 +211,7 @@ bool fetch_file(String_desc* name, Tile_request* request)
         const Tile_place place = tile_place(name, &request->folder);
         if (place != Tile_place::inside) {
             request->left_folder = place == Tile_place::outside;
+            request->ran_short = place == Tile_place::ran_short;
             return false;
         }
     }
@@ -183,20 +220,26 @@ bool fetch_file(String_desc* name, Tile_request* request)
     // and the viewer, which waits for the worker when it stops, with it; a device never ends.
     const Tile_file file(win::CreateFileW(dsc_cstr_w(name), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                           win::OPEN_EXISTING, 0, nullptr));
-    if (file.get() == win::INVALID_HANDLE_VALUE) return false;
-    win::LARGE_INTEGER length{};
-    if (win::GetFileSizeEx(file.get(), &length) == win::FALSE || length.QuadPart <= 0 ||
-        static_cast<std::uint64_t>(length.QuadPart) > tile_max_bytes) {
+    if (file.get() == win::INVALID_HANDLE_VALUE) {
+        request->ran_short = ran_short_of_storage();
         return false;
     }
+    win::LARGE_INTEGER length{};
+    if (win::GetFileSizeEx(file.get(), &length) == win::FALSE) {
+        request->ran_short = ran_short_of_storage();
+        return false;
+    }
+    if (length.QuadPart <= 0 || static_cast<std::uint64_t>(length.QuadPart) > tile_max_bytes) return false;
     const auto size = static_cast<std::uint32_t>(length.QuadPart);
     auto data = std::make_unique<std::uint8_t[]>(size);
     // A file shorter than it was a moment ago is a partial tile: no tile.
     for (std::uint32_t done = 0; done < size;) {
         win::DWORD read = 0;
-        if (win::ReadFile(file.get(), data.get() + done, size - done, &read, nullptr) == win::FALSE || read == 0) {
+        if (win::ReadFile(file.get(), data.get() + done, size - done, &read, nullptr) == win::FALSE) {
+            request->ran_short = ran_short_of_storage();
             return false;
         }
+        if (read == 0) return false;
         done += read;
     }
     request->data = std::move(data);
@@ -254,6 +297,48 @@ float fixed_to_float(Fixed value)
 Fixed float_to_fixed(double value)
 {
     return host_call<Table_id::AcroSupport, acrosupport_float_to_fixed>(static_cast<float>(value));
+}
+
+// Tells the window that finished tiles wait. A message the queue has no room for is sent again a
+// little later, until it goes or the worker is asked to stop: a tile on the done list is never left
+// there unannounced.
+void announce_done(Tile_queue& q, win::HWND window)
+{
+    while (win::PostMessageW(window, win::WM_USER, 0, 0) == win::FALSE) {
+        if (!ran_short_of_storage()) return;  // the window is gone: nothing waits for the tile
+        // The event is the worker's wake-up: a request queued meanwhile waits in the list, looked at
+        // under the lock before the worker sleeps again.
+        win::WaitForSingleObject(q.event, 20);
+        const Section_lock guard(&q.lock);
+        if (q.stopping) return;
+    }
+}
+
+// Asks the process's new-handler to make room, as operator new does when storage runs out: true when
+// it answered (what ran short may be tried again), false without one or when it raised.
+bool new_handler_made_room() noexcept
+{
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) return false;
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A tile the worker could not read for want of storage: read again when the new-handler made room,
+// else its cell is unmarked for the next draw to ask for again.
+void ask_again(Tile_queue& q, std::unique_ptr<Tile_request> request)
+{
+    if (new_handler_made_room()) {
+        enqueue(q, std::move(request));
+        return;
+    }
+    if (Tile_grid* grid = tile_built_grid(q.status, request->document, request->page)) {
+        if (std::uint8_t* covered = grid->coverage_at(request->column, request->row)) *covered = 0;
+    }
 }
 
 }  // namespace
@@ -389,13 +474,17 @@ win::DWORD tile_worker(void*)
             if (q.head == nullptr) q.tail = nullptr;
             request->next = nullptr;
         }
+        request->ran_short = false;
         bool fetched = false;
         try {
             fetched = fetch(request.get());
         } catch (const std::bad_alloc&) {
+            request->ran_short = true;
         }
-        // A refused tile goes back too, so that the report can say why tiles are missing.
-        if (!fetched && !request->left_folder) continue;
+        if (!fetched) request->data.reset();
+        // A refused tile goes back too, so that the report can say why tiles are missing, and so does one
+        // that ran short, so that its cell is asked for again.
+        if (!fetched && !request->left_folder && !request->ran_short) continue;
         win::HWND window = nullptr;
         {
             Section_lock guard(&q.lock);
@@ -404,7 +493,7 @@ win::DWORD tile_worker(void*)
             q.done = request.release();
             window = q.window;
         }
-        win::PostMessageW(window, win::WM_USER, 0, 0);
+        announce_done(q, window);
     }
 }
 
@@ -433,7 +522,9 @@ void tile_drain_done()
         }
         // A tile for a document closed (or a grid rebuilt) meanwhile has nowhere to go.
         if (!still_wanted(q, *request)) continue;
-        if (!request->left_folder) {
+        if (request->ran_short) {
+            ask_again(q, std::move(request));
+        } else if (!request->left_folder) {
             tile_place_image(*request);
         } else if (Proof_record* record = proof_find_record(q.status, request->document)) {
             record->tile_location_refused = 1;

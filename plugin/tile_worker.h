@@ -53,6 +53,7 @@ struct Tile_request {
     String_desc base{dsc_type_w};
     String_desc folder{dsc_type_w};  // the grid's: the folder the tile file must lie in, or empty
     bool left_folder = false;        // the tile file led out of that folder: not read
+    bool ran_short = false;          // storage ran out while it was read: no tile yet, but no missing one
     float page_left = 0.0F;          // the grid's page origin, so placing matches the cells
     float page_bottom = 0.0F;
     std::uint64_t grid = 0;  // serial of the grid that asked; a rebuilt grid drops the tile
@@ -71,14 +72,19 @@ struct Tile_jpeg_frame {
 std::vector<std::size_t> tile_fetch_order(std::span<const float> shares);
 // The page-view drawing hook (AcroView 397); client data: the Proof_status.
 void tile_page_view_hook(host_abi::Page_view view, void* unused, void* client_data);
-// The worker thread's routine; returns once tile_worker_stop asks it to.
+// The worker thread's routine; returns once tile_worker_stop asks it to. Nothing leaves it: storage
+// that runs out while a tile is read hands the tile back as one that ran short, and the wait and the
+// message to the window ask for no storage that could fail them for good.
 win::DWORD tile_worker(void* parameter);
 // The hidden window's procedure: WM_USER drains the done list (answer 0); everything else goes to
 // DefWindowProcW.
 win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
 // Places every finished tile whose grid still exists (the document still open) and frees them all.
 // A tile refused for leading out of the proof's folder is not placed: it marks the proof's record
-// (Proof_record::tile_location_refused) instead.
+// (Proof_record::tile_location_refused) instead. A tile the worker could not read for want of storage
+// goes to the process's new-handler, as a request of operator new's would: when it made room the
+// worker reads the tile again; otherwise (the handler raised, and whoever installed it has counted the
+// refusal) its cell is unmarked, so that the next draw asks for it again.
 void tile_drain_done();
 // Pastes one tile into its page as a CMYK JPEG image and has the view redraw it. False when the
 // viewer refused.

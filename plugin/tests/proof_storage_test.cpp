@@ -4,9 +4,11 @@
 // it: never a verdict from a value it did not read or a difference it did not compute.
 //
 // This test program replaces the global allocator with one that can be told to refuse the n-th
-// allocation of the thread that asks, and its retry; Little CMS's requests count along.
+// allocation of the thread that asks, and its retry; Little CMS's requests count along. It also
+// refuses the requests of one size that a test arms on any thread (sized_refusal.h).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +19,7 @@
 #include "plugin/proof_status.h"
 #include "plugin/report_status.h"
 #include "plugin/tests/proof_fixture.h"
+#include "plugin/tests/sized_refusal.h"
 #include "platform/common/lcms_storage.h"
 #include "tests/support/leak_check_pause.h"
 #include "tests/support/replaced_allocator.h"
@@ -39,9 +42,40 @@ bool refuse_this_one() noexcept
 
 }  // namespace proof_storage_test
 
+namespace sized_refusal {
+
+namespace {
+std::atomic<std::size_t> refused_size{0};
+std::atomic<int> refusals_left{0};
+}  // namespace
+
+void arm(std::size_t size, int count) noexcept
+{
+    refusals_left.store(0);
+    refused_size.store(size);
+    refusals_left.store(count);
+}
+
+int left() noexcept
+{
+    return refusals_left.load();
+}
+
+bool refuse(std::size_t size) noexcept
+{
+    if (size != refused_size.load(std::memory_order_relaxed)) return false;
+    int left = refusals_left.load();
+    while (left > 0) {
+        if (refusals_left.compare_exchange_weak(left, left - 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace sized_refusal
+
 void* test_allocator::allocate(std::size_t size)
 {
-    if (proof_storage_test::refuse_this_one()) {
+    if (proof_storage_test::refuse_this_one() || sized_refusal::refuse(size)) {
         throw std::bad_alloc();
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {

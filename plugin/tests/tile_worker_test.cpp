@@ -27,6 +27,7 @@
 #include "plugin/proof_status.h"
 #include "plugin/report_status.h"
 #include "plugin/tests/proof_fixture.h"
+#include "plugin/tests/sized_refusal.h"
 #include "plugin/tile_grid.h"
 #include "plugin/tile_worker.h"
 #include "tests/support/http_test_server.h"
@@ -693,6 +694,57 @@ TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped)
     pump_until_placed(0);
     EXPECT_EQ(host::redraw_log().immediate_draws, 0);
     EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
+// A tile the worker could not read for want of storage is no missing tile. Storage made room for by
+// the viewer's reserve: the tile is read again and placed, and nothing fails. Storage that stays short:
+// the action during which the worker's shortage reached the viewer fails, and the cell is asked for
+// again at the next draw. (At zoom 10 the window shows one cell, column 0 and row 3; its tile, padded
+// past the end-of-image marker, has a size no other request has.)
+TEST_F(Tiles, ATileNotReadForWantOfStorageIsReadAgainOrAskedForAgain)
+{
+    Bytes tile = jpeg(1024, 1024);
+    tile.resize(77'777, 0x00);
+    const std::set<std::pair<int, int>> shown = {{0, 3}};
+    const struct {
+        const char* name;
+        int refusals;  // two: one read and its retry; three: the read again too
+    } cases[] = {{"room made", 2}, {"storage stays short", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool stays_short = c.refusals > 2;
+        Proof_status status;
+        proof(&status);
+        write_tile("job_t_0_3.jpg", tile);
+        host::redraw_log() = host::Redraw_log{};
+        ASSERT_TRUE(viewer.set_zoom(10));
+        sized_refusal::arm(tile.size(), c.refusals);
+        draw(&status);
+        // The first read ran short before the viewer's loop runs, outside any action.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        win::MSG queued{};
+        while (win::PeekMessageW(&queued, nullptr, 0, 0, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(sized_refusal::left(), c.refusals - 2);
+        bool pumped = true;
+        while (host::redraw_log().immediate_draws == 0 && pumped && std::chrono::steady_clock::now() < deadline) {
+            pumped = viewer.pump(10);
+        }
+        pumped = viewer.pump(100) && pumped;
+        EXPECT_EQ(sized_refusal::left(), 0);
+        EXPECT_EQ(pumped, !stays_short) << err.str();
+        if (stays_short) {
+            EXPECT_TRUE(placed_cells().empty());
+            EXPECT_NE(err.str().find("out of memory: the user-interface loop failed"), std::string::npos) << err.str();
+            draw(&status);
+            pump_until_placed(1);
+        }
+        EXPECT_EQ(placed_cells(), shown);
+        tile_worker_stop();
+        ASSERT_TRUE(viewer.close());
+        err.str({});
+    }
 }
 
 }  // namespace

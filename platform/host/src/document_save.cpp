@@ -176,14 +176,11 @@ bool write_document(Doc_object& doc, const std::string& target)
         *state().err << "lumora-host: cannot save " << target << ": out of memory\n";
         return false;
     } catch (const std::exception& e) {
-        // A library beneath the writer that takes its storage with malloc (the TLS library's digest,
-        // zlib) words its running short as a failure of its own: it is storage running out.
-        if (tells_of_storage_running_out(e.what())) {
-            note_storage_refused();
-            *state().err << "lumora-host: cannot save " << target << ": out of memory (" << e.what() << ")\n";
-        } else {
-            *state().err << "lumora-host: cannot save " << target << ": " << e.what() << '\n';
-        }
+        // A library's own words for storage that ran short (the cryptography library's checksum) follow.
+        const bool ran_out = tells_of_storage_running_out(e);
+        if (ran_out) note_storage_refused();
+        *state().err << "lumora-host: cannot save " << target << ": " << (ran_out ? "out of memory: " : "") << e.what()
+                     << '\n';
         return false;
     }
     doc.dirty = false;

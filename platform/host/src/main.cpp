@@ -20,12 +20,17 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command_line.h"
 #include "host/viewer.h"
 
 namespace {
+
+// What the start-up or the run is doing, for the line that says what failed when storage runs out
+// outside the viewer's actions (which name themselves).
+const char* doing = "starting";
 
 std::string default_plugin_path()
 {
@@ -40,6 +45,7 @@ int run(int argc, char** argv)
     // A write past the file-size limit then fails with EFBIG, which a save reports and recovers from
     // (its temporary file removed, the original kept); the signal would end the process mid-save.
     std::signal(SIGXFSZ, SIG_IGN);
+    doing = "reading the command line";
     host::Command_line line;
     if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') line.options.user = user;
     line.plugin = default_plugin_path();
@@ -59,6 +65,7 @@ int run(int argc, char** argv)
         std::cerr << "lumora-host: out of memory: setting " << name << " failed\n";
         return false;
     };
+    doing = "setting up the environment";
     if (!options.lang.empty()) {
         unsetenv("LC_ALL");
         if (!set("LANG", options.lang + ".UTF-8")) return 2;
@@ -70,7 +77,9 @@ int run(int argc, char** argv)
         if (!set("LUMORA_REGISTRY_DIR", ec ? options.registry : folder.string())) return 2;
     }
 
+    doing = "setting up the viewer";
     host::Viewer viewer(options, std::cout, std::cerr);
+    doing = "loading the plug-in";
     auto loaded = viewer.load_plugin(line.plugin);
     if (loaded.status != host::Load_status::loaded) {
         std::cerr << "lumora-host: " << loaded.reason << '\n';
@@ -80,6 +89,7 @@ int run(int argc, char** argv)
     }
     // Without it the plug-in has handed over no tools.
     if (!viewer.app_ready()) return 2;
+    doing = "running the viewer";
     int code = 0;
     if (line.command == "status") {
         if (!viewer.open(line.operand) || !viewer.command(6)) code = 2;
@@ -96,12 +106,15 @@ int run(int argc, char** argv)
             std::cerr << "lumora-host: cannot read " << line.operand << ": it is not a regular file\n";
             return 2;
         }
+        doing = "opening the script";
         std::ifstream script(line.operand);
         if (!script) {
             const int reason = errno;
-            std::cerr << "lumora-host: cannot read " << line.operand << ": " << std::strerror(reason) << '\n';
+            std::cerr << "lumora-host: " << (reason == ENOMEM ? "out of memory: " : "") << "cannot read "
+                      << line.operand << ": " << std::strerror(reason) << '\n';
             return 2;
         }
+        doing = "running the script";
         code = host::run_script(viewer, script, std::cerr);
         if (viewer.plugin_loaded() && !viewer.quit()) code = 2;
     }
@@ -120,7 +133,14 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::cerr << "lumora-host: out of memory\n";
+        std::cerr << "lumora-host: out of memory: " << doing << " failed\n";
+    } catch (const std::system_error& e) {
+        // A library's call that ran short of storage (a path made absolute, say) says so in its own words.
+        if (e.code() == std::errc::not_enough_memory) {
+            std::cerr << "lumora-host: out of memory: " << doing << " failed: " << e.what() << '\n';
+        } else {
+            std::cerr << "lumora-host: " << e.what() << '\n';
+        }
     } catch (const std::exception& e) {
         std::cerr << "lumora-host: " << e.what() << '\n';
     } catch (const host_abi::Host_error& e) {

@@ -131,7 +131,7 @@ int run_script(Viewer& viewer, std::istream& script, std::ostream& err)
         try {
             result = run_line(viewer, script, buffer, number, err);
         } catch (const std::bad_alloc&) {
-            err << "lumora-host: line " << number << ": out of memory\n";
+            err << "lumora-host: line " << number << ": out of memory: reading the line failed\n";
         }
         if (result == Line_result::failed) return 2;
         if (result == Line_result::finished) return 0;

@@ -10,13 +10,21 @@
 // there ends the process), and Little CMS takes its storage with no exception at all. Only a refusal
 // with the reserve spent reaches its caller as std::bad_alloc; those are the ones counted. The reserve
 // is set aside again at the start of each viewer action and around each destructor that allocates
-// (Unfailing_scope), as far as storage allows.
+// (Unfailing_scope), as far as storage allows. A refusal inside such a scope that the reserve no
+// longer covers ends the run as a failed action (exit status 2, a line naming what failed): an
+// exception there would end the process with the C++ run-time's abort.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "viewer_internal.h"
@@ -32,9 +40,43 @@ constexpr std::size_t reserve_bytes = 1024 * 1024;
 std::atomic<std::uint64_t> refusals{0};
 std::atomic<void*> reserve{nullptr};
 
+// The innermost unfailing scope of this thread, or null. Plain pointers in the program's own static
+// thread-local storage, which the C library sets up with the thread, asking for nothing later.
+thread_local const char* unfailing_what = nullptr;
+thread_local const char* unfailing_subject = nullptr;
+thread_local const Unfailing_scope* unfailing_scope = nullptr;
+
+void write_text(const char* text) noexcept
+{
+    std::size_t length = std::strlen(text);
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// Where no exception may leave, a refusal the reserve no longer covers fails the run: said on the
+// error stream's file descriptor, without storage.
+[[noreturn]] void fail_unfailing_scope() noexcept
+{
+    write_text("lumora-host: out of memory: ");
+    write_text(unfailing_what);
+    if (unfailing_subject != nullptr) {
+        write_text(" ");
+        write_text(unfailing_subject);
+    }
+    write_text(" failed\n");
+    std::fflush(nullptr);
+    std::_Exit(2);
+}
+
 // Lets go of the reserve for operator new to try again; with the reserve spent, counts the refusal and
-// raises what operator new raises without a handler. Tile and transfer threads of the plug-in count
-// too: the action they serve did not get what it asked for.
+// raises what operator new raises without a handler, or, inside an unfailing scope, ends the run.
+// Tile and transfer threads of the plug-in count too: the action they serve did not get what it
+// asked for.
 void serve_or_refuse()
 {
     if (void* spare = reserve.exchange(nullptr)) {
@@ -42,6 +84,7 @@ void serve_or_refuse()
         return;
     }
     refusals.fetch_add(1, std::memory_order_relaxed);
+    if (unfailing_scope != nullptr) fail_unfailing_scope();
     throw std::bad_alloc();
 }
 
@@ -66,13 +109,20 @@ Storage_watch::~Storage_watch()
     std::free(reserve.exchange(nullptr));
 }
 
-Unfailing_scope::Unfailing_scope() noexcept
+Unfailing_scope::Unfailing_scope(const char* what, const char* subject) noexcept
+    : what_(unfailing_what), subject_(unfailing_subject), outer_(unfailing_scope)
 {
     renew_storage_reserve();
+    unfailing_what = what;
+    unfailing_subject = subject;
+    unfailing_scope = this;
 }
 
 Unfailing_scope::~Unfailing_scope()
 {
+    unfailing_what = what_;
+    unfailing_subject = subject_;
+    unfailing_scope = outer_;
     renew_storage_reserve();
 }
 
@@ -98,13 +148,22 @@ void note_storage_refused() noexcept
 
 bool tells_of_storage_running_out(std::string_view text)
 {
-    // zlib's Z_MEM_ERROR in the PDF library's words or zlib's, the TLS library's GNUTLS_E_MEMORY_ERROR
-    // (its digests serve the PDF library's writer), and the name of the exception a refused operator
-    // new raises, as a message that passed it on gives it.
-    static const std::string_view words[] = {"memory error", "insufficient memory", "error in memory allocation",
-                                             "bad_alloc"};
+    // zlib's Z_MEM_ERROR in the PDF library's words or zlib's, the cryptography library's words for
+    // its allocation refused ("Internal error in memory allocation."), the system's text for ENOMEM,
+    // and the name of the exception a refused operator new raises, as a message that passed it on
+    // gives it.
+    static const std::string_view words[] = {"memory error", "insufficient memory", "memory allocation", "bad_alloc"};
+    if (text.find(std::strerror(ENOMEM)) != std::string_view::npos) return true;
     return std::any_of(std::begin(words), std::end(words),
                        [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
+}
+
+bool tells_of_storage_running_out(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        if (system->code() == std::errc::not_enough_memory) return true;
+    }
+    return tells_of_storage_running_out(error.what());
 }
 
 namespace {
@@ -119,7 +178,7 @@ namespace {
 
 void raise_if_pdf_storage_failure(const std::exception& error)
 {
-    if (tells_of_storage_running_out(error.what())) raise_refused();
+    if (tells_of_storage_running_out(error)) raise_refused();
 }
 
 void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings)

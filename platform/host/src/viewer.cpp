@@ -529,10 +529,18 @@ bool Viewer::open(const std::string& path)
         }
         try {
             s.views.push_back(read_document(path, refused_before));
+        } catch (const std::bad_alloc&) {
+            *s.err << "lumora-host: cannot open " << path << ": out of memory\n";
+            return false;
         } catch (const std::exception& e) {
-            const bool ran_out =
-                dynamic_cast<const std::bad_alloc*>(&e) != nullptr || storage_refusals() != refused_before;
-            *s.err << "lumora-host: cannot open " << path << ": " << (ran_out ? "out of memory" : e.what()) << '\n';
+            // A library's own words for storage that ran short (a path it could not make absolute) are
+            // that too, and follow.
+            const bool said = tells_of_storage_running_out(e);
+            if (said && storage_refusals() == refused_before) note_storage_refused();
+            const bool ran_out = said || storage_refusals() != refused_before;
+            *s.err << "lumora-host: cannot open " << path << ": " << (ran_out ? "out of memory" : e.what());
+            if (said) *s.err << " (" << e.what() << ')';
+            *s.err << '\n';
             return false;
         }
         Doc_view opened = s.views.back().get();
@@ -910,7 +918,7 @@ bool Viewer::quit()
 
 host_abi::Doc_object::~Doc_object()
 {
-    const host::Unfailing_scope scope;
+    const host::Unfailing_scope scope("closing", path.c_str());
     // With storage this short, the PDF library's document is let go of without being destroyed: its
     // destructor would ask for storage it cannot get, and end the process. Only a run whose storage
     // has run out comes here, and its action fails.

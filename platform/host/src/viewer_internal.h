@@ -402,16 +402,26 @@ private:
 // Sets the watch's reserve aside again when a refusal spent it, as far as storage allows.
 void renew_storage_reserve() noexcept;
 // Where a destructor that allocates runs (the PDF library's document): the reserve is set aside again
-// on the way in and out, since a std::bad_alloc cannot leave a destructor.
+// on the way in and out, since a std::bad_alloc cannot leave a destructor. A refusal in the scope that
+// the reserve no longer covers ends the run there, as a failed action: "lumora-host: out of memory:
+// WHAT SUBJECT failed" on the error stream (its file descriptor: the stream may need storage), what
+// the standard output holds written out, exit status 2. Scopes on one thread nest; the innermost
+// names what failed.
 class Unfailing_scope {
 public:
-    Unfailing_scope() noexcept;
+    // `what` and `subject` (may be null) must outlive the scope.
+    Unfailing_scope(const char* what, const char* subject) noexcept;
     ~Unfailing_scope();
     // False when storage is so short that the reserve could not be set aside, or no block as large
     // can be had besides it: a refusal in the scope would then end the process.
     bool storage_at_hand() const noexcept;
     Unfailing_scope(const Unfailing_scope&) = delete;
     Unfailing_scope& operator=(const Unfailing_scope&) = delete;
+
+private:
+    const char* what_;
+    const char* subject_;
+    const Unfailing_scope* outer_;
 };
 // How often storage was refused to its caller since the process started.
 std::uint64_t storage_refusals() noexcept;
@@ -420,6 +430,9 @@ void note_storage_refused() noexcept;
 // Whether a library's message (the PDF library's warning of a stream it could not decode, say) tells
 // of storage running out rather than of damage.
 bool tells_of_storage_running_out(std::string_view text);
+// Whether an exception a library raised says that storage ran out: a system error of ENOMEM (the C
+// library's allocation refused under a call of the standard library's), or a message in those words.
+bool tells_of_storage_running_out(const std::exception& error);
 
 // The PDF library words its compression library's running short of storage as a stream that failed
 // to decode ("zlib memory error"): in an exception, or, where it reads a stream for the caller, in a

@@ -4,6 +4,7 @@
 // and answered on. A refusal is made as operator new makes it, by calling the new-handler.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -51,14 +52,37 @@ TEST(Storage_watch, TheReserveServesOneRefusalAndOnlyRefusalsBeyondItCount)
     EXPECT_THROW(refuse_storage(), std::bad_alloc);
     EXPECT_EQ(host::storage_refusals() - before, 1U);
     {
-        const host::Unfailing_scope scope;
+        const host::Unfailing_scope scope("closing", "proof.pdf");
         EXPECT_TRUE(scope.storage_at_hand());
         EXPECT_NO_THROW(refuse_storage());
         EXPECT_FALSE(scope.storage_at_hand());
-        EXPECT_THROW(refuse_storage(), std::bad_alloc);
     }
     EXPECT_NO_THROW(refuse_storage());  // set aside again as the scope ended
-    EXPECT_EQ(host::storage_refusals() - before, 2U);
+    EXPECT_EQ(host::storage_refusals() - before, 1U);
+    EXPECT_THROW(refuse_storage(), std::bad_alloc);
+}
+
+// Where no exception may leave (the PDF library's document being destroyed), a refusal the reserve no
+// longer covers ends the run as a failed action that names what failed (the innermost scope's), where
+// std::bad_alloc would end the process with the run-time's abort.
+TEST(Storage_watch, ARefusalBeyondTheReserveInAnUnfailingScopeFailsTheRunNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const host::Storage_watch watch;
+            const host::Unfailing_scope outer("quitting", nullptr);
+            const host::Unfailing_scope scope("closing", "/proofs/job 7.pdf");
+            refuse_storage_beyond_the_reserve();
+        },
+        testing::ExitedWithCode(2), "^lumora-host: out of memory: closing /proofs/job 7\\.pdf failed\n$");
+    EXPECT_EXIT(
+        {
+            const host::Storage_watch watch;
+            const host::Unfailing_scope scope("quitting", nullptr);
+            refuse_storage_beyond_the_reserve();
+        },
+        testing::ExitedWithCode(2), "^lumora-host: out of memory: quitting failed\n$");
 }
 
 // The PDF library words zlib's running short of storage as a stream that failed to decode; the viewer
@@ -72,6 +96,7 @@ TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
     } cases[] = {{"stream inflate: inflate: zlib memory error", true},
                  {"stream inflate: inflate: insufficient memory", true},
                  {"gnutls: MD5 error: Internal error in memory allocation.", true},
+                 {"filesystem error: cannot make absolute path: Cannot allocate memory", true},
                  {"stream inflate: inflate: data: invalid stored block lengths", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -104,6 +129,16 @@ TEST(Storage_watch, TheCompressionLibraryRunningShortIsARefusalNotDamage)
         }());
         EXPECT_EQ(pdf.numWarnings(), before);
     }
+}
+
+// A call of the standard library's whose C library call ran short says so by its error code, in
+// whatever words the system's locale gives it.
+TEST(Storage_watch, ASystemErrorOfStorageIsARefusal)
+{
+    EXPECT_TRUE(host::tells_of_storage_running_out(std::filesystem::filesystem_error(
+        "cannot make absolute path", std::make_error_code(std::errc::not_enough_memory))));
+    EXPECT_FALSE(host::tells_of_storage_running_out(std::filesystem::filesystem_error(
+        "cannot make absolute path", std::make_error_code(std::errc::no_such_file_or_directory))));
 }
 
 // The plug-in pushes exception frames in its destructors (releasing a host object), where a

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -547,13 +548,15 @@ BOOL final_path_within(const char16_t* path, const char16_t* folder, BOOL* insid
         if (!detail::resolve_path(name, resolved)) {
             return false;
         }
-        char* real = ::realpath(resolved.posix.c_str(), nullptr);
-        if (real == nullptr) {
+        // Into storage of its own: the C library's copy of the result would be a request that the
+        // process's new-handler never sees.
+        std::string real(PATH_MAX, '\0');
+        if (::realpath(resolved.posix.c_str(), real.data()) == nullptr) {
             detail::set_error_from_errno(errno);
             return false;
         }
-        out = real;
-        std::free(real);
+        real.resize(std::char_traits<char>::length(real.c_str()));
+        out = std::move(real);
         return true;
     };
     std::string found;

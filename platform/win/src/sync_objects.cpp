@@ -2,8 +2,11 @@
 #include "win/sync.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +32,12 @@ struct Registry {
     std::map<std::u16string, std::weak_ptr<Waitable>> names;
 };
 
-// Never destroyed: thread exits that abandon mutexes may run after static destructors.
+// Never destroyed: thread exits that abandon mutexes may run after static destructors. Made in
+// static storage, so that its first use asks for none.
 Registry& registry()
 {
-    static auto* instance = new Registry;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static auto* instance = new (storage) Registry;
     return *instance;
 }
 
@@ -48,12 +53,22 @@ Sync_handle::~Sync_handle()
     }
 }
 
-// Expects the registry lock held.
-HANDLE register_locked(Registry& table, std::shared_ptr<Waitable> object)
+// Hands out a handle to the object `find` answers under the registry's lock (null: none, with the
+// error set). The handle is made before the lock is taken and put in the handle table after it is
+// let go of: a handle that cannot be registered for want of storage is destroyed, and its destructor
+// takes the registry's lock, never while it is held.
+template <class Find>
+HANDLE register_handle(Registry& table, Find find)
 {
     auto holder = std::make_unique<Sync_handle>();
-    HANDLE key = holder.get();
-    table.handles.emplace(key, std::move(object));
+    {
+        std::lock_guard guard(table.lock);
+        std::shared_ptr<Waitable> object = find();
+        if (object == nullptr) {
+            return nullptr;
+        }
+        table.handles.emplace(holder.get(), std::move(object));
+    }
     return handle_register(std::move(holder));
 }
 
@@ -86,7 +101,9 @@ public:
 };
 
 // The mutexes a thread owns, so that they can be abandoned when it ends. Only touched by its own
-// thread, under sync_lock().
+// thread, under sync_lock(). The list is made when the thread first takes a mutex: making it registers
+// its destructor with the C library, which asks for storage and ends the process when it gets none,
+// so a thread that never takes a mutex never asks (a worker ending while storage has run out).
 void abandon(std::vector<std::weak_ptr<Mutex_object>>& list);
 
 struct Owned_mutexes {
@@ -94,9 +111,12 @@ struct Owned_mutexes {
     ~Owned_mutexes() { abandon(list); }
 };
 
+thread_local bool owned_list_made = false;
+
 Owned_mutexes& owned_mutexes()
 {
     thread_local Owned_mutexes owned;
+    owned_list_made = true;
     return owned;
 }
 
@@ -168,50 +188,55 @@ HANDLE create_or_open(const char16_t* name, Make make)
         return nullptr;
     }
     auto& table = registry();
-    std::lock_guard guard(table.lock);
-    if (check == Name_check::ok) {
-        auto found = table.names.find(key);
-        if (found != table.names.end()) {
-            if (auto existing = found->second.lock()) {
-                if (std::dynamic_pointer_cast<T>(existing) == nullptr) {
-                    SetLastError(ERROR_INVALID_HANDLE);
-                    return nullptr;
+    bool existed = false;
+    HANDLE handle = register_handle(table, [&]() -> std::shared_ptr<Waitable> {
+        if (check == Name_check::ok) {
+            auto found = table.names.find(key);
+            if (found != table.names.end()) {
+                if (auto existing = found->second.lock()) {
+                    if (std::dynamic_pointer_cast<T>(existing) == nullptr) {
+                        SetLastError(ERROR_INVALID_HANDLE);
+                        return nullptr;
+                    }
+                    existed = true;
+                    return existing;
                 }
-                HANDLE handle = register_locked(table, std::move(existing));
-                SetLastError(ERROR_ALREADY_EXISTS);
-                return handle;
+                table.names.erase(found);
             }
-            table.names.erase(found);
         }
+        std::shared_ptr<T> object = make();
+        if (check == Name_check::ok) {
+            table.names[key] = object;
+        }
+        return object;
+    });
+    if (handle != nullptr) {
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     }
-    std::shared_ptr<T> object = make();
-    if (check == Name_check::ok) {
-        table.names[key] = object;
-    }
-    HANDLE handle = register_locked(table, std::move(object));
-    SetLastError(ERROR_SUCCESS);
     return handle;
 }
 
 }  // namespace
 
+// Never destroyed, like the registry, and made in static storage: their first use may come while a
+// thread ends or an object is destroyed, where storage refused could not be reported.
 std::mutex& sync_lock()
 {
-    static auto* lock = new std::mutex;
+    alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+    static auto* lock = new (storage) std::mutex;
     return *lock;
 }
 
 std::condition_variable& sync_changed()
 {
-    static auto* condition = new std::condition_variable;
+    alignas(std::condition_variable) static unsigned char storage[sizeof(std::condition_variable)];
+    static auto* condition = new (storage) std::condition_variable;
     return *condition;
 }
 
 HANDLE register_waitable(std::shared_ptr<Waitable> object)
 {
-    auto& table = registry();
-    std::lock_guard guard(table.lock);
-    return register_locked(table, std::move(object));
+    return register_handle(registry(), [&] { return std::move(object); });
 }
 
 std::shared_ptr<Waitable> find_waitable(HANDLE handle)
@@ -247,7 +272,9 @@ void abandon(std::vector<std::weak_ptr<Mutex_object>>& list)
 
 void abandon_owned_mutexes()
 {
-    abandon(owned_mutexes().list);
+    if (owned_list_made) {
+        abandon(owned_mutexes().list);
+    }
 }
 
 }  // namespace win::detail
@@ -326,19 +353,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<std::shared_ptr<Waitable>> waited;
-    waited.reserve(count);
+    // Held on the stack: a wait asks for no storage, so that a thread whose storage ran out can still
+    // wait for its work or for the word to stop.
+    std::array<std::shared_ptr<Waitable>, MAXIMUM_WAIT_OBJECTS> held;
+    const std::span waited(held.data(), count);
     for (DWORD i = 0; i < count; ++i) {
         auto object = detail::find_waitable(objects[i]);
         if (object == nullptr) {
             return WAIT_FAILED;
         }
         // Taking one object twice in a single wait-all step is not defined.
-        if (wait_all != FALSE && std::find(waited.begin(), waited.end(), object) != waited.end()) {
+        if (wait_all != FALSE && std::find(waited.begin(), waited.begin() + i, object) != waited.begin() + i) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return WAIT_FAILED;
         }
-        waited.push_back(std::move(object));
+        waited[i] = std::move(object);
     }
     const DWORD self = GetCurrentThreadId();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

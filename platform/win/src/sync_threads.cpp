@@ -152,8 +152,13 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES* /*security*/, std::size_t stack_size, L
         return nullptr;
     }
     auto object = std::make_shared<Thread_object>(start, parameter, (flags & CREATE_SUSPENDED) != 0 ? 1U : 0U);
+    auto handed = std::make_unique<std::shared_ptr<Thread_object>>(object);
+    // The handle before the thread: one that cannot be had for want of storage starts no thread that
+    // nobody could wait for or resume.
+    HANDLE handle = detail::register_waitable(object);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
+        CloseHandle(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -162,11 +167,11 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES* /*security*/, std::size_t stack_size, L
         // Below the system's minimum the default stays.
         pthread_attr_setstacksize(&attributes, stack_size);
     }
-    auto handed = std::make_unique<std::shared_ptr<Thread_object>>(object);
     pthread_t thread{};
     const int failed = pthread_create(&thread, &attributes, detail::thread_entry, handed.get());
     pthread_attr_destroy(&attributes);
     if (failed != 0) {
+        CloseHandle(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -179,7 +184,6 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES* /*security*/, std::size_t stack_size, L
             *thread_id = object->id;
         }
     }
-    HANDLE handle = detail::register_waitable(object);
     SetLastError(ERROR_SUCCESS);
     return handle;
 }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,12 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    state.queue.push_back(MSG{window, message, wparam, lparam});
+    try {
+        state.queue.push_back(MSG{window, message, wparam, lparam});
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -411,7 +411,8 @@ std::optional<std::string> user_state_folder(const char* setting, const char* le
 // The folder itself does not count as inside. TRUE with `*inside` set; FALSE with the last error set
 // and `*inside` untouched when either cannot be resolved: ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when nothing is there (a dangling link included), ERROR_CANT_RESOLVE_FILENAME
-// for a loop.
+// for a loop, ERROR_NOT_ENOUGH_MEMORY when the system ran short of storage on the way (which says
+// nothing of the path). Its own storage it asks of operator new, which may raise std::bad_alloc.
 BOOL final_path_within(const char16_t* path, const char16_t* folder, BOOL* inside);
 
 // The process id (GetCurrentProcessId).

@@ -84,7 +84,8 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* security, BOOL initial_owner, const cha
 BOOL ReleaseMutex(HANDLE mutex);
 
 // ---- Waits. `milliseconds` INFINITE waits without limit, 0 only tests. A wait that succeeds
-// takes what it waited for: an auto-reset event is reset, a mutex is owned (once more).
+// takes what it waited for: an auto-reset event is reset, a mutex is owned (once more). A wait asks
+// for no storage.
 // WAIT_FAILED with ERROR_INVALID_HANDLE for a handle that is not an event, mutex or thread.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // 1 to MAXIMUM_WAIT_OBJECTS handles (else WAIT_FAILED with ERROR_INVALID_PARAMETER). With `wait_all`

@@ -95,7 +95,8 @@ struct MSG {
 };
 
 // Queues the message for the window; any thread. FALSE with ERROR_INVALID_WINDOW_HANDLE for a window
-// that does not exist (posting to no window, a thread message, is not supported here).
+// that does not exist (posting to no window, a thread message, is not supported here), and with
+// ERROR_NOT_ENOUGH_MEMORY when the queue has no room for it: a thread that posts never gets an exception.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The oldest queued message, removed with PM_REMOVE; FALSE when none waits. Only the unfiltered form
 // is supported (null window, message range 0 to 0); any other gives FALSE with
