@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The viewer run with storage running out: a whole-run allocation sweep of lumora-host.
 
-    scripts/alloc_sweep.py [--every K] [--first F] [--mode once|onward] [--scenario TEXT]...
+    scripts/alloc_sweep.py [--every K | --sample] [--first F] [--mode once|onward] [--scenario TEXT]...
                            [--jobs J] [--out DIR] [--build DIR] [--no-build]
     scripts/alloc_sweep.py --serve PORT
 
@@ -69,7 +69,8 @@ it from the sweep's inputs in OUT/runs (for a send, with a server of --serve sta
 the folder of every fault in OUT/kept (the proofs as the run left them), and exits 1 when a run is a
 fault. The release build is used (a sanitizer's run-time cannot be combined with a preloaded
 allocator); without --no-build the targets the sweep needs are built first, with LUMORA_JOBS
-compilers. CI runs every 20th N of each scenario (scripts/test.sh).
+compilers. --sample sweeps what CI runs (scripts/test.sh): every 20th N of the status and session
+scenarios, every SAMPLE_ACTIONS_EVERY-th of the others.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, for two minutes:
 what the repeat command of a send starts.
@@ -96,6 +97,11 @@ SERVE_SECONDS = 120
 SWEEP_SERVER_SECONDS = 24 * 3600
 # The tile worker's spare runs may differ by this many allocations.
 THREADED_COUNT_SLACK = 8
+# CI's sample (--sample): every SAMPLE_EVERY-th N of the status and session scenarios, every
+# SAMPLE_ACTIONS_EVERY-th of the send, tiles, undo and two-document scenarios, whose runs cost about
+# half as much again (what the sample costs is kept in docs/CONTRIBUTING.md, "Build time").
+SAMPLE_EVERY = 20
+SAMPLE_ACTIONS_EVERY = 60
 
 SESSION = "open proof.pdf\ntool approved\nclick 100 100\nsave\nsave\nquit\n"
 SEND = "open proof.pdf\ntool rejected\nclick 100 100\ncommand 105\nannots\nsave\nquit\n"
@@ -125,6 +131,8 @@ MESSAGE_VARIES = re.compile(rb'(TimeStamp|ID)="[^"]*"')
 VERDICT_LINE = re.compile(r"Lumora[ -]Status :|match is|Profilübereinstimmung beträgt|Max\. dE")
 UNMEASURED = ("could not be measured", "nicht gemessen")
 APPROVAL_STAMPS = ("/Kelm_Lumora_Accept", "/Kelm_Lumora_Accept_but")
+# The proofs made with the builder's defaults, which fail their minimum gamut match.
+FAILING_PROOFS = ("failing", "send-success", "send-error", "tiled")
 # A stamp the annotation listing shows as sent.
 LISTED_SENT = re.compile(r"^/Stamp .* sent( |$)", re.MULTILINE)
 TILE_PLACED = re.compile(r"((?:-?[\d.]+\s+){6})cm\s+/(LumoraTile\d+)\s+Do")
@@ -136,7 +144,7 @@ FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message
 
 class Scenario:
     def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
-                 tiles=False, threaded=False):
+                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY):
         self.name = name
         self.slug = slug  # names its run folders; the same length for every N
         self.script = script  # the session's script, or None for a status run
@@ -145,6 +153,7 @@ class Scenario:
         self.answer = answer  # what the server answers its send: "success", "error" or None (no send)
         self.tiles = tiles  # the tile files lie beside the proof, and the tiles placed are compared
         self.threaded = threaded  # a worker thread allocates beside the viewer's own
+        self.sample_every = sample_every  # K of CI's sample
 
 
 def all_scenarios():
@@ -154,7 +163,7 @@ def all_scenarios():
             for lang in ("en", "de"):
                 scenarios.append(Scenario(f"{kind}, {proof} proof, {lang}", f"{kind}-{proof}-{lang}",
                                           script=SESSION if kind == "session" else None,
-                                          proofs=(("proof.pdf", proof),), lang=lang))
+                                          proofs=(("proof.pdf", proof),), lang=lang, sample_every=SAMPLE_EVERY))
     scenarios += [
         Scenario("send, success answer", "send-success", SEND, (("proof.pdf", "send-success"),), answer="success"),
         Scenario("send, error answer", "send-error", SEND, (("proof.pdf", "send-error"),), answer="error"),
@@ -507,7 +516,7 @@ class Sweep:
             VERDICT_LINE.search(line) and line not in base_lines and not any(u in line for u in UNMEASURED)
             for line in run["out"].splitlines())
         fixtures = dict(scenario.proofs)
-        approved_falsely = any(fixtures[name] == "failing" and any(s in APPROVAL_STAMPS for s in stamps(summary))
+        approved_falsely = any(fixtures[name] in FAILING_PROOFS and any(s in APPROVAL_STAMPS for s in stamps(summary))
                                for name, summary in run["summaries"].items())
         lost = any(run["changed"][name] and not whole(summary, self.originals[fixtures[name]])
                    for name, summary in run["summaries"].items())
@@ -591,7 +600,11 @@ def build_targets(build):
 
 
 def serve(port):
-    start_server(port, Answers(), SERVE_SECONDS)
+    try:
+        start_server(port, Answers(), SERVE_SECONDS)
+    except OSError as e:
+        # A server an earlier repeat started may still answer there.
+        sys.exit(f"alloc_sweep: cannot answer on 127.0.0.1:{port}: {e.strerror}")
     threading.Event().wait(SERVE_SECONDS + 1)
     return 0
 
@@ -599,6 +612,9 @@ def serve(port):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--every", type=int, default=1, help="sweep every K-th N (default 1: every N)")
+    parser.add_argument("--sample", action="store_true",
+                        help=f"CI's sample: every {SAMPLE_EVERY}th N of the status and session scenarios, every "
+                             f"{SAMPLE_ACTIONS_EVERY}th of the others")
     parser.add_argument("--first", type=int, default=1, help="the first N (default 1)")
     parser.add_argument("--mode", choices=("once", "onward"), default="once")
     parser.add_argument("--scenario", action="append", default=[],
@@ -615,6 +631,8 @@ def main():
         return serve(args.serve)
     if args.every < 1 or args.first < 1:
         parser.error("--every and --first are at least 1")
+    if args.sample and args.every != 1:
+        parser.error("--sample chooses K itself: give --every or --sample")
     if shutil.which("qpdf") is None:
         sys.exit("alloc_sweep: the qpdf command is missing (Debian package qpdf; scripts/setup.sh installs it)")
     build = os.path.abspath(args.build)
@@ -645,7 +663,8 @@ def sweep_scenarios(sweep, scenarios, args, out):
     for scenario in scenarios:
         base = sweep.baseline(scenario)
         sweep.baselines[scenario.name] = base
-        work += [(scenario, n) for n in range(args.first, base["allocations"] + 1, args.every)]
+        every = scenario.sample_every if args.sample else args.every
+        work += [(scenario, n) for n in range(args.first, base["allocations"] + 1, every)]
 
     def one(item):
         scenario, n = item
@@ -672,7 +691,8 @@ def sweep_scenarios(sweep, scenarios, args, out):
     columns = [c for c in OK_CLASSES if c != "signal in the save" or args.mode == "onward"] + [
         c for c in FAULT_CLASSES if any(c in row for row in table.values())]
     width = max(len(s.name) for s in scenarios)
-    print(f"allocation sweep ({args.mode}, every {args.every} from {args.first}):")
+    sampled = f"CI's sample (every {SAMPLE_EVERY}, {SAMPLE_ACTIONS_EVERY})" if args.sample else f"every {args.every}"
+    print(f"allocation sweep ({args.mode}, {sampled} from {args.first}):")
     print(f"{'scenario':<{width}}  {'allocations':>11}  {'runs':>5}  " + "  ".join(columns))
     for scenario in scenarios:
         row = table[scenario.name]
