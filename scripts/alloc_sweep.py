@@ -66,11 +66,11 @@ not vary.
 Prints one table of scenarios by class, writes every run that is not a true report to OUT/runs.tsv
 (scenario, N, class, exit status, the first line of the error stream) with the command that repeats
 it from the sweep's inputs in OUT/runs (for a send, with a server of --serve started for it), keeps
-the folder of every fault in OUT/kept (the proofs as the run left them), and exits 1 when a run is a
-fault. The release build is used (a sanitizer's run-time cannot be combined with a preloaded
-allocator); without --no-build the targets the sweep needs are built first, with LUMORA_JOBS
-compilers. --sample sweeps what CI runs (scripts/test.sh): every 20th N of the status and session
-scenarios, every SAMPLE_ACTIONS_EVERY-th of the others.
+the folder of every fault in OUT/kept (the proofs as the run left them, what the viewer printed in
+FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. The release build is
+used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
+targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
+(scripts/test.sh): every 20th N of the status and session scenarios, every 60th of the others.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, for two minutes:
 what the repeat command of a send starts.
@@ -576,7 +576,10 @@ class Sweep:
             steps.append(f"cp {shlex.quote(os.path.join(self.inputs, 'tiles'))}/*.jpg .")
         steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
         if scenario.answer is not None:
-            steps.append(f"{{ python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} & sleep 1; }}")
+            # The server's streams are not the command's: what reads the command's output to its end
+            # must not wait the server's two minutes.
+            steps.append(f"{{ python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} >/dev/null 2>&1 & "
+                         "sleep 1; }")
         env = " ".join(f"{k}={shlex.quote(v)}" for k, v in self.environment(state, n).items()
                        if k != "LUMORA_ALLOC_COUNT_FILE")
         steps.append(f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario)))
@@ -674,8 +677,13 @@ def sweep_scenarios(sweep, scenarios, args, out):
         if verdict in OK_CLASSES:
             shutil.rmtree(folder, ignore_errors=True)
         else:
-            # Kept as the run left it, out of the way of a repeat, which runs in the same path.
-            os.rename(folder, kept_folder(out, scenario, n))
+            # Kept as the run left it, out of the way of a repeat, which runs in the same path, with what
+            # the viewer printed beside it.
+            kept = kept_folder(out, scenario, n)
+            os.rename(folder, kept)
+            for stream in ("out", "err"):
+                with open(f"{kept}.std{stream}", "w") as printed:
+                    printed.write(run[stream])
         return scenario, n, verdict, run
 
     table = {s.name: {} for s in scenarios}
