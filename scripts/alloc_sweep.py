@@ -105,9 +105,10 @@ SAMPLE_ACTIONS_EVERY = 60
 
 SESSION = "open proof.pdf\ntool approved\nclick 100 100\nsave\nsave\nquit\n"
 SEND = "open proof.pdf\ntool rejected\nclick 100 100\ncommand 105\nannots\nsave\nquit\n"
-# At zoom 2.5 the view shows four cells of the tile grid; the scroll brings two more in.
-TILES = ("open proof.pdf\nzoom 2.5\ndraw\npump 500\nscroll 400 300\ndraw\npump 500\nzoom 1\ndraw\n"
-         "save\nquit\n")
+# At zoom 2.5 the view shows four cells of the tile grid; the scroll brings two more in. Each view is
+# drawn twice, so that a tile whose load failed is asked for again before the save.
+TILES = ("open proof.pdf\nzoom 2.5\ndraw\npump 400\nscroll 400 300\ndraw\npump 400\nscroll 0 0\ndraw\npump 400\n"
+         "scroll 400 300\ndraw\npump 400\nzoom 1\ndraw\nsave\nquit\n")
 UNDO = ("open proof.pdf\ntool approved\nclick 100 100\nundo\nredo\nundo\ntool rejected\nclick 300 500\n"
         "undo\nredo\nannots\nsave\nquit\n")
 TWO_DOCUMENTS = ("open proof.pdf\nopen second.pdf\ntool approved\nclick 100 100\nactivate 1\n"
