@@ -576,14 +576,16 @@ class Sweep:
         if scenario.tiles:
             steps.append(f"cp {shlex.quote(os.path.join(self.inputs, 'tiles'))}/*.jpg .")
         steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
-        if scenario.answer is not None:
-            # The server's streams are not the command's: what reads the command's output to its end
-            # must not wait the server's two minutes.
-            steps.append(f"{{ python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} >/dev/null 2>&1 & "
-                         "sleep 1; }")
         env = " ".join(f"{k}={shlex.quote(v)}" for k, v in self.environment(state, n).items()
                        if k != "LUMORA_ALLOC_COUNT_FILE")
-        steps.append(f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario)))
+        run = f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario))
+        if scenario.answer is not None:
+            # A server that answers as the sweep's did, for this run alone: it ends with the run (or after
+            # two minutes), so the next repeat can answer on the same port. Its streams are not the
+            # command's: what reads the command's output to its end does not wait for the server.
+            serve = f"python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} >/dev/null 2>&1"
+            run = f"{{ {serve} & server=$!; sleep 1; {run}; status=$?; kill $server 2>/dev/null; (exit $status); }}"
+        steps.append(run)
         return " && ".join(steps)
 
 
