@@ -13,8 +13,9 @@ The scenarios:
   send, success answer       a stamp made and sent to the production system, whose server (on
   send, error answer         127.0.0.1, started by the sweep) answers success, or answers with an
                              error notification; the stamps listed, the proof saved
-  tiles, zoom and scroll     a proof with tile files beside it shown at zoom 2.5, scrolled, zoomed
-                             out, the tiles the plug-in's worker thread loads pumped in, then saved
+  tiles, zoom and scroll     a proof with tile files beside it shown at zoom 2.5, scrolled and back
+                             (each view drawn twice), the tiles the plug-in's worker thread loads
+                             pumped in after each draw, zoomed out, then saved
   stamp, undo and redo       stamps made, undone and redone, then saved
   two documents              two proofs open in one session, a stamp on each, each saved
 
