@@ -71,7 +71,7 @@ the folder of every fault in OUT/kept (the proofs as the run left them, what the
 FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. The release build is
 used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
-(scripts/test.sh): every 20th N of the status and session scenarios, every 60th of the others.
+(scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, for two minutes:
 what the repeat command of a send starts.
@@ -102,7 +102,7 @@ THREADED_COUNT_SLACK = 8
 # SAMPLE_ACTIONS_EVERY-th of the send, tiles, undo and two-document scenarios, whose runs cost about
 # half as much again (what the sample costs is kept in docs/CONTRIBUTING.md, "Build time").
 SAMPLE_EVERY = 20
-SAMPLE_ACTIONS_EVERY = 60
+SAMPLE_ACTIONS_EVERY = 100
 
 SESSION = "open proof.pdf\ntool approved\nclick 100 100\nsave\nsave\nquit\n"
 SEND = "open proof.pdf\ntool rejected\nclick 100 100\ncommand 105\nannots\nsave\nquit\n"

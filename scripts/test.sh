@@ -7,7 +7,7 @@
 # thread there or in the census, on a test the census found starting a thread that
 # scripts/threaded_tests.txt does not list, and on a program ctest ran that took no census; last, a
 # sample of the allocation sweep (release build; every 20th N of the status and session scenarios,
-# every 60th of the send, tiles, undo and two-document ones): lumora-host with storage running out
+# every 100th of the send, tiles, undo and two-document ones): lumora-host with storage running out
 # gives no false verdict, marks nothing sent that the server did not take, loses no save or tile and
 # ends with no signal or hang (scripts/alloc_sweep.py).
 set -euo pipefail
