@@ -1,93 +1,206 @@
 #!/usr/bin/env python3
 """The viewer run with storage running out: a whole-run allocation sweep of lumora-host.
 
-    scripts/alloc_sweep.py [--every K] [--first F] [--mode once|onward] [--scenario TEXT]...
+    scripts/alloc_sweep.py [--every K | --sample] [--first F] [--mode once|onward] [--scenario TEXT]...
                            [--jobs J] [--out DIR] [--build DIR] [--no-build]
+    scripts/alloc_sweep.py --serve PORT
 
-For each scenario (a status run and a review session, on a proof that fails its minimum gamut match
-and on one that passes, in English and in German) the viewer is first run with storage to spare,
-counting its allocations from main (A); then once for every K-th N from F up to A with the N-th
-allocation refused (--mode once), or every allocation from the N-th on (--mode onward), by the
-failing allocator preloaded into it (tests/support/failing_alloc). Each run is compared with the run
-with storage to spare, and every proof a session leaves is read with qpdf, an independent reader
-(`qpdf --check`, then `qpdf --json`: its pages and their contents, the output intent, the proof
-values Vrk_Lumora_*, the stamps). Each run falls in one class:
+The scenarios:
 
-  true report        exit 0, the report and the saved proof those of the run with storage to spare
+  status, PROOF, LANG        the status report of a proof that fails its minimum gamut match and of
+  session, PROOF, LANG       one that passes, in English and in German; and a review session
+                             (open, tool approved, click, save, save, quit) on each
+  send, success answer       a stamp made and sent to the production system, whose server (on
+  send, error answer         127.0.0.1, started by the sweep) answers success, or answers with an
+                             error notification; the stamps listed, the proof saved
+  tiles, zoom and scroll     a proof with tile files beside it shown at zoom 2.5, scrolled and back
+                             (each view drawn twice), the tiles the plug-in's worker thread loads
+                             pumped in after each draw, zoomed out, then saved
+  stamp, undo and redo       stamps made, undone and redone, then saved
+  two documents              two proofs open in one session, a stamp on each, each saved
+
+The viewer is first run with storage to spare, counting its allocations from main (A); then once for
+every K-th N from F up to A with the N-th allocation refused (--mode once), or every allocation from
+the N-th on (--mode onward), by the failing allocator preloaded into it
+(tests/support/failing_alloc). Every run starts from the same inputs (OUT/inputs, kept for the whole
+sweep): the proofs, the display profile, the script, and a copy of the trial record of the plug-in
+that one run of the viewer kept there, so that no run tries the plug-in's load again in a child
+process. Each run is compared with the run with storage to spare, every proof a run leaves is read
+with qpdf, an independent reader (`qpdf --check`, then `qpdf --json`: its pages and their contents,
+the output intent, the proof values Vrk_Lumora_*, the stamps and whether each was sent, the tiles
+placed on each page), and what the server received and answered is read from the server. Each run
+falls in one class:
+
+  true report        exit 0, the report and the saved proofs those of the run with storage to spare
   unmeasured         exit 0, the report that of the run with storage to spare but for verdict lines
                      that say they could not be measured (a status run only: a session whose stamp
                      was not made is a fault)
   failed, reason     exit 2, a reason on the error stream
   not loaded         exit 3, the plug-in not loaded (a reason on the error stream)
+  signal in the save with --mode onward only: ended by a signal while a save wrote its new file,
+                     which is left beside the proof (the PDF library's writer allocates in clean-up
+                     that no exception may leave); the proof must still be whole
 and the faults:
   false verdict      a verdict line (the proof's status, the gamut match, the largest colour
                      difference) that the run with storage to spare does not show, and that does not
                      say it could not be measured; whatever the exit status
   false approval     an approval stamp saved on a proof that fails
-  lost save          the proof written without its pages, their contents, its output intent or its
+  false sent         a stamp listed or saved as sent although the server gave the run no success
+                     answer (it answered an error, or nothing reached it); whatever the exit status
+  other message      a message reached the server that differs from the one the run with storage to
+                     spare sent (another sender, say; its time stamp and message ID aside)
+  lost save          a proof written without its pages, their contents, its output intent or its
                      proof values, one qpdf finds damaged, or no proof left at all
-  temp file left     a file left beside the proof (with --mode onward, a run ended by a signal in its
-                     save counts as a signal: the proof must still be whole)
-  signal             the viewer ended by a signal (not a fault with --mode onward, where nothing can
-                     be allocated any more; a verdict still must not be wrong there)
+  temp file left     a file left beside the proofs (but for a signal in the save, above)
+  signal             the viewer ended by a signal (with --mode onward, one outside a save)
   hang               no end within the time allowed
   exit 0, other      exit 0 with a report, or a saved proof, that differs from the run with storage
-                     to spare (a stamp not made, a line missing)
+                     to spare (a stamp not made, a tile missing, a line missing)
   exit 2, no reason  exit 2 with nothing on the error stream
   other exit         any other exit status
 
-Prints one table of scenarios by class, writes every run that is not a true report to
-OUT/runs.tsv (scenario, N, class, exit status, the first line of the error stream) with the command
-that repeats it in the run's folder, which is kept for every fault (the proof as the run left it),
-and exits 1 when a run is a fault. The release build is used (a sanitizer's
-run-time cannot be combined with a preloaded allocator); without --no-build the targets the sweep
-needs are built first, with LUMORA_JOBS compilers. CI runs every 20th N (scripts/test.sh).
+The tiles scenario's worker thread allocates while the viewer's own thread does, so there N names
+about the same point of the run, not the same allocation each time, and its runs with storage to
+spare may differ by a few allocations (the larger count is swept); every other scenario's count must
+not vary.
+
+Prints one table of scenarios by class, writes every run that is not a true report to OUT/runs.tsv
+(scenario, N, class, exit status, the first line of the error stream) with the command that repeats
+it from the sweep's inputs in OUT/runs (for a send, with a server of --serve started for it), keeps
+the folder of every fault in OUT/kept (the proofs as the run left them, what the viewer printed in
+FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. The release build is
+used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
+targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
+(scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others.
+
+--serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, for two minutes:
+what the repeat command of a send starts.
 """
 import argparse
+import base64
 import concurrent.futures
+import http.server
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
+import threading
+import urllib.parse
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGETS = ["lumora_deliverables", "proof-builder", "lumora_failing_alloc"]
 RUN_SECONDS = 60
+# How long a server of --serve answers; and the longest the sweep's own server lives.
+SERVE_SECONDS = 120
+SWEEP_SERVER_SECONDS = 24 * 3600
+# The tile worker's spare runs may differ by this many allocations.
+THREADED_COUNT_SLACK = 8
+# CI's sample (--sample): every SAMPLE_EVERY-th N of the status and session scenarios, every
+# SAMPLE_ACTIONS_EVERY-th of the send, tiles, undo and two-document scenarios, whose runs cost about
+# half as much again (what the sample costs is kept in docs/CONTRIBUTING.md, "Build time").
+SAMPLE_EVERY = 20
+SAMPLE_ACTIONS_EVERY = 100
 
 SESSION = "open proof.pdf\ntool approved\nclick 100 100\nsave\nsave\nquit\n"
+SEND = "open proof.pdf\ntool rejected\nclick 100 100\ncommand 105\nannots\nsave\nquit\n"
+# At zoom 2.5 the view shows four cells of the tile grid; the scroll brings two more in. Each view is
+# drawn twice, so that a tile whose load failed is asked for again before the save.
+TILES = ("open proof.pdf\nzoom 2.5\ndraw\npump 400\nscroll 400 300\ndraw\npump 400\nscroll 0 0\ndraw\npump 400\n"
+         "scroll 400 300\ndraw\npump 400\nzoom 1\ndraw\nsave\nquit\n")
+UNDO = ("open proof.pdf\ntool approved\nclick 100 100\nundo\nredo\nundo\ntool rejected\nclick 300 500\n"
+        "undo\nredo\nannots\nsave\nquit\n")
+TWO_DOCUMENTS = ("open proof.pdf\nopen second.pdf\ntool approved\nclick 100 100\nactivate 1\n"
+                 "tool rejected\nclick 100 100\nsave\nactivate 2\nsave\nannots\nclose\nquit\n")
+# The tile files beside the tiled proof: every cell of its grid (1024 pixels at 300 dpi on a proof
+# of 144 dpi).
+TILE_COLUMNS = 4
+TILE_ROWS = 5
+
+# What the server answers a send, by the path of the proof's colour server address.
+ANSWERS = {
+    "success": b'<?xml version="1.0" encoding="UTF-8"?><JMF><Response ReturnCode="0" Type="Status"/></JMF>',
+    "error": b'<?xml version="1.0" encoding="UTF-8"?><JMF><Response ReturnCode="6" Type="Status">'
+             b'<Notification Class="Error"><Comment>Job unknown</Comment></Notification></Response></JMF>',
+}
+# The parts of a message that differ from send to send.
+MESSAGE_VARIES = re.compile(rb'(TimeStamp|ID)="[^"]*"')
+
 # The lines of the report that carry a verdict, English and German, and the words by which a line
 # says that its value could not be measured (which is no verdict).
 VERDICT_LINE = re.compile(r"Lumora[ -]Status :|match is|Profilübereinstimmung beträgt|Max\. dE")
 UNMEASURED = ("could not be measured", "nicht gemessen")
 APPROVAL_STAMPS = ("/Kelm_Lumora_Accept", "/Kelm_Lumora_Accept_but")
+# The proofs made with the builder's defaults, which fail their minimum gamut match.
+FAILING_PROOFS = ("failing", "send-success", "send-error", "tiled")
+# A stamp the annotation listing shows as sent.
+LISTED_SENT = re.compile(r"^/Stamp .* sent( |$)", re.MULTILINE)
+TILE_PLACED = re.compile(r"((?:-?[\d.]+\s+){6})cm\s+/(LumoraTile\d+)\s+Do")
 
-OK_CLASSES = ["true report", "unmeasured", "failed, reason", "not loaded"]
-FAULT_CLASSES = ["false verdict", "false approval", "lost save", "temp file left", "signal", "hang",
-                 "exit 0, other", "exit 2, no reason", "other exit"]
+OK_CLASSES = ["true report", "unmeasured", "failed, reason", "not loaded", "signal in the save"]
+FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message", "lost save", "temp file left",
+                 "signal", "hang", "exit 0, other", "exit 2, no reason", "other exit"]
 
 
 class Scenario:
-    def __init__(self, kind, proof, lang):
-        self.kind = kind  # "status" or "session"
-        self.proof = proof  # "failing" or "passing"
-        self.lang = lang  # "en" or "de"
-
-    @property
-    def name(self):
-        return f"{self.kind}, {self.proof} proof, {self.lang}"
+    def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
+                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY):
+        self.name = name
+        self.slug = slug  # names its run folders; the same length for every N
+        self.script = script  # the session's script, or None for a status run
+        self.proofs = proofs  # (file in the run's folder, fixture)
+        self.lang = lang
+        self.answer = answer  # what the server answers its send: "success", "error" or None (no send)
+        self.tiles = tiles  # the tile files lie beside the proof, and the tiles placed are compared
+        self.threaded = threaded  # a worker thread allocates beside the viewer's own
+        self.sample_every = sample_every  # K of CI's sample
 
 
 def all_scenarios():
-    return [Scenario(kind, proof, lang) for kind in ("status", "session") for proof in ("failing", "passing")
-            for lang in ("en", "de")]
+    scenarios = []
+    for kind in ("status", "session"):
+        for proof in ("failing", "passing"):
+            for lang in ("en", "de"):
+                scenarios.append(Scenario(f"{kind}, {proof} proof, {lang}", f"{kind}-{proof}-{lang}",
+                                          script=SESSION if kind == "session" else None,
+                                          proofs=(("proof.pdf", proof),), lang=lang, sample_every=SAMPLE_EVERY))
+    scenarios += [
+        Scenario("send, success answer", "send-success", SEND, (("proof.pdf", "send-success"),), answer="success"),
+        Scenario("send, error answer", "send-error", SEND, (("proof.pdf", "send-error"),), answer="error"),
+        Scenario("tiles, zoom and scroll", "tiles", TILES, (("proof.pdf", "tiled"),), tiles=True, threaded=True),
+        Scenario("stamp, undo and redo", "undo-redo", UNDO, (("proof.pdf", "passing"),)),
+        Scenario("two documents", "two-documents", TWO_DOCUMENTS,
+                 (("proof.pdf", "failing"), ("second.pdf", "passing"))),
+    ]
+    return scenarios
 
 
 # ---- Reading a proof with qpdf.
 
-def qpdf_summary(path):
+def tile_placements(path):
+    """Where each page shows a tile: the matrix of every tile image drawn, with the image's size."""
+    shown = subprocess.run(["qpdf", "--json", "--json-key=pages", "--json-key=qpdf", "--json-stream-data=inline",
+                            "--decode-level=generalized", path], capture_output=True, text=True)
+    if shown.returncode != 0:
+        return None
+    document = json.loads(shown.stdout)
+    objects = document["qpdf"][1]
+    placed = []
+    for page in document["pages"]:
+        sizes = {image["name"]: (image["width"], image["height"]) for image in page.get("images", [])}
+        found = []
+        for content in page["contents"]:
+            data = objects.get("obj:" + content, {}).get("stream", {}).get("data")
+            text = base64.b64decode(data).decode("latin-1") if data else ""
+            for matrix, name in TILE_PLACED.findall(text):
+                found.append((" ".join(matrix.split()), sizes.get("/" + name)))
+        placed.append(sorted(map(str, found)))
+    return placed
+
+
+def qpdf_summary(path, tiles=False):
     """What an independent reader finds in a proof, or None when qpdf finds it damaged."""
     check = subprocess.run(["qpdf", "--check", path], capture_output=True, text=True)
     # 0: no errors; 3: warnings only (qpdf recovered from something), which a whole save never has.
@@ -120,11 +233,21 @@ def qpdf_summary(path):
         whole = bool(contents) and all("stream" in objects.get("obj:" + c, {}) for c in contents)
         page_dict = resolve(page["object"]) or {}
         stamps = []
+        sent = []
         for annot in resolve(page_dict.get("/Annots")) or []:
             annot = resolve(annot)
             if isinstance(annot, dict) and annot.get("/Subtype") == "/Stamp":
                 stamps.append(annot.get("/Name"))
-        pages.append({"contents": whole, "type": page_dict.get("/Type"), "stamps": sorted(map(str, stamps))})
+                if resolve(annot.get("/CSFeedback")) is True:
+                    sent.append(annot.get("/Name"))
+        pages.append({"contents": whole, "type": page_dict.get("/Type"), "stamps": sorted(map(str, stamps)),
+                      "sent": sorted(map(str, sent))})
+    if tiles:
+        placed = tile_placements(path)
+        if placed is None:
+            return None
+        for page, on_page in zip(pages, placed):
+            page["tiles"] = on_page
     values = {k: v for k, v in info.items() if k.startswith("/Vrk_Lumora_")} if isinstance(info, dict) else {}
     return {"pages": pages, "output_intent": output_intent, "values": values}
 
@@ -145,7 +268,85 @@ def stamps(summary):
     return [s for p in summary["pages"] for s in p["stamps"]] if summary else []
 
 
+def sent_stamps(summary):
+    return [s for p in summary["pages"] for s in p["sent"]] if summary else []
+
+
+# ---- The production system's server, on 127.0.0.1.
+
+class Answers:
+    """What the server was sent and answered, by the folder of the proof the address names."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.by_folder = {}
+
+    def note(self, folder, answer, body):
+        with self.lock:
+            self.by_folder.setdefault(folder, []).append((answer, body))
+
+    def take(self, folder):
+        with self.lock:
+            return self.by_folder.pop(folder, [])
+
+
+def start_server(port, answers, seconds):
+    """Answers every POST to /success or /error as ANSWERS says, noting it in `answers` by the proof's
+    folder (the address's `file` parameter); stops by itself after `seconds`."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        timeout = 10  # a connection that stalls is dropped
+
+        def do_POST(self):
+            address = urllib.parse.urlsplit(self.path)
+            answer = address.path.strip("/")
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(min(max(length, 0), 1 << 20))
+            if answer not in ANSWERS:
+                self.send_error(404)
+                return
+            proof = urllib.parse.parse_qs(address.query).get("file", [""])[0]
+            answers.note(os.path.dirname(proof), answer, body)
+            reply = ANSWERS[answer]
+            self.send_response(200)
+            self.send_header("Content-Type", "application/vnd.cip4-jmf+xml")
+            self.send_header("Content-Length", str(len(reply)))
+            self.end_headers()
+            self.wfile.write(reply)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    stop = threading.Timer(seconds, server.shutdown)
+    stop.daemon = True
+    stop.start()
+    return server
+
+
 # ---- Running the viewer.
+
+def flat_jpeg(width, height, components=4):
+    """A whole baseline JPEG of one flat colour, as the tile worker and qpdf's check read it: every
+    block's coefficients zero, each coded in one bit (a DC difference of 0, then the end of the block),
+    under an Adobe marker that says the CMYK values are stored as they are."""
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + (len(body) + 2).to_bytes(2, "big") + body
+    adobe = segment(0xEE, b"Adobe" + bytes([0, 100, 0, 0, 0, 0, 0]))
+    quantisation = segment(0xDB, bytes([0]) + bytes([1] * 64))
+    frame = segment(0xC0, bytes([8]) + height.to_bytes(2, "big") + width.to_bytes(2, "big") + bytes([components])
+                    + b"".join(bytes([c, 0x11, 0]) for c in range(1, components + 1)))
+    one_code = bytes([1] + [0] * 15) + bytes([0])  # one code of length 1, for the symbol 0
+    huffman = segment(0xC4, bytes([0x00]) + one_code) + segment(0xC4, bytes([0x10]) + one_code)
+    scan = segment(0xDA, bytes([components]) + b"".join(bytes([c, 0x00]) for c in range(1, components + 1))
+                   + bytes([0, 63, 0]))
+    blocks = ((width + 7) // 8) * ((height + 7) // 8) * components
+    bits = blocks * 2
+    data = bytes(bits // 8) + (bytes([0xFF >> (bits % 8)]) if bits % 8 else b"")  # padded with ones
+    return b"\xff\xd8" + adobe + quantisation + frame + huffman + scan + data + b"\xff\xd9"
+
 
 class Sweep:
     def __init__(self, build, out, mode):
@@ -155,49 +356,107 @@ class Sweep:
         self.host = os.path.join(build, "platform/host/lumora-host")
         self.preload = os.path.join(build, "tests/support/failing_alloc/liblumora_failing_alloc.so")
         self.builder = os.path.join(build, "tests/fixtures/proof_builder/proof-builder")
-        self.fixtures = os.path.join(out, "fixtures")
+        self.inputs = os.path.join(out, "inputs")
+        self.trial = os.path.join(self.inputs, "trial")
+        self.answers = Answers()
+        self.port = None
         self.baselines = {}
         self.originals = {}
 
-    def make_fixtures(self):
-        shutil.rmtree(self.fixtures, ignore_errors=True)
-        os.makedirs(self.fixtures)
-        # The builder's defaults make a proof whose profiles match 76 % against a minimum of 80 %.
-        subprocess.run([self.builder, "--display-profile", os.path.join(self.fixtures, "display.icc"),
-                        os.path.join(self.fixtures, "failing.pdf")], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run([self.builder, "--set", "Vrk_Lumora_MinimumGamut=70",
-                        os.path.join(self.fixtures, "passing.pdf")], check=True, stdout=subprocess.DEVNULL)
-        for proof in ("failing", "passing"):
-            summary = qpdf_summary(os.path.join(self.fixtures, proof + ".pdf"))
+    def make_inputs(self, port):
+        """The proofs, the display profile, the tile files and the scripts every run starts from."""
+        self.port = port
+        shutil.rmtree(self.inputs, ignore_errors=True)
+        os.makedirs(self.inputs)
+        server = f"http://127.0.0.1:{port}"
+        proofs = {
+            # The builder's defaults make a proof whose profiles match 76 % against a minimum of 80 %.
+            "failing": [],
+            "passing": ["--set", "Vrk_Lumora_MinimumGamut=70"],
+            "send-success": ["--set", f"Vrk_Lumora_ColorServerURL={server}/success?file={{lumorafilename}}"],
+            "send-error": ["--set", f"Vrk_Lumora_ColorServerURL={server}/error?file={{lumorafilename}}"],
+            "tiled": ["--set", "Vrk_Lumora_ResolutionDpi=144"],
+        }
+        for name, options in proofs.items():
+            extra = ["--display-profile", os.path.join(self.inputs, "display.icc")] if name == "failing" else []
+            subprocess.run([self.builder, *extra, *options, os.path.join(self.inputs, name + ".pdf")], check=True,
+                           stdout=subprocess.DEVNULL)
+            summary = qpdf_summary(os.path.join(self.inputs, name + ".pdf"), tiles=name == "tiled")
             if summary is None:
-                sys.exit(f"alloc_sweep: qpdf cannot read the {proof} proof the builder wrote")
-            self.originals[proof] = summary
+                sys.exit(f"alloc_sweep: qpdf cannot read the {name} proof the builder wrote")
+            self.originals[name] = summary
+        tiles = os.path.join(self.inputs, "tiles")
+        os.makedirs(tiles)
+        for column in range(TILE_COLUMNS):
+            for row in range(TILE_ROWS):
+                with open(os.path.join(tiles, f"proof_t_{column}_{row}.jpg"), "wb") as tile:
+                    tile.write(flat_jpeg(1024, 1024))
+        for scenario in all_scenarios():
+            if scenario.script is not None:
+                with open(os.path.join(self.inputs, scenario.slug + ".txt"), "w") as script:
+                    script.write(scenario.script)
+
+    def keep_trial_pass(self):
+        """One run of the viewer with storage to spare keeps the plug-in's trial pass in the inputs'
+        trial folder, which every run starts from a copy of. The viewer keeps a pass only for a
+        plug-in file that has not changed for a moment (a fresh build has to settle first)."""
+        os.makedirs(self.trial)
+        os.chmod(self.trial, 0o700)
+        folder = os.path.join(self.out, "runs", "trial")
+        for attempt in range(4):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            shutil.copy(os.path.join(self.inputs, "failing.pdf"), os.path.join(folder, "proof.pdf"))
+            shutil.copy(os.path.join(self.inputs, "display.icc"), os.path.join(folder, "display.icc"))
+            env = self.environment(os.path.join(folder, ".state"), 0)
+            env["LUMORA_TRIAL_DIR"] = self.trial
+            os.makedirs(os.path.join(folder, ".state"))
+            subprocess.run([self.host, "--display-profile", "display.icc", "status", "proof.pdf"], cwd=folder, env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=RUN_SECONDS)
+            shutil.rmtree(folder, ignore_errors=True)
+            if os.listdir(self.trial):
+                return
+            threading.Event().wait(2.5)
+        sys.exit(f"alloc_sweep: the viewer kept no trial pass of the plug-in in {self.trial}")
+
+    def environment(self, state, fail_at):
+        """A run's whole environment: nothing else is taken from the sweep's (a repeat sets the same)."""
+        return {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "TZ": "Europe/Berlin", "HOME": state,
+                "XDG_CONFIG_HOME": state, "LUMORA_REGISTRY_DIR": os.path.join(state, "registry"),
+                "LUMORA_DISPLAY_DIR": os.path.join(state, "display"), "LUMORA_TRIAL_DIR": os.path.join(state, "trial"),
+                "LD_PRELOAD": self.preload, "LUMORA_ALLOC_COUNT_FILE": os.path.join(state, "count"),
+                "LUMORA_FAIL_ALLOC": str(fail_at), "LUMORA_FAIL_ALLOC_MODE": self.mode}
 
     def command(self, scenario):
         line = [self.host, "--display-profile", "display.icc"]
         if scenario.lang == "de":
             line += ["--lang", "de_DE"]
-        return line + (["status", "proof.pdf"] if scenario.kind == "status" else ["run", "session.txt"])
+        return line + (["status", "proof.pdf"] if scenario.script is None else ["run", "session.txt"])
+
+    def copies(self, scenario):
+        """What a run's folder starts with: (from, to) pairs, `to` relative to the folder."""
+        pairs = [(os.path.join(self.inputs, fixture + ".pdf"), name) for name, fixture in scenario.proofs]
+        pairs.append((os.path.join(self.inputs, "display.icc"), "display.icc"))
+        if scenario.script is not None:
+            pairs.append((os.path.join(self.inputs, scenario.slug + ".txt"), "session.txt"))
+        if scenario.tiles:
+            tiles = os.path.join(self.inputs, "tiles")
+            pairs += [(os.path.join(tiles, name), name) for name in sorted(os.listdir(tiles))]
+        return pairs
 
     def run(self, scenario, fail_at, folder):
         """Runs the scenario in a fresh folder; what it did."""
         os.makedirs(folder)
-        shutil.copy(os.path.join(self.fixtures, scenario.proof + ".pdf"), os.path.join(folder, "proof.pdf"))
-        shutil.copy(os.path.join(self.fixtures, "display.icc"), os.path.join(folder, "display.icc"))
-        with open(os.path.join(folder, "session.txt"), "w") as script:
-            script.write(SESSION)
+        for source, name in self.copies(scenario):
+            shutil.copy(source, os.path.join(folder, name))
         state = os.path.join(folder, ".state")
         os.makedirs(state)
-        env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LUMORA_LCID") and not k.startswith("LD_")}
-        env.update({"LANG": "C.UTF-8", "TZ": "Europe/Berlin", "HOME": state, "XDG_CONFIG_HOME": state,
-                    "LUMORA_REGISTRY_DIR": os.path.join(state, "registry"),
-                    "LUMORA_DISPLAY_DIR": os.path.join(state, "display"), "LD_PRELOAD": self.preload,
-                    "LUMORA_ALLOC_COUNT_FILE": os.path.join(state, "count"),
-                    "LUMORA_FAIL_ALLOC": str(fail_at), "LUMORA_FAIL_ALLOC_MODE": self.mode})
+        # The trial record as the viewer kept it, whatever files it is made of.
+        shutil.copytree(self.trial, os.path.join(state, "trial"))
         known = set(os.listdir(folder))
         try:
-            done = subprocess.run(self.command(scenario), cwd=folder, env=env, capture_output=True,
-                                  timeout=RUN_SECONDS)
+            done = subprocess.run(self.command(scenario), cwd=folder, env=self.environment(state, fail_at),
+                                  capture_output=True, timeout=RUN_SECONDS)
             code, out, err = done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode(
                 "utf-8", "replace")
         except subprocess.TimeoutExpired as e:
@@ -210,24 +469,27 @@ class Sweep:
         except (OSError, ValueError, IndexError):
             pass
         left = sorted(set(os.listdir(folder)) - known)
-        summary = None
-        changed = False
-        if scenario.kind == "session":
-            saved_path = os.path.join(folder, "proof.pdf")
-            with open(os.path.join(self.fixtures, scenario.proof + ".pdf"), "rb") as original:
-                original_bytes = original.read()
-            try:
-                with open(saved_path, "rb") as saved:
-                    changed = saved.read() != original_bytes
-            except OSError:
-                changed = True  # the proof is gone, or no longer a file that can be read
-            summary = (qpdf_summary(saved_path) if os.path.isfile(saved_path) else None) if changed else \
-                self.originals[scenario.proof]
+        summaries = {}
+        changed = {}
+        if scenario.script is not None:
+            for name, fixture in scenario.proofs:
+                saved_path = os.path.join(folder, name)
+                with open(os.path.join(self.inputs, fixture + ".pdf"), "rb") as original:
+                    original_bytes = original.read()
+                try:
+                    with open(saved_path, "rb") as saved:
+                        changed[name] = saved.read() != original_bytes
+                except OSError:
+                    changed[name] = True  # the proof is gone, or no longer a file that can be read
+                summaries[name] = (qpdf_summary(saved_path, scenario.tiles) if os.path.isfile(saved_path) else None) \
+                    if changed[name] else self.originals[fixture]
+        messages = self.answers.take(folder)
         return {"code": code, "out": out, "err": err, "allocations": allocations, "left": left,
-                "summary": summary, "changed": changed}
+                "summaries": summaries, "changed": changed, "messages": messages}
 
     def baseline(self, scenario):
-        """The run with storage to spare, twice: the count and the report must not vary."""
+        """The run with storage to spare, twice: the count and the report must not vary (but for a
+        few allocations where a worker thread allocates beside the viewer's)."""
         runs = []
         for i in (1, 2):
             folder = run_folder(self.out, scenario, 0)
@@ -237,41 +499,59 @@ class Sweep:
         if first["code"] != 0 or first["allocations"] is None or first["left"]:
             sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare failed "
                      f"(exit {first['code']}): {first['err'].strip()}")
-        if (first["allocations"], first["out"], first["summary"]) != (second["allocations"], second["out"],
-                                                                     second["summary"]):
+        if scenario.answer is not None and [a for a, _ in first["messages"]] != [scenario.answer]:
+            sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare sent "
+                     f"{len(first['messages'])} messages, not one")
+        counts = (first["allocations"], second["allocations"] or 0)
+        slack = THREADED_COUNT_SLACK if scenario.threaded else 0
+        if abs(counts[0] - counts[1]) > slack or (first["out"], first["summaries"]) != (second["out"],
+                                                                                      second["summaries"]):
             sys.exit(f"alloc_sweep: {scenario.name}: two runs with storage to spare differ "
-                     f"({first['allocations']} and {second['allocations']} allocations): N would not name "
-                     "the same allocation twice")
+                     f"({counts[0]} and {counts[1]} allocations): N would not name the same allocation twice")
+        first["allocations"] = max(counts)
         return first
 
     def classify(self, scenario, run):
         base = self.baselines[scenario.name]
-        original = self.originals[scenario.proof]
         base_lines = set(base["out"].splitlines())
         false_verdict = any(
             VERDICT_LINE.search(line) and line not in base_lines and not any(u in line for u in UNMEASURED)
             for line in run["out"].splitlines())
-        summary = run["summary"]
-        approved_falsely = scenario.proof == "failing" and any(s in APPROVAL_STAMPS for s in stamps(summary))
-        lost = scenario.kind == "session" and run["changed"] and not whole(summary, original)
+        fixtures = dict(scenario.proofs)
+        approved_falsely = any(fixtures[name] in FAILING_PROOFS and any(s in APPROVAL_STAMPS for s in stamps(summary))
+                               for name, summary in run["summaries"].items())
+        lost = any(run["changed"][name] and not whole(summary, self.originals[fixtures[name]])
+                   for name, summary in run["summaries"].items())
         code = run["code"]
         if false_verdict:
             return "false verdict"
         if approved_falsely:
             return "false approval"
+        if scenario.answer is not None:
+            shown_sent = LISTED_SENT.search(run["out"]) is not None or any(
+                sent_stamps(summary) for summary in run["summaries"].values())
+            if shown_sent and "success" not in [answer for answer, _ in run["messages"]]:
+                return "false sent"
+            expected = MESSAGE_VARIES.sub(b"", base["messages"][0][1])
+            if any(MESSAGE_VARIES.sub(b"", body) != expected for _, body in run["messages"]):
+                return "other message"
         if lost:
             return "lost save"
         # With every allocation refused from N on, a save the process is ended in (the PDF library's
-        # writer allocates in clean-up no exception may leave) cannot remove its file: the proof is
-        # still whole (checked above), and the signal is the outcome.
-        if run["left"] and not (self.mode == "onward" and code is not None and code < 0):
+        # writer allocates in clean-up no exception may leave) cannot remove its new file: that file
+        # beside the proof tells that the signal came in the save. The proof is still whole (checked
+        # above).
+        in_save = self.mode == "onward" and code is not None and code < 0 and bool(run["left"])
+        if in_save:
+            return "signal in the save"
+        if run["left"]:
             return "temp file left"
         if code is None:
             return "hang"
         if code < 0:
             return "signal"
         if code == 0:
-            if scenario.kind == "session" and summary != base["summary"]:
+            if scenario.script is not None and run["summaries"] != base["summaries"]:
                 return "exit 0, other"
             if run["out"] == base["out"]:
                 return "true report"
@@ -280,22 +560,44 @@ class Sweep:
             removed = [l for l in base["out"].splitlines() if l not in set(lines)]
             unmeasured = all(any(u in l for u in UNMEASURED) for l in added) and all(
                 VERDICT_LINE.search(l) for l in removed)
-            return "unmeasured" if unmeasured and scenario.kind == "status" else "exit 0, other"
+            return "unmeasured" if unmeasured and scenario.script is None else "exit 0, other"
         if code == 2:
             return "failed, reason" if run["err"].strip() else "exit 2, no reason"
         if code == 3:
             return "not loaded"
         return "other exit"
 
-
-def slug(scenario):
-    return f"{scenario.kind}-{scenario.proof}-{scenario.lang}"
+    def repeat(self, scenario, n):
+        """The shell command that repeats a run from the sweep's inputs, in the folder it ran in."""
+        folder = run_folder(self.out, scenario, n)
+        state = os.path.join(folder, ".state")
+        steps = [f"rm -rf {shlex.quote(folder)}", f"mkdir -p {shlex.quote(state)}", f"cd {shlex.quote(folder)}"]
+        steps += [f"cp {shlex.quote(source)} {shlex.quote(name)}" for source, name in self.copies(scenario)
+                  if not (scenario.tiles and name.endswith(".jpg"))]
+        if scenario.tiles:
+            steps.append(f"cp {shlex.quote(os.path.join(self.inputs, 'tiles'))}/*.jpg .")
+        steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
+        env = " ".join(f"{k}={shlex.quote(v)}" for k, v in self.environment(state, n).items()
+                       if k != "LUMORA_ALLOC_COUNT_FILE")
+        run = f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario))
+        if scenario.answer is not None:
+            # A server that answers as the sweep's did, for this run alone: it ends with the run (or after
+            # two minutes), so the next repeat can answer on the same port. Its streams are not the
+            # command's: what reads the command's output to its end does not wait for the server.
+            serve = f"python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} >/dev/null 2>&1"
+            run = f"{{ {serve} & server=$!; sleep 1; {run}; status=$?; kill $server 2>/dev/null; (exit $status); }}"
+        steps.append(run)
+        return " && ".join(steps)
 
 
 def run_folder(out, scenario, n):
     """Every run of a scenario in a folder whose path is as long as every other's: the paths the
     viewer keeps are among what it allocates for, and N must name the same allocation in each."""
-    return os.path.join(out, "runs", f"{slug(scenario)}-{n:07d}")
+    return os.path.join(out, "runs", f"{scenario.slug}-{n:07d}")
+
+
+def kept_folder(out, scenario, n):
+    return os.path.join(out, "kept", f"{scenario.slug}-{n:07d}")
 
 
 def build_targets(build):
@@ -304,20 +606,40 @@ def build_targets(build):
                    stdout=subprocess.DEVNULL)
 
 
+def serve(port):
+    try:
+        start_server(port, Answers(), SERVE_SECONDS)
+    except OSError as e:
+        # A server an earlier repeat started may still answer there.
+        sys.exit(f"alloc_sweep: cannot answer on 127.0.0.1:{port}: {e.strerror}")
+    threading.Event().wait(SERVE_SECONDS + 1)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--every", type=int, default=1, help="sweep every K-th N (default 1: every N)")
+    parser.add_argument("--sample", action="store_true",
+                        help=f"CI's sample: every {SAMPLE_EVERY}th N of the status and session scenarios, every "
+                             f"{SAMPLE_ACTIONS_EVERY}th of the others")
     parser.add_argument("--first", type=int, default=1, help="the first N (default 1)")
     parser.add_argument("--mode", choices=("once", "onward"), default="once")
     parser.add_argument("--scenario", action="append", default=[],
-                        help="only scenarios whose name holds this text (status, session, failing, passing, en, de)")
+                        help="only scenarios whose name holds this text (status, session, send, tiles, undo, "
+                             "two documents, failing, passing, de, ...)")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("LUMORA_JOBS") or os.cpu_count() or 1))
     parser.add_argument("--build", default=os.path.join(TOP, "build/release"))
     parser.add_argument("--out", default=None, help="where the runs and their list go (default BUILD/alloc-sweep)")
     parser.add_argument("--no-build", action="store_true", help="use the build as it is")
+    parser.add_argument("--serve", type=int, metavar="PORT", help="only answer sends on 127.0.0.1:PORT for "
+                        f"{SERVE_SECONDS} seconds")
     args = parser.parse_args()
+    if args.serve is not None:
+        return serve(args.serve)
     if args.every < 1 or args.first < 1:
         parser.error("--every and --first are at least 1")
+    if args.sample and args.every != 1:
+        parser.error("--sample chooses K itself: give --every or --sample")
     if shutil.which("qpdf") is None:
         sys.exit("alloc_sweep: the qpdf command is missing (Debian package qpdf; scripts/setup.sh installs it)")
     build = os.path.abspath(args.build)
@@ -326,20 +648,30 @@ def main():
     out = os.path.abspath(args.out or os.path.join(build, "alloc-sweep"))
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(os.path.join(out, "runs"))
+    os.makedirs(os.path.join(out, "kept"))
     sweep = Sweep(build, out, args.mode)
     for program in (sweep.host, sweep.preload, sweep.builder):
         if not os.path.exists(program):
             sys.exit(f"alloc_sweep: {program} is missing: build {', '.join(TARGETS)} in {build}")
-    sweep.make_fixtures()
     scenarios = [s for s in all_scenarios() if all(word in s.name for word in args.scenario)]
     if not scenarios:
         sys.exit("alloc_sweep: no scenario's name holds " + " and ".join(args.scenario))
+    server = start_server(0, sweep.answers, SWEEP_SERVER_SECONDS)
+    try:
+        sweep.make_inputs(server.server_address[1])
+        sweep.keep_trial_pass()
+        return sweep_scenarios(sweep, scenarios, args, out)
+    finally:
+        server.shutdown()
 
+
+def sweep_scenarios(sweep, scenarios, args, out):
     work = []
     for scenario in scenarios:
         base = sweep.baseline(scenario)
         sweep.baselines[scenario.name] = base
-        work += [(scenario, n) for n in range(args.first, base["allocations"] + 1, args.every)]
+        every = scenario.sample_every if args.sample else args.every
+        work += [(scenario, n) for n in range(args.first, base["allocations"] + 1, every)]
 
     def one(item):
         scenario, n = item
@@ -348,6 +680,14 @@ def main():
         verdict = sweep.classify(scenario, run)
         if verdict in OK_CLASSES:
             shutil.rmtree(folder, ignore_errors=True)
+        else:
+            # Kept as the run left it, out of the way of a repeat, which runs in the same path, with what
+            # the viewer printed beside it.
+            kept = kept_folder(out, scenario, n)
+            os.rename(folder, kept)
+            for stream in ("out", "err"):
+                with open(f"{kept}.std{stream}", "w") as printed:
+                    printed.write(run[stream])
         return scenario, n, verdict, run
 
     table = {s.name: {} for s in scenarios}
@@ -357,12 +697,14 @@ def main():
             table[scenario.name][verdict] = table[scenario.name].get(verdict, 0) + 1
             if verdict != "true report":
                 first_line = next((l for l in run["err"].splitlines() if l.strip()), "")
-                lines.append((scenario.name, n, verdict, run["code"], first_line, run))
+                lines.append((scenario, n, verdict, run["code"], first_line))
 
-    faults = [c for c in FAULT_CLASSES if not (args.mode == "onward" and c == "signal")]
-    columns = OK_CLASSES + [c for c in FAULT_CLASSES if any(c in row for row in table.values())]
+    faults = FAULT_CLASSES
+    columns = [c for c in OK_CLASSES if c != "signal in the save" or args.mode == "onward"] + [
+        c for c in FAULT_CLASSES if any(c in row for row in table.values())]
     width = max(len(s.name) for s in scenarios)
-    print(f"allocation sweep ({args.mode}, every {args.every} from {args.first}):")
+    sampled = f"CI's sample (every {SAMPLE_EVERY}, {SAMPLE_ACTIONS_EVERY})" if args.sample else f"every {args.every}"
+    print(f"allocation sweep ({args.mode}, {sampled} from {args.first}):")
     print(f"{'scenario':<{width}}  {'allocations':>11}  {'runs':>5}  " + "  ".join(columns))
     for scenario in scenarios:
         row = table[scenario.name]
@@ -371,19 +713,10 @@ def main():
               f"{sum(row.values()):>5}  {cells}")
     with open(os.path.join(out, "runs.tsv"), "w") as listing:
         listing.write("# scenario\tN\tclass\texit\terror\trepeat with\n")
-        for name, n, verdict, code, first_line, run in sorted(lines, key=lambda l: (l[0], l[1])):
-            scenario = next(s for s in scenarios if s.name == name)
-            # From the proof and the state the run started with, in its own folder (same path length).
-            folder = run_folder(out, scenario, n)
-            state = os.path.join(folder, ".state")
-            repeat = (f"cd {folder} && cp {sweep.fixtures}/{scenario.proof}.pdf proof.pdf && rm -rf .state ./~proof* "
-                      f"&& mkdir .state && env -u LC_ALL LANG=C.UTF-8 TZ=Europe/Berlin HOME={state} "
-                      f"XDG_CONFIG_HOME={state} LUMORA_REGISTRY_DIR={state}/registry "
-                      f"LUMORA_DISPLAY_DIR={state}/display LD_PRELOAD={sweep.preload} LUMORA_FAIL_ALLOC={n} "
-                      f"LUMORA_FAIL_ALLOC_MODE={args.mode} " + " ".join(sweep.command(scenario)))
-            listing.write(f"{name}\t{n}\t{verdict}\t{code}\t{first_line}\t{repeat}\n")
+        for scenario, n, verdict, code, first_line in sorted(lines, key=lambda l: (l[0].name, l[1])):
+            listing.write(f"{scenario.name}\t{n}\t{verdict}\t{code}\t{first_line}\t{sweep.repeat(scenario, n)}\n")
     bad = [l for l in lines if l[2] in faults]
-    print(f"runs that are not a true report: {out}/runs.tsv")
+    print(f"runs that are not a true report: {out}/runs.tsv (the faults' folders in {out}/kept)")
     if bad:
         print(f"alloc_sweep: {len(bad)} runs are faults", file=sys.stderr)
         return 1

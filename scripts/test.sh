@@ -6,8 +6,10 @@
 # ThreadSanitizer (scripts/tsan.sh), which fails on a listed test that did not run, pass and start a
 # thread there or in the census, on a test the census found starting a thread that
 # scripts/threaded_tests.txt does not list, and on a program ctest ran that took no census; last, a
-# sample of the allocation sweep (every 20th N, release build): lumora-host with storage running out
-# gives no false verdict, loses no save and ends with no signal (scripts/alloc_sweep.py).
+# sample of the allocation sweep (release build; every 20th N of the status and session scenarios,
+# every 100th of the send, tiles, undo and two-document ones): lumora-host with storage running out
+# gives no false verdict, marks nothing sent that the server did not take, loses no save or tile and
+# ends with no signal or hang (scripts/alloc_sweep.py).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" sanitize
@@ -21,4 +23,4 @@ mkdir -p "$census/results"
 (cd "$top/build/sanitize" && LUMORA_THREAD_CENSUS="$census" GTEST_OUTPUT="xml:$census/results/" \
    ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600)
 "$top/scripts/tsan.sh" "$census"
-python3 "$top/scripts/alloc_sweep.py" --every 20
+python3 "$top/scripts/alloc_sweep.py" --sample
