@@ -4,7 +4,8 @@
 //         the includes: the sources of the tree, and every file the build compiles or its compiles
 //         read (scripts/build_files.py lists them), include across the listed module edges and
 //         nothing else, and the build's include folders lead into no other module
-//     lumora-layering --libraries <repository root> <nm> [--interposes=<file>] <name>@<folder>=<file>[|<file>...] ...
+//     lumora-layering --libraries <repository root> <nm>
+//                     [--interposes=<file>] <name>@<folder>=<file>[|<file>...] ...
 //         the libraries: each library of the build (an archive, a shared object or module, or the
 //         object files of an object library), credited to the folder that defines it, uses only
 //         symbols of its own module and of the modules its line lists, directly or through theirs
