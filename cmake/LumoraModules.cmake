@@ -12,12 +12,34 @@ function(lumora_require_layer)
   endif()
 endfunction()
 
+# A loadable module preloaded into whole programs (LD_PRELOAD) that replaces names of the C library,
+# such as its allocator, and that nothing links: the link check counts the names it shares with the C
+# library the compiler links as the C library's, not the tree's, and any other name it defines as the
+# tree's.
+function(lumora_c_library_interposer target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "MODULE_LIBRARY")
+    message(FATAL_ERROR "${target} is no loadable module (add_library(${target} MODULE ...)) to preload")
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libc.so.6 OUTPUT_VARIABLE c_library
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT IS_ABSOLUTE "${c_library}" OR NOT EXISTS "${c_library}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} names no C library (libc.so.6) for ${target} to interpose")
+  endif()
+  file(REAL_PATH ${c_library} c_library)
+  set_target_properties(${target} PROPERTIES LUMORA_INTERPOSES ${c_library})
+endfunction()
+
 # The libraries of a folder and the folders below it, static, shared, loadable module and object
-# libraries alike, as "<target>@<folder>=<file>[|<file>...]": the folder whose CMakeLists.txt defines
+# libraries alike, in `out` as "<target>@<folder>=<file>[|<file>...]" and in `targets_out` by their
+# target names: the folder whose CMakeLists.txt defines
 # the library, relative to the repository root, and the archive, the shared object and its own object
-# files, or the object files the build makes of it. Those left out of the default build, which the tests do not build, are skipped.
-function(lumora_libraries directory out)
+# files, or the object files the build makes of it; a preloaded interposer
+# (lumora_c_library_interposer) is preceded by "--interposes=<the library it interposes>". Those left
+# out of the default build, which the tests do not build, are skipped.
+function(lumora_libraries directory out targets_out)
   set(found "")
+  set(found_targets "")
   get_property(excluded DIRECTORY ${directory} PROPERTY EXCLUDE_FROM_ALL)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -31,9 +53,16 @@ function(lumora_libraries directory out)
     if(folder STREQUAL "")
       set(folder .)
     endif()
+    if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      list(APPEND found_targets ${target})
+    endif()
     if(type STREQUAL "STATIC_LIBRARY")
       list(APPEND found "${target}@${folder}=$<TARGET_FILE:${target}>")
     elseif(type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+      get_target_property(interposes ${target} LUMORA_INTERPOSES)
+      if(interposes)
+        list(APPEND found "--interposes=${interposes}")
+      endif()
       # The shared object for what it takes from others when it is loaded, and its own object files for
       # what its own sources call: what it links in from archives is hidden in it, judged there.
       list(APPEND found "${target}@${folder}=$<TARGET_FILE:${target}>|$<JOIN:$<TARGET_OBJECTS:${target}>,|>")
@@ -43,10 +72,12 @@ function(lumora_libraries directory out)
   endforeach()
   get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
-    lumora_libraries(${subdirectory} below)
+    lumora_libraries(${subdirectory} below below_targets)
     list(APPEND found ${below})
+    list(APPEND found_targets ${below_targets})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+  set(${targets_out} ${found_targets} PARENT_SCOPE)
 endfunction()
 
 # The ctest that reads every library of the build with nm (tools/layering): each module's library
@@ -55,7 +86,9 @@ endfunction()
 # reaches; and no module any symbol that only the test helpers', the benchmarks' or the tools'
 # libraries define. A library of a folder the list names nowhere is a finding. Called once from the
 # top folder; the libraries are gathered when the top folder is read to its end, so that those added
-# after the call count too.
+# after the call count too. The target lumora_link_layering_libraries builds the check and every
+# library it reads, and no test program, so that a build made for the deliverables can run the check
+# (.ci/run does so on the release build).
 function(lumora_add_link_layering_test)
   if(LUMORA_TESTS)
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumora_add_link_layering_test_now)
@@ -63,7 +96,12 @@ function(lumora_add_link_layering_test)
 endfunction()
 
 function(lumora_add_link_layering_test_now)
-  lumora_libraries(${PROJECT_SOURCE_DIR} libraries)
+  lumora_libraries(${PROJECT_SOURCE_DIR} libraries library_targets)
+  add_custom_target(lumora_link_layering_libraries)
+  add_dependencies(lumora_link_layering_libraries ${library_targets})
+  if(TARGET lumora-layering)
+    add_dependencies(lumora_link_layering_libraries lumora-layering)
+  endif()
   set(nm ${CMAKE_NM})
   if(NOT nm)
     set(nm nm)

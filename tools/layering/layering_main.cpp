@@ -4,16 +4,20 @@
 //         the includes: the sources of the tree, and every file the build compiles or its compiles
 //         read (scripts/build_files.py lists them), include across the listed module edges and
 //         nothing else, and the build's include folders lead into no other module
-//     lumora-layering --libraries <repository root> <nm> <name>@<folder>=<file>[|<file>...] ...
+//     lumora-layering --libraries <repository root> <nm>
+//                     [--interposes=<file>] <name>@<folder>=<file>[|<file>...] ...
 //         the libraries: each library of the build (an archive, a shared object or module, or the
 //         object files of an object library), credited to the folder that defines it, uses only
 //         symbols of its own module and of the modules its line lists, directly or through theirs
-//         (the build passes every library)
+//         (the build passes every library); "--interposes=<file>" before a library says that it is a
+//         preloaded interposer of that shared library, whose names it defines are not the tree's
 //
 // Prints one "file:line: message" (the libraries' findings: "folder: message") per finding, the rules
 // file's own findings among them, and exits 1 when there is any; 0 with a one-line summary otherwise;
 // 2 when the build's files or a library cannot be read.
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,7 +29,8 @@ namespace {
 
 constexpr char usage[] =
     "usage: lumora-layering <repository root> <build folder>\n"
-    "       lumora-layering --libraries <repository root> <nm> <name>@<folder>=<file>[|<file>...] ...\n";
+    "       lumora-layering --libraries <repository root> <nm> [--interposes=<file>] "
+    "<name>@<folder>=<file>[|<file>...] ...\n";
 
 int report(const std::vector<layering::Finding>& findings)
 {
@@ -68,7 +73,18 @@ int check_libraries(int argc, char** argv)
     std::vector<layering::Finding> findings;
     const layering::Rules rules = layering::read_rules(root, findings);
     std::vector<layering::Library_symbols> libraries;
+    // The exported names of each interposed library, read once however many interpose it.
+    std::map<std::string, std::set<std::string>> exported;
+    constexpr std::string_view interposes_option = "--interposes=";
     for (int i = 4; i < argc; ++i) {
+        std::string interposes;
+        if (const std::string_view arg = argv[i]; arg.substr(0, interposes_option.size()) == interposes_option) {
+            interposes = std::string(arg.substr(interposes_option.size()));
+            if (interposes.empty() || ++i == argc) {
+                std::cerr << "lumora-layering: \"" << arg << "\" names no library, or comes last\n";
+                return 2;
+            }
+        }
         std::string name;
         std::string folder;
         std::vector<std::filesystem::path> files;
@@ -81,6 +97,14 @@ int check_libraries(int argc, char** argv)
         if (!layering::read_library(nm, files, folder, name, symbols, error)) {
             std::cerr << "lumora-layering: " << error << '\n';
             return 2;
+        }
+        if (!interposes.empty()) {
+            if (exported.count(interposes) == 0 &&
+                !layering::read_exported_names(nm, interposes, exported[interposes], error)) {
+                std::cerr << "lumora-layering: " << error << '\n';
+                return 2;
+            }
+            layering::interpose(symbols, interposes, exported[interposes]);
         }
         libraries.push_back(std::move(symbols));
     }

@@ -40,7 +40,7 @@ bool is_reference(std::string_view type)
 
 Library_symbols parse_nm_output(std::string_view text, std::string folder, std::string name)
 {
-    Library_symbols out{std::move(folder), std::move(name), {}, {}};
+    Library_symbols out{std::move(folder), std::move(name), {}, {}, {}, {}};
     std::set<std::string> references;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -77,6 +77,46 @@ bool read_library(const std::string& nm, const std::vector<std::filesystem::path
     }
     out = parse_nm_output(text, std::move(folder), std::move(name));
     return true;
+}
+
+std::set<std::string> parse_exported_names(std::string_view text)
+{
+    std::set<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::vector<std::string_view> words = fields(text.substr(start, end - start));
+        start = end + 1;
+        if (words.size() < 2 || is_reference(words[1])) {
+            continue;
+        }
+        out.emplace(words[0].substr(0, words[0].find('@')));
+    }
+    return out;
+}
+
+bool read_exported_names(const std::string& nm, const std::filesystem::path& file, std::set<std::string>& out,
+                         std::string& error)
+{
+    std::string text;
+    if (!run_capture({nm, "-P", "-D", "--defined-only", file.string()}, text, error)) {
+        return false;
+    }
+    out = parse_exported_names(text);
+    return true;
+}
+
+void interpose(Library_symbols& library, std::string interposed_library, const std::set<std::string>& exported)
+{
+    library.interposes = std::move(interposed_library);
+    for (auto symbol = library.defined.begin(); symbol != library.defined.end();) {
+        if (exported.count(*symbol) != 0) {
+            library.interposed.insert(*symbol);
+            symbol = library.defined.erase(symbol);
+        } else {
+            ++symbol;
+        }
+    }
 }
 
 std::string demangled(const std::string& symbol)
@@ -119,6 +159,13 @@ std::size_t check_links(const Rules& rules, const std::vector<Library_symbols>& 
     }
     if (!all_known) {
         return 0;
+    }
+    for (const Library_symbols& library : libraries) {
+        if (!library.interposes.empty() && library.interposed.empty()) {
+            findings.push_back(
+                {library.folder, 0,
+                 library.name + " is built to interpose " + library.interposes + " but defines none of its names"});
+        }
     }
     std::map<std::string_view, std::vector<std::size_t>> definers;
     for (std::size_t i = 0; i < libraries.size(); ++i) {

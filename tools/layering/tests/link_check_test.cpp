@@ -33,7 +33,15 @@ layering::Rules rules()
 
 Library_symbols archive(std::string folder, std::set<std::string> defined, std::set<std::string> used)
 {
-    return {folder, "lib" + folder + ".a", std::move(defined), std::move(used)};
+    return {folder, "lib" + folder + ".a", std::move(defined), std::move(used), {}, {}};
+}
+
+// A preloaded module of the test helpers that interposes the C library, whose exports are given.
+Library_symbols interposer(std::set<std::string> defined, const std::set<std::string>& c_library)
+{
+    Library_symbols out{"tests/support/preload", "libpreload.so", std::move(defined), {}, {}, {}};
+    layering::interpose(out, "libc.so.6", c_library);
+    return out;
 }
 
 std::vector<std::string> check(const std::vector<Library_symbols>& archives)
@@ -67,6 +75,15 @@ TEST(LinkCheck, ReadsPortableNmOutput)
     EXPECT_EQ(read.defined, (std::set<std::string>{"_Z9icc_parsev", "_Z11inline_helpv", "DW.ref.__gxx_personality_v0",
                                                    "_ZN9Icc_cache8instanceE"}));
     EXPECT_EQ(read.used, (std::set<std::string>{"_ZN13Profile_block8read_lutEv", "malloc", "__gmon_start__"}));
+
+    // A shared library's exports: versioned names under their plain name, references left out.
+    EXPECT_EQ(layering::parse_exported_names("malloc@@GLIBC_2.2.5 T 98930 317\n"
+                                             "__libc_start_main@@GLIBC_2.34 T 27280 141\n"
+                                             "__libc_start_main@GLIBC_2.2.5 T 27280 141\n"
+                                             "calloc@@GLIBC_2.2.5 W 996e0 3b0\n"
+                                             "_dl_find_object@GLIBC_PRIVATE U\n"
+                                             "stdin V 1d3a10 8\n"),
+              (std::set<std::string>{"malloc", "__libc_start_main", "calloc", "stdin"}));
 }
 
 TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
@@ -149,6 +166,18 @@ TEST(LinkCheck, UsesAreJudgedByWhereTheirDefinitionsSit)
         {"an outside user may use any module",
          {archive("profiles", {"_Z12build_tablesv"}, {}), archive("bench", {}, {"_Z12build_tablesv"})},
          {}},
+        // A preloaded interposer replaces the C library's names and nothing links it.
+        {"a module calling a name a preloaded interposer shares with the C library",
+         {interposer({"malloc", "calloc"}, {"malloc", "calloc", "free"}), archive("icc", {}, {"malloc", "calloc"})},
+         {}},
+        {"a module calling a name of the interposer's own",
+         {interposer({"malloc", "fail_next"}, {"malloc", "free"}), archive("icc", {}, {"malloc", "fail_next"})},
+         {"icc: libicc.a uses fail_next, which only tests/support/preload defines: a module's library uses no "
+          "library of the test helpers or the outside users, which the plug-in does not link; define it in a "
+          "module icc reaches, or move the caller"}},
+        {"an interposer that defines none of the C library's names",
+         {interposer({"fail_next"}, {"malloc", "free"})},
+         {"tests/support/preload: libpreload.so is built to interpose libc.so.6 but defines none of its names"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(check(c.archives), c.findings) << c.what;
