@@ -34,7 +34,7 @@ constexpr std::string_view recovered_length_words = "recovered stream length: ";
 bool tells_of_repair(std::string_view detail)
 {
     if (std::find(std::begin(repair_words), std::end(repair_words), detail) != std::end(repair_words)) return true;
-    if (!detail.starts_with(recovered_length_words)) return false;
+    if (detail.substr(0, recovered_length_words.size()) != recovered_length_words) return false;
     const std::string_view number = detail.substr(recovered_length_words.size());
     return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -44,7 +44,7 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
 {
     constexpr std::string_view lead = "object ";
     const std::string& text = warning.getObject();
-    if (!std::string_view(text).starts_with(lead)) return std::nullopt;
+    if (std::string_view(text).substr(0, lead.size()) != lead) return std::nullopt;
     int number = 0;
     int generation = 0;
     const char* const end = text.data() + text.size();
