@@ -1,6 +1,7 @@
 // A reviewer's session that stamps and saves one proof again and again, on every kind of file a proof
 // may lie in: each save leaves a proof that an independent reader and the program's status command
 // read whole, with every stamp so far; a read-only proof is refused every time and keeps every byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -331,39 +332,76 @@ TEST_F(Session_saves, StampSaveSaveAndSendLeaveAWholeProofUnderBothNames)
 // Two review sessions on one proof: this one opened it and saved a stamp, then another session opened
 // it, stamped another page and saved. This session's next save would drop the other's stamp: it is
 // refused, and the file is left as the other wrote it. Its own earlier save did not count as a change,
-// whether the saves renamed a new file over the proof or copied over its bytes (a second name).
-TEST_F(Session_saves, ASaveOverAProofAnotherSessionSavedSinceIsRefused)
+// whether the saves renamed a new file over the proof or copied over its bytes (a second name). The
+// same holds for another program that changes one byte of the proof in place and puts its modification
+// time back: the file's change time, which no program sets, tells.
+TEST_F(Session_saves, ASaveOverAProofChangedSinceIsRefused)
 {
+    struct Case {
+        const char* what;
+        bool second_name;
+        bool byte_in_place;  // else another session saves
+    };
+    const Case cases[] = {
+        {"another session saved, by a rename", false, false},
+        {"another session saved, over the proof's bytes (second name)", true, false},
+        {"one byte changed in place, modification time put back", false, true},
+        {"one byte changed in place, modification time put back, second name", true, true},
+    };
     load();  // the display profile the other session measures against
     const fs::path registry = folder / "other_registry";
     fs::create_directories(registry);
-    for (const bool second_name : {false, true}) {
-        SCOPED_TRACE(second_name ? "saves copy over the proof's bytes" : "saves rename a new file over the proof");
-        const std::string name = second_name ? "linked.pdf" : "plain.pdf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name =
+            std::string(c.second_name ? "linked" : "plain") + (c.byte_in_place ? "_byte" : "") + ".pdf";
         const std::string path = write(proof(3), name);
-        if (second_name) {
+        if (c.second_name) {
+            fs::remove(folder / "second.pdf");
             fs::create_hard_link(path, folder / "second.pdf");
         }
         err.str("");
         ASSERT_EQ(run("open " + path + "\ntool rejected\nclick 100 100\nsave\n"), 0) << err.str();
 
-        folder.write("other.txt", "open " + path + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
-        const std::string other =
-            "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
-            registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
-            (folder / "other.txt").string() + "' >/dev/null 2>'" + (folder / "other_err.txt").string() + "'";
-        ASSERT_EQ(exit_code(std::system(other.c_str())), 0) << bytes_of(folder / "other_err.txt");
-        const std::string as_the_other_saved = bytes_of(path);
+        if (c.byte_in_place) {
+            std::string bytes = bytes_of(path);
+            const std::string value = "/Vrk_Lumora_MaxDeltaE (";
+            const auto at = bytes.find(value);
+            ASSERT_NE(at, std::string::npos);
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(at + value.size()));
+            file.put(bytes[at + value.size()] == '7' ? '8' : '7');
+            file.close();
+            // touch -r: the modification time as it was, to the nanosecond; the size is the same.
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            ASSERT_EQ(after.st_size, before.st_size);
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        } else {
+            folder.write("other.txt", "open " + path + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
+            const std::string other =
+                "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
+                registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
+                (folder / "other.txt").string() + "' >/dev/null 2>'" + (folder / "other_err.txt").string() + "'";
+            ASSERT_EQ(exit_code(std::system(other.c_str())), 0) << bytes_of(folder / "other_err.txt");
+        }
+        const std::string as_the_other_left_it = bytes_of(path);
 
         EXPECT_EQ(run("page 3\ntool rejected\nclick 100 100\nsave\n"), 2);
         EXPECT_NE(err.str().find("lumora-host: cannot save " + path + ": the file changed since it was opened"),
                   std::string::npos)
             << err.str();
-        EXPECT_TRUE(bytes_of(path) == as_the_other_saved);
-        auto saved = read_back(path);
-        EXPECT_EQ(pdf_builder::annotations(*saved, 0).size(), 1U) << "this session's first save";
-        EXPECT_EQ(pdf_builder::annotations(*saved, 1).size(), 1U) << "the other session's save";
-        EXPECT_EQ(pdf_builder::annotations(*saved, 2).size(), 0U);
+        EXPECT_TRUE(bytes_of(path) == as_the_other_left_it);
+        if (!c.byte_in_place) {
+            auto saved = read_back(path);
+            EXPECT_EQ(pdf_builder::annotations(*saved, 0).size(), 1U) << "this session's first save";
+            EXPECT_EQ(pdf_builder::annotations(*saved, 1).size(), 1U) << "the other session's save";
+            EXPECT_EQ(pdf_builder::annotations(*saved, 2).size(), 0U);
+        }
         ASSERT_EQ(run("close\n"), 0) << err.str();
     }
 }
