@@ -130,6 +130,10 @@ std::optional<std::string> why_not_whole(Doc_object& doc)
     }
     if (doc.lost_objects)
         return "the PDF library met damage in the document after it was opened, and parts of it may be lost";
+    // What it reads of its objects and streams from now on, the writer's reads included, may be what
+    // another program put there; damage met there is no damage repaired.
+    if (doc.source->file_written_since_open())
+        return "its file was written over while the document was read from it, and parts of it may be lost";
     return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 // Why the document must not be written: since it was opened, storage ran out, or damage the PDF library
 // met while it read objects after the open cost something: a kind of damage it does not repair whole,
 // an object it gave up on (read as null, whether it said so or rebuilt its cross-reference table
-// without it) or a stream whose data it did not find. Nothing when none of these happened. Once damage
+// without it) or a stream whose data it did not find; or another program or session wrote over the
+// file's bytes while the document still reads them. Nothing when none of these happened. Once damage
 // was met, the objects the document reaches are read to see. Once a document has lost objects it stays
 // so.
 std::optional<std::string> why_not_whole(Doc_object& doc);

@@ -70,13 +70,6 @@ private:
     int fd_;
 };
 
-// A document that may have lost objects is not written: the loss would replace what the file holds.
-void refuse_if_not_whole(Doc_object& doc)
-{
-    if (const std::optional<std::string> why = why_not_whole(doc))
-        throw std::runtime_error(*why + "; it is not written");
-}
-
 // The session's own saves are what it last knew of the file; anything else that wrote or replaced it
 // since (another review session that saved its stamps, say) would be undone by this save.
 bool unchanged_since_known(const Doc_object& doc)
@@ -88,6 +81,17 @@ bool unchanged_since_known(const Doc_object& doc)
 [[noreturn]] void refuse_as_changed()
 {
     throw std::runtime_error("the file changed since it was opened, and is left as it is now");
+}
+
+// A document that may have lost objects is not written: the loss would replace what the file holds.
+// Over its own file that another program or session wrote meanwhile (the likelier cause of damage met
+// then: it wrote over the bytes the document reads), that is the reason given.
+void refuse_if_not_whole(Doc_object& doc, bool own_file)
+{
+    if (const std::optional<std::string> why = why_not_whole(doc)) {
+        if (own_file && !unchanged_since_known(doc)) refuse_as_changed();
+        throw std::runtime_error(*why + "; it is not written");
+    }
 }
 
 std::string why_not_committed(const win::File_save& save)
@@ -108,10 +112,10 @@ std::string why_not_committed(const win::File_save& save)
 // not delete) goes to `notes`.
 void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
 {
-    refuse_if_not_whole(doc);
     const std::optional<File_identity> found = identity_of(target);
     // The document's own file, by its name or by another that leads to it.
     const bool own_file = target == doc.path || (found && found->same_file(doc.file_as_known));
+    refuse_if_not_whole(doc, own_file);
     if (own_file && !unchanged_since_known(doc)) refuse_as_changed();
     win::File_save save;
     if (!save.prepare_posix(target)) {
@@ -151,7 +155,7 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
         throw std::system_error(error, std::generic_category(), "closing the written file");
     }
     // The writer read every object the session had not.
-    refuse_if_not_whole(doc);
+    refuse_if_not_whole(doc, own_file);
     const bool committed = save.commit() != win::FALSE;
     // A reader whose copy of the descriptor cannot be made reads nothing more (its reads fail, and fail
     // its saves) rather than the changed bytes.

@@ -211,4 +211,28 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
     }
 }
 
+// Another program writes a proof over the bytes of the one a session has open (the same file, as a
+// copy over a file with a second name does): what the session's document reads from now on is the
+// other's. It is written neither over its file nor elsewhere, and the file keeps the other's bytes.
+TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
+{
+    load();
+    const std::string path = write(proof(), "proof.pdf");
+    const std::string other = proof_bytes_of(write(proof(3), "other.pdf"));
+    ASSERT_EQ(run("open " + path + "\ntool approved\nclick 100 100\n"), 0) << err.str();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << other;
+    err.str("");
+    EXPECT_EQ(run("save " + (folder / "copy.pdf").string() + "\n"), 2);
+    EXPECT_NE(err.str().find(": its file was written over while the document was read from it, and parts of it "
+                             "may be lost; it is not written\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
+    err.str("");
+    EXPECT_EQ(run("save\n"), 2);
+    EXPECT_NE(err.str().find("cannot save " + path + ": the file changed since it was opened"), std::string::npos)
+        << err.str();
+    EXPECT_TRUE(proof_bytes_of(path) == other);
+}
+
 }  // namespace
