@@ -1,7 +1,9 @@
 // A whole proof check on any bytes taken as a PDF file: the stand-in viewer opens them with its
 // document model (qpdf), the plug-in (loaded once, as the viewer loads it) evaluates the document on
 // activation (information values, checksum, output-intent profile, state), the status command builds
-// the report, and a draw runs the tile hook. The settings stores are the fuzzer's own folders.
+// the report, a draw runs the tile hook, and the document is saved to another file (written whole, or
+// refused when the damage met since the open cost an object or a stream's data). The settings stores
+// are the fuzzer's own folders.
 //
 // The viewer and the plug-in keep their caches from one input to the next, which libFuzzer's leak
 // check takes for a leak and re-runs each input for: run it with -detect_leaks=0.
@@ -59,9 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.replace(data, size)) {
         return 0;
     }
+    static const std::string saved = s.folder + "saved.pdf";
     if (s.viewer->open(input.path())) {
         s.viewer->command(status_command);
         s.viewer->draw();
+        (void)s.viewer->save(saved);
         s.viewer->close();
     }
     // What the viewer printed is not kept from one input to the next.

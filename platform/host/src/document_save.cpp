@@ -7,8 +7,11 @@
 //
 // A save over the document's own file is refused when the file is no longer as the session last knew
 // it (opened, or saved by the session itself): another program or review session wrote it meanwhile,
-// and this save would drop what that one wrote. A document read while storage ran out may lack objects
-// the file holds, and is never written.
+// and this save would drop what that one wrote. It is looked at before anything is written, and last
+// by the whole-file save itself, once the new file is on disk and the file is locked against every
+// other save until the new contents have taken its place: of two sessions saving at once, the later
+// one finds the file changed (or locked) and is refused. A document read while storage ran out may
+// lack objects the file holds, and is never written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,20 +70,27 @@ private:
     int fd_;
 };
 
-// A document that may have lost objects is not written: the loss would replace what the file holds.
-void refuse_if_not_whole(Doc_object& doc)
-{
-    if (const std::optional<std::string> why = why_not_whole(doc))
-        throw std::runtime_error(*why + "; it is not written");
-}
-
 // The session's own saves are what it last knew of the file; anything else that wrote or replaced it
 // since (another review session that saved its stamps, say) would be undone by this save.
-void refuse_if_changed(const Doc_object& doc)
+bool unchanged_since_known(const Doc_object& doc)
 {
     const std::optional<File_identity> now = identity_of(doc.path);
-    if (!now || !now->unchanged_since(doc.file_as_known)) {
-        throw std::runtime_error("the file changed since it was opened, and is left as it is now");
+    return now && now->unchanged_since(doc.file_as_known);
+}
+
+[[noreturn]] void refuse_as_changed()
+{
+    throw std::runtime_error("the file changed since it was opened, and is left as it is now");
+}
+
+// A document that may have lost objects is not written: the loss would replace what the file holds.
+// Over its own file that another program or session wrote meanwhile (the likelier cause of damage met
+// then: it wrote over the bytes the document reads), that is the reason given.
+void refuse_if_not_whole(Doc_object& doc, bool own_file)
+{
+    if (const std::optional<std::string> why = why_not_whole(doc)) {
+        if (own_file && !unchanged_since_known(doc)) refuse_as_changed();
+        throw std::runtime_error(*why + "; it is not written");
     }
 }
 
@@ -102,11 +112,11 @@ std::string why_not_committed(const win::File_save& save)
 // not delete) goes to `notes`.
 void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
 {
-    refuse_if_not_whole(doc);
     const std::optional<File_identity> found = identity_of(target);
     // The document's own file, by its name or by another that leads to it.
     const bool own_file = target == doc.path || (found && found->same_file(doc.file_as_known));
-    if (own_file) refuse_if_changed(doc);
+    refuse_if_not_whole(doc, own_file);
+    if (own_file && !unchanged_since_known(doc)) refuse_as_changed();
     win::File_save save;
     if (!save.prepare_posix(target)) {
         struct stat info {};
@@ -124,6 +134,13 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
         }
     }
     if (!readers.empty()) save.hand_over_old_contents();
+    bool changed_meanwhile = false;
+    if (own_file) {
+        save.check_before_replacing([&doc, &changed_meanwhile] {
+            changed_meanwhile = !unchanged_since_known(doc);
+            return !changed_meanwhile;
+        });
+    }
     Owned_fd file(save.open_for_writing());
     if (file.get() < 0) fail_errno("opening the file to write");
     Checked_file_pipeline output(file.get());
@@ -138,9 +155,7 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
         throw std::system_error(error, std::generic_category(), "closing the written file");
     }
     // The writer read every object the session had not.
-    refuse_if_not_whole(doc);
-    // Another session may have saved while this one wrote.
-    if (own_file) refuse_if_changed(doc);
+    refuse_if_not_whole(doc, own_file);
     const bool committed = save.commit() != win::FALSE;
     // A reader whose copy of the descriptor cannot be made reads nothing more (its reads fail, and fail
     // its saves) rather than the changed bytes.
@@ -150,13 +165,13 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
                                                        : Owned_fd(::fcntl(old_contents.get(), F_DUPFD_CLOEXEC, 0)));
         }
     }
-    // What the session now knows of its file: its own save's, even a failed copy over the file's bytes
-    // (which changed them, or put them back); not after a refusal that left the file to another saver.
-    const bool file_touched =
-        committed || (save.way() == win::File_save::Way::copy_in && save.failure_errno() != EBUSY);
-    if (own_file && file_touched) {
-        if (const std::optional<File_identity> now = identity_of(doc.path)) doc.file_as_known = *now;
+    // What the session now knows of its file: as its own save left it, even a failed copy over the
+    // file's bytes (which changed them, or put them back), looked at before another save could enter;
+    // nothing new after a refusal that left the file to another saver.
+    if (own_file) {
+        if (const struct stat* left = save.file_as_left()) doc.file_as_known = File_identity::of(*left);
     }
+    if (changed_meanwhile) refuse_as_changed();
     if (!committed) throw std::runtime_error(why_not_committed(save));
     for (const win::File_save::Left_file& left : save.left_behind()) {
         notes << "lumora-host: saved " << target << ", but could not delete " << left.path << " ("

@@ -63,6 +63,15 @@ Document_source::Document_source(const std::string& path)
     }
 }
 
+bool Document_source::file_written_since_open() const noexcept
+{
+    struct stat info {};
+    if (copy_) return false;
+    if (::fstat(file_.get(), &info) != 0) return true;
+    return info.st_size != opened_.size || info.st_mtim.tv_sec != opened_.modified.tv_sec ||
+           info.st_mtim.tv_nsec != opened_.modified.tv_nsec;
+}
+
 void Document_source::read_from(Owned_fd copy) noexcept
 {
     file_ = std::move(copy);

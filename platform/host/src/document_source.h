@@ -35,6 +35,11 @@ public:
     // Whether the bytes read are still those of `file` (which a save over its bytes would change), and
     // not yet those of a copy handed over.
     bool reads(const File_identity& file) const noexcept { return !copy_ && opened_.same_file(file); }
+    // Whether the file it reads may hold other bytes than when it was opened: written since (its size
+    // or modification time differ) while it still reads the file, not a copy handed over. Another
+    // program or session that wrote over the file's bytes puts its own objects where the document's
+    // cross-reference table leads.
+    bool file_written_since_open() const noexcept;
     // From now on reads from `copy`, which holds the bytes the file held when it was opened (the copy of
     // the old contents a save over the file kept); the position stays.
     void read_from(Owned_fd copy) noexcept;

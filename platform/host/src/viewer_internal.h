@@ -133,9 +133,10 @@ struct Doc_object {
     // saves left it. A save over a file that has changed since is refused (document_save.cpp).
     host::File_identity file_as_known;
     // What the document may have lost since it was opened (document_losses.h): the allocations refused
-    // in the process when the open completed, and whether the PDF library has since found objects it
-    // could not read.
+    // in the process when the open completed, whether the PDF library has since met damage, and whether
+    // that damage cost an object or a stream's data.
     std::uint64_t refused_allocations_at_open = 0;
+    bool damage_met = false;
     bool lost_objects = false;
     std::unique_ptr<QPDF> pdf;
     std::vector<QPDFObjectHandle> pages;

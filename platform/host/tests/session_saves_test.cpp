@@ -1,6 +1,7 @@
 // A reviewer's session that stamps and saves one proof again and again, on every kind of file a proof
 // may lie in: each save leaves a proof that an independent reader and the program's status command
 // read whole, with every stamp so far; a read-only proof is refused every time and keeps every byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,9 +11,11 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,36 @@ protected:
         return session;
     }
 };
+
+// Gives page 1 of the proof at `path` an image of about `bytes` bytes that no filter shrinks, so that
+// writing the proof takes a while, and a copy over its bytes many blocks.
+void add_large_image(const std::string& path, std::size_t bytes)
+{
+    constexpr int width = 1024;
+    const std::size_t height = std::max<std::size_t>(1, bytes / (3 * width));
+    std::string pixels(3 * width * height, '\0');
+    std::mt19937 random(7);
+    for (char& byte : pixels) byte = static_cast<char>(random());
+    const std::string with_image = path + ".image";
+    {
+        QPDF pdf;
+        pdf.processFile(path.c_str());
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, pixels);
+        image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+        image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(static_cast<long long>(height)));
+        image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+        image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        QPDFObjectHandle page = pdf.getAllPages().at(0);
+        page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+        QPDFWriter writer(pdf, with_image.c_str());
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+    }
+    fs::rename(with_image, path);
+}
 
 // One session, run by the test below in a process of its own (as another user where the case asks):
 // the proof at LUMORA_SESSION_PROOF opened, then a page stamped and saved five times, the script's exit code
@@ -299,40 +332,187 @@ TEST_F(Session_saves, StampSaveSaveAndSendLeaveAWholeProofUnderBothNames)
 // Two review sessions on one proof: this one opened it and saved a stamp, then another session opened
 // it, stamped another page and saved. This session's next save would drop the other's stamp: it is
 // refused, and the file is left as the other wrote it. Its own earlier save did not count as a change,
-// whether the saves renamed a new file over the proof or copied over its bytes (a second name).
-TEST_F(Session_saves, ASaveOverAProofAnotherSessionSavedSinceIsRefused)
+// whether the saves renamed a new file over the proof or copied over its bytes (a second name). The
+// same holds for another program that changes one byte of the proof in place and puts its modification
+// time back: the file's change time, which no program sets, tells.
+TEST_F(Session_saves, ASaveOverAProofChangedSinceIsRefused)
 {
+    struct Case {
+        const char* what;
+        bool second_name;
+        bool byte_in_place;  // else another session saves
+    };
+    const Case cases[] = {
+        {"another session saved, by a rename", false, false},
+        {"another session saved, over the proof's bytes (second name)", true, false},
+        {"one byte changed in place, modification time put back", false, true},
+        {"one byte changed in place, modification time put back, second name", true, true},
+    };
     load();  // the display profile the other session measures against
     const fs::path registry = folder / "other_registry";
     fs::create_directories(registry);
-    for (const bool second_name : {false, true}) {
-        SCOPED_TRACE(second_name ? "saves copy over the proof's bytes" : "saves rename a new file over the proof");
-        const std::string name = second_name ? "linked.pdf" : "plain.pdf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name =
+            std::string(c.second_name ? "linked" : "plain") + (c.byte_in_place ? "_byte" : "") + ".pdf";
         const std::string path = write(proof(3), name);
-        if (second_name) {
+        if (c.second_name) {
+            fs::remove(folder / "second.pdf");
             fs::create_hard_link(path, folder / "second.pdf");
         }
         err.str("");
         ASSERT_EQ(run("open " + path + "\ntool rejected\nclick 100 100\nsave\n"), 0) << err.str();
 
-        folder.write("other.txt", "open " + path + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
-        const std::string other =
-            "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
-            registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
-            (folder / "other.txt").string() + "' >/dev/null 2>'" + (folder / "other_err.txt").string() + "'";
-        ASSERT_EQ(exit_code(std::system(other.c_str())), 0) << bytes_of(folder / "other_err.txt");
-        const std::string as_the_other_saved = bytes_of(path);
+        if (c.byte_in_place) {
+            std::string bytes = bytes_of(path);
+            const std::string value = "/Vrk_Lumora_MaxDeltaE (";
+            const auto at = bytes.find(value);
+            ASSERT_NE(at, std::string::npos);
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(at + value.size()));
+            file.put(bytes[at + value.size()] == '7' ? '8' : '7');
+            file.close();
+            // touch -r: the modification time as it was, to the nanosecond; the size is the same.
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            ASSERT_EQ(after.st_size, before.st_size);
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        } else {
+            folder.write("other.txt", "open " + path + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
+            const std::string other =
+                "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
+                registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
+                (folder / "other.txt").string() + "' >/dev/null 2>'" + (folder / "other_err.txt").string() + "'";
+            ASSERT_EQ(exit_code(std::system(other.c_str())), 0) << bytes_of(folder / "other_err.txt");
+        }
+        const std::string as_the_other_left_it = bytes_of(path);
 
         EXPECT_EQ(run("page 3\ntool rejected\nclick 100 100\nsave\n"), 2);
         EXPECT_NE(err.str().find("lumora-host: cannot save " + path + ": the file changed since it was opened"),
                   std::string::npos)
             << err.str();
-        EXPECT_TRUE(bytes_of(path) == as_the_other_saved);
-        auto saved = read_back(path);
-        EXPECT_EQ(pdf_builder::annotations(*saved, 0).size(), 1U) << "this session's first save";
-        EXPECT_EQ(pdf_builder::annotations(*saved, 1).size(), 1U) << "the other session's save";
-        EXPECT_EQ(pdf_builder::annotations(*saved, 2).size(), 0U);
+        EXPECT_TRUE(bytes_of(path) == as_the_other_left_it);
+        if (!c.byte_in_place) {
+            auto saved = read_back(path);
+            EXPECT_EQ(pdf_builder::annotations(*saved, 0).size(), 1U) << "this session's first save";
+            EXPECT_EQ(pdf_builder::annotations(*saved, 1).size(), 1U) << "the other session's save";
+            EXPECT_EQ(pdf_builder::annotations(*saved, 2).size(), 0U);
+        }
         ASSERT_EQ(run("close\n"), 0) << err.str();
+    }
+}
+
+// Review sessions started together on one proof, each stamping a page of its own and saving, with
+// every sync of the disk made slow so that their saves overlap: in every round, the sessions that say
+// they saved (exit 0) are exactly those whose stamps the proof holds, and the proof reads whole. The
+// others are refused (exit 2): the file changed since they opened it, or another session was saving
+// it. So no session's stamp is ever lost while it says it saved, whether the saves rename a new file
+// over the proof or copy over its bytes (a second name). LUMORA_SESSION_ROUNDS sets the rounds (2 by
+// default) and LUMORA_SESSION_IMAGE_MB the large proof's image (8 by default), for a longer run by hand.
+TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreKept)
+{
+    struct Case {
+        const char* what;
+        int sessions;
+        bool large;
+        bool second_name;
+    };
+    const Case cases[] = {
+        {"4 sessions, a large proof, renamed over", 4, true, false},
+        {"4 sessions, a large proof, copied over (second name)", 4, true, true},
+        {"20 sessions, a small proof, renamed over", 20, false, false},
+        {"20 sessions, a small proof, copied over (second name)", 20, false, true},
+    };
+    const char* rounds_setting = std::getenv("LUMORA_SESSION_ROUNDS");
+    const int rounds = rounds_setting != nullptr ? std::max(1, std::atoi(rounds_setting)) : 2;
+    const char* image_setting = std::getenv("LUMORA_SESSION_IMAGE_MB");
+    const std::size_t image_bytes =
+        static_cast<std::size_t>(image_setting != nullptr ? std::max(1, std::atoi(image_setting)) : 8) << 20;
+    // Each sync of the disk waits 150 ms: the window between a save's last check and its replacement,
+    // had nothing closed it.
+    const std::string slow_sync = can_inject_failures() ? "strace -f -qq -o /dev/null -e trace=fsync,fdatasync "
+                                                          "-e inject=fsync,fdatasync:delay_enter=150000 "
+                                                        : "";
+    load();  // the display profile
+    started.reset();
+    const fs::path temp = folder / "temp";
+    fs::create_directories(temp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path place = folder / (std::string(c.large ? "large" : "small") + (c.second_name ? "_linked" : ""));
+        fs::create_directories(place);
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round + 1));
+            const std::string path = (place / "proof.pdf").string();
+            fs::remove(place / "second.pdf");
+            proof_fixture::write_proof(proof(c.sessions), path);
+            if (c.large) add_large_image(path, image_bytes);
+            if (c.second_name) fs::create_hard_link(path, place / "second.pdf");
+            std::vector<pid_t> sessions;
+            for (int i = 0; i < c.sessions; ++i) {
+                const fs::path own = place / ("session" + std::to_string(i));
+                fs::create_directories(own / "registry");
+                // Approved and rejected stamps by turns, each session on a page of its own.
+                std::ofstream(own / "script.txt")
+                    << "open " << path << "\npage " << i + 1 << "\ntool " << (i % 2 == 0 ? "approved" : "rejected")
+                    << "\nclick 100 100\nsave\nquit\n";
+                const std::string command =
+                    "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + temp.string() + "' " + slow_sync + "'" +
+                    LUMORA_HOST_PROGRAM + "' --plugin '" + LUMORA_PLUGIN_PATH + "' --registry '" +
+                    (own / "registry").string() + "' --display-profile '" + (folder / "display.icc").string() +
+                    "' run '" + (own / "script.txt").string() + "' >/dev/null 2>'" + (own / "err.txt").string() + "'";
+                const pid_t child = fork();
+                if (child == 0) {
+                    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                ASSERT_GT(child, 0);
+                sessions.push_back(child);
+            }
+            std::vector<int> codes;
+            for (const pid_t child : sessions) {
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                codes.push_back(exit_code(status));
+            }
+            const auto check = pdf_builder::check(path);
+            ASSERT_EQ(check.exit_code, 0) << check.report;
+            QPDF saved;
+            saved.processFile(path.c_str());
+            int said_saved = 0;
+            int stamps_kept = 0;
+            for (int i = 0; i < c.sessions; ++i) {
+                SCOPED_TRACE("session " + std::to_string(i));
+                const std::string said = bytes_of(place / ("session" + std::to_string(i)) / "err.txt");
+                const std::size_t stamps = pdf_builder::annotations(saved, static_cast<std::size_t>(i)).size();
+                said_saved += codes[i] == 0 ? 1 : 0;
+                stamps_kept += static_cast<int>(stamps);
+                if (codes[i] == 0) {
+                    EXPECT_EQ(stamps, 1U) << "said it saved, and its stamp is gone";
+                    EXPECT_EQ(said, "");
+                } else {
+                    EXPECT_EQ(codes[i], 2) << said;
+                    EXPECT_EQ(stamps, 0U) << "refused, yet its stamp is there";
+                    EXPECT_TRUE(said.find("the file changed since it was opened") != std::string::npos ||
+                                said.find("another process is saving the same file") != std::string::npos)
+                        << said;
+                }
+            }
+            EXPECT_EQ(said_saved, stamps_kept);
+            EXPECT_GE(said_saved, 1) << "the first save always finds the file as it opened it";
+            if (c.second_name) {
+                EXPECT_TRUE(bytes_of(place / "second.pdf") == bytes_of(path));
+            }
+            for (const fs::path& where : {place, temp}) {
+                for (const auto& entry : fs::directory_iterator(where)) {
+                    EXPECT_NE(entry.path().filename().string().front(), '~') << entry.path() << " was left behind";
+                }
+            }
+        }
     }
 }
 

@@ -443,6 +443,8 @@ DWORD win32_error_from_errno(int error)
         return ERROR_SHARING_VIOLATION;
     case EAGAIN:
         return 33;  // ERROR_LOCK_VIOLATION
+    case ECANCELED:
+        return 1223;  // ERROR_CANCELLED
     case EEXIST:
         return ERROR_ALREADY_EXISTS;
     case EXDEV:

@@ -34,6 +34,9 @@ constexpr std::size_t save_copy_block = 1024 * 1024;
 constexpr std::size_t save_name_bytes = 200;
 // New names tried before a save gives up on a folder.
 constexpr unsigned save_name_tries = 1000;
+// Locks taken on a file before a save gives up on it: each try after the first follows another save
+// that renamed a new file over it between the open and the lock.
+constexpr int save_lock_tries = 8;
 
 std::atomic<unsigned> save_changes_before_stop{0};
 std::atomic<unsigned> save_name_number{0};
@@ -58,6 +61,13 @@ public:
     Save_fd(const Save_fd&) = delete;
     Save_fd& operator=(const Save_fd&) = delete;
     int get() const noexcept { return fd_; }
+    // The descriptor, which the caller now closes.
+    int release() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // 0, or the errno of the close (a file system that reports a failed write only at the close).
     int close_checked() noexcept
     {
@@ -69,6 +79,42 @@ public:
 private:
     int fd_;
 };
+
+// Opens the file at `path` (for reading and writing when `write`; else for reading, or for writing
+// where the process may not read it) and locks it against every other save: an exclusive lock (flock)
+// taken without waiting, held until the descriptor is closed, on the file the name still leads to once
+// the lock is held (another save may have renamed a new file over it between the open and the lock).
+// The descriptor, or -errno: EBUSY when another save holds the lock, ENOENT when no file is there.
+int lock_named_file(const std::string& path, bool write)
+{
+    // Without waiting for a writer, should a pipe have taken the file's place.
+    const int flags = O_CLOEXEC | O_NONBLOCK;
+    for (int tries = 0; tries < save_lock_tries; ++tries) {
+        int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | flags);
+        if (fd < 0 && errno == EACCES && !write) {
+            fd = ::open(path.c_str(), O_WRONLY | flags);
+        }
+        if (fd < 0) {
+            return -errno;
+        }
+        Save_fd file(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK ? -EBUSY : -errno;
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) != 0) {
+            return -errno;
+        }
+        if (::stat(path.c_str(), &named) != 0 && errno != ENOENT) {
+            return -errno;
+        }
+        if (named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+            return file.release();
+        }
+    }
+    return -EBUSY;
+}
 
 std::string leaf_of(const std::string& posix)
 {
@@ -392,10 +438,26 @@ void File_save::start_over() noexcept
     kept_copy_.clear();
     left_behind_.clear();
     hand_over_ = false;
+    last_check_ = nullptr;
+    left_known_ = false;
     if (old_contents_ >= 0) {
         ::close(old_contents_);
         old_contents_ = -1;
     }
+}
+
+void File_save::note_file_as_left(int fd) noexcept
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        file_as_left_ = info;
+        left_known_ = true;
+    }
+}
+
+void File_save::check_before_replacing(std::function<bool()> still_current)
+{
+    last_check_ = std::move(still_current);
 }
 
 void File_save::note_left(const std::string& path, int error) noexcept
@@ -564,6 +626,22 @@ BOOL File_save::commit()
     if (error == 0) {
         error = written.close_checked();
     }
+    // The new file is locked too, before it takes the file's name: what this save left is looked at
+    // before another save can lock the file by that name.
+    detail::Save_fd renamed(error == 0 ? ::open(write_posix_.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (error == 0 && (renamed.get() < 0 || ::flock(renamed.get(), LOCK_EX | LOCK_NB) != 0)) {
+        error = errno;
+    }
+    // The file replaced, locked from the last check until the new file has its name. A file that is
+    // not there (a new one, or one deleted meanwhile) has no lock to take.
+    int locked = error == 0 ? detail::lock_named_file(file_, false) : -1;
+    if (error == 0 && locked < 0 && locked != -ENOENT) {
+        error = -locked;
+    }
+    const detail::Save_fd old_file(locked);
+    if (error == 0 && last_check_ && !last_check_()) {
+        error = ECANCELED;
+    }
     if (error == 0) {
         detail::before_save_change();
         if (::rename(write_posix_.c_str(), file_.c_str()) != 0) {
@@ -575,6 +653,7 @@ BOOL File_save::commit()
         return fail(error);
     }
     pending_ = false;
+    note_file_as_left(renamed.get());
     detail::sync_folder_of(file_);
     return TRUE;
 }
@@ -592,17 +671,14 @@ BOOL File_save::copy_in()
     if (source.get() < 0 || ::fstat(source.get(), &new_info) != 0 || ::fsync(source.get()) != 0) {
         return fail(errno);
     }
-    // Read as well as written: the old contents are copied out first.
-    detail::Save_fd target(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
-    if (target.get() < 0) {
-        return fail(errno);
+    // Read as well as written: the old contents are copied out first. Locked from the last check until
+    // the copy is complete (the descriptor's close lets it go): two saves copying over the same bytes
+    // at once would leave a mix of both, so the later one is refused, the file left to the first.
+    const int locked = detail::lock_named_file(file_, true);
+    if (locked < 0) {
+        return fail(-locked);
     }
-    // Held until the copy is complete (the descriptor's close lets it go): two saves copying over the
-    // same bytes at once would leave a mix of both, so the later one is refused, the file left to the
-    // first.
-    if (::flock(target.get(), LOCK_EX | LOCK_NB) != 0) {
-        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    }
+    detail::Save_fd target(locked);
     struct stat old_info {};
     if (::fstat(target.get(), &old_info) != 0) {
         return fail(errno);
@@ -610,6 +686,9 @@ BOOL File_save::copy_in()
     // Made read-only since the save was prepared.
     if (detail::is_read_only(old_info)) {
         return fail(EACCES);
+    }
+    if (last_check_ && !last_check_()) {
+        return fail(ECANCELED);
     }
     // The old contents whole on disk beside the file (or in the temporary folder) before its first
     // byte changes.
@@ -655,6 +734,7 @@ BOOL File_save::copy_in()
     if (const int refused = detail::reserve_room(target.get(), new_info.st_size); refused != 0) {
         // The allocation may have grown the file: it is cut back to its old length.
         (void)detail::cut_and_sync(target.get(), old_info.st_size);
+        note_file_as_left(target.get());
         drop_kept();
         return fail(refused);
     }
@@ -671,8 +751,10 @@ BOOL File_save::copy_in()
         } else {
             kept_copy_ = std::move(kept_path);
         }
+        note_file_as_left(target.get());
         return fail(error);
     }
+    note_file_as_left(target.get());
     if (const int closed = target.close_checked(); closed != 0) {
         kept_copy_ = std::move(kept_path);
         return fail(closed);

@@ -179,6 +179,64 @@ TEST_F(File_save_sharing, TwoSaversAtOnceLeaveOneWholeVersion)
     }
 }
 
+// The caller's last check runs once the new contents are on disk, with the file locked against every
+// other save (a lock on it by its name is refused), whether the new file is renamed over it or copied
+// over its bytes. A check that answers false refuses the save and leaves the file and nothing else; one
+// that answers true lets it through, and the save then says how it left the file, as the file still is.
+TEST_F(File_save_sharing, TheLastCheckRunsUnderTheLockJustBeforeTheReplacement)
+{
+    const std::string old_text = numbered_text("old ", 3 * 1024 * 1024 + 17);
+    const std::string new_text = numbered_text("NEW ", 2 * 1024 * 1024);
+    for (const bool second_name : {false, true}) {
+        for (const bool passes : {false, true}) {
+            SCOPED_TRACE(std::string(second_name ? "copied over its bytes" : "renamed over it") +
+                         (passes ? ", the check passes" : ", the check refuses"));
+            const fs::path file = top_ / "doc.scg";
+            fs::remove(top_ / "second.scg");
+            top_.write("doc.scg", old_text);
+            if (second_name) {
+                fs::create_hard_link(file, top_ / "second.scg");
+            }
+            bool checked = false;
+            int other_lock = 0;
+            std::string seen_by_check;
+            win::File_save save;
+            const bool saved = save_whole(save, file.string(), new_text, [&] {
+                checked = true;
+                const int other = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                other_lock = ::flock(other, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+                ::close(other);
+                seen_by_check = bytes_of(file);
+                return passes;
+            });
+            EXPECT_TRUE(checked);
+            EXPECT_EQ(other_lock, EWOULDBLOCK) << "another save could have come between";
+            EXPECT_TRUE(seen_by_check == old_text);
+            EXPECT_EQ(save.way(), second_name ? win::File_save::Way::copy_in : win::File_save::Way::sibling);
+            EXPECT_EQ(saved, passes);
+            EXPECT_TRUE(left_by_save(::getpid(), {fs::path(top_.path()), fs::path(temp_.path())}).empty());
+            if (passes) {
+                EXPECT_TRUE(bytes_of(file) == new_text);
+                struct stat now {};
+                ASSERT_EQ(::stat(file.c_str(), &now), 0);
+                ASSERT_NE(save.file_as_left(), nullptr);
+                EXPECT_EQ(save.file_as_left()->st_ino, now.st_ino);
+                EXPECT_EQ(save.file_as_left()->st_size, now.st_size);
+                EXPECT_EQ(save.file_as_left()->st_ctim.tv_sec, now.st_ctim.tv_sec);
+                EXPECT_EQ(save.file_as_left()->st_ctim.tv_nsec, now.st_ctim.tv_nsec);
+            } else {
+                EXPECT_EQ(save.failure_errno(), ECANCELED);
+                EXPECT_EQ(win::GetLastError(), 1223U);  // ERROR_CANCELLED
+                EXPECT_EQ(save.file_as_left(), nullptr);
+                EXPECT_TRUE(bytes_of(file) == old_text);
+            }
+            if (second_name) {
+                EXPECT_TRUE(bytes_of(top_ / "second.scg") == bytes_of(file));
+            }
+        }
+    }
+}
+
 // The new file that replaces the old one takes its access list and attributes, and none that the
 // folder's default list would have given it: the people the list lets in, and only they, may still
 // open the file.

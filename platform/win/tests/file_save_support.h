@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/files.h"
@@ -33,11 +35,16 @@ inline std::string numbered_text(const std::string& word, std::size_t bytes)
 }
 
 // A save as the stand-ins' own writers and the viewer make one: the new contents written whole to
-// write_posix(), closed, then committed. `save` is the caller's, to ask afterwards why it failed.
-inline bool save_whole(win::File_save& save, const std::string& path, const std::string& bytes)
+// write_posix(), closed, then committed, with `last_check` as the save's last check when one is given.
+// `save` is the caller's, to ask afterwards why it failed.
+inline bool save_whole(win::File_save& save, const std::string& path, const std::string& bytes,
+                       std::function<bool()> last_check = nullptr)
 {
     if (!save.prepare_posix(path)) {
         return false;
+    }
+    if (last_check) {
+        save.check_before_replacing(std::move(last_check));
     }
     const int file = save.open_for_writing();
     if (file < 0) {

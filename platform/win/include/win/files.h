@@ -30,9 +30,12 @@
 #ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_FILES_H
 #define LUMORA_PLATFORM_WIN_INCLUDE_WIN_FILES_H
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -280,8 +283,9 @@ DWORD win32_error_from_errno(int error);
 // commit() puts them in the file's place (or abandon() throws them away, leaving the file as it was):
 //   - sibling: a new file beside the file, given its owner, group, extended attributes (its access
 //     list included, and no attribute the old file lacks) and permission bits, synced and renamed over
-//     it by commit(), which then syncs the folder. A reader sees the old or the new file, and a kill or
-//     a power cut leaves one of them whole.
+//     it by commit(), which then syncs the folder. commit() locks the file (flock) once the new file
+//     is synced and holds the lock until the new file has its name. A reader sees the old or the new
+//     file, and a kill or a power cut leaves one of them whole.
 //   - copy_in, where a rename would lose something: further hard links name the file (they would keep
 //     the old contents), the owner, group or an extended attribute cannot be given to a new file, or
 //     the folder takes no new file. The writer writes a private scratch file in the temporary folder;
@@ -290,14 +294,18 @@ DWORD win32_error_from_errno(int error);
 //     file's folder takes no new file), allocates the room for the new contents (refused on a
 //     copy-on-write file system, where an overwrite takes new blocks whatever was allocated), copies
 //     them over the file's own bytes, syncs it, and only then deletes the copy of the old contents.
-//     Between the first and the last byte copied that copy is the old file, whole. A save that finds
-//     the file locked by another save is refused (ERROR_SHARING_VIOLATION, errno EBUSY), the file left
-//     to the other: two savers end with one whole version. A reader that has the file open sees its
-//     bytes change: one that must go on reading the old ones (the stand-in viewer's open document)
-//     asks for the copy of the old contents to be handed over (hand_over_old_contents).
+//     Between the first and the last byte copied that copy is the old file, whole. A reader that has
+//     the file open sees its bytes change: one that must go on reading the old ones (the stand-in
+//     viewer's open document) asks for the copy of the old contents to be handed over
+//     (hand_over_old_contents).
 //   - in_place: the file itself, as a plain open for writing would: a device, pipe or folder, a file
 //     the process may not write (the writer's open refuses it as before), or a new file whose folder
 //     takes no sibling.
+// Both lock the file its name leads to (should another save rename a new file over it between the
+// open and the lock, that one is locked instead) without waiting: a save that finds it locked by
+// another save is refused (ERROR_SHARING_VIOLATION, errno EBUSY), the file left to the other, so two
+// savers end with one whole version. The caller's last check (check_before_replacing) runs under that
+// lock, so no other save can come between it and the replacement.
 // A read-only file (the owner may not write it) is refused by prepare() for every user, the superuser
 // included, as the read-only attribute promises; a writer that means to replace it clears the
 // attribute first. A symbolic link (or a chain of them) stays a link: what it finally leads to is
@@ -339,6 +347,16 @@ public:
     BOOL commit();
     // Deletes the sibling or scratch file.
     void abandon() noexcept;
+    // Before commit(): the caller's last check of the file, which commit() makes once the new contents
+    // are on disk and the file is locked against every other save, immediately before they take its
+    // place. When it answers false, commit() refuses (ERROR_CANCELLED, errno ECANCELED) and leaves the
+    // file as it is. prepare() forgets it.
+    void check_before_replacing(std::function<bool()> still_current);
+    // After commit(): the file as the save left it (its device, inode, size and times), looked at while
+    // the lock still kept every other save out: with the new contents, or after a copy_in that failed
+    // once it had changed the file (cut back, or the old contents put back); nothing when the save did
+    // not change the file.
+    const struct stat* file_as_left() const noexcept { return left_known_ ? &file_as_left_ : nullptr; }
     // The errno behind the last failure of prepare or commit, for a message (0 when the path could not
     // be mapped).
     int failure_errno() const noexcept { return failure_; }
@@ -376,6 +394,7 @@ public:
 private:
     void start_over() noexcept;
     void note_left(const std::string& path, int error) noexcept;
+    void note_file_as_left(int fd) noexcept;
     BOOL choose(bool windows);
     BOOL prepare_copy_in(bool windows);
     BOOL in_place();
@@ -394,6 +413,9 @@ private:
     std::vector<Left_file> left_behind_;
     bool hand_over_ = false;
     int old_contents_ = -1;  // the descriptor hand_over_old_contents() asked for, until taken
+    std::function<bool()> last_check_;
+    bool left_known_ = false;
+    struct stat file_as_left_ {};
 };
 
 // ---- The user's state folders (not a Win32 call): where a stand-in, or the stand-in viewer, keeps
