@@ -159,7 +159,7 @@ Cond_value Meas_file::read_text(int measurement_mode, const char* text, Print_se
     const String_desc& file_name = r.measurement_mode ? value_file_name : chart_file_name;
     if (text != nullptr) {
         if (r.scanner.open_text(text) == 0) {
-            return zazo_vmgeterr;
+            return zazo_errreafil;
         }
     } else {
         r.scanner.csv = meas_is_csv_name(&file_name) ? 1 : 0;

@@ -185,19 +185,21 @@ public:
     // printer keywords it read over reset values (else they are ignored); ink-limit texts that do not read append their error text to
     // `messages` (16-bit, optional). With `reset_spectra` the spectra return to the default sampling
     // when the file name is taken over.
-    // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_vmgeterr when
-    // storage runs out; zazo_dtblimout for a data block of more rows than a value table or chart holds
-    // (Meas_value_table::max_records); zazo_errreafil when the file cannot be read;
+    // 1; zazo_err_meas_file_empty when nothing was read into the mode's target; zazo_dtblimout for a
+    // data block of more rows than a value table or chart holds (Meas_value_table::max_records);
+    // zazo_errreafil when the file cannot be read, or the file or text is larger than
+    // Meas_text_scanner::max_text_bytes;
     // zazo_err_meas_file_not_text for a text that is not 8-bit text (it holds a NUL byte, as UTF-16
     // text does, or begins with a UTF-16 byte-order mark), refused before anything is read;
     // zazo_err_meas_file_format for a refused wavelength, missing value columns, a chart without a
     // column for every channel, a data format or data line of more columns than a line keeps
     // (Meas_text_scanner::max_tokens), which is refused rather than read in part, or a data value
     // beyond the float range ("1e999"). For these two `messages` receives "line N; " and the status's
-    // message. A read that fails, or runs out of storage (std::bad_alloc, raised again), leaves the
-    // record as it was before the read: its description, chart (or none), value table (or none),
-    // spectra and arrays, each in the object it was, with the same room; what the read stored or
-    // reserved is freed. Storage follows the rows read: "BEGIN_DATA" makes room for the
+    // message. Storage running out anywhere in the read, the colorimetry of its spectra included,
+    // raises std::bad_alloc; it never becomes a status. A read that fails or runs out of storage
+    // leaves the record as it was before the read: its description, chart (or none), value table (or
+    // none), spectra and arrays, each in the object it was, with the same room; what the read stored
+    // or reserved is freed. Storage follows the rows read: "BEGIN_DATA" makes room for the
     // lines the data block holds ("NUMBER_OF_SETS", when it announces fewer, for those), each mode
     // reserves only what it fills, and density and gray keep a value for every row read.
     [[nodiscard]] Cond_value read_text(int measurement_mode, const char* text, Print_settings* print_settings,
@@ -213,9 +215,9 @@ public:
     // 1 (also for a text without a line that holds a token: no records); 0 when the file or text
     // cannot be opened or is not 8-bit text (it holds a NUL byte or begins with a UTF-16 byte-order
     // mark), for a text without a value table, for lines that never reach "PATCH_HEADER" or a header
-    // that never reaches "PATCH_DATA", for a colour space other than CMYK, for a data line whose value
-    // lies beyond the float range, and when storage runs out (std::bad_alloc may be raised instead). A
-    // read that fails leaves the record as it was before it.
+    // that never reaches "PATCH_DATA", for a colour space other than CMYK, and for a data line whose
+    // value lies beyond the float range. Storage running out raises std::bad_alloc. A read that fails
+    // or runs out of storage leaves the record as it was before it.
     [[nodiscard]] int read_patch_data(const char* text);
     // Reads the XML chart description named by chart_file_name (a strip reader's test chart): the
     // colour space of the root ("rgb", "cmyk", else n-colour with "channelCount" channels, 6 when
@@ -226,9 +228,9 @@ public:
     // status; zazo_err_meas_file_format for a channel count outside 1 .. meas_max_channels, a first
     // page without positions or with more than the document can describe, or a length or device value
     // that no float holds (beyond the float range, "inf", "nan"; every number is read by num_read_real).
-    // A read that fails, or runs out of storage (std::bad_alloc, raised again), leaves the record as
-    // it was before it: its chart (or none) with the same
-    // patches, its value table (or none) with the same records and room.
+    // Storage running out raises std::bad_alloc. A read that fails or runs out of storage leaves the
+    // record as it was before it: its chart (or none) with the same patches, its value table (or
+    // none) with the same records and room.
     [[nodiscard]] Cond_value read_isis_xml();
 
     // Called for each negative spectral sample normalize_spectra clears: prlm_spectral_negative, the

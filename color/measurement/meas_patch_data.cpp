@@ -3,6 +3,7 @@
 // three colour values. Only CMYK charts are read; their values are taken as Lab.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "color/measurement/chart_labels.h"
@@ -78,7 +79,7 @@ int header_line(Patch_data_reader& r)
         // The reader fills value records only; the chart keeps what it had. A text adds records after
         // those the table holds and leaves them as they are (a file's were set aside before the read).
         if (r.file.values->reserve(records_to_reserve(r)) == 0) {
-            return 0;
+            throw std::bad_alloc();
         }
         if (!r.from_text) {
             r.file.values->set_count(0);
@@ -88,8 +89,8 @@ int header_line(Patch_data_reader& r)
     return 1;
 }
 
-// One data line: a record labelled A<n>. false when storage cannot be had or a value lies beyond the
-// float range.
+// One data line: a record labelled A<n>. false when a value lies beyond the float range or the table
+// is full; std::bad_alloc when storage cannot be had.
 bool data_line(Patch_data_reader& r)
 {
     Meas_value_table& table = *r.file.values;
@@ -101,7 +102,7 @@ bool data_line(Patch_data_reader& r)
         const std::int32_t room = std::max(
             first_record_room, index < Meas_value_table::max_records / 2 ? index * 2 : Meas_value_table::max_records);
         if (table.reserve(room) == 0) {
-            return false;
+            throw std::bad_alloc();
         }
     }
     Meas_value* record = table.record_at(index);
@@ -124,7 +125,7 @@ bool data_line(Patch_data_reader& r)
 }
 
 // The lines of the text: false when one ends the read (a colour space other than CMYK, a value beyond
-// the float range, storage that cannot be had), and when the text ends before its data part: lines
+// the float range), and when the text ends before its data part: lines
 // that never reach "PATCH_HEADER" are not patch data, and a header that never reaches "PATCH_DATA" is
 // cut short. Either would otherwise pass for a chart of no patches. A text without a line that holds
 // a token is an empty chart.

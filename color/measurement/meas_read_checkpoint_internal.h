@@ -65,8 +65,10 @@ public:
     void restore() noexcept;
 
     // Runs the read (a callable giving its status) and puts the record back when the read fails or
-    // runs out of storage: the read's status, or std::bad_alloc raised again once the record is back.
-    // Once only; the announcements above are made inside the read.
+    // runs out of storage. The read's status; storage running out reaches the caller one way only,
+    // as std::bad_alloc once the record is back, whether an allocation raised it or a growth the
+    // read checks answered zazo_vmgeterr. Once only; the announcements above are made inside the
+    // read.
     template <class Read>
     Cond_value run(Read&& read)
     {
@@ -80,6 +82,9 @@ public:
         }
         if (!cond_ok(status)) {
             restore();
+            if (status == zazo_vmgeterr) {
+                throw std::bad_alloc();
+            }
         }
         return status;
     }

@@ -58,23 +58,19 @@ struct File_closer {
 
 }  // namespace
 
-char* Meas_text_scanner::make_buffer(std::size_t n) noexcept
+char* Meas_text_scanner::make_buffer(std::size_t n)
 {
     reset();
-    try {
-        return dsc_alloc_n(&buffer_, n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return dsc_alloc_n(&buffer_, n);
 }
 
-bool Meas_text_scanner::start() noexcept
+void Meas_text_scanner::start()
 {
     if (tokens_ == nullptr) {
         tokens_.reset(new (std::nothrow) Token[max_tokens]);
         if (tokens_ == nullptr) {
             reset();
-            return false;
+            throw std::bad_alloc();
         }
     }
     // An empty text has no buffer; the cursor then rests on a shared NUL that nothing writes.
@@ -82,7 +78,6 @@ bool Meas_text_scanner::start() noexcept
     utf8_ = dsc_is_valid_utf8(&buffer_);
     not_text_line_ = ::not_text_line(buffer_.text_n(), dsc_length_n(&buffer_));
     cursor_ = dsc_is_empty_n(&buffer_) ? const_cast<char*>(&empty_text) : buffer_.text_n();
-    return true;
 }
 
 int Meas_text_scanner::open_file(const String_desc* path)
@@ -99,15 +94,13 @@ int Meas_text_scanner::open_file(const String_desc* path)
     const auto n = static_cast<std::size_t>(size);
     if (n > 0) {
         char* text = make_buffer(n);
-        if (text == nullptr) {
-            return 0;
-        }
         if (!cond_ok(file_read(file.handle, text, static_cast<std::uint32_t>(n)))) {
             reset();
             return 0;
         }
     }
-    return start() ? 1 : 0;
+    start();
+    return 1;
 }
 
 int Meas_text_scanner::open_text(const char* text)
@@ -119,12 +112,10 @@ int Meas_text_scanner::open_text(const char* text)
     }
     if (n > 0) {
         char* copy = make_buffer(n);
-        if (copy == nullptr) {
-            return 0;
-        }
         std::memcpy(copy, text, n);
     }
-    return start() ? 1 : 0;
+    start();
+    return 1;
 }
 
 void Meas_text_scanner::reset() noexcept

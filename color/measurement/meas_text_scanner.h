@@ -49,11 +49,13 @@ public:
     ~Meas_text_scanner() = default;
 
     // Reads the whole file (path 16-bit) into the buffer. 1, or 0 when the file cannot be opened, its
-    // size read, the buffer or the token table had or the file read, or when it is larger than
-    // max_text_bytes. Drops the previous buffer and tokens either way.
+    // size or bytes read, or when it is larger than max_text_bytes; std::bad_alloc when the buffer or
+    // the token table cannot be had, so that storage running out is never taken for a file that does
+    // not read. Drops the previous buffer and tokens either way.
     [[nodiscard]] int open_file(const String_desc* path);
-    // Copies the NUL-terminated text (null: empty). 1, or 0 when the buffer or the token table cannot
-    // be had. Drops the previous buffer and tokens either way.
+    // Copies the NUL-terminated text (null: empty). 1, or 0 when it is larger than max_text_bytes;
+    // std::bad_alloc when the buffer or the token table cannot be had. Drops the previous buffer and
+    // tokens either way.
     [[nodiscard]] int open_text(const char* text);
     // Moves to the next line that has at least one token: 1, or 0 at the end of the text.
     [[nodiscard]] int next_line();
@@ -109,11 +111,12 @@ private:
         std::uint32_t length;
     };
 
-    // The buffer becomes n + 1 bytes, the last one NUL; null when it cannot be had.
-    char* make_buffer(std::size_t n) noexcept;
-    // The token table, the buffer's UTF-8 and 8-bit tests, and the cursor to its start; false when the
-    // table cannot be had.
-    [[nodiscard]] bool start() noexcept;
+    // The buffer becomes n + 1 bytes, the last one NUL; std::bad_alloc, with nothing kept, when it
+    // cannot be had.
+    char* make_buffer(std::size_t n);
+    // The token table, the buffer's UTF-8 and 8-bit tests, and the cursor to its start;
+    // std::bad_alloc, with the buffer dropped, when the table cannot be had.
+    void start();
     // Whether the line from the cursor holds a tab outside double quotes.
     bool line_has_tab() const noexcept;
     // Counts the line break at p (an LF, or a CR not followed by LF) before it is passed or cut.

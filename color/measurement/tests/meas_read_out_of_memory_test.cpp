@@ -1,8 +1,9 @@
 // Running out of storage in the middle of a measurement read: every reader (measurement text in either
 // mode, patch data, chart XML), after a good read and from a new record, is made to fail at each
-// allocation it makes in turn. A read that then answers failure or raises std::bad_alloc must leave
-// the whole record as it was, each part in the object it was; one that still succeeds must hold what
-// it holds with storage to spare (in more or less room).
+// allocation it makes in turn. A read that fails must leave the whole record as it was, each part in
+// the object it was, and where the read succeeds with storage to spare its failure must be
+// std::bad_alloc, never a status; one that still succeeds must hold what it holds with storage to
+// spare (in more or less room).
 //
 // This test program replaces the global allocator with one that can be told to refuse the n-th
 // allocation from a point on, on the thread that asks.
@@ -61,10 +62,10 @@ namespace meas_out_of_memory_test {
 using meas_test::Room;
 using meas_test::whole_record;
 
-// Far more allocations than any read here makes: a sweep that gets this far never ends.
+// Far more allocations than any read here makes: a read refused this far on never ends.
 constexpr std::int64_t most_allocations = 100000;
 
-struct Sweep {
+struct Refusals {
     std::int64_t points = 0;  // allocations the read makes
     std::int64_t failed = 0;  // of them, those after which the read failed
     bool succeeds = false;    // whether the read succeeds when no allocation fails
@@ -72,10 +73,10 @@ struct Sweep {
 
 // Runs the read once per allocation it makes, on a record `prepare` made anew each time, that
 // allocation failing, and last once more with none failing. The read answers whether it succeeded.
-Sweep sweep_allocations(const std::string& what, const std::function<void(Meas_file&)>& prepare,
-                        const std::function<bool(Meas_file&)>& read)
+Refusals refuse_each_allocation(const std::string& what, const std::function<void(Meas_file&)>& prepare,
+                                const std::function<bool(Meas_file&)>& read)
 {
-    Sweep sweep;
+    Refusals refusals;
     // What the read gives with storage to spare.
     Meas_file spared(0);
     prepare(spared);
@@ -101,23 +102,25 @@ Sweep sweep_allocations(const std::string& what, const std::function<void(Meas_f
             reached = point.reached();
         }
         if (!reached) {
-            sweep.succeeds = succeeded && !raised;
-            return sweep;
+            refusals.succeeds = succeeded && !raised;
+            return refusals;
         }
-        ++sweep.points;
+        ++refusals.points;
         if (succeeded && !raised) {
             // A refusal the read could do without, such as room it only wanted in advance.
             EXPECT_TRUE(spared_succeeds) << what << ", allocation " << n;
             EXPECT_EQ(whole_record(file, Room::left_out), spared_record) << what << ", allocation " << n << " passed";
             continue;
         }
-        ++sweep.failed;
+        ++refusals.failed;
+        // Storage running out reaches the caller as std::bad_alloc alone, not as a read that does not read.
+        EXPECT_TRUE(raised || !spared_succeeds) << what << ", allocation " << n << " answered a status";
         EXPECT_EQ(whole_record(file), before) << what << ", allocation " << n << (raised ? " raised" : " refused");
         EXPECT_EQ(file.chart.get(), chart) << what << ", allocation " << n;
         EXPECT_EQ(file.values.get(), values) << what << ", allocation " << n;
     }
     ADD_FAILURE() << what << ": no end to the allocations";
-    return sweep;
+    return refusals;
 }
 
 std::string block(const std::string& format, const std::string& rows)
@@ -206,7 +209,7 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
         {"a new record, then a good file", nullptr, nullptr, true, "good.txt", 0, true},
     };
     for (const Case& c : cases) {
-        const Sweep sweep = sweep_allocations(
+        const Refusals refusals = refuse_each_allocation(
             c.what,
             [&](Meas_file& file) {
                 if (c.earlier_chart != nullptr) {
@@ -232,8 +235,8 @@ TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)
                 EXPECT_EQ(meas_test::text_of(settings.printer) == callers, !read) << c.what;
                 return read;
             });
-        EXPECT_EQ(sweep.succeeds, c.succeeds) << c.what;
-        EXPECT_GT(sweep.failed, 0) << c.what;
+        EXPECT_EQ(refusals.succeeds, c.succeeds) << c.what;
+        EXPECT_GT(refusals.failed, 0) << c.what;
     }
 }
 
@@ -259,15 +262,15 @@ TEST(Meas_read_out_of_memory, MeasurementTextOfTheCallerPutsTheRecordBack)
     for (const Case& c : cases) {
         for (const std::int32_t spare : {0, 64}) {
             const std::string what = std::string(c.what) + (spare > 0 ? ", room to spare" : ", the table grows");
-            const Sweep sweep = sweep_allocations(
+            const Refusals refusals = refuse_each_allocation(
                 what,
                 [&](Meas_file& file) {
                     ASSERT_EQ(file.read_text(1, first.c_str(), nullptr, nullptr, 0), 1);
                     ASSERT_EQ(file.values->reserve(file.values->count() + spare), 1);
                 },
                 [&](Meas_file& file) { return cond_ok(file.read_text(1, c.text.c_str(), nullptr, nullptr, 0)); });
-            EXPECT_EQ(sweep.succeeds, c.succeeds) << what;
-            EXPECT_GT(sweep.failed, 0) << what;
+            EXPECT_EQ(refusals.succeeds, c.succeeds) << what;
+            EXPECT_GT(refusals.failed, 0) << what;
         }
     }
 }
@@ -326,7 +329,7 @@ TEST(Meas_read_out_of_memory, PatchDataPutsTheRecordBack)
     folder.write("failing.txt", head + "90 1 2\n40 1e999 60\n");
     folder.write("cut.txt", "PATCH_HEADER\nCOLOR_SPACE_NAME\nCMYK\n");
     for (const char* name : {"good.txt", "failing.txt", "cut.txt"}) {
-        const Sweep sweep = sweep_allocations(
+        const Refusals refusals = refuse_each_allocation(
             name,
             [&](Meas_file& file) {
                 dsc_assign_cstr_w(&file.value_file_name, path_of(folder, "first.txt").c_str());
@@ -334,20 +337,20 @@ TEST(Meas_read_out_of_memory, PatchDataPutsTheRecordBack)
                 dsc_assign_cstr_w(&file.value_file_name, path_of(folder, name).c_str());
             },
             [](Meas_file& file) { return file.read_patch_data(nullptr) == 1; });
-        EXPECT_EQ(sweep.succeeds, std::string(name) == "good.txt") << name;
-        EXPECT_GT(sweep.failed, 0) << name;
+        EXPECT_EQ(refusals.succeeds, std::string(name) == "good.txt") << name;
+        EXPECT_GT(refusals.failed, 0) << name;
     }
     // A caller's text extends the table.
     const std::string text = head + "10 0 0\n20 0 0\n";
-    const Sweep sweep = sweep_allocations(
+    const Refusals refusals = refuse_each_allocation(
         "patch data of the caller",
         [&](Meas_file& file) {
             dsc_assign_cstr_w(&file.value_file_name, path_of(folder, "first.txt").c_str());
             ASSERT_EQ(file.read_patch_data(nullptr), 1);
         },
         [&](Meas_file& file) { return file.read_patch_data(text.c_str()) == 1; });
-    EXPECT_TRUE(sweep.succeeds);
-    EXPECT_GT(sweep.failed, 0);
+    EXPECT_TRUE(refusals.succeeds);
+    EXPECT_GT(refusals.failed, 0);
 }
 
 TEST(Meas_read_out_of_memory, ChartXmlPutsTheRecordBack)
@@ -375,7 +378,7 @@ TEST(Meas_read_out_of_memory, ChartXmlPutsTheRecordBack)
                 std::string(name) + (earlier == 0   ? " into a new record"
                                      : earlier == 1 ? " after a chart"
                                                     : " after a chart, the table with room to spare");
-            const Sweep sweep = sweep_allocations(
+            const Refusals refusals = refuse_each_allocation(
                 what,
                 [&](Meas_file& file) {
                     if (earlier > 0) {
@@ -388,8 +391,8 @@ TEST(Meas_read_out_of_memory, ChartXmlPutsTheRecordBack)
                     dsc_assign_cstr_w(&file.chart_file_name, path_of(folder, name).c_str());
                 },
                 [](Meas_file& file) { return cond_ok(file.read_isis_xml()); });
-            EXPECT_EQ(sweep.succeeds, std::string(name) == "good.xml") << what;
-            EXPECT_GT(sweep.failed, 0) << what;
+            EXPECT_EQ(refusals.succeeds, std::string(name) == "good.xml") << what;
+            EXPECT_GT(refusals.failed, 0) << what;
         }
     }
 }
