@@ -82,7 +82,7 @@ void refuse_each_request(Call call)
 }
 
 // A handle refused for want of storage leaves nothing half made: the registry's lock is free (a
-// handle destroyed while it was held used to hang the thread), the name is taken only by a live
+// handle destroyed while it was held would hang the thread), the name is taken only by a live
 // event, and the next creation works. Run in a child whose every step is bounded by an alarm.
 TEST(Storage_refused, AnEventThatCouldNotBeMadeLeavesNothingBehind)
 {
