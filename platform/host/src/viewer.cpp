@@ -642,7 +642,10 @@ bool Viewer::scroll(double x, double y)
 
 bool Viewer::command(std::int32_t id)
 {
-    return viewer_action("the command", [&]() -> bool {
+    // Named by its number without asking for storage, which may be what runs short.
+    char what[32];
+    std::snprintf(what, sizeof what, "command %ld", static_cast<long>(id));
+    return viewer_action(what, [&]() -> bool {
         auto& s = plugin_->state;
         for (auto& item : s.menu_items) {
             if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
