@@ -8,35 +8,99 @@
 #include <algorithm>
 #include <charconv>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "document_source.h"
 
 namespace host {
 
 namespace {
 
 // The PDF library's words for the damage it repairs whole as it reads an object: a stream whose
-// /Length does not end at "endstream" (it finds the stream's end itself and reads all of its data), an
-// object without "endobj" (it has read the object), and an object that is not where the
-// cross-reference table says (it rebuilds the table from the objects it finds in the file, and reads
-// the object from there). Any other warning of damage may have cost something.
+// /Length does not end at "endstream" (it finds the stream's end itself, and reads all of its data
+// when that end is the object's: see recovered_length_words), an object without "endobj" (it has read
+// the object), and an object that is not where the cross-reference table says (it rebuilds the table
+// from the objects it finds in the file, and reads the object from there). Any other warning of damage
+// may have cost something.
 constexpr std::string_view repair_words[] = {
     "expected endstream", "attempting to recover stream length",
     "expected endobj",    "file is damaged",
     "expected n n obj",   "Attempting to reconstruct cross-reference table",
 };
-// The stream's length it found, a number of bytes after these words; a stream whose end it could not
-// find it reads as empty, in other words.
+// The stream's length it found, a number of bytes after these words, counted from the start of the
+// stream's data (the warning's file position). A stream whose end it could not find at all it reads as
+// empty, in the other words: a length of 0, which is right for a stream that is empty.
 constexpr std::string_view recovered_length_words = "recovered stream length: ";
+constexpr std::string_view no_length_words = "unable to recover stream data; treating stream as empty";
 
-bool tells_of_repair(std::string_view detail)
+// The most bytes read past a recovered stream's end to find its object's end: the keywords and the
+// white space a writer puts around them.
+constexpr std::size_t object_end_window = 256;
+
+// The offsets in the file of the objects its cross-reference table lists, in order: where each object
+// that follows a stream begins.
+std::vector<qpdf_offset_t> listed_offsets(QPDF& pdf)
 {
-    if (std::find(std::begin(repair_words), std::end(repair_words), detail) != std::end(repair_words)) return true;
-    if (detail.substr(0, recovered_length_words.size()) != recovered_length_words) return false;
+    std::vector<qpdf_offset_t> offsets;
+    for (const auto& [object, entry] : pdf.getXRefTable()) {
+        if (entry.getType() == 1) offsets.push_back(entry.getOffset());
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
+bool is_pdf_white_space(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Whether a stream whose data the library took to be `length` bytes from `data_start` ends where its
+// object ends: nothing but "endstream" and "endobj" (and white space) lies between the end of that
+// data and the next object the cross-reference table lists, or, past the last one, the table, the
+// trailer or the end of the file. The library looks for the first "endstream" or "endobj" after the
+// data's start: in a stream whose data holds the word (an embedded PDF file, a PostScript form, a page
+// that shows it) that one ends the data early, and the rest of the object would be lost.
+bool ends_where_its_object_ends(const Document_source& source, const std::vector<qpdf_offset_t>& listed,
+                                qpdf_offset_t data_start, qpdf_offset_t length)
+{
+    if (data_start < 0 || length < 0 || data_start > source.size() - length) return false;
+    const qpdf_offset_t end = data_start + length;
+    const std::string after = source.bytes_at(end, object_end_window);
+    std::string_view rest(after);
+    const auto skip_white_space = [&rest] {
+        while (!rest.empty() && is_pdf_white_space(rest.front())) rest.remove_prefix(1);
+    };
+    const auto skip_keyword = [&rest, &skip_white_space](std::string_view keyword) {
+        if (rest.substr(0, keyword.size()) == keyword) rest.remove_prefix(keyword.size());
+        skip_white_space();
+    };
+    skip_white_space();
+    skip_keyword("endstream");
+    skip_keyword("endobj");
+    const qpdf_offset_t object_end = end + static_cast<qpdf_offset_t>(after.size() - rest.size());
+    const auto next = std::upper_bound(listed.begin(), listed.end(), data_start);
+    if (next != listed.end()) return object_end == *next;
+    if (object_end == source.size()) return true;
+    for (const std::string_view keyword : {"xref", "trailer", "startxref"}) {
+        if (rest.substr(0, keyword.size()) == keyword) return true;
+    }
+    return false;
+}
+
+// The length a warning of a recovered stream length gives, when it is one.
+std::optional<qpdf_offset_t> recovered_length(std::string_view detail)
+{
+    if (detail == no_length_words) return 0;
+    if (detail.substr(0, recovered_length_words.size()) != recovered_length_words) return std::nullopt;
     const std::string_view number = detail.substr(recovered_length_words.size());
-    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    qpdf_offset_t length = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), length);
+    if (error != std::errc() || end != number.data() + number.size() || number.empty()) return std::nullopt;
+    return length;
 }
 
 // The object a warning is about ("object 12 0"), when it names one.
@@ -56,19 +120,27 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
 }
 
 // Whether the library's warning of damage tells of something lost: a kind of damage it does not repair
-// whole, or an object it repairs as it reads it that it gave up on all the same (read as null: after
-// the table was rebuilt, the object was not found in the file).
-bool tells_of_loss(QPDF& pdf, const QPDFExc& warning)
+// whole, a stream length it recovered that does not end where the stream's object ends, or an object
+// it repairs as it reads it that it gave up on all the same (read as null: after the table was
+// rebuilt, the object was not found in the file). `listed` is filled when first needed.
+bool tells_of_loss(Doc_object& doc, const QPDFExc& warning, std::optional<std::vector<qpdf_offset_t>>& listed)
 {
-    if (!tells_of_repair(warning.getMessageDetail())) return true;
+    const std::string& detail = warning.getMessageDetail();
+    if (const std::optional<qpdf_offset_t> length = recovered_length(detail)) {
+        if (!listed) listed = listed_offsets(*doc.pdf);
+        if (!ends_where_its_object_ends(*doc.source, *listed, warning.getFilePosition(), *length)) return true;
+    } else if (std::find(std::begin(repair_words), std::end(repair_words), detail) == std::end(repair_words)) {
+        return true;
+    }
     const std::optional<QPDFObjGen> object = object_named(warning);
-    return object && pdf.getObjectByObjGen(*object).isNull();
+    return object && doc.pdf->getObjectByObjGen(*object).isNull();
 }
 
-// Whether an object that the document reaches from its trailer (what the writer writes) reads as null
-// where the document refers to it: one the library gave up on, or one that a cross-reference table it
-// rebuilt no longer lists, which it reads as null without a word.
-bool reaches_a_lost_object(QPDF& pdf)
+// Whether the document has lost an object: one it reaches from its trailer (what the writer writes)
+// reads as null where the document refers to it (one the library gave up on, or one that a
+// cross-reference table it rebuilt no longer lists, which it reads as null without a word), or one
+// its cross-reference table lists cannot be read (it reads as null).
+bool has_lost_an_object(QPDF& pdf)
 {
     std::vector<QPDFObjectHandle> to_visit{pdf.getTrailer()};
     std::set<QPDFObjGen> seen;
@@ -89,18 +161,22 @@ bool reaches_a_lost_object(QPDF& pdf)
             for (auto& [key, value] : object.getDictAsMap()) to_visit.push_back(std::move(value));
         }
     }
+    for (const auto& [object, entry] : pdf.getXRefTable()) {
+        if (entry.getType() != 0 && !seen.count(object) && pdf.getObjectByObjGen(object).isNull()) return true;
+    }
     return false;
 }
 
 // Takes the library's warnings since it was last asked: damage it met, and damage that cost something.
 void note_damage(Doc_object& doc)
 {
+    std::optional<std::vector<qpdf_offset_t>> listed;
     // Warnings of damage only: a request of the wrong type on an object (the library answers it as
     // empty) loses nothing of the document.
     for (const QPDFExc& warning : doc.pdf->getWarnings()) {
         if (warning.getErrorCode() != qpdf_e_damaged_pdf) continue;
         doc.damage_met = true;
-        if (tells_of_loss(*doc.pdf, warning)) doc.lost_objects = true;
+        if (tells_of_loss(doc, warning, listed)) doc.lost_objects = true;
     }
 }
 
@@ -111,6 +187,9 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before)
     bool ran_out = storage_refusals() != refused_before;
     for (const QPDFExc& warning : doc.pdf->getWarnings()) {
         ran_out = ran_out || tells_of_storage_running_out(warning.getMessageDetail());
+        // The library repairs what it meets at the open as it can; whether that cost an object is seen
+        // before the document is written.
+        doc.damage_met = doc.damage_met || warning.getErrorCode() == qpdf_e_damaged_pdf;
     }
     if (ran_out) throw std::bad_alloc();
     doc.refused_allocations_at_open = storage_refusals();
@@ -119,21 +198,20 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before)
 std::optional<std::string> why_not_whole(Doc_object& doc)
 {
     note_damage(doc);
-    // Once damage was met, the objects the document reaches are read (those the session had not read
-    // yet too, and their damage counts as well): the null in place of one is a loss.
+    // Once damage was met, the objects the document reaches or lists are read (those the session had
+    // not read yet too, and their damage counts as well): the null in place of one is a loss.
     if (doc.damage_met && !doc.lost_objects) {
-        if (reaches_a_lost_object(*doc.pdf)) doc.lost_objects = true;
+        if (has_lost_an_object(*doc.pdf)) doc.lost_objects = true;
         note_damage(doc);
     }
     if (storage_refusals() != doc.refused_allocations_at_open) {
         return "storage ran out while the document was in use, and it may have lost parts of it";
     }
-    if (doc.lost_objects)
-        return "the PDF library met damage in the document after it was opened, and parts of it may be lost";
-    // What it reads of its objects and streams from now on, the writer's reads included, may be what
-    // another program put there; damage met there is no damage repaired.
+    // What it read of its objects and streams since, the writer's reads included, may be what another
+    // program put there: damage met there is no damage of the document.
     if (doc.source->file_written_since_open())
         return "its file was written over while the document was read from it, and parts of it may be lost";
+    if (doc.lost_objects) return "the PDF library met damage in the document, and parts of it may be lost";
     return std::nullopt;
 }
 

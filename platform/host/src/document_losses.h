@@ -1,11 +1,11 @@
 // What a document may have lost while it was read. The PDF library reads a document lazily and takes
 // whatever goes wrong while it reads an object for damage: it warns and leaves an empty object in its
 // place. A document opened while storage ran out can so come up without its page tree, a page or its
-// information values, and one whose objects were lost later (the writer reads every object the session
-// had not) would write that loss over its file. Much damage it meets later it repairs whole (a stream
-// /Length that misses "endstream", an object without "endobj", an object a few bytes from where the
-// cross-reference table says): such a document is written as repaired. The PDF library's recovery of
-// real damage at the open stays as it is.
+// information values, and one whose objects were lost (at the open, or later: the writer reads every
+// object the session had not) would write that loss over its file. Much damage it repairs whole (a
+// stream /Length that misses "endstream" where the stream it finds ends with its object, an object
+// without "endobj", an object a few bytes from where the cross-reference table says): such a document
+// is written as repaired.
 #ifndef LUMORA_PLATFORM_HOST_SRC_DOCUMENT_LOSSES_H
 #define LUMORA_PLATFORM_HOST_SRC_DOCUMENT_LOSSES_H
 
@@ -23,13 +23,14 @@ namespace host {
 // count does not see); otherwise notes where the document starts from.
 void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 
-// Why the document must not be written: since it was opened, storage ran out, or damage the PDF library
-// met while it read objects after the open cost something: a kind of damage it does not repair whole,
-// an object it gave up on (read as null, whether it said so or rebuilt its cross-reference table
-// without it) or a stream whose data it did not find; or another program or session wrote over the
-// file's bytes while the document still reads them. Nothing when none of these happened. Once damage
-// was met, the objects the document reaches are read to see. Once a document has lost objects it stays
-// so.
+// Why the document must not be written: since it was opened, storage ran out; another program or
+// session changed the file while the document still reads its bytes; or damage the PDF library met,
+// at the open or since, cost something: a kind of damage it does not repair whole, an object it gave
+// up on (read as null, whether it said so or rebuilt its cross-reference table without it), a stream
+// whose data it did not find, or a stream length it recovered that does not end where the stream's
+// object ends. Nothing when none of these happened. Once damage was met, the objects the document
+// reaches from its trailer and those its cross-reference table lists are read to see. Once a document
+// has lost objects it stays so.
 std::optional<std::string> why_not_whole(Doc_object& doc);
 
 }  // namespace host

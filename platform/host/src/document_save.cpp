@@ -3,7 +3,8 @@
 // file-size limit or an I/O error leaves the original as it was, byte for byte, and a kill or a power
 // cut leaves one whole version. Through a symbolic link the link's target is saved (the link stays a
 // link); the saved file keeps the original's permissions, owner, access list and further names. A
-// read-only file is refused, and so is a file another process is saving at the same moment.
+// read-only file is refused, and so is a file another program holds locked at the same moment (another
+// process saving it, or reading it whole: an open, a status report).
 //
 // A save over the document's own file is refused when the file is no longer as the session last knew
 // it (opened, or saved by the session itself): another program or review session wrote it meanwhile,
@@ -98,7 +99,7 @@ std::string why_not_committed(const win::File_save& save)
 {
     std::string why = "replacing the document: ";
     why +=
-        save.failure_errno() == EBUSY ? "another process is saving the same file" : std::strerror(save.failure_errno());
+        save.failure_errno() == EBUSY ? "the file is locked by another program" : std::strerror(save.failure_errno());
     if (!save.kept_copy().empty()) {
         why += "; the old contents are kept whole in " + save.kept_copy();
     }
@@ -125,15 +126,19 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
         }
         throw std::system_error(save.failure_errno(), std::generic_category(), "preparing the save");
     }
-    // A copy over the bytes an open document reads (this one, or another view of the same file) would
-    // change them under it: it reads on from the copy of the old contents the save keeps.
+    // The open documents that read the file this save replaces (this one, or another view of the same
+    // file), as they opened it. A copy over its bytes would change them under them: they read on from
+    // the copy of the old contents the save keeps. A rename over it leaves them their bytes, and gives
+    // the file a change time of its own that is no change of them. A document whose file another
+    // program already wrote over stays so.
     std::vector<Document_source*> readers;
-    if (found && save.way() == win::File_save::Way::copy_in) {
+    if (found) {
         for (const auto& view : state().views) {
-            if (view->doc->source->reads(*found)) readers.push_back(view->doc->source.get());
+            Document_source& source = *view->doc->source;
+            if (source.reads(*found) && !source.file_written_since_open()) readers.push_back(&source);
         }
     }
-    if (!readers.empty()) save.hand_over_old_contents();
+    if (!readers.empty() && save.way() == win::File_save::Way::copy_in) save.hand_over_old_contents();
     bool changed_meanwhile = false;
     if (own_file) {
         save.check_before_replacing([&doc, &changed_meanwhile] {
@@ -149,7 +154,16 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
         writer.setOutputPipeline(&output);
         // Streams keep the data and filters they have: saving is no occasion to re-encode them.
         writer.setStreamDataMode(qpdf_s_preserve);
-        writer.write();
+        try {
+            writer.write();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            // What the writer could not read may be another program's bytes, or damage that cost
+            // something: that is the reason to give.
+            refuse_if_not_whole(doc, own_file);
+            throw;
+        }
     }
     if (const int error = file.close_now(); error != 0) {
         throw std::system_error(error, std::generic_category(), "closing the written file");
@@ -164,6 +178,8 @@ void write_all(Doc_object& doc, const std::string& target, std::ostream& notes)
             reader->read_from(reader == readers.back() ? std::move(old_contents)
                                                        : Owned_fd(::fcntl(old_contents.get(), F_DUPFD_CLOEXEC, 0)));
         }
+    } else if (committed && save.way() == win::File_save::Way::sibling) {
+        for (Document_source* reader : readers) reader->note_renamed_over();
     }
     // What the session now knows of its file: as its own save left it, even a failed copy over the
     // file's bytes (which changed them, or put them back), looked at before another save could enter;

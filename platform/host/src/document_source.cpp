@@ -1,7 +1,7 @@
 // The bytes an open document reads from (see document_source.h).
 #include "document_source.h"
 
-#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "win/files.h"
 
 namespace host {
 
@@ -43,9 +45,14 @@ std::size_t read_file_at(int fd, char* out, std::size_t size, qpdf_offset_t offs
 
 }  // namespace
 
-Document_source::Document_source(const std::string& path)
-    : name_(path), file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+Document_source::Document_source(const std::string& path, std::chrono::milliseconds wait)
+    : name_(path), file_(win::open_between_saves(path, wait))
 {
+    if (file_.get() < 0 && errno == EBUSY) {
+        throw std::runtime_error("the file stayed locked by another program (a save under way) for " +
+                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
+                                 " seconds; it is not read");
+    }
     if (file_.get() < 0) throw_file_error(errno, "opening the file");
     struct stat info {};
     if (::fstat(file_.get(), &info) != 0) throw_file_error(errno, "reading the file");
@@ -63,13 +70,32 @@ Document_source::Document_source(const std::string& path)
     }
 }
 
+void Document_source::let_saves_in() noexcept
+{
+    (void)::flock(file_.get(), LOCK_UN);
+}
+
 bool Document_source::file_written_since_open() const noexcept
 {
     struct stat info {};
     if (copy_) return false;
     if (::fstat(file_.get(), &info) != 0) return true;
-    return info.st_size != opened_.size || info.st_mtim.tv_sec != opened_.modified.tv_sec ||
-           info.st_mtim.tv_nsec != opened_.modified.tv_nsec;
+    return !File_identity::of(info).unchanged_since(opened_);
+}
+
+void Document_source::note_renamed_over() noexcept
+{
+    struct stat info {};
+    if (!copy_ && ::fstat(file_.get(), &info) == 0) opened_ = File_identity::of(info);
+}
+
+std::string Document_source::bytes_at(qpdf_offset_t offset, std::size_t most) const
+{
+    if (offset < 0 || offset >= end_) return {};
+    std::string bytes(
+        static_cast<std::size_t>(std::min<qpdf_offset_t>(end_ - offset, static_cast<qpdf_offset_t>(most))), '\0');
+    bytes.resize(read_file_at(file_.get(), bytes.data(), bytes.size(), offset));
+    return bytes;
 }
 
 void Document_source::read_from(Owned_fd copy) noexcept

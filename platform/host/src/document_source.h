@@ -4,11 +4,17 @@
 // leaves the document reading the file it opened. A save that copies new contents over the file's own
 // bytes would change them under it: such a save hands the document the copy of the old contents it
 // kept (win::File_save::take_old_contents), and the document reads on from there.
+//
+// No save of the project writes over the file while the document is being opened: the source waits for
+// a save under way to end, then holds a shared lock on the file (win::open_between_saves) until the
+// viewer lets saves in again, once the open is done (or, for a status report, once the document
+// closes). A save that comes meanwhile is refused, the file being locked.
 #ifndef LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
 #define LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
 
 #include <qpdf/InputSource.hh>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,6 +24,13 @@
 
 namespace host {
 
+// How long an open waits for another program's save of the file to end before it gives up on the file
+// (it is not read): a save holds its lock from its last check until the new contents are synced, a
+// copy over the file's bytes while it copies the old and the new contents whole, so seconds for a
+// large proof on a slow disk. A lock held longer is a save that stopped half-way, or another program
+// that locks the file for itself.
+inline constexpr std::chrono::seconds save_wait{30};
+
 // Where a PDF file must show its header: the first bytes of the file, as the PDF library itself looks
 // for it. A file without it is no PDF file and is refused before anything else of it is read.
 inline constexpr std::size_t pdf_header_window = 1024;
@@ -25,21 +38,36 @@ inline constexpr std::size_t pdf_header_window = 1024;
 class Document_source final : public InputSource {
 public:
     // Opens the file at `path` for reading, without waiting (a pipe put in the file's place would hold
-    // the open until a writer comes), and reads its first pdf_header_window bytes. Throws
-    // std::system_error when it cannot be opened or read or is no regular file, and
-    // std::runtime_error when those bytes hold no "%PDF-".
-    explicit Document_source(const std::string& path);
+    // the open until a writer comes), once no save writes it: waits up to `wait` for a save under way,
+    // and holds the saves off from then on (let_saves_in). Reads its first pdf_header_window bytes.
+    // Throws std::system_error when it cannot be opened or read or is no regular file, and
+    // std::runtime_error when those bytes hold no "%PDF-" or a save still held the file when the wait
+    // ran out.
+    explicit Document_source(const std::string& path, std::chrono::milliseconds wait = save_wait);
+
+    // Lets the saves of the file in again (their lock is no longer refused for this reader).
+    void let_saves_in() noexcept;
 
     // The file as it was opened.
     const File_identity& opened() const noexcept { return opened_; }
     // Whether the bytes read are still those of `file` (which a save over its bytes would change), and
     // not yet those of a copy handed over.
     bool reads(const File_identity& file) const noexcept { return !copy_ && opened_.same_file(file); }
-    // Whether the file it reads may hold other bytes than when it was opened: written since (its size
-    // or modification time differ) while it still reads the file, not a copy handed over. Another
-    // program or session that wrote over the file's bytes puts its own objects where the document's
-    // cross-reference table leads.
+    // Whether the file it reads may hold other bytes than when it was opened: changed since (it is no
+    // longer unchanged_since() the open) while it still reads the file, not a copy handed over.
+    // Another program or session that wrote over the file's bytes puts its own objects where the
+    // document's cross-reference table leads.
     bool file_written_since_open() const noexcept;
+    // After the session's own save renamed a new file over the one it reads, under that save's lock:
+    // the bytes read stay as they were, and the change time the rename gave the file (its name gone)
+    // is no change of them.
+    void note_renamed_over() noexcept;
+    // The document's length in bytes: the file's when it was opened.
+    qpdf_offset_t size() const noexcept { return end_; }
+    // Up to `most` of the bytes the document reads from `offset` on (fewer at its end, none past it),
+    // without moving the position the PDF library reads from. Throws std::system_error when the file
+    // cannot be read.
+    std::string bytes_at(qpdf_offset_t offset, std::size_t most) const;
     // From now on reads from `copy`, which holds the bytes the file held when it was opened (the copy of
     // the old contents a save over the file kept); the position stays.
     void read_from(Owned_fd copy) noexcept;

@@ -92,7 +92,7 @@ int run(int argc, char** argv)
     doing = "running the viewer";
     int code = 0;
     if (line.command == "status") {
-        if (!viewer.open(line.operand) || !viewer.command(6)) code = 2;
+        if (!viewer.open(line.operand, host::Hold_off_saves::until_closed) || !viewer.command(6)) code = 2;
         if (!viewer.quit()) code = 2;
     } else {
         // A folder opens as a stream that reads nothing, which would run as an empty script.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "document_losses.h"
@@ -496,8 +497,26 @@ std::unique_ptr<Doc_view_object> read_document(const std::string& path, std::uin
     doc.file_as_known = doc.source->opened();
     doc.pdf = std::make_unique<QPDF>();
     doc.pdf->setSuppressWarnings(true);
-    doc.pdf->processInputSource(doc.source);
-    for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) doc.pages.push_back(page.getObjectHandle());
+    // The saves of the project are held off while the document is read; a program that writes the file
+    // without the saves' lock is seen by the file's change, and what it did to the bytes read is no
+    // damage of the document.
+    const auto refuse_if_changed = [&doc] {
+        if (doc.source->file_written_since_open()) {
+            throw std::runtime_error("the file changed while it was being read; it is not opened");
+        }
+    };
+    try {
+        doc.pdf->processInputSource(doc.source);
+        for (auto& page : QPDFPageDocumentHelper(*doc.pdf).getAllPages()) {
+            doc.pages.push_back(page.getObjectHandle());
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        refuse_if_changed();
+        throw;
+    }
+    refuse_if_changed();
     check_read_whole_at_open(doc, refused_before);
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         doc.page_objects.push_back(std::make_unique<Page_object>(Page_object{&doc, static_cast<int>(i)}));
@@ -508,7 +527,7 @@ std::unique_ptr<Doc_view_object> read_document(const std::string& path, std::uin
 
 }  // namespace
 
-bool Viewer::open(const std::string& path)
+bool Viewer::open(const std::string& path, Hold_off_saves hold)
 {
     return viewer_action("opening the document", [&]() -> bool {
         auto& s = plugin_->state;
@@ -544,6 +563,15 @@ bool Viewer::open(const std::string& path)
             return false;
         }
         Doc_view opened = s.views.back().get();
+        // The plug-in reads the document as it is opened and activated: the saves stay held off until
+        // then, however the open ends.
+        struct Saves_let_in_after {
+            std::shared_ptr<Document_source> source;
+            ~Saves_let_in_after()
+            {
+                if (source) source->let_saves_in();
+            }
+        } const let_in{hold == Hold_off_saves::while_opening ? opened->doc->source : nullptr};
         guarded(*s.err, "the opening notification", [&] { notify(notify_doc_opened, {opened}); });
         return activate(static_cast<int>(s.views.size()) - 1);
     });

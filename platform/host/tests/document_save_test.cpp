@@ -6,16 +6,20 @@
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
 #include <grp.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "document_source.h"
 #include "host/viewer.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
@@ -242,6 +246,54 @@ TEST_F(Document_save, AnotherViewOfTheFileReadsOnFromTheOldBytes)
     EXPECT_TRUE(saved.getRoot().hasKey("/Padding"));
 }
 
+// An open waits for a save that holds the file (it locks it while it writes over the file's bytes) and
+// reads what that save wrote, whole; it gives up on a lock held past its wait, saying so.
+TEST_F(Document_save, AnOpenWaitsForASaveUnderWayAndGivesUpOnALockHeldPastItsWait)
+{
+    const std::string path = write_document_with_blob(folder, "doc.pdf", 4096);
+    const std::string old_bytes = folder.read("doc.pdf");
+    write_document_with_blob(folder, "new.pdf", 9000);
+    const std::string new_bytes = folder.read("new.pdf");
+    int ready[2] = {};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t saver = fork();
+    if (saver == 0) {
+        // A save's copy over the file's bytes, slowed: half of the new bytes, a pause, the rest.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) _exit(1);
+        const std::size_t half = new_bytes.size() / 2;
+        if (::pwrite(fd, new_bytes.data(), half, 0) != static_cast<ssize_t>(half)) _exit(1);
+        ::usleep(300000);
+        if (::pwrite(fd, new_bytes.data() + half, new_bytes.size() - half, static_cast<off_t>(half)) !=
+            static_cast<ssize_t>(new_bytes.size() - half)) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    auto& doc = open(path);
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(doc.pdf->getRoot().getKey("/Blob").getStreamData()->getSize(), 9000U);
+    EXPECT_TRUE(viewer.close());
+
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    try {
+        host::Document_source source(path, std::chrono::seconds(2));
+        ADD_FAILURE() << "read while locked";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "the file stayed locked by another program (a save under way) for 2 seconds; it is "
+                     "not read");
+    }
+    ::close(held);
+}
+
 // The PDF library repairs damage it meets while it opens a document, and the repaired document saves.
 // Damage it meets only later, in an object the open did not read, costs that object: the document is
 // then not written, over its file or elsewhere, and the file keeps every byte.
@@ -292,8 +344,8 @@ TEST_F(Document_save, DamageMetAfterTheOpenKeepsTheDocumentFromBeingWritten)
             EXPECT_TRUE(folder.read("damaged.pdf") == bytes);
             EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
             EXPECT_NE(err.str().find("cannot save " + path +
-                                     ": the PDF library met damage in the document after it was opened, and parts "
-                                     "of it may be lost; it is not written\n"),
+                                     ": the PDF library met damage in the document, and parts of it may be lost; "
+                                     "it is not written\n"),
                       std::string::npos)
                 << err.str();
         }

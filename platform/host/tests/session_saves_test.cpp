@@ -11,12 +11,14 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "proof_viewer_fixture.h"
@@ -94,8 +96,11 @@ protected:
 };
 
 // Gives page 1 of the proof at `path` an image of about `bytes` bytes that no filter shrinks, so that
-// writing the proof takes a while, and a copy over its bytes many blocks.
-void add_large_image(const std::string& path, std::size_t bytes)
+// writing the proof takes a while, and a copy over its bytes many blocks. `ahead_of_the_profile` makes
+// the catalogue refer to it too, under a key of its own that sorts before the output intents: the
+// writer puts objects in the order it reaches them, so the image then lies between the information
+// dictionary at the file's start and the output intent's profile near its end.
+void add_large_image(const std::string& path, std::size_t bytes, bool ahead_of_the_profile = false)
 {
     constexpr int width = 1024;
     const std::size_t height = std::max<std::size_t>(1, bytes / (3 * width));
@@ -116,6 +121,7 @@ void add_large_image(const std::string& path, std::size_t bytes)
         QPDFObjectHandle page = pdf.getAllPages().at(0);
         page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
         page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+        if (ahead_of_the_profile) pdf.getRoot().replaceKey("/Bulk", image);
         QPDFWriter writer(pdf, with_image.c_str());
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();
@@ -409,8 +415,8 @@ TEST_F(Session_saves, ASaveOverAProofChangedSinceIsRefused)
 // Review sessions started together on one proof, each stamping a page of its own and saving, with
 // every sync of the disk made slow so that their saves overlap: in every round, the sessions that say
 // they saved (exit 0) are exactly those whose stamps the proof holds, and the proof reads whole. The
-// others are refused (exit 2): the file changed since they opened it, or another session was saving
-// it. So no session's stamp is ever lost while it says it saved, whether the saves rename a new file
+// others are refused (exit 2): the file changed since they opened it or while they read it, or another
+// session held it locked (saving it, or opening it). So no session's stamp is ever lost while it says it saved, whether the saves rename a new file
 // over the proof or copy over its bytes (a second name). LUMORA_SESSION_ROUNDS sets the rounds (2 by
 // default) and LUMORA_SESSION_IMAGE_MB the large proof's image (8 by default), for a longer run by hand.
 TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreKept)
@@ -498,7 +504,9 @@ TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreK
                     EXPECT_EQ(codes[i], 2) << said;
                     EXPECT_EQ(stamps, 0U) << "refused, yet its stamp is there";
                     EXPECT_TRUE(said.find("the file changed since it was opened") != std::string::npos ||
-                                said.find("another process is saving the same file") != std::string::npos)
+                                said.find("the file changed while it was being read") != std::string::npos ||
+                                said.find("the file stayed locked by another program") != std::string::npos ||
+                                said.find("the file is locked by another program") != std::string::npos)
                         << said;
                 }
             }
@@ -514,6 +522,102 @@ TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreK
             }
         }
     }
+}
+
+// Status reports asked for while another session saves another proof over the proof's file, copying
+// it over the file's bytes (a second name), every write of the copy slowed: each waits for the save and
+// shows the report of the proof it wrote, whole, never that of a file half written over. The proofs
+// hold a large image between their information dictionary and their profile, so that a copy half done
+// would leave the one of the new proof and the other of the old.
+TEST_F(Session_saves, StatusReportsAskedForWhileAProofIsCopiedOverTheFileWaitForIt)
+{
+    if (!can_inject_failures()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    constexpr int reports = 8;
+    // Between the reports asked for: together they span the save's copy of the old and the new proof.
+    constexpr int report_spacing_ms = 500;
+    const char* image_setting = std::getenv("LUMORA_SESSION_IMAGE_MB");
+    const std::size_t image_bytes =
+        static_cast<std::size_t>(image_setting != nullptr ? std::max(1, std::atoi(image_setting)) : 8) << 20;
+    const auto host_command = [this](const fs::path& registry, const std::string& what, const fs::path& results) {
+        return std::string("'") + LUMORA_HOST_PROGRAM + "' --plugin '" + LUMORA_PLUGIN_PATH + "' --registry '" +
+               registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' " + what + " >'" +
+               results.string() + ".out' 2>'" + results.string() + ".err'";
+    };
+    const auto start = [](const std::string& command) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string without_leak_check = "ASAN_OPTIONS=detect_leaks=0 " + command;
+            ::execl("/bin/sh", "sh", "-c", without_leak_check.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    };
+    load();  // the display profile
+    started.reset();
+    // Two proofs whose reports differ in the information values and in the profile's match.
+    proof_fixture::Proof other = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(3, 40.0));
+    proof_fixture::set_entry(&other, "Vrk_Lumora_OrigTitle", "Autumn brochure");
+    const std::string proofs[] = {write(proof(), "first.pdf"), write(other, "other.pdf")};
+    std::string shown_for[2];
+    fs::create_directories(folder / "registry");
+    for (int i = 0; i < 2; ++i) {
+        add_large_image(proofs[i], image_bytes, true);
+        const fs::path report = folder / ("report" + std::to_string(i));
+        ASSERT_EQ(
+            exit_code(std::system(host_command(folder / "registry", "status '" + proofs[i] + "'", report).c_str())), 0)
+            << bytes_of(report.string() + ".err");
+        shown_for[i] = bytes_of(report.string() + ".out");
+        ASSERT_NE(shown_for[i].find("This document is a valid Kelm Lumora."), std::string::npos) << shown_for[i];
+    }
+    ASSERT_NE(shown_for[0], shown_for[1]);
+
+    const fs::path place = folder / "proofs";
+    fs::create_directories(place);
+    const std::string path = (place / "proof.pdf").string();
+    fs::copy_file(proofs[0], path);
+    fs::create_hard_link(path, place / "second.pdf");
+    folder.write("save.txt", "open " + proofs[1] + "\nsave " + path + "\nquit\n");
+    fs::create_directories(folder / "temp");
+    const pid_t saver =
+        start("LUMORA_TEMP='" + (folder / "temp").string() +
+              "' strace -f -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:delay_exit=300000 " +
+              host_command(folder / "saver_registry", "run '" + (folder / "save.txt").string() + "'", folder / "save"));
+    ASSERT_GT(saver, 0);
+    // The save holds the file's lock once it makes its copy of the old proof beside it.
+    const auto copying = [&place] {
+        for (const auto& entry : fs::directory_iterator(place)) {
+            const std::string name = entry.path().filename().string();
+            if (name.front() == '~' && name.size() > 4 && name.substr(name.size() - 4) == ".old") return true;
+        }
+        return false;
+    };
+    int status = 0;
+    while (!copying() && waitpid(saver, &status, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(copying()) << bytes_of(folder / "save.err");
+    std::vector<pid_t> statuses;
+    for (int i = 0; i < reports; ++i) {
+        const fs::path own = folder / ("status" + std::to_string(i));
+        fs::create_directories(own);
+        statuses.push_back(start(host_command(own, "status '" + path + "'", own / "report")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(report_spacing_ms));
+    }
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    EXPECT_EQ(exit_code(status), 0) << bytes_of(folder / "save.err");
+    for (int i = 0; i < reports; ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        ASSERT_EQ(waitpid(statuses[static_cast<std::size_t>(i)], &status, 0), statuses[static_cast<std::size_t>(i)]);
+        const fs::path own = folder / ("status" + std::to_string(i)) / "report";
+        EXPECT_EQ(exit_code(status), 0) << bytes_of(own.string() + ".err");
+        const std::string shown = bytes_of(own.string() + ".out");
+        EXPECT_TRUE(shown == shown_for[1])
+            << (shown == shown_for[0] ? "the report of the proof before the save"
+                                      : "the report of a proof half written over:\n" + shown);
+    }
+    EXPECT_TRUE(bytes_of(place / "second.pdf") == bytes_of(path));
+    const auto check = pdf_builder::check(path);
+    EXPECT_EQ(check.exit_code, 0) << check.report;
 }
 
 // A save that copied the new proof over its own bytes is complete when deleting the copy of the old

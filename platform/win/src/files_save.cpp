@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,26 +82,64 @@ private:
     int fd_;
 };
 
-// Opens the file at `path` (for reading and writing when `write`; else for reading, or for writing
-// where the process may not read it) and locks it against every other save: an exclusive lock (flock)
-// taken without waiting, held until the descriptor is closed, on the file the name still leads to once
-// the lock is held (another save may have renamed a new file over it between the open and the lock).
-// The descriptor, or -errno: EBUSY when another save holds the lock, ENOENT when no file is there.
-int lock_named_file(const std::string& path, bool write)
+// What a file is locked for (flock), by whom: a save that copies over its bytes (opened for reading
+// and writing) or renames a new file over it (opened for reading, or for writing where the process may
+// not read it) locks it exclusively, against every other save and every reader, without waiting: a
+// file someone else holds is left to them. A reader locks it shared, against the saves alone, and
+// waits for a save that holds it.
+enum class Lock_for { copying_in, renaming_over, reading };
+
+// The longest pause between two looks at a lock a reader waits for: a save's lock is let go within
+// milliseconds of its last write being synced.
+constexpr std::chrono::milliseconds lock_poll_most{20};
+
+// Takes the lock on the open file `fd` for `purpose`, waiting until `until` where a reader waits.
+// 0 or the errno: EWOULDBLOCK when someone else still holds it.
+int take_lock(int fd, Lock_for purpose, std::chrono::steady_clock::time_point until)
+{
+    const int operation = purpose == Lock_for::reading ? LOCK_SH : LOCK_EX;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) {
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || purpose != Lock_for::reading || std::chrono::steady_clock::now() >= until) {
+            return errno;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, lock_poll_most);
+    }
+}
+
+// Opens the file at `path` and locks it for `purpose` (a reader waiting until `until`): the lock is
+// held until the descriptor is closed, on the file the name still leads to once the lock is held
+// (another save may have renamed a new file over it between the open and the lock). The descriptor,
+// or -errno: EBUSY when someone else holds the lock, ENOENT when no file is there. A reader on a file
+// system that keeps no such locks has the descriptor without one: every save is refused there.
+int lock_named_file(const std::string& path, Lock_for purpose,
+                    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point())
 {
     // Without waiting for a writer, should a pipe have taken the file's place.
     const int flags = O_CLOEXEC | O_NONBLOCK;
     for (int tries = 0; tries < save_lock_tries; ++tries) {
-        int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | flags);
-        if (fd < 0 && errno == EACCES && !write) {
+        int fd = ::open(path.c_str(), (purpose == Lock_for::copying_in ? O_RDWR : O_RDONLY) | flags);
+        if (fd < 0 && errno == EACCES && purpose == Lock_for::renaming_over) {
             fd = ::open(path.c_str(), O_WRONLY | flags);
         }
         if (fd < 0) {
             return -errno;
         }
         Save_fd file(fd);
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            return errno == EWOULDBLOCK ? -EBUSY : -errno;
+        if (const int error = take_lock(fd, purpose, until); error != 0) {
+            if (error == EWOULDBLOCK) {
+                return -EBUSY;
+            }
+            if (purpose != Lock_for::reading) {
+                return -error;
+            }
         }
         struct stat locked {};
         struct stat named {};
@@ -634,7 +674,7 @@ BOOL File_save::commit()
     }
     // The file replaced, locked from the last check until the new file has its name. A file that is
     // not there (a new one, or one deleted meanwhile) has no lock to take.
-    int locked = error == 0 ? detail::lock_named_file(file_, false) : -1;
+    int locked = error == 0 ? detail::lock_named_file(file_, detail::Lock_for::renaming_over) : -1;
     if (error == 0 && locked < 0 && locked != -ENOENT) {
         error = -locked;
     }
@@ -674,7 +714,7 @@ BOOL File_save::copy_in()
     // Read as well as written: the old contents are copied out first. Locked from the last check until
     // the copy is complete (the descriptor's close lets it go): two saves copying over the same bytes
     // at once would leave a mix of both, so the later one is refused, the file left to the first.
-    const int locked = detail::lock_named_file(file_, true);
+    const int locked = detail::lock_named_file(file_, detail::Lock_for::copying_in);
     if (locked < 0) {
         return fail(-locked);
     }
@@ -761,6 +801,16 @@ BOOL File_save::copy_in()
     }
     drop_kept();
     return TRUE;
+}
+
+int open_between_saves(const std::string& path, std::chrono::milliseconds wait)
+{
+    const int fd = detail::lock_named_file(path, detail::Lock_for::reading, std::chrono::steady_clock::now() + wait);
+    if (fd < 0) {
+        errno = -fd;
+        return -1;
+    }
+    return fd;
 }
 
 BOOL File_save::fail(int error)

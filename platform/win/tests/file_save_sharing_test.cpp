@@ -1,6 +1,6 @@
 // What a whole-file save owes the others who share the file: a read-only file stays as it is for every
-// user, a file another save is copying into is left to that save, and the access list and extended
-// attributes of a file replaced by a new one go with it.
+// user, a file another save is copying into or a reader is reading whole is left to them, and the
+// access list and extended attributes of a file replaced by a new one go with it.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,6 +179,89 @@ TEST_F(File_save_sharing, TwoSaversAtOnceLeaveOneWholeVersion)
         }
         EXPECT_TRUE(bytes_of(top_ / "second.scg") == now);
     }
+}
+
+// A reader that must read one version of a file whole waits for a save under way (it holds the file's
+// lock while it copies the new contents over the old or renames a new file over it) and then reads what
+// that save left, whole; a save that finds a reader's lock is refused like one that finds another
+// save's, the file left as it is; and a reader gives up on a lock held past its wait.
+TEST_F(File_save_sharing, AReaderWaitsForASaveUnderWayAndHoldsTheSavesOff)
+{
+    const std::string old_text = numbered_text("old ", 3 * 1024 * 1024 + 17);
+    const std::string new_text = numbered_text("NEW ", 2 * 1024 * 1024);
+    const fs::path file = top_ / "doc.scg";
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "the save renames a new file over it" : "the save copies over its bytes");
+        top_.write("doc.scg", old_text);
+        int ready[2] = {};
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t saver = fork();
+        if (saver == 0) {
+            // A save's steps, slowed: the lock, the old file's bytes cut short and the new ones written
+            // bit by bit (or a new file made and renamed over it), the lock let go.
+            const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) _exit(other_code);
+            ::usleep(200000);
+            const fs::path written = renamed ? top_ / "~doc.scg.new" : file;
+            const int out = renamed ? ::open(written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : fd;
+            if (out < 0 || ::ftruncate(out, 0) != 0) _exit(other_code);
+            constexpr std::size_t pieces = 4;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::size_t from = new_text.size() * piece / pieces;
+                const std::size_t to = new_text.size() * (piece + 1) / pieces;
+                if (::pwrite(out, new_text.data() + from, to - from, static_cast<off_t>(from)) !=
+                    static_cast<ssize_t>(to - from)) {
+                    _exit(other_code);
+                }
+                ::usleep(50000);
+            }
+            if (renamed && ::rename(written.c_str(), file.c_str()) != 0) _exit(other_code);
+            _exit(saved_code);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        const int reader = win::open_between_saves(file.string(), std::chrono::seconds(20));
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        EXPECT_EQ(exit_code_of(saver), saved_code);
+        std::string read(new_text.size() + 1, '\0');
+        EXPECT_EQ(::pread(reader, read.data(), read.size(), 0), static_cast<ssize_t>(new_text.size()));
+        read.resize(new_text.size());
+        EXPECT_TRUE(read == new_text) << "the reader read the file before the save was done";
+
+        // While the reader holds it, either way of saving is refused and changes nothing.
+        fs::remove(top_ / "second.scg");
+        for (const bool second_name : {false, true}) {
+            if (second_name) fs::create_hard_link(file, top_ / "second.scg");
+            win::File_save save;
+            EXPECT_FALSE(save_whole(save, file.string(), old_text));
+            EXPECT_EQ(save.way(), second_name ? win::File_save::Way::copy_in : win::File_save::Way::sibling);
+            EXPECT_EQ(save.failure_errno(), EBUSY);
+            EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+            EXPECT_TRUE(bytes_of(file) == new_text);
+            EXPECT_TRUE(left_by_save(::getpid(), {fs::path(top_.path()), fs::path(temp_.path())}).empty());
+        }
+        // Another reader is not kept out.
+        const int second_reader = win::open_between_saves(file.string(), std::chrono::milliseconds(0));
+        EXPECT_GE(second_reader, 0) << std::strerror(errno);
+        ::close(second_reader);
+        ::close(reader);
+        EXPECT_TRUE(save_whole(file.string(), old_text));
+        EXPECT_TRUE(bytes_of(top_ / "second.scg") == old_text);
+        fs::remove(top_ / "second.scg");
+    }
+
+    // A lock held past the wait (a save that stopped half-way): the reader gives up, saying so.
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(win::open_between_saves(file.string(), std::chrono::milliseconds(300)), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+    ::close(held);
+    EXPECT_EQ(win::open_between_saves((top_ / "missing.scg").string(), std::chrono::seconds(1)), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 // The caller's last check runs once the new contents are on disk, with the file locked against every

@@ -19,6 +19,11 @@
 
 namespace host {
 
+// How long an open keeps the saves of other sessions and programs off the document's file (they are
+// refused, the file being locked): while the open reads it, or until the document closes (a status
+// report, made after the open from what the document reads of the file then, is of one version).
+enum class Hold_off_saves { while_opening, until_closed };
+
 struct Viewer_options {
     std::string display_profile;    // the primary display's profile while the viewer lives; empty: the
                                     // display settings'
@@ -75,7 +80,7 @@ public:
     // Viewer actions. Each returns false (and prints why on the error stream) when it cannot run, and
     // when storage ran out while it ran, in the viewer or in the plug-in, even where the plug-in
     // caught the failure and answered on: what the action left is then not what was asked for.
-    bool open(const std::string& path);
+    bool open(const std::string& path, Hold_off_saves hold = Hold_off_saves::while_opening);
     bool activate(int index);          // 0-based into the open documents
     bool close();                      // closes the active document
     bool go_to_page(int page_number);  // 1-based

@@ -32,6 +32,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -303,8 +304,8 @@ DWORD win32_error_from_errno(int error);
 //     takes no sibling.
 // Both lock the file its name leads to (should another save rename a new file over it between the
 // open and the lock, that one is locked instead) without waiting: a save that finds it locked by
-// another save is refused (ERROR_SHARING_VIOLATION, errno EBUSY), the file left to the other, so two
-// savers end with one whole version. The caller's last check (check_before_replacing) runs under that
+// another save, or by a reader (open_between_saves), is refused (ERROR_SHARING_VIOLATION, errno
+// EBUSY), the file left to the other, so two savers end with one whole version. The caller's last check (check_before_replacing) runs under that
 // lock, so no other save can come between it and the replacement.
 // A read-only file (the owner may not write it) is refused by prepare() for every user, the superuser
 // included, as the read-only attribute promises; a writer that means to replace it clears the
@@ -417,6 +418,19 @@ private:
     bool left_known_ = false;
     struct stat file_as_left_ {};
 };
+
+// ---- Reading a file that no save is writing over (not a Win32 call). Every whole-file save holds
+// an exclusive lock (flock) on the file while it replaces it (File_save above); a reader that must
+// read one version of the file whole holds a shared lock meanwhile, which keeps every save off the
+// file (a save that finds it is refused, ERROR_SHARING_VIOLATION, as it would be by another save) and
+// no other reader. The descriptor, open for reading (and without waiting for a writer, should a pipe
+// be there), of the file `path` leads to once the shared lock on it is held, after waiting up to
+// `wait` for a save that holds the file's lock to end; a save that renamed a new file over the name
+// meanwhile leaves that one to be opened and locked instead. The lock is let go with the descriptor's
+// close or flock(fd, LOCK_UN). On a file system that keeps no such locks the descriptor comes without
+// one, and every save there is refused. -1 with errno set when the file cannot be opened, and EBUSY
+// when its lock was still held when the wait ran out.
+int open_between_saves(const std::string& path, std::chrono::milliseconds wait);
 
 // ---- The user's state folders (not a Win32 call): where a stand-in, or the stand-in viewer, keeps
 // what it carries from one run to the next (the registry hives, the display settings, the plug-in
