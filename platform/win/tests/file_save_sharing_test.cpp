@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -224,11 +225,11 @@ TEST_F(File_save_sharing, AReaderWaitsForASaveUnderWayAndHoldsTheSavesOff)
         ::close(ready[1]);
         const int reader = win::open_between_saves(file.string(), std::chrono::seconds(20));
         ASSERT_GE(reader, 0) << std::strerror(errno);
-        EXPECT_EQ(exit_code_of(saver), saved_code);
-        std::string read(new_text.size() + 1, '\0');
-        EXPECT_EQ(::pread(reader, read.data(), read.size(), 0), static_cast<ssize_t>(new_text.size()));
-        read.resize(new_text.size());
+        // Read at once, before the saver is waited for: what the reader reads is what the save left.
+        std::string read(old_text.size() + 1, '\0');
+        read.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(reader, read.data(), read.size(), 0))));
         EXPECT_TRUE(read == new_text) << "the reader read the file before the save was done";
+        EXPECT_EQ(exit_code_of(saver), saved_code);
 
         // While the reader holds it, either way of saving is refused and changes nothing.
         fs::remove(top_ / "second.scg");
