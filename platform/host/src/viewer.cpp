@@ -634,7 +634,9 @@ bool Viewer::close()
         release_undo_list(*s.views[index]);
         s.views.erase(s.views.begin() + static_cast<std::ptrdiff_t>(index));
         s.active = -1;
-        if (!s.views.empty()) activate(static_cast<int>(s.views.size()) - 1);
+        // The document opened just before it comes to the front, or, for the first one opened, the
+        // one opened after it.
+        if (!s.views.empty()) activate(index > 0 ? static_cast<int>(index) - 1 : 0);
         return true;
     });
 }
@@ -795,7 +797,7 @@ bool Viewer::draw()
     return viewer_action("drawing", [&]() -> bool {
         auto& s = plugin_->state;
         auto* view = active_page_view(s);
-        if (view == nullptr) return true;
+        if (view == nullptr) return false;
         auto hooks = s.draw_hooks;
         for (const auto& hook : hooks) {
             guarded(*s.err, "a drawing hook", [&] { hook.proc(view, nullptr, hook.client_data); });
