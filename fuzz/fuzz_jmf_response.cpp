@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the send command's reading of a production system's answer: the JMF
-// error text, and what the reviewer is shown for each kind of outcome. Whatever the bytes, a
-// failure must come with a text and a success without one, an error text always names its return
-// code after " = ", and an answer that does not parse is never a success.
+// refusal text, and what the reviewer is shown for each kind of outcome. Whatever the bytes, a
+// failure must come with a text and a success without one, a refusal text always names its return
+// code after " = ", and an answer that does not parse is never a success. The same bytes also choose
+// a JMF answer whose meaning is known (a return code, a notification class, a comment): it is a
+// delivery exactly when the code reads as the integer 0 and the class is neither Error nor Fatal.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "plugin/jmf_status.h"
@@ -14,6 +18,77 @@ namespace {
 bool empty_w(const String_desc& d)
 {
     return dsc_length_w(&d) == 0;
+}
+
+std::u16string_view view_w(const String_desc& d)
+{
+    return {d.text_w() != nullptr ? d.text_w() : u"", dsc_length_w(&d)};
+}
+
+// The answer the bytes choose: the first byte picks the class (or none), the bytes up to the next
+// 0xFF spell the return code from a few characters that make numbers and near-numbers, the rest
+// spell the comment.
+struct Chosen_answer {
+    std::string xml;
+    std::u16string code;
+    std::u16string comment;
+    bool error_class = false;
+    bool has_notification = false;
+};
+
+Chosen_answer choose_answer(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr std::array<std::string_view, 9> classes{"",      "Event", "Information", "Warning", "Error",
+                                                             "Fatal", "ERROR", "fatal",       "Errors"};
+    static constexpr std::string_view code_letters = " +-0123x";
+    Chosen_answer chosen;
+    std::size_t at = 0;
+    const std::string_view kind = size > 0 ? classes[data[at++] % classes.size()] : "";
+    std::string code;
+    while (at < size && data[at] != 0xFF) code += code_letters[data[at++] % code_letters.size()];
+    std::string comment;
+    for (++at; at < size; ++at) comment += static_cast<char>('a' + data[at] % 26);
+    chosen.xml = "<JMF><Response ReturnCode=\"" + code + "\">";
+    if (!kind.empty()) {
+        chosen.has_notification = true;
+        chosen.error_class = kind == "Error" || kind == "Fatal" || kind == "ERROR" || kind == "fatal";
+        chosen.xml +=
+            "<Notification Class=\"" + std::string(kind) + "\"><Comment>" + comment + "</Comment></Notification>";
+        chosen.comment.assign(comment.begin(), comment.end());
+    }
+    chosen.xml += "</Response></JMF>";
+    chosen.code.assign(code.begin(), code.end());
+    return chosen;
+}
+
+// Whether the return code is the integer 0: spaces around it, one sign, then zeros only.
+bool reads_as_zero(std::u16string_view code)
+{
+    while (!code.empty() && code.front() == u' ') code.remove_prefix(1);
+    while (!code.empty() && code.back() == u' ') code.remove_suffix(1);
+    if (!code.empty() && (code.front() == u'+' || code.front() == u'-')) code.remove_prefix(1);
+    if (code.empty()) return false;
+    for (const char16_t c : code) {
+        if (c != u'0') return false;
+    }
+    return true;
+}
+
+void check_chosen_answer(const std::uint8_t* data, std::size_t size)
+{
+    const Chosen_answer chosen = choose_answer(data, size);
+    String_desc answer;
+    dsc_make_long_n(&answer, chosen.xml.data(), chosen.xml.size());
+    String_desc shown(dsc_type_w);
+    const int delivered = jmf_answer_outcome(1, 0, 200, &answer, &shown);
+    const bool refused = chosen.error_class || !reads_as_zero(chosen.code);
+    if ((delivered == 0) != refused) std::abort();
+    if (!refused) return;
+    // "CLASS = CODE" or "<words for a return code> = CODE", then the comment after two line feeds.
+    std::u16string tail = u" = " + chosen.code;
+    if (chosen.has_notification) tail += u"\n\n" + chosen.comment;
+    const std::u16string_view text = view_w(shown);
+    if (text.size() <= tail.size() || text.substr(text.size() - tail.size()) != tail) std::abort();
 }
 
 }  // namespace
@@ -26,10 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     String_desc error_text(dsc_type_w);
     const bool read = jmf_parse_response(&error_text, &answer) != 0;
     if (!read && !empty_w(error_text)) std::abort();
-    if (!empty_w(error_text)) {
-        const std::u16string_view text(error_text.text_w(), dsc_length_w(&error_text));
-        if (text.find(u" = ") == std::u16string_view::npos) std::abort();
-    }
+    if (!empty_w(error_text) && view_w(error_text).find(u" = ") == std::u16string_view::npos) std::abort();
 
     // A delivered POST with an ordinary status, one with an error status, and a transport failure.
     const struct {
@@ -41,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         String_desc shown(dsc_type_w);
         const int delivered = jmf_answer_outcome(o.posted, o.error, o.status, &answer, &shown);
         if ((delivered != 0) == !empty_w(shown)) std::abort();
-        // Only an answer that was read and carries no error counts as delivered.
+        // Only an answer that was read and carries no refusal counts as delivered.
         if (o.status == 200 && (delivered != 0) != (read && empty_w(error_text))) std::abort();
     }
+
+    check_chosen_answer(data, size);
     return 0;
 }

@@ -89,6 +89,20 @@ const Xml_element* first_with_attribute(const Xml_element& parent, const char16_
     return nullptr;
 }
 
+// Whether a ReturnCode reads as the integer 0 (JMF types it xs:integer: "0", "00", "+0", "-0", with
+// white space around it), the one code that says the message was processed. Anything else, a code
+// that is no number included, is a refusal.
+bool return_code_is_zero(const String_desc* code)
+{
+    const std::u16string_view text(code->text_w() != nullptr ? code->text_w() : u"", dsc_length_w(code));
+    constexpr std::u16string_view space = u" \t\r\n";
+    const std::size_t first = text.find_first_not_of(space);
+    if (first == std::u16string_view::npos) return false;
+    std::u16string_view digits = text.substr(first, text.find_last_not_of(space) + 1 - first);
+    if (digits.front() == u'+' || digits.front() == u'-') digits.remove_prefix(1);
+    return !digits.empty() && digits.find_first_not_of(u'0') == std::u16string_view::npos;
+}
+
 void show_alert(const String_desc* message)
 {
     host_guarded([&] {
@@ -118,19 +132,34 @@ int jmf_parse_response(String_desc* out, const String_desc* answer)
     if (document.parse_utf8(answer, nullptr) == 0) return 0;
     String_desc code(dsc_type_w);
     const Xml_element* response = first_with_attribute(document.root, u"Response", u"ReturnCode", &code);
-    if (response == nullptr) return 1;
+    if (response == nullptr) {
+        // JMF requires a Response's ReturnCode: a Response without one does not say whether the message
+        // was processed, and is read as an answer that cannot be understood. An answer without any
+        // Response (an empty JMF, another XML document) is no JMF answer and stays a delivery.
+        const String_desc response_name = jmf_literal(u"Response");
+        return document.root.find_child_const(&response_name) == nullptr ? 1 : 0;
+    }
     String_desc kind(dsc_type_w);
     const Xml_element* notification = first_with_attribute(*response, u"Notification", u"Class", &kind);
-    if (notification == nullptr || dsc_compare_nocase_cstr_w(&kind, u"error") != 0) return 1;
-    // The server is the one the proof names: what it says is shown, each part on its own line.
-    shown_text_mark_controls(&kind);
-    shown_text_mark_controls(&code);
+    const bool error_class = notification != nullptr && (dsc_compare_nocase_cstr_w(&kind, u"error") == 0 ||
+                                                         dsc_compare_nocase_cstr_w(&kind, u"fatal") == 0);
+    if (!error_class && return_code_is_zero(&code)) return 1;
+    // The server is the one the proof names: what it says is shown, each part on its own line. An
+    // error class is named as the server wrote it; a refusal under any other class by the words for a
+    // return code in the reviewer's language.
     String_desc text(dsc_type_w);
-    dsc_assign_w(&text, &kind);
+    if (error_class) {
+        dsc_assign_w(&text, &kind);
+        shown_text_mark_controls(&text);
+    } else if (!res_load_text16(ids_jmf_return_code, &text)) {
+        dsc_assign_cstr_w(&text, u"Return code");
+    }
+    shown_text_mark_controls(&code);
     dsc_append_cstr_w(&text, u" = ");
     dsc_append_w(&text, &code);
     const String_desc comment_name = jmf_literal(u"Comment");
-    if (const Xml_element* comment = notification->find_child_const(&comment_name)) {
+    if (const Xml_element* comment =
+            notification != nullptr ? notification->find_child_const(&comment_name) : nullptr) {
         String_desc comment_text(dsc_type_w);
         dsc_assign_w(&comment_text, &comment->text);
         shown_text_mark_controls(&comment_text);

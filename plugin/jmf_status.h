@@ -1,7 +1,7 @@
 // The send command: the reviewer's verdicts go to the production system that the proof names, as a
-// JMF 1.1 Signal (class Event, type Milestone) posted as UTF-8 over HTTP; the JMF answer tells
-// whether it was taken. On success the stamps of the page in view are marked as sent, the undo list
-// is emptied and the document saved.
+// JMF 1.1 Signal (class Event, type Milestone) posted as UTF-8 over HTTP; the answer tells whether it
+// was taken (what counts as taken, and what the reviewer sees otherwise: docs/send.md). When it was,
+// the stamps are marked as sent, the undo list is emptied and the document saved.
 //
 // The message, in this order (JMF 1.1, section 5 "Signal", Milestone notifications):
 //   JMF           SenderID="Lumora Workstation (<local address>)" TimeStamp Version="1.1" xmlns:Vrk
@@ -76,16 +76,19 @@ int annot_collect_page(const Jmf_status_source& source, host_abi::Doc doc, Annot
 // with `out` untouched when the annotations cannot be collected or the text cannot be written.
 int jmf_build_status(const Jmf_status_source& source, host_abi::Doc doc, String_desc* out);
 
-// The error text of a JMF answer (its bytes as received): for the first Response with a ReturnCode
-// whose first Notification with a Class has the class "error" (any letter case): the class, " = ",
-// the return code and, when the Notification has a Comment, two line feeds and the comment's text.
-// Empty for anything else. 1 when the answer is empty or was read as XML, 0 (and `out` empty) when
-// it does not parse; storage running out while it is read raises std::bad_alloc.
+// The refusal text of a JMF answer (its bytes as received), from the first Response with a ReturnCode
+// and its first Notification with a Class: when the class is "error" or "fatal" (any letter case), the
+// class as received, " = " and the return code; else, when the return code is not 0, the words for a
+// return code (string 142), " = " and the code; either followed, when that Notification has a
+// Comment, by two line feeds and the comment's text. Empty for a return code of 0 under any other
+// class or none. 1 when the answer is empty or was read as XML, 0 (and `out` empty) when it does not
+// parse or holds Responses of which none has a ReturnCode; storage running out while it is read raises
+// std::bad_alloc. What counts as delivered, and why: docs/send.md.
 int jmf_parse_response(String_desc* out, const String_desc* answer);
 
 // What came of a POST, turned into the send's answer: 1 when the production system took the
-// message (no system error, a 2xx status, an answer that is empty or XML without a JMF error), else
-// 0. `out` (16-bit) receives what the reviewer is to see, empty when nothing: the JMF error text;
+// message (no system error, a 2xx status, an answer that is empty or XML without a JMF refusal), else
+// 0. `out` (16-bit) receives what the reviewer is to see, empty when nothing: the JMF refusal text;
 // else after a system error the answer text or, when there is none, the system's text for the
 // error; else for a status outside 2xx the status and the answer text; else for an answer that
 // does not parse the system's text for an answer that could not be parsed and the answer text.

@@ -131,6 +131,7 @@ inline constexpr win::UINT ids_page_suffix = 103;                // !SL: the pag
 inline constexpr win::UINT ids_page_counts = 117;                // !SL four times: pages and verdicts
 inline constexpr win::UINT ids_tolerance_exceeded_notice = 120;  // stamp contents
 inline constexpr win::UINT ids_http_status = 135;                // !UL: the HTTP status code
+inline constexpr win::UINT ids_jmf_return_code = 142;            // before " = " and a refused return code
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

@@ -249,7 +249,9 @@ TEST(JmfBuild, NothingIsBuiltWithoutADocument)
 
 // ---- Answers.
 
-TEST(JmfParseResponse, ReportsOnlyErrorNotifications)
+// A refusal is a return code other than 0 or a notification of class Error or Fatal; an error class
+// is named as the server wrote it, any other refusal by the words for a return code.
+TEST(JmfParseResponse, NamesEveryRefusalByItsClassOrItsReturnCode)
 {
     struct Case {
         std::string answer;
@@ -274,7 +276,28 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications)
         {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Warning\"><Comment>x</Comment></Notification>"
          "</Response></JMF>",
          u""},
-        {"<JMF><Response><Notification Class=\"Error\"/></Response></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Information\"/></Response></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"0\"/></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"0\"><Notification Class=\"Error\"/></Response></JMF>", u"Error = 0"},
+        {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"FATAL\"><Comment>Job unknown</Comment>"
+         "</Notification></Response></JMF>",
+         u"FATAL = 5\n\nJob unknown"},
+        {"<JMF><Response ReturnCode=\"6\"/></JMF>", u"Return code = 6"},
+        {"<JMF><Response ReturnCode=\"6\"><Notification Class=\"Warning\"><Comment>Job held</Comment>"
+         "</Notification></Response></JMF>",
+         u"Return code = 6\n\nJob held"},
+        // Zero as an integer may be written with a sign, leading zeros and white space around it;
+        // anything else is no zero.
+        {"<JMF><Response ReturnCode=\" +00&#9;\"/><Response ReturnCode=\"6\"/></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"-0\"/></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"\"/></JMF>", u"Return code = "},
+        {"<JMF><Response ReturnCode=\" + \"/></JMF>", u"Return code =  + "},
+        {"<JMF><Response ReturnCode=\"0x0\"/></JMF>", u"Return code = 0x0"},
+        {"<JMF><Response ReturnCode=\"0 0\"/></JMF>", u"Return code = 0 0"},
+        {"<JMF><Response ReturnCode=\"\u00D8\"/></JMF>", u"Return code = \u00D8"},
+        // An answer without a Response says nothing of a refusal.
+        {"<JMF/>", u""},
+        {"<html><body>Thank you</body></html>", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -283,9 +306,12 @@ TEST(JmfParseResponse, ReportsOnlyErrorNotifications)
         EXPECT_EQ(jmf_parse_response(&out, &answer), 1);
         EXPECT_EQ(units(out), c.text);
     }
-    // What does not parse is told apart from an answer without an error; nothing is an answer.
+    // What does not parse, and Responses none of which has the return code JMF requires, are told
+    // apart from an answer without a refusal.
     for (const char* unread :
-         {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\">", "Internal Server Error"}) {
+         {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\">", "Internal Server Error",
+          "<JMF><Response><Notification Class=\"Error\"/></Response></JMF>",
+          "<JMF><Response Type=\"Status\"/></JMF>"}) {
         const String_desc answer = n(unread);
         String_desc out = w(u"old");
         EXPECT_EQ(jmf_parse_response(&out, &answer), 0) << unread;
@@ -317,6 +343,8 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         {1, 0, 200, "<JMF><Response ReturnCode=\"6\"><Notification Cl", 0,
          u"*\n\n<JMF><Response ReturnCode=\"6\"><Notification Cl"},
         {1, 0, 200, error_answer, 0, u"Error = 5"},
+        {1, 0, 200, "<JMF><Response ReturnCode=\"6\"/></JMF>", 0, u"Return code = 6"},
+        {1, 0, 200, "<JMF><Response/></JMF>", 0, u"*\n\n<JMF><Response/></JMF>"},
         {1, 0, 500, error_answer, 0, u"Error = 5"},
         {1, 0, 500, "boom \xE4", 0, u"HTTP status 500\n\nboom \u00e4"},
         {1, 0, 500, "boom\r\n\x07\x1b[0m", 0, u"HTTP status 500\n\nboom\u240D\u240A\u2407\u241B[0m"},

@@ -28,6 +28,70 @@ bool to_double(const std::string& text, double& out)
 
 enum class Line_result { next, failed, finished };
 
+// A line taken apart into its words; `why` says what cannot be read when it is not empty. `text` is
+// the line without its comment, as messages quote it.
+struct Line_words {
+    std::vector<std::string> words;
+    std::string text;
+    std::string why;
+};
+
+// Words are separated by white space, and '#' outside a quoted word starts a comment. A word that
+// begins with a double quote runs to the next one that is not escaped, and may hold spaces, tabs and
+// '#' (the file names of print shops hold spaces): inside it \" stands for a double quote and \\ for
+// a backslash; any other backslash stands for itself, so that Windows-form paths need no doubling. A
+// quoted word ends at its closing quote, and is never empty (`""` names no file).
+Line_words split_line(const std::string& line)
+{
+    Line_words result;
+    std::size_t at = 0;
+    // The white space of the C locale, a CR before the line end among it.
+    const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (at < line.size()) {
+        if (is_space(line[at])) {
+            ++at;
+            continue;
+        }
+        if (line[at] == '#') break;
+        std::string word;
+        if (line[at] != '"') {
+            while (at < line.size() && !is_space(line[at]) && line[at] != '#') word += line[at++];
+            result.words.push_back(std::move(word));
+            continue;
+        }
+        const std::size_t opened = at++;
+        bool closed = false;
+        while (at < line.size() && !closed) {
+            const char c = line[at++];
+            if (c == '\\' && at < line.size() && (line[at] == '"' || line[at] == '\\')) {
+                word += line[at++];
+            } else if (c == '"') {
+                closed = true;
+            } else {
+                word += c;
+            }
+        }
+        if (!closed) {
+            result.text = line;
+            result.why = "the quote at byte " + std::to_string(opened + 1) + " is not closed";
+            return result;
+        }
+        if (at < line.size() && !is_space(line[at]) && line[at] != '#') {
+            result.text = line;
+            result.why = "the quoted word goes on after its closing quote at byte " + std::to_string(at);
+            return result;
+        }
+        if (word.empty()) {
+            result.text = line;
+            result.why = "the quoted word at byte " + std::to_string(opened + 1) + " is empty";
+            return result;
+        }
+        result.words.push_back(std::move(word));
+    }
+    result.text = line.substr(0, at);
+    return result;
+}
+
 // Reads and runs the script's next line.
 Line_result run_line(Viewer& viewer, std::istream& script, std::vector<char>& buffer, int number, std::ostream& err)
 {
@@ -45,17 +109,16 @@ Line_result run_line(Viewer& viewer, std::istream& script, std::vector<char>& bu
     }
     // The line end was taken out with the line unless the script ended first.
     const auto taken = static_cast<std::size_t>(script.gcount());
-    std::string line(buffer.data(), script.eof() ? taken : taken - 1);
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::vector<std::string> args;
-    for (std::string word; words >> word;) args.push_back(word);
-    if (args.empty()) return Line_result::next;
-    const std::string& verb = args[0];
+    const Line_words split = split_line(std::string(buffer.data(), script.eof() ? taken : taken - 1));
+    const std::string& line = split.text;
     auto bad = [&](const char* why) {
         err << "lumora-host: line " << number << ": " << why << '\n';
         return Line_result::failed;
     };
+    if (!split.why.empty()) return bad((split.why + " in '" + line + "'").c_str());
+    const std::vector<std::string>& args = split.words;
+    if (args.empty()) return Line_result::next;
+    const std::string& verb = args[0];
     std::int32_t a = 0;
     std::int32_t b = 0;
     double x = 0;

@@ -141,6 +141,30 @@ std::size_t stamp_count(const Page_object& page)
     }));
 }
 
+// The plug-in's send command, on its menu item and its button alike. What the viewer sees of whether
+// the production system took the message is the plug-in marking what it sent (`/CSFeedback` true).
+constexpr std::int32_t send_command = 105;
+
+// The command a menu item or button runs: the word its client data points at, 0 for none.
+std::int32_t command_of(const Proc_slot& execute)
+{
+    return execute.data != nullptr ? *static_cast<const std::int32_t*>(execute.data) : 0;
+}
+
+// The annotations of the active document marked sent; 0 without one.
+std::size_t sent_marks(const Viewer_state& s)
+{
+    if (s.active < 0) return 0;
+    std::size_t count = 0;
+    for (const auto& page : s.views[static_cast<std::size_t>(s.active)]->doc->page_objects) {
+        for (QPDFObjectHandle annot : annotations(*page)) {
+            auto sent = annot.getKey("/CSFeedback");
+            count += sent.isBool() && sent.getBoolValue() ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // Runs plug-in code; a host error or any other exception escaping it counts as a failure. Storage
 // running out is counted too (storage_refusals), so that the action around the call fails even
 // where the viewer goes on past a failed call (a notification).
@@ -161,6 +185,32 @@ bool guarded(std::ostream& err, const char* what, F&& call)
         err << "lumora-host: the plug-in failed in " << what << '\n';
     }
     return false;
+}
+
+// Runs a menu item's or button's execute procedure unless the plug-in greys it out ("[disabled]
+// NAME", no failure). A send after which the plug-in marked nothing sent did not deliver the
+// message, and fails as a click that made no stamp does.
+bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& visible, const Proc_slot& enable,
+                  const std::string& name, const char* what)
+{
+    const bool sends = command_of(execute) == send_command;
+    const std::size_t sent_before = sends ? sent_marks(s) : 0;
+    bool ran = false;
+    if (!guarded(*s.err, what, [&] {
+            if (!item_available(visible, enable)) {
+                *s.out << "[disabled] " << name << '\n';
+                return;
+            }
+            ran = true;
+            callback_proc<Execute_fn>(execute.proc)(execute.data);
+        })) {
+        return false;
+    }
+    if (ran && sends && sent_marks(s) <= sent_before) {
+        *s.err << "lumora-host: the send was not delivered: it marked nothing sent\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -612,7 +662,9 @@ bool Viewer::close()
         release_undo_list(*s.views[index]);
         s.views.erase(s.views.begin() + static_cast<std::ptrdiff_t>(index));
         s.active = -1;
-        if (!s.views.empty()) activate(static_cast<int>(s.views.size()) - 1);
+        // The document opened just before it comes to the front, or, for the first one opened, the
+        // one opened after it.
+        if (!s.views.empty()) activate(index > 0 ? static_cast<int>(index) - 1 : 0);
         return true;
     });
 }
@@ -677,15 +729,8 @@ bool Viewer::command(std::int32_t id)
         auto& s = plugin_->state;
         for (auto& item : s.menu_items) {
             if (item->parent == nullptr || item->execute.proc == nullptr || item->execute.data == nullptr) continue;
-            if (*static_cast<const std::int32_t*>(item->execute.data) != id) continue;
-            bool ran = guarded(*s.err, "a command", [&] {
-                if (!item_available(item->visible, item->enable)) {
-                    *s.out << "[disabled] " << id << '\n';
-                    return;
-                }
-                callback_proc<Execute_fn>(item->execute.proc)(item->execute.data);
-            });
-            return ran;
+            if (command_of(item->execute) != id) continue;
+            return execute_item(s, item->execute, item->visible, item->enable, std::to_string(id), "a command");
         }
         *s.err << "lumora-host: no menu item carries command " << id << '\n';
         return false;
@@ -699,13 +744,7 @@ bool Viewer::button(const std::string& name)
         for (auto& button : s.buttons) {
             if (button->toolbar == nullptr || button->execute.proc == nullptr) continue;
             if (atom_text(button->name) != name) continue;
-            return guarded(*s.err, "a button", [&] {
-                if (!item_available(button->visible, button->enable)) {
-                    *s.out << "[disabled] " << name << '\n';
-                    return;
-                }
-                callback_proc<Execute_fn>(button->execute.proc)(button->execute.data);
-            });
+            return execute_item(s, button->execute, button->visible, button->enable, name, "a button");
         }
         *s.err << "lumora-host: no toolbar button " << name << '\n';
         return false;
@@ -786,7 +825,7 @@ bool Viewer::draw()
     return viewer_action("drawing", [&]() -> bool {
         auto& s = plugin_->state;
         auto* view = active_page_view(s);
-        if (view == nullptr) return true;
+        if (view == nullptr) return false;
         auto hooks = s.draw_hooks;
         for (const auto& hook : hooks) {
             guarded(*s.err, "a drawing hook", [&] { hook.proc(view, nullptr, hook.client_data); });

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "host/viewer.h"
+#include "host_program.h"
 #include "plugin_probe_kept.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/temp_folder.h"
@@ -144,40 +144,6 @@ TEST(Script, LinesThatCannotBeReadStopTheRunWithTheirNumber)
     err.str("");
     EXPECT_EQ(host::run_script(viewer, in, err), 2);
     EXPECT_EQ(err.str(), "lumora-host: cannot read line 3 of the script\n");
-}
-
-// A run of the built program: its exit code and what it wrote.
-struct Program_run {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs `program` with the arguments, its output kept in the folder. `shell_first` runs in the same
-// shell before the program (a limit to set, say).
-Program_run run_command(const Temp_folder& folder, const std::string& program, const std::vector<std::string>& args,
-                        const std::string& shell_first = {})
-{
-    std::string command = shell_first + "'" + program + "'";
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
-    }
-    command += " >'" + (folder / "out.txt").string() + "' 2>'" + (folder / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    Program_run run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = folder.read("out.txt");
-    run.err = folder.read("err.txt");
-    return run;
-}
-
-// lumora-host with its registry in the folder.
-Program_run run_program(const Temp_folder& folder, const std::vector<std::string>& args,
-                        const std::string& shell_first = {})
-{
-    std::vector<std::string> all{"--registry", (folder / "registry").string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return run_command(folder, LUMORA_HOST_PROGRAM, all, shell_first);
 }
 
 TEST(Lumora_host_program, SaysWhatIsWrongWithItsCommandLineBeforeTheUsage)

@@ -244,32 +244,37 @@ TEST_F(Review, QuittingDoesNotWaitForAStalledTileDownload)
 }
 
 // Why a send failed, in the reviewer's language: the system's text for a network error, the
-// resource module's line for an HTTP status.
+// resource module's line for an HTTP status. The send's menu item and its button alike fail their
+// line, since nothing was marked sent.
 TEST_F(Review, SendFailuresSpeakTheReviewersLanguage)
 {
     Http_test_server failing([](const Http_request&) { return answer(500); });
     struct Case {
         const char* lcid;
         std::string url;
+        const char* send;
         const char* shown;
     };
     const Case cases[] = {
-        {"1033", "http://127.0.0.1:" + std::to_string(Http_test_server::unused_port()) + "/jmf",
+        {"1033", "http://127.0.0.1:" + std::to_string(Http_test_server::unused_port()) + "/jmf", "command 105",
          "A connection with the server could not be established."},
         {"1031", "http://127.0.0.1:" + std::to_string(Http_test_server::unused_port()) + "/jmf",
-         "Es konnte keine Verbindung mit dem Server hergestellt werden."},
-        {"1033", failing.url("/jmf"), "HTTP status 500"},
-        {"1031", failing.url("/jmf"), "HTTP-Status 500"},
+         "button Vrk:Button_TransmitCS", "Es konnte keine Verbindung mit dem Server hergestellt werden."},
+        {"1033", failing.url("/jmf"), "button Vrk:Button_TransmitCS", "HTTP status 500"},
+        {"1031", failing.url("/jmf"), "command 105", "HTTP-Status 500"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.lcid) + " " + c.url);
+        SCOPED_TRACE(std::string(c.lcid) + " " + c.url + " " + c.send);
         const Scoped_env language("LUMORA_LCID", c.lcid);
         proof_fixture::Proof p = proof();
         proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", c.url);
         out.str("");
+        err.str("");
         load();
-        ASSERT_EQ(run("open " + write(p, "send.pdf") + "\ntool rejected\nclick 100 100\ncommand 105\n"), 0)
-            << err.str();
+        EXPECT_EQ(run("open " + write(p, "send.pdf") + "\ntool rejected\nclick 100 100\n" + c.send + "\n"), 2);
+        EXPECT_EQ(err.str(),
+                  "lumora-host: the send was not delivered: it marked nothing sent\n"
+                  "lumora-host: line 4: the action failed\n");
         const std::string alert = between(out.str(), "[alert] ", "\n\n");
         EXPECT_NE(alert.find(c.shown), std::string::npos) << out.str();
         EXPECT_EQ(alert.find("Message number"), std::string::npos) << alert;

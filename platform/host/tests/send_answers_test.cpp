@@ -1,0 +1,137 @@
+// The send as its user meets it through lumora-host: a stamp made and saved, the verdicts sent to a
+// production system on 127.0.0.1, and then what the reviewer sees of each answer (the alert), what
+// the proof on disk says (the stamp marked sent or not) and what a pipeline sees (the exit status).
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_program.h"
+#include "tests/fixtures/proof_builder/proof_builder.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/pdf_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using lumora_test::Http_reply;
+using lumora_test::Http_request;
+using lumora_test::Http_test_server;
+
+// A JMF answer: one Response with the return code and, when a class is given, one Notification of
+// that class with the comment when one is given.
+std::string jmf_answer(std::string_view code, std::string_view kind = {}, std::string_view comment = {})
+{
+    std::string notification;
+    if (!kind.empty()) {
+        notification = "<Notification Class=\"" + std::string(kind) + "\" Type=\"Error\">";
+        if (!comment.empty()) notification += "<Comment>" + std::string(comment) + "</Comment>";
+        notification += "</Notification>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" "
+           "Version=\"1.1\"><Response ID=\"R1\" refID=\"S1\" Type=\"Status\" ReturnCode=\"" +
+           std::string(code) + "\">" + notification + "</Response></JMF>";
+}
+
+struct Answer_case {
+    const char* what;
+    int status;
+    std::string body;
+    bool delivered;
+    std::string alert;     // the alert's message in English; empty: no alert
+    std::string alert_de;  // in German, where it differs from the English one (run in German only then)
+};
+
+// Whether the stamp on the proof's first page is marked sent, read back by an independent reader.
+bool stamp_sent(const std::string& path)
+{
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    auto annots = pdf_builder::annotations(pdf, 0);
+    if (annots.size() != 1) {
+        ADD_FAILURE() << path << " holds " << annots.size() << " annotations";
+        return false;
+    }
+    auto sent = annots[0].getKey("/CSFeedback");
+    return sent.isBool() && sent.getBoolValue();
+}
+
+// A Response whose return code is 0 under no error class is the production system taking the
+// message; any other code, an Error or Fatal class, or an HTTP failure is not: the stamp stays unsent
+// on disk, the alert names the code and the comment, and the run exits 2.
+TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
+{
+    const Answer_case cases[] = {
+        {"0 bare", 200, jmf_answer("0"), true, "", ""},
+        {"0 with an Event", 200, jmf_answer("0", "Event"), true, "", ""},
+        {"0 with a Warning", 200, jmf_answer("0", "Warning", "Queue nearly full"), true, "", ""},
+        {"6 bare", 200, jmf_answer("6"), false, "Return code = 6",
+         "R\xC3\xBC"
+         "ckgabecode = 6"},
+        {"6 with a Warning", 200, jmf_answer("6", "Warning", "Job held"), false, "Return code = 6\n\nJob held",
+         "R\xC3\xBC"
+         "ckgabecode = 6\n\nJob held"},
+        {"5 with Fatal", 200, jmf_answer("5", "Fatal", "Job unknown"), false, "Fatal = 5\n\nJob unknown", ""},
+        {"5 with Error", 200, jmf_answer("5", "Error", "Job unknown"), false, "Error = 5\n\nJob unknown", ""},
+        {"HTTP 500", 500, "Queue stopped", false, "HTTP status 500\n\nQueue stopped",
+         "HTTP-Status 500\n\nQueue stopped"},
+        // The system's text ends in its own line end, as the system's texts do.
+        {"a Response without a return code", 200, "<JMF><Response Type=\"Status\"/></JMF>", false,
+         "The server response could not be parsed.\n\n\n<JMF><Response Type=\"Status\"/></JMF>",
+         "Die Serverantwort konnte nicht ausgewertet werden.\n\n\n<JMF><Response Type=\"Status\"/></JMF>"},
+    };
+    constexpr std::size_t case_count = sizeof cases / sizeof cases[0];
+    // Each run's proof names the case in its address, and the server answers as the case says.
+    Http_test_server server([&](const Http_request& request) {
+        Http_reply reply;
+        const std::size_t index = std::stoul(request.target.substr(request.target.rfind('/') + 1));
+        if (index >= case_count) return reply;
+        reply.status = cases[index].status;
+        reply.reason = reply.status == 200 ? "OK" : "Failed";
+        reply.body = cases[index].body;
+        return reply;
+    });
+    Temp_folder folder{"lumora_send_answers"};
+    const auto display = proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));
+    folder.write("display.icc", std::string_view(reinterpret_cast<const char*>(display.data()), display.size()));
+
+    for (std::size_t i = 0; i < case_count; ++i) {
+        const Answer_case& c = cases[i];
+        for (const bool german : {false, true}) {
+            if (german && c.alert_de.empty()) continue;
+            SCOPED_TRACE(std::string(c.what) + (german ? " (German)" : ""));
+            proof_fixture::Proof p = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(3, 25.0));
+            proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf/" + std::to_string(i)));
+            const std::string proof = (folder / (std::to_string(i) + (german ? "_de" : "") + ".pdf")).string();
+            proof_fixture::write_proof(p, proof);
+            // Saved once stamped, so that the file tells what the send left.
+            folder.write("send.txt", "open " + proof + "\ntool rejected\nclick 100 100\nsave\ncommand 105\n");
+            const Program_run run = run_program(
+                folder, {"--plugin", LUMORA_PLUGIN_PATH, "--lang", german ? "de_DE" : "en_US", "--display-profile",
+                         (folder / "display.icc").string(), "run", (folder / "send.txt").string()});
+
+            EXPECT_EQ(stamp_sent(proof), c.delivered);
+            const std::string title = german ? "Lumora-Status zum Produktionssystem \xC3\xBC"
+                                               "bertragen"
+                                             : "Send Lumora Status to Production System";
+            const std::string& alert = german ? c.alert_de : c.alert;
+            EXPECT_EQ(run.out, alert.empty() ? std::string() : "[alert] " + title + "\n" + alert + "\n\n");
+            if (c.delivered) {
+                EXPECT_EQ(run.code, 0);
+                EXPECT_EQ(run.err, "");
+            } else {
+                EXPECT_EQ(run.code, 2);
+                EXPECT_EQ(run.err,
+                          "lumora-host: the send was not delivered: it marked nothing sent\n"
+                          "lumora-host: line 5: the action failed\n");
+            }
+        }
+    }
+    EXPECT_EQ(server.requests().size(), 13U);
+}
+
+}  // namespace
