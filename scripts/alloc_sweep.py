@@ -402,9 +402,10 @@ def start_server(port, answers, seconds, sender=None):
 
 
 def message_address(address, folder):
-    """A message's address with its run's folder (in the proof's path it carries) put as {run}, so that
-    runs in different folders compare."""
-    return urllib.parse.unquote(address).replace(folder, "{run}")
+    """A message's address with the name of its run's folder (in the proof's path it carries) put as
+    {run}, so that runs in different folders compare. The name is ASCII; the rest of the path, in
+    whatever encoding the viewer gave it, is the same for every run."""
+    return urllib.parse.unquote(address, errors="replace").replace(os.path.basename(folder), "{run}")
 
 
 # ---- Running the viewer.
