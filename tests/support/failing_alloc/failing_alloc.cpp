@@ -187,16 +187,15 @@ unsigned char kind_of(std::uintptr_t address)
     return kind;
 }
 
-// Set on a thread while it walks its call stack, whose own requests (the unwinder's, if any) are
-// passed on uncounted.
+// Set on a thread while it walks its call stack and looks its frames up, whose own requests (the
+// unwinder's or the dynamic loader's, if any) are passed on uncounted.
 __attribute__((tls_model("initial-exec"))) thread_local bool walking = false;
 
 void note_within(unsigned long number)
 {
-    void* frames[128];
     walking = true;
+    void* frames[128];
     const int depth = ::backtrace(frames, 128);
-    walking = false;
     bool seen[most_within] = {};
     for (int f = 1; f < depth; ++f) {
         const unsigned char kind = kind_of(reinterpret_cast<std::uintptr_t>(frames[f]));
@@ -209,6 +208,7 @@ void note_within(unsigned long number)
         while (last < number && !entry.last.compare_exchange_weak(last, number)) {
         }
     }
+    walking = false;
 }
 
 void note_backtrace()
