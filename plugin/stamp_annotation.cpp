@@ -94,12 +94,11 @@ std::string pdf_date_now()
 {
     Host_time time = host_call<Table_id::ASExtra, 98>();
     host_call<Table_id::ASExtra, 108>(time);
-    char* text = host_call<Table_id::ASExtra, 118>(time, 1);
-    if (text == nullptr) return {};
+    const Host_memory_holder text(host_call<Table_id::ASExtra, 118>(time, 1));
+    if (text.get() == nullptr) return {};
     // A shorter text is taken as it is, never read past its end.
-    std::string date(text, strnlen(text, pdf_date_length));
-    host_call<Table_id::AcroSupport, acrosupport_free>(text);
-    return date;
+    const auto* date = static_cast<const char*>(text.get());
+    return std::string(date, strnlen(date, pdf_date_length));
 }
 
 // The reviewer's identity as the viewer knows it (identity item 0), as a PDF text string.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "plugin/host_binding.h"
+#include "plugin/host_holders.h"
 #include "plugin/page_holder.h"
 #include "plugin/proof_status.h"
 #include "plugin/resource_module.h"
@@ -65,26 +66,27 @@ bool page_media_box(Doc doc, std::int32_t page, Tile_rect* box)
 
 // The document file's path: its "Cstring" form, replaced by the display text when that is a web
 // address; the display text alone when there is no "Cstring" form. Empty when neither is there.
+// Storage running out on the way (the viewer's block for the display text among it) raises
+// std::bad_alloc, so that a path not had for want of storage is never taken for a document without one.
 std::string document_path(Doc doc)
 {
     std::string result;
     host_guarded([&] {
         Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
         File_system fs = host_call<Table_id::AcroSupport, 38>(file);
-        Host_path path = host_call<Table_id::AcroSupport, acrosupport_file_path>(file);
+        const Host_path_holder path(host_call<Table_id::AcroSupport, acrosupport_file_path>(file),
+                                    Host_path_release{fs});
         std::string display;
         bool have_form = false;
         try {
             Host_frame frame;
-            if (char* text = host_call<Table_id::AcroSupport, 70>(fs, path)) {
-                display = text;
-                host_call<Table_id::AcroSupport, acrosupport_free>(text);
-            }
+            const Host_memory_holder text(host_call<Table_id::AcroSupport, 70>(fs, path.get()));
+            if (text.get() != nullptr) display = static_cast<const char*>(text.get());
             Path_form form = nullptr;
-            if (host_call<Table_id::AcroSupport, 90>(fs, path, host_call<Table_id::Core, core_make_atom>("Cstring"),
-                                                     &form) == 0) {
-                if (const char* text = host_call<Table_id::AcroSupport, 92>(form)) {
-                    result = text;
+            if (host_call<Table_id::AcroSupport, 90>(
+                    fs, path.get(), host_call<Table_id::Core, core_make_atom>("Cstring"), &form) == 0) {
+                if (const char* form_text = host_call<Table_id::AcroSupport, 92>(form)) {
+                    result = form_text;
                     have_form = true;
                 }
                 host_call<Table_id::AcroSupport, 91>(fs, form);
@@ -92,7 +94,6 @@ std::string document_path(Doc doc)
         } catch (const Host_error&) {
         }
         if (display.compare(0, 5, "http:") == 0 || !have_form) result = display;
-        host_call<Table_id::AcroSupport, acrosupport_release_path>(fs, path);
     });
     return result;
 }

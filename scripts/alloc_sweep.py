@@ -3,7 +3,7 @@
 
     scripts/alloc_sweep.py [--every K | --sample] [--first F] [--mode once|onward] [--scenario TEXT]...
                            [--jobs J] [--out DIR] [--build DIR] [--no-build]
-    scripts/alloc_sweep.py --serve PORT
+    scripts/alloc_sweep.py --serve PORT [COMMAND...]
 
 The scenarios:
 
@@ -28,8 +28,9 @@ that one run of the viewer kept there, so that no run tries the plug-in's load a
 process. Each run is compared with the run with storage to spare, every proof a run leaves is read
 with qpdf, an independent reader (`qpdf --check`, then `qpdf --json`: its pages and their contents,
 the output intent, the proof values Vrk_Lumora_*, the stamps and whether each was sent, the tiles
-placed on each page), and what the server received and answered is read from the server. Each run
-falls in one class:
+placed on each page), and what the server received and answered is read from the server, which files
+each request under the run whose viewer holds its connection (found in /proc), whatever its address.
+Each run falls in one class:
 
   true report        exit 0, the report and the saved proofs those of the run with storage to spare
   unmeasured         exit 0, the report that of the run with storage to spare but for verdict lines
@@ -46,9 +47,11 @@ and the faults:
                      say it could not be measured; whatever the exit status
   false approval     an approval stamp saved on a proof that fails
   false sent         a stamp listed or saved as sent although the server gave the run no success
-                     answer (it answered an error, or nothing reached it); whatever the exit status
-  other message      a message reached the server that differs from the one the run with storage to
-                     spare sent (another sender, say; its time stamp and message ID aside)
+                     answer at the address the run with storage to spare sent to (it answered an
+                     error, or nothing reached it there); whatever the exit status
+  other message      a message reached the server at another address than the run with storage to
+                     spare sent to, or one that differs from that run's (another sender, say; its
+                     time stamp and message ID aside)
   lost save          a proof written without its pages, their contents, its output intent or its
                      proof values, one qpdf finds damaged, or no proof left at all
   temp file left     a file left beside the proofs (but for a signal in the save, above)
@@ -64,17 +67,26 @@ about the same point of the run, not the same allocation each time, and its runs
 spare may differ by a few allocations (the larger count is swept); every other scenario's count must
 not vary.
 
+A request that reaches the server from no run of the sweep's is a fault too. The send scenarios have
+windows, where the send talks to the network (the allocations made inside getaddrinfo, and from
+libcurl's first request on to its last answer: the failing allocator's LUMORA_ALLOC_WITHIN finds them
+in the run with storage to spare), and so has the tiles scenario, where the tiles are first drawn
+(its first draw: the script line whose allocations a search over N with every allocation refused from
+N on finds); with K above 1, every N of a window is swept besides every K-th.
+
 Prints one table of scenarios by class, writes every run that is not a true report to OUT/runs.tsv
 (scenario, N, class, exit status, the first line of the error stream) with the command that repeats
-it from the sweep's inputs in OUT/runs (for a send, with a server of --serve started for it), keeps
+it from the sweep's inputs in OUT/runs (for a send, run by --serve with its server), keeps
 the folder of every fault in OUT/kept (the proofs as the run left them, what the viewer printed in
 FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. The release build is
 used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
-(scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others.
+(scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others, and
+every N of the windows.
 
---serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, for two minutes:
-what the repeat command of a send starts.
+--serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, while COMMAND runs
+(accepting connections before it starts; the exit status is the command's), or for two minutes: the
+repeat command of a send runs its viewer so.
 """
 import argparse
 import base64
@@ -100,7 +112,8 @@ SWEEP_SERVER_SECONDS = 24 * 3600
 THREADED_COUNT_SLACK = 8
 # CI's sample (--sample): every SAMPLE_EVERY-th N of the status and session scenarios, every
 # SAMPLE_ACTIONS_EVERY-th of the send, tiles, undo and two-document scenarios, whose runs cost about
-# half as much again (what the sample costs is kept in docs/CONTRIBUTING.md, "Build time").
+# half as much again, and every N of the windows (what the sample costs is kept in
+# docs/benchmarks.md, "The allocation sweep").
 SAMPLE_EVERY = 20
 SAMPLE_ACTIONS_EVERY = 100
 
@@ -144,9 +157,38 @@ FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message
                  "signal", "hang", "exit 0, other", "exit 2, no reason", "other exit"]
 
 
+class Within:
+    """A window of a run: the allocations from the first made inside one of these functions (each
+    exported by a shared object: the failing allocator finds them on the call stack) to the last."""
+
+    def __init__(self, *functions):
+        self.functions = functions
+
+    def __repr__(self):
+        return "within " + ", ".join(self.functions)
+
+
+class Line:
+    """A window of a run: the allocations of one line of the scenario's script."""
+
+    def __init__(self, number):
+        self.number = number
+
+    def __repr__(self):
+        return f"line {self.number}"
+
+
+# Where the send talks to the network: the host's address looked up for the message, and the request
+# made, sent and answered (libcurl's set-up, which the first request makes, aside).
+SEND_WINDOWS = (Within("getaddrinfo"), Within("curl_easy_init", "curl_easy_perform"))
+# Where the tiles are first drawn: the first draw of the tiles scenario, which lays the page's tile grid
+# out and starts the tile loader.
+TILES_WINDOWS = (Line(3),)
+
+
 class Scenario:
     def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
-                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY):
+                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=()):
         self.name = name
         self.slug = slug  # names its run folders; the same length for every N
         self.script = script  # the session's script, or None for a status run
@@ -156,6 +198,7 @@ class Scenario:
         self.tiles = tiles  # the tile files lie beside the proof, and the tiles placed are compared
         self.threaded = threaded  # a worker thread allocates beside the viewer's own
         self.sample_every = sample_every  # K of CI's sample
+        self.windows = windows  # swept at every N whatever K is
 
 
 def all_scenarios():
@@ -167,9 +210,12 @@ def all_scenarios():
                                           script=SESSION if kind == "session" else None,
                                           proofs=(("proof.pdf", proof),), lang=lang, sample_every=SAMPLE_EVERY))
     scenarios += [
-        Scenario("send, success answer", "send-success", SEND, (("proof.pdf", "send-success"),), answer="success"),
-        Scenario("send, error answer", "send-error", SEND, (("proof.pdf", "send-error"),), answer="error"),
-        Scenario("tiles, zoom and scroll", "tiles", TILES, (("proof.pdf", "tiled"),), tiles=True, threaded=True),
+        Scenario("send, success answer", "send-success", SEND, (("proof.pdf", "send-success"),), answer="success",
+                 windows=SEND_WINDOWS),
+        Scenario("send, error answer", "send-error", SEND, (("proof.pdf", "send-error"),), answer="error",
+                 windows=SEND_WINDOWS),
+        Scenario("tiles, zoom and scroll", "tiles", TILES, (("proof.pdf", "tiled"),), tiles=True, threaded=True,
+                 windows=TILES_WINDOWS),
         Scenario("stamp, undo and redo", "undo-redo", UNDO, (("proof.pdf", "passing"),)),
         Scenario("two documents", "two-documents", TWO_DOCUMENTS,
                  (("proof.pdf", "failing"), ("second.pdf", "passing"))),
@@ -275,38 +321,67 @@ def sent_stamps(summary):
 # ---- The production system's server, on 127.0.0.1.
 
 class Answers:
-    """What the server was sent and answered, by the folder of the proof the address names."""
+    """What the server was sent and answered, by the folder of the run that sent it (None: no run of
+    the sweep's). Each message is (address, answer, body): the request's target as it came, what the
+    server answered ("success", "error", or None for an address it does not serve) and the body."""
 
     def __init__(self):
         self.lock = threading.Lock()
         self.by_folder = {}
 
-    def note(self, folder, answer, body):
+    def note(self, folder, address, answer, body):
         with self.lock:
-            self.by_folder.setdefault(folder, []).append((answer, body))
+            self.by_folder.setdefault(folder, []).append((address, answer, body))
 
     def take(self, folder):
         with self.lock:
             return self.by_folder.pop(folder, [])
 
 
-def start_server(port, answers, seconds):
-    """Answers every POST to /success or /error as ANSWERS says, noting it in `answers` by the proof's
-    folder (the address's `file` parameter); stops by itself after `seconds`."""
+def connection_holder(client_port, server_port, candidates):
+    """Which of `candidates` (process id: what it stands for) holds the connection from
+    127.0.0.1:client_port to 127.0.0.1:server_port on this machine, or None. Read from /proc: the
+    connection's socket in the kernel's table, then the process with that socket among its files."""
+    local, remote = f"0100007F:{client_port:04X}", f"0100007F:{server_port:04X}"
+    try:
+        with open("/proc/net/tcp") as table:
+            rows = [line.split() for line in table.readlines()[1:]]
+    except OSError:
+        return None
+    inodes = {row[9] for row in rows if len(row) > 9 and row[1] == local and row[2] == remote and row[9] != "0"}
+    sockets = {f"socket:[{inode}]" for inode in inodes}
+    for pid, holder in candidates.items():
+        try:
+            files = os.listdir(f"/proc/{pid}/fd")
+        except OSError:
+            continue
+        for fd in files:
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") in sockets:
+                    return holder
+            except OSError:
+                pass
+    return None
+
+
+def start_server(port, answers, seconds, sender=None):
+    """Answers every POST to /success or /error as ANSWERS says, noting every request in `answers`
+    under the folder of the run that sent it (`sender(client port, server port)`; None when not
+    told); stops by itself after `seconds`."""
 
     class Handler(http.server.BaseHTTPRequestHandler):
         timeout = 10  # a connection that stalls is dropped
 
         def do_POST(self):
-            address = urllib.parse.urlsplit(self.path)
-            answer = address.path.strip("/")
+            # Found while the sender waits for the answer, its connection open.
+            folder = sender(self.client_address[1], self.server.server_address[1]) if sender else None
+            answer = urllib.parse.urlsplit(self.path).path.strip("/")
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(min(max(length, 0), 1 << 20))
+            answers.note(folder, self.path, answer if answer in ANSWERS else None, body)
             if answer not in ANSWERS:
                 self.send_error(404)
                 return
-            proof = urllib.parse.parse_qs(address.query).get("file", [""])[0]
-            answers.note(os.path.dirname(proof), answer, body)
             reply = ANSWERS[answer]
             self.send_response(200)
             self.send_header("Content-Type", "application/vnd.cip4-jmf+xml")
@@ -324,6 +399,13 @@ def start_server(port, answers, seconds):
     stop.daemon = True
     stop.start()
     return server
+
+
+def message_address(address, folder):
+    """A message's address with the name of its run's folder (in the proof's path it carries) put as
+    {run}, so that runs in different folders compare. The name is ASCII; the rest of the path, in
+    whatever encoding the viewer gave it, is the same for every run."""
+    return urllib.parse.unquote(address, errors="replace").replace(os.path.basename(folder), "{run}")
 
 
 # ---- Running the viewer.
@@ -362,6 +444,20 @@ class Sweep:
         self.port = None
         self.baselines = {}
         self.originals = {}
+        # The viewers running now, by process id: the folder each runs in.
+        self.running = {}
+        self.running_lock = threading.Lock()
+
+    def sender(self, client_port, server_port):
+        """The folder of the run whose viewer sent a request from `client_port`, or None."""
+        for attempt in range(20):
+            with self.running_lock:
+                running = dict(self.running)
+            folder = connection_holder(client_port, server_port, running)
+            if folder is not None:
+                return folder
+            threading.Event().wait(0.05)  # a viewer just started may not be listed yet
+        return None
 
     def make_inputs(self, port):
         """The proofs, the display profile, the tile files and the scripts every run starts from."""
@@ -419,13 +515,13 @@ class Sweep:
             threading.Event().wait(2.5)
         sys.exit(f"alloc_sweep: the viewer kept no trial pass of the plug-in in {self.trial}")
 
-    def environment(self, state, fail_at):
+    def environment(self, state, fail_at, mode=None):
         """A run's whole environment: nothing else is taken from the sweep's (a repeat sets the same)."""
         return {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "TZ": "Europe/Berlin", "HOME": state,
                 "XDG_CONFIG_HOME": state, "LUMORA_REGISTRY_DIR": os.path.join(state, "registry"),
                 "LUMORA_DISPLAY_DIR": os.path.join(state, "display"), "LUMORA_TRIAL_DIR": os.path.join(state, "trial"),
                 "LD_PRELOAD": self.preload, "LUMORA_ALLOC_COUNT_FILE": os.path.join(state, "count"),
-                "LUMORA_FAIL_ALLOC": str(fail_at), "LUMORA_FAIL_ALLOC_MODE": self.mode}
+                "LUMORA_FAIL_ALLOC": str(fail_at), "LUMORA_FAIL_ALLOC_MODE": mode or self.mode}
 
     def command(self, scenario):
         line = [self.host, "--display-profile", "display.icc"]
@@ -444,8 +540,9 @@ class Sweep:
             pairs += [(os.path.join(tiles, name), name) for name in sorted(os.listdir(tiles))]
         return pairs
 
-    def run(self, scenario, fail_at, folder):
-        """Runs the scenario in a fresh folder; what it did."""
+    def run(self, scenario, fail_at, folder, mode=None, within=()):
+        """Runs the scenario in a fresh folder; what it did. `mode` other than the sweep's, and
+        `within`: the functions whose first and last allocation the failing allocator notes."""
         os.makedirs(folder)
         for source, name in self.copies(scenario):
             shutil.copy(source, os.path.join(folder, name))
@@ -454,18 +551,33 @@ class Sweep:
         # The trial record as the viewer kept it, whatever files it is made of.
         shutil.copytree(self.trial, os.path.join(state, "trial"))
         known = set(os.listdir(folder))
+        env = self.environment(state, fail_at, mode)
+        if within:
+            env["LUMORA_ALLOC_WITHIN"] = ",".join(within)
+        viewer = subprocess.Popen(self.command(scenario), cwd=folder, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+        with self.running_lock:
+            self.running[viewer.pid] = folder
         try:
-            done = subprocess.run(self.command(scenario), cwd=folder, env=self.environment(state, fail_at),
-                                  capture_output=True, timeout=RUN_SECONDS)
-            code, out, err = done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode(
-                "utf-8", "replace")
-        except subprocess.TimeoutExpired as e:
-            code, out, err = None, (e.stdout or b"").decode("utf-8", "replace"), (e.stderr or b"").decode(
-                "utf-8", "replace")
+            printed, complained = viewer.communicate(timeout=RUN_SECONDS)
+            code = viewer.returncode
+        except subprocess.TimeoutExpired:
+            viewer.kill()
+            printed, complained = viewer.communicate()
+            code = None
+        finally:
+            with self.running_lock:
+                del self.running[viewer.pid]
+        out, err = printed.decode("utf-8", "replace"), complained.decode("utf-8", "replace")
         allocations = None
+        inside = {}
         try:
             with open(os.path.join(state, "count")) as count:
                 allocations = int(count.readline().split()[1])
+                for line in count:
+                    words = line.split()
+                    if len(words) == 4 and words[0] == "within":
+                        inside[words[1]] = (int(words[2]), int(words[3]))
         except (OSError, ValueError, IndexError):
             pass
         left = sorted(set(os.listdir(folder)) - known)
@@ -483,23 +595,26 @@ class Sweep:
                     changed[name] = True  # the proof is gone, or no longer a file that can be read
                 summaries[name] = (qpdf_summary(saved_path, scenario.tiles) if os.path.isfile(saved_path) else None) \
                     if changed[name] else self.originals[fixture]
-        messages = self.answers.take(folder)
+        messages = [(message_address(address, folder), answer, body)
+                    for address, answer, body in self.answers.take(folder)]
         return {"code": code, "out": out, "err": err, "allocations": allocations, "left": left,
-                "summaries": summaries, "changed": changed, "messages": messages}
+                "summaries": summaries, "changed": changed, "messages": messages, "within": inside}
 
     def baseline(self, scenario):
         """The run with storage to spare, twice: the count and the report must not vary (but for a
-        few allocations where a worker thread allocates beside the viewer's)."""
+        few allocations where a worker thread allocates beside the viewer's). The first notes where
+        the functions of the scenario's windows allocate, which must not change the count either."""
+        within = [name for window in scenario.windows if isinstance(window, Within) for name in window.functions]
         runs = []
-        for i in (1, 2):
+        for noted in (within, ()):
             folder = run_folder(self.out, scenario, 0)
-            runs.append(self.run(scenario, 0, folder))
+            runs.append(self.run(scenario, 0, folder, within=noted))
             shutil.rmtree(folder, ignore_errors=True)
         first, second = runs
         if first["code"] != 0 or first["allocations"] is None or first["left"]:
             sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare failed "
                      f"(exit {first['code']}): {first['err'].strip()}")
-        if scenario.answer is not None and [a for a, _ in first["messages"]] != [scenario.answer]:
+        if scenario.answer is not None and [a for _, a, _ in first["messages"]] != [scenario.answer]:
             sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare sent "
                      f"{len(first['messages'])} messages, not one")
         counts = (first["allocations"], second["allocations"] or 0)
@@ -527,14 +642,17 @@ class Sweep:
             return "false verdict"
         if approved_falsely:
             return "false approval"
-        if scenario.answer is not None:
-            shown_sent = LISTED_SENT.search(run["out"]) is not None or any(
-                sent_stamps(summary) for summary in run["summaries"].values())
-            if shown_sent and "success" not in [answer for answer, _ in run["messages"]]:
-                return "false sent"
-            expected = MESSAGE_VARIES.sub(b"", base["messages"][0][1])
-            if any(MESSAGE_VARIES.sub(b"", body) != expected for _, body in run["messages"]):
-                return "other message"
+        # A message counts only at the address the run with storage to spare sent to: one anywhere
+        # else is the run's fault, and a stamp shown as sent needs a success answer there.
+        spare_address, _, spare_body = base["messages"][0] if base["messages"] else (None, None, b"")
+        shown_sent = LISTED_SENT.search(run["out"]) is not None or any(
+            sent_stamps(summary) for summary in run["summaries"].values())
+        if shown_sent and not any(address == spare_address and answer == "success"
+                                  for address, answer, _ in run["messages"]):
+            return "false sent"
+        if any(address != spare_address or MESSAGE_VARIES.sub(b"", body) != MESSAGE_VARIES.sub(b"", spare_body)
+               for address, _, body in run["messages"]):
+            return "other message"
         if lost:
             return "lost save"
         # With every allocation refused from N on, a save the process is ended in (the PDF library's
@@ -581,13 +699,47 @@ class Sweep:
                        if k != "LUMORA_ALLOC_COUNT_FILE")
         run = f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario))
         if scenario.answer is not None:
-            # A server that answers as the sweep's did, for this run alone: it ends with the run (or after
-            # two minutes), so the next repeat can answer on the same port. Its streams are not the
-            # command's: what reads the command's output to its end does not wait for the server.
-            serve = f"python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} >/dev/null 2>&1"
-            run = f"{{ {serve} & server=$!; sleep 1; {run}; status=$?; kill $server 2>/dev/null; (exit $status); }}"
+            # A server that answers as the sweep's did, accepting connections before the run starts and
+            # ending with it, so the next repeat can answer on the same port.
+            run = f"python3 {shlex.quote(os.path.abspath(__file__))} --serve {self.port} {run}"
         steps.append(run)
         return " && ".join(steps)
+
+    def line_start(self, scenario, line, allocations):
+        """The first N from which, every allocation refused, the scenario's script fails in `line` or a
+        later one: where that line's allocations begin."""
+        def failing_line(n):
+            folder = run_folder(self.out, scenario, n)
+            run = self.run(scenario, n, folder, mode="onward")
+            shutil.rmtree(folder, ignore_errors=True)
+            if run["code"] == 0:
+                return float("inf")
+            found = re.search(r"line (\d+): ", run["err"])
+            return int(found.group(1)) if found else 0  # failed before the script ran
+        low, high = 1, allocations + 1
+        while low < high:
+            middle = (low + high) // 2
+            if failing_line(middle) >= line:
+                high = middle
+            else:
+                low = middle + 1
+        return low
+
+    def windows(self, scenario, base):
+        """The scenario's windows as (window, first N, N past the last)."""
+        found = []
+        for window in scenario.windows:
+            if isinstance(window, Within):
+                spans = [base["within"][name] for name in window.functions if name in base["within"]]
+                first = min((start for start, _ in spans), default=None)
+                end = max((last for _, last in spans), default=0) + 1
+            else:
+                first = self.line_start(scenario, window.number, base["allocations"])
+                end = self.line_start(scenario, window.number + 1, base["allocations"])
+            if first is None or first >= end:
+                sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare allocates nothing {window}")
+            found.append((window, first, end))
+        return found
 
 
 def run_folder(out, scenario, n):
@@ -606,14 +758,19 @@ def build_targets(build):
                    stdout=subprocess.DEVNULL)
 
 
-def serve(port):
+def serve(port, command):
+    """Answers sends on the port for two minutes, or while `command` runs (its exit status is ours)."""
     try:
-        start_server(port, Answers(), SERVE_SECONDS)
+        server = start_server(port, Answers(), SERVE_SECONDS)
     except OSError as e:
-        # A server an earlier repeat started may still answer there.
         sys.exit(f"alloc_sweep: cannot answer on 127.0.0.1:{port}: {e.strerror}")
-    threading.Event().wait(SERVE_SECONDS + 1)
-    return 0
+    if not command:
+        threading.Event().wait(SERVE_SECONDS + 1)
+        return 0
+    # The server accepts connections from here on: the command never finds it not yet listening.
+    status = subprocess.run(command).returncode
+    server.shutdown()
+    return status if status >= 0 else 128 - status
 
 
 def main():
@@ -631,11 +788,14 @@ def main():
     parser.add_argument("--build", default=os.path.join(TOP, "build/release"))
     parser.add_argument("--out", default=None, help="where the runs and their list go (default BUILD/alloc-sweep)")
     parser.add_argument("--no-build", action="store_true", help="use the build as it is")
-    parser.add_argument("--serve", type=int, metavar="PORT", help="only answer sends on 127.0.0.1:PORT for "
-                        f"{SERVE_SECONDS} seconds")
+    parser.add_argument("--serve", type=int, metavar="PORT", help="only answer sends on 127.0.0.1:PORT, for "
+                        f"{SERVE_SECONDS} seconds or while COMMAND runs")
+    parser.add_argument("command", nargs=argparse.REMAINDER, help="with --serve: the command to run while serving")
     args = parser.parse_args()
     if args.serve is not None:
-        return serve(args.serve)
+        return serve(args.serve, args.command)
+    if args.command:
+        parser.error("a command goes only with --serve")
     if args.every < 1 or args.first < 1:
         parser.error("--every and --first are at least 1")
     if args.sample and args.every != 1:
@@ -656,7 +816,7 @@ def main():
     scenarios = [s for s in all_scenarios() if all(word in s.name for word in args.scenario)]
     if not scenarios:
         sys.exit("alloc_sweep: no scenario's name holds " + " and ".join(args.scenario))
-    server = start_server(0, sweep.answers, SWEEP_SERVER_SECONDS)
+    server = start_server(0, sweep.answers, SWEEP_SERVER_SECONDS, sweep.sender)
     try:
         sweep.make_inputs(server.server_address[1])
         sweep.keep_trial_pass()
@@ -667,11 +827,17 @@ def main():
 
 def sweep_scenarios(sweep, scenarios, args, out):
     work = []
+    windows = []
     for scenario in scenarios:
         base = sweep.baseline(scenario)
         sweep.baselines[scenario.name] = base
         every = scenario.sample_every if args.sample else args.every
-        work += [(scenario, n) for n in range(args.first, base["allocations"] + 1, every)]
+        numbers = set(range(args.first, base["allocations"] + 1, every))
+        if every > 1:
+            for window, first, end in sweep.windows(scenario, base):
+                windows.append(f"{scenario.name}: {window}, N {first} to {end - 1}")
+                numbers.update(range(max(first, args.first), end))
+        work += [(scenario, n) for n in sorted(numbers)]
 
     def one(item):
         scenario, n = item
@@ -704,7 +870,11 @@ def sweep_scenarios(sweep, scenarios, args, out):
         c for c in FAULT_CLASSES if any(c in row for row in table.values())]
     width = max(len(s.name) for s in scenarios)
     sampled = f"CI's sample (every {SAMPLE_EVERY}, {SAMPLE_ACTIONS_EVERY})" if args.sample else f"every {args.every}"
+    if args.sample or args.every > 1:
+        sampled += " and every N of the windows"
     print(f"allocation sweep ({args.mode}, {sampled} from {args.first}):")
+    for line in windows:
+        print(f"  window of {line}")
     print(f"{'scenario':<{width}}  {'allocations':>11}  {'runs':>5}  " + "  ".join(columns))
     for scenario in scenarios:
         row = table[scenario.name]
@@ -717,8 +887,12 @@ def sweep_scenarios(sweep, scenarios, args, out):
             listing.write(f"{scenario.name}\t{n}\t{verdict}\t{code}\t{first_line}\t{sweep.repeat(scenario, n)}\n")
     bad = [l for l in lines if l[2] in faults]
     print(f"runs that are not a true report: {out}/runs.tsv (the faults' folders in {out}/kept)")
-    if bad:
-        print(f"alloc_sweep: {len(bad)} runs are faults", file=sys.stderr)
+    # A request the server cannot tie to a run of the sweep's is a fault all the same.
+    stray = sweep.answers.take(None)
+    for address, _, _ in stray:
+        print(f"alloc_sweep: a request to {address} reached the server from no run of the sweep", file=sys.stderr)
+    if bad or stray:
+        print(f"alloc_sweep: {len(bad) + len(stray)} runs are faults", file=sys.stderr)
         return 1
     return 0
 

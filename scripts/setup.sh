@@ -8,7 +8,7 @@ kind=${1:-release}
 
 # libgs-common brings the ghostscript CMYK profiles that bench_proof_check starts from.
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
-          liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libjpeg-dev zlib1g-dev
+          liblcms2-dev libexpat1-dev libqpdf-dev libcurl4-openssl-dev libssl-dev libjpeg-dev zlib1g-dev
           googletest libgtest-dev libgmock-dev libbenchmark-dev python3 locales libgs-common
           colord-data   # the CIE tables the built-in spectra are tested against
           argyll-ref    # real CGATS chart descriptions and measurements the readers are tested on

@@ -204,10 +204,7 @@ char* time_text(Host_time time, std::int32_t form)
                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign,
                                offset / 60, offset % 60);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) raise(error_out_of_range);
-    auto* block = static_cast<char*>(state().blocks.allocate(static_cast<std::size_t>(length) + 1));
-    if (block == nullptr) raise(error_general);
-    std::memcpy(block, text, static_cast<std::size_t>(length) + 1);
-    return block;
+    return state().blocks.copy_text(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
 }  // namespace

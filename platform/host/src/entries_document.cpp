@@ -250,10 +250,7 @@ void support_path_full(File_system, Host_path path, Host_text out)
 // ---- Path forms of a document's path.
 char* support_path_display(File_system, Host_path path)
 {
-    const std::string text = system_path_text(checked_path(path).posix_path);
-    auto* block = static_cast<char*>(state().blocks.allocate(text.size() + 1));
-    std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
+    return state().blocks.copy_text(system_path_text(checked_path(path).posix_path));
 }
 
 std::int32_t support_path_form(File_system, Host_path path, Atom form, Path_form* out)

@@ -102,6 +102,14 @@ void* Host_blocks::allocate(std::size_t size)
     return block;
 }
 
+char* Host_blocks::copy_text(std::string_view text)
+{
+    auto* block = static_cast<char*>(allocate(text.size() + 1));
+    if (block == nullptr) throw std::bad_alloc();
+    text.copy(block, text.size());  // the zero after it is calloc's
+    return block;
+}
+
 bool Host_blocks::release(void* block)
 {
     if (live_.erase(block) == 0) return false;

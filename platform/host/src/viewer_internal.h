@@ -290,7 +290,13 @@ public:
     ~Host_blocks();
     Host_blocks(const Host_blocks&) = delete;
     Host_blocks& operator=(const Host_blocks&) = delete;
+    // A zeroed block, or null when calloc refuses it (the refusal counted): the answer of an entry
+    // that hands the plug-in memory as the C library would (AcroSupport 1).
     void* allocate(std::size_t size);
+    // A block holding `text` and a terminating zero, for an entry that hands the plug-in a text it
+    // frees with AcroSupport 3. A block that cannot be had raises std::bad_alloc (the refusal
+    // counted), as every other entry fails for want of storage.
+    char* copy_text(std::string_view text);
     bool release(void* block);  // false for a block not handed out
     std::size_t live() const { return live_.size(); }
 

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "library_storage.h"
+
 namespace win {
 
 namespace {
@@ -55,10 +57,11 @@ struct Addrinfo_deleter {
     void operator()(addrinfo* list) const noexcept { freeaddrinfo(list); }
 };
 
-// The Windows Sockets error for a lookup the resolver answered with `code` (errno as it left it).
-int lookup_error(int code, int error_number)
+// The Windows Sockets error for a lookup the resolver answered with `code`, no storage having been
+// refused to it.
+int lookup_error(int code)
 {
-    if (code == EAI_MEMORY || (code == EAI_SYSTEM && error_number == ENOMEM)) return WSA_NOT_ENOUGH_MEMORY;
+    if (code == EAI_MEMORY) return WSA_NOT_ENOUGH_MEMORY;
     if (code == EAI_AGAIN) return WSATRY_AGAIN;
     return WSAHOST_NOT_FOUND;
 }
@@ -137,11 +140,17 @@ const HOSTENT* gethostbyname(const char* name)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_CANONNAME;
     addrinfo* answer = nullptr;
-    errno = 0;
+    const detail::Library_storage_watch watch;
     const int code = getaddrinfo(wanted, nullptr, &hints, &answer);
     const std::unique_ptr<addrinfo, Addrinfo_deleter> found(answer);
+    // A lookup the resolver ran short in answers "no such name" as often as it answers that it ran
+    // short, or gives fewer addresses: it is no answer at all.
+    if (watch.refused()) {
+        fail_with_wsa_error(WSA_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (code != 0 || found == nullptr) {
-        fail_with_wsa_error(code != 0 ? lookup_error(code, errno) : WSAHOST_NOT_FOUND);
+        fail_with_wsa_error(code != 0 ? lookup_error(code) : WSAHOST_NOT_FOUND);
         return nullptr;
     }
     Host_record& record = host_record;

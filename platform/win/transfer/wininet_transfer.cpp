@@ -3,7 +3,7 @@
 // and the method rules are WinINet's. The platform library loads it on the first request it sends
 // and reaches it only through the one export at the end.
 #include <curl/curl.h>
-
+#include <openssl/crypto.h>
 #include <string.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/win/src/library_storage.h"
 #include "platform/win/src/wininet_internal.h"
 
 namespace win::inet {
@@ -29,17 +30,16 @@ static_assert(std::cmp_equal(std::numeric_limits<curl_off_t>::max(), answer_max_
 
 namespace {
 
-// libcurl takes its storage with malloc, which the process's storage watch never sees: its requests
-// go through these, which count the ones refused, so that a transfer libcurl ended for want of
-// storage is told apart from one it ended for what the server sent (both come back as
-// CURLE_OUT_OF_MEMORY when a head line is longer than libcurl's buffer). The count is the process's:
-// a refusal on another thread's transfer counts for this one too, which fails a request that might
-// have stood, never the other way round.
-std::atomic<std::uint64_t> curl_refusals{0};
+// libcurl and the TLS library under it take their storage with malloc, which the process's storage
+// watch never sees: their requests go through these, which count the ones refused, so that a step
+// during which either was refused storage fails as out of memory (Library_storage_watch), whatever
+// the library answered. The count is the process's: a refusal on another thread's transfer counts
+// for this one too, which fails a request that might have stood, never the other way round.
+std::atomic<std::uint64_t> library_refusals{0};
 
 void* counted(void* block, std::size_t size) noexcept
 {
-    if (block == nullptr && size != 0) curl_refusals.fetch_add(1, std::memory_order_relaxed);
+    if (block == nullptr && size != 0) library_refusals.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 void* curl_malloc(std::size_t size)
@@ -58,6 +58,21 @@ char* curl_strdup(const char* text)
 {
     return static_cast<char*>(counted(::strdup(text), 1));
 }
+void* tls_malloc(std::size_t size, const char*, int)
+{
+    return counted(std::malloc(size), size);
+}
+void* tls_realloc(void* block, std::size_t size, const char*, int)
+{
+    return counted(std::realloc(block, size), size);
+}
+void tls_free(void* block, const char*, int)
+{
+    std::free(block);
+}
+
+// A step of a request: one or more calls into libcurl, watched for storage refused to it.
+using Step_watch = detail::Library_storage_watch;
 
 // libcurl's process-wide set-up, done on the first request that finds it not done: ERROR_SUCCESS,
 // or ERROR_NOT_ENOUGH_MEMORY (tried again on the next request) or ERROR_INTERNET_INTERNAL_ERROR.
@@ -67,12 +82,17 @@ DWORD curl_ready()
     static bool ready = false;
     const std::lock_guard guard(lock);
     if (ready) return ERROR_SUCCESS;
+    // The TLS library takes the functions only before its first allocation, which libcurl's set-up
+    // makes; once it has allocated (a second try), it keeps those it has.
+    (void)CRYPTO_set_mem_functions(tls_malloc, tls_realloc, tls_free);
+    const Step_watch watch(&library_refusals);
     const CURLcode code =
         curl_global_init_mem(CURL_GLOBAL_DEFAULT, curl_malloc, std::free, curl_realloc, curl_strdup, curl_calloc);
+    // A set-up that succeeded is done, even where it ran short on the way: libcurl and the TLS library
+    // set themselves up once and do not go back over what they skipped.
     ready = code == CURLE_OK;
-    return ready                         ? ERROR_SUCCESS
-           : code == CURLE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY
-                                         : ERROR_INTERNET_INTERNAL_ERROR;
+    if (watch.refused() || code == CURLE_OUT_OF_MEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+    return ready ? ERROR_SUCCESS : ERROR_INTERNET_INTERNAL_ERROR;
 }
 
 struct Easy_deleter {
@@ -107,6 +127,8 @@ private:
 // Where the callbacks put the answer of the current hop, and what they found past the limits.
 struct Receiver {
     Head_reader head;
+    // The hop's watch: the request is not sent once storage was refused on the way to it.
+    const Step_watch* watch = nullptr;
     bool body_too_large = false;
     // No exception may unwind through libcurl's C frames: storage that runs out in a callback ends
     // the transfer there (the callback answers 0) and is reported once libcurl has returned.
@@ -133,6 +155,14 @@ std::size_t caught(Receiver& receiver, F&& work)
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return static_cast<const Request*>(user)->closed ? 1 : 0;
+}
+
+// libcurl asks this once the connection stands, before it sends the request: a request libcurl put
+// together after it was refused storage may lack what it could not copy (the query of the target), and
+// goes nowhere.
+int on_before_request(void* user, char*, char*, int, int)
+{
+    return static_cast<const Receiver*>(user)->watch->refused() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -262,10 +292,11 @@ std::string lower(std::string text)
 // read, or ERROR_NOT_ENOUGH_MEMORY.
 DWORD origin_of(const std::string& url, Origin& out)
 {
+    const Step_watch watch(&library_refusals);
     Url handle(curl_url());
     if (!handle) return ERROR_NOT_ENOUGH_MEMORY;
     if (const CURLUcode set = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0); set != CURLUE_OK) {
-        return set == CURLUE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INTERNET_INVALID_URL;
+        return set == CURLUE_OUT_OF_MEMORY || watch.refused() ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INTERNET_INVALID_URL;
     }
     char* scheme = nullptr;
     char* host = nullptr;
@@ -273,9 +304,9 @@ DWORD origin_of(const std::string& url, Origin& out)
     CURLUcode got = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0);
     if (got == CURLUE_OK) got = curl_url_get(handle.get(), CURLUPART_HOST, &host, 0);
     if (got == CURLUE_OK) got = curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    DWORD error = got == CURLUE_OK              ? ERROR_SUCCESS
-                  : got == CURLUE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY
-                                                : ERROR_INTERNET_INVALID_URL;
+    DWORD error = got == CURLUE_OUT_OF_MEMORY || watch.refused() ? ERROR_NOT_ENOUGH_MEMORY
+                  : got == CURLUE_OK                             ? ERROR_SUCCESS
+                                                                 : ERROR_INTERNET_INVALID_URL;
     if (error == ERROR_SUCCESS) {
         try {
             out.scheme = lower(scheme);
@@ -311,6 +342,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return ERROR_INTERNET_TIMEOUT;
+    const Step_watch watch(&library_refusals);
     Easy easy(curl_easy_init());
     if (!easy) return ERROR_NOT_ENOUGH_MEMORY;
     CURL* c = easy.get();
@@ -324,7 +356,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
-    Receiver receiver{Head_reader{&answer}};
+    Receiver receiver{Head_reader{&answer}, &watch};
     CURLcode set = CURLE_OK;  // the first option libcurl refused
     auto opt = [&](CURLoption option, auto value) {
         if (set == CURLE_OK) set = curl_easy_setopt(c, option, value);
@@ -375,21 +407,21 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     opt(CURLOPT_NOPROGRESS, 0L);
     opt(CURLOPT_XFERINFOFUNCTION, on_progress);
     opt(CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(&request)));
-    if (set != CURLE_OK) return set == CURLE_OUT_OF_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INTERNET_INTERNAL_ERROR;
+    opt(CURLOPT_PREREQFUNCTION, on_before_request);
+    opt(CURLOPT_PREREQDATA, &receiver);
+    if (watch.refused() || set == CURLE_OUT_OF_MEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+    if (set != CURLE_OK) return ERROR_INTERNET_INTERNAL_ERROR;
 
-    const std::uint64_t refusals_before = curl_refusals.load(std::memory_order_relaxed);
     const CURLcode result = curl_easy_perform(c);
-    if (receiver.out_of_memory) return ERROR_NOT_ENOUGH_MEMORY;
+    // Storage refused to libcurl or the TLS library on the way fails the hop, whatever libcurl answers:
+    // it may answer success for a request it sent without what it could not copy, or take a refused
+    // request of its resolver for a name that could not be resolved.
+    if (receiver.out_of_memory || watch.refused()) return ERROR_NOT_ENOUGH_MEMORY;
     if (receiver.callback_failed) return ERROR_INTERNET_INTERNAL_ERROR;
     if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
     // Lengths that disagree leave no way to tell where the answer ends: HTTP/1.1 holds such framing
     // invalid (RFC 9112, 6.3), so what came is no HTTP answer.
     if (receiver.head.framing_invalid) return ERROR_HTTP_DOWNLEVEL_SERVER;
-    // A transfer that failed after libcurl was refused storage failed for want of it, whatever libcurl
-    // calls it (a refused request in its resolver reads as a name that could not be resolved).
-    if (result != CURLE_OK && curl_refusals.load(std::memory_order_relaxed) != refusals_before) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
     // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
     // of memory, which inside a head whose storage was never refused can only be that line.
     if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {

@@ -21,6 +21,13 @@
 //                                     "allocations A\nrefused R\n" to PATH: the allocations counted
 //                                     from main and how many of them were refused
 //   LUMORA_FAIL_ALLOC_BACKTRACE=PATH  append the call stack of the first refused allocation to PATH
+//   LUMORA_ALLOC_WITHIN=NAMES         with LUMORA_ALLOC_COUNT_FILE: for each of the comma-separated
+//                                     NAMES (up to 8, each a function a shared object exports, such as
+//                                     getaddrinfo), the first and the last allocation made while a
+//                                     function of that name was on the asking thread's call stack,
+//                                     written after the counts as "within NAME FIRST LAST" (a name
+//                                     never met gets no line). Every allocation's call stack is walked
+//                                     for it; what is counted and refused stays the same.
 //
 // A refused allocation answers null with errno ENOMEM, as the C library's allocator does when storage
 // runs out; operator new then throws std::bad_alloc. Only the process that ran main counts: a child it
@@ -60,6 +67,17 @@ struct Settings {
     const char* count_file = nullptr;
     int backtrace_fd = -1;
 };
+
+// The functions LUMORA_ALLOC_WITHIN names, and the first and last allocation made inside each.
+constexpr std::size_t most_within = 8;
+struct Within {
+    const char* name = nullptr;  // points into the environment
+    std::size_t length = 0;
+    std::atomic<unsigned long> first{0};
+    std::atomic<unsigned long> last{0};
+};
+Within within[most_within];
+std::size_t within_count = 0;
 
 Settings settings;
 std::atomic<bool> counting{false};
@@ -115,7 +133,82 @@ __attribute__((destructor)) void write_counts()
     write_all(fd, "\nrefused ", 9);
     write_all(fd, number, count_text(refused.load(), number));
     write_all(fd, "\n", 1);
+    for (std::size_t i = 0; i < within_count; ++i) {
+        if (within[i].first.load() == 0) continue;
+        write_all(fd, "within ", 7);
+        write_all(fd, within[i].name, within[i].length);
+        write_all(fd, " ", 1);
+        write_all(fd, number, count_text(within[i].first.load(), number));
+        write_all(fd, " ", 1);
+        write_all(fd, number, count_text(within[i].last.load(), number));
+        write_all(fd, "\n", 1);
+    }
     ::close(fd);
+}
+
+// What a return address was found to lie in: 0 not known yet, 1 none of the named functions, 2 + i
+// the i-th. Found once per address with dladdr, which walks symbol tables; kept in a table of fixed
+// size (no storage may be asked for here), whose entries once set never change.
+constexpr std::size_t site_slots = std::size_t{1} << 16;
+std::atomic<std::uintptr_t> site_address[site_slots];
+std::atomic<unsigned char> site_kind[site_slots];
+
+unsigned char kind_of(std::uintptr_t address)
+{
+    std::size_t slot = (address * 0x9E3779B97F4A7C15ULL >> 48) & (site_slots - 1);
+    for (std::size_t probe = 0; probe < 64; ++probe, slot = (slot + 1) & (site_slots - 1)) {
+        const std::uintptr_t held = site_address[slot].load(std::memory_order_acquire);
+        if (held == address) {
+            const unsigned char kind = site_kind[slot].load(std::memory_order_acquire);
+            if (kind != 0) return kind;
+            break;  // another thread is filling it in
+        }
+        if (held == 0) break;
+    }
+    Dl_info info{};
+    unsigned char kind = 1;
+    if (::dladdr(reinterpret_cast<void*>(address), &info) != 0 && info.dli_sname != nullptr) {
+        for (std::size_t i = 0; i < within_count; ++i) {
+            if (std::strncmp(info.dli_sname, within[i].name, within[i].length) == 0 &&
+                info.dli_sname[within[i].length] == '\0') {
+                kind = static_cast<unsigned char>(2 + i);
+            }
+        }
+    }
+    slot = (address * 0x9E3779B97F4A7C15ULL >> 48) & (site_slots - 1);
+    for (std::size_t probe = 0; probe < 64; ++probe, slot = (slot + 1) & (site_slots - 1)) {
+        std::uintptr_t expected = 0;
+        if (site_address[slot].compare_exchange_strong(expected, address, std::memory_order_acq_rel)) {
+            site_kind[slot].store(kind, std::memory_order_release);
+            break;
+        }
+        if (expected == address) break;
+    }
+    return kind;
+}
+
+// Set on a thread while it walks its call stack and looks its frames up, whose own requests (the
+// unwinder's or the dynamic loader's, if any) are passed on uncounted.
+__attribute__((tls_model("initial-exec"))) thread_local bool walking = false;
+
+void note_within(unsigned long number)
+{
+    walking = true;
+    void* frames[128];
+    const int depth = ::backtrace(frames, 128);
+    bool seen[most_within] = {};
+    for (int f = 1; f < depth; ++f) {
+        const unsigned char kind = kind_of(reinterpret_cast<std::uintptr_t>(frames[f]));
+        if (kind < 2 || seen[kind - 2]) continue;
+        seen[kind - 2] = true;
+        Within& entry = within[kind - 2];
+        unsigned long first = 0;
+        entry.first.compare_exchange_strong(first, number);
+        unsigned long last = entry.last.load();
+        while (last < number && !entry.last.compare_exchange_weak(last, number)) {
+        }
+    }
+    walking = false;
 }
 
 void note_backtrace()
@@ -131,8 +224,9 @@ void note_backtrace()
 // Counts one request and says whether it is refused.
 bool refuse_next()
 {
-    if (!counting.load(std::memory_order_relaxed) || forked_child) return false;
+    if (!counting.load(std::memory_order_relaxed) || forked_child || walking) return false;
     const unsigned long number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (within_count != 0) note_within(number);
     if (settings.fail_at == 0 || number < settings.fail_at) return false;
     if (settings.mode == Mode::once && number != settings.fail_at) return false;
     if (refused.fetch_add(1, std::memory_order_relaxed) == 0) note_backtrace();
@@ -147,9 +241,22 @@ void read_settings()
     settings.mode = mode != nullptr && std::strcmp(mode, "onward") == 0 ? Mode::onward : Mode::once;
     const char* count_file = std::getenv("LUMORA_ALLOC_COUNT_FILE");
     settings.count_file = count_file != nullptr && *count_file != '\0' ? count_file : nullptr;
+    const char* names = std::getenv("LUMORA_ALLOC_WITHIN");
+    for (const char* at = names; at != nullptr && *at != '\0' && within_count < most_within;) {
+        const char* end = std::strchr(at, ',');
+        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - at) : std::strlen(at);
+        if (length != 0) {
+            within[within_count].name = at;
+            within[within_count].length = length;
+            ++within_count;
+        }
+        at = end != nullptr ? end + 1 : nullptr;
+    }
     const char* backtrace_file = std::getenv("LUMORA_FAIL_ALLOC_BACKTRACE");
     if (backtrace_file != nullptr && *backtrace_file != '\0') {
         settings.backtrace_fd = ::open(backtrace_file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    if (settings.backtrace_fd >= 0 || within_count != 0) {
         // The first call loads the unwinder, which allocates: have it done before anything counts.
         void* frame[1];
         ::backtrace(frame, 1);

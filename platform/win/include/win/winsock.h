@@ -59,8 +59,9 @@ inline constexpr std::size_t host_record_addresses = 35;
 
 // The IPv4 addresses of a host name (the empty name is this host). Null with WSAHOST_NOT_FOUND when
 // it has none, WSATRY_AGAIN when the resolver could not tell for now, and WSA_NOT_ENOUGH_MEMORY when
-// it ran out of storage. The record belongs to the calling thread and stays valid until its next
-// call; the call itself takes no storage of the process's beyond the resolver's.
+// the resolver was refused storage during the lookup, whatever it answered. The record belongs to the
+// calling thread and stays valid until its next call; the call itself takes no storage of the
+// process's beyond the resolver's.
 const HOSTENT* gethostbyname(const char* name);
 
 }  // namespace win
