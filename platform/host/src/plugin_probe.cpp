@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -165,12 +166,13 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     return list;
 }
 
-// The child: from fork to _exit. It leads a process group of its own, so that what the plug-in
-// starts while it loads ends with the trial, and reads nothing of the viewer's input (in a group of
-// its own a read from the terminal would stop it). The loader's messages go to the message pipe; the
-// signals a wild read or an assertion raises end the child as they would end the viewer, whatever
-// handlers the viewer's process had installed (a sanitizer's among them), so that the parent sees
-// the signal. The answer is written last: a constructor or finaliser that ends the child leaves none.
+// The loading child: from fork to _exit. It leads a process group of its own, so that a signal the
+// plug-in's code sends to its group reaches neither the warden nor the viewer, and reads nothing of
+// the viewer's input (in a group of its own a read from the terminal would stop it). The loader's
+// messages go to the message pipe; the signals a wild read or an assertion raises end the child as
+// they would end the viewer, whatever handlers the viewer's process had installed (a sanitizer's
+// among them), so that the warden sees the signal. The answer is written last: a constructor or
+// finaliser that ends the child leaves none.
 [[noreturn]] void run_child(const char* path, const char* entry, Pipe& messages, Pipe& answer)
 {
     ::setpgid(0, 0);
@@ -215,6 +217,81 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
         ::dlclose(library);
     }
     static_cast<void>(write_whole(answer.write_end(), found));
+    ::_exit(0);
+}
+
+// How the loading child ended, as the warden reports it on a pipe of its own once what the child
+// left is ended too: "E STATUS" (it exited), "S SIGNAL" (a signal ended it), "T 0" (it was killed at
+// the deadline), "F ERRNO" (it could not be started), "W ERRNO" (it could not be waited for).
+constexpr char ended_exit = 'E';
+constexpr char ended_signal = 'S';
+constexpr char ended_deadline = 'T';
+constexpr char ended_unstarted = 'F';
+constexpr char ended_unseen = 'W';
+constexpr std::size_t report_bytes = 32;
+// What the warden may take past the deadline to end what the trial left: killing and reaping is a
+// matter of milliseconds, and a warden still running after this is stuck (on a process it killed
+// that cannot end) and is ended with its process group.
+constexpr std::chrono::milliseconds warden_grace{1000};
+
+struct Child_end {
+    char how;
+    int value;
+};
+
+// Waits for the loading child to end, or kills it at `until`, and reaps it.
+Child_end wait_or_kill(pid_t child, Clock::time_point until)
+{
+    // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
+    // it is looked for every millisecond.
+    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    pollfd watched{ended.get(), POLLIN, 0};
+    for (;;) {
+        int status = 0;
+        const pid_t seen = ::waitpid(child, &status, WNOHANG);
+        if (seen == child) {
+            return WIFSIGNALED(status) ? Child_end{ended_signal, WTERMSIG(status)}
+                                       : Child_end{ended_exit, WEXITSTATUS(status)};
+        }
+        if (seen < 0 && errno != EINTR) return {ended_unseen, errno};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        ::poll(&watched, 1, static_cast<int>(ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1));
+    }
+    // Not yet reaped, the child keeps its id: the kill reaches no other process.
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return {ended_deadline, 0};
+}
+
+// The warden: from fork to _exit, between the viewer and the loading child, running none of the
+// plug-in's code. It leads a process group of its own (away from the terminal's signals, and the one
+// the viewer ends should the warden be stuck), reaps its own descendants (trial_reaper.h), starts the
+// loading child, waits for it until the deadline (then kills it), ends whatever the child left, and
+// reports how the child ended. The report's write end is the warden's alone: the plug-in's code
+// cannot write a report.
+[[noreturn]] void run_warden(const char* path, const char* entry, Pipe& messages, Pipe& answer, Pipe& report,
+                             Clock::time_point until)
+{
+    ::setpgid(0, 0);
+    report.close_read();
+    reap_own_descendants();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        report.close_write();
+        run_child(path, entry, messages, answer);
+    }
+    const int fork_error = errno;
+    messages.close_read();
+    messages.close_write();
+    answer.close_read();
+    answer.close_write();
+    const Child_end end = child > 0 ? wait_or_kill(child, until) : Child_end{ended_unstarted, fork_error};
+    end_own_descendants();
+    char text[report_bytes];
+    const int length = std::snprintf(text, sizeof text, "%c %d", end.how, end.value);
+    static_cast<void>(write_whole(report.write_end(), std::string_view(text, static_cast<std::size_t>(length))));
     ::_exit(0);
 }
 
@@ -302,26 +379,38 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
     return files;
 }
 
+// The warden's report, or {'\0', 0} when there is none (a warden ended from outside before it
+// reported).
+Child_end read_report(std::string_view text)
+{
+    int value = 0;
+    if (text.size() < 3 || text[1] != ' ') return {'\0', 0};
+    const char* const end = text.data() + text.size();
+    const auto [past, error] = std::from_chars(text.data() + 2, end, value);
+    if (error != std::errc() || past != end) return {'\0', 0};
+    return {text[0], value};
+}
+
 enum class Child_state { ended, running, lost };
 
-// Watches the child until it has ended or the deadline has passed, reading both pipes meanwhile. The
-// child's end is the trial's end, whatever the processes it started still hold of the pipes. It is
-// seen without reaping the child (WNOWAIT): until it is reaped, its process id, and so its process
-// group's, stay its own. Lost when it cannot be waited for (its end reaped by someone else): what it
-// found is then unknown.
-Child_state watch(pid_t child, const Pipe& messages, const Pipe& answer, Clock::time_point deadline, Heard& heard)
+// Watches the warden until it has ended or the deadline has passed, reading both of the loading
+// child's pipes meanwhile. The warden's end is the trial's end, whatever the processes the child
+// started held of the pipes. It is seen without reaping the warden (WNOWAIT): until it is reaped, its
+// process id, and so its process group's, stay its own. Lost when it cannot be waited for (its end
+// reaped by someone else): what the child found is then unknown.
+Child_state watch(pid_t warden, const Pipe& messages, const Pipe& answer, Clock::time_point deadline, Heard& heard)
 {
-    // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
+    // The warden's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
     // it is looked for every millisecond.
-    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, warden, 0)));
     pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
     for (;;) {
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (::waitid(P_PID, static_cast<id_t>(warden), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
             if (errno == EINTR) continue;
             return Child_state::lost;
         }
-        if (info.si_pid == child) return Child_state::ended;
+        if (info.si_pid == warden) return Child_state::ended;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return Child_state::running;
         const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
@@ -348,54 +437,60 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
     const Child_signal_at_default child_signal;
-    // Made before the child, so that the child is not among the children the viewer had before.
-    Trial_reaper reaper;
     Pipe messages;
     Pipe answer;
-    if (!messages.made() || !answer.made()) {
+    Pipe report;
+    if (!messages.made() || !answer.made() || !report.made()) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
     const Clock::time_point until = Clock::now() + deadline;
-    const pid_t child = ::fork();
-    if (child < 0) {
+    const pid_t warden = ::fork();
+    if (warden < 0) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
-    if (child == 0) run_child(path.c_str(), entry, messages, answer);
-    // Here too, so that the group stands before the trial may end it, whichever process runs first.
-    ::setpgid(child, child);
+    if (warden == 0) run_warden(path.c_str(), entry, messages, answer, report, until);
+    // Here too, so that the group stands before the viewer may end it, whichever process runs first.
+    ::setpgid(warden, warden);
     messages.close_write();
     answer.close_write();
+    report.close_write();
 
     Heard heard;
-    const Child_state state = watch(child, messages, answer, until, heard);
+    const Child_state state = watch(warden, messages, answer, until + warden_grace, heard);
     const int watch_error = errno;
-    // The child (when it still runs) and whatever it started that is still in its group, before the
-    // child is reaped and its id, the group's, is free again.
-    ::kill(-child, SIGKILL);
-    int status = 0;
-    while (state != Child_state::lost && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // A warden stuck past its grace goes with its process group, before it is reaped and its id, the
+    // group's, is free again.
+    if (state == Child_state::running) ::kill(-warden, SIGKILL);
+    while (state != Child_state::lost && ::waitpid(warden, nullptr, 0) < 0 && errno == EINTR) {
     }
-    // Then what its descendants left, once the child's own end can no longer hand anything over.
-    reaper.end_handed_over();
     // What the child wrote before it ended may still wait in the pipes.
     read_available(messages.read_end(), heard.messages, plugin_probe_message_bytes);
     read_available(answer.read_end(), heard.answer, answer_bytes);
+    std::string reported;
+    read_available(report.read_end(), reported, report_bytes);
 
-    if (state == Child_state::running) {
-        return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
-                                    heard.messages));
-    }
+    const std::string deadline_failure =
+        "the dynamic loader did not finish loading it within " + deadline_text(deadline);
+    if (state == Child_state::running) return failure(with_message(deadline_failure, heard.messages));
     if (state == Child_state::lost) {
         return failure(std::string("its trial load could not be watched: ") + std::strerror(watch_error));
     }
-    if (WIFSIGNALED(status)) {
-        const int signal_number = WTERMSIG(status);
-        return failure(with_message("loading it killed the dynamic loader with signal " +
-                                        std::to_string(signal_number) + " (" + ::strsignal(signal_number) + ")",
+    const auto [how, value] = read_report(reported);
+    if (how == ended_deadline) return failure(with_message(deadline_failure, heard.messages));
+    if (how == ended_unstarted) {
+        return failure(std::string("no trial load could be started: ") + std::strerror(value));
+    }
+    if (how == ended_signal) {
+        return failure(with_message("loading it killed the dynamic loader with signal " + std::to_string(value) + " (" +
+                                        ::strsignal(value) + ")",
                                     heard.messages));
     }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const char found = code == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
+    if (how != ended_exit) {
+        // The warden ended without its report (killed from outside), or could not wait for the child.
+        return failure(std::string("its trial load could not be watched") +
+                       (how == ended_unseen ? std::string(": ") + std::strerror(value) : std::string()));
+    }
+    const char found = value == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
     if (found == answer_loads) {
         return {Probe_verdict::loads, {}, read_brought_in(std::string_view(heard.answer).substr(1))};
     }
@@ -406,8 +501,9 @@ Probe_result plugin_probe(const std::string& path, const char* entry, std::chron
     }
     // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
     // the child before it could answer; any status, 0 among them, is no verdict.
-    return failure(with_message(
-        "it ended its trial load before the load was done (exit status " + std::to_string(code) + ")", heard.messages));
+    return failure(
+        with_message("it ended its trial load before the load was done (exit status " + std::to_string(value) + ")",
+                     heard.messages));
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -624,6 +625,43 @@ TEST(Lumora_host_program, APlugInWhoseLibraryWasReplacedAfterItsPassIsTriedAgain
         run.err.rfind("lumora-host: cannot load " + plugin + ": loading it killed the dynamic loader with signal 6", 0),
         0U)
         << run.err;
+}
+
+// A launcher that starts a helper and then becomes lumora-host (exec), whose helper leaves a daemon
+// (setsid) while the trial runs: the helper is a child of the viewer's that the trial did not start,
+// and its daemon lives on. The process the plug-in's constructor leaves outside its process group and
+// session in the trial ends with the trial.
+TEST(Lumora_host_program, TheTrialEndsWhatThePlugInLeftAndNothingTheViewerStartedWith)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string left = (folder / "left.txt").string();
+    const std::string daemon = (folder / "daemon.txt").string();
+    // The helper waits for the plug-in's process of the trial, then leaves its daemon while the slow
+    // constructor still runs.
+    const std::string launcher = "( while [ ! -s '" + left + "' ]; do sleep 0.05; done; setsid sh -c 'echo $$ >\"" +
+                                 daemon + "\"; exec sleep 60' & ) & exec env LUMORA_TRIAL_DIR='" +
+                                 (folder / "trial").string() + "' LUMORA_TRIAL_PLUGIN='slow detach " + left + "' ";
+    const Program_run run = run_program(folder, {"--plugin", LUMORA_TRIAL_PLUGIN_PATH, "status", "a.pdf"}, launcher);
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_EQ(run.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+    // The trial's process, and the one the viewer's own load left, which is the plug-in's doing.
+    std::istringstream lines(folder.read("left.txt"));
+    pid_t trials = 0;
+    pid_t viewers = 0;
+    lines >> trials >> viewers;
+    ASSERT_GT(trials, 0);
+    ASSERT_GT(viewers, 0);
+    ::kill(viewers, SIGKILL);
+    const pid_t daemons = std::atoi(folder.read("daemon.txt").c_str());
+    ASSERT_GT(daemons, 0);
+    const auto runs = [](pid_t process) {
+        std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") Z ") == std::string::npos;
+    };
+    EXPECT_TRUE(runs(daemons)) << "the helper's daemon was ended";
+    EXPECT_FALSE(runs(trials)) << "the plug-in's process of the trial runs on";
+    ::kill(daemons, SIGKILL);
 }
 
 // The plug-in's destructors are registered with the C library as its objects are built, and its
