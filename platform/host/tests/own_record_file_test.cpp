@@ -311,18 +311,27 @@ TEST(Own_record_file, MakesNothingInAnotherUsersFolderAndReplacesNothingOfTheirs
         const std::string record = (place / c.record).string();
         const std::set<std::string> before = entries_below(place);
         if (c.intruder) {
-            Intruder intruder(place.string(), "passed.txt");
-            if (!intruder.watching()) {
-                GTEST_SKIP() << "the other user (uid " << another_user << ") cannot reach " << place
-                             << ", so cannot act there";
+            // A record whose write takes a while, so that the other user's file comes before its end;
+            // when the writer was first all the same, its record is there and nothing of theirs.
+            const std::string large(std::size_t{8} << 20, 'n');
+            bool in_time = false;
+            for (int attempt = 0; attempt < 5 && !in_time; ++attempt) {
+                ::unlink(record.c_str());
+                Intruder intruder(place.string(), "passed.txt");
+                if (!intruder.watching()) {
+                    GTEST_SKIP() << "the other user (uid " << another_user << ") cannot reach " << place
+                                 << ", so cannot act there";
+                }
+                const bool written = host::replace_own_record(record, large);
+                in_time = intruder.ended();
+                if (!in_time) continue;
+                EXPECT_FALSE(written);
+                EXPECT_EQ(status_of(record).st_uid, another_user);
+                const host::Owned_fd their_file(::open(record.c_str(), O_RDONLY | O_CLOEXEC));
+                EXPECT_EQ(record_text(their_file.get()), "theirs\n");
+                EXPECT_EQ(new_files_left(place.string()), 0);
             }
-            EXPECT_FALSE(host::replace_own_record(record, "new\n"));
-            ASSERT_TRUE(intruder.ended()) << "the other user's file came too late";
-            const struct stat theirs = status_of(record);
-            EXPECT_EQ(theirs.st_uid, another_user);
-            const host::Owned_fd their_file(::open(record.c_str(), O_RDONLY | O_CLOEXEC));
-            EXPECT_EQ(record_text(their_file.get()), "theirs\n");
-            EXPECT_EQ(new_files_left(place.string()), 0);
+            EXPECT_TRUE(in_time) << "the other user's file never came while the record was written";
             continue;
         }
         EXPECT_EQ(host::replace_own_record(record, "new\n"), c.written);
