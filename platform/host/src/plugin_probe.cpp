@@ -5,6 +5,7 @@
 #include <link.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,32 +221,63 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     ::_exit(0);
 }
 
-// How the loading child ended, as the warden reports it on a pipe of its own once what the child
-// left is ended too: "E STATUS" (it exited), "S SIGNAL" (a signal ended it), "T 0" (it was killed at
-// the deadline), "F ERRNO" (it could not be started), "W ERRNO" (it could not be waited for).
+// The warden's report, which it leaves in a file in memory for the viewer once what the child left
+// is ended too: a header of report_header_bytes, "HOW VALUE MESSAGE_BYTES ANSWER_BYTES", then from
+// report_messages_at the first plugin_probe_message_bytes of the child's messages, then from
+// report_answer_at the first answer_bytes of its answer. HOW says how the child ended: 'E' it exited
+// (VALUE its status), 'S' a signal ended it (VALUE the signal), 'T' it was killed at the deadline,
+// 'F' it could not be started, 'W' it could not be watched (VALUE the errno).
 constexpr char ended_exit = 'E';
 constexpr char ended_signal = 'S';
 constexpr char ended_deadline = 'T';
 constexpr char ended_unstarted = 'F';
 constexpr char ended_unseen = 'W';
-constexpr std::size_t report_bytes = 32;
-// What the warden may take past the deadline to end what the trial left: killing and reaping is a
-// matter of milliseconds, and a warden still running after this is stuck (on a process it killed
-// that cannot end) and is ended with its process group.
-constexpr std::chrono::milliseconds warden_grace{1000};
+constexpr std::size_t report_header_bytes = 64;
+constexpr off_t report_messages_at = report_header_bytes;
+constexpr off_t report_answer_at = report_messages_at + plugin_probe_message_bytes;
 
 struct Child_end {
     char how;
     int value;
 };
 
-// Waits for the loading child to end, or kills it at `until`, and reaps it.
-Child_end wait_or_kill(pid_t child, Clock::time_point until)
+// What the warden keeps of one of the child's pipes: the first `room` bytes, at `at` in the report.
+struct Kept_output {
+    int report;
+    off_t at;
+    std::size_t room;
+    std::size_t kept = 0;
+};
+
+// Reads what a pipe holds now into the report, keeping the first bytes that fit and dropping the
+// rest (so that the writer never blocks on a full pipe). False once every writer is gone.
+bool keep_available(int from, Kept_output& into)
+{
+    char buffer[4096];
+    for (int reads = 0; reads < reads_at_once; ++reads) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (count == 0) return false;
+        const std::size_t take = std::min(static_cast<std::size_t>(count), into.room - into.kept);
+        const ssize_t written =
+            take > 0 ? ::pwrite(into.report, buffer, take, into.at + static_cast<off_t>(into.kept)) : 0;
+        if (written > 0) into.kept += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Watches the loading child until it has ended, keeping what it writes meanwhile, or kills it at
+// `until`; reaps it. The child's end is the trial's end, whatever the processes it started still hold
+// of the pipes.
+Child_end watch_child(pid_t child, const Pipe& messages, const Pipe& answer, Kept_output& said, Kept_output& found,
+                      Clock::time_point until)
 {
     // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
     // it is looked for every millisecond.
     const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
-    pollfd watched{ended.get(), POLLIN, 0};
+    pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
+    Child_end end{ended_deadline, 0};
     for (;;) {
         int status = 0;
         const pid_t seen = ::waitpid(child, &status, WNOHANG);
@@ -256,43 +288,67 @@ Child_end wait_or_kill(pid_t child, Clock::time_point until)
         if (seen < 0 && errno != EINTR) return {ended_unseen, errno};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) break;
-        ::poll(&watched, 1, static_cast<int>(ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1));
+        const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
+        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) {
+            end = {ended_unseen, errno};
+            break;
+        }
+        // A pipe whose writers are all gone leaves the poll: it would wake it at once for ever.
+        if (watched[0].revents != 0 && !keep_available(watched[0].fd, said)) watched[0].fd = -1;
+        if (watched[1].revents != 0 && !keep_available(watched[1].fd, found)) watched[1].fd = -1;
     }
     // Not yet reaped, the child keeps its id: the kill reaches no other process.
     ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return {ended_deadline, 0};
+    return end;
 }
 
-// The warden: from fork to _exit, between the viewer and the loading child, running none of the
-// plug-in's code. It leads a process group of its own (away from the terminal's signals, and the one
-// the viewer ends should the warden be stuck), reaps its own descendants (trial_reaper.h), starts the
-// loading child, waits for it until the deadline (then kills it), ends whatever the child left, and
-// reports how the child ended. The report's write end is the warden's alone: the plug-in's code
-// cannot write a report.
-[[noreturn]] void run_warden(const char* path, const char* entry, Pipe& messages, Pipe& answer, Pipe& report,
-                             Clock::time_point until)
+// The warden: from vfork to _exit, between the viewer and the loading child, running none of the
+// plug-in's code. It runs on the viewer's memory while the viewer waits for it (so that starting it
+// copies nothing: the loading child is the one copy of the viewer a trial makes), and so allocates
+// nothing and keeps what it learns in the report. It leads a process group of its own (away from the
+// terminal's signals), reaps its own descendants (trial_reaper.h), starts the loading child, watches
+// it until it ends or the deadline passes (then kills it), ends whatever the child left, and writes
+// the report, whose descriptor the child closes: the plug-in's code cannot write a report.
+[[noreturn]] void run_warden(const char* path, const char* entry, int report, Clock::time_point until)
 {
     ::setpgid(0, 0);
-    report.close_read();
     reap_own_descendants();
-    const pid_t child = ::fork();
+    Kept_output said{report, report_messages_at, plugin_probe_message_bytes};
+    Kept_output found{report, report_answer_at, answer_bytes};
+    Child_end end{ended_unstarted, 0};
+    Pipe messages;
+    Pipe answer;
+    const pid_t child = messages.made() && answer.made() ? ::fork() : -1;
     if (child == 0) {
-        report.close_write();
+        ::close(report);
         run_child(path, entry, messages, answer);
     }
-    const int fork_error = errno;
-    messages.close_read();
-    messages.close_write();
-    answer.close_read();
-    answer.close_write();
-    const Child_end end = child > 0 ? wait_or_kill(child, until) : Child_end{ended_unstarted, fork_error};
+    if (child < 0) end.value = errno;
+    if (child > 0) {
+        messages.close_write();
+        answer.close_write();
+        end = watch_child(child, messages, answer, said, found, until);
+        // What the child wrote before it ended may still wait in the pipes.
+        keep_available(messages.read_end(), said);
+        keep_available(answer.read_end(), found);
+    }
     end_own_descendants();
-    char text[report_bytes];
-    const int length = std::snprintf(text, sizeof text, "%c %d", end.how, end.value);
-    static_cast<void>(write_whole(report.write_end(), std::string_view(text, static_cast<std::size_t>(length))));
+    char header[report_header_bytes] = {};
+    std::snprintf(header, sizeof header, "%c %d %zu %zu", end.how, end.value, said.kept, found.kept);
+    static_cast<void>(::pwrite(report, header, sizeof header, 0));
     ::_exit(0);
+}
+
+// Starts the warden, on the viewer's memory: the viewer goes on once the warden has ended (or at
+// once, where the system or a sanitizer starts it as a copy). Kept apart so that no variable of the
+// viewer's lives across the vfork.
+pid_t start_warden(const char* path, const char* entry, int report, Clock::time_point until)
+{
+    const pid_t warden = ::vfork();
+    if (warden == 0) run_warden(path, entry, report, until);
+    return warden;
 }
 
 // The child's messages on one line: line ends as blanks, other control characters as '?', cut.
@@ -326,28 +382,6 @@ std::string deadline_text(std::chrono::milliseconds deadline)
     return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " ms";
 }
 
-// What the child wrote: its messages (the first plugin_probe_message_bytes) and its answer.
-struct Heard {
-    std::string messages;
-    std::string answer;
-};
-
-// Reads what a pipe holds now, keeping the first `keep` bytes of all it gave and dropping the rest
-// (so that the writer never blocks on a full pipe). False once every writer is gone.
-bool read_available(int from, std::string& into, std::size_t keep)
-{
-    char buffer[4096];
-    for (int reads = 0; reads < reads_at_once; ++reads) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
-        if (count == 0) return false;
-        const std::size_t room = keep - std::min(into.size(), keep);
-        into.append(buffer, std::min(static_cast<std::size_t>(count), room));
-    }
-    return true;
-}
-
 // The list after answer_loads, or nothing when it was cut short or a line cannot be read.
 std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
 {
@@ -379,50 +413,54 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
     return files;
 }
 
-// The warden's report, or {'\0', 0} when there is none (a warden ended from outside before it
-// reported).
-Child_end read_report(std::string_view text)
+// `length` bytes of the report from `at`, as far as it holds them.
+std::string report_bytes_at(int report, off_t at, std::size_t length)
 {
-    int value = 0;
-    if (text.size() < 3 || text[1] != ' ') return {'\0', 0};
-    const char* const end = text.data() + text.size();
-    const auto [past, error] = std::from_chars(text.data() + 2, end, value);
-    if (error != std::errc() || past != end) return {'\0', 0};
-    return {text[0], value};
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t count = ::pread(report, bytes.data() + got, length - got, at + static_cast<off_t>(got));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        got += static_cast<std::size_t>(count);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
-enum class Child_state { ended, running, lost };
+// What the warden reported: how the child ended ('\0' for no report: a warden ended from outside
+// before it wrote one), what the child said and what it answered.
+struct Warden_report {
+    Child_end end{'\0', 0};
+    std::string messages;
+    std::string answer;
+};
 
-// Watches the warden until it has ended or the deadline has passed, reading both of the loading
-// child's pipes meanwhile. The warden's end is the trial's end, whatever the processes the child
-// started held of the pipes. It is seen without reaping the warden (WNOWAIT): until it is reaped, its
-// process id, and so its process group's, stay its own. Lost when it cannot be waited for (its end
-// reaped by someone else): what the child found is then unknown.
-Child_state watch(pid_t warden, const Pipe& messages, const Pipe& answer, Clock::time_point deadline, Heard& heard)
+Warden_report read_report(int report)
 {
-    // The warden's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
-    // it is looked for every millisecond.
-    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, warden, 0)));
-    pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(warden), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-            if (errno == EINTR) continue;
-            return Child_state::lost;
-        }
-        if (info.si_pid == warden) return Child_state::ended;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Child_state::running;
-        const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
-        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) return Child_state::lost;
-        // A pipe whose writers are all gone leaves the poll: it would wake it at once for ever.
-        if (watched[0].revents != 0 && !read_available(watched[0].fd, heard.messages, plugin_probe_message_bytes)) {
-            watched[0].fd = -1;
-        }
-        if (watched[1].revents != 0 && !read_available(watched[1].fd, heard.answer, answer_bytes)) {
-            watched[1].fd = -1;
-        }
-    }
+    const std::string header = report_bytes_at(report, 0, report_header_bytes);
+    const std::string_view text(header.c_str());
+    Warden_report read;
+    if (text.size() < 3 || text[1] != ' ') return read;
+    int value = 0;
+    std::size_t message_bytes = 0;
+    std::size_t answer_bytes_kept = 0;
+    const char* at = text.data() + 2;
+    const char* const end = text.data() + text.size();
+    bool whole = true;
+    const auto number = [&](auto& into, bool last) {
+        const auto [past, error] = std::from_chars(at, end, into);
+        whole = whole && error == std::errc() && (last ? past == end : past != end && *past == ' ');
+        at = whole && !last ? past + 1 : end;
+    };
+    number(value, false);
+    number(message_bytes, false);
+    number(answer_bytes_kept, true);
+    if (!whole || message_bytes > plugin_probe_message_bytes || answer_bytes_kept > answer_bytes) return read;
+    read.end = {text[0], value};
+    read.messages = report_bytes_at(report, report_messages_at, message_bytes);
+    read.answer = report_bytes_at(report, report_answer_at, answer_bytes_kept);
+    return read;
 }
 
 }  // namespace
@@ -437,46 +475,26 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
     const Child_signal_at_default child_signal;
-    Pipe messages;
-    Pipe answer;
-    Pipe report;
-    if (!messages.made() || !answer.made() || !report.made()) {
+    const Owned_fd report(::memfd_create("lumora-trial-report", MFD_CLOEXEC));
+    if (report.get() < 0) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
-    const Clock::time_point until = Clock::now() + deadline;
-    const pid_t warden = ::fork();
+    const pid_t warden = start_warden(path.c_str(), entry, report.get(), Clock::now() + deadline);
     if (warden < 0) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
-    if (warden == 0) run_warden(path.c_str(), entry, messages, answer, report, until);
-    // Here too, so that the group stands before the viewer may end it, whichever process runs first.
-    ::setpgid(warden, warden);
-    messages.close_write();
-    answer.close_write();
-    report.close_write();
-
-    Heard heard;
-    const Child_state state = watch(warden, messages, answer, until + warden_grace, heard);
-    const int watch_error = errno;
-    // A warden stuck past its grace goes with its process group, before it is reaped and its id, the
-    // group's, is free again.
-    if (state == Child_state::running) ::kill(-warden, SIGKILL);
-    while (state != Child_state::lost && ::waitpid(warden, nullptr, 0) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = ::waitpid(warden, nullptr, 0)) < 0 && errno == EINTR) {
     }
-    // What the child wrote before it ended may still wait in the pipes.
-    read_available(messages.read_end(), heard.messages, plugin_probe_message_bytes);
-    read_available(answer.read_end(), heard.answer, answer_bytes);
-    std::string reported;
-    read_available(report.read_end(), reported, report_bytes);
-
-    const std::string deadline_failure =
-        "the dynamic loader did not finish loading it within " + deadline_text(deadline);
-    if (state == Child_state::running) return failure(with_message(deadline_failure, heard.messages));
-    if (state == Child_state::lost) {
-        return failure(std::string("its trial load could not be watched: ") + std::strerror(watch_error));
+    if (waited != warden) {
+        return failure(std::string("its trial load could not be watched: ") + std::strerror(errno));
     }
-    const auto [how, value] = read_report(reported);
-    if (how == ended_deadline) return failure(with_message(deadline_failure, heard.messages));
+    const Warden_report heard = read_report(report.get());
+    const auto [how, value] = heard.end;
+    if (how == ended_deadline) {
+        return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
+                                    heard.messages));
+    }
     if (how == ended_unstarted) {
         return failure(std::string("no trial load could be started: ") + std::strerror(value));
     }
@@ -486,7 +504,7 @@ Probe_result plugin_probe(const std::string& path, const char* entry, std::chron
                                     heard.messages));
     }
     if (how != ended_exit) {
-        // The warden ended without its report (killed from outside), or could not wait for the child.
+        // The warden ended without its report (killed from outside), or could not watch the child.
         return failure(std::string("its trial load could not be watched") +
                        (how == ended_unseen ? std::string(": ") + std::strerror(value) : std::string()));
     }

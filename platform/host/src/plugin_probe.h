@@ -83,16 +83,17 @@ struct Probe_result {
     std::optional<std::vector<Loaded_file>> brought_in;
 };
 
-// Forks the warden, which forks a child that loads the shared object at `path` as the viewer does
-// (dlopen, RTLD_NOW | RTLD_LOCAL), looks up `entry`, lists the files the load brought in, unloads it,
-// answers what it found and ends. The child runs in a process group of its own with standard input
-// from /dev/null; the trial ends as soon as the child has ended (or at `deadline`, when it is
-// killed), whatever the processes it started still hold, once the warden has ended every process the
-// child left. SIGCHLD is at its default while the trial waits (an ignored SIGCHLD, inherited across
-// exec, would have the kernel reap the warden unseen) and is put back as it was. What the child
-// writes (the loader's messages) goes into the reason, on one line, its control characters shown as
-// '?' and cut to plugin_probe_message_bytes. A child that cannot be started fails too: the plug-in is
-// not loaded untried.
+// Starts the warden on the viewer's own memory (vfork, so that the one copy of the viewer a trial
+// makes is the loading child) and waits for it. The warden forks a child that loads the shared object
+// at `path` as the viewer does (dlopen, RTLD_NOW | RTLD_LOCAL), looks up `entry`, lists the files the
+// load brought in, unloads it, answers what it found and ends. The child runs in a process group of
+// its own with standard input from /dev/null; the trial ends as soon as the child has ended (or at
+// `deadline`, when it is killed), whatever the processes it started still hold, once the warden has
+// ended every process the child left. SIGCHLD is at its default while the trial runs (an ignored
+// SIGCHLD, inherited across exec, would have the kernel reap the warden unseen) and is put back as
+// it was. What the child writes (the loader's messages) goes into the reason, on one line, its
+// control characters shown as '?' and cut to plugin_probe_message_bytes. A child that cannot be
+// started fails too: the plug-in is not loaded untried.
 Probe_result plugin_probe(const std::string& path, const char* entry,
                           std::chrono::milliseconds deadline = plugin_probe_deadline);
 

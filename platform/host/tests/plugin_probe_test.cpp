@@ -94,8 +94,8 @@ TEST(Plugin_probe, ItsVerdictIsWhatTheChildAnswersAfterTheLoadNotHowTheChildEnds
     }
 }
 
-// The viewer reaps what the trial leaves only while the trial runs, and ends only that: a child of
-// its own from before the trial, and one that child started and left, go on.
+// The trial ends what it left and nothing else, and the viewer never becomes the reaper of its
+// descendants: a child of its own from before the trial, and one that child started, go on.
 TEST(Plugin_probe, EndsWhatTheTrialLeftAndNothingElse)
 {
     int pipe_ends[2];
