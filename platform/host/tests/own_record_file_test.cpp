@@ -298,10 +298,14 @@ TEST(Own_record_file, MakesNothingInAnotherUsersFolderAndReplacesNothingOfTheirs
         {"the user's own sticky folder, another user's file appearing", true, 01777, user, "", "passed.txt", false,
          true},
     };
+    std::string not_run;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
-        if (c.needs_superuser && !superuser()) continue;
+        if (c.needs_superuser && !superuser()) {
+            not_run += std::string(" \"") + c.place + "\"";
+            continue;
+        }
         const fs::path place = folder / ("place" + std::to_string(++n));
         for (const fs::path& made : {place, c.there[0] != '\0' ? place / c.there : place}) {
             fs::create_directories(made);
@@ -344,6 +348,10 @@ TEST(Own_record_file, MakesNothingInAnotherUsersFolderAndReplacesNothingOfTheirs
         for (const fs::path& made : {place / "lumora", place / "lumora/trial"}) {
             EXPECT_EQ(status_of(made.string()).st_mode & 07777, 0700U) << made;
         }
+    }
+    if (!not_run.empty()) {
+        GTEST_SKIP() << "not run:" << not_run << ": another user's folders and files need the superuser to make them, "
+                     << "and to act as that user";
     }
 }
 
