@@ -22,10 +22,12 @@ Owned_fd open_own_record(const std::string& path);
 
 // Writes `bytes` as the whole record at `path`: to a new file of the user's own, beside it, readable
 // and writable by the user alone whatever the umask, synced, that then takes the record's name (and
-// the folder is synced), so that a reader sees the old record or the new one. The record's folder is
-// made when missing, the last folder for the user alone. Refused (false, nothing written) where the
-// rule above allows no record, when something that is not the user's own record has the name (a
-// link, a device, a pipe, a socket, a folder, another user's file: it is left as it is), or when the
+// the folder is synced), so that a reader sees the old record or the new one. The folders missing on
+// the way are made, for the user alone, only below a folder of the user's own that nobody else may
+// write, once the folders there have been judged by the rule above; nothing is made anywhere else.
+// Refused (false, nothing written) where the rule above allows no record, when something that is not
+// the user's own record has the name (a link, a device, a pipe, a socket, a folder, another user's
+// file: it is left as it is, also when it appeared while the new file was written), or when the
 // user's record there is read-only. False too when the new file cannot be written whole (a full or
 // read-only file system): it is deleted, and the old record stays.
 bool replace_own_record(const std::string& path, std::string_view bytes);

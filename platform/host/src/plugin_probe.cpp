@@ -5,6 +5,7 @@
 #include <link.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -165,12 +167,13 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     return list;
 }
 
-// The child: from fork to _exit. It leads a process group of its own, so that what the plug-in
-// starts while it loads ends with the trial, and reads nothing of the viewer's input (in a group of
-// its own a read from the terminal would stop it). The loader's messages go to the message pipe; the
-// signals a wild read or an assertion raises end the child as they would end the viewer, whatever
-// handlers the viewer's process had installed (a sanitizer's among them), so that the parent sees
-// the signal. The answer is written last: a constructor or finaliser that ends the child leaves none.
+// The loading child: from fork to _exit. It leads a process group of its own, so that a signal the
+// plug-in's code sends to its group reaches neither the warden nor the viewer, and reads nothing of
+// the viewer's input (in a group of its own a read from the terminal would stop it). The loader's
+// messages go to the message pipe; the signals a wild read or an assertion raises end the child as
+// they would end the viewer, whatever handlers the viewer's process had installed (a sanitizer's
+// among them), so that the warden sees the signal. The answer is written last: a constructor or
+// finaliser that ends the child leaves none.
 [[noreturn]] void run_child(const char* path, const char* entry, Pipe& messages, Pipe& answer)
 {
     ::setpgid(0, 0);
@@ -218,6 +221,136 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     ::_exit(0);
 }
 
+// The warden's report, which it leaves in a file in memory for the viewer once what the child left
+// is ended too: a header of report_header_bytes, "HOW VALUE MESSAGE_BYTES ANSWER_BYTES", then from
+// report_messages_at the first plugin_probe_message_bytes of the child's messages, then from
+// report_answer_at the first answer_bytes of its answer. HOW says how the child ended: 'E' it exited
+// (VALUE its status), 'S' a signal ended it (VALUE the signal), 'T' it was killed at the deadline,
+// 'F' it could not be started, 'W' it could not be watched (VALUE the errno).
+constexpr char ended_exit = 'E';
+constexpr char ended_signal = 'S';
+constexpr char ended_deadline = 'T';
+constexpr char ended_unstarted = 'F';
+constexpr char ended_unseen = 'W';
+constexpr std::size_t report_header_bytes = 64;
+constexpr off_t report_messages_at = report_header_bytes;
+constexpr off_t report_answer_at = report_messages_at + plugin_probe_message_bytes;
+
+struct Child_end {
+    char how;
+    int value;
+};
+
+// What the warden keeps of one of the child's pipes: the first `room` bytes, at `at` in the report.
+struct Kept_output {
+    int report;
+    off_t at;
+    std::size_t room;
+    std::size_t kept = 0;
+};
+
+// Reads what a pipe holds now into the report, keeping the first bytes that fit and dropping the
+// rest (so that the writer never blocks on a full pipe). False once every writer is gone.
+bool keep_available(int from, Kept_output& into)
+{
+    char buffer[4096];
+    for (int reads = 0; reads < reads_at_once; ++reads) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (count == 0) return false;
+        const std::size_t take = std::min(static_cast<std::size_t>(count), into.room - into.kept);
+        const ssize_t written =
+            take > 0 ? ::pwrite(into.report, buffer, take, into.at + static_cast<off_t>(into.kept)) : 0;
+        if (written > 0) into.kept += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Watches the loading child until it has ended, keeping what it writes meanwhile, or kills it at
+// `until`; reaps it. The child's end is the trial's end, whatever the processes it started still hold
+// of the pipes.
+Child_end watch_child(pid_t child, const Pipe& messages, const Pipe& answer, Kept_output& said, Kept_output& found,
+                      Clock::time_point until)
+{
+    // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
+    // it is looked for every millisecond.
+    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
+    Child_end end{ended_deadline, 0};
+    for (;;) {
+        int status = 0;
+        const pid_t seen = ::waitpid(child, &status, WNOHANG);
+        if (seen == child) {
+            return WIFSIGNALED(status) ? Child_end{ended_signal, WTERMSIG(status)}
+                                       : Child_end{ended_exit, WEXITSTATUS(status)};
+        }
+        if (seen < 0 && errno != EINTR) return {ended_unseen, errno};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
+        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) {
+            end = {ended_unseen, errno};
+            break;
+        }
+        // A pipe whose writers are all gone leaves the poll: it would wake it at once for ever.
+        if (watched[0].revents != 0 && !keep_available(watched[0].fd, said)) watched[0].fd = -1;
+        if (watched[1].revents != 0 && !keep_available(watched[1].fd, found)) watched[1].fd = -1;
+    }
+    // Not yet reaped, the child keeps its id: the kill reaches no other process.
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return end;
+}
+
+// The warden: from vfork to _exit, between the viewer and the loading child, running none of the
+// plug-in's code. It runs on the viewer's memory while the viewer waits for it (so that starting it
+// copies nothing: the loading child is the one copy of the viewer a trial makes), and so allocates
+// nothing and keeps what it learns in the report. It leads a process group of its own (away from the
+// terminal's signals), reaps its own descendants (trial_reaper.h), starts the loading child, watches
+// it until it ends or the deadline passes (then kills it), ends whatever the child left, and writes
+// the report, whose descriptor the child closes: the plug-in's code cannot write a report.
+[[noreturn]] void run_warden(const char* path, const char* entry, int report, Clock::time_point until)
+{
+    ::setpgid(0, 0);
+    reap_own_descendants();
+    Kept_output said{report, report_messages_at, plugin_probe_message_bytes};
+    Kept_output found{report, report_answer_at, answer_bytes};
+    Child_end end{ended_unstarted, 0};
+    Pipe messages;
+    Pipe answer;
+    const pid_t child = messages.made() && answer.made() ? ::fork() : -1;
+    if (child == 0) {
+        ::close(report);
+        run_child(path, entry, messages, answer);
+    }
+    if (child < 0) end.value = errno;
+    if (child > 0) {
+        messages.close_write();
+        answer.close_write();
+        end = watch_child(child, messages, answer, said, found, until);
+        // What the child wrote before it ended may still wait in the pipes.
+        keep_available(messages.read_end(), said);
+        keep_available(answer.read_end(), found);
+    }
+    end_own_descendants();
+    char header[report_header_bytes] = {};
+    std::snprintf(header, sizeof header, "%c %d %zu %zu", end.how, end.value, said.kept, found.kept);
+    static_cast<void>(::pwrite(report, header, sizeof header, 0));
+    ::_exit(0);
+}
+
+// Starts the warden, on the viewer's memory: the viewer goes on once the warden has ended (or at
+// once, where the system or a sanitizer starts it as a copy). Kept apart so that no variable of the
+// viewer's lives across the vfork.
+pid_t start_warden(const char* path, const char* entry, int report, Clock::time_point until)
+{
+    const pid_t warden = ::vfork();
+    if (warden == 0) run_warden(path, entry, report, until);
+    return warden;
+}
+
 // The child's messages on one line: line ends as blanks, other control characters as '?', cut.
 std::string one_line(const std::string& said)
 {
@@ -247,28 +380,6 @@ std::string deadline_text(std::chrono::milliseconds deadline)
 {
     const auto count = deadline.count();
     return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " ms";
-}
-
-// What the child wrote: its messages (the first plugin_probe_message_bytes) and its answer.
-struct Heard {
-    std::string messages;
-    std::string answer;
-};
-
-// Reads what a pipe holds now, keeping the first `keep` bytes of all it gave and dropping the rest
-// (so that the writer never blocks on a full pipe). False once every writer is gone.
-bool read_available(int from, std::string& into, std::size_t keep)
-{
-    char buffer[4096];
-    for (int reads = 0; reads < reads_at_once; ++reads) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
-        if (count == 0) return false;
-        const std::size_t room = keep - std::min(into.size(), keep);
-        into.append(buffer, std::min(static_cast<std::size_t>(count), room));
-    }
-    return true;
 }
 
 // The list after answer_loads, or nothing when it was cut short or a line cannot be read.
@@ -302,38 +413,54 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
     return files;
 }
 
-enum class Child_state { ended, running, lost };
-
-// Watches the child until it has ended or the deadline has passed, reading both pipes meanwhile. The
-// child's end is the trial's end, whatever the processes it started still hold of the pipes. It is
-// seen without reaping the child (WNOWAIT): until it is reaped, its process id, and so its process
-// group's, stay its own. Lost when it cannot be waited for (its end reaped by someone else): what it
-// found is then unknown.
-Child_state watch(pid_t child, const Pipe& messages, const Pipe& answer, Clock::time_point deadline, Heard& heard)
+// `length` bytes of the report from `at`, as far as it holds them.
+std::string report_bytes_at(int report, off_t at, std::size_t length)
 {
-    // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
-    // it is looked for every millisecond.
-    const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
-    pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-            if (errno == EINTR) continue;
-            return Child_state::lost;
-        }
-        if (info.si_pid == child) return Child_state::ended;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Child_state::running;
-        const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
-        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) return Child_state::lost;
-        // A pipe whose writers are all gone leaves the poll: it would wake it at once for ever.
-        if (watched[0].revents != 0 && !read_available(watched[0].fd, heard.messages, plugin_probe_message_bytes)) {
-            watched[0].fd = -1;
-        }
-        if (watched[1].revents != 0 && !read_available(watched[1].fd, heard.answer, answer_bytes)) {
-            watched[1].fd = -1;
-        }
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t count = ::pread(report, bytes.data() + got, length - got, at + static_cast<off_t>(got));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        got += static_cast<std::size_t>(count);
     }
+    bytes.resize(got);
+    return bytes;
+}
+
+// What the warden reported: how the child ended ('\0' for no report: a warden ended from outside
+// before it wrote one), what the child said and what it answered.
+struct Warden_report {
+    Child_end end{'\0', 0};
+    std::string messages;
+    std::string answer;
+};
+
+Warden_report read_report(int report)
+{
+    const std::string header = report_bytes_at(report, 0, report_header_bytes);
+    const std::string_view text(header.c_str());
+    Warden_report read;
+    if (text.size() < 3 || text[1] != ' ') return read;
+    int value = 0;
+    std::size_t message_bytes = 0;
+    std::size_t answer_bytes_kept = 0;
+    const char* at = text.data() + 2;
+    const char* const end = text.data() + text.size();
+    bool whole = true;
+    const auto number = [&](auto& into, bool last) {
+        const auto [past, error] = std::from_chars(at, end, into);
+        whole = whole && error == std::errc() && (last ? past == end : past != end && *past == ' ');
+        at = whole && !last ? past + 1 : end;
+    };
+    number(value, false);
+    number(message_bytes, false);
+    number(answer_bytes_kept, true);
+    if (!whole || message_bytes > plugin_probe_message_bytes || answer_bytes_kept > answer_bytes) return read;
+    read.end = {text[0], value};
+    read.messages = report_bytes_at(report, report_messages_at, message_bytes);
+    read.answer = report_bytes_at(report, report_answer_at, answer_bytes_kept);
+    return read;
 }
 
 }  // namespace
@@ -348,54 +475,40 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
     const Child_signal_at_default child_signal;
-    // Made before the child, so that the child is not among the children the viewer had before.
-    Trial_reaper reaper;
-    Pipe messages;
-    Pipe answer;
-    if (!messages.made() || !answer.made()) {
+    const Owned_fd report(::memfd_create("lumora-trial-report", MFD_CLOEXEC));
+    if (report.get() < 0) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
-    const Clock::time_point until = Clock::now() + deadline;
-    const pid_t child = ::fork();
-    if (child < 0) {
+    const pid_t warden = start_warden(path.c_str(), entry, report.get(), Clock::now() + deadline);
+    if (warden < 0) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
-    if (child == 0) run_child(path.c_str(), entry, messages, answer);
-    // Here too, so that the group stands before the trial may end it, whichever process runs first.
-    ::setpgid(child, child);
-    messages.close_write();
-    answer.close_write();
-
-    Heard heard;
-    const Child_state state = watch(child, messages, answer, until, heard);
-    const int watch_error = errno;
-    // The child (when it still runs) and whatever it started that is still in its group, before the
-    // child is reaped and its id, the group's, is free again.
-    ::kill(-child, SIGKILL);
-    int status = 0;
-    while (state != Child_state::lost && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = ::waitpid(warden, nullptr, 0)) < 0 && errno == EINTR) {
     }
-    // Then what its descendants left, once the child's own end can no longer hand anything over.
-    reaper.end_handed_over();
-    // What the child wrote before it ended may still wait in the pipes.
-    read_available(messages.read_end(), heard.messages, plugin_probe_message_bytes);
-    read_available(answer.read_end(), heard.answer, answer_bytes);
-
-    if (state == Child_state::running) {
+    if (waited != warden) {
+        return failure(std::string("its trial load could not be watched: ") + std::strerror(errno));
+    }
+    const Warden_report heard = read_report(report.get());
+    const auto [how, value] = heard.end;
+    if (how == ended_deadline) {
         return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
                                     heard.messages));
     }
-    if (state == Child_state::lost) {
-        return failure(std::string("its trial load could not be watched: ") + std::strerror(watch_error));
+    if (how == ended_unstarted) {
+        return failure(std::string("no trial load could be started: ") + std::strerror(value));
     }
-    if (WIFSIGNALED(status)) {
-        const int signal_number = WTERMSIG(status);
-        return failure(with_message("loading it killed the dynamic loader with signal " +
-                                        std::to_string(signal_number) + " (" + ::strsignal(signal_number) + ")",
+    if (how == ended_signal) {
+        return failure(with_message("loading it killed the dynamic loader with signal " + std::to_string(value) + " (" +
+                                        ::strsignal(value) + ")",
                                     heard.messages));
     }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const char found = code == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
+    if (how != ended_exit) {
+        // The warden ended without its report (killed from outside), or could not watch the child.
+        return failure(std::string("its trial load could not be watched") +
+                       (how == ended_unseen ? std::string(": ") + std::strerror(value) : std::string()));
+    }
+    const char found = value == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
     if (found == answer_loads) {
         return {Probe_verdict::loads, {}, read_brought_in(std::string_view(heard.answer).substr(1))};
     }
@@ -406,8 +519,9 @@ Probe_result plugin_probe(const std::string& path, const char* entry, std::chron
     }
     // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
     // the child before it could answer; any status, 0 among them, is no verdict.
-    return failure(with_message(
-        "it ended its trial load before the load was done (exit status " + std::to_string(code) + ")", heard.messages));
+    return failure(
+        with_message("it ended its trial load before the load was done (exit status " + std::to_string(value) + ")",
+                     heard.messages));
 }
 
 }  // namespace host

@@ -13,9 +13,11 @@
 // against a plug-in written to deceive it: whatever a plug-in's code does in the trial, it does again
 // in the viewer.
 //
-// While the trial runs the viewer is the reaper of the processes the plug-in starts and leaves (a
-// process whose parent ends is handed to it, not to the system's first process), so that those that
-// left the child's process group and session end with the trial too.
+// The loading child is the child of the trial's warden, a process of the trial's own that runs none of
+// the plug-in's code: it reaps its own descendants, so that every process the plug-in starts and
+// leaves is handed to it, and ends them before it reports, those that left the child's process group
+// and session among them, however the child ended (trial_reaper.h). The viewer itself reaps nothing
+// but its own children: no process the trial did not start is ended.
 #ifndef LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 #define LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 
@@ -81,15 +83,16 @@ struct Probe_result {
     std::optional<std::vector<Loaded_file>> brought_in;
 };
 
-// Forks a child that loads the shared object at `path` as the viewer does (dlopen, RTLD_NOW |
-// RTLD_LOCAL), looks up `entry`, lists the files the load brought in, unloads it, answers what it
-// found and ends. The child runs in a process group of its own with standard input from /dev/null;
-// the trial ends as soon as the child has ended (or at `deadline`, when it is killed), whatever the
-// processes it started still hold, and ends that whole group before it returns, and every process
-// handed to the viewer meanwhile (see trial_reaper.h). SIGCHLD is at its default while the trial waits (an
-// ignored SIGCHLD, inherited across exec, would have the kernel reap the child unseen) and is put
-// back as it was. What the child writes (the loader's messages) goes into the reason, on one line,
-// its control characters shown as '?' and cut to plugin_probe_message_bytes. A child that cannot be
+// Starts the warden on the viewer's own memory (vfork, so that the one copy of the viewer a trial
+// makes is the loading child) and waits for it. The warden forks a child that loads the shared object
+// at `path` as the viewer does (dlopen, RTLD_NOW | RTLD_LOCAL), looks up `entry`, lists the files the
+// load brought in, unloads it, answers what it found and ends. The child runs in a process group of
+// its own with standard input from /dev/null; the trial ends as soon as the child has ended (or at
+// `deadline`, when it is killed), whatever the processes it started still hold, once the warden has
+// ended every process the child left. SIGCHLD is at its default while the trial runs (an ignored
+// SIGCHLD, inherited across exec, would have the kernel reap the warden unseen) and is put back as
+// it was. What the child writes (the loader's messages) goes into the reason, on one line, its
+// control characters shown as '?' and cut to plugin_probe_message_bytes. A child that cannot be
 // started fails too: the plug-in is not loaded untried.
 Probe_result plugin_probe(const std::string& path, const char* entry,
                           std::chrono::milliseconds deadline = plugin_probe_deadline);

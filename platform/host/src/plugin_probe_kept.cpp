@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -17,10 +19,12 @@ namespace {
 // this one.
 constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 2\n";
 
-// A pass is a line for the plug-in file, ending in the number of files its load brought in, then a
-// line for each of them:
+// A pass is a line for the plug-in file, ending in the number of files its load brought in, the
+// loader's search path when it was tried with one, then a line for each file brought in:
 //   ENTRY DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS COUNT
+//   search LD_LIBRARY_PATH
 //   library DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH
+constexpr std::string_view search_word = "search ";
 constexpr std::string_view library_word = "library ";
 
 // Longest entry name a pass is kept for.
@@ -56,14 +60,37 @@ std::string library_line(const Loaded_file& library)
     return std::string(library_word) + identity_text(library.identity) + ' ' + library.path + '\n';
 }
 
-// A pass as the record holds it: the plug-in's line, and the lines of the files brought in.
+// The line of a pass that stands for the loader's search path as this process has it: the folders
+// LD_LIBRARY_PATH names, which the loader looks in before the plug-in's own run path and the
+// system's folders, so that a start with another value tries the plug-in again. Empty when it names
+// none (unset or empty, which the loader takes alike). Nothing when it names a folder by a path
+// relative to the working folder (an empty entry is the working folder itself), which a start from
+// another folder would find elsewhere, or holds a line end: no pass stands for such a search path.
+std::optional<std::string> search_line()
+{
+    const char* search = std::getenv("LD_LIBRARY_PATH");
+    if (search == nullptr || *search == '\0') return std::string();
+    const std::string_view folders(search);
+    if (folders.find('\n') != std::string_view::npos) return std::nullopt;
+    // The loader parts the folders at ':' and ';'.
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t end = std::min(folders.find_first_of(":;", at), folders.size());
+        if (end == at || folders[at] != '/') return std::nullopt;
+        at = end + 1;
+    }
+    return std::string(search_word).append(folders) + '\n';
+}
+
+// A pass as the record holds it: the plug-in's line, the search path's (empty when there is none),
+// and the lines of the files brought in.
 struct Kept_pass {
     std::string plugin_line;
+    std::string search_line;
     std::vector<std::string> library_lines;
 
     std::size_t bytes() const
     {
-        std::size_t total = plugin_line.size();
+        std::size_t total = plugin_line.size() + search_line.size();
         for (const std::string& line : library_lines) total += line.size();
         return total;
     }
@@ -112,15 +139,18 @@ std::optional<std::vector<Kept_pass>> read_passes(const std::string& passes)
     }
     std::vector<Kept_pass> kept;
     for (std::size_t at = 0; at < lines.size(); ++at) {
-        if (lines[at].rfind(library_word, 0) == 0) continue;
+        if (lines[at].rfind(library_word, 0) == 0 || lines[at].rfind(search_word, 0) == 0) continue;
         const auto count = library_count(lines[at]);
-        if (!count || lines.size() - at - 1 < *count) continue;
-        Kept_pass pass{lines[at], {}};
-        for (std::size_t n = 1; n <= *count && lines[at + n].rfind(library_word, 0) == 0; ++n) {
-            pass.library_lines.push_back(lines[at + n]);
+        if (!count) continue;
+        Kept_pass pass{lines[at], {}, {}};
+        std::size_t next = at + 1;
+        if (next < lines.size() && lines[next].rfind(search_word, 0) == 0) pass.search_line = lines[next++];
+        for (; next < lines.size() && pass.library_lines.size() < *count && lines[next].rfind(library_word, 0) == 0;
+             ++next) {
+            pass.library_lines.push_back(lines[next]);
         }
         if (pass.library_lines.size() != *count) continue;
-        at += *count;
+        at = next - 1;
         kept.push_back(std::move(pass));
     }
     return kept;
@@ -134,6 +164,8 @@ bool library_unchanged(const std::string& line)
     for (int field = 0; field < 8 && blank != std::string::npos; ++field) blank = line.find(' ', blank + 1);
     if (blank == std::string::npos || line.size() < blank + 3 || line[blank + 1] != '/') return false;
     const std::string path = line.substr(blank + 1, line.size() - blank - 2);
+    // A name the file system would read only up to a NUL names another file than the line.
+    if (path.find('\0') != std::string::npos) return false;
     const auto identity = plugin_file_identity(path);
     return identity && library_line({path, *identity}) == line;
 }
@@ -154,12 +186,16 @@ std::optional<std::string> probe_passes_path()
 
 bool probe_passed_before(const std::string& passes, const Plugin_file_identity& file, const char* entry)
 {
-    if (!entry_name_fits(entry)) return false;
+    const auto search = search_line();
+    if (!entry_name_fits(entry) || !search) return false;
     const auto kept = read_passes(passes);
     if (!kept) return false;
     const std::string start = plugin_line_start(file, entry);
     for (const Kept_pass& pass : *kept) {
-        if (pass.plugin_line != start + std::to_string(pass.library_lines.size()) + '\n') continue;
+        if (pass.plugin_line != start + std::to_string(pass.library_lines.size()) + '\n' ||
+            pass.search_line != *search) {
+            continue;
+        }
         bool unchanged = true;
         for (const std::string& line : pass.library_lines) unchanged = unchanged && library_unchanged(line);
         if (unchanged) return true;
@@ -172,13 +208,16 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
 {
     const auto settled = std::pair(static_cast<std::int64_t>(now.tv_sec) - probe_pass_settle.count(),
                                    static_cast<std::int64_t>(now.tv_nsec));
-    if (!entry_name_fits(entry) || changed_after(file, settled) || brought_in.size() > probe_pass_files_max) {
+    const auto search = search_line();
+    if (!entry_name_fits(entry) || !search || changed_after(file, settled) ||
+        brought_in.size() > probe_pass_files_max) {
         return false;
     }
     const std::string start = plugin_line_start(file, entry);
-    Kept_pass pass{start + std::to_string(brought_in.size()) + '\n', {}};
+    Kept_pass pass{start + std::to_string(brought_in.size()) + '\n', *search, {}};
     for (const Loaded_file& library : brought_in) {
-        if (library.path.empty() || library.path[0] != '/' || library.path.find('\n') != std::string::npos ||
+        if (library.path.empty() || library.path[0] != '/' ||
+            library.path.find_first_of(std::string_view("\n\0", 2)) != std::string::npos ||
             changed_after(library.identity, settled)) {
             return false;
         }
@@ -188,16 +227,17 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
     const auto add = [&text](const Kept_pass& kept) {
         if (text.size() + kept.bytes() > probe_passes_max_bytes) return false;
         text += kept.plugin_line;
+        text += kept.search_line;
         for (const std::string& line : kept.library_lines) text += line;
         return true;
     };
     if (!add(pass)) return false;
     std::size_t kept = 1;
     // What another record held (damaged, or another user's) is dropped with it; an older pass of this
-    // file for this entry is replaced.
+    // file for this entry and search path is replaced.
     for (const Kept_pass& other : read_passes(passes).value_or(std::vector<Kept_pass>())) {
         if (kept == probe_passes_kept) break;
-        if (other.plugin_line.rfind(start, 0) == 0) continue;
+        if (other.plugin_line.rfind(start, 0) == 0 && other.search_line == pass.search_line) continue;
         if (add(other)) ++kept;
     }
     return replace_own_record(passes, text);

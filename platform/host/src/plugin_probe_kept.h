@@ -2,10 +2,11 @@
 // while it and every file its load brought in (the libraries it needs, and those they need) stay the
 // same files, so that a start costs one load of the plug-in, not two. A pass is kept in the user's own
 // state folder: the plug-in file's identity (device, inode, size, modification and change times), the
-// entry point looked up, and the name and identity of each file the load brought in. A library
-// changed, replaced or gone means a new trial. The pass names the files that were loaded: a library
-// the loader would now find elsewhere (a new file earlier on its search path, another
-// LD_LIBRARY_PATH) is not looked for.
+// entry point looked up, the loader's search path from the environment (LD_LIBRARY_PATH), and the
+// name and identity of each file the load brought in. A library changed, replaced or gone, or another
+// search path, means a new trial; no pass is kept while the search path names a folder relative to
+// the working folder. The pass names the files that were loaded: a new file that the loader would now
+// find earlier on the system's own search path is not looked for.
 //
 // A kept pass is a decision of the user's own: whoever may write its folder may run what they like as
 // the user already, and makes no other user's viewer load anything untried. So the record is read and
@@ -45,21 +46,22 @@ inline constexpr std::chrono::seconds probe_pass_settle{2};
 // folder "trial" (win::user_state_folder); nothing when there is no home folder.
 std::optional<std::string> probe_passes_path();
 
-// Whether the record at `passes` holds a pass of `file` for `entry` whose files brought in are, each
-// looked at now by its name, the same files still. False when there is no record or it is none by
-// the rules above, is larger than probe_passes_max_bytes or does not start with the record's first
-// line.
+// Whether the record at `passes` holds a pass of `file` for `entry`, kept under this process's search
+// path, whose files brought in are, each looked at now by its name, the same files still. False when
+// there is no record or it is none by the rules above, is larger than probe_passes_max_bytes or does
+// not start with the record's first line.
 bool probe_passed_before(const std::string& passes, const Plugin_file_identity& file, const char* entry);
 
 // Adds a pass of `file` for `entry`, whose load brought in `brought_in`, to the record at `passes`
-// (its folder made, for the user alone, when missing), first, before the other passes it holds, up to
-// probe_passes_kept of them; a pass it held for the same file and entry goes. `now` is the time
-// (CLOCK_REALTIME) taken before `file` was tried: nothing is kept when a file of the pass changed less
-// than probe_pass_settle before it, for an entry name that is not letters, digits and '_' (64 at
-// most), for a name of a file brought in that is not absolute, nor where the rules above allow no
-// record, or the record there is read-only (the user's to keep as it is). The record is written whole
-// to a new file of the user's own, readable and writable by the user alone, that then takes the
-// record's name; an old record is never written into. True when the pass is in the record.
+// (the folders missing on its way made as replace_own_record says), first, before the other passes
+// it holds, up to probe_passes_kept of them; a pass it held for the same file, entry and search path
+// goes. `now` is the time (CLOCK_REALTIME) taken before `file` was tried: nothing is kept when a file
+// of the pass changed less than probe_pass_settle before it, for an entry name that is not letters,
+// digits and '_' (64 at most), for a name of a file brought in that is not absolute, under a search
+// path no pass stands for, nor where the rules above allow no record, or the record there is
+// read-only (the user's to keep as it is). The record is written whole to a new file of the user's
+// own, readable and writable by the user alone, that then takes the record's name; an old record is
+// never written into. True when the pass is in the record.
 bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file, const char* entry,
                      const std::vector<Loaded_file>& brought_in, const std::timespec& now);
 

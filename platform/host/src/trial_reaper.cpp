@@ -1,95 +1,86 @@
 #include "trial_reaper.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "owned_fd.h"
 
 namespace host {
 namespace {
 
-// Rounds of ending what was handed over: each ends a generation, and what a killed process started
-// is the next; a chain deeper than this is left to the system's first process.
+// Rounds of ending the children: each ends a generation, and what a killed process started is the
+// next; a chain deeper than this is left to the system's first process.
 constexpr int generations_ended = 1000;
+// Children taken in one round; more wait for the next.
+constexpr std::size_t children_at_once = 512;
 
-// The parent's process id in /proc/PID/stat: the second field after the name, which ends at the
-// last ')' (the name itself may hold any character). Nothing is allocated: the count of a run's
-// allocations must not depend on how many processes the system has.
-pid_t parent_of(const char* process)
+// Whether /proc names this process by the id it has itself: a /proc mounted for another process-id
+// namespace would name other processes by the ids read from it.
+bool proc_names_this_process(pid_t self)
 {
-    char path[64];
-    if (std::snprintf(path, sizeof path, "/proc/%s/stat", process) >= static_cast<int>(sizeof path)) return 0;
-    const Owned_fd stat(::open(path, O_RDONLY | O_CLOEXEC));
-    if (stat.get() < 0) return 0;
-    char text[1024];
-    const ssize_t count = ::read(stat.get(), text, sizeof text - 1);
-    if (count <= 0) return 0;
-    text[count] = '\0';
-    const char* after_name = std::strrchr(text, ')');
-    if (after_name == nullptr || std::strlen(after_name) < 5) return 0;
-    return static_cast<pid_t>(std::atol(after_name + 4));  // ") S PPID"
+    char link[32];
+    const ssize_t length = ::readlink("/proc/self", link, sizeof link - 1);
+    if (length <= 0) return false;
+    link[length] = '\0';
+    char own[32];
+    std::snprintf(own, sizeof own, "%d", static_cast<int>(self));
+    return std::strcmp(link, own) == 0;
+}
+
+// The children of this process's one thread now, from its list in /proc ("PID PID ... "), up to
+// children_at_once of them; an id cut off at the end of what was read waits for the next round.
+std::size_t children_now(const char* list, pid_t (&into)[children_at_once])
+{
+    const Owned_fd file(::open(list, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return 0;
+    char text[4096];
+    ssize_t count = 0;
+    do {
+        count = ::read(file.get(), text, sizeof text);
+    } while (count < 0 && errno == EINTR);
+    std::size_t found = 0;
+    const char* at = text;
+    const char* const end = text + (count > 0 ? count : 0);
+    while (at < end && found < children_at_once) {
+        const char* blank = static_cast<const char*>(std::memchr(at, ' ', static_cast<std::size_t>(end - at)));
+        if (blank == nullptr) break;
+        pid_t child = 0;
+        const auto [past, error] = std::from_chars(at, blank, child);
+        if (error == std::errc() && past == blank && child > 0) into[found++] = child;
+        at = blank + 1;
+    }
+    return found;
 }
 
 }  // namespace
 
-std::vector<pid_t> children_of_this_process()
+bool reap_own_descendants() noexcept
 {
-    std::vector<pid_t> children;
-    DIR* processes = ::opendir("/proc");
-    if (processes == nullptr) return children;
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+}
+
+void end_own_descendants() noexcept
+{
     const pid_t self = ::getpid();
-    while (const dirent* entry = ::readdir(processes)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        if (parent_of(entry->d_name) == self) children.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
-    }
-    ::closedir(processes);
-    return children;
-}
-
-Trial_reaper::Trial_reaper() : children_before_(children_of_this_process())
-{
-    int before = 0;
-    if (::prctl(PR_GET_CHILD_SUBREAPER, &before) != 0) return;
-    reaping_before_ = before;
-    reaping_ = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-}
-
-Trial_reaper::~Trial_reaper()
-{
-    // Storage running out while the children are looked for leaves what is left to run on; the
-    // reaping is put back all the same.
-    try {
-        end_handed_over();
-    } catch (const std::bad_alloc&) {
-    }
-    if (reaping_) ::prctl(PR_SET_CHILD_SUBREAPER, reaping_before_);
-}
-
-void Trial_reaper::end_handed_over()
-{
-    if (!reaping_) return;
+    if (!proc_names_this_process(self)) return;
+    char list[64];
+    std::snprintf(list, sizeof list, "/proc/%d/task/%d/children", static_cast<int>(self), static_cast<int>(self));
+    pid_t children[children_at_once];
     for (int generation = 0; generation < generations_ended; ++generation) {
-        std::vector<pid_t> handed_over;
-        for (const pid_t child : children_of_this_process()) {
-            if (std::find(children_before_.begin(), children_before_.end(), child) == children_before_.end()) {
-                handed_over.push_back(child);
-            }
-        }
-        if (handed_over.empty()) return;
-        for (const pid_t child : handed_over) ::kill(child, SIGKILL);
-        for (const pid_t child : handed_over) {
-            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        const std::size_t found = children_now(list, children);
+        if (found == 0) return;
+        for (std::size_t n = 0; n < found; ++n) ::kill(children[n], SIGKILL);
+        for (std::size_t n = 0; n < found; ++n) {
+            while (::waitpid(children[n], nullptr, 0) < 0 && errno == EINTR) {
             }
         }
     }

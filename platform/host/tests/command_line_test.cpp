@@ -7,6 +7,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -564,32 +565,95 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
 }
 
 // A plug-in that needs a library beside it passes its trial, and is not tried again while it and that
-// library stay the same. The library then replaced by one whose constructor aborts (a partial update)
-// means a new trial: the child dies of it, and lumora-host refuses the plug-in with exit 3 instead of
-// dying of it itself.
-TEST(Lumora_host_program, APlugInWhoseLibraryWasReplacedAfterItsPassIsTriedAgain)
+// library stay the same. A library of that name with a constructor that aborts, which the loader
+// would now load instead (the library replaced by a partial update, or another folder first on the
+// loader's search path), means a new trial: the child dies of it, and lumora-host refuses the plug-in
+// with exit 3 instead of dying of it itself.
+TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAgain)
 {
     Temp_folder folder{"lumora_host_program"};
-    const std::string plugin = (folder / "Needs.api").string();
-    const std::string library = (folder / std::filesystem::path(LUMORA_TRIAL_LIBRARY_PATH).filename()).string();
-    std::filesystem::copy_file(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, plugin);
-    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_PATH, library);
+    const std::string library_name = std::filesystem::path(LUMORA_TRIAL_LIBRARY_PATH).filename().string();
+    const std::string aborting_folder =
+        std::filesystem::path(LUMORA_TRIAL_LIBRARY_ABORTING_PATH).parent_path().string();
+    struct Case {
+        const char* what;
+        bool replaced;       // the library beside the plug-in replaced by the aborting one
+        std::string search;  // LD_LIBRARY_PATH of the second start
+    };
+    const Case cases[] = {
+        {"the library replaced", true, ""},
+        {"another folder first on LD_LIBRARY_PATH", false, aborting_folder},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const std::string place = "case" + std::to_string(n);
+        std::filesystem::create_directories(folder / place);
+        std::filesystem::copy_file(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, folder / place / "Needs.api");
+        std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_PATH, folder / place / library_name);
+    }
     // A pass is kept only for files that settled before their trial.
     std::this_thread::sleep_for(host::probe_pass_settle + std::chrono::milliseconds(200));
-    const std::string record_folder = "LUMORA_TRIAL_DIR='" + (folder / "trial").string() + "' ";
-    const Program_run passed = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
-    EXPECT_EQ(passed.code, 3) << passed.err;
-    EXPECT_EQ(passed.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
-    ASSERT_NE(folder.read("trial/passed.txt").find("library "), std::string::npos);
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.what);
+        const std::string place = "case" + std::to_string(n);
+        const std::string plugin = (folder / place / "Needs.api").string();
+        const std::string library = (folder / place / library_name).string();
+        const std::string record_folder =
+            "env -u LD_LIBRARY_PATH LUMORA_TRIAL_DIR='" + (folder / place / "trial").string() + "' ";
+        const Program_run passed = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
+        EXPECT_EQ(passed.code, 3) << passed.err;
+        EXPECT_EQ(passed.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+        ASSERT_NE(folder.read(place + "/trial/passed.txt").find("library "), std::string::npos);
 
-    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
-    std::filesystem::rename(library + ".new", library);
-    const Program_run run = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
+        if (c.replaced) {
+            std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
+            std::filesystem::rename(library + ".new", library);
+        }
+        const std::string search = c.search.empty() ? "" : "LD_LIBRARY_PATH='" + c.search + "' ";
+        const Program_run run = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder + search);
+        EXPECT_EQ(run.code, 3) << run.err;
+        EXPECT_EQ(run.err.rfind(
+                      "lumora-host: cannot load " + plugin + ": loading it killed the dynamic loader with signal 6", 0),
+                  0U)
+            << run.err;
+    }
+}
+
+// A launcher that starts a helper and then becomes lumora-host (exec), whose helper leaves a daemon
+// (setsid) while the trial runs: the helper is a child of the viewer's that the trial did not start,
+// and its daemon lives on. The process the plug-in's constructor leaves outside its process group and
+// session in the trial ends with the trial.
+TEST(Lumora_host_program, TheTrialEndsWhatThePlugInLeftAndNothingTheViewerStartedWith)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string left = (folder / "left.txt").string();
+    const std::string daemon = (folder / "daemon.txt").string();
+    // The helper waits for the plug-in's process of the trial, then leaves its daemon while the slow
+    // constructor still runs.
+    const std::string launcher = "( while [ ! -s '" + left + "' ]; do sleep 0.05; done; setsid sh -c 'echo $$ >\"" +
+                                 daemon + "\"; exec sleep 60' & ) & exec env LUMORA_TRIAL_DIR='" +
+                                 (folder / "trial").string() + "' LUMORA_TRIAL_PLUGIN='slow detach " + left + "' ";
+    const Program_run run = run_program(folder, {"--plugin", LUMORA_TRIAL_PLUGIN_PATH, "status", "a.pdf"}, launcher);
     EXPECT_EQ(run.code, 3) << run.err;
-    EXPECT_EQ(
-        run.err.rfind("lumora-host: cannot load " + plugin + ": loading it killed the dynamic loader with signal 6", 0),
-        0U)
-        << run.err;
+    EXPECT_EQ(run.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+    // The trial's process, and the one the viewer's own load left, which is the plug-in's doing.
+    std::istringstream lines(folder.read("left.txt"));
+    pid_t trials = 0;
+    pid_t viewers = 0;
+    lines >> trials >> viewers;
+    ASSERT_GT(trials, 0);
+    ASSERT_GT(viewers, 0);
+    ::kill(viewers, SIGKILL);
+    const pid_t daemons = std::atoi(folder.read("daemon.txt").c_str());
+    ASSERT_GT(daemons, 0);
+    const auto runs = [](pid_t process) {
+        std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") Z ") == std::string::npos;
+    };
+    EXPECT_TRUE(runs(daemons)) << "the helper's daemon was ended";
+    EXPECT_FALSE(runs(trials)) << "the plug-in's process of the trial runs on";
+    ::kill(daemons, SIGKILL);
 }
 
 // The plug-in's destructors are registered with the C library as its objects are built, and its

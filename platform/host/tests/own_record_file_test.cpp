@@ -5,8 +5,10 @@
 #include "own_record_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tests/support/child_processes.h"
@@ -175,6 +178,180 @@ TEST(Own_record_file, IsWrittenAndReadOnlyAsTheUsersOwnFileInAFolderNobodyElseMa
         if (superuser()) {
             EXPECT_EQ(status_of(device).st_mode & 07777, 0666U);
         }
+    }
+}
+
+// Every entry below `root` with what tells it apart from another or from itself changed: its path,
+// inode, owner, mode and change time.
+std::set<std::string> entries_below(const fs::path& root)
+{
+    std::set<std::string> entries;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        const struct stat info = status_of(it->path().string());
+        entries.insert(fs::relative(it->path(), root).string() + " " + std::to_string(info.st_ino) + " " +
+                       std::to_string(info.st_uid) + " " + std::to_string(info.st_mode) + " " +
+                       std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec));
+    }
+    return entries;
+}
+
+// Another user who watches `folder` and, as soon as a new file of the writer's appears there, puts
+// a file of their own at `name`, as one could in a folder all may write. A child process that becomes
+// that user; it needs nothing but the folder, which it must be able to reach.
+class Intruder {
+public:
+    Intruder(const std::string& folder, const std::string& name)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::_exit(intrude(folder, name, ready[1]));
+        }
+        ::close(ready[1]);
+        char said = 0;
+        watching_ = pid_ > 0 && ::read(ready[0], &said, 1) == 1 && said == 'W';
+        ::close(ready[0]);
+    }
+    ~Intruder() { ended(); }
+    Intruder(const Intruder&) = delete;
+    Intruder& operator=(const Intruder&) = delete;
+
+    // Whether the other user watches the folder (false: it cannot reach it).
+    bool watching() const { return watching_; }
+    // Waits for the other user: true when their file was put at the name.
+    bool ended()
+    {
+        if (pid_ <= 0) return put_;
+        int status = 0;
+        put_ = ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid_ = -1;
+        return put_;
+    }
+
+private:
+    // 0: their file was put at the name; 1: the name was taken first; 2: the folder is out of reach.
+    static int intrude(const std::string& folder, const std::string& name, int ready)
+    {
+        ::alarm(30);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(another_user, another_user, another_user) != 0 ||
+            ::setresuid(another_user, another_user, another_user) != 0) {
+            return 2;
+        }
+        const int events = ::inotify_init1(IN_CLOEXEC);
+        if (events < 0 || ::inotify_add_watch(events, folder.c_str(), IN_CREATE) < 0) return 2;
+        if (::write(ready, "W", 1) != 1) return 2;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(events, buffer, sizeof buffer);
+            if (count <= 0) return 2;
+            for (ssize_t at = 0; at < count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && event->name[0] == '~') {
+                    const int file =
+                        ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                    return file >= 0 && ::write(file, "theirs\n", 7) == 7 ? 0 : 1;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    bool watching_ = false;
+    bool put_ = false;
+};
+
+// The places a record may be asked for where nothing of the user's may be made: another user's home
+// (the superuser run with that user's HOME), another user's folder all may write, and a folder of the
+// user's own that its group may write. The folders missing on the way are judged before anything is
+// made, and nothing appears in those folders. In the user's own sticky folder that all may write,
+// another user who puts a file at the record's name while the record is written keeps it: the record
+// takes a free name only while it is free.
+TEST(Own_record_file, MakesNothingInAnotherUsersFolderAndReplacesNothingOfTheirs)
+{
+    const Temp_folder folder{"own_record"};
+    // The other user reaches the folders through this one.
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const uid_t user = ::geteuid();
+    struct Case {
+        const char* place;
+        bool needs_superuser;
+        mode_t mode;  // of the folder the record is asked for in, and of the folders already in it
+        uid_t owner;
+        const char* there;   // a folder already in it; empty: none
+        const char* record;  // the record's path in it
+        bool written;
+        bool intruder = false;  // another user puts a file at the record's name while it is written
+    };
+    const Case cases[] = {
+        {"another user's home, as the superuser", true, 0755, another_user, ".config",
+         ".config/lumora/trial/passed.txt", false},
+        {"another user's folder all may write", true, 0777, another_user, "", "lumora/trial/passed.txt", false},
+        {"another user's sticky folder", true, 01777, another_user, "", "lumora/trial/passed.txt", false},
+        {"the user's own folder its group may write", false, 0770, user, "", "lumora/trial/passed.txt", false},
+        {"the user's own folder", false, 0700, user, "", "lumora/trial/passed.txt", true},
+        {"the user's own sticky folder, another user's file appearing", true, 01777, user, "", "passed.txt", false,
+         true},
+    };
+    std::string not_run;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        if (c.needs_superuser && !superuser()) {
+            not_run += std::string(" \"") + c.place + "\"";
+            continue;
+        }
+        const fs::path place = folder / ("place" + std::to_string(++n));
+        for (const fs::path& made : {place, c.there[0] != '\0' ? place / c.there : place}) {
+            fs::create_directories(made);
+            ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
+            ASSERT_EQ(::chown(made.c_str(), c.owner, c.owner), 0);
+        }
+        const std::string record = (place / c.record).string();
+        const std::set<std::string> before = entries_below(place);
+        if (c.intruder) {
+            // A record whose write takes a while, so that the other user's file comes before its end;
+            // when the writer was first all the same, its record is there and nothing of theirs.
+            const std::string large(std::size_t{8} << 20, 'n');
+            bool in_time = false;
+            for (int attempt = 0; attempt < 5 && !in_time; ++attempt) {
+                ::unlink(record.c_str());
+                Intruder intruder(place.string(), "passed.txt");
+                if (!intruder.watching()) {
+                    GTEST_SKIP() << "the other user (uid " << another_user << ") cannot reach " << place
+                                 << ", so cannot act there";
+                }
+                const bool written = host::replace_own_record(record, large);
+                in_time = intruder.ended();
+                if (!in_time) continue;
+                EXPECT_FALSE(written);
+                EXPECT_EQ(status_of(record).st_uid, another_user);
+                const host::Owned_fd their_file(::open(record.c_str(), O_RDONLY | O_CLOEXEC));
+                EXPECT_EQ(record_text(their_file.get()), "theirs\n");
+                EXPECT_EQ(new_files_left(place.string()), 0);
+            }
+            EXPECT_TRUE(in_time) << "the other user's file never came while the record was written";
+            continue;
+        }
+        EXPECT_EQ(host::replace_own_record(record, "new\n"), c.written);
+        if (!c.written) {
+            EXPECT_EQ(entries_below(place), before);
+            continue;
+        }
+        EXPECT_EQ(read_record(record), "new\n");
+        // What was missing is made for the user alone.
+        for (const fs::path& made : {place / "lumora", place / "lumora/trial"}) {
+            EXPECT_EQ(status_of(made.string()).st_mode & 07777, 0700U) << made;
+        }
+    }
+    if (!not_run.empty()) {
+        GTEST_SKIP() << "not run:" << not_run << ": another user's folders and files need the superuser to make them, "
+                     << "and to act as that user";
     }
 }
 

@@ -418,4 +418,83 @@ TEST(Plugin_probe_kept, ALibraryReplacedAfterThePassIsTriedAgain)
     EXPECT_EQ(again.reason.rfind("loading it killed the dynamic loader with signal 6", 0), 0U) << again.reason;
 }
 
+// The loader's search path from the environment is part of what a pass stands for: a pass kept under
+// one counts under that one alone, a value naming no folder is none at all, and one naming a folder
+// relative to the working folder keeps no pass.
+TEST(Plugin_probe_kept, APassCountsOnlyUnderTheSearchPathItWasKeptUnder)
+{
+    const Temp_folder folder{"probe_kept"};
+    const std::string passes = (folder / "passed.txt").string();
+    struct Case {
+        const char* kept_under;  // LD_LIBRARY_PATH when the pass was kept (nullptr: unset)
+        const char* looked_under;
+        bool kept;
+        bool counts;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true, true},
+        {nullptr, "", true, true},
+        {"/opt/a", "/opt/a", true, true},
+        {"/opt/a:/opt/b", "/opt/a:/opt/b", true, true},
+        {nullptr, "/opt/a", true, false},
+        {"/opt/a", nullptr, true, false},
+        {"/opt/a", "/opt/b:/opt/a", true, false},
+        {"/opt/a:/opt/b", "/opt/a;/opt/b", true, false},
+        // The working folder: an empty entry, a relative one.
+        {"/opt/a:", "/opt/a:", false, false},
+        {":/opt/a", ":/opt/a", false, false},
+        {"/opt/a::/opt/b", "/opt/a::/opt/b", false, false},
+        {"lib", "lib", false, false},
+        {"/opt/a;lib", "/opt/a;lib", false, false},
+        {"$ORIGIN/lib", "$ORIGIN/lib", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kept_under ? c.kept_under : "(unset)") + " then " +
+                     (c.looked_under ? c.looked_under : "(unset)"));
+        ::unlink(passes.c_str());
+        {
+            const Scoped_env search("LD_LIBRARY_PATH", c.kept_under);
+            EXPECT_EQ(host::keep_probe_pass(passes, sample, "PlugInMain", {}, later), c.kept);
+        }
+        const Scoped_env search("LD_LIBRARY_PATH", c.looked_under);
+        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain"), c.counts);
+    }
+
+    // Kept under two search paths, the file has a pass under each.
+    ::unlink(passes.c_str());
+    for (const char* search : {"/opt/a", "/opt/b"}) {
+        const Scoped_env set("LD_LIBRARY_PATH", search);
+        ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {}, later));
+    }
+    for (const char* search : {"/opt/a", "/opt/b"}) {
+        const Scoped_env set("LD_LIBRARY_PATH", search);
+        EXPECT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain")) << search;
+    }
+    EXPECT_EQ(folder.read("passed.txt"),
+              first_line + sample_line + "search /opt/b\n" + sample_line + "search /opt/a\n");
+}
+
+// A library line names its file by the bytes up to its line end: one with a NUL inside names no file,
+// though the file system would find the file its name names up to the NUL.
+TEST(Plugin_probe_kept, ALibraryLineWithANulInsideItsNameHoldsNoPass)
+{
+    const Temp_folder folder{"probe_kept"};
+    const Scoped_env search("LD_LIBRARY_PATH", nullptr);
+    folder.write("libone.so", "one");
+    const std::string one = (folder / "libone.so").string();
+    const host::Loaded_file library{one, *host::plugin_file_identity(one)};
+    const std::string passes = (folder / "passed.txt").string();
+    const std::timespec settled{library.identity.changed_seconds + host::probe_pass_settle.count() + 1, 0};
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled));
+    const std::string kept = folder.read("passed.txt");
+    ASSERT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    std::string damaged = kept;
+    damaged.insert(damaged.rfind('\n'), std::string("\0.old", 5));
+    write_record(folder, damaged);
+    EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    // Nor is a pass kept for such a name.
+    const host::Loaded_file with_nul{one + std::string("\0.old", 5), library.identity};
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {with_nul}, settled));
+}
+
 }  // namespace

@@ -94,8 +94,8 @@ TEST(Plugin_probe, ItsVerdictIsWhatTheChildAnswersAfterTheLoadNotHowTheChildEnds
     }
 }
 
-// The viewer reaps what the trial leaves only while the trial runs, and ends only that: a child of
-// its own from before the trial, and one that child started and left, go on.
+// The trial ends what it left and nothing else, and the viewer never becomes the reaper of its
+// descendants: a child of its own from before the trial, and one that child started, go on.
 TEST(Plugin_probe, EndsWhatTheTrialLeftAndNothingElse)
 {
     int pipe_ends[2];
@@ -133,6 +133,21 @@ TEST(Plugin_probe, EndsWhatTheTrialLeftAndNothingElse)
     ::kill(own, SIGKILL);
     ::waitpid(own, nullptr, 0);
     EXPECT_TRUE(process_ended(std::atoi(folder.read("detached.txt").c_str())));
+}
+
+// What the plug-in left ends with the trial however the child ends: here the child is killed at the
+// deadline while its constructor, having left a process outside its group and session, still runs.
+TEST(Plugin_probe, EndsWhatThePlugInLeftWhenItsChildIsKilledAtTheDeadline)
+{
+    Temp_folder folder{"plugin_probe"};
+    const std::string detached = "slow detach " + (folder / "detached.txt").string();
+    const Scoped_env does("LUMORA_TRIAL_PLUGIN", detached.c_str());
+    const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain", 500ms);
+    EXPECT_EQ(result.verdict, host::Probe_verdict::fails);
+    EXPECT_EQ(result.reason, "the dynamic loader did not finish loading it within 500 ms");
+    const pid_t left = std::atoi(folder.read("detached.txt").c_str());
+    ASSERT_GT(left, 0);
+    EXPECT_TRUE(process_ended(left)) << "process " << left << " still runs";
 }
 
 // The child lists the files its load brought in besides the plug-in, each with its identity: the

@@ -10,6 +10,8 @@
 //   count FILE        the constructor appends a line to FILE, so that a test can count the loads
 //   detach FILE       the constructor starts a process that leaves the process group and session
 //                     (setsid) and sleeps (two minutes at most), and writes that process's id to FILE
+//   slow WHAT         the constructor does WHAT (any of the above), then takes a second more, as
+//                     the load of a large plug-in on a slow machine may
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -46,7 +48,9 @@ void append_to(const char* file, const std::string& text)
 {
     const char* does = std::getenv("LUMORA_TRIAL_PLUGIN");
     if (does == nullptr) return;
-    const std::string what(does);
+    std::string what(does);
+    const bool slow = what.rfind("slow ", 0) == 0;
+    if (slow) what.erase(0, 5);
     const std::string argument = what.substr(what.find(' ') + 1);
     if (what.rfind("exit ", 0) == 0) ::_exit(std::atoi(argument.c_str()));
     if (what.rfind("finaliser-exit ", 0) == 0) finaliser_status = std::atoi(argument.c_str());
@@ -61,8 +65,9 @@ void append_to(const char* file, const std::string& text)
             ::alarm(120);
             for (;;) ::pause();
         }
-        append_to(argument.c_str(), std::to_string(started));
+        append_to(argument.c_str(), std::to_string(started) + "\n");
     }
+    if (slow) ::sleep(1);
 }
 
 [[gnu::destructor]] void on_unload()
