@@ -12,7 +12,8 @@ The scenarios:
                              (open, tool approved, click, save, save, quit) on each
   send, success answer       a stamp made and sent to the production system, whose server (on
   send, error answer         127.0.0.1, started by the sweep) answers success, or answers with an
-                             error notification; the stamps listed, the proof saved
+                             error notification; after a send it took, the stamps listed and the
+                             proof saved; a send it refused fails its line (exit 2) and ends the run
   tiles, zoom and scroll     a proof with tile files beside it shown at zoom 2.5, scrolled and back
                              (each view drawn twice), the tiles the plug-in's worker thread loads
                              pumped in after each draw, zoomed out, then saved
@@ -188,7 +189,7 @@ TILES_WINDOWS = (Line(3),)
 
 class Scenario:
     def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
-                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=()):
+                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=(), spare_exit=0):
         self.name = name
         self.slug = slug  # names its run folders; the same length for every N
         self.script = script  # the session's script, or None for a status run
@@ -199,6 +200,7 @@ class Scenario:
         self.threaded = threaded  # a worker thread allocates beside the viewer's own
         self.sample_every = sample_every  # K of CI's sample
         self.windows = windows  # swept at every N whatever K is
+        self.spare_exit = spare_exit  # the exit status of the run with storage to spare
 
 
 def all_scenarios():
@@ -212,8 +214,9 @@ def all_scenarios():
     scenarios += [
         Scenario("send, success answer", "send-success", SEND, (("proof.pdf", "send-success"),), answer="success",
                  windows=SEND_WINDOWS),
+        # The refused send fails its line, so the run with storage to spare ends there with exit 2.
         Scenario("send, error answer", "send-error", SEND, (("proof.pdf", "send-error"),), answer="error",
-                 windows=SEND_WINDOWS),
+                 windows=SEND_WINDOWS, spare_exit=2),
         Scenario("tiles, zoom and scroll", "tiles", TILES, (("proof.pdf", "tiled"),), tiles=True, threaded=True,
                  windows=TILES_WINDOWS),
         Scenario("stamp, undo and redo", "undo-redo", UNDO, (("proof.pdf", "passing"),)),
@@ -611,7 +614,7 @@ class Sweep:
             runs.append(self.run(scenario, 0, folder, within=noted))
             shutil.rmtree(folder, ignore_errors=True)
         first, second = runs
-        if first["code"] != 0 or first["allocations"] is None or first["left"]:
+        if first["code"] != scenario.spare_exit or first["allocations"] is None or first["left"]:
             sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare failed "
                      f"(exit {first['code']}): {first['err'].strip()}")
         if scenario.answer is not None and [a for _, a, _ in first["messages"]] != [scenario.answer]:
