@@ -19,6 +19,7 @@
 #include "color/spotlib/spot_library.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ const std::string& library_file()
 
 String_desc owned_path(const std::string& path)
 {
-    return text_test::owned_w(text_test::widen(path));
+    return text_test::owned_w(text_test::wide_path(path));
 }
 
 std::int64_t file_bytes()
