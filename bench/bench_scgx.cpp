@@ -44,7 +44,7 @@ const std::string& library_file()
         for (std::size_t i = 0; i < CSpotcolorGradFileBase::overprint_floats; ++i) {
             table[i] = static_cast<float>(i % 10007) * 0.009993F;
         }
-        const std::u16string wide(file.begin(), file.end());
+        const std::u16string wide = text_test::wide_path(file);
         String_desc target(dsc_type_w);
         dsc_view_buf_w(&target, wide.data(), wide.size());
         (void)library.WriteScgx(&target);

@@ -56,6 +56,8 @@ protected:
     }
     std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
     std::string narrow_path(const std::string& name) const { return (folder_ / name).string(); }
+    // The path as the library's 8-bit messages name it: in Windows-1252.
+    std::string message_path(const std::string& name) const { return text_test::ansi_path(folder_ / name).value(); }
     std::string read(const std::string& name) const { return folder_.read(name); }
 
     Temp_folder folder_{"slib_files"};

@@ -296,9 +296,9 @@ TEST(File_save_sync, TheNewFileIsSyncedBeforeTheRenameAndTheFolderAfter)
     folder.write("doc.cal", "the old contents");
     const std::string log = folder.path() + "/trace.log";
     // The leak checker of a sanitizer build cannot run under a tracer.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 LUMORA_SAVE_UNDER_TRACE=" + folder.path() +
-                                "/doc.cal strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + log +
-                                " /proc/" + std::to_string(::getpid()) +
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 LUMORA_SAVE_UNDER_TRACE='" + folder.path() +
+                                "/doc.cal' strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '" +
+                                log + "' /proc/" + std::to_string(::getpid()) +
                                 "/exe --gtest_also_run_disabled_tests"
                                 " --gtest_filter=File_save_sync.DISABLED_SaveUnderTrace >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
