@@ -44,7 +44,6 @@ Folder_for_others::Folder_for_others(std::string_view prefix) : Temp_folder(pref
 {
     fs::permissions(path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-    closed_ = closed_to_others(path());
 }
 
 std::string Folder_for_others::copy_in(const fs::path& file) const

@@ -25,22 +25,18 @@ bool become_user(uid_t user);
 // users (mode 0700)"); empty when every one does.
 std::string closed_to_others(const std::filesystem::path& path);
 
-// A Temp_folder that every user may enter and list (mode 0755), for what a test hands another user.
+// A Temp_folder that every user may enter and list (mode 0755), for what a test hands another user;
+// they reach it when closed_to_others finds the temporary folder open to them.
 class Folder_for_others : public Temp_folder {
 public:
     explicit Folder_for_others(std::string_view prefix = "lumora_for_others");
 
-    // Why other users cannot reach the folder (closed_to_others); empty when they can.
-    const std::string& closed() const noexcept { return closed_; }
     // Copies the file in under its own name, readable by every user and, where it was executable,
     // executable by every user; the copy's path.
     std::string copy_in(const std::filesystem::path& file) const;
     // Hands the folder and all it holds to `user` (and the group of the same number), so that the
     // folder is removed at the end also when the test has become that user. The superuser only.
     void hand_to(uid_t user) const;
-
-private:
-    std::string closed_;
 };
 
 }  // namespace test_support
