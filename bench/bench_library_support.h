@@ -13,6 +13,7 @@
 #include "rtl/text/string_desc.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace bench_library {
 
@@ -20,7 +21,7 @@ using bench_scratch::scratch_file;
 
 inline String_desc wide_path(const std::filesystem::path& path)
 {
-    return text_test::owned_w(text_test::widen(path.string()));
+    return text_test::owned_w(text_test::wide_path(path));
 }
 
 // The path `make` answers for the key, asked once per process: each caller (each lambda type) keeps

@@ -39,6 +39,7 @@
 #include "plugin/proof_gamut.h"
 #include "plugin/proof_values.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
+#include "tests/support/wide_path.h"
 
 // After the library's headers: Little CMS defines TRUE and FALSE as macros.
 #include <lcms2.h>
@@ -97,7 +98,7 @@ String_desc display_name()
 {
     String_desc name(dsc_type_w);
     const std::string& path = inputs().display_path;
-    const std::u16string wide(path.begin(), path.end());
+    const std::u16string wide = text_test::wide_path(path);
     dsc_assign_buf_w(wide.data(), wide.size(), &name);
     return name;
 }

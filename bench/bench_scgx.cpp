@@ -19,6 +19,7 @@
 #include "color/spotlib/spot_library.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ const std::string& library_file()
         for (std::size_t i = 0; i < CSpotcolorGradFileBase::overprint_floats; ++i) {
             table[i] = static_cast<float>(i % 10007) * 0.009993F;
         }
-        const std::u16string wide(file.begin(), file.end());
+        const std::u16string wide = text_test::wide_path(file);
         String_desc target(dsc_type_w);
         dsc_view_buf_w(&target, wide.data(), wide.size());
         (void)library.WriteScgx(&target);
@@ -54,7 +55,7 @@ const std::string& library_file()
 
 String_desc owned_path(const std::string& path)
 {
-    return text_test::owned_w(text_test::widen(path));
+    return text_test::owned_w(text_test::wide_path(path));
 }
 
 std::int64_t file_bytes()

@@ -519,11 +519,16 @@ class Sweep:
         sys.exit(f"alloc_sweep: the viewer kept no trial pass of the plug-in in {self.trial}")
 
     def environment(self, state, fail_at, mode=None):
-        """A run's whole environment: nothing else is taken from the sweep's (a repeat sets the same)."""
+        """A run's whole environment: nothing else is taken from the sweep's (a repeat sets the same).
+        The dynamic loader parts LD_PRELOAD at blanks and colons and has no escape for either: the
+        allocator is named there by its file name alone, found in its folder through LD_LIBRARY_PATH
+        (which that folder alone, holding no other library, makes), so that a checkout whose path holds
+        a blank preloads it too."""
+        folder, name = os.path.split(self.preload)
         return {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "TZ": "Europe/Berlin", "HOME": state,
                 "XDG_CONFIG_HOME": state, "LUMORA_REGISTRY_DIR": os.path.join(state, "registry"),
                 "LUMORA_DISPLAY_DIR": os.path.join(state, "display"), "LUMORA_TRIAL_DIR": os.path.join(state, "trial"),
-                "LD_PRELOAD": self.preload, "LUMORA_ALLOC_COUNT_FILE": os.path.join(state, "count"),
+                "LD_PRELOAD": name, "LD_LIBRARY_PATH": folder, "LUMORA_ALLOC_COUNT_FILE": os.path.join(state, "count"),
                 "LUMORA_FAIL_ALLOC": str(fail_at), "LUMORA_FAIL_ALLOC_MODE": mode or self.mode}
 
     def command(self, scenario):

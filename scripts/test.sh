@@ -16,11 +16,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 python3 "$top/scripts/check_warnings.py" "$top/build/sanitize"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Each program's time-out stops a hang, not a slow run: the viewer's tests take from 170 s to 550 s on a
+# shared machine of eight cores, and over 1,000 s there while its load average stays near 24.
 census="$top/build/sanitize/thread-census"
 rm -rf "$census"
 mkdir -p "$census/results"
 (cd "$top/build/sanitize" && ctest --show-only=json-v1 >"$census/tests.json")
 (cd "$top/build/sanitize" && LUMORA_THREAD_CENSUS="$census" GTEST_OUTPUT="xml:$census/results/" \
-   ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600)
+   ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 1800)
 "$top/scripts/tsan.sh" "$census"
 python3 "$top/scripts/alloc_sweep.py" --sample

@@ -35,6 +35,6 @@ mkdir -p "$run/results"
 regex="^($(IFS='|'; echo "${programs[*]}"))\$"
 status=0
 LUMORA_THREAD_CENSUS=$run GTEST_FILTER=$filter GTEST_OUTPUT="xml:$run/results/" \
-  ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 600 -R "$regex" || status=$?
+  ctest --output-on-failure --no-tests=error -j "${LUMORA_JOBS:-$(nproc)}" --timeout 1800 -R "$regex" || status=$?
 (cd "$top" && python3 scripts/threaded_tests.py check scripts/threaded_tests.txt "$run" "${census[@]}") || status=1
 exit "$status"

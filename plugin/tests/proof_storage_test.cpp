@@ -23,6 +23,7 @@
 #include "platform/common/lcms_storage.h"
 #include "tests/support/leak_check_pause.h"
 #include "tests/support/replaced_allocator.h"
+#include "tests/support/wide_path.h"
 #include "win/modules.h"
 
 namespace proof_storage_test {
@@ -254,7 +255,7 @@ TEST_F(Storage, AnEvaluationSaysWhatItSaysWithStorageToSpareOrThatItCouldNotMeas
 TEST_F(Storage, AReportIsShownWholeOrNotAtAll)
 {
     const std::string german_path = LUMORA_GERMAN_MODULE;
-    win::HMODULE german = win::LoadLibraryW(std::u16string(german_path.begin(), german_path.end()).c_str());
+    win::HMODULE german = win::LoadLibraryW(text_test::wide_path(german_path).c_str());
     ASSERT_NE(german, nullptr);
     for (const win::HMODULE language : {win::HMODULE{nullptr}, german}) {
         res_set_module(language);

@@ -15,6 +15,7 @@
 #include "plugin/tests/profile_fixture.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         String_desc path(dsc_type_w);
         const std::string posix = (folder / name).string();
-        const std::u16string wide(posix.begin(), posix.end());
+        const std::u16string wide = text_test::wide_path(posix);
         dsc_assign_buf_w(wide.data(), wide.size(), &path);
         return path;
     }

@@ -13,6 +13,7 @@
 #include "plugin/report_status.h"
 #include "plugin/tests/proof_fixture.h"
 #include "win/modules.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
     static void in_german(Texts texts)
     {
         const std::string path = LUMORA_GERMAN_MODULE;
-        win::HMODULE german = win::LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+        win::HMODULE german = win::LoadLibraryW(text_test::wide_path(path).c_str());
         ASSERT_NE(german, nullptr);
         res_set_module(german);
         texts();

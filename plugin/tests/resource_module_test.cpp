@@ -21,14 +21,10 @@
 #include "rtl/text/string_desc.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/text_shape.h"
+#include "tests/support/wide_path.h"
 #include "win/modules.h"
 
 namespace {
-
-std::u16string wide(const std::string& ascii)
-{
-    return {ascii.begin(), ascii.end()};
-}
 
 std::u16string text16(const String_desc& d)
 {
@@ -60,7 +56,7 @@ public:
 // A module loaded by absolute path for one test.
 class Loaded_module {
 public:
-    explicit Loaded_module(const std::string& path) : module_(win::LoadLibraryW(wide(path).c_str())) {}
+    explicit Loaded_module(const std::string& path) : module_(win::LoadLibraryW(text_test::wide_path(path).c_str())) {}
     explicit Loaded_module(win::HMODULE module) : module_(module) {}
     ~Loaded_module()
     {
@@ -539,7 +535,7 @@ TEST(ResourceServices, LocalAddressIsDottedOrLocalhost)
 TEST(ResourceServices, TextFileIsUtf16WithByteOrderMark)
 {
     const Temp_folder folder;
-    const std::u16string path = wide(folder.file("report.txt"));
+    const std::u16string path = text_test::wide_path(folder.file("report.txt"));
     String_desc path_desc(dsc_type_w);
     dsc_view_cstr_w(&path_desc, path.c_str());
     String_desc text(dsc_type_w);
@@ -549,7 +545,7 @@ TEST(ResourceServices, TextFileIsUtf16WithByteOrderMark)
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes, (std::vector<unsigned char>{0xFF, 0xFE, 'A', 0, 0xE9, 0, 0xAC, 0x20, '\r', 0, '\n', 0}));
 
-    const std::u16string unwritable = wide(folder.file("missing/report.txt"));
+    const std::u16string unwritable = text_test::wide_path(folder.file("missing/report.txt"));
     dsc_view_cstr_w(&path_desc, unwritable.c_str());
     EXPECT_FALSE(res_write_text_file(&path_desc, &text));
 }

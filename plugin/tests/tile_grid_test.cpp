@@ -10,6 +10,7 @@
 #include "plugin/tile_grid.h"
 #include "rtl/text/text_encoding.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(Page_grids, A4PageWithDefaultTilesHasThreeColumnsAndFourRows)
     for (int i = 0; i < 12; ++i) EXPECT_EQ(grid->coverage[i], 0);
     // The document's file without its ending.
     const std::string expected = (folder / "Job").string();
-    EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), text_test::widen(expected));
+    EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), text_test::wide_path(expected));
 
     // Asked again: the same grid, not built anew from the page (whose box now differs).
     grid->coverage[5] = 1;
@@ -276,8 +277,8 @@ TEST_F(Page_grids, DeclaredLocationIsReadAgainstTheProofsFolder)
             EXPECT_EQ(grid, nullptr);
         } else {
             ASSERT_NE(grid, nullptr);
-            EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), text_test::widen(c.base));
-            EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->folder)), text_test::widen(c.inside));
+            EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->base)), text_test::wide_path(c.base));
+            EXPECT_EQ(std::u16string(dsc_cstr_w(&grid->folder)), text_test::wide_path(c.inside));
         }
         ASSERT_TRUE(viewer.close());
     }

@@ -3,10 +3,12 @@
 #ifndef LUMORA_TESTS_SUPPORT_DESC_LITERALS_H
 #define LUMORA_TESTS_SUPPORT_DESC_LITERALS_H
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "rtl/text/string_desc.h"
+#include "tests/support/wide_path.h"
 #include "tests/support/wide_text.h"
 
 namespace text_test {
@@ -56,6 +58,12 @@ inline String_desc owned_w(std::u16string_view text)
     String_desc d(dsc_type_w);
     dsc_assign_w(&d, &view);
     return d;
+}
+
+// An owned descriptor of a POSIX path, as the program hands the library one (wide_path).
+inline String_desc path_w(const std::filesystem::path& path)
+{
+    return owned_w(wide_path(path));
 }
 
 // The text of a descriptor; empty for a descriptor without text.

@@ -7,7 +7,8 @@
 
 namespace text_test {
 
-// Each byte becomes the unit of the same value: exact for ASCII (and Latin-1) texts.
+// Each byte becomes the unit of the same value: exact for ASCII (and Latin-1) texts. Not for paths,
+// whose bytes are UTF-8: tests/support/wide_path.h hands them to the library as the program does.
 inline std::u16string widen(std::string_view text)
 {
     std::u16string wide;

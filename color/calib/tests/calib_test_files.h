@@ -23,6 +23,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace calib_test {
 
@@ -56,7 +57,7 @@ public:
     explicit Byte_file(std::string_view bytes)
     {
         folder_.write("block.bin", bytes);
-        const std::u16string path = text_test::widen(folder_.path() + "/block.bin");
+        const std::u16string path = text_test::wide_path(folder_.path() + "/block.bin");
         const String_desc name = text_test::view_w(path);
         EXPECT_EQ(file_open(&handle_, &name, file_flag_read), 1U);
     }
@@ -153,7 +154,7 @@ public:
     // The 16-bit path of a file in the folder (which need not exist).
     String_desc name(std::string_view file) const
     {
-        return text_test::owned_w(text_test::widen(folder_.path() + "/" + std::string(file)));
+        return text_test::owned_w(text_test::wide_path(folder_.path() + "/" + std::string(file)));
     }
     void write(std::string_view file, std::string_view bytes) const { folder_.write(std::string(file), bytes); }
     std::string read(std::string_view file) const { return folder_.read(std::string(file)); }

@@ -9,6 +9,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
     explicit Grid_text_file(const std::string& text) { folder_.write("grid.txt", text); }
     Cond_value read(Grid_4d* grid, std::uint32_t* flags = nullptr) const
     {
-        const std::u16string path = text_test::widen(folder_.path() + "/grid.txt");
+        const std::u16string path = text_test::wide_path(folder_.path() + "/grid.txt");
         const String_desc name = text_test::view_w(path);
         return grid_read_text(&name, grid, flags);
     }

@@ -41,6 +41,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ protected:
         ASSERT_TRUE(converter_.has_cmyk_table());
     }
 
-    std::u16string path(const std::string& name) const { return text_test::widen((folder_ / name).string()); }
+    std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
     std::u16string quoted(const std::string& name) const { return u"\"" + path(name) + u"\""; }
 
     void write_files()

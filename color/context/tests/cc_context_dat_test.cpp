@@ -19,6 +19,7 @@
 #include "tests/fixtures/dat_builder/dat_builder.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
 #include "color/context/tests/context_test_support.h"
+#include "tests/support/desc_literals.h"
 
 namespace {
 
@@ -72,12 +73,12 @@ protected:
     String_desc dat(const std::string& file, const dat_fixture::Dat_spec& spec) const
     {
         folder_.write(file, dat_fixture::build(spec));
-        return wide((folder_ / file).string());
+        return text_test::path_w(folder_ / file);
     }
     // A gradation whose cyan curve ends at 40 %.
     String_desc gradation(const std::string& file) const
     {
-        const String_desc name = wide((folder_ / file).string());
+        const String_desc name = text_test::path_w(folder_ / file);
         const std::array<Knot_curve, 4> curves = {calib_test::identity(), calib_test::identity(),
                                                   calib_test::curve_of({{0.0F, 0.0F}, {1.0F, 0.4F}}),
                                                   calib_test::identity()};
@@ -87,7 +88,7 @@ protected:
     // A calibration file of four channels without curves.
     String_desc calibration(const std::string& file) const
     {
-        const String_desc name = wide((folder_ / file).string());
+        const String_desc name = text_test::path_w(folder_ / file);
         CCalibrationFile cal;
         EXPECT_EQ(cal.Write(&name), 1U);
         return name;
@@ -185,7 +186,7 @@ TEST_F(Context_files_test, ProofFileWithTheOutputCalibration)
     ASSERT_EQ(context.setup(setup, cc_model_cmyk, nullptr, nullptr), cond_normal);
     EXPECT_EQ(context.proof_action(), nullptr);
     setup.conversion_off = 0;
-    const String_desc missing = wide((folder_ / "missing.dat").string());
+    const String_desc missing = text_test::path_w(folder_ / "missing.dat");
     dsc_assign_w(&setup.proof_dat, &missing);
     ASSERT_EQ(context.setup(setup, cc_model_cmyk, nullptr, nullptr), cond_normal);
     EXPECT_EQ(context.proof_action(), nullptr);

@@ -16,6 +16,7 @@
 #include "rtl/text/desc_hash.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/desc_literals.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
 #include "color/context/tests/context_test_support.h"
 
@@ -64,7 +65,7 @@ TEST_F(Context_object_test, SourceProfileOfEachType)
         std::string image(size, '\0');
         cmsSaveProfileToMem(profile, image.data(), &size);
         folder.write(name, image);
-        return wide((folder / name).string());
+        return text_test::path_w(folder / name);
     };
     const String_desc rgb_name = save("rgb.icc", srgb().get());
     Lcms_profile six{cmsCreateProfilePlaceholder(nullptr), &cmsCloseProfile};
@@ -167,7 +168,7 @@ TEST_F(Context_object_test, EmbeddedOutputProfileNeedsNoIccConversion)
 {
     Temp_folder folder("lumora-object");
     folder.write("press.icc", std::string(press_.begin(), press_.end()));
-    const String_desc press_file = wide((folder / "press.icc").string());
+    const String_desc press_file = text_test::path_w(folder / "press.icc");
     Cc_setup in_memory = icc_setup();
     Cc_setup named = icc_setup();
     named.out_profile = Profile_ref(&press_file);

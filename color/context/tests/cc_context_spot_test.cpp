@@ -10,6 +10,7 @@
 #include "color/spotconv/spot_merger.h"
 #include "color/spotconv/tests/spot_test_library.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/desc_literals.h"
 // Includes Little CMS, whose TRUE and FALSE macros would disturb headers after it.
 #include "color/context/tests/context_test_support.h"
 
@@ -65,9 +66,9 @@ protected:
     void TearDown() override { seen_ = nullptr; }
 
     Temp_folder folder{"lumora_context_spot"};
-    const String_desc table = wide((folder / "inks.scg").string());
+    const String_desc table = text_test::path_w(folder / "inks.scg");
     // The key of a library of no streams in the process-wide cache, which no other test shares.
-    const String_desc key = wide((folder / "cxf").string());
+    const String_desc key = text_test::path_w(folder / "cxf");
     Cc_setup setup;
     Cxf_seen seen;
 };
@@ -123,7 +124,7 @@ TEST_F(Context_spot_test, MergerIsSetUpOncePerSeparationList)
 
 TEST_F(Context_spot_test, AFailedSetUpDeletesTheMerger)
 {
-    const String_desc missing = wide((folder / "missing.scg").string());
+    const String_desc missing = text_test::path_w(folder / "missing.scg");
     dsc_assign_w(&setup.spocotable, &missing);
     Cc_context context;
     static_cast<void>(context.setup(setup, cc_model_cmyk, nullptr, nullptr));
@@ -199,7 +200,7 @@ TEST_F(Context_spot_test, LibraryComesFromTheCacheOrNotAtAll)
     // A stream that is no CxF document builds nothing: the context keeps the library it had.
     String_desc stream(dsc_type_n);
     dsc_assign_cstr_n(&stream, "not a CxF document");
-    const String_desc other = wide((folder / "other").string());
+    const String_desc other = text_test::path_w(folder / "other");
     EXPECT_EQ(context.set_spot_library(&other, Cc_cxf_sources{{}, {&stream, 1}, {}}), zazo_vmgeterr);
     EXPECT_EQ(context.spot_library(), first);
 

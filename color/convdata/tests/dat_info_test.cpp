@@ -13,6 +13,7 @@
 #include "rtl/system/os_services.h"
 #include "rtl/text/checksum.h"
 #include "rtl/text/fao_format.h"
+#include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
 #include "win/registry.h"
 #include "rtl/system/tests/scratch_registry.h"
@@ -253,9 +254,9 @@ TEST(Dat_info, StampingTakesFileTimeAndChecksum)
     // The writer stamps the files of the record's types; one that cannot be read takes the short form.
     Dat_info info;
     info.cc_type = dat_cc_standard;
-    info.grad_in.name = wide(narrow(path));
+    info.grad_in.name = text_test::owned_w(text_of(path));
     set(info.grad_out, "missing.grd", "1999-01-01 00:00:00", "1");
-    info.sep_tiff.name = wide(narrow(path));  // separation type 0 does not use it
+    info.sep_tiff.name = text_test::owned_w(text_of(path));  // separation type 0 does not use it
     String_desc text(dsc_type_w);
     ASSERT_EQ(dat_info_write(&text, info, 0), 1U);
     const std::string written = narrow(text);

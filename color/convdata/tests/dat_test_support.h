@@ -14,6 +14,7 @@
 #include "rtl/text/string_desc.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/desc_literals.h"
 #include "win/registry.h"
 #include "rtl/system/tests/scratch_registry.h"
 
@@ -41,7 +42,7 @@ public:
         folder_.write(name, bytes);
         return path(name);
     }
-    String_desc path(const std::string& name) const { return wide((folder_ / name).string()); }
+    String_desc path(const std::string& name) const { return text_test::path_w(folder_ / name); }
     const Temp_folder& folder() const noexcept { return folder_; }
 
 private:

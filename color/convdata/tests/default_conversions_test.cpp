@@ -16,6 +16,7 @@
 #include "color/convdata/tests/dat_test_support.h"
 #include "rtl/system/data_folders.h"
 #include "rtl/system/install_key.h"
+#include "tests/support/desc_literals.h"
 #include "tests/support/scoped_message_texts.h"
 
 using namespace dat_test;
@@ -198,7 +199,7 @@ TEST_F(Default_conversions, FailedLoadsReportTheNameAndItsResolvedForm)
     const Scoped_message_texts texts{{zazo_erropccfil, u"cannot open !AS"}, {zazo_nooutcctab, u"no table in !AS"}};
     const Dat_folder files;
     const std::string posix_missing = (files.folder() / "missing.dat").string();
-    std::u16string resolved(posix_missing.begin(), posix_missing.end());
+    std::u16string resolved = text_test::wide_path(posix_missing);
     std::replace(resolved.begin(), resolved.end(), u'/', u'\\');
 
     struct Case {
@@ -208,8 +209,8 @@ TEST_F(Default_conversions, FailedLoadsReportTheNameAndItsResolvedForm)
         std::u16string report;
     };
     const Case cases[] = {
-        {"a path the parts spell differently", wide(posix_missing), 0,
-         u"cannot open " + text_of(wide(posix_missing)) + u" (" + resolved + u")"},
+        {"a path the parts spell differently", text_test::path_w(posix_missing), 0,
+         u"cannot open " + text_test::wide_path(posix_missing) + u" (" + resolved + u")"},
         {"a path in its resolved form", wide("C:\\lumora_nowhere\\missing.dat"), 0,
          u"cannot open C:\\lumora_nowhere\\missing.dat"},
         {"the same in other letters", wide("c:\\LUMORA_nowhere\\Missing.DAT"), 0,

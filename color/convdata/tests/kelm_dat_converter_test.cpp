@@ -65,7 +65,7 @@ TEST(Kelm_dat_converter, LoadsOnceByNameIgnoringCase)
     files.write("press.dat", std::string(1332, '\0'));
     std::u16string upper = text_of(path);
     upper.replace(upper.size() - 9, 9, u"PRESS.DAT");
-    const String_desc same = wide(std::string(upper.begin(), upper.end()));
+    const String_desc same = text_test::owned_w(upper);
     EXPECT_EQ(converter.load(&same), 1U);
     EXPECT_EQ(convert(converter, 100, 200, 300), words_of(node));
 

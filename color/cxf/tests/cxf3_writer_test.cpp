@@ -24,6 +24,7 @@
 #include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -583,7 +584,7 @@ TEST(Cxf3Writer, FolderJoinedWithItsOwnSeparator)
     fs::create_directory(drive / "out");
     Cxf_job job;
     cxf_job_append_ink(job.inks, sample_ink(u"Blue", {10}));
-    const std::u16string posix = text_test::widen(drive.path());
+    const std::u16string posix = text_test::wide_path(drive.path());
     for (const std::u16string& folder : {posix + u"/out", posix + u"/out/", std::u16string(u"T:\\out"),
                                          std::u16string(u"T:/out"), std::u16string(u"T:\\out\\")}) {
         fs::remove(drive / "out" / "Blue");

@@ -11,6 +11,7 @@
 
 #include "color/cxf/tests/cxf_test_support.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -130,14 +131,14 @@ TEST(CxfReading, ReadsAFileNamedAfterItsPath)
     Temp_folder folder("cxf_reading");
     folder.write("Brand Colours.cxf", cxf3("<ObjectCollection><Object Name=\"Blue\" Id=\"1\"/></ObjectCollection>"));
     Cxf_document document;
-    const W path(text_test::widen((folder / "Brand Colours.cxf").string()));
+    const W path(text_test::wide_path(folder / "Brand Colours.cxf"));
     EXPECT_EQ(cxf_document_read_file(document, &path.d), 1U);
     EXPECT_EQ(s(document.name), "Brand Colours");
     EXPECT_EQ(document.objects.count(), 1);
 
     // A file that is missing, or not XML: the load's or the parser's status, only the name kept.
     Cxf_document missing;
-    const W absent(text_test::widen((folder / "absent.cxf").string()));
+    const W absent(text_test::wide_path(folder / "absent.cxf"));
     const Cond_value status = cxf_document_read_file(missing, &absent.d);
     EXPECT_FALSE(cond_ok(status));
     EXPECT_NE(status, 0U);
@@ -148,7 +149,7 @@ TEST(CxfReading, ReadsAFileNamedAfterItsPath)
     String_desc error(dsc_type_w);
     Cxf_read_options options;
     options.error = &error;
-    const W broken_path(text_test::widen((folder / "broken.cxf").string()));
+    const W broken_path(text_test::wide_path(folder / "broken.cxf"));
     EXPECT_EQ(cxf_document_read_file(broken, &broken_path.d, options), 0U);
     EXPECT_EQ(s(broken.name), "broken");
     EXPECT_FALSE(s(error).empty());

@@ -17,6 +17,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace cxf_test {
 
@@ -33,7 +34,7 @@ inline const std::string cxf2_ns = "http://colorexchangeformat.com/v2";
 // The path of a CxF document kept in the fixtures folder beside the tests.
 inline String_desc fixture_path(const std::string& name)
 {
-    return text_test::owned_w(text_test::widen(test_support::source_path("color/cxf/tests/fixtures/" + name).string()));
+    return text_test::owned_w(text_test::wide_path(test_support::source_path("color/cxf/tests/fixtures/" + name)));
 }
 
 // The text of a 16-bit descriptor, narrowed for comparisons with literals.

@@ -13,6 +13,7 @@
 #include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 // A namespace of its own: the module's test sources are compiled together in batches.
 namespace meas_failed_read_test {
@@ -32,7 +33,7 @@ Cond_value read_file(Meas_file& file, bool measurement_mode, const Temp_folder& 
                      const std::string& bytes, String_desc* messages = nullptr)
 {
     folder.write(name, bytes);
-    const std::u16string path = text_test::widen(folder.path() + "/" + name);
+    const std::u16string path = text_test::wide_path(folder.path() + "/" + name);
     dsc_assign_cstr_w(measurement_mode ? &file.value_file_name : &file.chart_file_name, path.c_str());
     return file.read_text(measurement_mode ? 1 : 0, nullptr, nullptr, messages, 0);
 }

@@ -16,6 +16,7 @@
 #include "tests/support/scoped_message_texts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST(Meas_cgats_reader, LastDataBlockRemains)
     EXPECT_EQ(file.read_text(1, nullptr, nullptr, nullptr, 0), zazo_errreafil);
     Temp_folder folder;
     folder.write("values.txt", text);
-    const std::u16string path = text_test::widen(folder.path() + "/values.txt");
+    const std::u16string path = text_test::wide_path(folder.path() + "/values.txt");
     dsc_assign_cstr_w(&file.value_file_name, path.c_str());
     ASSERT_EQ(file.read_text(1, nullptr, nullptr, nullptr, 0), ok);
     ASSERT_EQ(file.values->count(), 1);
@@ -760,7 +761,7 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
     Temp_folder folder;
     folder.write("strip.CSV", instrument_export);
     Meas_file file;
-    dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/strip.CSV").c_str());
+    dsc_assign_cstr_w(&file.value_file_name, text_test::wide_path(folder.path() + "/strip.CSV").c_str());
     ASSERT_EQ(file.read_text(1, nullptr, nullptr, nullptr, 1), ok);
     EXPECT_EQ(file.created_time, local_time_of(2012, 4, 3, 10, 20, 30));
     EXPECT_EQ(str_n(file.created_text), "");
@@ -779,14 +780,14 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
     Temp_folder lab_folder;
     lab_folder.write("lab.csv", "Patch,(M0)L*,a*,b*,(M2)L*,a*,b*\nP1,90,1,2,91,-1,-2\n");
     Meas_file lab_file;
-    dsc_assign_cstr_w(&lab_file.value_file_name, text_test::widen(lab_folder.path() + "/lab.csv").c_str());
+    dsc_assign_cstr_w(&lab_file.value_file_name, text_test::wide_path(lab_folder.path() + "/lab.csv").c_str());
     ASSERT_EQ(lab_file.read_text(1, nullptr, nullptr, nullptr, 0), ok);
     EXPECT_FLOAT_EQ(lab_file.values->record_at(0)->lab.x, 91.0F);
     EXPECT_FLOAT_EQ(lab_file.values->record_at(0)->lab.z, -2.0F);
 
     // A chart read from an export stores nothing.
     Meas_file chart_file;
-    dsc_assign_cstr_w(&chart_file.chart_file_name, text_test::widen(folder.path() + "/strip.CSV").c_str());
+    dsc_assign_cstr_w(&chart_file.chart_file_name, text_test::wide_path(folder.path() + "/strip.CSV").c_str());
     EXPECT_EQ(chart_file.read_text(0, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_empty);
 
     // A column header of more columns than a line keeps is refused, not read in part.
@@ -796,7 +797,7 @@ TEST(Meas_cgats_reader, InstrumentExportReadsItsM2Block)
     }
     lab_folder.write("wide.csv", wide_header + "\nP1,90,1,2\n");
     Meas_file wide;
-    dsc_assign_cstr_w(&wide.value_file_name, text_test::widen(lab_folder.path() + "/wide.csv").c_str());
+    dsc_assign_cstr_w(&wide.value_file_name, text_test::wide_path(lab_folder.path() + "/wide.csv").c_str());
     EXPECT_EQ(wide.read_text(1, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_format);
 }
 

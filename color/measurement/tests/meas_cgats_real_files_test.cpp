@@ -16,6 +16,7 @@
 #include "color/measurement/tests/it8_handle.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void compare_with_little_cms(const Real_file& f)
 
     Meas_file file;
     String_desc& name = f.measurement_mode ? file.value_file_name : file.chart_file_name;
-    dsc_assign_cstr_w(&name, text_test::widen(f.path).c_str());
+    dsc_assign_cstr_w(&name, text_test::wide_path(f.path).c_str());
     ASSERT_EQ(file.read_text(f.measurement_mode ? 1 : 0, nullptr, nullptr, nullptr, 0), 1U) << f.path;
     EXPECT_EQ(file.chart->color_type, f.color_type) << f.path;
     ASSERT_EQ(file.chart->patch_count(), f.device_values ? sets : 0) << f.path;
@@ -139,7 +140,7 @@ TEST(Meas_cgats_real_files, WhereTheReadersRightlyDiffer)
     ASSERT_NE(it8, nullptr);
     EXPECT_EQ(cmsIT8GetPropertyDbl(it8.get(), "NUMBER_OF_SETS"), 15.0);
     Meas_file file;
-    dsc_assign_cstr_w(&file.value_file_name, text_test::widen(path).c_str());
+    dsc_assign_cstr_w(&file.value_file_name, text_test::wide_path(path).c_str());
     EXPECT_EQ(file.read_text(1, nullptr, nullptr, nullptr, 0), zazo_err_meas_file_format);
 
     // NUMBER_OF_FIELDS is not checked against the format here; the generic reader refuses a file
@@ -149,7 +150,7 @@ TEST(Meas_cgats_real_files, WhereTheReadersRightlyDiffer)
     EXPECT_EQ(It8_handle(cmsIT8LoadFromFile(nullptr, strip)), nullptr);
     cmsSetLogErrorHandler(nullptr);
     Meas_file strip_chart;
-    dsc_assign_cstr_w(&strip_chart.chart_file_name, text_test::widen(strip).c_str());
+    dsc_assign_cstr_w(&strip_chart.chart_file_name, text_test::wide_path(strip).c_str());
     ASSERT_EQ(strip_chart.read_text(0, nullptr, nullptr, nullptr, 0), 1U);
     EXPECT_EQ(strip_chart.chart->patch_count(), 9);  // the last of its three tables
 
@@ -157,7 +158,7 @@ TEST(Meas_cgats_real_files, WhereTheReadersRightlyDiffer)
     // and the file's chart family line is kept as the target type.
     Meas_file chart;
     const std::string checker = "/usr/share/color/argyll/ref/ColorChecker.cie";
-    dsc_assign_cstr_w(&chart.value_file_name, text_test::widen(checker).c_str());
+    dsc_assign_cstr_w(&chart.value_file_name, text_test::wide_path(checker).c_str());
     ASSERT_EQ(chart.read_text(1, nullptr, nullptr, nullptr, 0), 1U);
     EXPECT_EQ(str_n(chart.chart->target_type), "IT8.7/2");
     EXPECT_EQ(str_n(chart.values->record_at(23)->name), "A24");

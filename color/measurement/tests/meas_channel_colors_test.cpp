@@ -15,6 +15,7 @@
 #include "color/values/static_colors.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(MeasChannelColors, RealCmykChartMeasurement)
     const char* path = "/usr/share/color/argyll/ref/ECI2002.ti2";
     ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing: scripts/setup.sh installs it";
     Meas_file file;
-    dsc_assign_cstr_w(&file.value_file_name, text_test::widen(path).c_str());
+    dsc_assign_cstr_w(&file.value_file_name, text_test::wide_path(path).c_str());
     ASSERT_EQ(file.read_text(1, nullptr, nullptr, nullptr, 0), 1U);
     const std::int32_t patches = file.chart->patch_count();
     // The chart's reference measurements are XYZ (D50, Y of 100 for the perfect white).

@@ -9,6 +9,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct IsisXml : ::testing::Test {
     Cond_value read(const std::string& xml)
     {
         folder.write("chart.xml", xml);
-        dsc_assign_cstr_w(&file.chart_file_name, text_test::widen(folder.path() + "/chart.xml").c_str());
+        dsc_assign_cstr_w(&file.chart_file_name, text_test::wide_path(folder.path() + "/chart.xml").c_str());
         return file.read_isis_xml();
     }
     float first_value(int slot) const { return file.chart->patch_at(slot)->values[0]; }
@@ -141,7 +142,7 @@ TEST_F(IsisXml, ColorSpaceAndChannels)
         SCOPED_TRACE(c.root);
         Meas_file fresh;
         folder.write("cs.xml", chart(c.root, page(2, 4, "", patches(8))));
-        dsc_assign_cstr_w(&fresh.chart_file_name, text_test::widen(folder.path() + "/cs.xml").c_str());
+        dsc_assign_cstr_w(&fresh.chart_file_name, text_test::wide_path(folder.path() + "/cs.xml").c_str());
         ASSERT_EQ(fresh.read_isis_xml(), c.status);
         if (c.status == 1) {
             EXPECT_EQ(fresh.chart->color_type, c.type);
@@ -236,7 +237,7 @@ TEST_F(IsisXml, FailedReadLeavesTheRecordAsItWas)
     const std::string before = chart_and_table(file);
     for (const std::string& xml : refused) {
         if (xml.empty()) {
-            dsc_assign_cstr_w(&file.chart_file_name, text_test::widen(folder.path() + "/missing.xml").c_str());
+            dsc_assign_cstr_w(&file.chart_file_name, text_test::wide_path(folder.path() + "/missing.xml").c_str());
             EXPECT_NE(file.read_isis_xml(), 1);
         } else {
             EXPECT_NE(read(xml), 1) << xml;
@@ -244,7 +245,7 @@ TEST_F(IsisXml, FailedReadLeavesTheRecordAsItWas)
         EXPECT_EQ(chart_and_table(file), before) << xml;
         Meas_file fresh;
         folder.write("fresh.xml", xml);
-        dsc_assign_cstr_w(&fresh.chart_file_name, text_test::widen(folder.path() + "/fresh.xml").c_str());
+        dsc_assign_cstr_w(&fresh.chart_file_name, text_test::wide_path(folder.path() + "/fresh.xml").c_str());
         EXPECT_NE(fresh.read_isis_xml(), 1);
         EXPECT_EQ(chart_and_table(fresh), "no chart\nno table\n") << xml;
     }

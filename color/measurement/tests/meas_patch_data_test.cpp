@@ -9,6 +9,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(PatchData, FailedReadLeavesTheTableAsItWas)
         const std::string name = str_n(table->name);
         if (c.from_file) {
             folder.write("patches.txt", c.text);
-            dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/patches.txt").c_str());
+            dsc_assign_cstr_w(&file.value_file_name, text_test::wide_path(folder.path() + "/patches.txt").c_str());
             EXPECT_EQ(file.read_patch_data(nullptr), 0) << c.what;
         } else {
             EXPECT_EQ(file.read_patch_data(c.text.c_str()), 0) << c.what;
@@ -162,7 +163,7 @@ TEST(PatchData, FileReplacesTheTableAndNamesIt)
     Meas_file file;
     ASSERT_EQ(file.reserve(0), 1);
     ASSERT_EQ(file.read_patch_data("PATCH_HEADER\nPATCH_DATA\n1 1 1\n1 1 1\n"), 1);
-    dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/patches.csv").c_str());
+    dsc_assign_cstr_w(&file.value_file_name, text_test::wide_path(folder.path() + "/patches.csv").c_str());
     ASSERT_EQ(file.read_patch_data(nullptr), 1);
     ASSERT_EQ(file.values->count(), 1);
     EXPECT_FLOAT_EQ(file.values->record_at(0)->lab.z, 40.0F);  // comma separated as a ".csv" file
@@ -171,7 +172,7 @@ TEST(PatchData, FileReplacesTheTableAndNamesIt)
     // A file without a line that holds a token is a chart of no patches.
     for (const char* empty : {"", "\n  \n# a remark\n"}) {
         folder.write("empty.txt", empty);
-        dsc_assign_cstr_w(&file.value_file_name, text_test::widen(folder.path() + "/empty.txt").c_str());
+        dsc_assign_cstr_w(&file.value_file_name, text_test::wide_path(folder.path() + "/empty.txt").c_str());
         EXPECT_EQ(file.read_patch_data(nullptr), 1) << empty;
         EXPECT_EQ(file.values->count(), 0) << empty;
     }

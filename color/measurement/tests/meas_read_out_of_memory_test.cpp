@@ -21,6 +21,7 @@
 #include "tests/support/replaced_allocator.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace meas_out_of_memory_test {
 
@@ -130,7 +131,7 @@ std::string block(const std::string& format, const std::string& rows)
 
 std::u16string path_of(const Temp_folder& folder, const std::string& name)
 {
-    return text_test::widen(folder.path() + "/" + name);
+    return text_test::wide_path(folder.path() + "/" + name);
 }
 
 TEST(Meas_read_out_of_memory, MeasurementTextPutsTheRecordBack)

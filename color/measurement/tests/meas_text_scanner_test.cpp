@@ -9,6 +9,7 @@
 
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST(Meas_text_scanner, ReadsAWholeFile)
     Temp_folder folder("meas_scan");
     folder.write("m.csv", "Patch,L*\r\nA1,50\r\n");
     const std::string path = (folder / "m.csv").string();
-    const String_desc name = text_test::owned_w(std::u16string(path.begin(), path.end()));
+    const String_desc name = text_test::owned_w(text_test::wide_path(path));
     Meas_text_scanner s;
     s.csv = 1;
     ASSERT_EQ(s.open_file(&name), 1);
@@ -227,7 +228,7 @@ TEST(Meas_text_scanner, ReadsAWholeFile)
 
     folder.write("empty.txt", "");
     const std::string empty_path = (folder / "empty.txt").string();
-    const String_desc empty = text_test::owned_w(std::u16string(empty_path.begin(), empty_path.end()));
+    const String_desc empty = text_test::owned_w(text_test::wide_path(empty_path));
     ASSERT_EQ(s.open_file(&empty), 1);
     EXPECT_EQ(s.next_line(), 0);
 

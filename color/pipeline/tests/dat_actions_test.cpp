@@ -12,6 +12,7 @@
 #include "color/pipeline/cmyk_post_actions.h"
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ protected:
     {
         folder_.write(name, dat_fixture::build(spec));
         const std::string path = (folder_ / name).string();
-        const std::u16string wide(path.begin(), path.end());
+        const std::u16string wide = text_test::wide_path(path);
         String_desc desc(dsc_type_w);
         dsc_assign_cstr_w(&desc, wide.c_str());
         ASSERT_EQ(converter->load(&desc), 1U) << name;

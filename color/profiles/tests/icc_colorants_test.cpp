@@ -10,6 +10,7 @@
 #include "rtl/text/message_lookup.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 // Little CMS defines TRUE and FALSE as macros: its header comes after those that declare them.
 #include "color/profiles/tests/lut_fixtures.h"
@@ -168,14 +169,14 @@ TEST_F(IccColorants, FilesAndRoles)
     const auto file = [&](const std::string& leaf, cmsColorSpaceSignature space) {
         const Bytes image = make_profile(cmsSigOutputClass, space, cmsSigLabData, {});
         folder.write(leaf, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-        return text_test::widen((folder / leaf).string());
+        return text_test::wide_path(folder / leaf);
     };
     const std::u16string cmyk = file("cmyk.icc", cmsSigCmykData);
     const std::u16string gray = file("gray.icc", cmsSigGrayData);
     const std::u16string rgb = file("rgb.icc", cmsSigRgbData);
     const std::u16string four = file("four.icc", cmsSig4colorData);
     const std::u16string six = file("six.icc", cmsSig6colorData);
-    const std::u16string missing = text_test::widen((folder / "missing.icc").string());
+    const std::u16string missing = text_test::wide_path(folder / "missing.icc");
     const auto desc = [](const std::u16string& text) {
         String_desc d{dsc_type_w};
         dsc_view_buf_w(&d, text.data(), text.size());

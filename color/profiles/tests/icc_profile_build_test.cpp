@@ -23,6 +23,7 @@
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/desc_literals.h"
 
 using namespace writer_test;
 
@@ -54,7 +55,7 @@ std::uint32_t clut_value(const Lut_view& v, std::uint64_t node, int k)
 
 Profile_block_ptr load(const Temp_folder& folder, const std::string& name)
 {
-    const String_desc path = wide((folder / name).string());
+    const String_desc path = text_test::path_w(folder / name);
     return prof_load_by_name(&path);
 }
 
@@ -208,7 +209,7 @@ std::vector<std::uint8_t> lcms_device_link(const std::vector<std::uint8_t>& firs
 TEST(Icc_profile_build, Lut8CmykLinkWithoutGridIsTheIdentity)
 {
     const Temp_folder folder("lumora_build_lut8");
-    const String_desc path = wide((folder / "identity.icc").string());
+    const String_desc path = text_test::path_w(folder / "identity.icc");
     Icc_link_names names;
     names.path = &path;
     names.intent = 3;
@@ -463,7 +464,7 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
         {"four.icc", 4, 3, false, zazo_paramerr, 0},
     };
     for (const Case& c : cases) {
-        const String_desc path = wide((folder / c.name).string());
+        const String_desc path = text_test::path_w(folder / c.name);
         Icc_link_names names;
         names.path = &path;
         const Cond_value status =
@@ -488,7 +489,7 @@ TEST(Icc_profile_build, NcolorLinksCapTheirGrids)
 
     // A six-dimensional grid cannot hold seven channels.
     Grid_6d grid(2);
-    const String_desc path = wide((folder / "refused.icc").string());
+    const String_desc path = text_test::path_w(folder / "refused.icc");
     Icc_link_names names;
     names.path = &path;
     EXPECT_EQ(icc_write_ncolor_link(names, 7, nullptr, 0, &grid, 2, nullptr, 0), zazo_paramerr);
@@ -507,7 +508,7 @@ TEST(Icc_profile_build, LinksWithDefaultTablesOpenInLittleCms)
     ASSERT_EQ(six.set_channels(6), 1U);
     Fixed_converter converter;
     const auto written = [&](const char* name, const std::function<Cond_value(const Icc_link_names&)>& write) {
-        const String_desc path = wide((folder / name).string());
+        const String_desc path = text_test::path_w(folder / name);
         Icc_link_names names;
         names.path = &path;
         Profile_block_ptr block;
@@ -595,7 +596,7 @@ TEST(Icc_profile_build, Lut16TablesKeepToTheEntriesTheIccAllows)
         EXPECT_EQ(icc_build_cmyk_link16(&block, {}, nullptr, 256, nullptr, 5, nullptr, entries), 0U);
         EXPECT_EQ(icc_build_cmyk_ncolor_link(&block, {}, 6, nullptr, 256, nullptr, 5, nullptr, entries, &six), 0U);
         EXPECT_FALSE(block);
-        const String_desc path = wide((folder / "refused.icc").string());
+        const String_desc path = text_test::path_w(folder / "refused.icc");
         Icc_link_names names;
         names.path = &path;
         EXPECT_EQ(icc_write_identity_link(names, 5, entries, 3, 0), 0U);
@@ -623,8 +624,8 @@ TEST(Icc_profile_build, LinksNameTheProfilesTheyJoin)
     const std::vector<std::uint8_t> proofer = named_cmyk_profile("Proofer of the Bee", "Kelm Systems");
     folder.write("press.icc", std::string_view(reinterpret_cast<const char*>(press.data()), press.size()));
     folder.write("proofer.icc", std::string_view(reinterpret_cast<const char*>(proofer.data()), proofer.size()));
-    const String_desc press_path = wide((folder / "press.icc").string());
-    const String_desc proofer_path = wide((folder / "proofer.icc").string());
+    const String_desc press_path = text_test::path_w(folder / "press.icc");
+    const String_desc proofer_path = text_test::path_w(folder / "proofer.icc");
     Icc_link_names names;
     names.first_profile = &press_path;
     names.second_profile = &proofer_path;
@@ -671,7 +672,7 @@ TEST(Icc_profile_build, NcolorLinkFollowsItsGridAndActions)
             node[k] = static_cast<float>(d[k]) / 2.0F;
         }
     }
-    const String_desc path = wide((folder / "swap.icc").string());
+    const String_desc path = text_test::path_w(folder / "swap.icc");
     Icc_link_names names;
     names.path = &path;
     ASSERT_EQ(icc_write_ncolor_link(names, 5, nullptr, 0, &grid, 3, nullptr, 0), 1U);
@@ -685,14 +686,14 @@ TEST(Icc_profile_build, NcolorLinkFollowsItsGridAndActions)
     EXPECT_EQ(clut_value(lut, node, 4), 32768U);
 
     // Without actions: the identity at 11 points; with only a second action: that action at 9.
-    const String_desc plain = wide((folder / "plain.icc").string());
+    const String_desc plain = text_test::path_w(folder / "plain.icc");
     ASSERT_EQ(icc_write_ncolor_link_from_actions(&plain, nullptr, nullptr, 5), 1U);
     const Profile_block_ptr plain_block = load(folder, "plain.icc");
     lut = lut_of(*plain_block);
     EXPECT_EQ(lut.points, 11);
     EXPECT_EQ(lut.in_entries, 256);
     Invert_action invert(6);
-    const String_desc inverted = wide((folder / "inverted.icc").string());
+    const String_desc inverted = text_test::path_w(folder / "inverted.icc");
     ASSERT_EQ(icc_write_ncolor_link_from_actions(&inverted, nullptr, &invert, 6), 1U);
     const Profile_block_ptr block = load(folder, "inverted.icc");
     lut = lut_of(*block);
@@ -721,10 +722,11 @@ TEST(Icc_profile_build, LinkFromDatTakesItsProvenance)
     const Temp_folder folder("lumora_build_dat");
     const std::vector<std::uint8_t> rgb = lcms_rgb_profile();
     folder.write("source.icc", std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
-    const std::string info = "CC_TYPE=STD CMYK_ICC_IN=\"" + (folder / "source.icc").string() +
+    // The information block is 8-bit text: the path in Windows-1252.
+    const std::string info = "CC_TYPE=STD CMYK_ICC_IN=\"" + text_test::ansi_path(folder / "source.icc").value() +
                              "\" CMYK_ICC_OUT=\"missing.icc\" CMYK_ICC_RI=REL";
     folder.write("cmy64.dat", cmy64_dat(info, 40, 0));
-    const String_desc dat_path = wide((folder / "cmy64.dat").string());
+    const String_desc dat_path = text_test::path_w(folder / "cmy64.dat");
     Kelm_dat_converter dat;
     ASSERT_EQ(dat.load(&dat_path), 1U);
     ASSERT_TRUE(dat.has_cmyk_table());
@@ -777,7 +779,7 @@ TEST(Icc_profile_build, LinkFromDatFourDimensionalTable)
         spec.k_or_4d_table[1024 + i] = static_cast<std::uint8_t>(i % 4 == 0 ? 51 : 0);  // table channel 0 (Y) at 20 %
     }
     folder.write("grid.dat", dat_fixture::build(spec));
-    const String_desc dat_path = wide((folder / "grid.dat").string());
+    const String_desc dat_path = text_test::path_w(folder / "grid.dat");
     Kelm_dat_converter dat;
     ASSERT_EQ(dat.load(&dat_path), 1U);
     ASSERT_TRUE(dat.has_4d_table_only());
@@ -832,7 +834,7 @@ TEST(Icc_profile_build, LinkWithoutDatSamplesActionsOrIsTheIdentity)
 TEST(Icc_profile_build, RgbLinkMatchesItsConverter)
 {
     const Temp_folder folder("lumora_build_rgb");
-    const String_desc path = wide((folder / "rgb.icc").string());
+    const String_desc path = text_test::path_w(folder / "rgb.icc");
     const String_desc shown = wide("C:\\shown name.icc");
     Fixed_converter converter;
     Icc_link_names names;
@@ -932,7 +934,7 @@ TEST(Icc_profile_build, GoldenLinkStaysByteIdentical)
 TEST(Icc_profile_build, DISABLED_EightChannelIdentityLinkOfEightPoints)
 {
     const Temp_folder folder("lumora_build_eight");
-    const String_desc path = wide((folder / "eight.icc").string());
+    const String_desc path = text_test::path_w(folder / "eight.icc");
     Icc_link_names names;
     names.path = &path;
     ASSERT_EQ(icc_write_identity_link(names, 8, 2, 8, 2), 1U);

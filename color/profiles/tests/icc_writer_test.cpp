@@ -18,6 +18,7 @@
 #include "rtl/system/install_key.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/desc_literals.h"
 #include "rtl/system/tests/scratch_registry.h"
 
 using namespace writer_test;
@@ -275,8 +276,8 @@ TEST(Icc_writer, SequenceHoldsTheProfilesThatLoad)
     const Temp_folder folder("lumora_writer_sequence");
     const std::vector<std::uint8_t> rgb = lcms_rgb_profile();
     folder.write("rgb.icc", std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
-    const String_desc loadable = wide((folder / "rgb.icc").string());
-    const String_desc missing = wide((folder / "missing.icc").string());
+    const String_desc loadable = text_test::path_w(folder / "rgb.icc");
+    const String_desc missing = text_test::path_w(folder / "missing.icc");
     const String_desc empty(dsc_type_w);
 
     Icc_writer none;
@@ -333,7 +334,7 @@ TEST(Icc_writer, SerialisedImageIsAlignedAndSizedAsItsFile)
     const Profile_block_ptr block = serialized(writer);
 
     const Temp_folder folder("lumora_writer_file");
-    const String_desc file = wide((folder / "out.icc").string());
+    const String_desc file = text_test::path_w(folder / "out.icc");
     ASSERT_EQ(block->save_to_file(&file), 1U);
     EXPECT_EQ(std::filesystem::file_size(folder / "out.icc"), block->size());
     EXPECT_EQ(be32(block->bytes(), 0), block->size());

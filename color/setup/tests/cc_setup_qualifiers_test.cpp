@@ -10,6 +10,7 @@
 #include "tests/fixtures/dat_builder/dat_builder.h"
 #include "rtl/system/tests/scratch_registry.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/desc_literals.h"
 
 // Last: it brings in Little CMS.
 #include "color/setup/tests/setup_test_support.h"
@@ -308,14 +309,16 @@ TEST(Cc_setup_write, UsageAndOverprintComeFromTheConversionDataFile)
         Cc_setup s;
         s.col_scale = 1;
         const std::string path = (folder / c.file).string();
-        s.dat = wide(path);
-        EXPECT_EQ(written(s, c.allow_ccoverp), "/COL_SCALE=(OUT=\"" + path + "\")" + c.tail);
+        s.dat = text_test::path_w(path);
+        // The qualifiers are 8-bit text: the path in Windows-1252.
+        EXPECT_EQ(written(s, c.allow_ccoverp),
+                  "/COL_SCALE=(OUT=\"" + text_test::ansi_path(path).value() + "\")" + c.tail);
     }
 
     // Read back with the usage defaults, "/USAGE=DULVENT" keeps overprinted tints unconverted.
     Cc_setup s;
     s.col_scale = 1;
-    s.dat = wide((folder / "dulvent.DAT").string());
+    s.dat = text_test::path_w(folder / "dulvent.DAT");
     const std::u16string text = text_test::widen(written(s, 1));
     EXPECT_EQ(read(text, nullptr, 0, 1).setup.nocc_overp, 0);  // "/CCOVERP" was written
     EXPECT_EQ(read(text_test::widen(written(s, 0)), nullptr, 0, 1).setup.nocc_overp, 1);

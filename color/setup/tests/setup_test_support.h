@@ -13,6 +13,7 @@
 #include "rtl/text/string_desc.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/desc_literals.h"
 
 // Little CMS defines TRUE and FALSE as macros: its header comes after those that declare them, and
 // test files include this header last.
@@ -93,7 +94,7 @@ public:
         folder_.write(name, profile_image(space, colorants));
         return path(name);
     }
-    String_desc path(const std::string& name) const { return wide((folder_ / name).string()); }
+    String_desc path(const std::string& name) const { return text_test::path_w(folder_ / name); }
     std::string path_text(const std::string& name) const { return (folder_ / name).string(); }
     const Temp_folder& folder() const noexcept { return folder_; }
 

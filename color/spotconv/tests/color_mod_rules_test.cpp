@@ -16,6 +16,7 @@
 #include "color/spotconv/tests/spot_test_library.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ protected:
     std::u16string quoted_path() const { return u"\"" + path_ + u"\""; }
 
     Temp_folder folder_{"lumora_color_mod_rules"};
-    std::u16string path_ = widen((folder_ / "library.scg").string());
+    std::u16string path_ = text_test::wide_path(folder_ / "library.scg");
 };
 
 TEST_F(ColorModRulesSpotTable, ReadsTheTableWithPrefix)

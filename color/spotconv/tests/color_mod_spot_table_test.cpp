@@ -19,12 +19,12 @@
 #include "color/spotlib/spot_library_cache.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
 using cmod_test::colorants;
 using cmod_test::read_rules;
-using cmod_test::widen;
 using spot_test::no_ink;
 using spot_test::spot;
 
@@ -72,7 +72,7 @@ protected:
 
     Temp_folder folder_{"lumora_color_mod_spot_table"};
     // Every fixture gets a path of its own: the library cache keeps what it opened by path.
-    std::u16string path_ = widen((folder_ / "table.scg").string());
+    std::u16string path_ = text_test::wide_path(folder_ / "table.scg");
 };
 
 TEST_F(ColorModSpotTable, SetLibraryHandsTheLibraryToTheLookupTableCache)
@@ -104,7 +104,7 @@ TEST_F(ColorModSpotTable, GetMergerCreatesOneMergerOnlyWithATable)
 
     // A table that cannot be opened leaves no half-made merger behind.
     Color_mod_rules missing;
-    dsc_assign_w(&missing.spot_table, &W(widen((folder_ / "missing.scg").string()).c_str()));
+    dsc_assign_w(&missing.spot_table, &W(text_test::wide_path(folder_ / "missing.scg").c_str()));
     EXPECT_EQ(cmod_get_merger(&missing, nullptr), zazo_errreadspococc);
     EXPECT_EQ(cmod_merger(missing), nullptr);
 }
@@ -149,7 +149,7 @@ TEST_F(ColorModSpotTable, MergeActionMergesTheLibrarySpotsIntoProcessColours)
 // The merger keeps its library while the table stays; a table renamed since is opened for the action.
 TEST_F(ColorModSpotTable, MergeActionFollowsARenamedTable)
 {
-    const std::u16string cyan_path = widen((folder_ / "cyan red.scg").string());
+    const std::u16string cyan_path = text_test::wide_path(folder_ / "cyan red.scg");
     {
         Spot_library_ptr written = spot_test::empty_library();
         spot_test::add_ink(*written, "Red", {{0, no_ink}, {100, {100, 0, 0, 0}}});
@@ -205,7 +205,7 @@ TEST_F(ColorModSpotTable, CatalogueLibraryBecomesTheTablesParent)
 // a status and makes no action.
 TEST_F(ColorModSpotTable, MergeActionRefusesALibraryOfMoreThanEightColorants)
 {
-    const std::u16string path = widen((folder_ / "nine.scg").string());
+    const std::u16string path = text_test::wide_path(folder_ / "nine.scg");
     {
         Spot_library_ptr written = spot_test::empty_library();
         spot_test::add_ink(*written, "Red", {{0, no_ink}, {100, {0, 100, 100, 0}}});

@@ -11,6 +11,7 @@
 #include "color/spotconv/tests/spot_test_library.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ TEST(SpotConverter, SetLibraryOpensThroughTheLibraryCache)
     add_ink(*written, "Red", {{0, no_ink}, {100, {0, 100, 100, 0}}});
     const Temp_folder folder("lumora_spot_converter");
     const std::string path = (folder / "library.scg").string();
-    const std::u16string wide(path.begin(), path.end());
+    const std::u16string wide = text_test::wide_path(path);
     const String_desc file = text_test::view_w(wide);
     ASSERT_TRUE(written->WriteScg(&file));
 
@@ -294,7 +295,7 @@ TEST(SpotConverter, SetLibraryOpensThroughTheLibraryCache)
     EXPECT_EQ(first.AddSpoco("Red", nullptr, 4, false, false, 0), 0);
 
     const std::string missing_path = (folder / "missing.scg").string();
-    const std::u16string missing_wide(missing_path.begin(), missing_path.end());
+    const std::u16string missing_wide = text_test::wide_path(missing_path);
     const String_desc missing = text_test::view_w(missing_wide);
     EXPECT_EQ(first.SetLibrary(&missing, nullptr, false), zazo_errreadspococc);
     EXPECT_EQ(first.Library(), nullptr);

@@ -22,6 +22,7 @@
 #include "color/colorimetry/float3.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 // Little CMS defines TRUE and FALSE as macros: its header comes last.
 #include <lcms2.h>
@@ -460,7 +461,7 @@ TEST_F(Merge_xyz_test, OverprintIsComputedOnceAndKeptInTheCache)
 
     const Temp_folder folder("lumora_overprint_dump");
     const std::string path = (folder / "dump.txt").string();
-    const std::u16string wide(path.begin(), path.end());
+    const std::u16string wide = text_test::wide_path(path);
     const String_desc file = text_test::view_w(wide);
     EXPECT_TRUE(cond_ok(spot_dump_overprint_cache(&file)));
     EXPECT_NE(folder.read("dump.txt").find("Spot Yellow"), std::string::npos);

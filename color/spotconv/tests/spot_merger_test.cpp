@@ -18,6 +18,7 @@
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         msg_reset_catalogue();
         const auto folder = test_support::source_path("rtl/text/messages");
         String_desc error(dsc_type_w);
-        ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::widen(folder.string() + "/")), &W(u"en")), 1);
+        ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::wide_path(folder.string() + "/")), &W(u"en")), 1);
         dir_set_data_root(&W(u"Q:\\"));
     }
     void TearDown() override
@@ -90,7 +91,7 @@ protected:
     // Writes the library to the drive; its 16-bit POSIX path.
     std::u16string write_library(const Spot_library_ptr& library, const std::string& name = "inks.scg")
     {
-        const std::u16string path = text_test::widen((drive_ / name).string());
+        const std::u16string path = text_test::wide_path(drive_ / name);
         EXPECT_TRUE(library->WriteScg(&W(path.c_str())));
         return path;
     }
@@ -238,7 +239,7 @@ TEST_F(Merger, SetupRefusesWhatItCannotHold)
     EXPECT_EQ(recorder.reports[0].line, 1890);
     EXPECT_EQ(recorder.reports[0].status, zazo_nospococc);
 
-    const std::u16string missing = text_test::widen((drive_ / "missing.scg").string());
+    const std::u16string missing = text_test::wide_path(drive_ / "missing.scg");
     EXPECT_EQ(
         merger.Setup(&list, nullptr, &W(missing.c_str()), 0, nullptr, true, nullptr, 4, false, false, false, false),
         zazo_errreadspococc);
@@ -331,7 +332,7 @@ TEST_F(Merger, GermanTextsTakeTheSameArguments)
     msg_reset_catalogue();
     const auto folder = test_support::source_path("rtl/text/messages");
     String_desc error(dsc_type_w);
-    ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::widen(folder.string() + "/")), &W(u"de")), 1);
+    ASSERT_EQ(msg_init(0, 0, &error, &W(text_test::wide_path(folder.string() + "/")), &W(u"de")), 1);
     const std::u16string path = red_library(false);
     const Colorant_list list = separations({spot("Gold", {0, 20, 60, 10})});
     SpocoMerger merger;

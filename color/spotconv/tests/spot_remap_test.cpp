@@ -23,13 +23,13 @@
 #include "color/values/tests/color_value_builders.h"
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
 using cmod_test::colour;
 using cmod_test::read_rules;
 using cmod_test::text_of;
-using cmod_test::widen;
 using cval_test::addr;
 using spot_test::no_ink;
 using spot_test::registration;
@@ -369,7 +369,7 @@ protected:
     }
 
     Temp_folder folder_{"lumora_spot_remap"};
-    std::u16string path_ = widen((folder_ / "table.scg").string());
+    std::u16string path_ = text_test::wide_path(folder_ / "table.scg");
 };
 
 // Under the dot-gain gradation a mapped spot takes its tint curve from the process-wide gradation

@@ -13,6 +13,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace catalogue_test {
 
@@ -72,7 +73,7 @@ protected:
     void SetUp() override { spotlib_detail::catalogue_reset_for_tests(); }
     void TearDown() override { spotlib_detail::catalogue_reset_for_tests(); }
 
-    std::u16string path(const std::string& name) const { return text_test::widen((folder_ / name).string()); }
+    std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
     // Writes the file and reads it into the catalogue by its type.
     Cond_value read(const std::string& name, const std::string& bytes)
     {

@@ -11,11 +11,11 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
 using text_test::str_n;
-using text_test::widen;
 
 struct Row {
     std::string name;
@@ -49,7 +49,7 @@ protected:
         folder_.write(name, bytes);
         return Ctab_ref(ctab_new(&text_test::W(path(name))));
     }
-    std::u16string path(const std::string& name) const { return widen((folder_ / name).string()); }
+    std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
 
     Temp_folder folder_{"ctab"};
 };

@@ -32,7 +32,7 @@ class LabListRead : public library_file_test::LibraryFiles {
 protected:
     std::string message_at(const std::string& name, int line, const std::string& text) const
     {
-        return "file " + narrow_path(name) + "; line " + std::to_string(line) + "; " + text;
+        return "file " + message_path(name) + "; line " + std::to_string(line) + "; " + text;
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(LabListRead, LabFileFaults)
 
     CSpotcolorGradFileBase library;
     EXPECT_FALSE(library.ReadLab(&W(path("missing.lab"))));
-    EXPECT_EQ(error_of(library), "failed to open file \"" + narrow_path("missing.lab") + "\" for reading");
+    EXPECT_EQ(error_of(library), "failed to open file \"" + message_path("missing.lab") + "\" for reading");
 }
 
 TEST_F(LabListRead, LcpFileJoinsLabAndCmykColoursByName)

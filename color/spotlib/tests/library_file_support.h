@@ -13,6 +13,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace library_file_test {
 
@@ -53,8 +54,10 @@ protected:
         folder_.write(name, bytes);
         return path(name);
     }
-    std::u16string path(const std::string& name) const { return text_test::widen((folder_ / name).string()); }
+    std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
     std::string narrow_path(const std::string& name) const { return (folder_ / name).string(); }
+    // The path as the library's 8-bit messages name it: in Windows-1252.
+    std::string message_path(const std::string& name) const { return text_test::ansi_path(folder_ / name).value(); }
     std::string read(const std::string& name) const { return folder_.read(name); }
 
     Temp_folder folder_{"slib_files"};

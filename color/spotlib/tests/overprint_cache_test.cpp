@@ -14,6 +14,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 struct Overprint_cache_test_access {
     static void set_add_count(Overprint_cache& cache, std::uint32_t high, std::uint32_t low)
@@ -161,7 +162,7 @@ TEST(OverprintCache, DumpWritesTwoFilesNamedAfterTheSpot)
 
     // A given path is used as it stands; the second file adds "_2" to it.
     const std::string given = (folder / "cache.txt").string();
-    EXPECT_TRUE(cond_ok(cache.dump(&text_test::W(text_test::widen(given)))));
+    EXPECT_TRUE(cond_ok(cache.dump(&text_test::W(text_test::wide_path(given)))));
     EXPECT_TRUE(std::filesystem::exists(folder / "cache.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder / "cache.txt_2"));
 }
@@ -172,7 +173,7 @@ TEST(OverprintCache, AFailedDumpKeepsThePreviousFiles)
     Overprint_cache cache;
     ASSERT_TRUE(cache.add(entry(u"Warm Red", 32768, 25.0F, 40.5F)));
     const std::string given = (folder / "cache.txt").string();
-    const String_desc path = text_test::owned_w(text_test::widen(given));
+    const String_desc path = text_test::owned_w(text_test::wide_path(given));
     ASSERT_TRUE(cond_ok(cache.dump(&path)));
     const std::string first = read_file(folder / "cache.txt");
     const std::string second = read_file(folder / "cache.txt_2");

@@ -36,7 +36,7 @@ protected:
     // "file PATH; line N; " and the message, as the reader reports it for inks.scg.
     std::string message_at(int line, const std::string& text) const
     {
-        return "file " + narrow_path("inks.scg") + "; line " + std::to_string(line) + "; " + text;
+        return "file " + message_path("inks.scg") + "; line " + std::to_string(line) + "; " + text;
     }
 };
 
@@ -249,7 +249,7 @@ TEST_F(ScgFile, RowsOutOfOrderTakeTheirPlacesAndAFailedReadKeepsNothing)
     for (const std::string& bad : {std::string("C_120 : 0 0\n"), std::string("C_100 : 0\n")}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(library.ReadScg(&W(file_with(rows + bad + "D_10 : 0 0\n", "bad.scg"))));
-        const std::string head = "file " + narrow_path("bad.scg") + "; line 14; ";
+        const std::string head = "file " + message_path("bad.scg") + "; line 14; ";
         EXPECT_EQ(error_of(library).substr(0, head.size()), head);
         EXPECT_EQ(ink_summary(library), (Strings{"A: 10 30 50", "B: 10 20"}));
         EXPECT_EQ(str_w(library.file_path), path("inks.scg"));
@@ -370,7 +370,7 @@ TEST_F(ScgFile, AFailedSaveKeepsThePreviousFile)
         const File_size_limit limit(8192);
         EXPECT_FALSE(library.WriteScg(&W(path("inks.scg"))));
     }
-    EXPECT_NE(error_of(library).find(narrow_path("inks.scg")), std::string::npos) << error_of(library);
+    EXPECT_NE(error_of(library).find(message_path("inks.scg")), std::string::npos) << error_of(library);
     EXPECT_EQ(read("inks.scg"), saved);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) {

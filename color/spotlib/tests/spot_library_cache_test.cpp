@@ -9,6 +9,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(SpotLibraryCache, OpensEachPathOnceWhateverItsFileKind)
     folder.write("inks.lab",
                  "Warm inks\nBEGIN_DATA_FORMAT\nSample_ID : LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
                  "BEGIN_DATA\nWarm Red : 50 60 40\nEND_DATA\n");
-    const W path(text_test::widen((folder / "inks.lab").string()));
+    const W path(text_test::wide_path(folder / "inks.lab"));
     Spot_library_ptr first = slib_cache_open(&path);
     ASSERT_TRUE(first);
     ASSERT_EQ(first->spots.size(), 1);
@@ -87,7 +88,7 @@ TEST(SpotLibraryCache, OpensEachPathOnceWhateverItsFileKind)
 
     // File names ignore case, cache keys do not: the same file under another spelling is read again
     // into a second entry.
-    const W other_case(text_test::widen((folder / "INKS.LAB").string()));
+    const W other_case(text_test::wide_path(folder / "INKS.LAB"));
     Spot_library_ptr third = slib_cache_open(&other_case);
     ASSERT_TRUE(third);
     EXPECT_NE(third.get(), first.get());

@@ -10,12 +10,12 @@
 #include "color/values/static_colors.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 // Little CMS defines TRUE and FALSE as macros: its header comes after those that declare them.
 #include <lcms2.h>
 
 using text_test::narrow;
-using text_test::widen;
 
 namespace {
 
@@ -99,7 +99,7 @@ TEST_F(SpotLibraryColorants, ProfileIsFoundBesideTheLibrary)
     Temp_folder folder("spotlib");
     write_six_colour_profile((folder / "press6.icc").string());
     CSpotcolorGradFileBase library;
-    dsc_assign_cstr_w(&library.file_path, widen((folder / "inks.scg").string()).c_str());
+    dsc_assign_cstr_w(&library.file_path, text_test::wide_path(folder / "inks.scg").c_str());
     dsc_assign_cstr_w(&library.icc_profile, u"/no/such/folder/press6.icc");
 
     String_desc resolved(dsc_type_w);
@@ -136,7 +136,7 @@ TEST_F(SpotLibraryColorants, MeasurementFileIsFoundBesideTheLibrary)
                                                       "END_DATA\n";
     CSpotcolorGradFileBase library;
     add_tint(library, "Spot", 100.0F, slib_cmyk_violet, 20.0F);
-    dsc_assign_cstr_w(&library.file_path, widen((folder / "inks.scg").string()).c_str());
+    dsc_assign_cstr_w(&library.file_path, text_test::wide_path(folder / "inks.scg").c_str());
     dsc_assign_cstr_w(&library.icc_profile, u"/no/such/folder/press.txt");
 
     library.BuildColorants();

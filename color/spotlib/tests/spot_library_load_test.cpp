@@ -242,7 +242,7 @@ TEST_F(SpotLibraryLoad, AFailedCxfLoadSaysWhy)
             const bool loaded = through_load_file ? library.LoadFile(&text_test::W(path(c.file)))
                                                   : library.LoadCxfFile(&text_test::W(path(c.file)), false);
             EXPECT_FALSE(loaded);
-            const std::string head = "file " + narrow_path(c.file) + ": ";
+            const std::string head = "file " + message_path(c.file) + ": ";
             EXPECT_EQ(error_of(library).substr(0, head.size()), head) << error_of(library);
             for (const std::string& part : c.reason) {
                 EXPECT_NE(error_of(library).find(part), std::string::npos) << error_of(library);
@@ -252,5 +252,5 @@ TEST_F(SpotLibraryLoad, AFailedCxfLoadSaysWhy)
     }
     CSpotcolorGradFileBase library;
     EXPECT_FALSE(library.LoadCxfFile(&text_test::W(path("absent.cxf")), false));
-    EXPECT_GT(error_of(library).size(), ("file " + narrow_path("absent.cxf") + ": ").size());
+    EXPECT_GT(error_of(library).size(), ("file " + message_path("absent.cxf") + ": ").size());
 }

@@ -16,6 +16,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_shape.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 #include "rtl/system/tests/scratch_registry.h"
 
 namespace {
@@ -23,7 +24,6 @@ namespace {
 using text_test::str_n;
 using text_test::str_w;
 using text_test::W;
-using text_test::widen;
 
 [[maybe_unused]] const auto* const registry_environment = ::testing::AddGlobalTestEnvironment(
     new Scratch_registry_environment("scgx_registry", Scratch_registry_environment::Automatic_test::on));
@@ -32,7 +32,7 @@ constexpr char header[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
 class Scgx : public ::testing::Test {
 protected:
-    std::u16string path(const std::string& name) const { return widen((folder_ / name).string()); }
+    std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
 
     // Reads a fixture written into the folder; the reader's result.
     bool read(CSpotcolorGradFileBase& library, const std::string& bytes, const std::string& name = "lib.scgx")

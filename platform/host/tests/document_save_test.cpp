@@ -5,7 +5,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <sys/resource.h>
-#include <grp.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 
 #include "document_source.h"
 #include "host/viewer.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
 
@@ -185,14 +185,17 @@ TEST_F(Document_save, ASecondNameSeesTheSaveAndAnotherOwnerStays)
     if (geteuid() != 0) {
         GTEST_SKIP() << "giving a proof to another user takes the superuser";
     }
+    fs::permissions(folder.path(), fs::perms::all);
+    if (const std::string closed = test_support::closed_to_others(folder.path()); !closed.empty()) {
+        GTEST_SKIP() << "another user could not reach the proof: " << closed;
+    }
     constexpr uid_t nobody = 65534;
     const std::string theirs = write_document_with_blob(folder, "theirs.pdf", 1024);
     ASSERT_EQ(::chown(theirs.c_str(), 0, nobody), 0);
     ASSERT_EQ(::chmod(theirs.c_str(), 0664), 0);
-    fs::permissions(folder.path(), fs::perms::all);
     const pid_t child = fork();
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(90);
+        if (!test_support::become_user(nobody)) _exit(90);
         _exit(host::write_document(doc, theirs) ? 0 : 1);
     }
     int status = 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -305,10 +306,14 @@ TEST(Plugin_probe_kept, TheRecordsFolderIsTheSettingsElseTheUsersConfigurationFo
 
 // A user with no home folder (no HOME, no entry in the user database) keeps no pass, and the start
 // goes on with a trial as without a record. Run as the superuser only, in a child that becomes a user
-// without an entry.
+// without an entry. The build tree may lie below a folder closed to others: that user tries a copy of
+// the test plug-in in a folder of the temporary one, which it is handed so that it may remove it (the
+// death test's child runs the test from its start again, so the folder is made there).
 TEST(Plugin_probe_kept, WithoutAHomeFolderThePlugInIsTriedEveryTime)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "becoming a user without an entry needs the superuser";
+    const std::string closed = test_support::closed_to_others(std::filesystem::temp_directory_path());
+    if (!closed.empty()) GTEST_SKIP() << "a user without an entry could reach no copy of the plug-in: " << closed;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -316,11 +321,16 @@ TEST(Plugin_probe_kept, WithoutAHomeFolderThePlugInIsTriedEveryTime)
             ::unsetenv("XDG_CONFIG_HOME");
             ::unsetenv("HOME");
             constexpr uid_t nobody_listed = 54321;
-            const bool ok =
-                ::getpwuid(nobody_listed) == nullptr && ::setresgid(nobody_listed, nobody_listed, nobody_listed) == 0 &&
-                ::setresuid(nobody_listed, nobody_listed, nobody_listed) == 0 && !host::probe_passes_path() &&
-                host::plugin_probe_unless_passed(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain").verdict ==
-                    host::Probe_verdict::loads;
+            bool ok = false;
+            {
+                const test_support::Folder_for_others folder{"probe_kept_no_home"};
+                const std::string plugin = folder.copy_in(LUMORA_TRIAL_PLUGIN_PATH);
+                folder.hand_to(nobody_listed);
+                ok = ::getpwuid(nobody_listed) == nullptr &&
+                     ::setresgid(nobody_listed, nobody_listed, nobody_listed) == 0 &&
+                     ::setresuid(nobody_listed, nobody_listed, nobody_listed) == 0 && !host::probe_passes_path() &&
+                     host::plugin_probe_unless_passed(plugin, "PlugInMain").verdict == host::Probe_verdict::loads;
+            }
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

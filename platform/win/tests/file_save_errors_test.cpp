@@ -110,12 +110,12 @@ TEST(File_save_errors, EveryFailedCallLeavesAWholeVersionOrNamesTheKeptCopy)
                 const fs::path log = top / "trace.log";
                 const fs::path report = top / "report.txt";
                 const std::string command =
-                    "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP=" + temp.path() +
-                    " LUMORA_SAVE_SWEEP_FILE=" + file.string() + " LUMORA_SAVE_SWEEP_REPORT=" + report.string() +
-                    " strace -f -qq -o " + log.string() +
-                    (fault.on_the_file_only ? " -P " + file.string() : std::string()) + " -e trace=" + fault.call +
-                    " -e inject=" + fault.call + ":error=" + fault.error + ":when=" + std::to_string(n) +
-                    (fault.from_then_on ? "+" : "") + " /proc/" + std::to_string(::getpid()) +
+                    "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + temp.path() + "' LUMORA_SAVE_SWEEP_FILE='" +
+                    file.string() + "' LUMORA_SAVE_SWEEP_REPORT='" + report.string() + "' strace -f -qq -o '" +
+                    log.string() + "'" + (fault.on_the_file_only ? " -P '" + file.string() + "'" : std::string()) +
+                    " -e trace=" + fault.call + " -e inject=" + fault.call + ":error=" + fault.error +
+                    ":when=" + std::to_string(n) + (fault.from_then_on ? "+" : "") + " /proc/" +
+                    std::to_string(::getpid()) +
                     "/exe --gtest_also_run_disabled_tests"
                     " --gtest_filter=File_save_errors.DISABLED_SaveUnderFaults >/dev/null 2>&1";
                 ASSERT_EQ(std::system(command.c_str()), 0);

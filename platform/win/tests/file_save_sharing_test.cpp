@@ -2,7 +2,6 @@
 // user, a file another save is copying into or a reader is reading whole is left to them, and the
 // access list and extended attributes of a file replaced by a new one go with it.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "file_save_support.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "win/files.h"
@@ -73,11 +73,13 @@ TEST_F(File_save_sharing, AReadOnlyFileIsRefusedForEveryUser)
     };
     fs::permissions(top_.path(), fs::perms::all);
     fs::permissions(temp_.path(), fs::perms::all);
+    const std::string closed =
+        test_support::closed_to_others(top_.path()) + test_support::closed_to_others(temp_.path());
     const std::string old_text = numbered_text("old ", 5000);
     std::string not_run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.unprivileged && geteuid() != 0) {
+        if (c.unprivileged && (geteuid() != 0 || !closed.empty())) {
             not_run += std::string(" \"") + c.what + "\"";
             continue;
         }
@@ -100,8 +102,7 @@ TEST_F(File_save_sharing, AReadOnlyFileIsRefusedForEveryUser)
         }
         const pid_t child = fork();
         if (child == 0) {
-            if (c.unprivileged &&
-                (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0)) {
+            if (c.unprivileged && !test_support::become_user(unprivileged_user)) {
                 _exit(other_code);
             }
             win::File_save save;
@@ -115,7 +116,8 @@ TEST_F(File_save_sharing, AReadOnlyFileIsRefusedForEveryUser)
         EXPECT_TRUE(left_by_save(child, {folder, fs::path(temp_.path())}).empty());
     }
     if (!not_run.empty()) {
-        GTEST_SKIP() << "not run:" << not_run << ": only the superuser can hand a file to another user";
+        GTEST_SKIP() << "not run:" << not_run << ": "
+                     << (geteuid() != 0 ? "only the superuser can hand a file to another user" : closed);
     }
 }
 

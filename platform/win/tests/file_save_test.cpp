@@ -3,7 +3,6 @@
 // the temporary folder) does. A save that runs to its end keeps the file's owner, mode, access list,
 // attributes and names, and what killed saves left behind stands in no later save's way.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "file_save_support.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "win/files.h"
@@ -48,8 +48,7 @@ Child_run save_in_child(const std::string& path, const std::string& bytes, unsig
 {
     const pid_t child = fork();
     if (child == 0) {
-        if (unprivileged &&
-            (setgroups(0, nullptr) != 0 || setgid(unprivileged_user) != 0 || setuid(unprivileged_user) != 0)) {
+        if (unprivileged && !test_support::become_user(unprivileged_user)) {
             _exit(90);
         }
         win::File_save::stop_before_change(stop);
@@ -103,11 +102,15 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
     // The unprivileged saver reaches the folders and makes its scratch files in the temporary one.
     fs::permissions(top_.path(), fs::perms::all);
     fs::permissions(temp_.path(), fs::perms::all);
+    const std::string closed =
+        test_support::closed_to_others(top_.path()) + test_support::closed_to_others(temp_.path());
+    std::string not_run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool unprivileged = c.family == Family::read_only_folder || c.family == Family::other_owner;
-        if (unprivileged && geteuid() != 0) {
-            continue;  // only the superuser can hand the files to another user
+        if (unprivileged && (geteuid() != 0 || !closed.empty())) {
+            not_run += std::string(" \"") + c.what + "\"";
+            continue;
         }
         const fs::path folder = top_ / c.what;
         const fs::path file = folder / "doc.scg";
@@ -194,6 +197,10 @@ TEST_F(File_save_kill, EveryKillLeavesTheOldOrTheNewContentsWhole)
     }
     // What the killed saves left in the temporary folder stood in the way of none of the later ones.
     EXPECT_FALSE(fs::is_empty(temp_.path()));
+    if (!not_run.empty()) {
+        GTEST_SKIP() << "not run:" << not_run << ": "
+                     << (geteuid() != 0 ? "only the superuser can hand a file to another user" : closed);
+    }
 }
 
 // What is no plain file is written as a plain open would write it, never replaced: a device takes the
@@ -289,9 +296,9 @@ TEST(File_save_sync, TheNewFileIsSyncedBeforeTheRenameAndTheFolderAfter)
     folder.write("doc.cal", "the old contents");
     const std::string log = folder.path() + "/trace.log";
     // The leak checker of a sanitizer build cannot run under a tracer.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 LUMORA_SAVE_UNDER_TRACE=" + folder.path() +
-                                "/doc.cal strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " + log +
-                                " /proc/" + std::to_string(::getpid()) +
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 LUMORA_SAVE_UNDER_TRACE='" + folder.path() +
+                                "/doc.cal' strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '" +
+                                log + "' /proc/" + std::to_string(::getpid()) +
                                 "/exe --gtest_also_run_disabled_tests"
                                 " --gtest_filter=File_save_sync.DISABLED_SaveUnderTrace >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -14,6 +14,7 @@
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 #include "win/security.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST(Modules, LoadLibraryRefusesWhatItMustNotLoad)
 {
     const Temp_folder folder("lumora_modules");
     folder.write("not-a-library.so", "plain text, not an object file");
-    const std::u16string windows_folder = u"C:" + text_test::widen(folder.path());
+    const std::u16string windows_folder = u"C:" + text_test::wide_path(folder.path());
 
     const struct {
         std::u16string path;

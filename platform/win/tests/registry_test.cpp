@@ -468,18 +468,20 @@ TEST_F(Registry_test, ASetKeepsTheHivesModeOwnerAndNames)
         const char* reached_through;  // the name the registry folder holds; the hive file itself when empty
         bool second_name;
         mode_t mode;
-        uid_t owner;  // another owner takes the superuser to set up
+        bool other_owner;  // the hive is another user's, which takes the superuser to set up; else the running user's
     };
     constexpr uid_t other_user = 65534;
     const Case cases[] = {
-        {"a hive only its user may read", "", false, 0600, 0},
-        {"a hive of another owner", "", false, 0640, other_user},
-        {"a hive reached through a symbolic link", "../elsewhere/HKCU.reg", false, 0600, 0},
-        {"a hive with a second name", "", true, 0600, 0},
+        {"a hive only its user may read", "", false, 0600, false},
+        {"a hive of another owner", "", false, 0640, true},
+        {"a hive reached through a symbolic link", "../elsewhere/HKCU.reg", false, 0600, false},
+        {"a hive with a second name", "", true, 0600, false},
     };
+    std::string not_run;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.owner != 0 && geteuid() != 0) {
+        if (c.other_owner && geteuid() != 0) {
+            not_run += std::string(" \"") + c.what + "\"";
             continue;
         }
         fs::remove_all(root_);
@@ -490,9 +492,10 @@ TEST_F(Registry_test, ASetKeepsTheHivesModeOwnerAndNames)
         std::ofstream(hive, std::ios::binary) << "Windows Registry Editor Version 5.00\n\n"
                                                  "[HKEY_CURRENT_USER\\Software\\Kept]\n\"Old\"=dword:00000001\n";
         ASSERT_EQ(chmod(hive.c_str(), c.mode), 0);
-        if (c.owner != 0) {
-            ASSERT_EQ(chown(hive.c_str(), c.owner, c.owner), 0);
+        if (c.other_owner) {
+            ASSERT_EQ(chown(hive.c_str(), other_user, other_user), 0);
         }
+        const uid_t owner = c.other_owner ? other_user : geteuid();
         if (*c.reached_through != 0) {
             fs::create_symlink(c.reached_through, fs::path(folder_) / "HKCU.reg");
         }
@@ -509,7 +512,7 @@ TEST_F(Registry_test, ASetKeepsTheHivesModeOwnerAndNames)
         struct stat info {};
         ASSERT_EQ(stat(hive.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.mode);
-        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_uid, owner);
         if (*c.reached_through != 0) {
             EXPECT_TRUE(fs::is_symlink(fs::path(folder_) / "HKCU.reg"));
         }
@@ -517,6 +520,9 @@ TEST_F(Registry_test, ASetKeepsTheHivesModeOwnerAndNames)
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("\"New\"=dword:00000002"), std::string::npos) << text;
         EXPECT_NE(text.find("\"Old\"=dword:00000001"), std::string::npos) << text;
+    }
+    if (!not_run.empty()) {
+        GTEST_SKIP() << "not run:" << not_run << ": only the superuser can hand a file to another user";
     }
 }
 

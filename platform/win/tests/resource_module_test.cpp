@@ -15,6 +15,7 @@
 #include "win/resource_directory.h"
 #include "win/resources.h"
 #include "win/version.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(ResourceModule, NoInitialisersOfItsOwn)
 
 TEST(ResourceModule, AnswersControlValuesByType)
 {
-    const std::u16string path(LUMORA_GERMAN_MODULE, LUMORA_GERMAN_MODULE + std::strlen(LUMORA_GERMAN_MODULE));
+    const std::u16string path = text_test::wide_path(LUMORA_GERMAN_MODULE);
     const HMODULE module = LoadLibraryW(path.c_str());
     ASSERT_NE(module, nullptr);
     using Control_values = std::int32_t* (*)(std::int32_t*, std::int32_t);
@@ -85,7 +86,7 @@ TEST(ResourceModule, AnswersControlValuesByType)
 // as before.
 TEST(ResourceModule, StringsFollowTheModuleThroughUnloadAndReload)
 {
-    const std::u16string path(LUMORA_GERMAN_MODULE, LUMORA_GERMAN_MODULE + std::strlen(LUMORA_GERMAN_MODULE));
+    const std::u16string path = text_test::wide_path(LUMORA_GERMAN_MODULE);
     char16_t text[64] = {};
     const HMODULE first = LoadLibraryW(path.c_str());
     ASSERT_NE(first, nullptr);

@@ -14,6 +14,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 #include "win/modules.h"
 #include "win/nls.h"
 
@@ -32,7 +33,7 @@ std::u16string load16(HMODULE module, UINT id, int size = 512)
 // The German module, loaded by its absolute path for the length of a test.
 class German_module {
 public:
-    German_module() : module_(LoadLibraryW(text_test::widen(LUMORA_GERMAN_MODULE).c_str())) {}
+    German_module() : module_(LoadLibraryW(text_test::wide_path(LUMORA_GERMAN_MODULE).c_str())) {}
     ~German_module()
     {
         if (module_ != nullptr) {

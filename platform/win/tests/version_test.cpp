@@ -15,6 +15,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 #include "win/modules.h"
 
 namespace {
@@ -107,13 +108,14 @@ TEST(FileVersionInfo, ReadsTheProgramsBlockByItsFileName)
     EXPECT_EQ(fixed->dwFileVersionLS, 0x00030004U);
     EXPECT_EQ(fixed->dwFileType, 1U);
 
-    // The A forms read the same file.
-    const std::string narrow = program_posix_path();
-    const DWORD size = GetFileVersionInfoSizeA(narrow.c_str(), nullptr);
-    EXPECT_EQ(size, GetFileVersionInfoSizeW(program_path().c_str(), nullptr));
+    // The A forms read the same file, named in Windows-1252 (where that can name it).
+    const DWORD size = GetFileVersionInfoSizeW(program_path().c_str(), nullptr);
     std::vector<std::uint32_t> copy((size + 3) / 4);
-    ASSERT_TRUE(GetFileVersionInfoA(narrow.c_str(), 0, size, copy.data()));
-    EXPECT_EQ(copy, block.words);
+    if (const auto narrow = text_test::ansi_path(program_posix_path())) {
+        EXPECT_EQ(GetFileVersionInfoSizeA(narrow->c_str(), nullptr), size);
+        ASSERT_TRUE(GetFileVersionInfoA(narrow->c_str(), 0, size, copy.data()));
+        EXPECT_EQ(copy, block.words);
+    }
 
     // A buffer smaller than the block is refused whole.
     EXPECT_FALSE(GetFileVersionInfoW(program_path().c_str(), 0, size - 1, copy.data()));
@@ -126,7 +128,7 @@ TEST(FileVersionInfo, FilesWithoutAUsableBlock)
     const Temp_folder folder;
     const Bytes program = read_file(LUMORA_GERMAN_MODULE);
     ASSERT_GT(program.size(), 4096U);
-    EXPECT_GT(GetFileVersionInfoSizeW(text_test::widen(folder.write("intact", program)).c_str(), nullptr), 0U);
+    EXPECT_GT(GetFileVersionInfoSizeW(text_test::wide_path(folder.write("intact", program)).c_str(), nullptr), 0U);
 
     Bytes table_past_end(program.begin(), program.begin() + 4096);
     Bytes huge_count = program;
@@ -150,14 +152,15 @@ TEST(FileVersionInfo, FilesWithoutAUsableBlock)
         std::u16string file;
         DWORD error;
     } cases[] = {
-        {text_test::widen(folder.write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'})), ERROR_BAD_FORMAT},
-        {text_test::widen(folder.write("short", Bytes(program.begin(), program.begin() + 10))), ERROR_BAD_FORMAT},
-        {text_test::widen(folder.write("header_only", Bytes(program.begin(), program.begin() + 64))), ERROR_BAD_FORMAT},
-        {text_test::widen(folder.write("table_past_end", table_past_end)), ERROR_BAD_FORMAT},
-        {text_test::widen(folder.write("huge_count", huge_count)), ERROR_BAD_FORMAT},
-        {text_test::widen(folder.write("bad_names", bad_names)), ERROR_BAD_FORMAT},
+        {text_test::wide_path(folder.write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'})), ERROR_BAD_FORMAT},
+        {text_test::wide_path(folder.write("short", Bytes(program.begin(), program.begin() + 10))), ERROR_BAD_FORMAT},
+        {text_test::wide_path(folder.write("header_only", Bytes(program.begin(), program.begin() + 64))),
+         ERROR_BAD_FORMAT},
+        {text_test::wide_path(folder.write("table_past_end", table_past_end)), ERROR_BAD_FORMAT},
+        {text_test::wide_path(folder.write("huge_count", huge_count)), ERROR_BAD_FORMAT},
+        {text_test::wide_path(folder.write("bad_names", bad_names)), ERROR_BAD_FORMAT},
         {library_path, ERROR_RESOURCE_TYPE_NOT_FOUND},  // an ELF object without a block
-        {text_test::widen(folder.write("missing_dir_sibling", {})) + u"-not-there", ERROR_FILE_NOT_FOUND},
+        {text_test::wide_path(folder.write("missing_dir_sibling", {})) + u"-not-there", ERROR_FILE_NOT_FOUND},
     };
     for (const auto& c : cases) {
         SetLastError(0);

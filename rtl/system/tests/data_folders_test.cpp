@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "registry_fixture.h"
 #include "rtl/system/os_services.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -41,10 +43,8 @@ protected:
     // A POSIX folder in the Windows form the file services take (drive C: is "/").
     static std::u16string windows_form(const std::string& posix)
     {
-        std::u16string result(u"C:");
-        for (const char c : posix) {
-            result.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-        }
+        std::u16string result = u"C:" + text_test::wide_path(posix);
+        std::replace(result.begin(), result.end(), u'/', u'\\');
         return result;
     }
 

@@ -5,6 +5,7 @@
 #include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_shape.h"
+#include "tests/support/wide_path.h"
 #include "win/files.h"
 #include "win/modules.h"
 
@@ -366,10 +368,8 @@ TEST(Os_folders, CurrentFolderOfAnyLength)
     }
     fs::create_directories(deep);
     const std::u16string windows = u"C:" + [&] {
-        std::u16string text;
-        for (char c : deep.string()) {
-            text.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-        }
+        std::u16string text = text_test::wide_path(deep);
+        std::replace(text.begin(), text.end(), u'/', u'\\');
         return text;
     }();
     ASSERT_GT(windows.size(), 261U);

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <string>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/wide_path.h"
 #include "rtl/text/string_desc.h"
 #include "win/modules.h"
 
@@ -29,11 +30,7 @@ String_desc view(const char16_t* value)
 // The module with the translated block, loaded by its absolute path for one test.
 class Fixture_module {
 public:
-    Fixture_module()
-    {
-        const std::u16string path(LUMORA_VERSION_FIXTURE, LUMORA_VERSION_FIXTURE + std::strlen(LUMORA_VERSION_FIXTURE));
-        module_ = win::LoadLibraryW(path.c_str());
-    }
+    Fixture_module() { module_ = win::LoadLibraryW(text_test::wide_path(LUMORA_VERSION_FIXTURE).c_str()); }
     ~Fixture_module()
     {
         if (module_ != nullptr) {
@@ -46,9 +43,7 @@ public:
 
     static std::u16string file_name()
     {
-        const std::string path = LUMORA_VERSION_FIXTURE;
-        const std::string name = path.substr(path.find_last_of('/') + 1);
-        return {name.begin(), name.end()};
+        return text_test::wide_path(std::filesystem::path(LUMORA_VERSION_FIXTURE).filename());
     }
 
 private:

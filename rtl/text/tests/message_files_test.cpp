@@ -14,6 +14,7 @@
 #include "tests/support/desc_literals.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/source_tree.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void record_progress(const String_desc* label, const String_desc* result, const 
 std::u16string shipped_folder()
 {
     const auto folder = test_support::source_path("rtl/text/messages");
-    return text_test::widen(folder.string() + "/");
+    return text_test::wide_path(folder.string() + "/");
 }
 
 class MessageFiles : public ::testing::Test {

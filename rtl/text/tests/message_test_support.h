@@ -11,6 +11,7 @@
 #include "rtl/text/message_lookup.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
+#include "tests/support/wide_path.h"
 
 namespace msg_test {
 
@@ -25,8 +26,8 @@ public:
     }
 
     // The folder with its final separator.
-    std::u16string folder() const { return text_test::widen(folder_.path() + "/"); }
-    std::u16string path(const std::string& name) const { return text_test::widen((folder_ / name).string()); }
+    std::u16string folder() const { return text_test::wide_path(folder_.path() + "/"); }
+    std::u16string path(const std::string& name) const { return text_test::wide_path(folder_ / name); }
 
 private:
     Temp_folder folder_{"lumora_msg"};

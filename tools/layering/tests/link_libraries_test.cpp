@@ -48,6 +48,15 @@ std::vector<std::string> libraries_passed(const std::string& build)
     return args.size() >= 4 ? std::vector<std::string>(args.begin() + 4, args.end()) : args;
 }
 
+// A path as one CMake argument, whatever it holds (blanks, semicolons, quotes): a bracket argument
+// with more "=" than any "]=...=]" in the path has.
+std::string cmake_argument(const std::string& path)
+{
+    std::string equals;
+    while (path.find("]" + equals + "]") != std::string::npos) equals += '=';
+    return "[" + equals + "[" + path + "]" + equals + "]";
+}
+
 // A project of its own that includes the build's module functions, with the sources given.
 void write_project(const Temp_folder& project, const std::string& folders, const std::string& rules)
 {
@@ -57,8 +66,8 @@ void write_project(const Temp_folder& project, const std::string& folders, const
                   "set(LUMORA_TESTS ON)\n"
                   "enable_testing()\n"
                   "include(" +
-                      test_support::source_path("cmake/LumoraModules.cmake").string() + ")\n" + folders +
-                      "lumora_add_link_layering_test()\n");
+                      cmake_argument(test_support::source_path("cmake/LumoraModules.cmake").string()) + ")\n" +
+                      folders + "lumora_add_link_layering_test()\n");
     project.write("module_layers.txt", rules);
 }
 
