@@ -33,7 +33,8 @@ placed on each page), and what the server received and answered is read from the
 each request under the run whose viewer holds its connection (found in /proc), whatever its address.
 Each run falls in one class:
 
-  true report        exit 0, the report and the saved proofs those of the run with storage to spare
+  true report        the exit status, the report (and what was said on the error stream, where that
+                     run failed its send) and the saved proofs those of the run with storage to spare
   unmeasured         exit 0, the report that of the run with storage to spare but for verdict lines
                      that say they could not be measured (a status run only: a session whose stamp
                      was not made is a fault)
@@ -687,6 +688,11 @@ class Sweep:
             unmeasured = all(any(u in l for u in UNMEASURED) for l in added) and all(
                 VERDICT_LINE.search(l) for l in removed)
             return "unmeasured" if unmeasured and scenario.script is None else "exit 0, other"
+        # A run whose action failed as the spare run's did (a send the server refused), with what that
+        # run said and left, is its true report.
+        if code == scenario.spare_exit and (run["out"], run["err"], run["summaries"]) == (
+                base["out"], base["err"], base["summaries"]):
+            return "true report"
         if code == 2:
             return "failed, reason" if run["err"].strip() else "exit 2, no reason"
         if code == 3:
