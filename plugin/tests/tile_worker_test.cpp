@@ -422,12 +422,14 @@ TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped)
 {
     Proof_status status;
     proof(&status);
-    write_tile("job_t_0_2.jpg", jpeg(512, 256));  // half the tile's resolution
+    // The tile placed is the last the worker is asked for (the cells go largest share first: 0_2, 0_3,
+    // 1_2, 1_3), so once it is placed the worker is through with the missing one too.
+    // job_t_0_2.jpg does not exist.
     Bytes cut = jpeg(1024, 1024);
     cut.resize(60);
     write_tile("job_t_0_3.jpg", cut);                  // truncated: no frame header
     write_tile("job_t_1_2.jpg", jpeg(1024, 1024, 3));  // RGB: not a CMYK tile
-    // job_t_1_3.jpg does not exist.
+    write_tile("job_t_1_3.jpg", jpeg(512, 256));       // half the tile's resolution
     ASSERT_TRUE(viewer.set_zoom(2.5));
     draw(&status);
     pump_until_placed(1);
@@ -435,9 +437,10 @@ TEST_F(Tiles, ImageSizeComesFromTheJpegAndMissingOrBadTilesAreDropped)
     ASSERT_EQ(images.size(), 1U);
     EXPECT_NEAR(images[0].a, 122.88, 1e-3);
     EXPECT_NEAR(images[0].d, 61.44, 1e-3);
-    EXPECT_NEAR(images[0].f, 2 * 245.76, 1e-3);
+    EXPECT_NEAR(images[0].e, 245.76, 1e-3);
+    EXPECT_NEAR(images[0].f, 3 * 245.76, 1e-3);
     // Dropped cells stay marked: no second attempt.
-    write_tile("job_t_1_3.jpg", jpeg(1024, 1024));
+    write_tile("job_t_0_2.jpg", jpeg(1024, 1024));
     draw(&status);
     pump_until_placed(0);
     EXPECT_EQ(placed_images().size(), 1U);
@@ -698,9 +701,14 @@ TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped)
 
 // A tile the worker could not read for want of storage is no missing tile. Storage made room for by
 // the viewer's reserve: the tile is read again and placed, and nothing fails. Storage that stays short:
-// the action during which the worker's shortage reached the viewer fails, and the cell is asked for
-// again at the next draw. (At zoom 10 the window shows one cell, column 0 and row 3; its tile, padded
-// past the end-of-image marker, has a size no other request has.)
+// the action during which the worker's shortage reached the viewer fails, and the cell is unmarked, to
+// be asked for again at the next draw. (At zoom 10 the window shows one cell, column 0 and row 3; its
+// tile, padded past the end-of-image marker, has a size no other request has.)
+//
+// The viewer's loop runs as one action until the tile is placed or its cell unmarked, as a `pump` line
+// long enough for it does. The reserve is set aside as an action starts: were the loop cut into short
+// actions, the worker's read again could fall into the next one, whose fresh reserve serves its
+// refusal as the lone refusal it then is, and the tile would be placed after all.
 TEST_F(Tiles, ATileNotReadForWantOfStorageIsReadAgainOrAskedForAgain)
 {
     Bytes tile = jpeg(1024, 1024);
@@ -714,7 +722,7 @@ TEST_F(Tiles, ATileNotReadForWantOfStorageIsReadAgainOrAskedForAgain)
         SCOPED_TRACE(c.name);
         const bool stays_short = c.refusals > 2;
         Proof_status status;
-        proof(&status);
+        const host_abi::Doc d = proof(&status);
         write_tile("job_t_0_3.jpg", tile);
         host::redraw_log() = host::Redraw_log{};
         ASSERT_TRUE(viewer.set_zoom(10));
@@ -727,13 +735,21 @@ TEST_F(Tiles, ATileNotReadForWantOfStorageIsReadAgainOrAskedForAgain)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(sized_refusal::left(), c.refusals - 2);
-        bool pumped = true;
-        while (host::redraw_log().immediate_draws == 0 && pumped && std::chrono::steady_clock::now() < deadline) {
-            pumped = viewer.pump(10);
-        }
-        pumped = viewer.pump(100) && pumped;
+        const auto unmarked = [&] {
+            Tile_grid* grid = tile_built_grid(&status, d, 0);
+            return grid != nullptr && *grid->coverage_at(0, 3) == 0;
+        };
+        const bool pumped = host::viewer_action("the user-interface loop", [&] {
+            while (host::redraw_log().immediate_draws == 0 && !unmarked() &&
+                   std::chrono::steady_clock::now() < deadline) {
+                viewer.pump(10);
+            }
+            viewer.pump(100);  // nothing more may come
+            return true;
+        });
         EXPECT_EQ(sized_refusal::left(), 0);
         EXPECT_EQ(pumped, !stays_short) << err.str();
+        EXPECT_EQ(unmarked(), stays_short);
         if (stays_short) {
             EXPECT_TRUE(placed_cells().empty());
             EXPECT_NE(err.str().find("out of memory: the user-interface loop failed"), std::string::npos) << err.str();
