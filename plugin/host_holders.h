@@ -4,6 +4,9 @@
 #ifndef LUMORA_PLUGIN_HOST_HOLDERS_H
 #define LUMORA_PLUGIN_HOST_HOLDERS_H
 
+#include <string>
+#include <string_view>
+
 #include "host/host_abi.h"
 #include "plugin/host_binding.h"
 
@@ -46,6 +49,18 @@ struct Host_text_release {
     }
 };
 using Host_text_holder = Host_holder<host_abi::Host_text, Host_text_release>;
+
+// A host text decoded by the viewer from a PDF text string's bytes (PDFDocEncoding, or UTF-16BE behind
+// its byte-order mark). The viewer reads up to a zero byte, or for UTF-16BE up to a zero code unit, so
+// the bytes go over with two zero bytes behind them (three with the string's own): a UTF-16 string
+// ends where its length says, even one of an odd length, and no read runs past the copy.
+inline Host_text_holder host_text_from_pdf(std::string_view bytes)
+{
+    std::string terminated(bytes);
+    terminated.append(2, '\0');
+    return Host_text_holder(
+        host_call<host_abi::Table_id::ASExtra, host_abi::asextra_text_from_pdf>(terminated.c_str()));
+}
 
 // A path the viewer handed out (AcroSupport 37, the save dialog), released with AcroSupport 25 in
 // the file system it belongs to (null: the default file system).

@@ -24,13 +24,10 @@ void assign_w(String_desc* out, const char16_t* text)
 }
 
 // A PDF text string (PDFDocEncoding, or UTF-16BE after its byte-order mark) as 16-bit text, decoded
-// by the viewer. The bytes go over with two zero bytes behind them, so that a UTF-16 string ends
-// where its length says and not at its first zero byte.
+// by the viewer.
 void pdf_text_to_w(std::string_view bytes, String_desc* out)
 {
-    std::string terminated(bytes);
-    terminated.append(2, '\0');
-    Host_text_holder text(host_call<Table_id::ASExtra, asextra_text_from_pdf>(terminated.c_str()));
+    const Host_text_holder text = host_text_from_pdf(bytes);
     assign_w(out, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
 }
 

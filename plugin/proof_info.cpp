@@ -21,11 +21,11 @@ bool has_utf16_mark(const std::string& bytes)
 }
 
 // The bytes in the system's 8-bit encoding: the viewer decodes the document's bytes into a host text
-// and gives that back in its own encoding. The host text reads its input up to the first zero byte.
+// and gives that back in its own encoding.
 bool reencoded(const std::string& bytes, std::string* out)
 {
     return host_guarded([&] {
-        Host_text_holder text(host_call<Table_id::ASExtra, asextra_text_from_pdf>(bytes.c_str()));
+        const Host_text_holder text = host_text_from_pdf(bytes);
         const char* system = host_call<Table_id::ASExtra, 23>(text.get(), 0);
         *out = system != nullptr ? std::string(system) : std::string();
     });

@@ -21,6 +21,7 @@ protected:
         proof.entries = {
             {"Utf16", std::string("\xFE\xFF\x00\x31\x00\x2E\x00\x30", 8)},
             {"Odd", std::string("\xFE\xFF\x00\x41\x00", 5)},
+            {"Utf16Path", proof_fixture::utf16be("/srv/Prüfdrucke/Kachel Ordner/job")},
             {"Empty", ""},
             {"Number", "42", true},
             {"Long511", std::string(511, 'a')},
@@ -91,10 +92,19 @@ TEST_F(Info_values, EightBitReads)
     };
     const Case cases[] = {
         // The mark bytes, then the zero byte that ends a C string.
-        {"Utf16", false, true, "\xFE\xFF"},          {"Long511", false, true, std::string(511, 'a')},
-        {"Long512", false, false, "before"},         {"Empty", false, false, "before"},
-        {"Number", true, false, "before"},           {"PdfDoc", false, true, "\x80 \x92 caf\xE9"},
+        {"Utf16", false, true, "\xFE\xFF"},
+        {"Long511", false, true, std::string(511, 'a')},
+        {"Long512", false, false, "before"},
+        {"Empty", false, false, "before"},
+        {"Number", true, false, "before"},
+        {"PdfDoc", false, true, "\x80 \x92 caf\xE9"},
         {"PdfDoc", true, true, "\x95 \x99 caf\xE9"},
+        // UTF-16BE decoded by the viewer into Windows-1252: whole, whatever its length or evenness.
+        {"Utf16", true, true, "1.0"},
+        {"Odd", true, true, "A"},
+        {"Utf16Path", true, true,
+         "/srv/Pr\xFC"
+         "fdrucke/Kachel Ordner/job"},
     };
     for (const auto& c : cases) {
         bool found = false;

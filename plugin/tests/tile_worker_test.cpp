@@ -31,6 +31,7 @@
 #include "plugin/tile_grid.h"
 #include "plugin/tile_worker.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/wide_path.h"
 
 namespace {
 
@@ -596,7 +597,7 @@ TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
         Proof_status status;
         proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
         proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
-        proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", c.location);
+        proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", proof_fixture::text_string(c.location));
         host_abi::Doc d = open_proof(p, at + "/job.pdf");
         ASSERT_NE(proof_evaluate_document(&status, d), proof_state_none);
         ASSERT_TRUE(viewer.set_zoom(2.5));
@@ -616,7 +617,7 @@ TEST_F(Tiles, RelativeLocationsStayInTheProofsFolder)
         const std::u16string why = c.location.empty()
                                        ? u"   Tiles not loaded, tile files beside the proof lead out of its folder\r\n"
                                        : u"   Tiles not loaded, their location leads out of the proof's folder: " +
-                                             std::u16string(c.location.begin(), c.location.end()) + u"\r\n";
+                                             text_test::wide_path(c.location) + u"\r\n";
         EXPECT_EQ(std::u16string(dsc_cstr_w(&report)).find(why) != std::u16string::npos, c.refused);
         ASSERT_TRUE(viewer.close());
     }
@@ -665,8 +666,9 @@ TEST_F(Tiles, TilesThatAreNoRegularFilesAreSkippedWithoutWaiting)
             proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
             proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
             if (!c.location.empty()) {
-                proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL",
-                                         c.location == "<abs>" ? (tiles / "job").string() : c.location);
+                proof_fixture::set_entry(
+                    &p, "Vrk_Lumora_TileLocationURL",
+                    proof_fixture::text_string(c.location == "<abs>" ? (tiles / "job").string() : c.location));
             }
             host_abi::Doc d = open_proof(p, at + "/job.pdf");
             laid_out = laid_out && proof_evaluate_document(&status, d) != proof_state_none && viewer.set_zoom(2.5);
