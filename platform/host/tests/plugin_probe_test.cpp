@@ -137,16 +137,21 @@ TEST(Plugin_probe, EndsWhatTheTrialLeftAndNothingElse)
 
 // What the plug-in left ends with the trial however the child ends: here the child is killed at the
 // deadline while its constructor, having left a process outside its group and session, still runs.
+// A loaded machine may not reach the constructor within the deadline; the trial is then tried again
+// with twice the time, until the constructor has left its process.
 TEST(Plugin_probe, EndsWhatThePlugInLeftWhenItsChildIsKilledAtTheDeadline)
 {
     Temp_folder folder{"plugin_probe"};
-    const std::string detached = "slow detach " + (folder / "detached.txt").string();
+    const std::string detached = "stuck detach " + (folder / "detached.txt").string();
     const Scoped_env does("LUMORA_TRIAL_PLUGIN", detached.c_str());
-    const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain", 500ms);
-    EXPECT_EQ(result.verdict, host::Probe_verdict::fails);
-    EXPECT_EQ(result.reason, "the dynamic loader did not finish loading it within 500 ms");
-    const pid_t left = std::atoi(folder.read("detached.txt").c_str());
-    ASSERT_GT(left, 0);
+    pid_t left = 0;
+    for (auto deadline = 500ms; left == 0 && deadline <= 16s; deadline *= 2) {
+        const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain", deadline);
+        EXPECT_EQ(result.verdict, host::Probe_verdict::fails);
+        EXPECT_EQ(result.reason.rfind("the dynamic loader did not finish loading it within ", 0), 0U) << result.reason;
+        left = std::atoi(folder.read("detached.txt").c_str());
+    }
+    ASSERT_GT(left, 0) << "the plug-in's constructor never ran";
     EXPECT_TRUE(process_ended(left)) << "process " << left << " still runs";
 }
 

@@ -12,6 +12,8 @@
 //                     (setsid) and sleeps (two minutes at most), and writes that process's id to FILE
 //   slow WHAT         the constructor does WHAT (any of the above), then takes a second more, as
 //                     the load of a large plug-in on a slow machine may
+//   stuck WHAT        the constructor does WHAT, then never returns (two minutes at most), as a
+//                     constructor waiting for something that never comes
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -50,7 +52,8 @@ void append_to(const char* file, const std::string& text)
     if (does == nullptr) return;
     std::string what(does);
     const bool slow = what.rfind("slow ", 0) == 0;
-    if (slow) what.erase(0, 5);
+    const bool stuck = what.rfind("stuck ", 0) == 0;
+    if (slow || stuck) what.erase(0, what.find(' ') + 1);
     const std::string argument = what.substr(what.find(' ') + 1);
     if (what.rfind("exit ", 0) == 0) ::_exit(std::atoi(argument.c_str()));
     if (what.rfind("finaliser-exit ", 0) == 0) finaliser_status = std::atoi(argument.c_str());
@@ -68,6 +71,10 @@ void append_to(const char* file, const std::string& text)
         append_to(argument.c_str(), std::to_string(started) + "\n");
     }
     if (slow) ::sleep(1);
+    if (stuck) {
+        ::alarm(120);
+        for (;;) ::pause();
+    }
 }
 
 [[gnu::destructor]] void on_unload()
