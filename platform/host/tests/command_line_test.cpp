@@ -262,7 +262,7 @@ TEST(Lumora_host_program, ASaveOverTheFileSizeLimitFailsAndKeepsTheOriginal)
     pdf_builder::write(pdf, std::vector<pdf_builder::Page_annots>(1500));
     const std::string original = folder.read("many.pdf");
     ASSERT_GT(original.size(), 60U * 1024U);
-    folder.write("save.txt", "open " + pdf + "\nsave\n");
+    folder.write("save.txt", "open " + script_word(pdf) + "\nsave\n");
     const Program_run run =
         run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "run", (folder / "save.txt").string()}, "ulimit -f 40; ");
     EXPECT_EQ(run.code, 2) << run.err;

@@ -323,7 +323,7 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
         folder.write("damaged.pdf", bytes);
         const std::string path = (folder / "damaged.pdf").string();
         err.str("");
-        const int code = run("open " + path + "\ntool approved\nclick 100 100\nsave\n");
+        const int code = run("open " + script_word(path) + "\ntool approved\nclick 100 100\nsave\n");
         if (c.saves) {
             EXPECT_EQ(code, 0) << err.str();
             const auto check = pdf_builder::check(path);
@@ -379,7 +379,7 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
             SCOPED_TRACE(std::string(c.what) + (save_as ? ", saved to another file" : ", saved over its file"));
             folder.write("proof.pdf", original);
             const std::string path = (folder / "proof.pdf").string();
-            ASSERT_EQ(run("open " + path + "\ntool approved\nclick 100 100\n"), 0) << err.str();
+            ASSERT_EQ(run("open " + script_word(path) + "\ntool approved\nclick 100 100\n"), 0) << err.str();
             struct stat before {};
             ASSERT_EQ(::stat(path.c_str(), &before), 0);
             const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -398,7 +398,7 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
             const std::string as_left = proof_bytes_of(path);
             const std::string target = save_as ? (folder / "copy.pdf").string() : path;
             err.str("");
-            const int code = run(save_as ? "save " + target + "\n" : "save\n");
+            const int code = run(save_as ? "save " + script_word(target) + "\n" : "save\n");
             if (c.over == Over::nothing) {
                 EXPECT_EQ(code, 0) << err.str();
                 EXPECT_EQ(objects_missing((folder / "before.pdf").string(), target), std::vector<std::string>());

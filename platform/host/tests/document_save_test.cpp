@@ -193,9 +193,11 @@ TEST_F(Document_save, ASecondNameSeesTheSaveAndAnotherOwnerStays)
     const std::string theirs = write_document_with_blob(folder, "theirs.pdf", 1024);
     ASSERT_EQ(::chown(theirs.c_str(), 0, nobody), 0);
     ASSERT_EQ(::chmod(theirs.c_str(), 0664), 0);
+    // The save keeps its scratch copies in the temporary folder: the other user's is the test's folder,
+    // which it may write (TMPDIR may name a folder of the running user's).
     const pid_t child = fork();
     if (child == 0) {
-        if (!test_support::become_user(nobody)) _exit(90);
+        if (!test_support::become_user(nobody) || ::setenv("TMPDIR", folder.path().c_str(), 1) != 0) _exit(90);
         _exit(host::write_document(doc, theirs) ? 0 : 1);
     }
     int status = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "script_word.h"
 
 // A run of the built program: its exit code and what it wrote.
 struct Program_run {

@@ -22,6 +22,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
+#include "script_word.h"
 
 class Proof_viewer : public ::testing::Test {
 protected:

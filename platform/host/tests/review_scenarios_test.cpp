@@ -88,7 +88,7 @@ TEST_F(Review, StatusReportKeepsEveryLineWhenValuesEndInNul)
     proof_fixture::set_entry(&p, "Vrk_Lumora_OrigTitle", proof_fixture::utf16be("AB") + nul);
     proof_fixture::set_entry(&p, "Vrk_Lumora_OrigCreator", proof_fixture::utf16be("Layout 7") + nul);
     load();
-    ASSERT_EQ(run("open " + write(p) + "\ncommand 6\n"), 0) << err.str();
+    ASSERT_EQ(run("open " + script_word(write(p)) + "\ncommand 6\n"), 0) << err.str();
     const std::string report = out.str();
     // The alert prints its lines one to a line.
     EXPECT_NE(report.find("Filename : AB\n\n"), std::string::npos) << report;
@@ -110,7 +110,7 @@ TEST_F(Review, SendingMarksTheStampsOfEveryPage)
     proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf"));
     const std::string path = write(p);
     load();
-    ASSERT_EQ(run("open " + path +
+    ASSERT_EQ(run("open " + script_word(path) +
                   "\n"
                   "tool approved\nclick 100 100\n"
                   "page 2\ntool approved\nclick 100 100\n"
@@ -141,7 +141,7 @@ TEST_F(Review, AProofWhoseProfilesCannotBeComparedCannotBeApproved)
     proof_fixture::set_entry(&p, "Vrk_Lumora_MinimumGamut", "0");
     const std::string path = write(p);
     load();
-    run("open " + path + "\ntool approved\nclick 100 100\ncommand 6\n");
+    run("open " + script_word(path) + "\ntool approved\nclick 100 100\ncommand 6\n");
     EXPECT_NE(out.str().find("[disabled] approved"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("   Max. dE could not be measured"), std::string::npos) << out.str();
     EXPECT_TRUE(annots().empty());
@@ -160,7 +160,7 @@ TEST_F(Review, AnAnswerCutOffInItsHeadLeavesTheStampsUnsent)
     proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf"));
     const std::string path = write(p);
     load();
-    run("open " + path + "\ntool rejected\nclick 100 100\ncommand 105\n");
+    run("open " + script_word(path) + "\ntool rejected\nclick 100 100\ncommand 105\n");
     ASSERT_EQ(server.requests().size(), 1U);
     EXPECT_NE(out.str().find("cut off"), std::string::npos) << out.str() << err.str();
     auto kept = annots();
@@ -180,7 +180,7 @@ TEST_F(Review, AProofNamedWithAWindows1252CharacterFindsItsTilesAndNamesItself)
     write_visible_tiles("Prüf");
     load();
     host::redraw_log() = host::Redraw_log{};
-    ASSERT_EQ(run("open " + path + "\nzoom 2.5\ndraw\n"), 0) << err.str();
+    ASSERT_EQ(run("open " + script_word(path) + "\nzoom 2.5\ndraw\n"), 0) << err.str();
     pump_until_placed(4);
     EXPECT_EQ(host::redraw_log().immediate_draws, 4);
     ASSERT_EQ(run("zoom 1\ntool approved\nclick 100 100\ncommand 105\n"), 0) << err.str();
@@ -202,7 +202,7 @@ TEST_F(Review, AProofNamedOutsideWindows1252GetsNoTilesAndTheViewerSaysWhy)
         "d?");  // what a lossy conversion would look for
     load();
     host::redraw_log() = host::Redraw_log{};
-    ASSERT_EQ(run("open " + path + "\nzoom 2.5\ndraw\n"), 0) << err.str();
+    ASSERT_EQ(run("open " + script_word(path) + "\nzoom 2.5\ndraw\n"), 0) << err.str();
     pump_until_placed(0);
     EXPECT_EQ(host::redraw_log().immediate_draws, 0);
     EXPECT_NE(err.str().find("Windows-1252"), std::string::npos) << err.str();
@@ -218,7 +218,7 @@ TEST_F(Review, TilesPastedInAnEarlierSessionAreNotPastedAgain)
         SCOPED_TRACE(session);
         load();
         host::redraw_log() = host::Redraw_log{};
-        ASSERT_EQ(run("open " + path + "\nzoom 2.5\ndraw\n"), 0) << err.str();
+        ASSERT_EQ(run("open " + script_word(path) + "\nzoom 2.5\ndraw\n"), 0) << err.str();
         pump_until_placed(session == 0 ? 4 : 0);
         EXPECT_EQ(host::redraw_log().immediate_draws, session == 0 ? 4 : 0);
         ASSERT_EQ(run("save\nquit\n"), 0) << err.str();
@@ -235,7 +235,8 @@ TEST_F(Review, QuittingDoesNotWaitForAStalledTileDownload)
         return reply;
     });
     load();
-    ASSERT_EQ(run("open " + write(tiled_proof(silent.url("/tiles/job"))) + "\nzoom 2.1\ndraw\npump 300\n"), 0)
+    ASSERT_EQ(run("open " + script_word(write(tiled_proof(silent.url("/tiles/job")))) + "\nzoom 2.1\ndraw\npump 300\n"),
+              0)
         << err.str();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(run("quit\n"), 0);
@@ -271,7 +272,8 @@ TEST_F(Review, SendFailuresSpeakTheReviewersLanguage)
         out.str("");
         err.str("");
         load();
-        EXPECT_EQ(run("open " + write(p, "send.pdf") + "\ntool rejected\nclick 100 100\n" + c.send + "\n"), 2);
+        EXPECT_EQ(run("open " + script_word(write(p, "send.pdf")) + "\ntool rejected\nclick 100 100\n" + c.send + "\n"),
+                  2);
         EXPECT_EQ(err.str(),
                   "lumora-host: the send was not delivered: it marked nothing sent\n"
                   "lumora-host: line 4: the action failed\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/viewer.h"
+#include "script_word.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
@@ -53,14 +54,13 @@ TEST_F(Script_viewer, QuotedPathsNameFilesWithSpacesQuotesAndBackslashes)
         std::string opened;  // the path the viewer opened; empty: the line fails
         std::string said;    // what a failed line says
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"open \"" + brochure + "\"", brochure, ""},
         {"open \"" + dir + "/say \\\"hi\\\".pdf\"  # a comment", dir + "/say \"hi\".pdf", ""},
         {"open \"" + dir + "/back\\\\slash.pdf\"", dir + "/back\\slash.pdf", ""},
         // A backslash before anything else stands for itself.
         {"open \"" + dir + "/back\\slash.pdf\"", dir + "/back\\slash.pdf", ""},
         {"\topen\t\"" + dir + "/tab\tand #hash.pdf\"\r", dir + "/tab\tand #hash.pdf", ""},
-        {"open " + dir + "/plain.pdf# a comment", dir + "/plain.pdf", ""},
         {"open \"" + brochure, "",
          "lumora-host: line 1: the quote at byte 6 is not closed in 'open \"" + brochure + "'\n"},
         {"open \"" + dir + "/say \\\"hi\\\".pdf\\\"", "",
@@ -72,6 +72,10 @@ TEST_F(Script_viewer, QuotedPathsNameFilesWithSpacesQuotesAndBackslashes)
         // Unquoted, a space still ends the word: a path split at its spaces is no open line.
         {"open " + brochure, "", "lumora-host: line 1: cannot read 'open " + brochure + "'\n"},
     };
+    // Unquoted, '#' ends the word too; a test folder whose path holds white space cannot show it.
+    if (dir.find_first_of(" \t") == std::string::npos) {
+        cases.push_back({"open " + dir + "/plain.pdf# a comment", dir + "/plain.pdf", ""});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         while (viewer.document_count() > 0) ASSERT_TRUE(viewer.close());
@@ -105,7 +109,7 @@ TEST_F(Script_viewer, CloseBringsTheDocumentOpenedBeforeItForward)
     std::string script;
     for (const char* name : {"one.pdf", "two.pdf", "three.pdf", "four.pdf"}) {
         pdf_builder::write((folder / name).string(), {{}});
-        script += "open " + (folder / name).string() + "\n";
+        script += "open " + script_word((folder / name).string()) + "\n";
     }
     ASSERT_EQ(run(script), 0) << err.str();
     ASSERT_EQ(run("activate 3\nclose\n"), 0) << err.str();

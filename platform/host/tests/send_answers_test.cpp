@@ -109,7 +109,8 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
             const std::string proof = (folder / (std::to_string(i) + (german ? "_de" : "") + ".pdf")).string();
             proof_fixture::write_proof(p, proof);
             // Saved once stamped, so that the file tells what the send left.
-            folder.write("send.txt", "open " + proof + "\ntool rejected\nclick 100 100\nsave\ncommand 105\n");
+            folder.write("send.txt",
+                         "open " + script_word(proof) + "\ntool rejected\nclick 100 100\nsave\ncommand 105\n");
             const Program_run run = run_program(
                 folder, {"--plugin", LUMORA_PLUGIN_PATH, "--lang", german ? "de_DE" : "en_US", "--display-profile",
                          (folder / "display.icc").string(), "run", (folder / "send.txt").string()});

@@ -83,7 +83,7 @@ protected:
         Traced_session session{0, bytes_of(path), {}};
         load();  // the display profile
         started.reset();
-        folder.write("session.txt", "open " + path + "\ntool rejected\nclick 100 100\nsave\n");
+        folder.write("session.txt", "open " + script_word(path) + "\ntool rejected\nclick 100 100\nsave\n");
         const std::string command =
             "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + folder.path() + "' strace -f -qq -o /dev/null " + faults +
             " '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
@@ -139,7 +139,7 @@ TEST_F(Session_saves, DISABLED_StampAndSaveFiveTimes)
     ASSERT_NE(proof, nullptr);
     ASSERT_NE(results, nullptr);
     load();
-    ASSERT_EQ(run(std::string("open ") + proof + "\n"), 0) << err.str();
+    ASSERT_EQ(run("open " + script_word(proof) + "\n"), 0) << err.str();
     for (int save = 1; save <= saves_per_session; ++save) {
         // A page takes one verdict: each save stamps a page of its own.
         const int code = run("page " + std::to_string(save) + "\ntool rejected\nclick 100 100\nsave\n");
@@ -232,12 +232,14 @@ TEST_F(Session_saves, EveryKindOfFileReadsWholeAfterEverySaveOfASession)
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
         // The session is this test's own worker, not a test of its own: it leaves no test results or
-        // thread census behind, which the other user could not write where this run keeps them.
+        // thread census behind, which the other user could not write where this run keeps them, and
+        // keeps its temporary files in the case's folder, which that user may write (TMPDIR may name a
+        // folder of the running user's).
         const std::string command = (as_nobody ? become_nobody : std::string()) +
                                     "env -u GTEST_OUTPUT -u LUMORA_THREAD_CENSUS ASAN_OPTIONS=detect_leaks=0" +
-                                    " LUMORA_TEMP='" + temp.string() + "' LUMORA_REGISTRY_DIR='" + registry.string() +
-                                    "' LUMORA_SESSION_PROOF='" + path + "' LUMORA_SESSION_RESULTS='" +
-                                    results.string() + "' '" + program.string() +
+                                    " TMPDIR='" + temp.string() + "' LUMORA_TEMP='" + temp.string() +
+                                    "' LUMORA_REGISTRY_DIR='" + registry.string() + "' LUMORA_SESSION_PROOF='" + path +
+                                    "' LUMORA_SESSION_RESULTS='" + results.string() + "' '" + program.string() +
                                     "' --gtest_also_run_disabled_tests"
                                     " --gtest_filter=Session_saves.DISABLED_StampAndSaveFiveTimes >'" +
                                     (place / "session.log").string() + "' 2>&1";
@@ -317,7 +319,7 @@ TEST_F(Session_saves, StampSaveSaveAndSendLeaveAWholeProofUnderBothNames)
     linearize(path);
     fs::create_hard_link(path, folder / "second.pdf");
     load();
-    ASSERT_EQ(run("open " + path + "\ntool rejected\nclick 100 100\nsave\nsave\n"), 0) << err.str();
+    ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\nsave\nsave\n"), 0) << err.str();
     ASSERT_EQ(run("page 2\ntool rejected\nclick 100 100\ncommand 105\n"), 0) << err.str();
     ASSERT_EQ(server.requests().size(), 1U);
     EXPECT_EQ(err.str(), "");
@@ -367,7 +369,7 @@ TEST_F(Session_saves, ASaveOverAProofChangedSinceIsRefused)
             fs::create_hard_link(path, folder / "second.pdf");
         }
         err.str("");
-        ASSERT_EQ(run("open " + path + "\ntool rejected\nclick 100 100\nsave\n"), 0) << err.str();
+        ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\nsave\n"), 0) << err.str();
 
         if (c.byte_in_place) {
             std::string bytes = bytes_of(path);
@@ -388,7 +390,7 @@ TEST_F(Session_saves, ASaveOverAProofChangedSinceIsRefused)
             ASSERT_EQ(after.st_size, before.st_size);
             ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
         } else {
-            folder.write("other.txt", "open " + path + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
+            folder.write("other.txt", "open " + script_word(path) + "\npage 2\ntool rejected\nclick 100 100\nsave\n");
             const std::string other =
                 "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
                 registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
@@ -464,8 +466,8 @@ TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreK
                 fs::create_directories(own / "registry");
                 // Approved and rejected stamps by turns, each session on a page of its own.
                 std::ofstream(own / "script.txt")
-                    << "open " << path << "\npage " << i + 1 << "\ntool " << (i % 2 == 0 ? "approved" : "rejected")
-                    << "\nclick 100 100\nsave\nquit\n";
+                    << "open " << script_word(path) << "\npage " << i + 1 << "\ntool "
+                    << (i % 2 == 0 ? "approved" : "rejected") << "\nclick 100 100\nsave\nquit\n";
                 const std::string command =
                     "ASAN_OPTIONS=detect_leaks=0 LUMORA_TEMP='" + temp.string() + "' " + slow_sync + "'" +
                     LUMORA_HOST_PROGRAM + "' --plugin '" + LUMORA_PLUGIN_PATH + "' --registry '" +
@@ -576,7 +578,7 @@ TEST_F(Session_saves, StatusReportsAskedForWhileAProofIsCopiedOverTheFileWaitFor
     const std::string path = (place / "proof.pdf").string();
     fs::copy_file(proofs[0], path);
     fs::create_hard_link(path, place / "second.pdf");
-    folder.write("save.txt", "open " + proofs[1] + "\nsave " + path + "\nquit\n");
+    folder.write("save.txt", "open " + script_word(proofs[1]) + "\nsave " + script_word(path) + "\nquit\n");
     fs::create_directories(folder / "temp");
     const pid_t saver =
         start("LUMORA_TEMP='" + (folder / "temp").string() +

@@ -130,7 +130,7 @@ TEST_F(Stamp_tools, WhatThePluginDisablesDoesNothing)
         proof_fixture::Proof p = proof();
         c.tweak(p);
         const std::string path = write(p, "case.pdf");
-        ASSERT_EQ(run("open " + path + "\n" + c.script + "save\n"), 0) << err.str();
+        ASSERT_EQ(run("open " + script_word(path) + "\n" + c.script + "save\n"), 0) << err.str();
         EXPECT_EQ(out.str(), c.printed);
         QPDF reread;
         reread.processFile(path.c_str());
@@ -211,7 +211,7 @@ TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves)
     load();
     std::string doc = write(proof());
     std::string target = (folder / "out.pdf").string();
-    ASSERT_EQ(run("open " + doc +
+    ASSERT_EQ(run("open " + script_word(doc) +
                   "\n"
                   "tool rejected\n"
                   "click 100 100\n"
@@ -222,7 +222,7 @@ TEST_F(Stamp_tools, AScriptStampsUndoesRedoesAndSaves)
                   "annots\n"
                   "undo\n"
                   "save " +
-                  target + "\n"),
+                  script_word(target) + "\n"),
               0)
         << err.str();
     // The stamp, then nothing after the undo, then the same stamp again (its Contents follow the
@@ -249,7 +249,7 @@ TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace)
     load();
     const std::string doc = write(proof(2));
     const std::string target = (folder / "out.pdf").string();
-    ASSERT_EQ(run("open " + doc +
+    ASSERT_EQ(run("open " + script_word(doc) +
                   "\n"
                   "tool approved\n"
                   "click 100 100\n"
@@ -261,7 +261,7 @@ TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace)
                   "zoom 2\n"
                   "redo          # back on page 1, where it was\n"
                   "save " +
-                  target + "\n"),
+                  script_word(target) + "\n"),
               0)
         << err.str();
     EXPECT_EQ(out.str(), "");
@@ -274,7 +274,7 @@ TEST_F(Stamp_tools, UndoAndRedoKeepToTheStampsPageAndPlace)
     EXPECT_TRUE(pdf_builder::annotations(pdf, 1).empty());
 
     // The re-created stamp is undone on its page too.
-    ASSERT_EQ(run("undo\nsave " + target + "\n"), 0) << err.str();
+    ASSERT_EQ(run("undo\nsave " + script_word(target) + "\n"), 0) << err.str();
     QPDF again;
     again.processFile(target.c_str());
     EXPECT_TRUE(pdf_builder::annotations(again, 0).empty());
