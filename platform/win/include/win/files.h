@@ -305,8 +305,9 @@ DWORD win32_error_from_errno(int error);
 // Both lock the file its name leads to (should another save rename a new file over it between the
 // open and the lock, that one is locked instead) without waiting: a save that finds it locked by
 // another save, or by a reader (open_between_saves), is refused (ERROR_SHARING_VIOLATION, errno
-// EBUSY), the file left to the other, so two savers end with one whole version. The caller's last check (check_before_replacing) runs under that
-// lock, so no other save can come between it and the replacement.
+// EBUSY), the file left to the other, so two savers end with one whole version. The caller's last
+// check (check_before_replacing) runs under that lock, so no other save can come between it and the
+// replacement.
 // A read-only file (the owner may not write it) is refused by prepare() for every user, the superuser
 // included, as the read-only attribute promises; a writer that means to replace it clears the
 // attribute first. A symbolic link (or a chain of them) stays a link: what it finally leads to is
