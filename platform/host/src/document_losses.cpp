@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "document_source.h"
+#include "pdf_characters.h"
+#include "reached_objects.h"
+#include "rebuilt_table_check.h"
 
 namespace host {
 
@@ -24,12 +27,14 @@ namespace {
 // /Length does not end at "endstream" (it finds the stream's end itself, and reads all of its data
 // when that end is the object's: see recovered_length_words), an object without "endobj" (it has read
 // the object), and an object that is not where the cross-reference table says (it rebuilds the table
-// from the objects it finds in the file, and reads the object from there). Any other warning of damage
-// may have cost something.
+// from the objects it finds in the file, and reads the object from there: whole, unless the table it
+// rebuilt took an object from inside another's data, see rebuilt_table_check.h). Any other warning of
+// damage may have cost something.
+constexpr std::string_view rebuilding_words = "Attempting to reconstruct cross-reference table";
 constexpr std::string_view repair_words[] = {
     "expected endstream", "attempting to recover stream length",
     "expected endobj",    "file is damaged",
-    "expected n n obj",   "Attempting to reconstruct cross-reference table",
+    "expected n n obj",   rebuilding_words,
 };
 // The stream's length it found, a number of bytes after these words, counted from the start of the
 // stream's data (the warning's file position). A stream whose end it could not find at all it reads as
@@ -51,11 +56,6 @@ std::vector<qpdf_offset_t> listed_offsets(QPDF& pdf)
     }
     std::sort(offsets.begin(), offsets.end());
     return offsets;
-}
-
-bool is_pdf_white_space(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
 // Whether a stream whose data the library took to be `length` bytes from `data_start` ends where its
@@ -142,25 +142,12 @@ bool tells_of_loss(Doc_object& doc, const QPDFExc& warning, std::optional<std::v
 // its cross-reference table lists cannot be read (it reads as null).
 bool has_lost_an_object(QPDF& pdf)
 {
-    std::vector<QPDFObjectHandle> to_visit{pdf.getTrailer()};
-    std::set<QPDFObjGen> seen;
-    while (!to_visit.empty()) {
-        QPDFObjectHandle object = std::move(to_visit.back());
-        to_visit.pop_back();
-        if (object.isIndirect()) {
-            if (!seen.insert(object.getObjGen()).second) continue;
-            if (object.isNull()) return true;
-        }
-        if (object.isStream()) {
-            to_visit.push_back(object.getDict());
-        } else if (object.isArray()) {
-            for (QPDFObjectHandle& item : object.getArrayAsVector()) to_visit.push_back(std::move(item));
-        } else if (object.isDictionary()) {
-            // Every entry, those whose value reads as null too (which the library's other ways of
-            // walking a dictionary pass over as absent).
-            for (auto& [key, value] : object.getDictAsMap()) to_visit.push_back(std::move(value));
-        }
-    }
+    bool lost = false;
+    const std::set<QPDFObjGen> seen = reached_objects(pdf, [&lost](QPDFObjectHandle& object) {
+        lost = object.isNull();
+        return !lost;
+    });
+    if (lost) return true;
     for (const auto& [object, entry] : pdf.getXRefTable()) {
         if (entry.getType() != 0 && !seen.count(object) && pdf.getObjectByObjGen(object).isNull()) return true;
     }
@@ -176,8 +163,19 @@ void note_damage(Doc_object& doc)
     for (const QPDFExc& warning : doc.pdf->getWarnings()) {
         if (warning.getErrorCode() != qpdf_e_damaged_pdf) continue;
         doc.damage_met = true;
+        doc.table_rebuilt = doc.table_rebuilt || warning.getMessageDetail() == rebuilding_words;
         if (tells_of_loss(doc, warning, listed)) doc.lost_objects = true;
     }
+}
+
+// Why the table the library rebuilt, once it did, does not repair the document whole; looked at once.
+const std::optional<std::string>& rebuilt_table_fault(Doc_object& doc)
+{
+    if (doc.table_rebuilt && !doc.rebuilt_table_checked) {
+        doc.rebuilt_table_fault = why_rebuilt_table_is_not_whole(*doc.pdf, doc.source);
+        doc.rebuilt_table_checked = true;
+    }
+    return doc.rebuilt_table_fault;
 }
 
 }  // namespace
@@ -188,16 +186,24 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before)
     for (const QPDFExc& warning : doc.pdf->getWarnings()) {
         ran_out = ran_out || tells_of_storage_running_out(warning.getMessageDetail());
         // The library repairs what it meets at the open as it can; whether that cost an object is seen
-        // before the document is written.
+        // before the document is written or anything read of it is shown.
         doc.damage_met = doc.damage_met || warning.getErrorCode() == qpdf_e_damaged_pdf;
+        doc.table_rebuilt = doc.table_rebuilt || warning.getMessageDetail() == rebuilding_words;
     }
     if (ran_out) throw std::bad_alloc();
     doc.refused_allocations_at_open = storage_refusals();
 }
 
+std::optional<std::string> why_shown_objects_may_be_others(Doc_object& doc)
+{
+    note_damage(doc);
+    return rebuilt_table_fault(doc);
+}
+
 std::optional<std::string> why_not_whole(Doc_object& doc)
 {
     note_damage(doc);
+    if (rebuilt_table_fault(doc)) doc.lost_objects = true;
     // Once damage was met, the objects the document reaches or lists are read (those the session had
     // not read yet too, and their damage counts as well): the null in place of one is a loss.
     if (doc.damage_met && !doc.lost_objects) {

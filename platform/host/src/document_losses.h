@@ -23,12 +23,19 @@ namespace host {
 // count does not see); otherwise notes where the document starts from.
 void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 
+// Why the objects the document reads may not be the file's own: the PDF library rebuilt its
+// cross-reference table, and the table it rebuilt took an object from inside another object's data
+// or from another place than the file's own table names (rebuilt_table_check.h). Nothing otherwise.
+// Takes the library's warnings since it was last asked, as why_not_whole does.
+std::optional<std::string> why_shown_objects_may_be_others(Doc_object& doc);
+
 // Why the document must not be written: since it was opened, storage ran out; another program or
 // session changed the file while the document still reads its bytes; or damage the PDF library met,
 // at the open or since, cost something: a kind of damage it does not repair whole, an object it gave
-// up on (read as null, whether it said so or rebuilt its cross-reference table without it), a stream
-// whose data it did not find, or a stream length it recovered that does not end where the stream's
-// object ends. Nothing when none of these happened. Once damage was met, the objects the document
+// up on (read as null, whether it said so or rebuilt its cross-reference table without it), a
+// rebuilt cross-reference table that takes an object from elsewhere than the file's own (see
+// why_shown_objects_may_be_others), a stream whose data it did not find, or a stream length it
+// recovered that does not end where the stream's object ends. Nothing when none of these happened. Once damage was met, the objects the document
 // reaches from its trailer and those its cross-reference table lists are read to see. Once a document
 // has lost objects it stays so.
 std::optional<std::string> why_not_whole(Doc_object& doc);

@@ -3,8 +3,9 @@
 // file-size limit or an I/O error leaves the original as it was, byte for byte, and a kill or a power
 // cut leaves one whole version. Through a symbolic link the link's target is saved (the link stays a
 // link); the saved file keeps the original's permissions, owner, access list and further names. A
-// read-only file is refused, and so is a file another program holds locked at the same moment (another
-// process saving it, or reading it whole: an open, a status report).
+// read-only file is refused, and so is a file another program holds locked for writing at the same
+// moment (another process saving it), or that readers (an open, a status report) still hold after the
+// save waited for them.
 //
 // A save over the document's own file is refused when the file is no longer as the session last knew
 // it (opened, or saved by the session itself): another program or review session wrote it meanwhile,
@@ -21,6 +22,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -98,8 +100,16 @@ void refuse_if_not_whole(Doc_object& doc, bool own_file)
 std::string why_not_committed(const win::File_save& save)
 {
     std::string why = "replacing the document: ";
-    why +=
-        save.failure_errno() == EBUSY ? "the file is locked by another program" : std::strerror(save.failure_errno());
+    if (save.failure_errno() == EBUSY) {
+        why += "the file is locked by another program";
+    } else if (save.failure_errno() == ETIMEDOUT) {
+        why +=
+            "a reader holds the file: another program or session kept it open for reading for the " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(win::File_save::readers_wait()).count()) +
+            " seconds the save waits";
+    } else {
+        why += std::strerror(save.failure_errno());
+    }
     if (!save.kept_copy().empty()) {
         why += "; the old contents are kept whole in " + save.kept_copy();
     }

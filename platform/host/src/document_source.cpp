@@ -49,7 +49,7 @@ Document_source::Document_source(const std::string& path, std::chrono::milliseco
     : name_(path), file_(win::open_between_saves(path, wait))
 {
     if (file_.get() < 0 && errno == EBUSY) {
-        throw std::runtime_error("the file stayed locked by another program (a save under way) for " +
+        throw std::runtime_error("another program held the file locked for " +
                                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
                                  " seconds; it is not read");
     }
@@ -58,6 +58,8 @@ Document_source::Document_source(const std::string& path, std::chrono::milliseco
     if (::fstat(file_.get(), &info) != 0) throw_file_error(errno, "reading the file");
     if (!S_ISREG(info.st_mode)) throw_file_error(EINVAL, "reading the file");
     opened_ = File_identity::of(info);
+    read_from_ = opened_;
+    read_from_links_ = info.st_nlink;
     end_ = info.st_size;
     block_.reserve(source_block_bytes);
     const std::size_t held = load_from(0);
@@ -86,7 +88,36 @@ bool Document_source::file_written_since_open() const noexcept
 void Document_source::note_renamed_over() noexcept
 {
     struct stat info {};
-    if (!copy_ && ::fstat(file_.get(), &info) == 0) opened_ = File_identity::of(info);
+    if (!copy_ && ::fstat(file_.get(), &info) == 0) {
+        opened_ = File_identity::of(info);
+        read_from_ = opened_;
+        read_from_links_ = info.st_nlink;
+    }
+}
+
+std::size_t Document_source::read_checked(char* out, std::size_t size, qpdf_offset_t offset) const
+{
+    const std::size_t done = read_file_at(file_.get(), out, size, offset);
+    if (copy_ || read_after_change_) return done;
+    // Looked at after the read: a write changes the file's times before its bytes, so a read that met
+    // any of another program's bytes finds the times changed.
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) {
+        read_after_change_ = true;
+        return done;
+    }
+    const File_identity now = File_identity::of(info);
+    if (now.unchanged_since(read_from_)) return done;
+    // Only the change time moved, and the file lost a name: a rename over its name or a deletion, which
+    // leave its bytes as they were.
+    const File_identity as_if_unchanged{now.device, now.inode, now.size, now.modified, read_from_.changed};
+    if (info.st_nlink < read_from_links_ && as_if_unchanged.unchanged_since(read_from_)) {
+        read_from_ = now;
+        read_from_links_ = info.st_nlink;
+        return done;
+    }
+    read_after_change_ = true;
+    return done;
 }
 
 std::string Document_source::bytes_at(qpdf_offset_t offset, std::size_t most) const
@@ -94,7 +125,7 @@ std::string Document_source::bytes_at(qpdf_offset_t offset, std::size_t most) co
     if (offset < 0 || offset >= end_) return {};
     std::string bytes(
         static_cast<std::size_t>(std::min<qpdf_offset_t>(end_ - offset, static_cast<qpdf_offset_t>(most))), '\0');
-    bytes.resize(read_file_at(file_.get(), bytes.data(), bytes.size(), offset));
+    bytes.resize(read_checked(bytes.data(), bytes.size(), offset));
     return bytes;
 }
 
@@ -114,7 +145,7 @@ std::size_t Document_source::load_from(qpdf_offset_t offset)
     if (offset >= end_) return 0;
     const auto wanted = static_cast<std::size_t>(std::min<qpdf_offset_t>(end_ - offset, source_block_bytes));
     block_.resize(wanted);
-    block_.resize(read_file_at(file_.get(), block_.data(), wanted, offset));
+    block_.resize(read_checked(block_.data(), wanted, offset));
     return block_.size();
 }
 
@@ -126,7 +157,7 @@ size_t Document_source::read(char* out, size_t length)
     std::size_t done = 0;
     // Large reads (stream data) go straight to the caller; small ones through the block.
     if (length >= source_block_bytes) {
-        done = read_file_at(file_.get(), out, length, position_);
+        done = read_checked(out, length, position_);
     } else {
         while (done < length) {
             const std::size_t held = load_from(position_ + static_cast<qpdf_offset_t>(done));

@@ -8,7 +8,7 @@
 // No save of the project writes over the file while the document is being opened: the source waits for
 // a save under way to end, then holds a shared lock on the file (win::open_between_saves) until the
 // viewer lets saves in again, once the open is done (or, for a status report, once the document
-// closes). A save that comes meanwhile is refused, the file being locked.
+// closes). A save that comes meanwhile waits for it.
 #ifndef LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
 #define LUMORA_PLATFORM_HOST_SRC_DOCUMENT_SOURCE_H
 
@@ -58,6 +58,12 @@ public:
     // Another program or session that wrote over the file's bytes puts its own objects where the
     // document's cross-reference table leads.
     bool file_written_since_open() const noexcept;
+    // Whether the document has read bytes from its file since the file's bytes may have changed (it is
+    // no longer unchanged_since() the open, beyond the file losing a name): what it read then may mix
+    // two versions of the file. A file that only lost a name (another session's save renamed a new
+    // file over it, or it was deleted) keeps its bytes: reading on is no mix. Never once the document
+    // reads from a copy handed over.
+    bool read_after_change() const noexcept { return read_after_change_; }
     // After the session's own save renamed a new file over the one it reads, under that save's lock:
     // the bytes read stay as they were, and the change time the rename gave the file (its name gone)
     // is no change of them.
@@ -84,10 +90,18 @@ private:
     // Makes the block hold the bytes from `offset` on (as many as the file has, up to a block); the
     // number of bytes it then holds from there.
     std::size_t load_from(qpdf_offset_t offset);
+    // Up to `size` bytes of the file at `offset` (fewer only at its end), noting whether the file may
+    // have changed by the time they were read.
+    std::size_t read_checked(char* out, std::size_t size, qpdf_offset_t offset) const;
 
     std::string name_;
     Owned_fd file_;
     File_identity opened_;
+    // The file as the reads last found it: as opened, or since as a file that only lost a name, with
+    // its count of names then.
+    mutable File_identity read_from_;
+    mutable nlink_t read_from_links_ = 0;
+    mutable bool read_after_change_ = false;
     bool copy_ = false;
     // The document's length: that of the file when it was opened, which the copy keeps.
     qpdf_offset_t end_ = 0;

@@ -165,7 +165,7 @@ std::int32_t view_alert(const Alert_params* params)
     if (params == nullptr || params->size != alert_params_size) raise(error_bad_parameter);
     std::u16string title = params->title != nullptr ? checked(params->title).text : u"Alert";
     std::u16string message = params->message != nullptr ? checked(params->message).text : u"";
-    print_alert(title, message);
+    if (may_show_documents()) print_alert(title, message);
     auto& answers = state().answers;
     if (answers.empty()) return 1;
     std::int32_t answer = answers.front();

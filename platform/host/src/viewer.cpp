@@ -15,6 +15,7 @@
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 
 #include "document_losses.h"
@@ -198,7 +199,7 @@ bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& vi
     bool ran = false;
     if (!guarded(*s.err, what, [&] {
             if (!item_available(visible, enable)) {
-                *s.out << "[disabled] " << name << '\n';
+                if (may_show_documents()) *s.out << "[disabled] " << name << '\n';
                 return;
             }
             ran = true;
@@ -767,7 +768,7 @@ bool Viewer::select_tool(const std::string& suffix)
                 matched = true;
                 // A greyed-out tool cannot be picked.
                 if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
-                    *s.out << "[disabled] " << suffix << '\n';
+                    if (may_show_documents()) *s.out << "[disabled] " << suffix << '\n';
                     return;
                 }
                 reinterpret_cast<Entry<Table_id::AcroView, 21>::Fn>(current_entry(Table_id::AcroView, 21))(tool, 1);
@@ -802,7 +803,7 @@ bool Viewer::click(std::int32_t x, std::int32_t y, std::optional<std::pair<std::
             // The tool may have been picked while it was enabled; the viewer asks again before it lets
             // the tool act (the page or the document may have changed since).
             if (!slot_answer(Proc_slot{tool->enable, tool->enable_data}, true)) {
-                *s.out << "[disabled] " << (name.empty() ? "tool" : name) << '\n';
+                if (may_show_documents()) *s.out << "[disabled] " << (name.empty() ? "tool" : name) << '\n';
                 return;
             }
             // The pointer reaches the point before it is pressed: the tool sets its cursor first.
@@ -903,6 +904,7 @@ bool Viewer::print_menus()
 {
     return viewer_action("listing the menus", [&]() -> bool {
         auto& s = plugin_->state;
+        if (!may_show_documents()) return false;
         for (Menu menu : s.menu_bar.menus) print_menu(s, menu, menu->name);
         return true;
     });
@@ -912,6 +914,7 @@ bool Viewer::print_toolbar()
 {
     return viewer_action("listing the toolbar", [&]() -> bool {
         auto& s = plugin_->state;
+        if (!may_show_documents()) return false;
         for (auto& toolbar : s.toolbars) {
             for (Button button : toolbar->buttons) {
                 bool enabled = true;
@@ -943,25 +946,28 @@ bool Viewer::print_annots()
         if (view == nullptr) return false;
         auto page = view->doc_view->doc->pages.at(static_cast<std::size_t>(view->page_index));
         auto annots = page.getKey("/Annots");
-        if (!annots.isArray()) return true;
+        // Every line is read before any is shown.
+        std::ostringstream lines;
         // One line each: subtype, name, rectangle, the sent flag and the contents.
-        for (auto& annot : annots.aitems()) {
+        for (auto& annot : annots.isArray() ? annots.getArrayAsVector() : std::vector<QPDFObjectHandle>()) {
             if (!annot.isDictionary()) continue;
             auto subtype = annot.getKey("/Subtype");
             auto name = annot.getKey("/Name");
             auto rect = annot.getKey("/Rect");
             auto sent = annot.getKey("/CSFeedback");
             auto contents = annot.getKey("/Contents");
-            *s.out << (subtype.isName() ? subtype.getName() : std::string("?"));
-            if (name.isName()) *s.out << ' ' << name.getName();
+            lines << (subtype.isName() ? subtype.getName() : std::string("?"));
+            if (name.isName()) lines << ' ' << name.getName();
             if (rect.isRectangle()) {
                 auto r = rect.getArrayAsRectangle();
-                *s.out << " [" << r.llx << ' ' << r.lly << ' ' << r.urx << ' ' << r.ury << ']';
+                lines << " [" << r.llx << ' ' << r.lly << ' ' << r.urx << ' ' << r.ury << ']';
             }
-            if (sent.isBool()) *s.out << (sent.getBoolValue() ? " sent" : " unsent");
-            if (contents.isString()) *s.out << " \"" << contents.getUTF8Value() << '"';
-            *s.out << '\n';
+            if (sent.isBool()) lines << (sent.getBoolValue() ? " sent" : " unsent");
+            if (contents.isString()) lines << " \"" << contents.getUTF8Value() << '"';
+            lines << '\n';
         }
+        if (!may_show_documents()) return false;
+        *s.out << lines.str();
         return true;
     });
 }

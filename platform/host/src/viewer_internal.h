@@ -138,6 +138,11 @@ struct Doc_object {
     std::uint64_t refused_allocations_at_open = 0;
     bool damage_met = false;
     bool lost_objects = false;
+    // Whether the PDF library rebuilt the document's cross-reference table, and, once that table was
+    // looked at, why it does not repair the document whole (rebuilt_table_check.h).
+    bool table_rebuilt = false;
+    bool rebuilt_table_checked = false;
+    std::optional<std::string> rebuilt_table_fault;
     std::unique_ptr<QPDF> pdf;
     std::vector<QPDFObjectHandle> pages;
     Cos_doc_object cos{this};
@@ -389,6 +394,10 @@ struct Viewer_state {
     std::deque<std::optional<std::string>> save_answers;
     Redraw_log redraws;
     int action_depth = 0;  // viewer actions running (viewer_action)
+    // Shows withheld since the viewer started, each failing the action it was asked for in
+    // (may_show_documents); whether the current action has said why already.
+    std::uint64_t shows_withheld = 0;
+    bool withheld_said = false;
 };
 
 // Storage refused in the process while the watch lives (storage_watch.cpp): it installs a
@@ -455,17 +464,29 @@ void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_w
 Viewer_state& state();
 void set_state(Viewer_state* viewer_state);
 
+// Whether the viewer may show what it is about to (an alert, the annotations, what the plug-in
+// enables): what it shows may come from any open document, so each must have read its file's bytes
+// from one version of the file (Document_source::read_after_change) and none may read its objects
+// through a cross-reference table rebuilt from elsewhere than the file's own objects
+// (why_shown_objects_may_be_others). When one has not, nothing is to be shown: the error stream says
+// why (once in an action), and the action it was asked for in fails (viewer_action).
+bool may_show_documents();
+
 // Runs one viewer action and answers whether it did what was asked. Storage running out on the way,
 // in the viewer's own code or in the plug-in's (whether or not the plug-in caught the failure), fails
 // the action, with one line on the error stream naming it: what the action left behind is not what
-// was asked for. An action inside another (an open activates the document) reports through the
-// outer one.
+// was asked for. So does a show withheld (may_show_documents, which says why). An action inside
+// another (an open activates the document) reports through the outer one.
 template <typename F>
 bool viewer_action(const char* what, F&& body)
 {
     auto& s = state();
-    if (s.action_depth == 0) renew_storage_reserve();
+    if (s.action_depth == 0) {
+        renew_storage_reserve();
+        s.withheld_said = false;
+    }
     const std::uint64_t before = storage_refusals();
+    const std::uint64_t withheld_before = s.shows_withheld;
     bool done = false;
     ++s.action_depth;
     try {
@@ -474,6 +495,8 @@ bool viewer_action(const char* what, F&& body)
         note_storage_refused();
     }
     --s.action_depth;
+    // What was not shown was asked for.
+    if (s.shows_withheld != withheld_before) done = false;
     if (storage_refusals() == before) return done;
     if (s.action_depth == 0) *s.err << "lumora-host: out of memory: " << what << " failed\n";
     return false;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -121,21 +122,31 @@ void drop_xref_table(std::string& bytes)
 // holds it in its data), uncompressed, on page 1; page 2's content stream is empty.
 constexpr const char* content_with_the_word = "BT /F1 12 Tf 72 720 Td (the word endstream in text) Tj ET";
 
-void give_pages_their_contents(const std::string& path)
+// Rewrites the proof at `path` with `change` made to it, its streams as they were (a new stream is
+// written as it is given, uncompressed).
+template <class Change>
+void rewrite(const std::string& path, Change change)
 {
-    const std::string rewritten = path + ".contents";
+    const std::string rewritten = path + ".rewritten";
     {
         QPDF pdf;
         pdf.processFile(path.c_str());
-        std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
-        pages.at(0).replaceKey("/Contents", pdf.newStream(content_with_the_word));
-        pages.at(1).replaceKey("/Contents", pdf.newStream(""));
+        change(pdf);
         QPDFWriter writer(pdf, rewritten.c_str());
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.setDeterministicID(true);
         writer.write();
     }
     fs::rename(rewritten, path);
+}
+
+void give_pages_their_contents(const std::string& path)
+{
+    rewrite(path, [](QPDF& pdf) {
+        std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+        pages.at(0).replaceKey("/Contents", pdf.newStream(content_with_the_word));
+        pages.at(1).replaceKey("/Contents", pdf.newStream(""));
+    });
 }
 
 // The numbers of the objects the damage is done to.
@@ -418,6 +429,222 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
             ASSERT_EQ(run("close\n"), 0) << err.str();
             fs::remove(folder / "copy.pdf");
         }
+    }
+}
+
+// A small PDF file whose object `number` ("N 0 obj << /Title (an attached file) >> endobj") stands at
+// the start of a line, as a PDF file attached to another holds its own objects.
+std::string small_pdf_holding(int number)
+{
+    return "%PDF-1.4\n9999 0 obj\n<< /Type /Catalog >>\nendobj\n" + std::to_string(number) +
+           " 0 obj\n<< /Title (an attached file) >>\nendobj\ntrailer\n<< /Root 9999 0 R >>\n%%EOF\n";
+}
+
+// The proof gets an attachment: `data` as an embedded file, uncompressed.
+void attach(const std::string& path, const std::string& data)
+{
+    rewrite(path, [&data](QPDF& pdf) {
+        QPDFObjectHandle file = pdf.newStream(data);
+        file.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
+        QPDFObjectHandle spec = QPDFObjectHandle::parse("<< /Type /Filespec /F (attached.pdf) /EF << >> >>");
+        spec.getKey("/EF").replaceKey("/F", file);
+        QPDFObjectHandle names = QPDFObjectHandle::parse("<< /EmbeddedFiles << /Names [ (attached.pdf) null ] >> >>");
+        names.getKey("/EmbeddedFiles").getKey("/Names").setArrayItem(1, pdf.makeIndirectObject(spec));
+        pdf.getRoot().replaceKey("/Names", names);
+    });
+}
+
+// Page 1's content stream shows `data` after its text, uncompressed.
+void show_in_content(const std::string& path, const std::string& data)
+{
+    rewrite(path, [&data](QPDF& pdf) {
+        QPDFObjectHandle page = pdf.getAllPages().at(0);
+        page.replaceKey("/Contents", pdf.newStream("BT /F1 12 Tf 72 720 Td (a page) Tj ET\n" + data));
+    });
+}
+
+// Where the PDF library rebuilds the proof's cross-reference table (the file's own is gone, or leads
+// a few bytes off an object), it takes each object from the last place in the file that shows its
+// header: from inside an attached PDF file's data, or a page content stream's, when either shows the
+// information dictionary's number; and, without a table, it takes the first trailer it finds, an
+// attached file's too. The document then reads the other's object for its own: its report is not
+// shown ("the file is damaged") and it is saved neither over its file nor to another, whose bytes
+// stay as they are. Where nothing the document reaches is taken from another's data, the rebuilt
+// table is a whole repair and the proof is saved with every object it had.
+TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoRepair)
+{
+    enum class Holder { none, attachment, content, attachment_other_number };
+    enum class Damage { none, catalogue_off, information_off, no_table };
+    struct Case {
+        const char* what;
+        Holder holder;
+        Damage damage;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"an attachment showing the information dictionary's number, the catalogue's offset 5 bytes on",
+         Holder::attachment, Damage::catalogue_off, false},
+        {"an attachment showing it, the information dictionary's offset 5 bytes on", Holder::attachment,
+         Damage::information_off, false},
+        {"an attachment showing it, no cross-reference table", Holder::attachment, Damage::no_table, false},
+        {"a page content showing it, the catalogue's offset 5 bytes on", Holder::content, Damage::catalogue_off, false},
+        {"a page content showing it, no cross-reference table", Holder::content, Damage::no_table, false},
+        // Without a table the library takes the attached file's trailer, the first it finds.
+        {"an attachment showing another number, no cross-reference table", Holder::attachment_other_number,
+         Damage::no_table, false},
+        // Whole: nothing rebuilt, or nothing the document reaches taken from another's data.
+        {"an attachment showing it, the table whole", Holder::attachment, Damage::none, true},
+        {"an attachment showing another number, the catalogue's offset 5 bytes on", Holder::attachment_other_number,
+         Damage::catalogue_off, true},
+        {"no attachment, the information dictionary's offset 5 bytes on", Holder::none, Damage::information_off, true},
+    };
+    load();
+    const std::string plain = write(proof(), "plain.pdf");
+    const std::string plain_bytes = proof_bytes_of(plain);
+    const int info = object_named_by(plain_bytes, "/Info", plain_bytes.rfind("trailer"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string original_path = write(proof(), "original.pdf");
+        if (c.holder == Holder::attachment) attach(original_path, small_pdf_holding(info));
+        if (c.holder == Holder::attachment_other_number) attach(original_path, small_pdf_holding(9998));
+        if (c.holder == Holder::content) show_in_content(original_path, small_pdf_holding(info).substr(9));
+        std::string bytes = proof_bytes_of(original_path);
+        const std::size_t trailer = bytes.rfind("trailer");
+        ASSERT_EQ(object_named_by(bytes, "/Info", trailer), info);
+        if (c.damage == Damage::catalogue_off) move_xref_entry(bytes, object_named_by(bytes, "/Root", trailer), 5);
+        if (c.damage == Damage::information_off) move_xref_entry(bytes, info, 5);
+        if (c.damage == Damage::no_table) drop_xref_table(bytes);
+        folder.write("damaged.pdf", bytes);
+        const std::string path = (folder / "damaged.pdf").string();
+        const std::string other = (folder / "other.pdf").string();
+
+        out.str("");
+        err.str("");
+        const bool shown = started->open(path, host::Hold_off_saves::until_closed) && started->command(6);
+        EXPECT_TRUE(started->close()) << err.str();
+        const std::string report = out.str();
+        const std::string said = err.str();
+        for (const bool to_other : {false, true}) {
+            SCOPED_TRACE(to_other ? "saved to another file" : "saved over its file");
+            err.str("");
+            const int code =
+                run("open " + script_word(path) + "\nsave" + (to_other ? " " + script_word(other) : "") + "\n");
+            const std::string target = to_other ? other : path;
+            if (c.whole) {
+                EXPECT_EQ(code, 0) << err.str();
+                EXPECT_EQ(objects_missing(original_path, target), std::vector<std::string>());
+            } else {
+                EXPECT_EQ(code, 2);
+                EXPECT_NE(err.str().find("cannot save " + target +
+                                         ": the PDF library met damage in the document, and parts of it may be "
+                                         "lost; it is not written\n"),
+                          std::string::npos)
+                    << err.str();
+                EXPECT_TRUE(proof_bytes_of(path) == bytes) << "the damaged proof keeps every byte";
+                EXPECT_FALSE(fs::exists(other));
+            }
+            ASSERT_EQ(run("close\n"), 0) << err.str();
+            fs::remove(other);
+            folder.write("damaged.pdf", bytes);
+        }
+        if (c.whole) {
+            EXPECT_TRUE(shown) << err.str();
+            EXPECT_NE(report.find("This document is a valid Kelm Lumora."), std::string::npos) << report;
+        } else {
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(report.find("[alert]"), std::string::npos) << report;
+            EXPECT_NE(said.find("lumora-host: nothing read of " + path + " is shown: the file is damaged: "),
+                      std::string::npos)
+                << said;
+        }
+    }
+}
+
+// Another program's write over the proof, made where the viewer tells of the open: once the open has
+// read what it reads and found the file as it opened it, before the plug-in reads the proof's values
+// and profile.
+struct Write_at_open {
+    std::string path;
+    std::string bytes;
+    bool rename_over = false;
+    bool done = false;
+};
+
+void write_at_open(host_abi::Doc_view, std::int32_t, void* data)
+{
+    auto& write = *static_cast<Write_at_open*>(data);
+    if (write.done) return;
+    write.done = true;
+    struct stat before {};
+    if (::stat(write.path.c_str(), &before) != 0) return;
+    if (write.rename_over) {
+        const std::string beside = write.path + ".new";
+        std::ofstream(beside, std::ios::binary) << write.bytes;
+        fs::rename(beside, write.path);
+        return;
+    }
+    const int file = ::open(write.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) return;
+    write.done = ::pwrite(file, write.bytes.data(), write.bytes.size(), 0) == static_cast<ssize_t>(write.bytes.size());
+    ::close(file);
+    // The modification time put back: only the change time tells.
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    (void)::utimensat(AT_FDCWD, write.path.c_str(), times, 0);
+}
+
+// Another program writes another proof of the same size over the proof being opened for a report,
+// without the saves' lock, after the open's last look at the file and before the plug-in reads the
+// proof's values: the report would be of neither proof, and is not shown; the status fails, saying
+// why. A proof renamed over the proof's name (as another session's save does) leaves the report
+// reading the file it opened: it is shown, of that file.
+TEST_F(Damaged_proof_saves, AReportIsShownOnlyOfTheVersionOfTheFileItOpened)
+{
+    enum class Over { nothing, written_over, renamed_over };
+    struct Case {
+        const char* what;
+        Over over;
+    };
+    const Case cases[] = {
+        {"nothing written over", Over::nothing},
+        {"another proof of the same size written over it, the modification time put back", Over::written_over},
+        {"another proof renamed over its name", Over::renamed_over},
+    };
+    load();
+    const proof_fixture::Proof one = proof();
+    const std::string original = proof_bytes_of(write(one, "before.pdf"));
+    proof_fixture::Proof other = one;
+    proof_fixture::set_entry(&other, "Vrk_Lumora_OrigTitle", "Autumn brochure");
+    const std::string other_bytes = proof_bytes_of(write(other, "other.pdf"));
+    ASSERT_EQ(other_bytes.size(), original.size());
+    const std::string path = (folder / "proof.pdf").string();
+    Write_at_open write_over{path, other_bytes};
+    auto& s = host::state();
+    s.callbacks.push_back(std::make_unique<host_abi::Callback_object>(
+        host_abi::Callback_object{nullptr, reinterpret_cast<host_abi::Proc>(&write_at_open)}));
+    s.notifications.insert(s.notifications.begin(), host::Notification_entry{host_abi::notify_doc_opened, nullptr,
+                                                                             s.callbacks.back().get(), &write_over});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("proof.pdf", original);
+        write_over.rename_over = c.over == Over::renamed_over;
+        write_over.done = c.over == Over::nothing;
+        out.str("");
+        err.str("");
+        const bool shown = started->open(path, host::Hold_off_saves::until_closed) && started->command(6);
+        if (c.over == Over::written_over) {
+            EXPECT_TRUE(write_over.done);
+            EXPECT_FALSE(shown);
+            EXPECT_NE(err.str().find("lumora-host: nothing read of " + path +
+                                     " is shown: the file changed while it was being read\n"),
+                      std::string::npos)
+                << err.str();
+            EXPECT_EQ(out.str().find("[alert]"), std::string::npos) << out.str();
+        } else {
+            EXPECT_TRUE(shown) << err.str();
+            EXPECT_NE(out.str().find("This document is a valid Kelm Lumora."), std::string::npos) << out.str();
+            EXPECT_NE(out.str().find("Original Title: Spring brochure"), std::string::npos) << out.str();
+        }
+        EXPECT_TRUE(started->close()) << err.str();
     }
 }
 

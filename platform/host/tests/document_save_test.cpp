@@ -292,9 +292,7 @@ TEST_F(Document_save, AnOpenWaitsForASaveUnderWayAndGivesUpOnALockHeldPastItsWai
         host::Document_source source(path, std::chrono::seconds(2));
         ADD_FAILURE() << "read while locked";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "the file stayed locked by another program (a save under way) for 2 seconds; it is "
-                     "not read");
+        EXPECT_STREQ(e.what(), "another program held the file locked for 2 seconds; it is not read");
     }
     ::close(held);
 }

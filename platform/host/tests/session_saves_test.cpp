@@ -3,6 +3,7 @@
 // read whole, with every stamp so far; a read-only proof is refused every time and keeps every byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "proof_viewer_fixture.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/pdf_builder.h"
+#include "win/files.h"
 
 namespace {
 
@@ -507,7 +509,7 @@ TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreK
                     EXPECT_EQ(stamps, 0U) << "refused, yet its stamp is there";
                     EXPECT_TRUE(said.find("the file changed since it was opened") != std::string::npos ||
                                 said.find("the file changed while it was being read") != std::string::npos ||
-                                said.find("the file stayed locked by another program") != std::string::npos ||
+                                said.find("another program held the file locked") != std::string::npos ||
                                 said.find("the file is locked by another program") != std::string::npos)
                         << said;
                 }
@@ -523,6 +525,113 @@ TEST_F(Session_saves, SessionsSavingAtOnceSayTheySavedExactlyWhenTheirStampsAreK
                 }
             }
         }
+    }
+}
+
+// Review sessions run one after another on a proof that streams of status reports read without a
+// pause (each loop starts its next report as the last ends, so that some report holds the file at
+// almost every moment): every session's save waits for the reports that hold the file, the reports
+// that come meanwhile let it go first, and it saves; the proof keeps every session's stamp, and no
+// report fails.
+TEST_F(Session_saves, SessionsOneAfterAnotherSaveBesideStreamsOfStatusReports)
+{
+    constexpr int sessions = 4;
+    load();  // the display profile
+    started.reset();
+    const std::string host_options = std::string("'") + LUMORA_HOST_PROGRAM + "' --plugin '" + LUMORA_PLUGIN_PATH +
+                                     "' --display-profile '" + (folder / "display.icc").string() + "' --registry '";
+    for (const int loops : {1, 5}) {
+        SCOPED_TRACE(std::to_string(loops) + " loops of reports");
+        const fs::path place = folder / ("loops" + std::to_string(loops));
+        fs::create_directories(place / "registry");
+        const std::string path = (place / "proof.pdf").string();
+        proof_fixture::write_proof(proof(sessions), path);
+        std::vector<pid_t> reporters;
+        for (int i = 0; i < loops; ++i) {
+            // Runs until the stop file is there; a report that fails leaves its words in failed<i>.
+            const std::string loop = "while [ ! -e '" + (place / "stop").string() + "' ]; do " + host_options +
+                                     (place / "registry").string() + "' status '" + path + "' >/dev/null 2>'" +
+                                     (place / "err").string() + std::to_string(i) + "' || cat '" +
+                                     (place / "err").string() + std::to_string(i) + "' >>'" +
+                                     (place / "failed").string() + std::to_string(i) + "'; done";
+            const pid_t child = fork();
+            if (child == 0) {
+                ::execl("/bin/sh", "sh", "-c", ("ASAN_OPTIONS=detect_leaks=0 exec sh -c \"" + loop + "\"").c_str(),
+                        static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            ASSERT_GT(child, 0);
+            reporters.push_back(child);
+        }
+        for (int i = 0; i < sessions; ++i) {
+            SCOPED_TRACE("session " + std::to_string(i));
+            std::ofstream(place / "session.txt")
+                << "open " << script_word(path) << "\npage " << i + 1 << "\ntool approved\nclick 100 100\nsave\nquit\n";
+            const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + host_options + (place / "registry").string() +
+                                        "' run '" + (place / "session.txt").string() + "' >/dev/null 2>'" +
+                                        (place / "session.err").string() + "'";
+            EXPECT_EQ(exit_code(std::system(command.c_str())), 0) << bytes_of(place / "session.err");
+        }
+        std::ofstream(place / "stop") << "";
+        for (const pid_t child : reporters) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
+        for (int i = 0; i < loops; ++i) {
+            EXPECT_FALSE(fs::exists(place / ("failed" + std::to_string(i))))
+                << bytes_of(place / ("failed" + std::to_string(i)));
+        }
+        auto saved = read_back(path);
+        for (int page = 0; page < sessions; ++page) {
+            EXPECT_EQ(pdf_builder::annotations(*saved, static_cast<std::size_t>(page)).size(), 1U)
+                << "page " << page + 1;
+        }
+    }
+}
+
+// A program that holds the proof locked while a session saves it: a reader (a shared lock, as any
+// user who may read the file can take) makes the save wait for it and, held past the save's wait,
+// fail, saying so; a lock held for writing (another save under way, or a program that locks the file
+// for itself) refuses the save at once. Either way the file keeps every byte, and once the lock is let
+// go the same session saves.
+TEST_F(Session_saves, ALockHeldByAnotherProgramFailsTheSaveSayingWhoHoldsIt)
+{
+    struct Case {
+        const char* what;
+        int lock;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a reader", LOCK_SH,
+         "replacing the document: a reader holds the file: another program or session kept it open for reading "
+         "for the 2 seconds the save waits\n"},
+        {"a writer", LOCK_EX, "replacing the document: the file is locked by another program\n"},
+    };
+    struct Wait_restored {
+        ~Wait_restored() { win::File_save::wait_for_readers_at_most(std::chrono::seconds(30)); }
+    } const restored;
+    win::File_save::wait_for_readers_at_most(std::chrono::seconds(2));
+    load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write(proof());
+        ASSERT_EQ(run("open " + script_word(path) + "\ntool approved\nclick 100 100\n"), 0) << err.str();
+        const std::string before = bytes_of(path);
+        const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, c.lock), 0);
+        err.str("");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run("save\n"), 2);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(err.str().find("lumora-host: cannot save " + path + ": " + c.said), std::string::npos) << err.str();
+        EXPECT_TRUE(bytes_of(path) == before);
+        if (c.lock == LOCK_SH) {
+            EXPECT_GE(waited, std::chrono::seconds(2));
+        }
+        ::close(held);
+        EXPECT_EQ(run("save\nclose\n"), 0) << err.str();
+        EXPECT_EQ(pdf_builder::annotations(*read_back(path), 0).size(), 1U);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -84,43 +85,169 @@ private:
 
 // What a file is locked for (flock), by whom: a save that copies over its bytes (opened for reading
 // and writing) or renames a new file over it (opened for reading, or for writing where the process may
-// not read it) locks it exclusively, against every other save and every reader, without waiting: a
-// file someone else holds is left to them. A reader locks it shared, against the saves alone, and
-// waits for a save that holds it.
+// not read it) locks it exclusively, against every other save and every reader; a reader locks it
+// shared, against the saves alone. A save that finds the file locked by another save (or by any
+// program that locks it exclusively) is refused at once, the file left to the other. A save that finds
+// readers waits for them, and a reader waits for a save that holds the file, each up to its bound.
 enum class Lock_for { copying_in, renaming_over, reading };
 
-// The longest pause between two looks at a lock a reader waits for: a save's lock is let go within
-// milliseconds of its last write being synced.
+// The longest pause between two looks at a lock someone waits for: a save's lock is let go within
+// milliseconds of its last write being synced, a reader's when its document is read.
 constexpr std::chrono::milliseconds lock_poll_most{20};
 
-// Takes the lock on the open file `fd` for `purpose`, waiting until `until` where a reader waits.
-// 0 or the errno: EWOULDBLOCK when someone else still holds it.
-int take_lock(int fd, Lock_for purpose, std::chrono::steady_clock::time_point until)
+// How long a save waits for the readers that hold the file (File_save::wait_for_readers_at_most).
+std::atomic<std::chrono::milliseconds::rep> readers_wait_ms{
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(30)).count()};
+
+// A save that waits for readers says so with a shared byte-range lock of its open file description
+// (F_OFD_SETLK) on one byte far past the end of any file, where no reader's flock lock is seen: readers
+// that come while it is there let the save go first, so that no stream of readers, each taking the
+// file before the last has let it go, keeps the save out for ever. Only a reader's look at the byte
+// (F_OFD_GETLK) sees it; nobody's data lies there.
+constexpr off_t save_waiting_byte = std::numeric_limits<off_t>::max() - 1;
+
+// A reader lets a waiting save go first for at most this share of its own wait: past it, it takes the
+// file whenever no save holds it, so that saves in a row cannot keep a reader out until its wait runs
+// out either.
+constexpr int reader_yields_for_part = 2;
+
+// Where flock is carried to the server as a byte-range lock on the whole file (NFS, SMB), the sign
+// would stand in the way of the save's own lock: there a save waits without it.
+bool can_signal_waiting_save(int fd) noexcept
 {
-    const int operation = purpose == Lock_for::reading ? LOCK_SH : LOCK_EX;
-    std::chrono::milliseconds pause{1};
+    struct statfs volume {};
+    if (::fstatfs(fd, &volume) != 0) {
+        return false;
+    }
+    constexpr unsigned long whole_file_flock_volumes[] = {0x6969UL /* nfs */, 0xFF534D42UL /* cifs */,
+                                                          0xFE534D42UL /* smb2 */, 0x517BUL /* smb */};
+    const auto volume_type = static_cast<unsigned long>(volume.f_type);
+    return std::find(std::begin(whole_file_flock_volumes), std::end(whole_file_flock_volumes), volume_type) ==
+           std::end(whole_file_flock_volumes);
+}
+
+struct flock save_waiting_lock(short type) noexcept
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = save_waiting_byte;
+    lock.l_len = 1;
+    return lock;
+}
+
+// Puts up or takes down the sign of a waiting save on the open file `fd`. Putting it up needs the file
+// open for reading; where it cannot be put up the save waits all the same, only without the readers'
+// help.
+void signal_waiting_save(int fd, bool waiting) noexcept
+{
+    struct flock lock = save_waiting_lock(waiting ? F_RDLCK : F_UNLCK);
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno == EINTR) {
+    }
+}
+
+// Whether another open file description shows the sign of a waiting save on the file `fd` is open on.
+bool save_waits(int fd) noexcept
+{
+    struct flock lock = save_waiting_lock(F_WRLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// flock without waiting, tried again when a signal comes: 0 or the errno.
+int try_flock(int fd, int operation) noexcept
+{
     for (;;) {
         if (::flock(fd, operation | LOCK_NB) == 0) {
             return 0;
         }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK || purpose != Lock_for::reading || std::chrono::steady_clock::now() >= until) {
+        if (errno != EINTR) {
             return errno;
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, lock_poll_most);
     }
 }
 
-// Opens the file at `path` and locks it for `purpose` (a reader waiting until `until`): the lock is
-// held until the descriptor is closed, on the file the name still leads to once the lock is held
-// (another save may have renamed a new file over it between the open and the lock). The descriptor,
-// or -errno: EBUSY when someone else holds the lock, ENOENT when no file is there. A reader on a file
-// system that keeps no such locks has the descriptor without one: every save is refused there.
-int lock_named_file(const std::string& path, Lock_for purpose,
-                    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point())
+// Whether those who hold the lock on the file `fd` is open on, which an exclusive lock was refused
+// for, are readers only (a shared lock is granted beside them) and no save or other program that holds
+// it exclusively.
+bool only_readers_hold(int fd) noexcept
+{
+    if (try_flock(fd, LOCK_SH) != 0) {
+        return false;
+    }
+    (void)::flock(fd, LOCK_UN);
+    return true;
+}
+
+void pause_between_looks(std::chrono::milliseconds& pause)
+{
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, lock_poll_most);
+}
+
+// Takes the shared lock of a reader on the open file `fd`, waiting until `until` for a save that holds
+// the file, and letting a save that waits for the readers go first. 0 or the errno: EWOULDBLOCK when a
+// save (or another program) still held it when the wait ran out.
+int take_reader_lock(int fd, std::chrono::steady_clock::time_point until)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto yield_until = until <= start ? start : start + (until - start) / reader_yields_for_part;
+    const bool signs = can_signal_waiting_save(fd);
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!(signs && now < yield_until && save_waits(fd))) {
+            const int error = try_flock(fd, LOCK_SH);
+            if (error != EWOULDBLOCK) {
+                return error;
+            }
+        }
+        if (now >= until) {
+            return EWOULDBLOCK;
+        }
+        pause_between_looks(pause);
+    }
+}
+
+// Takes the exclusive lock of a save on the open file `fd`. Refused at once (EWOULDBLOCK) when another
+// save or program holds the file exclusively; where readers hold it, waits for them until `until`,
+// showing the sign of a waiting save meanwhile, and gives up with ETIMEDOUT when they still hold it
+// then. 0 or the errno.
+int take_save_lock(int fd, std::chrono::steady_clock::time_point until)
+{
+    int error = try_flock(fd, LOCK_EX);
+    if (error != EWOULDBLOCK || !only_readers_hold(fd)) {
+        return error;
+    }
+    const bool signs = can_signal_waiting_save(fd);
+    if (signs) {
+        signal_waiting_save(fd, true);
+    }
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (std::chrono::steady_clock::now() >= until) {
+            error = ETIMEDOUT;
+            break;
+        }
+        pause_between_looks(pause);
+        error = try_flock(fd, LOCK_EX);
+        if (error != EWOULDBLOCK || !only_readers_hold(fd)) {
+            break;
+        }
+    }
+    if (signs) {
+        signal_waiting_save(fd, false);
+    }
+    return error;
+}
+
+// Opens the file at `path` and locks it for `purpose`, waiting until `until` for what the lock waits
+// for (a reader for a save, a save for the readers): the lock is held until the descriptor is closed,
+// on the file the name still leads to once the lock is held (another save may have renamed a new file
+// over it between the open and the lock). The descriptor, or -errno: EBUSY when a save or another
+// program holds the lock (for a reader: still, when the wait ran out), ETIMEDOUT when readers still
+// held it when a save's wait ran out, ENOENT when no file is there. A reader on a file system that keeps
+// no such locks has the descriptor without one: every save is refused there.
+int lock_named_file(const std::string& path, Lock_for purpose, std::chrono::steady_clock::time_point until)
 {
     // Without waiting for a writer, should a pipe have taken the file's place.
     const int flags = O_CLOEXEC | O_NONBLOCK;
@@ -133,7 +260,8 @@ int lock_named_file(const std::string& path, Lock_for purpose,
             return -errno;
         }
         Save_fd file(fd);
-        if (const int error = take_lock(fd, purpose, until); error != 0) {
+        const int error = purpose == Lock_for::reading ? take_reader_lock(fd, until) : take_save_lock(fd, until);
+        if (error != 0) {
             if (error == EWOULDBLOCK) {
                 return -EBUSY;
             }
@@ -154,6 +282,19 @@ int lock_named_file(const std::string& path, Lock_for purpose,
         }
     }
     return -EBUSY;
+}
+
+// The moment until which a save that starts locking now waits for readers.
+std::chrono::steady_clock::time_point readers_wait_end()
+{
+    return std::chrono::steady_clock::now() + File_save::readers_wait();
+}
+
+// The last error a save's failure sets: readers that held the file past the save's wait share it as a
+// save's lock does.
+DWORD save_error_code(int error)
+{
+    return error == ETIMEDOUT ? ERROR_SHARING_VIOLATION : win32_error_from_errno(error);
 }
 
 std::string leaf_of(const std::string& posix)
@@ -514,6 +655,16 @@ void File_save::stop_before_change(unsigned count) noexcept
     detail::save_changes_before_stop.store(count);
 }
 
+void File_save::wait_for_readers_at_most(std::chrono::milliseconds wait) noexcept
+{
+    detail::readers_wait_ms.store(wait.count());
+}
+
+std::chrono::milliseconds File_save::readers_wait() noexcept
+{
+    return std::chrono::milliseconds(detail::readers_wait_ms.load());
+}
+
 BOOL File_save::prepare(const char16_t* path)
 {
     start_over();
@@ -656,7 +807,7 @@ BOOL File_save::commit()
         const BOOL copied = copy_in();
         abandon();
         if (!copied) {
-            SetLastError(win32_error_from_errno(failure_));
+            SetLastError(detail::save_error_code(failure_));
         }
         return copied;
     }
@@ -674,7 +825,8 @@ BOOL File_save::commit()
     }
     // The file replaced, locked from the last check until the new file has its name. A file that is
     // not there (a new one, or one deleted meanwhile) has no lock to take.
-    int locked = error == 0 ? detail::lock_named_file(file_, detail::Lock_for::renaming_over) : -1;
+    int locked =
+        error == 0 ? detail::lock_named_file(file_, detail::Lock_for::renaming_over, detail::readers_wait_end()) : -1;
     if (error == 0 && locked < 0 && locked != -ENOENT) {
         error = -locked;
     }
@@ -714,7 +866,7 @@ BOOL File_save::copy_in()
     // Read as well as written: the old contents are copied out first. Locked from the last check until
     // the copy is complete (the descriptor's close lets it go): two saves copying over the same bytes
     // at once would leave a mix of both, so the later one is refused, the file left to the first.
-    const int locked = detail::lock_named_file(file_, detail::Lock_for::copying_in);
+    const int locked = detail::lock_named_file(file_, detail::Lock_for::copying_in, detail::readers_wait_end());
     if (locked < 0) {
         return fail(-locked);
     }
@@ -816,7 +968,7 @@ int open_between_saves(const std::string& path, std::chrono::milliseconds wait)
 BOOL File_save::fail(int error)
 {
     failure_ = error;
-    detail::set_error_from_errno(error);
+    SetLastError(detail::save_error_code(error));
     return FALSE;
 }
 

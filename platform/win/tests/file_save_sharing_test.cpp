@@ -186,8 +186,8 @@ TEST_F(File_save_sharing, TwoSaversAtOnceLeaveOneWholeVersion)
 
 // A reader that must read one version of a file whole waits for a save under way (it holds the file's
 // lock while it copies the new contents over the old or renames a new file over it) and then reads what
-// that save left, whole; a save that finds a reader's lock is refused like one that finds another
-// save's, the file left as it is; and a reader gives up on a lock held past its wait.
+// that save left, whole; a save that finds a reader's lock held past the save's wait is refused, the
+// file left as it is; and a reader gives up on a lock held past its wait.
 TEST_F(File_save_sharing, AReaderWaitsForASaveUnderWayAndHoldsTheSavesOff)
 {
     const std::string old_text = numbered_text("old ", 3 * 1024 * 1024 + 17);
@@ -233,18 +233,23 @@ TEST_F(File_save_sharing, AReaderWaitsForASaveUnderWayAndHoldsTheSavesOff)
         EXPECT_TRUE(read == new_text) << "the reader read the file before the save was done";
         EXPECT_EQ(exit_code_of(saver), saved_code);
 
-        // While the reader holds it, either way of saving is refused and changes nothing.
+        // While the reader holds it past the save's wait, either way of saving is refused and changes
+        // nothing.
         fs::remove(top_ / "second.scg");
+        win::File_save::wait_for_readers_at_most(std::chrono::milliseconds(300));
         for (const bool second_name : {false, true}) {
             if (second_name) fs::create_hard_link(file, top_ / "second.scg");
             win::File_save save;
+            const auto before = std::chrono::steady_clock::now();
             EXPECT_FALSE(save_whole(save, file.string(), old_text));
+            EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
             EXPECT_EQ(save.way(), second_name ? win::File_save::Way::copy_in : win::File_save::Way::sibling);
-            EXPECT_EQ(save.failure_errno(), EBUSY);
+            EXPECT_EQ(save.failure_errno(), ETIMEDOUT);
             EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
             EXPECT_TRUE(bytes_of(file) == new_text);
             EXPECT_TRUE(left_by_save(::getpid(), {fs::path(top_.path()), fs::path(temp_.path())}).empty());
         }
+        win::File_save::wait_for_readers_at_most(std::chrono::seconds(30));
         // Another reader is not kept out.
         const int second_reader = win::open_between_saves(file.string(), std::chrono::milliseconds(0));
         EXPECT_GE(second_reader, 0) << std::strerror(errno);
@@ -265,6 +270,63 @@ TEST_F(File_save_sharing, AReaderWaitsForASaveUnderWayAndHoldsTheSavesOff)
     ::close(held);
     EXPECT_EQ(win::open_between_saves((top_ / "missing.scg").string(), std::chrono::seconds(1)), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// Readers that take the file one after another, each before the last has let it go, so that some reader
+// holds it at every moment: a save waits for those that hold it, the readers that come meanwhile let
+// it go first, and it goes through, whether it renames a new file over the file or copies over its
+// bytes. No reader is refused meanwhile, and each reads one whole version.
+TEST_F(File_save_sharing, ASaveWaitsForTheReadersAndGoesBeforeThoseThatComeAfterIt)
+{
+    const std::string texts[] = {numbered_text("old ", 1024 * 1024 + 7), numbered_text("NEW ", 512 * 1024),
+                                 numbered_text("third ", 700 * 1024)};
+    const fs::path file = top_ / "doc.scg";
+    top_.write("doc.scg", texts[0]);
+    constexpr int readers = 5;
+    // How long each reader holds the file; the readers start this far apart, a fifth of it each.
+    constexpr auto hold = std::chrono::milliseconds(150);
+    int stop[2] = {};
+    ASSERT_EQ(::pipe(stop), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < readers; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(stop[1]);
+            ::usleep(static_cast<useconds_t>(std::chrono::microseconds(hold).count() * i / readers));
+            for (;;) {
+                const int reader = win::open_between_saves(file.string(), std::chrono::seconds(30));
+                if (reader < 0) _exit(busy_code);
+                std::string read(2 * 1024 * 1024, '\0');
+                read.resize(
+                    static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(reader, read.data(), read.size(), 0))));
+                if (std::find(std::begin(texts), std::end(texts), read) == std::end(texts)) _exit(other_code);
+                ::usleep(static_cast<useconds_t>(std::chrono::microseconds(hold).count()));
+                ::close(reader);
+                // Until the parent closes its end of the pipe.
+                char byte = 0;
+                const int flags = ::fcntl(stop[0], F_GETFL);
+                ::fcntl(stop[0], F_SETFL, flags | O_NONBLOCK);
+                if (::read(stop[0], &byte, 1) == 0) _exit(saved_code);
+            }
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    ::close(stop[0]);
+    ::usleep(static_cast<useconds_t>(std::chrono::microseconds(hold).count() * 2));
+    for (const bool second_name : {false, true}) {
+        SCOPED_TRACE(second_name ? "copied over its bytes" : "renamed over it");
+        if (second_name) fs::create_hard_link(file, top_ / "second.scg");
+        const std::string& text = texts[second_name ? 2 : 1];
+        win::File_save save;
+        EXPECT_TRUE(save_whole(save, file.string(), text)) << std::strerror(save.failure_errno());
+        EXPECT_EQ(save.way(), second_name ? win::File_save::Way::copy_in : win::File_save::Way::sibling);
+        EXPECT_TRUE(bytes_of(file) == text);
+    }
+    ::close(stop[1]);
+    for (const pid_t child : children) {
+        EXPECT_EQ(exit_code_of(child), saved_code) << "a reader was refused or read a mix";
+    }
 }
 
 // The caller's last check runs once the new contents are on disk, with the file locked against every

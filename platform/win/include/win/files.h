@@ -303,11 +303,13 @@ DWORD win32_error_from_errno(int error);
 //     the process may not write (the writer's open refuses it as before), or a new file whose folder
 //     takes no sibling.
 // Both lock the file its name leads to (should another save rename a new file over it between the
-// open and the lock, that one is locked instead) without waiting: a save that finds it locked by
-// another save, or by a reader (open_between_saves), is refused (ERROR_SHARING_VIOLATION, errno
-// EBUSY), the file left to the other, so two savers end with one whole version. The caller's last
-// check (check_before_replacing) runs under that lock, so no other save can come between it and the
-// replacement.
+// open and the lock, that one is locked instead). A save that finds it locked by another save (or by
+// any program that locks it exclusively) is refused at once (ERROR_SHARING_VIOLATION, errno EBUSY),
+// the file left to the other, so two savers end with one whole version. A save that finds readers
+// holding it (open_between_saves) waits for them, up to 30 seconds (wait_for_readers_at_most), and
+// readers that come meanwhile let it go first; readers that still hold it then refuse the save
+// (ERROR_SHARING_VIOLATION, errno ETIMEDOUT). The caller's last check (check_before_replacing) runs
+// under that lock, so no other save can come between it and the replacement.
 // A read-only file (the owner may not write it) is refused by prepare() for every user, the superuser
 // included, as the read-only attribute promises; a writer that means to replace it clears the
 // attribute first. A symbolic link (or a chain of them) stays a link: what it finally leads to is
@@ -392,6 +394,10 @@ public:
     // saves make to the disk from now on (a file made, a write, an allocation, a cut, a rename, a
     // delete, a change of owner or mode), counted across every save in the process; 0 stops nothing.
     static void stop_before_change(unsigned count) noexcept;
+    // How long every save in the process waits from now on for the readers that hold the file it
+    // replaces (30 seconds unless set; tests shorten it).
+    static void wait_for_readers_at_most(std::chrono::milliseconds wait) noexcept;
+    static std::chrono::milliseconds readers_wait() noexcept;
 
 private:
     void start_over() noexcept;
@@ -423,11 +429,12 @@ private:
 // ---- Reading a file that no save is writing over (not a Win32 call). Every whole-file save holds
 // an exclusive lock (flock) on the file while it replaces it (File_save above); a reader that must
 // read one version of the file whole holds a shared lock meanwhile, which keeps every save off the
-// file (a save that finds it is refused, ERROR_SHARING_VIOLATION, as it would be by another save) and
-// no other reader. The descriptor, open for reading (and without waiting for a writer, should a pipe
-// be there), of the file `path` leads to once the shared lock on it is held, after waiting up to
-// `wait` for a save that holds the file's lock to end; a save that renamed a new file over the name
-// meanwhile leaves that one to be opened and locked instead. The lock is let go with the descriptor's
+// file (a save waits for it, within its bound) and no other reader. A reader that comes while a save
+// waits for the readers before it lets that save go first (for up to half its own wait). The
+// descriptor, open for reading (and without waiting for a writer, should a pipe be there), of the
+// file `path` leads to once the shared lock on it is held, after waiting up to `wait` for a save that
+// holds the file's lock to end; a save that renamed a new file over the name meanwhile leaves that one
+// to be opened and locked instead. The lock is let go with the descriptor's
 // close or flock(fd, LOCK_UN). On a file system that keeps no such locks the descriptor comes without
 // one, and every save there is refused. -1 with errno set when the file cannot be opened, and EBUSY
 // when its lock was still held when the wait ran out.
