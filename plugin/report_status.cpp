@@ -72,6 +72,22 @@ void append_formatted(win::UINT id, String_desc* out, const Args&... args)
     dsc_append_w(out, &line);
 }
 
+// Why no tiles load when the tile location leads out of the proof's folder.
+void report_tile_location_refused(const Proof_record& record, String_desc* out)
+{
+    if (record.tile_location_refused == 0) return;
+    if (dsc_is_empty_n(&record.tile_location)) {
+        if (append_text(ids_report_tiles_beside_refused, out)) dsc_append_cstr_w(out, u"\r\n");
+    } else if (append_text(ids_report_tiles_refused, out)) {
+        String_desc location(dsc_type_w);
+        dsc_decode_ansi_w(&location, &record.tile_location);
+        shown_text_mark_controls(&location);
+        proof_info_cut_for_display(&location);
+        dsc_append_w(out, &location);
+        dsc_append_cstr_w(out, u"\r\n");
+    }
+}
+
 // The tiles not loaded for their size: one line naming each tile the record names, then one counting
 // the rest.
 void report_tiles_too_large(const Proof_record& record, String_desc* out)
@@ -193,17 +209,7 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
     }
     const Proof_record* record = proof_find_record(status, doc);
     if (record == nullptr) return;
-    if (record->tile_location_refused == 0) {
-    } else if (dsc_is_empty_n(&record->tile_location)) {
-        if (append_text(ids_report_tiles_beside_refused, out)) dsc_append_cstr_w(out, u"\r\n");
-    } else if (append_text(ids_report_tiles_refused, out)) {
-        String_desc location(dsc_type_w);
-        dsc_decode_ansi_w(&location, &record->tile_location);
-        shown_text_mark_controls(&location);
-        proof_info_cut_for_display(&location);
-        dsc_append_w(out, &location);
-        dsc_append_cstr_w(out, u"\r\n");
-    }
+    report_tile_location_refused(*record, out);
     report_tiles_too_large(*record, out);
 }
 

@@ -580,8 +580,9 @@ void tile_drain_done()
         if (request->ran_short) {
             ask_again(q, std::move(request));
         } else if (request->too_large) {
-            if (Proof_record* record = proof_find_record(q.status, request->document))
+            if (Proof_record* record = proof_find_record(q.status, request->document)) {
                 note_too_large(*record, *request);
+            }
         } else if (!request->left_folder) {
             tile_place_image(*request);
         } else if (Proof_record* record = proof_find_record(q.status, request->document)) {

@@ -83,11 +83,11 @@ win::DWORD tile_worker(void* parameter);
 win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
 // Places every finished tile whose grid still exists (the document still open) and frees them all.
 // A tile refused for leading out of the proof's folder is not placed: it marks the proof's record
-// (Proof_record::tile_location_refused) instead; one refused for its size is named in the record
-// (proof_note_tile_too_large). A tile the worker could not read for want of storage
-// goes to the process's new-handler, as a request of operator new's would: when it made room the
-// worker reads the tile again; otherwise (the handler raised, and whoever installed it has counted the
-// refusal) its cell is unmarked, so that the next draw asks for it again.
+// (Proof_record::tile_location_refused) instead; one refused for its size is counted and named there
+// (Proof_record::tiles_too_large). A tile the worker could not read for want of storage goes to the
+// process's new-handler, as a request of operator new's would: when it made room the worker reads
+// the tile again; otherwise (the handler raised, and whoever installed it has counted the refusal)
+// its cell is unmarked, so that the next draw asks for it again.
 void tile_drain_done();
 // Pastes one tile into its page as a CMYK JPEG image and has the view redraw it. False when the
 // viewer refused.
