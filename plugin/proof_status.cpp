@@ -25,7 +25,9 @@ using namespace host_abi;
 
 namespace {
 
-// The values the signature covers, in the order they enter the sums.
+// The values the signature covers, in the order they enter the sums. Proofs already made fix the list:
+// a value added would break the signature of every such proof that carries it. The fixture builder
+// (tests/fixtures/proof_builder) keeps a copy; a test holds both to frozen proofs' signatures.
 constexpr std::array<const char*, 9> checksummed_keys{
     "Vrk_Lumora_OrigFileName",   "Vrk_Lumora_OrigTitle",        "Vrk_Lumora_OrigCreator",
     "Vrk_Lumora_OrigAuthor",     "Vrk_Lumora_OrigCreationDate", "Vrk_Lumora_PrintProfile",

@@ -12,6 +12,7 @@
 #include "plugin/shown_text.h"
 #include "plugin/storage_watch.h"
 #include "plugin/string_ids.h"
+#include "plugin/tile_worker.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
 
@@ -69,6 +70,43 @@ void append_formatted(win::UINT id, String_desc* out, const Args&... args)
     String_desc line(dsc_type_w);
     fao_format_desc_w(&line, &format, args...);
     dsc_append_w(out, &line);
+}
+
+// Why no tiles load when the tile location leads out of the proof's folder.
+void report_tile_location_refused(const Proof_record& record, String_desc* out)
+{
+    if (record.tile_location_refused == 0) return;
+    if (dsc_is_empty_n(&record.tile_location)) {
+        if (append_text(ids_report_tiles_beside_refused, out)) dsc_append_cstr_w(out, u"\r\n");
+    } else if (append_text(ids_report_tiles_refused, out)) {
+        String_desc location(dsc_type_w);
+        dsc_decode_ansi_w(&location, &record.tile_location);
+        shown_text_mark_controls(&location);
+        proof_info_cut_for_display(&location);
+        dsc_append_w(out, &location);
+        dsc_append_cstr_w(out, u"\r\n");
+    }
+}
+
+// The tiles not loaded for their size: one line naming each tile the record names, then one counting
+// the rest.
+void report_tiles_too_large(const Proof_record& record, String_desc* out)
+{
+    const std::uint32_t mebibytes = tile_max_bytes / (1024U * 1024U);
+    for (const std::u16string& named : record.tiles_too_large_named) {
+        append_formatted(ids_report_tile_too_large, out, mebibytes);
+        String_desc name(dsc_type_w);
+        dsc_assign_buf_w(named.data(), named.size(), &name);
+        shown_text_mark_controls(&name);
+        proof_info_cut_for_display(&name);
+        dsc_append_w(out, &name);
+        dsc_append_cstr_w(out, u"\r\n");
+    }
+    if (record.tiles_too_large > record.tiles_too_large_named.size()) {
+        const auto more = static_cast<std::uint32_t>(record.tiles_too_large - record.tiles_too_large_named.size());
+        append_formatted(ids_report_more_tiles_too_large, out, more, mebibytes);
+        dsc_append_cstr_w(out, u"\r\n");
+    }
 }
 
 Doc_view active_view()
@@ -170,17 +208,9 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
         if (!proof_info_report_line(doc, entry.key, entry.label, out)) return;
     }
     const Proof_record* record = proof_find_record(status, doc);
-    if (record == nullptr || record->tile_location_refused == 0) return;
-    if (dsc_is_empty_n(&record->tile_location)) {
-        if (append_text(ids_report_tiles_beside_refused, out)) dsc_append_cstr_w(out, u"\r\n");
-    } else if (append_text(ids_report_tiles_refused, out)) {
-        String_desc location(dsc_type_w);
-        dsc_decode_ansi_w(&location, &record->tile_location);
-        shown_text_mark_controls(&location);
-        proof_info_cut_for_display(&location);
-        dsc_append_w(out, &location);
-        dsc_append_cstr_w(out, u"\r\n");
-    }
+    if (record == nullptr) return;
+    report_tile_location_refused(*record, out);
+    report_tiles_too_large(*record, out);
 }
 
 void report_color_lines(const Proof_status* status, String_desc* out)

@@ -2,12 +2,12 @@
 //
 // The reviewer's status command (id 6) shows a multi-line report in a viewer alert: the file name,
 // whether the active document is a valid proof with its information values (and why no tiles load
-// when its tile location leads out of its folder), the state of colour management and of the monitor
-// profile, and the gamut and colour-difference results. Each value from the document stays on its
-// line, its control characters shown as marks (shown_text.h). The About command (id 8) shows the
-// version and contact texts the same way. Every text comes from the string table of the resource
-// module; numbers go through the directive formatter. The report is built anew for each command;
-// nothing is kept between commands.
+// when its tile location leads out of its folder, and which tiles were not loaded for their size),
+// the state of colour management and of the monitor profile, and the gamut and colour-difference
+// results. Each value from the document stays on its line, its control characters shown as marks
+// (shown_text.h). The About command (id 8) shows the version and contact texts the same way. Every
+// text comes from the string table of the resource module; numbers go through the directive
+// formatter. The report is built anew for each command; nothing is kept between commands.
 //
 // User-interface thread only. Host errors are caught inside; a missing string-table entry shortens
 // the text and is not reported, but one not loaded for want of storage fails the command.

@@ -116,6 +116,8 @@ inline constexpr win::UINT ids_report_gamut_unmeasured = 137;
 inline constexpr win::UINT ids_report_paper_white_unknown = 134;
 inline constexpr win::UINT ids_report_tiles_refused = 140;         // followed by the tile location
 inline constexpr win::UINT ids_report_tiles_beside_refused = 141;  // without a tile location
+inline constexpr win::UINT ids_report_tile_too_large = 143;        // !UL: the limit in MiB; followed by the tile
+inline constexpr win::UINT ids_report_more_tiles_too_large = 144;  // !UL twice: how many more, the limit in MiB
 
 // The monitor states 0 to 3 (proof_monitor.h).
 inline constexpr win::UINT ids_monitor_none = 65;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/host_binding.h"
@@ -138,22 +141,34 @@ void enqueue(Tile_queue& q, std::unique_ptr<Tile_request> request)
     win::SetEvent(q.event);
 }
 
+// Whether a tile's name is an address: its first five characters are exactly "http:". Anything else
+// ("HTTP:", "https:") is a file name.
+bool is_web_name(std::u16string_view name)
+{
+    return name.starts_with(u"http:");
+}
+
+std::u16string_view units_of(const String_desc* text)
+{
+    return text->text_w() != nullptr ? std::u16string_view(text->text_w(), dsc_length_w(text)) : std::u16string_view();
+}
+
 // ---- Fetching (worker thread).
 
-// Collects a download, refusing to grow past the tile cap.
+// Collects a download in a buffer that never grows past the tile cap.
 struct Capped_download {
-    Byte_buffer buffer;
+    Byte_buffer buffer{tile_max_bytes};
     bool over_cap = false;  // refused for its size, not for want of storage
 };
 
 int capped_append(void* context, const void* bytes, std::uint32_t count)
 {
     auto& download = *static_cast<Capped_download*>(context);
-    if (count > tile_max_bytes - download.buffer.used()) {
+    if (count > download.buffer.limit() - download.buffer.used()) {
         download.over_cap = true;
         return 0;
     }
-    return byte_buffer_append(&download.buffer, bytes, count);
+    return download.buffer.append(bytes, count);
 }
 
 bool fetch_http(const String_desc* url, Tile_request* request)
@@ -167,6 +182,9 @@ bool fetch_http(const String_desc* url, Tile_request* request)
                       nullptr, &queue().transfer) == 0 ||
         status != 200) {
         // The download answers a piece refused with ERROR_NOT_ENOUGH_MEMORY, a tile over the cap too.
+        // An answer longer than the Internet services hold is refused before any of it reaches the
+        // cap: too large as well.
+        request->too_large = download.over_cap || error == win::ERROR_HTTP_ANSWER_TOO_LARGE;
         request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY && !download.over_cap;
         return false;
     }
@@ -229,7 +247,11 @@ bool fetch_file(String_desc* name, Tile_request* request)
         request->ran_short = ran_short_of_storage();
         return false;
     }
-    if (length.QuadPart <= 0 || static_cast<std::uint64_t>(length.QuadPart) > tile_max_bytes) return false;
+    if (length.QuadPart <= 0) return false;
+    if (static_cast<std::uint64_t>(length.QuadPart) > tile_max_bytes) {
+        request->too_large = true;
+        return false;
+    }
     const auto size = static_cast<std::uint32_t>(length.QuadPart);
     auto data = std::make_unique<std::uint8_t[]>(size);
     // A file shorter than it was a moment ago is a partial tile: no tile.
@@ -251,12 +273,8 @@ bool fetch_file(String_desc* name, Tile_request* request)
 bool fetch(Tile_request* request)
 {
     String_desc name(dsc_type_w);
-    fao_format_w(&name, u"!AS_t_!UL_!UL.jpg", &request->base, static_cast<std::uint32_t>(request->column),
-                 static_cast<std::uint32_t>(request->row));
-    const char16_t* text = dsc_cstr_w(&name);
-    const bool web = dsc_length_w(&name) >= 5 && text[0] == u'h' && text[1] == u't' && text[2] == u't' &&
-                     text[3] == u'p' && text[4] == u':';
-    if (!(web ? fetch_http(&name, request) : fetch_file(&name, request))) return false;
+    tile_name(*request, &name);
+    if (!(is_web_name(units_of(&name)) ? fetch_http(&name, request) : fetch_file(&name, request))) return false;
     Tile_jpeg_frame frame;
     // Only a four-component JPEG is CMYK; anything else would be shown with the wrong colours. A frame
     // the page cannot decode would leave a hole in it.
@@ -341,7 +359,44 @@ void ask_again(Tile_queue& q, std::unique_ptr<Tile_request> request)
     }
 }
 
+// Counts a tile refused for its size in its proof's record, and keeps its name while the report has
+// room for one more.
+void note_too_large(Proof_record& record, const Tile_request& request)
+{
+    if (record.tiles_too_large < std::numeric_limits<std::uint32_t>::max()) ++record.tiles_too_large;
+    if (record.tiles_too_large_named.size() >= proof_named_tiles_too_large) return;
+    String_desc name(dsc_type_w);
+    tile_name(request, &name);
+    String_desc shown(dsc_type_w);
+    tile_shown_name(&name, &shown);
+    record.tiles_too_large_named.emplace_back(units_of(&shown));
+}
+
 }  // namespace
+
+bool tile_download(const String_desc* url, Tile_request* request)
+{
+    return fetch_http(url, request);
+}
+
+void tile_name(const Tile_request& request, String_desc* out)
+{
+    fao_format_w(out, u"!AS_t_!UL_!UL.jpg", &request.base, static_cast<std::uint32_t>(request.column),
+                 static_cast<std::uint32_t>(request.row));
+}
+
+void tile_shown_name(const String_desc* name, String_desc* out)
+{
+    std::u16string shown(units_of(name));
+    // What lies between "//" and the last "@" before the path is the user name and password.
+    if (is_web_name(shown) && shown.compare(5, 2, u"//") == 0) {
+        const std::size_t authority = 7;
+        const std::size_t end = std::min(shown.find_first_of(u"/?#", authority), shown.size());
+        const std::size_t at = std::u16string_view(shown).substr(authority, end - authority).rfind(u'@');
+        if (at != std::u16string_view::npos) shown.erase(authority, at + 1);
+    }
+    dsc_assign_buf_w(shown.data(), shown.size(), out);
+}
 
 std::vector<std::size_t> tile_fetch_order(std::span<const float> shares)
 {
@@ -484,7 +539,7 @@ win::DWORD tile_worker(void*)
         if (!fetched) request->data.reset();
         // A refused tile goes back too, so that the report can say why tiles are missing, and so does one
         // that ran short, so that its cell is asked for again.
-        if (!fetched && !request->left_folder && !request->ran_short) continue;
+        if (!fetched && !request->left_folder && !request->too_large && !request->ran_short) continue;
         win::HWND window = nullptr;
         {
             Section_lock guard(&q.lock);
@@ -524,6 +579,10 @@ void tile_drain_done()
         if (!still_wanted(q, *request)) continue;
         if (request->ran_short) {
             ask_again(q, std::move(request));
+        } else if (request->too_large) {
+            if (Proof_record* record = proof_find_record(q.status, request->document)) {
+                note_too_large(*record, *request);
+            }
         } else if (!request->left_folder) {
             tile_place_image(*request);
         } else if (Proof_record* record = proof_find_record(q.status, request->document)) {

@@ -25,7 +25,8 @@
 #include "rtl/text/string_desc.h"
 #include "win/window.h"
 
-// A tile larger than this is no tile: the download or read stops and the cell stays empty.
+// A tile larger than this is no tile: the download or read stops, the cell stays empty and the
+// status report names the tile (Proof_record::tiles_too_large).
 inline constexpr std::uint32_t tile_max_bytes = 64U * 1024U * 1024U;
 // Where the start-of-image marker may begin.
 inline constexpr std::size_t tile_jpeg_search = 512;
@@ -54,6 +55,7 @@ struct Tile_request {
     String_desc folder{dsc_type_w};  // the grid's: the folder the tile file must lie in, or empty
     bool left_folder = false;        // the tile file led out of that folder: not read
     bool ran_short = false;          // storage ran out while it was read: no tile yet, but no missing one
+    bool too_large = false;          // larger than tile_max_bytes: not read, and the report says so
     float page_left = 0.0F;          // the grid's page origin, so placing matches the cells
     float page_bottom = 0.0F;
     std::uint64_t grid = 0;  // serial of the grid that asked; a rebuilt grid drops the tile
@@ -81,10 +83,11 @@ win::DWORD tile_worker(void* parameter);
 win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
 // Places every finished tile whose grid still exists (the document still open) and frees them all.
 // A tile refused for leading out of the proof's folder is not placed: it marks the proof's record
-// (Proof_record::tile_location_refused) instead. A tile the worker could not read for want of storage
-// goes to the process's new-handler, as a request of operator new's would: when it made room the
-// worker reads the tile again; otherwise (the handler raised, and whoever installed it has counted the
-// refusal) its cell is unmarked, so that the next draw asks for it again.
+// (Proof_record::tile_location_refused) instead; one refused for its size is counted and named there
+// (Proof_record::tiles_too_large). A tile the worker could not read for want of storage goes to the
+// process's new-handler, as a request of operator new's would: when it made room the worker reads
+// the tile again; otherwise (the handler raised, and whoever installed it has counted the refusal)
+// its cell is unmarked, so that the next draw asks for it again.
 void tile_drain_done();
 // Pastes one tile into its page as a CMYK JPEG image and has the view redraw it. False when the
 // viewer refused.
@@ -106,6 +109,18 @@ bool tile_jpeg_page_takes(const Tile_jpeg_frame& frame);
 bool tile_jpeg_whole(const std::uint8_t* bytes, std::size_t count);
 // The frame's width and height; 1 when found, else 0 with the outputs untouched.
 int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* width, std::int32_t* height);
+
+// Downloads a tile as the worker does (a GET of the address): true with the body in the request's
+// data and size when the answer's status is 200 and its body is not empty; false otherwise, with
+// too_large set for an answer longer than tile_max_bytes and ran_short for one refused storage. Any
+// thread; tile_worker_stop aborts a download in progress.
+bool tile_download(const String_desc* url, Tile_request* request);
+// The tile's name: the base, "_t_", the column, "_", the row and ".jpg" (cell column 3, row 5 of
+// base B is B_t_3_5.jpg), a file name or an address.
+void tile_name(const Tile_request& request, String_desc* out);
+// The name as the reviewer may see it: an address without the user name and password it may carry
+// (the proof's own, never shown), a file name as it is.
+void tile_shown_name(const String_desc* name, String_desc* out);
 
 // Ends and joins the worker, destroys the hidden window and its class, frees queued and finished
 // requests. A download in progress is aborted, so this returns within a few seconds whatever the

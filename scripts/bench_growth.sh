@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# How the loading and filling benchmarks grow with their sizes. Builds the benchmark programs in
-# release (scripts/setup.sh release), runs each one pinned to one core with five repetitions, and
-# prints a table (Markdown) of every benchmark: the median time at each size, its page faults per
-# iteration and the growth exponent between successive sizes, log(t2 / t1) / log(n2 / n1): 1 is
-# linear, 2 quadratic.
+# How the loading and filling benchmarks, and the tile download, grow with their sizes. Builds the
+# benchmark programs in release (scripts/setup.sh release), runs each one pinned to one core with
+# five repetitions, and prints a table (Markdown) of every benchmark: the median time at each size,
+# its page faults per iteration and the growth exponent between successive sizes,
+# log(t2 / t1) / log(n2 / n1): 1 is linear, 2 quadratic.
 #   scripts/bench_growth.sh [CORE]    (default: the last core; LUMORA_BENCH_CORE sets it too)
-# Goals: every load and fill at 1.3 or below; thin_out, quadratic by design, at 2.1 or below. The
+# Goals: every load, fill and download at 1.3 or below; thin_out, quadratic by design, at 2.1 or below. The
 # lower bounds and baselines are printed beside them for reference, without a goal. Exits 1 when a
 # goal is missed. A core that nothing else runs on gives the steadiest figures.
 set -euo pipefail
@@ -23,6 +23,7 @@ runs=(
   "bench_meas_chart ."
   "bench_spectral ^BM_(set_value_growing|set_value_growing_first_touch|plain_vector_rows)/"
   "bench_meas_thin_out ."
+  "bench_tile_download ^BM_(tile_download|plain_curl_download)/"
 )
 
 programs=()

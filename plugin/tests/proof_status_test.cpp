@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plugin/proof_status.h"
 #include "plugin/proof_values.h"
@@ -103,6 +107,123 @@ TEST_F(Evaluation, SignatureDecidesWhetherTheDocumentIsAProof)
             EXPECT_EQ(status.current_document, nullptr) << c.name;
             EXPECT_EQ(status.profile, nullptr) << c.name;
             EXPECT_EQ(status.minimum_gamut, proof_default_minimum_gamut) << c.name;
+        }
+    }
+}
+
+// Proofs already in the field carry signatures over exactly the nine values the plug-in sums, and
+// the fixture builder keeps its own copy of that list: neither may change. Each frozen proof below
+// holds its stored values, a profile made by a fixed rule and its two signatures (the 16-bit and the
+// 8-bit sum), computed outside this code with zlib's Adler-32 over the values as the proofing server
+// stores them; the values are spelled out here, not taken from the builder's standard proof, which
+// may change. Each of the nine values changed (or added where the proof lacks it) breaks the
+// signature; every other value changed (or added) leaves it whole. So a key added to, dropped from or
+// moved in either list fails here.
+TEST_F(Evaluation, FrozenProofsKeepTheirSignaturesOverExactlyTheNineValues)
+{
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    struct Frozen {
+        const char* name;
+        Values values;
+        const char* signature16;
+        const char* signature8;
+    };
+    const Frozen frozen[] = {
+        {"every value, ASCII",
+         {{"Vrk_Lumora_Version", "1.0"},
+          {"Vrk_Lumora_OrigFileName", "brochure.pdf"},
+          {"Vrk_Lumora_OrigTitle", "Spring brochure"},
+          {"Vrk_Lumora_OrigCreator", "Layout 7"},
+          {"Vrk_Lumora_OrigAuthor", "A. Designer"},
+          {"Vrk_Lumora_OrigCreationDate", "D:20260301120000"},
+          {"Vrk_Lumora_PrintProfile", "Fixture printer.icc"},
+          {"Vrk_Lumora_HiRes_FileName", "brochure_hires.pdf"},
+          {"Vrk_Lumora_ProfileDesc", "Fixture printer"},
+          {"Vrk_Lumora_PrintHotfolder", "\\\\server\\hot\\print"},
+          {"Vrk_Lumora_ResolutionDpi", "150"},
+          {"Vrk_Lumora_ValidTime", "30"},
+          {"Vrk_Lumora_MinimumGamut", "80"},
+          {"Vrk_Lumora_MaxDeltaE", "12"},
+          {"Vrk_Lumora_ColorServerURL", "http://prism.example/jmf?file={lumorafilename}"},
+          {"Vrk_Lumora_TileLocationURL", "http://prism.example/tiles/job7"}},
+         "8af630a295817d62",
+         "457b30a295817d62"},
+        {"UTF-16 and Windows-1252 values, three of the nine missing",
+         {{"Vrk_Lumora_Version", "1.0"},
+          {"Vrk_Lumora_OrigFileName", proof_fixture::utf16be("Frühjahr.pdf")},
+          {"Vrk_Lumora_OrigTitle", proof_fixture::utf16be("Frühjahr – Broschüre")},
+          {"Vrk_Lumora_OrigAuthor", "J\xF6rg \x80"},
+          {"Vrk_Lumora_OrigCreationDate", "D:20251224093000+01'00'"},
+          {"Vrk_Lumora_PrintProfile", "ISO Coated v2.icc"},
+          {"Vrk_Lumora_ProfileDesc", "ISO Coated v2"},
+          {"Vrk_Lumora_ResolutionDpi", "150"}},
+         "fd871eb095817d62",
+         "e14414cd95817d62"},
+    };
+    const std::set<std::string> nine = {
+        "Vrk_Lumora_OrigFileName",   "Vrk_Lumora_OrigTitle",        "Vrk_Lumora_OrigCreator",
+        "Vrk_Lumora_OrigAuthor",     "Vrk_Lumora_OrigCreationDate", "Vrk_Lumora_PrintProfile",
+        "Vrk_Lumora_HiRes_FileName", "Vrk_Lumora_ProfileDesc",      "Vrk_Lumora_PrintHotfolder"};
+    // Every other value a proof carries or the viewer shows, each with another value that reads well.
+    const Values others = {
+        {"Vrk_Lumora_Version", "1.5"},
+        {"Vrk_Lumora_ResolutionDpi", "300"},
+        {"Vrk_Lumora_ValidTime", "45"},
+        {"Vrk_Lumora_MinimumGamut", "70"},
+        {"Vrk_Lumora_MaxDeltaE", "3.5"},
+        {"Vrk_Lumora_TileSizeX", "512"},
+        {"Vrk_Lumora_TileSizeY", "512"},
+        {"Vrk_Lumora_TileResolutionDpi", "600"},
+        {"Vrk_Lumora_TileLocationURL", "http://elsewhere.example/tiles/job7"},
+        {"Vrk_Lumora_ColorServerURL", "http://elsewhere.example/jmf"},
+        {"Vrk_Lumora_ColorServerApprovals", "ONRELEASE_BUT=\"with remarks\""},
+        {"Vrk_Lumora_OrigProducer", "Producer 9"},
+        {"Vrk_Lumora_WidthPt", "595"},
+        {"Vrk_Lumora_HeightPt", "842"},
+        {"Vrk_Lumora_HiRes_ResolutionDpi", "2400"},
+        {"Vrk_Lumora_HiRes_Date", "D:20260302080000"},
+        {"Vrk_Lumora_Email", "proofs@prism.example"},
+        {"Title", "Another title"},
+    };
+    // The profile's rule: byte i is (37 i + 11) mod 256, then the size 256 in the first four bytes and
+    // "CMYK" at 16, as an ICC header has them.
+    proof_fixture::Bytes profile(256);
+    for (std::size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<std::uint8_t>((37 * i + 11) & 0xFF);
+    const std::uint8_t head[] = {0x00, 0x00, 0x01, 0x00};
+    std::copy(std::begin(head), std::end(head), profile.begin());
+    const std::string space = "CMYK";
+    std::copy(space.begin(), space.end(), profile.begin() + 16);
+
+    Proof_status status;
+    int index = 0;
+    const auto valid = [&](const Proof& proof) {
+        host_abi::Doc doc = open_proof(proof, "frozen" + std::to_string(index++) + ".pdf");
+        proof_evaluate_document(&status, doc);
+        return proof_is_valid(&status, doc) != 0;
+    };
+    for (const Frozen& f : frozen) {
+        for (const bool eight_bit : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (eight_bit ? ", 8-bit sum" : ", 16-bit sum"));
+            const std::string signature = eight_bit ? f.signature8 : f.signature16;
+            Proof proof;
+            proof.profile = profile;
+            for (const auto& [key, bytes] : f.values) proof_fixture::set_entry(&proof, key, bytes);
+            // The fixture builder signs as the proofing server does.
+            proof.signature = eight_bit ? Signature::text8 : Signature::text16;
+            EXPECT_EQ(proof_fixture::signature_text(proof), signature);
+            proof.signature = Signature::absent;
+            proof_fixture::set_entry(&proof, "Vrk_Lumora_Signature", signature);
+            EXPECT_TRUE(valid(proof));
+            for (const std::string& key : nine) {
+                Proof changed = proof;
+                proof_fixture::set_entry(&changed, key, "changed");
+                EXPECT_FALSE(valid(changed)) << key;
+            }
+            for (const auto& [key, bytes] : others) {
+                Proof changed = proof;
+                proof_fixture::set_entry(&changed, key, bytes);
+                EXPECT_TRUE(valid(changed)) << key;
+            }
         }
     }
 }

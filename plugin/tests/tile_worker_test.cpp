@@ -32,6 +32,7 @@
 #include "plugin/tile_worker.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/wide_path.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -529,6 +530,187 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
     for (const auto& request : server.requests()) asked.push_back(request.target);
     EXPECT_EQ(asked, (std::vector<std::string>{"/tiles/job_t_0_2.jpg", "/tiles/job_t_0_3.jpg", "/tiles/job_t_1_2.jpg",
                                                "/tiles/job_t_1_3.jpg"}));
+}
+
+// A tile is at most tile_max_bytes (64 MiB). At the limit it is placed; past it, it is not, whether
+// it lies beside the proof or comes over HTTP (where the Internet services refuse an answer past
+// their own limit, the same 64 MiB, before the plug-in's cap sees it), and the report names each tile
+// refused and why. An address is named without the user name and password it carries. A tile that
+// is missing stays unmentioned, as before.
+TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
+{
+    namespace fs = std::filesystem;
+    constexpr std::uint64_t limit = tile_max_bytes;
+    constexpr std::uint64_t missing = 0;
+    // A whole tile, padded behind its end-of-image marker to the size.
+    const auto tile_of = [](std::uint64_t size) {
+        Bytes bytes = jpeg(1024, 1024);
+        bytes.resize(std::max<std::size_t>(bytes.size(), static_cast<std::size_t>(size)), 0x00);
+        return bytes;
+    };
+    std::mutex lock;
+    std::map<std::string, std::uint64_t> served;  // target: size
+    lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
+        std::uint64_t size = missing;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (auto found = served.find(request.target); found != served.end()) size = found->second;
+        }
+        lumora_test::Http_reply reply;
+        if (size == missing) {
+            reply.status = 404;
+            reply.reason = "Not Found";
+            return reply;
+        }
+        const Bytes head = jpeg(1024, 1024);
+        reply.body.assign(head.begin(), head.end());
+        reply.body.resize(static_cast<std::size_t>(size), '\0');
+        return reply;
+    });
+    struct Cell {
+        std::pair<int, int> cell;
+        std::uint64_t size;  // bytes, or missing
+        bool placed;
+        bool named;
+    };
+    struct Case {
+        const char* name;
+        bool web;
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        {"beside the proof",
+         false,
+         {{{0, 2}, 1000, true, false},
+          {{0, 3}, limit, true, false},
+          {{1, 2}, limit + 1, false, true},
+          {{1, 3}, (std::uint64_t{1} << 32) + 1, false, true}}},  // past what 32 bits count
+        {"over HTTP",
+         true,
+         {{{0, 2}, 1000, true, false},
+          {{0, 3}, limit, true, false},
+          {{1, 2}, limit + 1, false, true},
+          {{1, 3}, missing, false, false}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = "sized" + std::to_string(index++);
+        fs::create_directories(folder / at);
+        const auto tile_file = [](std::pair<int, int> cell) {
+            return "job_t_" + std::to_string(cell.first) + "_" + std::to_string(cell.second) + ".jpg";
+        };
+        int placed = 0;
+        std::uint32_t named = 0;
+        for (const Cell& cell : c.cells) {
+            placed += cell.placed ? 1 : 0;
+            named += cell.named ? 1 : 0;
+            if (c.web) {
+                std::lock_guard<std::mutex> guard(lock);
+                served["/" + at + "/" + tile_file(cell.cell)] = cell.size;
+            } else if (cell.size != missing) {
+                // Tiles past the limit are never read: their bytes may be a hole in the file.
+                const fs::path path = folder / at / tile_file(cell.cell);
+                write_tile(at + "/" + tile_file(cell.cell), tile_of(std::min(cell.size, limit)));
+                fs::resize_file(path, cell.size);
+            }
+        }
+        host::redraw_log() = host::Redraw_log{};
+        Proof_status status;
+        proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
+        proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
+        const std::string address =
+            "http://reviewer:secret@127.0.0.1:" + std::to_string(server.port()) + "/" + at + "/job";
+        if (c.web) proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", address);
+        const host_abi::Doc d = open_proof(p, at + "/job.pdf");
+        ASSERT_NE(proof_evaluate_document(&status, d), proof_state_none);
+        ASSERT_TRUE(viewer.set_zoom(2.5));
+        draw(&status);
+        // Large tiles take a while under the sanitizers; the refusals come back through the same loop.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (
+            (host::redraw_log().immediate_draws < placed || proof_find_record(&status, d)->tiles_too_large < named) &&
+            std::chrono::steady_clock::now() < deadline) {
+            viewer.pump(10);
+        }
+        viewer.pump(150);
+        std::set<std::pair<int, int>> expected;
+        for (const Cell& cell : c.cells) {
+            if (cell.placed) expected.insert(cell.cell);
+        }
+        EXPECT_EQ(placed_cells(), expected);
+        EXPECT_EQ(proof_find_record(&status, d)->tiles_too_large, named);
+        // The report names each tile refused for its size, and no other.
+        String_desc report(dsc_type_w);
+        report_proof_lines(&status, d, &report);
+        const std::u16string text(dsc_cstr_w(&report));
+        const Tile_grid* grid = tile_built_grid(&status, d, 0);
+        ASSERT_NE(grid, nullptr);
+        const std::u16string base =
+            c.web ? text_test::widen("http://127.0.0.1:" + std::to_string(server.port()) + "/" + at + "/job")
+                  : std::u16string(grid->base.text_w(), dsc_length_w(&grid->base));
+        std::size_t lines = 0;
+        for (std::size_t from = 0; (from = text.find(u"Tile not loaded", from)) != std::u16string::npos; ++from) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, named) << text_test::narrow(text);
+        for (const Cell& cell : c.cells) {
+            const std::u16string line =
+                u"   Tile not loaded, larger than 64 MiB: " + base + u"_t_" +
+                text_test::widen(std::to_string(cell.cell.first) + "_" + std::to_string(cell.cell.second) + ".jpg") +
+                u"\r\n";
+            EXPECT_EQ(text.find(line) != std::u16string::npos, cell.named) << text_test::narrow(text);
+        }
+        EXPECT_EQ(text.find(u"secret"), std::u16string::npos);
+        ASSERT_TRUE(viewer.close());
+    }
+}
+
+// The report names the first tiles refused for their size and counts the rest. (Cells of 256 pixels
+// at 300 dpi: the view at zoom 2.5 shows some thirty of them, each a file past the limit.)
+TEST_F(Tiles, TheReportNamesTheFirstTilesPastTheLimitAndCountsTheRest)
+{
+    namespace fs = std::filesystem;
+    for (int column = 0; column < 10; ++column) {
+        for (int row = 0; row < 14; ++row) {
+            const std::string name = "job_t_" + std::to_string(column) + "_" + std::to_string(row) + ".jpg";
+            write_tile(name, jpeg(256, 256));
+            fs::resize_file(folder / name, std::uint64_t{tile_max_bytes} + 1);
+        }
+    }
+    Proof_status status;
+    proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
+    proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
+    proof_fixture::set_entry(&p, "Vrk_Lumora_TileSizeX", "256");
+    proof_fixture::set_entry(&p, "Vrk_Lumora_TileSizeY", "256");
+    const host_abi::Doc d = open_proof(p, "job.pdf");
+    ASSERT_NE(proof_evaluate_document(&status, d), proof_state_none);
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    // Every cell the draw asked for is marked; each comes back refused.
+    const Tile_grid* grid = tile_built_grid(&status, d, 0);
+    ASSERT_NE(grid, nullptr);
+    std::uint32_t asked = 0;
+    for (std::int32_t i = 0; i < grid->columns * grid->rows; ++i) asked += grid->coverage[i] != 0 ? 1 : 0;
+    ASSERT_GT(asked, proof_named_tiles_too_large + 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (proof_find_record(&status, d)->tiles_too_large < asked && std::chrono::steady_clock::now() < deadline) {
+        viewer.pump(10);
+    }
+    EXPECT_EQ(proof_find_record(&status, d)->tiles_too_large, asked);
+    EXPECT_TRUE(placed_images().empty());
+    String_desc report(dsc_type_w);
+    report_proof_lines(&status, d, &report);
+    const std::u16string text(dsc_cstr_w(&report));
+    std::size_t lines = 0;
+    for (std::size_t from = 0;
+         (from = text.find(u"   Tile not loaded, larger than 64 MiB: ", from)) != std::u16string::npos; ++from) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, proof_named_tiles_too_large);
+    const std::u16string more = text_test::widen(std::to_string(asked - proof_named_tiles_too_large)) +
+                                u" more tiles not loaded, each larger than 64 MiB\r\n";
+    EXPECT_NE(text.find(more), std::u16string::npos) << text_test::narrow(text);
 }
 
 // A relative location is read against the proof's folder, whatever the viewer's current folder, and

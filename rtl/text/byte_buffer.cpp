@@ -8,13 +8,16 @@ Byte_buffer::~Byte_buffer() = default;
 
 int Byte_buffer::reserve(std::uint32_t n)
 {
+    if (n > limit_) return 0;
     std::uint32_t capacity = capacity_;
     if (capacity < n) {
-        // The shortfall up to the next step: capacity + ((n - capacity - 1) rounded down to a step)
-        // + one step, refused when it would pass what 32 bits hold.
-        const std::uint32_t rounded = (n - capacity - 1) & ~(byte_buffer_step - 1);
-        if (rounded > std::numeric_limits<std::uint32_t>::max() - capacity - byte_buffer_step) return 0;
-        capacity += rounded + byte_buffer_step;
+        // Half as much again as is held, and at least n, in whole steps: the copies a growth makes
+        // then cost a constant per byte appended, and what is held takes at most half as much again.
+        // Counted in 64 bits, so neither the half nor the rounding can wrap; the limit (a whole number
+        // of steps, unless the owner chose another) bounds it, and n is within the limit.
+        const std::uint64_t wanted = std::max<std::uint64_t>(n, std::uint64_t{capacity} + capacity / 2);
+        const std::uint64_t stepped = (wanted + byte_buffer_step - 1) / byte_buffer_step * byte_buffer_step;
+        capacity = static_cast<std::uint32_t>(std::min<std::uint64_t>(stepped, limit_));
     }
     std::unique_ptr<std::uint8_t[]> block;
     if (capacity != 0) {

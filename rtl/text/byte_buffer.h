@@ -1,28 +1,40 @@
-// Byte_buffer: a growable byte buffer whose capacity grows in steps of 64 KiB, for downloads and
-// other byte streams collected piece by piece (the plug-in's tile download hands it to http_get
-// through byte_buffer_append; the curve and density-limit writers append their binary blocks).
+// Byte_buffer: a growable byte buffer for downloads and other byte streams collected piece by piece
+// (the plug-in's tile download hands it to http_get through its own data callback; the curve and
+// density-limit writers append their binary blocks).
 //
-// The buffer owns its bytes. Counts are 32-bit: a size the buffer cannot describe is refused (0),
-// and so is storage the allocator cannot give; either way the buffer is left as it was.
+// Its capacity grows in whole steps of 64 KiB, by at least half of what it holds, so that collecting
+// n bytes in small pieces copies each byte a constant number of times (a fixed step would copy the
+// bytes held at every step, which makes a long download quadratic). A buffer may be given a limit:
+// it never grows past it, and refuses what would not fit.
+//
+// The buffer owns its bytes. Counts are 32-bit: a size the buffer cannot describe or its limit does
+// not allow is refused (0), and so is storage the allocator cannot give; either way the buffer is left
+// as it was.
 #ifndef LUMORA_RTL_TEXT_BYTE_BUFFER_H
 #define LUMORA_RTL_TEXT_BYTE_BUFFER_H
 
 #include <cstdint>
 #include <memory>
 
-// The step the capacity grows by.
+// The step the capacity is counted in.
 inline constexpr std::uint32_t byte_buffer_step = 65536;
+// The most a buffer holds without a limit of its own: the largest whole number of steps in 32 bits.
+inline constexpr std::uint32_t byte_buffer_max = 0xFFFF0000U;
 
 class Byte_buffer {
 public:
     Byte_buffer() noexcept = default;
+    // A buffer that never holds more than `limit` bytes (at most byte_buffer_max).
+    explicit Byte_buffer(std::uint32_t limit) noexcept : limit_(limit < byte_buffer_max ? limit : byte_buffer_max) {}
     ~Byte_buffer();
     Byte_buffer(const Byte_buffer&) = delete;
     Byte_buffer& operator=(const Byte_buffer&) = delete;
 
-    // Room for n bytes: a capacity below n grows by the shortfall rounded up to the next step
-    // (reserve(10) on an empty buffer gives 65536; then reserve(65537) gives 131072). The used bytes
-    // move to a new block of the capacity either way. 1, or 0 with the buffer unchanged.
+    // Room for n bytes. A capacity below n grows to the larger of n and one and a half times the
+    // capacity, rounded up to the next step, and no further than the limit (reserve(10) on an empty
+    // buffer gives 65536; then reserve(65537) gives 131072, and reserve(131073) gives 196608). The used
+    // bytes move to a new block of the capacity either way. 1, or 0 with the buffer unchanged (also
+    // for n past the limit).
     [[nodiscard]] int reserve(std::uint32_t n);
     // Appends n bytes (reserving used + n when the capacity is smaller). 1, or 0 with the buffer
     // unchanged.
@@ -30,16 +42,18 @@ public:
 
     std::uint32_t used() const noexcept { return used_; }
     std::uint32_t capacity() const noexcept { return capacity_; }
+    std::uint32_t limit() const noexcept { return limit_; }
     // The bytes in use; null when the buffer holds none. Borrowed until the buffer next changes.
     const std::uint8_t* data() const noexcept { return data_.get(); }
 
-    // Hands the bytes and their count to the caller and leaves the buffer empty.
+    // Hands the bytes and their count to the caller and leaves the buffer empty (its limit stays).
     std::unique_ptr<std::uint8_t[]> release(std::uint32_t* used) noexcept;
 
 private:
     std::unique_ptr<std::uint8_t[]> data_;
     std::uint32_t capacity_ = 0;
     std::uint32_t used_ = 0;
+    std::uint32_t limit_ = byte_buffer_max;
 };
 
 // The data-callback form of append: `buffer` is a Byte_buffer. 1, or 0 when the bytes could not be

@@ -240,6 +240,8 @@ constexpr System_message system_messages[] = {
      u"In der Unterstützung für sichere Kanäle ist ein Fehler aufgetreten."},
     {0x20000000 | 12030, u"The server's answer was cut off before it was complete.",
      u"Die Antwort des Servers brach ab, bevor sie vollständig war."},
+    {0x20000000 | 0x10000 | 12030, u"The server's answer is larger than the system takes.",
+     u"Die Antwort des Servers ist größer, als das System annimmt."},
 };
 
 }  // namespace

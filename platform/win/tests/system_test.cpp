@@ -144,6 +144,7 @@ TEST(System, InternetErrorsHaveTextsInEnglishAndGerman)
                            ERROR_HTTP_REDIRECT_FAILED,
                            ERROR_INTERNET_SECURITY_CHANNEL_ERROR,
                            ERROR_HTTP_ANSWER_CUT_OFF,
+                           ERROR_HTTP_ANSWER_TOO_LARGE,
                            ERROR_NOT_ENOUGH_MEMORY,
                            ERROR_INVALID_HANDLE,
                            ERROR_INVALID_PARAMETER};

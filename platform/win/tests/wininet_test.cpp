@@ -528,7 +528,7 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors)
     const Case cases[] = {
         {"a 200 kB Location header", long_location, ERROR_HTTP_INVALID_SERVER_RESPONSE},
         {"100 kB of header lines", many_headers, ERROR_HTTP_INVALID_SERVER_RESPONSE},
-        {"a body past the limit", huge_body, ERROR_INTERNET_CONNECTION_ABORTED},
+        {"a body past the limit", huge_body, ERROR_HTTP_ANSWER_TOO_LARGE},
         {"a body at the limit", largest_body, ERROR_SUCCESS},
     };
     for (const Case& c : cases) {

@@ -418,7 +418,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     // request of its resolver for a name that could not be resolved.
     if (receiver.out_of_memory || watch.refused()) return ERROR_NOT_ENOUGH_MEMORY;
     if (receiver.callback_failed) return ERROR_INTERNET_INTERNAL_ERROR;
-    if (receiver.body_too_large) return ERROR_INTERNET_CONNECTION_ABORTED;
+    if (receiver.body_too_large) return ERROR_HTTP_ANSWER_TOO_LARGE;
     // Lengths that disagree leave no way to tell where the answer ends: HTTP/1.1 holds such framing
     // invalid (RFC 9112, 6.3), so what came is no HTTP answer.
     if (receiver.head.framing_invalid) return ERROR_HTTP_DOWNLEVEL_SERVER;

@@ -26,7 +26,7 @@
 // - Nothing is logged or cached; no proxy is used with INTERNET_OPEN_TYPE_DIRECT, the environment's
 //   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
 // - The answer is taken in whole by HttpEndRequestW, up to internet_max_answer_bytes of body (a
-//   larger answer fails with ERROR_INTERNET_CONNECTION_ABORTED) and internet_max_header_bytes of
+//   larger answer fails with ERROR_HTTP_ANSWER_TOO_LARGE) and internet_max_header_bytes of
 //   header lines; reading then hands it out in pieces of at most internet_read_chunk bytes.
 //
 // Texts are 16-bit; header texts go on the wire as Windows-1252 (a character it cannot hold becomes
@@ -57,7 +57,7 @@ using DWORD_PTR = std::uintptr_t;
 // ---- Limits of the stand-in. What a peer sends past them is refused with the error named, never
 // held in memory first.
 inline constexpr int internet_max_redirects = 5;
-// The whole body of one answer (the stand-in holds it in memory): ERROR_INTERNET_CONNECTION_ABORTED.
+// The whole body of one answer (the stand-in holds it in memory): ERROR_HTTP_ANSWER_TOO_LARGE.
 inline constexpr std::uint64_t internet_max_answer_bytes = 64ULL * 1024 * 1024;
 // One header line of an answer, and all header lines of one answer together:
 // ERROR_HTTP_INVALID_SERVER_RESPONSE.
@@ -131,6 +131,9 @@ inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 // before the answer was whole, inside its head or before the body its length announced (or its last
 // chunk). Such an answer is never taken for one.
 inline constexpr DWORD ERROR_HTTP_ANSWER_CUT_OFF = 0x20000000 | 12030;
+// The stand-in's own code: the answer's body is longer than internet_max_answer_bytes, so it was not
+// taken. A caller with a size limit of its own can tell this refusal from a broken connection.
+inline constexpr DWORD ERROR_HTTP_ANSWER_TOO_LARGE = 0x20000000 | 0x10000 | 12030;
 
 // ---- URLs.
 enum INTERNET_SCHEME : int {
