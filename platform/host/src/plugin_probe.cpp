@@ -18,8 +18,10 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -36,8 +38,9 @@ constexpr char answer_loads = 'L';
 constexpr char answer_no_entry = 'N';
 constexpr char answer_refused = 'R';
 // Bytes of the answer kept: the verdict and, after answer_loads, the list of the files the load
-// brought in, one line each: "DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH";
-// one more byte shows that the list was longer than it may be.
+// brought in, one line each: "DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH",
+// each followed by a line "\tFOLDER" for every folder the loader looks in for a file of its name
+// before its own; one more byte shows that the list was longer than it may be.
 constexpr std::size_t answer_bytes = 1 + plugin_probe_list_bytes + 1;
 // Reads of a pipe at one time: a writer the trial could not end (one that left the child's process
 // group) must not keep the trial reading for ever.
@@ -144,27 +147,95 @@ std::vector<Loaded_object> loaded_objects()
     return std::move(walk.objects);
 }
 
-// The list the child answers after answer_loads: the objects loaded now that were not before the
-// load, the plug-in's own file aside, each with what stat says of its name now. One it cannot examine
-// is written so that the list cannot be read.
-std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin)
+// The folders the loader looks in for a library that the object `requester` needs, in its order, as
+// the loader itself tells (it allocates to do so): those of LD_LIBRARY_PATH, the run paths it takes for
+// that object (its RUNPATH, or the RPATHs of it and of the objects that loaded it, the program's among
+// them), then the system's own folders (its cache, which it reads between the two, it does not name).
+// Nothing when it cannot tell.
+std::optional<std::vector<std::string>> searched_first(void* requester)
 {
-    std::string list;
+    Dl_serinfo size{};
+    if (::dlinfo(requester, RTLD_DI_SERINFOSIZE, &size) != 0) {
+        ::dlerror();
+        return std::nullopt;
+    }
+    // The loader writes its list and the folders' names after the record: room as it asked, aligned
+    // as malloc aligns for any record.
+    const std::unique_ptr<Dl_serinfo, void (*)(void*)> info(static_cast<Dl_serinfo*>(std::malloc(size.dls_size)),
+                                                            std::free);
+    if (!info) return std::nullopt;
+    *info = size;
+    if (::dlinfo(requester, RTLD_DI_SERINFO, info.get()) != 0) {
+        ::dlerror();
+        return std::nullopt;
+    }
+    std::vector<std::string> folders;
+    for (unsigned int n = 0; n < info->dls_cnt; ++n) {
+        if (info->dls_serpath[n].dls_name != nullptr) folders.emplace_back(info->dls_serpath[n].dls_name);
+    }
+    return folders;
+}
+
+// The list the child answers after answer_loads: the objects loaded now that were not before the
+// load, the plug-in's own file aside, each with what stat says of its name now and then, one a line
+// after it, the folders the loader would look in for a file of its name before the folder it came
+// from, for whichever object may have needed it (the plug-in, a library brought in, the program): for
+// a file that came from a folder the loader names for some of them, the folders before it in each of
+// those; for one it found through its cache, all it names for each. One it cannot examine, or folders
+// the loader cannot tell, are written so that the list cannot be read.
+std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin, void* loaded)
+{
+    std::vector<std::string> names;
     for (const Loaded_object& object : loaded_objects()) {
         const bool known = std::any_of(before.begin(), before.end(), [&](const Loaded_object& old) {
             return old.address == object.address && old.name == object.name;
         });
-        if (known || object.name.empty() || object.name == plugin) continue;
+        if (!known && !object.name.empty() && object.name != plugin) names.push_back(object.name);
+    }
+    std::vector<std::vector<std::string>> searched;
+    bool told = true;
+    const auto ask = [&](void* requester) {
+        auto folders = requester != nullptr ? searched_first(requester) : std::nullopt;
+        told = told && folders.has_value();
+        if (folders) searched.push_back(std::move(*folders));
+    };
+    ask(loaded);
+    void* const program = ::dlopen(nullptr, RTLD_LAZY);
+    ask(program);
+    if (program != nullptr) ::dlclose(program);
+    for (const std::string& name : names) {
+        void* const library = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        ask(library);
+        if (library != nullptr) ::dlclose(library);
+    }
+    if (!told) return "?\n";
+    std::string list;
+    for (const std::string& name : names) {
         struct stat info {};
-        if (object.name.find('\n') != std::string::npos || ::stat(object.name.c_str(), &info) != 0) {
-            list += "?\n";
-            continue;
-        }
+        if (name.find('\n') != std::string::npos || ::stat(name.c_str(), &info) != 0) return "?\n";
         const Plugin_file_identity file = identity_of(info);
         list += std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ' + std::to_string(file.size) + ' ' +
                 std::to_string(file.modified_seconds) + ' ' + std::to_string(file.modified_nanoseconds) + ' ' +
-                std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds) + ' ' +
-                object.name + '\n';
+                std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds) + ' ' + name +
+                '\n';
+        const std::string_view own_folder = std::string_view(name).substr(0, name.rfind('/'));
+        const auto names_own = [&](const std::vector<std::string>& folders) {
+            return std::find(folders.begin(), folders.end(), own_folder) != folders.end();
+        };
+        // Only an object whose folders hold the file's own can have found it there; where none does,
+        // the loader found it through its cache, for any of them.
+        const bool found_in_own = std::any_of(searched.begin(), searched.end(), names_own);
+        std::vector<std::string_view> written;
+        for (const std::vector<std::string>& folders : searched) {
+            if (found_in_own && !names_own(folders)) continue;
+            for (const std::string& folder : folders) {
+                if (folder == own_folder) break;
+                if (folder.find('\n') != std::string::npos) return "?\n";
+                if (std::find(written.begin(), written.end(), folder) != written.end()) continue;
+                written.push_back(folder);
+                list += '\t' + folder + '\n';
+            }
+        }
     }
     return list;
 }
@@ -245,7 +316,7 @@ bool says_short_of_storage(std::string_view message)
         // The names are the loader's, gone with the unload.
         if (found[0] == answer_loads) {
             try {
-                found += listed ? brought_in_list(before, path) : std::string("?\n");
+                found += listed ? brought_in_list(before, path, library) : std::string("?\n");
             } catch (const std::bad_alloc&) {
                 found.assign(1, answer_loads).append("?\n");
             }
@@ -462,6 +533,13 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
         if (end == std::string_view::npos) return std::nullopt;
         const char* at = list.data();
         const char* const line_end = list.data() + end;
+        if (*at == '\t') {
+            // A folder searched before the last file's own.
+            if (files.empty() || at + 1 == line_end) return std::nullopt;
+            files.back().searched_before.emplace_back(at + 1, line_end);
+            list.remove_prefix(end + 1);
+            continue;
+        }
         Plugin_file_identity file;
         bool read = true;
         const auto number = [&](auto& into) {
@@ -477,7 +555,7 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
         number(file.changed_seconds);
         number(file.changed_nanoseconds);
         if (!read || at == line_end) return std::nullopt;
-        files.push_back({std::string(at, line_end), file});
+        files.push_back({std::string(at, line_end), file, {}});
         list.remove_prefix(end + 1);
     }
     return files;

@@ -70,10 +70,14 @@ struct Plugin_file_identity {
 std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path);
 
 // A file the trial's load brought into the child besides the plug-in: a library the plug-in needs (or
-// one those need, or one its constructors loaded), by the name the loader gave it.
+// one those need, or one its constructors loaded), by the name the loader gave it, with the folders
+// the loader looks in for a file of its name before the folder it came from (those of LD_LIBRARY_PATH
+// and the run paths of the plug-in, of the files brought in and of the program, wherever the loader
+// takes them for an object that may have needed it), in its order.
 struct Loaded_file {
     std::string path;
     Plugin_file_identity identity;
+    std::vector<std::string> searched_before;
 
     friend bool operator==(const Loaded_file&, const Loaded_file&) = default;
 };

@@ -170,6 +170,13 @@ TEST(Plugin_probe, ListsTheFilesTheLoadBroughtIn)
         EXPECT_NE(file.path, LUMORA_TRIAL_NEEDS_PLUGIN_PATH);
         EXPECT_EQ(host::plugin_file_identity(file.path), file.identity);
         listed = listed || std::filesystem::canonical(file.path).string() == library;
+        // The folders the loader looks in first are absolute, and the file's own is not among them
+        // (the library beside the plug-in comes from the plug-in's run path, $ORIGIN).
+        const std::string own = std::filesystem::path(file.path).parent_path().string();
+        for (const std::string& searched : file.searched_before) {
+            EXPECT_EQ(searched.rfind('/', 0), 0U) << searched;
+            EXPECT_NE(searched, own);
+        }
     }
     EXPECT_TRUE(listed);
     const host::Probe_result plain = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
