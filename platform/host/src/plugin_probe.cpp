@@ -177,12 +177,12 @@ std::optional<std::vector<std::string>> searched_first(void* requester)
 }
 
 // The list the child answers after answer_loads: the objects loaded now that were not before the
-// load, the plug-in's own file aside, each with what stat says of its name now and then, one a line
-// after it, the folders the loader would look in for a file of its name before the folder it came
-// from, for whichever object may have needed it (the plug-in, a library brought in, the program): for
-// a file that came from a folder the loader names for some of them, the folders before it in each of
-// those; for one it found through its cache, all it names for each. One it cannot examine, or folders
-// the loader cannot tell, are written so that the list cannot be read.
+// load, the plug-in's own file aside, each with what stat says of its name now and, one a line after
+// it, the folders the loader would look in for a file of its name before the folder it came from, for
+// whichever object may have needed it (the plug-in, a library brought in, the program): for a file
+// that came from a folder the loader names for some of them, the folders before it in each of those;
+// for one it found through its cache, all it names for each. One it cannot examine, or folders the
+// loader cannot tell, are written so that the list cannot be read.
 std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin, void* loaded)
 {
     std::vector<std::string> names;
