@@ -91,7 +91,7 @@ FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. T
 used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
 (scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others but
-the trial load, whose every N is swept (its loading child makes some 80 allocations), and every N of
+the trial load, whose every N is swept (its loading child makes some 150 allocations), and every N of
 the windows.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, while COMMAND runs
