@@ -60,6 +60,23 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install_modules.txt CONTENT "${lumora_
 # load it from their own folder.
 set_target_properties(lumora-host Lumora.api PROPERTIES INSTALL_RPATH "$ORIGIN/system")
 set_target_properties(lumora_user32 lumora_mscms lumora_logosync PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The build tree's files carry the installed run paths too, so that no run path is rewritten at
+# install: CMake leaves a run path it is to rewrite in place with a ':' at its end, an empty element
+# that the dynamic loader reads as the working folder, so that a library of a needed name in the
+# folder a program was started from would be loaded. A link system/ beside the program and the
+# plug-in leads to the platform library's folder, as the folder of that name does when installed.
+set_target_properties(lumora-host Lumora.api lumora_user32 lumora_mscms lumora_logosync PROPERTIES
+                      BUILD_WITH_INSTALL_RPATH ON)
+add_custom_target(lumora_system_links
+  COMMAND ${CMAKE_COMMAND} -E create_symlink
+          $<PATH:RELATIVE_PATH,$<TARGET_FILE_DIR:lumora_win>,$<TARGET_FILE_DIR:lumora-host>>
+          $<TARGET_FILE_DIR:lumora-host>/system
+  COMMAND ${CMAKE_COMMAND} -E create_symlink
+          $<PATH:RELATIVE_PATH,$<TARGET_FILE_DIR:lumora_win>,$<TARGET_FILE_DIR:Lumora.api>>
+          $<TARGET_FILE_DIR:Lumora.api>/system
+  VERBATIM)
+add_dependencies(lumora-host lumora_system_links)
+add_dependencies(Lumora.api lumora_system_links)
 
 install(TARGETS lumora-host RUNTIME DESTINATION ${LUMORA_INSTALL_VIEWER_DIR})
 install(TARGETS Lumora.api lumora_deu LIBRARY DESTINATION ${LUMORA_INSTALL_VIEWER_DIR})

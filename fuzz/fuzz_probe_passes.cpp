@@ -2,7 +2,11 @@
 // where the record holds, byte for byte, the lines the viewer writes for it, and a pass kept into a
 // record of those bytes is found there afterwards. Each input is tried with the loader's search path
 // unset and set. "@LIB@" in the input stands for the identity and name of a real file of the scratch
-// folder, so that library lines can name a file that is there and is the same file still.
+// folder, so that library lines can name a file that is there and is the same file still, and "@DIR@"
+// for the scratch folder, which a folder line may name (it holds that file itself).
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +31,7 @@ const host::Loaded_file& library()
     static const host::Loaded_file made = [] {
         const std::string path = scratch() + "libfuzz.so";
         std::ofstream(path, std::ios::binary) << "a library";
-        return host::Loaded_file{path, host::plugin_file_identity(path).value_or(host::Plugin_file_identity{})};
+        return host::Loaded_file{path, host::plugin_file_identity(path).value_or(host::Plugin_file_identity{}), {}};
     }();
     return made;
 }
@@ -40,9 +44,26 @@ std::string library_text()
            std::to_string(f.changed_seconds) + ' ' + std::to_string(f.changed_nanoseconds) + ' ' + library().path;
 }
 
+// The scratch folder, without the '/' at its end.
+std::string scratch_folder()
+{
+    return scratch().substr(0, scratch().size() - 1);
+}
+
+// Whether a folder line names a folder in which the loader would find no file of the scratch library's
+// name but the library itself.
+bool folder_finds_nothing_else(std::string_view folder)
+{
+    if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string_view::npos) return false;
+    struct stat info {};
+    if (::stat((std::string(folder) + "/libfuzz.so").c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return info.st_dev == library().identity.device && info.st_ino == library().identity.inode;
+}
+
 // Whether the record holds a pass of the file whose line starts with `start` (after a line end), kept
 // under `search_line`, as the viewer writes it: its count N, the search line, then N lines of the
-// scratch library (the one file a library line can name and still be the same file).
+// scratch library (the one file a library line can name and still be the same file), each followed
+// by lines of folders that hold no other file of its name (64 at most).
 bool holds_pass(std::string_view record, const std::string& start, const std::string& search_line)
 {
     const std::string library_line = "library " + library_text() + "\n";
@@ -53,9 +74,21 @@ bool holds_pass(std::string_view record, const std::string& start, const std::st
             count = count * 10 + static_cast<std::size_t>(record[past] - '0');
         }
         if (past == at + start.size() || past >= record.size() || record[past] != '\n') continue;
-        std::string expected = search_line;
-        for (std::size_t n = 0; n < count; ++n) expected += library_line;
-        if (record.substr(past + 1, expected.size()) == expected) return true;
+        std::string_view rest = record.substr(past + 1);
+        bool holds = rest.substr(0, search_line.size()) == search_line;
+        rest.remove_prefix(holds ? search_line.size() : 0);
+        for (std::size_t n = 0; holds && n < count; ++n) {
+            holds = rest.substr(0, library_line.size()) == library_line;
+            rest.remove_prefix(holds ? library_line.size() : 0);
+            // A last line without its end was cut short: the reader drops it.
+            for (std::size_t folders = 0;
+                 holds && rest.substr(0, 7) == "before " && rest.find('\n') != std::string_view::npos; ++folders) {
+                const std::size_t end = rest.find('\n');
+                holds = folders < 64 && folder_finds_nothing_else(rest.substr(7, end - 7));
+                rest.remove_prefix(holds ? end + 1 : 0);
+            }
+        }
+        if (holds) return true;
     }
     return false;
 }
@@ -88,6 +121,14 @@ void try_record(const std::string& record, const fuzz_scratch::File& input, cons
         !host::probe_passed_before(kept, other, "PlugInMain")) {
         std::abort();
     }
+    // ... and with folders searched first that hold no other file of its name.
+    host::Loaded_file searched = library();
+    searched.searched_before = {"/opt/fuzz/none", scratch_folder()};
+    const host::Plugin_file_identity third{1, 10, 3, 4, 5, 6, 7};
+    if (host::keep_probe_pass(kept, third, "PlugInMain", {searched}, later) &&
+        !host::probe_passed_before(kept, third, "PlugInMain")) {
+        std::abort();
+    }
 }
 
 }  // namespace
@@ -99,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = library_text();
     for (std::size_t at = 0; (at = record.find("@LIB@", at)) != std::string::npos; at += text.size()) {
         record.replace(at, 5, text);
+    }
+    const std::string folder = scratch_folder();
+    for (std::size_t at = 0; (at = record.find("@DIR@", at)) != std::string::npos; at += folder.size()) {
+        record.replace(at, 5, folder);
     }
     if (!input.replace(reinterpret_cast<const std::uint8_t*>(record.data()), record.size())) {
         return 0;

@@ -19,14 +19,18 @@ The scenarios:
                              pumped in after each draw, zoomed out, then saved
   stamp, undo and redo       stamps made, undone and redone, then saved
   two documents              two proofs open in one session, a stamp on each, each saved
+  trial load                 the status report of the failing proof with no kept pass of the plug-in's
+                             trial load, so that a child process loads the plug-in first; there the N-th
+                             allocation of that loading child is refused (counted from its fork), and
+                             the viewer's own allocations are not
 
 The viewer is first run with storage to spare, counting its allocations from main (A); then once for
 every K-th N from F up to A with the N-th allocation refused (--mode once), or every allocation from
 the N-th on (--mode onward), by the failing allocator preloaded into it
 (tests/support/failing_alloc). Every run starts from the same inputs (OUT/inputs, kept for the whole
 sweep): the proofs, the display profile, the script, and a copy of the trial record of the plug-in
-that one run of the viewer kept there, so that no run tries the plug-in's load again in a child
-process. Each run is compared with the run with storage to spare, every proof a run leaves is read
+that one run of the viewer kept there, so that no run but the trial load's tries the plug-in's load
+again in a child process. Each run is compared with the run with storage to spare, every proof a run leaves is read
 with qpdf, an independent reader (`qpdf --check`, then `qpdf --json`: its pages and their contents,
 the output intent, the proof values Vrk_Lumora_*, the stamps and whether each was sent, the tiles
 placed on each page), and what the server received and answered is read from the server, which files
@@ -39,7 +43,8 @@ Each run falls in one class:
                      that say they could not be measured (a status run only: a session whose stamp
                      was not made is a fault)
   failed, reason     exit 2, a reason on the error stream
-  not loaded         exit 3, the plug-in not loaded (a reason on the error stream)
+  not loaded         exit 3, the plug-in not loaded (a reason on the error stream), but in the trial
+                     load: a plug-in that loads is never refused for storage running out
   signal in the save with --mode onward only: ended by a signal while a save wrote its new file,
                      which is left beside the proof (the PDF library's writer allocates in clean-up
                      that no exception may leave); the proof must still be whole
@@ -62,6 +67,8 @@ and the faults:
   exit 0, other      exit 0 with a report, or a saved proof, that differs from the run with storage
                      to spare (a stamp not made, a tile missing, a line missing)
   exit 2, no reason  exit 2 with nothing on the error stream
+  refused on trial   exit 3 in the trial load: the plug-in refused as missing or broken when its
+                     loading child ran short of storage
   other exit         any other exit status
 
 The tiles scenario's worker thread allocates while the viewer's own thread does, so there N names
@@ -83,8 +90,9 @@ the folder of every fault in OUT/kept (the proofs as the run left them, what the
 FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. The release build is
 used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
-(scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others, and
-every N of the windows.
+(scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others but
+the trial load, whose every N is swept (its loading child makes some 150 allocations), and every N of
+the windows.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, while COMMAND runs
 (accepting connections before it starts; the exit status is the command's), or for two minutes: the
@@ -156,7 +164,7 @@ TILE_PLACED = re.compile(r"((?:-?[\d.]+\s+){6})cm\s+/(LumoraTile\d+)\s+Do")
 
 OK_CLASSES = ["true report", "unmeasured", "failed, reason", "not loaded", "signal in the save"]
 FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message", "lost save", "temp file left",
-                 "signal", "hang", "exit 0, other", "exit 2, no reason", "other exit"]
+                 "signal", "hang", "exit 0, other", "exit 2, no reason", "refused on trial", "other exit"]
 
 
 class Within:
@@ -190,7 +198,8 @@ TILES_WINDOWS = (Line(3),)
 
 class Scenario:
     def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
-                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=(), spare_exit=0):
+                 tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=(), spare_exit=0,
+                 trial=False):
         self.name = name
         self.slug = slug  # names its run folders; the same length for every N
         self.script = script  # the session's script, or None for a status run
@@ -202,6 +211,9 @@ class Scenario:
         self.sample_every = sample_every  # K of CI's sample
         self.windows = windows  # swept at every N whatever K is
         self.spare_exit = spare_exit  # the exit status of the run with storage to spare
+        # No kept pass: the plug-in is tried in a child process, and N counts that loading child's
+        # allocations, not the viewer's.
+        self.trial = trial
 
 
 def all_scenarios():
@@ -223,6 +235,7 @@ def all_scenarios():
         Scenario("stamp, undo and redo", "undo-redo", UNDO, (("proof.pdf", "passing"),)),
         Scenario("two documents", "two-documents", TWO_DOCUMENTS,
                  (("proof.pdf", "failing"), ("second.pdf", "passing"))),
+        Scenario("trial load", "trial-load", sample_every=1, trial=True),
     ]
     return scenarios
 
@@ -519,7 +532,7 @@ class Sweep:
             threading.Event().wait(2.5)
         sys.exit(f"alloc_sweep: the viewer kept no trial pass of the plug-in in {self.trial}")
 
-    def environment(self, state, fail_at, mode=None):
+    def environment(self, state, fail_at, mode=None, trial=False):
         """A run's whole environment: nothing else is taken from the sweep's (a repeat sets the same).
         The dynamic loader parts LD_PRELOAD at blanks and colons and has no escape for either: the
         allocator is named there by its file name alone, found in its folder through LD_LIBRARY_PATH
@@ -530,7 +543,8 @@ class Sweep:
                 "XDG_CONFIG_HOME": state, "LUMORA_REGISTRY_DIR": os.path.join(state, "registry"),
                 "LUMORA_DISPLAY_DIR": os.path.join(state, "display"), "LUMORA_TRIAL_DIR": os.path.join(state, "trial"),
                 "LD_PRELOAD": name, "LD_LIBRARY_PATH": folder, "LUMORA_ALLOC_COUNT_FILE": os.path.join(state, "count"),
-                "LUMORA_FAIL_ALLOC": str(fail_at), "LUMORA_FAIL_ALLOC_MODE": mode or self.mode}
+                "LUMORA_FAIL_ALLOC": "0" if trial else str(fail_at),
+                "LUMORA_FAIL_ALLOC_CHILD": str(fail_at) if trial else "0", "LUMORA_FAIL_ALLOC_MODE": mode or self.mode}
 
     def command(self, scenario):
         line = [self.host, "--display-profile", "display.icc"]
@@ -557,10 +571,11 @@ class Sweep:
             shutil.copy(source, os.path.join(folder, name))
         state = os.path.join(folder, ".state")
         os.makedirs(state)
-        # The trial record as the viewer kept it, whatever files it is made of.
-        shutil.copytree(self.trial, os.path.join(state, "trial"))
+        # The trial record as the viewer kept it, whatever files it is made of (none for the trial load).
+        if not scenario.trial:
+            shutil.copytree(self.trial, os.path.join(state, "trial"))
         known = set(os.listdir(folder))
-        env = self.environment(state, fail_at, mode)
+        env = self.environment(state, fail_at, mode, scenario.trial)
         if within:
             env["LUMORA_ALLOC_WITHIN"] = ",".join(within)
         viewer = subprocess.Popen(self.command(scenario), cwd=folder, env=env, stdout=subprocess.PIPE,
@@ -587,6 +602,9 @@ class Sweep:
                     words = line.split()
                     if len(words) == 4 and words[0] == "within":
                         inside[words[1]] = (int(words[2]), int(words[3]))
+                    # The trial load sweeps its loading child's allocations.
+                    if len(words) == 3 and words[:2] == ["child", "allocations"] and scenario.trial:
+                        allocations = int(words[2])
         except (OSError, ValueError, IndexError):
             pass
         left = sorted(set(os.listdir(folder)) - known)
@@ -696,7 +714,7 @@ class Sweep:
         if code == 2:
             return "failed, reason" if run["err"].strip() else "exit 2, no reason"
         if code == 3:
-            return "not loaded"
+            return "refused on trial" if scenario.trial else "not loaded"
         return "other exit"
 
     def repeat(self, scenario, n):
@@ -708,8 +726,10 @@ class Sweep:
                   if not (scenario.tiles and name.endswith(".jpg"))]
         if scenario.tiles:
             steps.append(f"cp {shlex.quote(os.path.join(self.inputs, 'tiles'))}/*.jpg .")
-        steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
-        env = " ".join(f"{k}={shlex.quote(v)}" for k, v in self.environment(state, n).items()
+        if not scenario.trial:
+            steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
+        env = " ".join(f"{k}={shlex.quote(v)}"
+                       for k, v in self.environment(state, n, trial=scenario.trial).items()
                        if k != "LUMORA_ALLOC_COUNT_FILE")
         run = f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario))
         if scenario.answer is not None:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: set up, build under AddressSanitizer and UndefinedBehaviorSanitizer, check that
-# every compile of the tree keeps the project's warnings as errors (scripts/check_warnings.py), run
+# every compile of the tree keeps the project's warnings as errors (scripts/check_warnings.py) and that
+# no run path of a program or library it made leads into the working folder (scripts/check_run_paths.py), run
 # ctest, taking the thread census of every program it runs on the way (which tests start threads, with
 # each program's XML results and ctest's list of its tests); then the threaded tests under
 # ThreadSanitizer (scripts/tsan.sh), which fails on a listed test that did not run, pass and start a
@@ -14,6 +15,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" sanitize
 python3 "$top/scripts/check_warnings.py" "$top/build/sanitize"
+python3 "$top/scripts/check_run_paths.py" "$top/build/sanitize"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Each program's time-out stops a hang, not a slow run: the viewer's tests take from 170 s to 550 s on a

@@ -5,7 +5,9 @@
 #include <link.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +18,10 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -34,8 +38,9 @@ constexpr char answer_loads = 'L';
 constexpr char answer_no_entry = 'N';
 constexpr char answer_refused = 'R';
 // Bytes of the answer kept: the verdict and, after answer_loads, the list of the files the load
-// brought in, one line each: "DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH";
-// one more byte shows that the list was longer than it may be.
+// brought in, one line each: "DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH",
+// each followed by a line "\tFOLDER" for every folder the loader looks in for a file of its name
+// before its own; one more byte shows that the list was longer than it may be.
 constexpr std::size_t answer_bytes = 1 + plugin_probe_list_bytes + 1;
 // Reads of a pipe at one time: a writer the trial could not end (one that left the child's process
 // group) must not keep the trial reading for ever.
@@ -142,40 +147,134 @@ std::vector<Loaded_object> loaded_objects()
     return std::move(walk.objects);
 }
 
-// The list the child answers after answer_loads: the objects loaded now that were not before the
-// load, the plug-in's own file aside, each with what stat says of its name now. One it cannot examine
-// is written so that the list cannot be read.
-std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin)
+// The folders the loader looks in for a library that the object `requester` needs, in its order, as
+// the loader itself tells (it allocates to do so): those of LD_LIBRARY_PATH, the run paths it takes for
+// that object (its RUNPATH, or the RPATHs of it and of the objects that loaded it, the program's among
+// them), then the system's own folders (its cache, which it reads between the two, it does not name).
+// Nothing when it cannot tell.
+std::optional<std::vector<std::string>> searched_first(void* requester)
 {
-    std::string list;
+    Dl_serinfo size{};
+    if (::dlinfo(requester, RTLD_DI_SERINFOSIZE, &size) != 0) {
+        ::dlerror();
+        return std::nullopt;
+    }
+    // The loader writes its list and the folders' names after the record: room as it asked, aligned
+    // as malloc aligns for any record.
+    const std::unique_ptr<Dl_serinfo, void (*)(void*)> info(static_cast<Dl_serinfo*>(std::malloc(size.dls_size)),
+                                                            std::free);
+    if (!info) return std::nullopt;
+    *info = size;
+    if (::dlinfo(requester, RTLD_DI_SERINFO, info.get()) != 0) {
+        ::dlerror();
+        return std::nullopt;
+    }
+    std::vector<std::string> folders;
+    for (unsigned int n = 0; n < info->dls_cnt; ++n) {
+        if (info->dls_serpath[n].dls_name != nullptr) folders.emplace_back(info->dls_serpath[n].dls_name);
+    }
+    return folders;
+}
+
+// The list the child answers after answer_loads: the objects loaded now that were not before the
+// load, the plug-in's own file aside, each with what stat says of its name now and, one a line after
+// it, the folders the loader would look in for a file of its name before the folder it came from, for
+// whichever object may have needed it (the plug-in, a library brought in, the program): for a file
+// that came from a folder the loader names for some of them, the folders before it in each of those;
+// for one it found through its cache, all it names for each. One it cannot examine, or folders the
+// loader cannot tell, are written so that the list cannot be read.
+std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin, void* loaded)
+{
+    std::vector<std::string> names;
     for (const Loaded_object& object : loaded_objects()) {
         const bool known = std::any_of(before.begin(), before.end(), [&](const Loaded_object& old) {
             return old.address == object.address && old.name == object.name;
         });
-        if (known || object.name.empty() || object.name == plugin) continue;
+        if (!known && !object.name.empty() && object.name != plugin) names.push_back(object.name);
+    }
+    std::vector<std::vector<std::string>> searched;
+    bool told = true;
+    const auto ask = [&](void* requester) {
+        auto folders = requester != nullptr ? searched_first(requester) : std::nullopt;
+        told = told && folders.has_value();
+        if (folders) searched.push_back(std::move(*folders));
+    };
+    ask(loaded);
+    void* const program = ::dlopen(nullptr, RTLD_LAZY);
+    ask(program);
+    if (program != nullptr) ::dlclose(program);
+    for (const std::string& name : names) {
+        void* const library = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        ask(library);
+        if (library != nullptr) ::dlclose(library);
+    }
+    if (!told) return "?\n";
+    std::string list;
+    for (const std::string& name : names) {
         struct stat info {};
-        if (object.name.find('\n') != std::string::npos || ::stat(object.name.c_str(), &info) != 0) {
-            list += "?\n";
-            continue;
-        }
+        if (name.find('\n') != std::string::npos || ::stat(name.c_str(), &info) != 0) return "?\n";
         const Plugin_file_identity file = identity_of(info);
         list += std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ' + std::to_string(file.size) + ' ' +
                 std::to_string(file.modified_seconds) + ' ' + std::to_string(file.modified_nanoseconds) + ' ' +
-                std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds) + ' ' +
-                object.name + '\n';
+                std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds) + ' ' + name +
+                '\n';
+        const std::string_view own_folder = std::string_view(name).substr(0, name.rfind('/'));
+        const auto names_own = [&](const std::vector<std::string>& folders) {
+            return std::find(folders.begin(), folders.end(), own_folder) != folders.end();
+        };
+        // Only an object whose folders hold the file's own can have found it there; where none does,
+        // the loader found it through its cache, for any of them.
+        const bool found_in_own = std::any_of(searched.begin(), searched.end(), names_own);
+        std::vector<std::string_view> written;
+        for (const std::vector<std::string>& folders : searched) {
+            if (found_in_own && !names_own(folders)) continue;
+            for (const std::string& folder : folders) {
+                if (folder == own_folder) break;
+                if (folder.find('\n') != std::string::npos) return "?\n";
+                if (std::find(written.begin(), written.end(), folder) != written.end()) continue;
+                written.push_back(folder);
+                list += '\t' + folder + '\n';
+            }
+        }
     }
     return list;
 }
 
+// Words in which the dynamic loader may tell of storage running out, besides the system's text for
+// ENOMEM; and the words of a file it could not open, which it also says when an allocation was
+// refused while it copied the file's name.
+constexpr const char* storage_words[] = {"cannot allocate",
+                                         "out of memory",
+                                         "cannot create shared object descriptor",
+                                         "failed to map segment",
+                                         "cannot create search path array",
+                                         "cannot create cache for search path",
+                                         "cannot create RUNPATH/RPATH copy"};
+constexpr std::string_view cannot_open_words = "cannot open shared object file";
+// Loads the child tries before it answers that the loader refused the file: a failed load leaves
+// nothing behind, and storage may be there again for the next.
+constexpr int load_tries = 3;
+
+bool says_short_of_storage(std::string_view message)
+{
+    if (message.find(std::strerror(ENOMEM)) != std::string_view::npos) return true;
+    return std::any_of(std::begin(storage_words), std::end(storage_words),
+                       [&](const char* words) { return message.find(words) != std::string_view::npos; });
+}
+
 // The loading child: from fork to _exit. It leads a process group of its own, so that a signal the
 // plug-in's code sends to its group reaches neither the warden nor the viewer, and reads nothing of
-// the viewer's input (in a group of its own a read from the terminal would stop it). The loader's
-// messages go to the message pipe; the signals a wild read or an assertion raises end the child as
-// they would end the viewer, whatever handlers the viewer's process had installed (a sanitizer's
-// among them), so that the warden sees the signal. The answer is written last: a constructor or
-// finaliser that ends the child leaves none.
-[[noreturn]] void run_child(const char* path, const char* entry, Pipe& messages, Pipe& answer)
+// the viewer's input (in a group of its own a read from the terminal would stop it). It closes the
+// warden's end of the report socket and is as dumpable as the viewer, so that the plug-in runs as it
+// would in the viewer, without the warden's report. The loader's messages go to the message pipe; the
+// signals a wild read or an assertion raises end the child as they would end the viewer, whatever
+// handlers the viewer's process had installed (a sanitizer's among them), so that the warden sees the
+// signal. The answer is written last: a constructor or finaliser that ends the child leaves none.
+[[noreturn]] void run_child(const char* path, const char* entry, Pipe& messages, Pipe& answer, int report,
+                            int viewer_dumpable)
 {
+    ::close(report);
+    if (viewer_dumpable == 1) ::prctl(PR_SET_DUMPABLE, 1);
     ::setpgid(0, 0);
     messages.close_read();
     answer.close_read();
@@ -201,16 +300,23 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     } catch (const std::bad_alloc&) {
         listed = false;
     }
-    void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* library = nullptr;
+    const char* why = nullptr;
+    for (int tries = 0; library == nullptr && tries < load_tries; ++tries) {
+        library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) break;
+        why = ::dlerror();
+        const std::string_view said = why != nullptr ? why : "";
+        if (!says_short_of_storage(said) && said.find(cannot_open_words) == std::string_view::npos) break;
+    }
     if (library == nullptr) {
-        const char* why = ::dlerror();
         if (why != nullptr) static_cast<void>(write_whole(STDERR_FILENO, why));
     } else {
         found[0] = ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry;
         // The names are the loader's, gone with the unload.
         if (found[0] == answer_loads) {
             try {
-                found += listed ? brought_in_list(before, path) : std::string("?\n");
+                found += listed ? brought_in_list(before, path, library) : std::string("?\n");
             } catch (const std::bad_alloc&) {
                 found.assign(1, answer_loads).append("?\n");
             }
@@ -221,36 +327,39 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     ::_exit(0);
 }
 
-// The warden's report, which it leaves in a file in memory for the viewer once what the child left
-// is ended too: a header of report_header_bytes, "HOW VALUE MESSAGE_BYTES ANSWER_BYTES", then from
-// report_messages_at the first plugin_probe_message_bytes of the child's messages, then from
-// report_answer_at the first answer_bytes of its answer. HOW says how the child ended: 'E' it exited
-// (VALUE its status), 'S' a signal ended it (VALUE the signal), 'T' it was killed at the deadline,
-// 'F' it could not be started, 'W' it could not be watched (VALUE the errno).
+// The warden's report, one message on the report socket once what the child left is ended too: a
+// header of report_header_bytes, "HOW VALUE MESSAGE_BYTES ANSWER_BYTES", then the first MESSAGE_BYTES
+// (at most plugin_probe_message_bytes) of the child's messages, then the first ANSWER_BYTES (at most
+// answer_bytes) of its answer. HOW says how the child ended: 'E' it exited (VALUE its status), 'S' a
+// signal ended it (VALUE the signal), 'T' it was killed at the deadline, 'F' it could not be started,
+// 'W' it could not be watched (VALUE the errno). The trial's tests forge a report of this layout.
 constexpr char ended_exit = 'E';
 constexpr char ended_signal = 'S';
 constexpr char ended_deadline = 'T';
 constexpr char ended_unstarted = 'F';
 constexpr char ended_unseen = 'W';
 constexpr std::size_t report_header_bytes = 64;
-constexpr off_t report_messages_at = report_header_bytes;
-constexpr off_t report_answer_at = report_messages_at + plugin_probe_message_bytes;
+constexpr std::size_t report_max_bytes = report_header_bytes + plugin_probe_message_bytes + answer_bytes;
 
 struct Child_end {
     char how;
     int value;
 };
 
-// What the warden keeps of one of the child's pipes: the first `room` bytes, at `at` in the report.
+// What the warden keeps of one of the child's pipes: its first `room` bytes.
 struct Kept_output {
-    int report;
-    off_t at;
+    char* bytes;
     std::size_t room;
     std::size_t kept = 0;
 };
 
-// Reads what a pipe holds now into the report, keeping the first bytes that fit and dropping the
-// rest (so that the writer never blocks on a full pipe). False once every writer is gone.
+// Where the warden keeps what the child said and answered until it reports. The warden is a copy of
+// the viewer that allocates nothing: only its copy of these is ever written.
+char warden_messages[plugin_probe_message_bytes];
+char warden_answer[answer_bytes];
+
+// Reads what a pipe holds now, keeping the first bytes that fit and dropping the rest (so that the
+// writer never blocks on a full pipe). False once every writer is gone.
 bool keep_available(int from, Kept_output& into)
 {
     char buffer[4096];
@@ -260,95 +369,122 @@ bool keep_available(int from, Kept_output& into)
         if (count < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
         if (count == 0) return false;
         const std::size_t take = std::min(static_cast<std::size_t>(count), into.room - into.kept);
-        const ssize_t written =
-            take > 0 ? ::pwrite(into.report, buffer, take, into.at + static_cast<off_t>(into.kept)) : 0;
-        if (written > 0) into.kept += static_cast<std::size_t>(written);
+        std::memcpy(into.bytes + into.kept, buffer, take);
+        into.kept += take;
     }
     return true;
 }
 
-// Watches the loading child until it has ended, keeping what it writes meanwhile, or kills it at
-// `until`; reaps it. The child's end is the trial's end, whatever the processes it started still hold
-// of the pipes.
-Child_end watch_child(pid_t child, const Pipe& messages, const Pipe& answer, Kept_output& said, Kept_output& found,
-                      Clock::time_point until)
+// A pipe whose first bytes are kept while a process is watched.
+struct Kept_pipe {
+    int from;
+    Kept_output* into;
+};
+
+// What became of a process watched until a moment.
+struct Watched {
+    enum class Kind {
+        ended,    // it ended and was reaped: `value` is its wait status
+        running,  // it had not ended at that moment: not reaped, it keeps its id
+        unseen,   // it could not be watched: `value` is the errno; not reaped
+    } kind;
+    int value;
+};
+
+// Watches a child of this process until it has ended or `until` has come, keeping what the pipes
+// bring meanwhile; reaps it once ended. Its end wakes the poll through a process descriptor; without
+// one (a kernel before 5.3) it is looked for every millisecond. What other processes still hold of the
+// pipes is not waited for.
+Watched watch_until(pid_t child, Kept_pipe* pipes, std::size_t pipe_count, Clock::time_point until)
 {
-    // The child's end wakes the poll through a process descriptor; without one (a kernel before 5.3)
-    // it is looked for every millisecond.
     const Owned_fd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
-    pollfd watched[] = {{messages.read_end(), POLLIN, 0}, {answer.read_end(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
-    Child_end end{ended_deadline, 0};
+    pollfd watched[3] = {{ended.get(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    for (std::size_t n = 0; n < pipe_count && n < 2; ++n) watched[n + 1].fd = pipes[n].from;
     for (;;) {
         int status = 0;
         const pid_t seen = ::waitpid(child, &status, WNOHANG);
-        if (seen == child) {
-            return WIFSIGNALED(status) ? Child_end{ended_signal, WTERMSIG(status)}
-                                       : Child_end{ended_exit, WEXITSTATUS(status)};
-        }
-        if (seen < 0 && errno != EINTR) return {ended_unseen, errno};
+        if (seen == child) return {Watched::Kind::ended, status};
+        if (seen < 0 && errno != EINTR) return {Watched::Kind::unseen, errno};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) break;
+        if (left <= 0) return {Watched::Kind::running, 0};
         const auto wait = ended.get() >= 0 ? std::min<decltype(left)>(left, INT_MAX) : 1;
-        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) {
-            end = {ended_unseen, errno};
-            break;
-        }
+        if (::poll(watched, 3, static_cast<int>(wait)) < 0 && errno != EINTR) return {Watched::Kind::unseen, errno};
         // A pipe whose writers are all gone leaves the poll: it would wake it at once for ever.
-        if (watched[0].revents != 0 && !keep_available(watched[0].fd, said)) watched[0].fd = -1;
-        if (watched[1].revents != 0 && !keep_available(watched[1].fd, found)) watched[1].fd = -1;
+        for (std::size_t n = 0; n < pipe_count && n < 2; ++n) {
+            pollfd& pipe = watched[n + 1];
+            if (pipe.fd >= 0 && pipe.revents != 0 && !keep_available(pipe.fd, *pipes[n].into)) pipe.fd = -1;
+        }
     }
-    // Not yet reaped, the child keeps its id: the kill reaches no other process.
+}
+
+// Kills a child of this process that has not been reaped (its id is still its own, so the kill
+// reaches no other process) and reaps it.
+void kill_and_reap(pid_t child)
+{
     ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return end;
 }
 
-// The warden: from vfork to _exit, between the viewer and the loading child, running none of the
-// plug-in's code. It runs on the viewer's memory while the viewer waits for it (so that starting it
-// copies nothing: the loading child is the one copy of the viewer a trial makes), and so allocates
-// nothing and keeps what it learns in the report. It leads a process group of its own (away from the
-// terminal's signals), reaps its own descendants (trial_reaper.h), starts the loading child, watches
-// it until it ends or the deadline passes (then kills it), ends whatever the child left, and writes
-// the report, whose descriptor the child closes: the plug-in's code cannot write a report.
-[[noreturn]] void run_warden(const char* path, const char* entry, int report, Clock::time_point until)
+// Sends the report as one message; false when it could not be sent whole.
+bool send_report(int report, const Child_end& end, const Kept_output& said, const Kept_output& found)
 {
+    char header[report_header_bytes] = {};
+    std::snprintf(header, sizeof header, "%c %d %zu %zu", end.how, end.value, said.kept, found.kept);
+    iovec parts[] = {{header, sizeof header}, {said.bytes, said.kept}, {found.bytes, found.kept}};
+    const std::size_t total = sizeof header + said.kept + found.kept;
+    // A socket's default room is some 200 KiB; a smaller one set for the system is raised if it may be.
+    const int room = static_cast<int>(2 * report_max_bytes);
+    ::setsockopt(report, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 3;
+    for (;;) {
+        const ssize_t sent = ::sendmsg(report, &message, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        return sent == static_cast<ssize_t>(total);
+    }
+}
+
+// The warden: from fork to _exit, between the viewer and the loading child, running none of the
+// plug-in's code. It is undumpable (the plug-in's processes, if not the superuser's, can then neither
+// trace it nor take its descriptors), leads a process group of its own (away from the terminal's
+// signals), reaps its own descendants (trial_reaper.h), starts the loading child, watches it until it
+// ends or the deadline passes (then kills it), ends whatever the child left, and only then sends its
+// report and ends with 0 (1 when the report could not be sent).
+[[noreturn]] void run_warden(const char* path, const char* entry, int report, int viewer_dumpable,
+                             Clock::time_point until)
+{
+    ::prctl(PR_SET_DUMPABLE, 0);
     ::setpgid(0, 0);
     reap_own_descendants();
-    Kept_output said{report, report_messages_at, plugin_probe_message_bytes};
-    Kept_output found{report, report_answer_at, answer_bytes};
+    Kept_output said{warden_messages, sizeof warden_messages};
+    Kept_output found{warden_answer, sizeof warden_answer};
     Child_end end{ended_unstarted, 0};
     Pipe messages;
     Pipe answer;
     const pid_t child = messages.made() && answer.made() ? ::fork() : -1;
-    if (child == 0) {
-        ::close(report);
-        run_child(path, entry, messages, answer);
-    }
+    if (child == 0) run_child(path, entry, messages, answer, report, viewer_dumpable);
     if (child < 0) end.value = errno;
     if (child > 0) {
         messages.close_write();
         answer.close_write();
-        end = watch_child(child, messages, answer, said, found, until);
+        Kept_pipe pipes[] = {{messages.read_end(), &said}, {answer.read_end(), &found}};
+        const Watched seen = watch_until(child, pipes, 2, until);
+        if (seen.kind == Watched::Kind::ended) {
+            end = WIFSIGNALED(seen.value) ? Child_end{ended_signal, WTERMSIG(seen.value)}
+                                          : Child_end{ended_exit, WEXITSTATUS(seen.value)};
+        } else {
+            kill_and_reap(child);
+            end = seen.kind == Watched::Kind::running ? Child_end{ended_deadline, 0}
+                                                      : Child_end{ended_unseen, seen.value};
+        }
         // What the child wrote before it ended may still wait in the pipes.
         keep_available(messages.read_end(), said);
         keep_available(answer.read_end(), found);
     }
     end_own_descendants();
-    char header[report_header_bytes] = {};
-    std::snprintf(header, sizeof header, "%c %d %zu %zu", end.how, end.value, said.kept, found.kept);
-    static_cast<void>(::pwrite(report, header, sizeof header, 0));
-    ::_exit(0);
-}
-
-// Starts the warden, on the viewer's memory: the viewer goes on once the warden has ended (or at
-// once, where the system or a sanitizer starts it as a copy). Kept apart so that no variable of the
-// viewer's lives across the vfork.
-pid_t start_warden(const char* path, const char* entry, int report, Clock::time_point until)
-{
-    const pid_t warden = ::vfork();
-    if (warden == 0) run_warden(path, entry, report, until);
-    return warden;
+    ::_exit(send_report(report, end, said, found) ? 0 : 1);
 }
 
 // The child's messages on one line: line ends as blanks, other control characters as '?', cut.
@@ -382,6 +518,11 @@ std::string deadline_text(std::chrono::milliseconds deadline)
     return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds" : std::to_string(count) + " ms";
 }
 
+std::string signal_text(int signal_number)
+{
+    return "signal " + std::to_string(signal_number) + " (" + ::strsignal(signal_number) + ")";
+}
+
 // The list after answer_loads, or nothing when it was cut short or a line cannot be read.
 std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
 {
@@ -392,6 +533,13 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
         if (end == std::string_view::npos) return std::nullopt;
         const char* at = list.data();
         const char* const line_end = list.data() + end;
+        if (*at == '\t') {
+            // A folder searched before the last file's own.
+            if (files.empty() || at + 1 == line_end) return std::nullopt;
+            files.back().searched_before.emplace_back(at + 1, line_end);
+            list.remove_prefix(end + 1);
+            continue;
+        }
         Plugin_file_identity file;
         bool read = true;
         const auto number = [&](auto& into) {
@@ -407,60 +555,116 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
         number(file.changed_seconds);
         number(file.changed_nanoseconds);
         if (!read || at == line_end) return std::nullopt;
-        files.push_back({std::string(at, line_end), file});
+        files.push_back({std::string(at, line_end), file, {}});
         list.remove_prefix(end + 1);
     }
     return files;
 }
 
-// `length` bytes of the report from `at`, as far as it holds them.
-std::string report_bytes_at(int report, off_t at, std::size_t length)
-{
-    std::string bytes(length, '\0');
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t count = ::pread(report, bytes.data() + got, length - got, at + static_cast<off_t>(got));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        got += static_cast<std::size_t>(count);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
-// What the warden reported: how the child ended ('\0' for no report: a warden ended from outside
-// before it wrote one), what the child said and what it answered.
+// What the warden reported: how the child ended, what the child said and what it answered.
 struct Warden_report {
     Child_end end{'\0', 0};
     std::string messages;
     std::string answer;
 };
 
-Warden_report read_report(int report)
+// The report, once the warden has ended: the one message on the viewer's end of the report socket,
+// whole, as the warden lays it out. Nothing when there is none, it is cut or laid out otherwise, or a
+// second message follows (the warden sends one: another came from a process that took its end).
+std::optional<Warden_report> receive_report(int report)
 {
-    const std::string header = report_bytes_at(report, 0, report_header_bytes);
-    const std::string_view text(header.c_str());
-    Warden_report read;
-    if (text.size() < 3 || text[1] != ' ') return read;
+    std::string bytes(report_max_bytes + 1, '\0');
+    iovec into{bytes.data(), bytes.size()};
+    msghdr message{};
+    message.msg_iov = &into;
+    message.msg_iovlen = 1;
+    ssize_t count = 0;
+    while ((count = ::recvmsg(report, &message, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    if (count <= 0 || (message.msg_flags & MSG_TRUNC) != 0) return std::nullopt;
+    char more = 0;
+    ssize_t after = 0;
+    while ((after = ::recv(report, &more, 1, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    if (after != 0 && !(after < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(count));
+    if (bytes.size() < report_header_bytes) return std::nullopt;
+    const std::string_view header(bytes.data(), report_header_bytes);
+    const std::string_view text = header.substr(0, header.find('\0'));
+    if (text.size() < 3 || text[1] != ' ') return std::nullopt;
     int value = 0;
     std::size_t message_bytes = 0;
     std::size_t answer_bytes_kept = 0;
     const char* at = text.data() + 2;
     const char* const end = text.data() + text.size();
     bool whole = true;
-    const auto number = [&](auto& into, bool last) {
-        const auto [past, error] = std::from_chars(at, end, into);
+    const auto number = [&](auto& number_into, bool last) {
+        const auto [past, error] = std::from_chars(at, end, number_into);
         whole = whole && error == std::errc() && (last ? past == end : past != end && *past == ' ');
         at = whole && !last ? past + 1 : end;
     };
     number(value, false);
     number(message_bytes, false);
     number(answer_bytes_kept, true);
-    if (!whole || message_bytes > plugin_probe_message_bytes || answer_bytes_kept > answer_bytes) return read;
+    if (!whole || message_bytes > plugin_probe_message_bytes || answer_bytes_kept > answer_bytes ||
+        bytes.size() != report_header_bytes + message_bytes + answer_bytes_kept) {
+        return std::nullopt;
+    }
+    Warden_report read;
     read.end = {text[0], value};
-    read.messages = report_bytes_at(report, report_messages_at, message_bytes);
-    read.answer = report_bytes_at(report, report_answer_at, answer_bytes_kept);
+    read.messages = bytes.substr(report_header_bytes, message_bytes);
+    read.answer = bytes.substr(report_header_bytes + message_bytes);
     return read;
+}
+
+// Whether the warden is stopped now (by a signal, or under a tracer).
+bool is_stopped(pid_t process)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
+    const Owned_fd file(::open(path, O_RDONLY | O_CLOEXEC));
+    char text[512];
+    const ssize_t count = file.get() >= 0 ? ::read(file.get(), text, sizeof text) : -1;
+    const std::string_view stat(text, count > 0 ? static_cast<std::size_t>(count) : 0);
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string_view::npos && name_end + 2 < stat.size() &&
+           (stat[name_end + 2] == 'T' || stat[name_end + 2] == 't');
+}
+
+// What the warden's report says of the trial.
+Probe_result verdict_of(const Warden_report& heard, const std::string& path, std::chrono::milliseconds deadline)
+{
+    const auto [how, value] = heard.end;
+    if (how == ended_deadline) {
+        return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
+                                    heard.messages));
+    }
+    if (how == ended_unstarted) {
+        return failure(std::string("no trial load could be started: ") + std::strerror(value));
+    }
+    if (how == ended_signal) {
+        return failure(with_message("loading it killed the dynamic loader with " + signal_text(value), heard.messages));
+    }
+    if (how != ended_exit) {
+        return failure(std::string("its trial load could not be watched") +
+                       (how == ended_unseen ? std::string(": ") + std::strerror(value) : std::string()));
+    }
+    const char found = value == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
+    if (found == answer_loads) {
+        return {Probe_verdict::loads, {}, read_brought_in(std::string_view(heard.answer).substr(1))};
+    }
+    if (found == answer_no_entry && heard.answer.size() == 1) return {Probe_verdict::lacks_entry, {}, {}};
+    if (found == answer_refused && heard.answer.size() == 1) {
+        const std::string message = one_line(heard.messages);
+        Probe_result refused = failure(message.empty() ? std::string("the dynamic loader refused it") : message);
+        refused.short_of_storage = loader_short_of_storage(heard.messages, path);
+        return refused;
+    }
+    // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
+    // the child before it could answer; any status, 0 among them, is no verdict.
+    return failure(
+        with_message("it ended its trial load before the load was done (exit status " + std::to_string(value) + ")",
+                     heard.messages));
 }
 
 }  // namespace
@@ -472,56 +676,61 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
     return identity_of(info);
 }
 
+bool loader_short_of_storage(std::string_view message, const std::string& path)
+{
+    if (says_short_of_storage(message)) return true;
+    // "PATH: cannot open shared object file: ...", of the file itself (not of a library it needs).
+    const std::string about_file = path + ": " + std::string(cannot_open_words);
+    if (message.find(about_file) == std::string_view::npos) return false;
+    const Owned_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return file.get() >= 0;
+}
+
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
     const Child_signal_at_default child_signal;
-    const Owned_fd report(::memfd_create("lumora-trial-report", MFD_CLOEXEC));
-    if (report.get() < 0) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         return failure(std::string("no trial load could be started: ") + std::strerror(errno));
     }
-    const pid_t warden = start_warden(path.c_str(), entry, report.get(), Clock::now() + deadline);
-    if (warden < 0) {
-        return failure(std::string("no trial load could be started: ") + std::strerror(errno));
+    const Owned_fd report(ends[0]);
+    Owned_fd warden_end(ends[1]);
+    const int dumpable = ::prctl(PR_GET_DUMPABLE);
+    const Clock::time_point until = Clock::now() + deadline;
+    const pid_t warden = ::fork();
+    if (warden == 0) {
+        ::close(report.get());
+        run_warden(path.c_str(), entry, warden_end.get(), dumpable, until);
     }
-    pid_t waited = 0;
-    while ((waited = ::waitpid(warden, nullptr, 0)) < 0 && errno == EINTR) {
+    const int started = errno;
+    static_cast<void>(warden_end.close_now());
+    if (warden < 0) return failure(std::string("no trial load could be started: ") + std::strerror(started));
+    const auto waited = deadline + plugin_probe_warden_margin;
+    const Watched seen = watch_until(warden, nullptr, 0, until + plugin_probe_warden_margin);
+    if (seen.kind == Watched::Kind::unseen && seen.value == ECHILD) {
+        // Reaped by another thread of the viewer's: its id may be another process's by now.
+        return failure("its trial load could not be watched: " + std::string(std::strerror(ECHILD)));
     }
-    if (waited != warden) {
-        return failure(std::string("its trial load could not be watched: ") + std::strerror(errno));
+    if (seen.kind != Watched::Kind::ended) {
+        // Stopped by the plug-in's code, or held: what it started is ended, and so is the warden.
+        const bool stopped = is_stopped(warden);
+        end_descendants_of(warden, Clock::now() + plugin_probe_warden_margin);
+        kill_and_reap(warden);
+        return failure("its trial load did not end within " + deadline_text(waited) +
+                       (seen.kind == Watched::Kind::unseen ? std::string(": ") + std::strerror(seen.value)
+                        : stopped                          ? std::string(": the process watching it was stopped")
+                                                           : std::string()));
     }
-    const Warden_report heard = read_report(report.get());
-    const auto [how, value] = heard.end;
-    if (how == ended_deadline) {
-        return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
-                                    heard.messages));
+    if (WIFSIGNALED(seen.value)) {
+        return failure("its trial load could not be watched: the process watching it was killed by " +
+                       signal_text(WTERMSIG(seen.value)));
     }
-    if (how == ended_unstarted) {
-        return failure(std::string("no trial load could be started: ") + std::strerror(value));
+    if (WEXITSTATUS(seen.value) != 0) {
+        return failure("its trial load could not be watched: the process watching it could not report");
     }
-    if (how == ended_signal) {
-        return failure(with_message("loading it killed the dynamic loader with signal " + std::to_string(value) + " (" +
-                                        ::strsignal(value) + ")",
-                                    heard.messages));
-    }
-    if (how != ended_exit) {
-        // The warden ended without its report (killed from outside), or could not watch the child.
-        return failure(std::string("its trial load could not be watched") +
-                       (how == ended_unseen ? std::string(": ") + std::strerror(value) : std::string()));
-    }
-    const char found = value == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
-    if (found == answer_loads) {
-        return {Probe_verdict::loads, {}, read_brought_in(std::string_view(heard.answer).substr(1))};
-    }
-    if (found == answer_no_entry && heard.answer.size() == 1) return {Probe_verdict::lacks_entry, {}, {}};
-    if (found == answer_refused && heard.answer.size() == 1) {
-        const std::string message = one_line(heard.messages);
-        return failure(message.empty() ? std::string("the dynamic loader refused it") : message);
-    }
-    // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
-    // the child before it could answer; any status, 0 among them, is no verdict.
-    return failure(
-        with_message("it ended its trial load before the load was done (exit status " + std::to_string(value) + ")",
-                     heard.messages));
+    const auto heard = receive_report(report.get());
+    if (!heard) return failure("its trial load could not be watched: its report was not the one its watcher sent");
+    return verdict_of(*heard, path, deadline);
 }
 
 }  // namespace host

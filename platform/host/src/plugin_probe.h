@@ -18,6 +18,15 @@
 // leaves is handed to it, and ends them before it reports, those that left the child's process group
 // and session among them, however the child ended (trial_reaper.h). The viewer itself reaps nothing
 // but its own children: no process the trial did not start is ended.
+//
+// The viewer bounds its own wait: the plug-in's code may stop the warden or kill it. A warden that has
+// not ended by the trial's deadline and a margin is killed, once what it started is ended
+// (end_descendants_of), and the trial fails. What the warden found counts only when it ended by its
+// own exit, with status 0, and its report came as the one message on a socket that the warden alone
+// holds: the loading child closes its copy before the plug-in is loaded, a socket cannot be opened
+// through /proc/PID/fd, and the warden makes itself undumpable, so that another user's process, or one
+// of the user's own that is not the superuser's, can neither take it (pidfd_getfd) nor trace the
+// warden. A report the plug-in's code sends anyway is a second message, and fails the trial.
 #ifndef LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 #define LUMORA_PLATFORM_HOST_PLUGIN_PROBE_H
 
@@ -26,6 +35,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -34,6 +44,10 @@ namespace host {
 // matter of milliseconds; one that has not finished by then waits on something that does not come
 // (a pipe swapped in for the file, a constructor that never returns), and its process is killed.
 inline constexpr std::chrono::milliseconds plugin_probe_deadline{10000};
+// How long past the deadline the viewer waits for the warden, which kills the loading child at the
+// deadline and then ends what it left (a few hundred processes take milliseconds, on a loaded machine
+// more): a warden that has not ended by then was stopped or is held.
+inline constexpr std::chrono::milliseconds plugin_probe_warden_margin{5000};
 // Most of the child's messages (the loader's) a reason keeps.
 inline constexpr std::size_t plugin_probe_message_bytes = 1024;
 
@@ -56,10 +70,14 @@ struct Plugin_file_identity {
 std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path);
 
 // A file the trial's load brought into the child besides the plug-in: a library the plug-in needs (or
-// one those need, or one its constructors loaded), by the name the loader gave it.
+// one those need, or one its constructors loaded), by the name the loader gave it, with the folders
+// the loader looks in for a file of its name before the folder it came from (those of LD_LIBRARY_PATH
+// and the run paths of the plug-in, of the files brought in and of the program, wherever the loader
+// takes them for an object that may have needed it), in its order.
 struct Loaded_file {
     std::string path;
     Plugin_file_identity identity;
+    std::vector<std::string> searched_before;
 
     friend bool operator==(const Loaded_file&, const Loaded_file&) = default;
 };
@@ -71,7 +89,8 @@ enum class Probe_verdict {
     loads,        // loaded, exports the entry point, and unloaded again
     lacks_entry,  // loaded, but exports no entry point of that name
     fails,        // refused by the loader, ended before it answered (a signal, an exit of the loader's
-                  // or the plug-in's own), or not done in time
+                  // or the plug-in's own), not done in time, or its warden ended otherwise than the
+                  // viewer expects (stopped, killed, or a report that is not the warden's own)
 };
 
 struct Probe_result {
@@ -81,19 +100,30 @@ struct Probe_result {
     // found it right after the load; nothing when the child's list was cut short or unreadable (a
     // name with a line end, a file it could not examine).
     std::optional<std::vector<Loaded_file>> brought_in;
+    // For fails: the loader ran short of storage (loader_short_of_storage), in every try the child
+    // made; no fault of the plug-in's.
+    bool short_of_storage = false;
 };
 
-// Starts the warden on the viewer's own memory (vfork, so that the one copy of the viewer a trial
-// makes is the loading child) and waits for it. The warden forks a child that loads the shared object
-// at `path` as the viewer does (dlopen, RTLD_NOW | RTLD_LOCAL), looks up `entry`, lists the files the
-// load brought in, unloads it, answers what it found and ends. The child runs in a process group of
-// its own with standard input from /dev/null; the trial ends as soon as the child has ended (or at
-// `deadline`, when it is killed), whatever the processes it started still hold, once the warden has
-// ended every process the child left. SIGCHLD is at its default while the trial runs (an ignored
-// SIGCHLD, inherited across exec, would have the kernel reap the warden unseen) and is put back as
-// it was. What the child writes (the loader's messages) goes into the reason, on one line, its
-// control characters shown as '?' and cut to plugin_probe_message_bytes. A child that cannot be
-// started fails too: the plug-in is not loaded untried.
+// Whether the dynamic loader's message on a failed load of the file at `path` tells of storage running
+// out. It says so in words of its own (the system's text for ENOMEM only now and then); and when an
+// allocation is refused while it copies the file's name, it loses that error and says that it cannot
+// open the file, with whatever error number was left from before: such a message about `path` itself,
+// while the file opens for reading now, is storage running out too.
+bool loader_short_of_storage(std::string_view message, const std::string& path);
+
+// Starts the warden (fork) and waits for it, until `deadline` and plugin_probe_warden_margin have
+// passed. The warden forks a child that loads the shared object at `path` as the viewer does (dlopen,
+// RTLD_NOW | RTLD_LOCAL; a load refused in words that storage running out may give is tried again,
+// three tries in all), looks up `entry`, lists the files the load brought in, unloads it, answers what
+// it found and ends. The child runs in a process group of its own with standard input from /dev/null;
+// the trial ends as soon as the child has ended (or at `deadline`, when it is killed), whatever the
+// processes it started still hold, once the warden has ended every process the child left. SIGCHLD
+// is at its default while the trial runs (an ignored SIGCHLD, inherited across exec, would have the
+// kernel reap the warden unseen) and is put back as it was. What the child writes (the loader's
+// messages) goes into the reason, on one line, its control characters shown as '?' and cut to
+// plugin_probe_message_bytes. A child or warden that cannot be started fails too: the plug-in is not
+// loaded untried.
 Probe_result plugin_probe(const std::string& path, const char* entry,
                           std::chrono::milliseconds deadline = plugin_probe_deadline);
 

@@ -1,5 +1,6 @@
 #include "plugin_probe_kept.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +18,18 @@ namespace {
 
 // The record's first line: a record of another layout (an earlier or a later one's) is no record to
 // this one.
-constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 2\n";
+constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 3\n";
 
 // A pass is a line for the plug-in file, ending in the number of files its load brought in, the
-// loader's search path when it was tried with one, then a line for each file brought in:
+// loader's search path when it was tried with one, then a line for each file brought in, each followed
+// by a line for every folder the loader looks in for a file of its name before the folder it came from:
 //   ENTRY DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS COUNT
 //   search LD_LIBRARY_PATH
 //   library DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH
+//   before FOLDER
 constexpr std::string_view search_word = "search ";
 constexpr std::string_view library_word = "library ";
+constexpr std::string_view before_word = "before ";
 
 // Longest entry name a pass is kept for.
 constexpr std::size_t entry_name_max_bytes = 64;
@@ -55,9 +59,21 @@ std::string plugin_line_start(const Plugin_file_identity& file, const char* entr
     return std::string(entry) + ' ' + identity_text(file) + ' ';
 }
 
-std::string library_line(const Loaded_file& library)
+std::string library_line(const std::string& path, const Plugin_file_identity& identity)
 {
-    return std::string(library_word) + identity_text(library.identity) + ' ' + library.path + '\n';
+    return std::string(library_word) + identity_text(identity) + ' ' + path + '\n';
+}
+
+std::string before_line(const std::string& folder)
+{
+    return std::string(before_word) + folder + '\n';
+}
+
+// Whether a name (of a file brought in, of a folder searched) can stand in a line of the record and
+// name the same file when read back: absolute, with no line end and no NUL.
+bool recordable_name(const std::string& name)
+{
+    return !name.empty() && name[0] == '/' && name.find_first_of(std::string_view("\n\0", 2)) == std::string::npos;
 }
 
 // The line of a pass that stands for the loader's search path as this process has it: the folders
@@ -81,18 +97,36 @@ std::optional<std::string> search_line()
     return std::string(search_word).append(folders) + '\n';
 }
 
+// A file brought in as a pass holds it: its line, and the lines of the folders searched before its own.
+struct Kept_library {
+    std::string line;
+    std::vector<std::string> before_lines;
+};
+
 // A pass as the record holds it: the plug-in's line, the search path's (empty when there is none),
 // and the lines of the files brought in.
 struct Kept_pass {
     std::string plugin_line;
     std::string search_line;
-    std::vector<std::string> library_lines;
+    std::vector<Kept_library> libraries;
 
     std::size_t bytes() const
     {
         std::size_t total = plugin_line.size() + search_line.size();
-        for (const std::string& line : library_lines) total += line.size();
+        for (const Kept_library& library : libraries) {
+            total += library.line.size();
+            for (const std::string& line : library.before_lines) total += line.size();
+        }
         return total;
+    }
+    void append_to(std::string& text) const
+    {
+        text += plugin_line;
+        text += search_line;
+        for (const Kept_library& library : libraries) {
+            text += library.line;
+            for (const std::string& line : library.before_lines) text += line;
+        }
     }
 };
 
@@ -112,7 +146,8 @@ std::optional<std::size_t> library_count(const std::string& plugin_line)
 
 // The passes of the record, when the record is one: the user's own by own_record_file.h's rule, of
 // at most probe_passes_max_bytes, starting with its first line. A pass whose lines are not all there
-// (a plug-in's line without its count, fewer library lines than it counts) is left out.
+// (a plug-in's line without its count, fewer library lines than it counts, more folders after one than
+// a pass keeps) is left out.
 std::optional<std::vector<Kept_pass>> read_passes(const std::string& passes)
 {
     const Owned_fd file = open_own_record(passes);
@@ -138,36 +173,67 @@ std::optional<std::vector<Kept_pass>> read_passes(const std::string& passes)
         lines.push_back(text.substr(at, end + 1 - at));
     }
     std::vector<Kept_pass> kept;
+    const auto starts = [&lines](std::size_t at, std::string_view word) {
+        return at < lines.size() && lines[at].rfind(word, 0) == 0;
+    };
     for (std::size_t at = 0; at < lines.size(); ++at) {
-        if (lines[at].rfind(library_word, 0) == 0 || lines[at].rfind(search_word, 0) == 0) continue;
+        if (starts(at, library_word) || starts(at, search_word) || starts(at, before_word)) continue;
         const auto count = library_count(lines[at]);
         if (!count) continue;
         Kept_pass pass{lines[at], {}, {}};
         std::size_t next = at + 1;
-        if (next < lines.size() && lines[next].rfind(search_word, 0) == 0) pass.search_line = lines[next++];
-        for (; next < lines.size() && pass.library_lines.size() < *count && lines[next].rfind(library_word, 0) == 0;
-             ++next) {
-            pass.library_lines.push_back(lines[next]);
+        if (starts(next, search_word)) pass.search_line = lines[next++];
+        bool whole = true;
+        for (; pass.libraries.size() < *count && starts(next, library_word); ++next) {
+            Kept_library library{lines[next], {}};
+            for (; starts(next + 1, before_word); ++next) library.before_lines.push_back(lines[next + 1]);
+            whole = whole && library.before_lines.size() <= probe_pass_folders_max;
+            pass.libraries.push_back(std::move(library));
         }
-        if (pass.library_lines.size() != *count) continue;
+        if (!whole || pass.libraries.size() != *count) continue;
         at = next - 1;
         kept.push_back(std::move(pass));
     }
     return kept;
 }
 
-// Whether the file a library line names is, looked at now, the file the line was kept for.
-bool library_unchanged(const std::string& line)
+// The path a library line names, when the file there is, looked at now, the file the line was kept
+// for; with its identity.
+std::optional<Loaded_file> library_unchanged(const std::string& line)
 {
     // The path follows the word and the identity's seven numbers.
     std::size_t blank = 0;
     for (int field = 0; field < 8 && blank != std::string::npos; ++field) blank = line.find(' ', blank + 1);
-    if (blank == std::string::npos || line.size() < blank + 3 || line[blank + 1] != '/') return false;
+    if (blank == std::string::npos || line.size() < blank + 3 || line[blank + 1] != '/') return std::nullopt;
     const std::string path = line.substr(blank + 1, line.size() - blank - 2);
     // A name the file system would read only up to a NUL names another file than the line.
-    if (path.find('\0') != std::string::npos) return false;
+    if (path.find('\0') != std::string::npos) return std::nullopt;
     const auto identity = plugin_file_identity(path);
-    return identity && library_line({path, *identity}) == line;
+    if (!identity || library_line(path, *identity) != line) return std::nullopt;
+    return Loaded_file{path, *identity, {}};
+}
+
+// Whether no folder searched before the library's own holds a file of its name that the loader would
+// find first: one missing there (or a folder that is missing or is no folder) is fine, and so is the
+// library itself (a folder named twice, or through a link); any other file, or an answer that says
+// neither, means a new trial.
+bool found_first(const Loaded_file& library, const std::vector<std::string>& before_lines)
+{
+    const std::string name = library.path.substr(library.path.rfind('/'));
+    for (const std::string& line : before_lines) {
+        const std::string folder = line.substr(before_word.size(), line.size() - before_word.size() - 1);
+        if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string::npos) return false;
+        struct stat info {};
+        if (::stat((folder + name).c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            return false;
+        }
+        if (static_cast<std::uint64_t>(info.st_dev) != library.identity.device ||
+            static_cast<std::uint64_t>(info.st_ino) != library.identity.inode) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool changed_after(const Plugin_file_identity& file, const std::pair<std::int64_t, std::int64_t>& moment)
@@ -192,12 +258,14 @@ bool probe_passed_before(const std::string& passes, const Plugin_file_identity& 
     if (!kept) return false;
     const std::string start = plugin_line_start(file, entry);
     for (const Kept_pass& pass : *kept) {
-        if (pass.plugin_line != start + std::to_string(pass.library_lines.size()) + '\n' ||
-            pass.search_line != *search) {
+        if (pass.plugin_line != start + std::to_string(pass.libraries.size()) + '\n' || pass.search_line != *search) {
             continue;
         }
         bool unchanged = true;
-        for (const std::string& line : pass.library_lines) unchanged = unchanged && library_unchanged(line);
+        for (const Kept_library& kept_library : pass.libraries) {
+            const auto library = unchanged ? library_unchanged(kept_library.line) : std::nullopt;
+            unchanged = library && found_first(*library, kept_library.before_lines);
+        }
         if (unchanged) return true;
     }
     return false;
@@ -216,19 +284,19 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
     const std::string start = plugin_line_start(file, entry);
     Kept_pass pass{start + std::to_string(brought_in.size()) + '\n', *search, {}};
     for (const Loaded_file& library : brought_in) {
-        if (library.path.empty() || library.path[0] != '/' ||
-            library.path.find_first_of(std::string_view("\n\0", 2)) != std::string::npos ||
-            changed_after(library.identity, settled)) {
+        if (!recordable_name(library.path) || changed_after(library.identity, settled) ||
+            library.searched_before.size() > probe_pass_folders_max ||
+            !std::all_of(library.searched_before.begin(), library.searched_before.end(), recordable_name)) {
             return false;
         }
-        pass.library_lines.push_back(library_line(library));
+        Kept_library kept{library_line(library.path, library.identity), {}};
+        for (const std::string& folder : library.searched_before) kept.before_lines.push_back(before_line(folder));
+        pass.libraries.push_back(std::move(kept));
     }
     std::string text(passes_first_line);
     const auto add = [&text](const Kept_pass& kept) {
         if (text.size() + kept.bytes() > probe_passes_max_bytes) return false;
-        text += kept.plugin_line;
-        text += kept.search_line;
-        for (const std::string& line : kept.library_lines) text += line;
+        kept.append_to(text);
         return true;
     };
     if (!add(pass)) return false;

@@ -1,13 +1,17 @@
 #include "trial_reaper.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +65,43 @@ std::size_t children_now(const char* list, pid_t (&into)[children_at_once])
     return found;
 }
 
+// The parent and the state letter of a process now, from /proc ("PID (NAME) STATE PARENT ..."; the
+// name may hold blanks and parentheses, so the last ')' ends it). False when it cannot be read.
+bool parent_and_state(pid_t process, pid_t& parent, char& state)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
+    const Owned_fd file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    char text[512];
+    ssize_t count = 0;
+    do {
+        count = ::read(file.get(), text, sizeof text);
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) return false;
+    const char* const end = text + count;
+    const char* name_end = nullptr;
+    for (const char* at = text; at < end; ++at) {
+        if (*at == ')') name_end = at;
+    }
+    if (name_end == nullptr || end - name_end < 5) return false;
+    state = name_end[2];
+    const auto [past, error] = std::from_chars(name_end + 4, end, parent);
+    return error == std::errc() && past < end && *past == ' ';
+}
+
+// Whether the process a descriptor names ends by `until` (or cannot be waited for).
+bool ends_by(pollfd process, std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        const int ready = ::poll(&process, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready != 0 && !(ready < 0 && errno == EINTR)) return true;
+    }
+}
+
 }  // namespace
 
 bool reap_own_descendants() noexcept
@@ -83,6 +124,40 @@ void end_own_descendants() noexcept
             while (::waitpid(children[n], nullptr, 0) < 0 && errno == EINTR) {
             }
         }
+    }
+}
+
+void end_descendants_of(pid_t warden, std::chrono::steady_clock::time_point until) noexcept
+{
+    if (!proc_names_this_process(::getpid())) return;
+    char list[64];
+    std::snprintf(list, sizeof list, "/proc/%d/task/%d/children", static_cast<int>(warden), static_cast<int>(warden));
+    pid_t children[children_at_once];
+    int killed[children_at_once];
+    for (int generation = 0; generation < generations_ended; ++generation) {
+        const std::size_t found = children_now(list, children);
+        std::size_t count = 0;
+        for (std::size_t n = 0; n < found; ++n) {
+            const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, children[n], 0));
+            if (descriptor < 0) continue;
+            // Read once the descriptor is taken: a process that still holds the id is the one the
+            // descriptor names, and the warden's child keeps its id until the warden reaps it.
+            pid_t parent = 0;
+            char state = '\0';
+            if (parent_and_state(children[n], parent, state) && parent == warden && state != 'Z' &&
+                ::syscall(SYS_pidfd_send_signal, descriptor, SIGKILL, nullptr, 0) == 0) {
+                killed[count++] = descriptor;
+            } else {
+                ::close(descriptor);
+            }
+        }
+        // A killed one's descriptor turns readable as it ends; what it started is then the warden's.
+        bool in_time = true;
+        for (std::size_t n = 0; n < count; ++n) {
+            in_time = in_time && ends_by({killed[n], POLLIN, 0}, until);
+            ::close(killed[n]);
+        }
+        if (count == 0 || !in_time) return;
     }
 }
 

@@ -120,18 +120,6 @@ std::string tool_script_name(const std::string& type)
     return {};
 }
 
-// Whether the dynamic loader's message says it ran short of storage or address space. It reports that
-// as any other failure, in words of its own (the system's text for ENOMEM only now and then); a file
-// that has passed the file check and loaded on trial fails to map only for want of room.
-bool says_out_of_memory(const std::string& message)
-{
-    static const char* const storage_words[] = {"cannot allocate", "out of memory",
-                                                "cannot create shared object descriptor", "failed to map segment"};
-    if (message.find(std::strerror(ENOMEM)) != std::string::npos) return true;
-    return std::any_of(std::begin(storage_words), std::end(storage_words),
-                       [&](const char* words) { return message.find(words) != std::string::npos; });
-}
-
 // The stamps on a page: the plug-in's tools each add one.
 std::size_t stamp_count(const Page_object& page)
 {
@@ -342,7 +330,7 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
     if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
     if (probe.verdict != Probe_verdict::loads) {
-        if (says_out_of_memory(probe.reason)) note_storage_refused();
+        if (probe.short_of_storage) note_storage_refused();
         return {Load_status::no_file, "cannot load " + path + ": " + probe.reason, 0};
     }
     // The plug-in stays mapped until the process ends (RTLD_NODELETE). Its destructors are registered
@@ -359,7 +347,7 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     if (library == nullptr) library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* why = dlerror();
-        if (why != nullptr && says_out_of_memory(why)) note_storage_refused();
+        if (why != nullptr && loader_short_of_storage(why, loaded)) note_storage_refused();
         return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};
     }
     auto main = reinterpret_cast<Plugin_main_fn>(dlsym(library, "PlugInMain"));

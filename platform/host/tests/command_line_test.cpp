@@ -566,9 +566,10 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
 
 // A plug-in that needs a library beside it passes its trial, and is not tried again while it and that
 // library stay the same. A library of that name with a constructor that aborts, which the loader
-// would now load instead (the library replaced by a partial update, or another folder first on the
-// loader's search path), means a new trial: the child dies of it, and lumora-host refuses the plug-in
-// with exit 3 instead of dying of it itself.
+// would now load instead (the library replaced by a partial update, another folder first on the
+// loader's search path, or a file of its name put into a folder that was first on it already and held
+// none), means a new trial: the child dies of it, and lumora-host refuses the plug-in with exit 3
+// instead of dying of it itself.
 TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAgain)
 {
     Temp_folder folder{"lumora_host_program"};
@@ -578,15 +579,17 @@ TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAg
     struct Case {
         const char* what;
         bool replaced;       // the library beside the plug-in replaced by the aborting one
-        std::string search;  // LD_LIBRARY_PATH of the second start
+        bool put_first;      // the aborting one copied into the folder "first" beside the plug-in
+        std::string search;  // LD_LIBRARY_PATH of the second start ("first": that folder, for both)
     };
     const Case cases[] = {
-        {"the library replaced", true, ""},
-        {"another folder first on LD_LIBRARY_PATH", false, aborting_folder},
+        {"the library replaced", true, false, ""},
+        {"another folder first on LD_LIBRARY_PATH", false, false, aborting_folder},
+        {"a library of its name put into the folder first on LD_LIBRARY_PATH", false, true, "first"},
     };
     for (std::size_t n = 0; n < std::size(cases); ++n) {
         const std::string place = "case" + std::to_string(n);
-        std::filesystem::create_directories(folder / place);
+        std::filesystem::create_directories(folder / place / "first");
         std::filesystem::copy_file(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, folder / place / "Needs.api");
         std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_PATH, folder / place / library_name);
     }
@@ -598,9 +601,12 @@ TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAg
         const std::string place = "case" + std::to_string(n);
         const std::string plugin = (folder / place / "Needs.api").string();
         const std::string library = (folder / place / library_name).string();
+        const std::string first = (folder / place / "first").string();
         const std::string record_folder =
             "env -u LD_LIBRARY_PATH LUMORA_TRIAL_DIR='" + (folder / place / "trial").string() + "' ";
-        const Program_run passed = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
+        const std::string first_search = c.put_first ? "LD_LIBRARY_PATH='" + first + "' " : "";
+        const Program_run passed =
+            run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder + first_search);
         EXPECT_EQ(passed.code, 3) << passed.err;
         EXPECT_EQ(passed.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
         ASSERT_NE(folder.read(place + "/trial/passed.txt").find("library "), std::string::npos);
@@ -609,7 +615,10 @@ TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAg
             std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
             std::filesystem::rename(library + ".new", library);
         }
-        const std::string search = c.search.empty() ? "" : "LD_LIBRARY_PATH='" + c.search + "' ";
+        if (c.put_first) std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, first + "/" + library_name);
+        const std::string search = c.put_first        ? first_search
+                                   : c.search.empty() ? ""
+                                                      : "LD_LIBRARY_PATH='" + c.search + "' ";
         const Program_run run = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder + search);
         EXPECT_EQ(run.code, 3) << run.err;
         EXPECT_EQ(run.err.rfind(

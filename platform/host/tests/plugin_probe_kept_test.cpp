@@ -29,7 +29,7 @@ namespace {
 
 using host::Plugin_file_identity;
 
-const std::string first_line = "lumora-host plug-in trials passed, version 2\n";
+const std::string first_line = "lumora-host plug-in trials passed, version 3\n";
 
 const Plugin_file_identity sample{2049, 1234567, 901232, 1767000000, 123456789, 1767000100, 987654321};
 const std::string sample_line = "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 0\n";
@@ -106,7 +106,7 @@ TEST(Plugin_probe_kept, ARecordDamagedOrOpenToOthersHoldsNoPass)
          0600, false},
         {"read-only", first_line + line, 0400, true},
         {"no first line", line, 0600, false},
-        {"another layout's first line", "lumora-host plug-in trials passed, version 1\n" + line, 0600, false},
+        {"another layout's first line", "lumora-host plug-in trials passed, version 2\n" + line, 0600, false},
         {"cut short", first_line + cut, 0600, false},
         {"carriage return", first_line + cut + "\r\n", 0600, false},
         {"a blank more", first_line + cut + " \n", 0600, false},
@@ -214,7 +214,7 @@ TEST(Plugin_probe_kept, APassCoversTheFilesItsLoadBroughtIn)
     const std::string one = (folder / "libone.so").string();
     const std::string two = (folder / "libtwo.so").string();
     const auto loaded = [](const std::string& path) {
-        return host::Loaded_file{path, *host::plugin_file_identity(path)};
+        return host::Loaded_file{path, *host::plugin_file_identity(path), {}};
     };
     // A time the files have settled by, as if their trial began then.
     const auto settled_by = [] {
@@ -239,7 +239,7 @@ TEST(Plugin_probe_kept, APassCoversTheFilesItsLoadBroughtIn)
     Plugin_file_identity other = sample;
     ++other.inode;
     EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {loaded(one)}, soon));
-    EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {{"libone.so", loaded(one).identity}}, now));
+    EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {{"libone.so", loaded(one).identity, {}}}, now));
     EXPECT_FALSE(host::probe_passed_before(passes, other, "PlugInMain"));
 
     struct Case {
@@ -413,8 +413,10 @@ TEST(Plugin_probe_kept, ALibraryReplacedAfterThePassIsTriedAgain)
     const host::Probe_result first = host::plugin_probe_unless_passed(plugin, "PlugInMain");
     ASSERT_EQ(first.verdict, host::Probe_verdict::loads) << first.reason;
     ASSERT_TRUE(first.brought_in.has_value());
-    const host::Loaded_file expected{library, *host::plugin_file_identity(library)};
-    EXPECT_NE(std::find(first.brought_in->begin(), first.brought_in->end(), expected), first.brought_in->end());
+    const auto identity = host::plugin_file_identity(library);
+    EXPECT_TRUE(std::any_of(first.brought_in->begin(), first.brought_in->end(), [&](const host::Loaded_file& file) {
+        return file.path == library && file.identity == identity;
+    }));
     const auto passed = [&] {
         return host::probe_passed_before(*host::probe_passes_path(), *host::plugin_file_identity(plugin), "PlugInMain");
     };
@@ -492,7 +494,7 @@ TEST(Plugin_probe_kept, ALibraryLineWithANulInsideItsNameHoldsNoPass)
     const Scoped_env search("LD_LIBRARY_PATH", nullptr);
     folder.write("libone.so", "one");
     const std::string one = (folder / "libone.so").string();
-    const host::Loaded_file library{one, *host::plugin_file_identity(one)};
+    const host::Loaded_file library{one, *host::plugin_file_identity(one), {}};
     const std::string passes = (folder / "passed.txt").string();
     const std::timespec settled{library.identity.changed_seconds + host::probe_pass_settle.count() + 1, 0};
     ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled));
@@ -503,8 +505,75 @@ TEST(Plugin_probe_kept, ALibraryLineWithANulInsideItsNameHoldsNoPass)
     write_record(folder, damaged);
     EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
     // Nor is a pass kept for such a name.
-    const host::Loaded_file with_nul{one + std::string("\0.old", 5), library.identity};
+    const host::Loaded_file with_nul{one + std::string("\0.old", 5), library.identity, {}};
     EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {with_nul}, settled));
+}
+
+// A pass names, for each file its load brought in, the folders the loader looks in for a file of its
+// name before the one it came from: a file of that name in one of them means a new trial; the library
+// itself reached through another folder (a link) does not, nor does a folder that is missing or is a
+// file. A folder that is not absolute keeps no pass.
+TEST(Plugin_probe_kept, APassHoldsOnlyWhileNoFolderSearchedFirstHoldsAFileOfALibrarysName)
+{
+    const Temp_folder folder{"probe_kept"};
+    const Scoped_env search("LD_LIBRARY_PATH", nullptr);
+    folder.write("lib/libone.so", "one");
+    folder.write("plain.txt", "a file, no folder");
+    std::filesystem::create_directories(folder / "first");
+    const std::string one = (folder / "lib" / "libone.so").string();
+    const std::string first = (folder / "first").string();
+    const std::string missing = (folder / "missing").string();
+    const std::string plain = (folder / "plain.txt").string();
+    const host::Loaded_file library{one, *host::plugin_file_identity(one), {first, missing, plain}};
+    const std::string passes = (folder / "passed.txt").string();
+    const std::timespec settled{library.identity.changed_seconds + host::probe_pass_settle.count() + 1, 0};
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled));
+    const std::string record = folder.read("passed.txt");
+    EXPECT_NE(record.find("/libone.so\nbefore " + first + "\nbefore " + missing + "\nbefore " + plain + "\n"),
+              std::string::npos)
+        << record;
+    ASSERT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+
+    struct Case {
+        const char* what;
+        std::string put;  // the file put there
+        bool link;        // a link to the library, else a file of its own
+        bool holds;
+    };
+    const Case cases[] = {
+        {"another file of its name first", first + "/libone.so", false, false},
+        {"the library itself, linked first", first + "/libone.so", true, true},
+        {"another file of its name in a folder that was missing", missing + "/libone.so", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(std::filesystem::path(c.put).parent_path());
+        if (c.link) {
+            std::filesystem::create_symlink(one, c.put);
+        } else {
+            std::ofstream(c.put) << "another one";
+        }
+        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain"), c.holds);
+        std::filesystem::remove(c.put);
+        EXPECT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    }
+
+    // Written by hand, a pass whose folder line is no absolute folder holds none, nor one with more
+    // folders after a library than a pass keeps.
+    std::string many;
+    for (std::size_t n = 0; n <= host::probe_pass_folders_max; ++n) many += "before " + missing + "\n";
+    for (const std::string& lines : {std::string("before first\n"), many}) {
+        std::string damaged = record;
+        damaged.insert(damaged.find("before "), lines);
+        write_record(folder, damaged);
+        EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain")) << lines;
+    }
+    // Nor is a pass kept for such folders.
+    ::unlink(passes.c_str());
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {{one, library.identity, {"first"}}}, settled));
+    EXPECT_FALSE(host::keep_probe_pass(
+        passes, sample, "PlugInMain",
+        {{one, library.identity, std::vector<std::string>(host::probe_pass_folders_max + 1, missing)}}, settled));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -169,6 +170,13 @@ TEST(Plugin_probe, ListsTheFilesTheLoadBroughtIn)
         EXPECT_NE(file.path, LUMORA_TRIAL_NEEDS_PLUGIN_PATH);
         EXPECT_EQ(host::plugin_file_identity(file.path), file.identity);
         listed = listed || std::filesystem::canonical(file.path).string() == library;
+        // The folders the loader looks in first are absolute, and the file's own is not among them
+        // (the library beside the plug-in comes from the plug-in's run path, $ORIGIN).
+        const std::string own = std::filesystem::path(file.path).parent_path().string();
+        for (const std::string& searched : file.searched_before) {
+            EXPECT_EQ(searched.rfind('/', 0), 0U) << searched;
+            EXPECT_NE(searched, own);
+        }
     }
     EXPECT_TRUE(listed);
     const host::Probe_result plain = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
@@ -237,6 +245,74 @@ TEST(Plugin_probe, ALoadThatWaitsForGoodIsKilledAtItsDeadline)
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A plug-in that stops its warden (the warden is its parent) would hold the trial for good: the viewer
+// waits for the warden no longer than the deadline and a margin, then ends what the plug-in started and
+// the warden, and the trial fails. Run in a child process under an alarm, so that a wait without end
+// fails the test instead of hanging it.
+TEST(Plugin_probe, AStoppedWardenFailsTheTrialAndLeavesNothingOfIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            bool ok = false;
+            {
+                const Temp_folder folder{"plugin_probe"};
+                const std::string stops = "stop-warden " + (folder / "stopped.txt").string();
+                const Scoped_env does("LUMORA_TRIAL_PLUGIN", stops.c_str());
+                const auto deadline = 500ms;
+                const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain", deadline);
+                std::fputs(result.reason.c_str(), stderr);
+                const std::string expected = "its trial load did not end within " +
+                                             std::to_string((deadline + host::plugin_probe_warden_margin).count()) +
+                                             " ms: the process watching it was stopped";
+                ok = result.verdict == host::Probe_verdict::fails && result.reason == expected;
+                // The process the plug-in left and the warden have ended (a zombie may wait for its reaper).
+                std::istringstream ids(folder.read("stopped.txt"));
+                pid_t left = 0;
+                pid_t warden = 0;
+                ok = ok && (ids >> left >> warden) && left > 0 && warden > 0;
+                for (const pid_t process : {left, warden}) {
+                    for (int tries = 0; tries < 100 && !process_ended(process); ++tries)
+                        std::this_thread::sleep_for(20ms);
+                    ok = ok && process_ended(process);
+                }
+            }
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A plug-in that writes a passing report into whatever it can take of its warden's never passes: the
+// warden is undumpable, so only the superuser's processes can take its end of the report socket, and
+// a report sent there is a second one; a warden killed after the forgery reports nothing that counts.
+TEST(Plugin_probe, AReportThePlugInForgesNeverCounts)
+{
+    Temp_folder folder{"plugin_probe"};
+    const std::string sent = (folder / "sent.txt").string();
+    const bool superuser = ::geteuid() == 0;
+    struct Case {
+        std::string does;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"forge " + sent, superuser ? "its trial load could not be watched: its report was not the one its watcher sent"
+                                    : "it ended its trial load before the load was done (exit status 3)"},
+        {"forge-kill " + sent,
+         "its trial load could not be watched: the process watching it was killed by signal 9 (Killed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.does);
+        ::unlink(sent.c_str());
+        const Scoped_env does("LUMORA_TRIAL_PLUGIN", c.does.c_str());
+        const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
+        EXPECT_EQ(result.verdict, host::Probe_verdict::fails);
+        EXPECT_EQ(result.reason, c.reason);
+        // The superuser's plug-in reaches the warden's socket, anybody else's nothing.
+        EXPECT_EQ(folder.read("sent.txt"), superuser ? "sent 1\n" : "sent 0\n");
+    }
 }
 
 }  // namespace

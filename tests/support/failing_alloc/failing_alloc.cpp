@@ -17,9 +17,15 @@
 //                                     unset, empty or 0: refuse nothing (a counting run)
 //   LUMORA_FAIL_ALLOC_MODE=once       only that one (the default)
 //   LUMORA_FAIL_ALLOC_MODE=onward     that one and every one after it
+//   LUMORA_FAIL_ALLOC_CHILD=N         in every process forked after main started (the viewer's trial
+//                                     load of the plug-in: its warden, which allocates nothing, and its
+//                                     loading child), refuse the N-th allocation counted from the fork,
+//                                     or with LUMORA_FAIL_ALLOC_MODE=onward every one from the N-th on;
+//                                     unset, empty or 0: refuse nothing there
 //   LUMORA_ALLOC_COUNT_FILE=PATH      when the program ends normally (exit or return from main), write
-//                                     "allocations A\nrefused R\n" to PATH: the allocations counted
-//                                     from main and how many of them were refused
+//                                     "allocations A\nrefused R\nchild allocations C\n" to PATH: the
+//                                     allocations counted from main, how many of them were refused,
+//                                     and the most that one forked process made from its fork
 //   LUMORA_FAIL_ALLOC_BACKTRACE=PATH  append the call stack of the first refused allocation to PATH
 //   LUMORA_ALLOC_WITHIN=NAMES         with LUMORA_ALLOC_COUNT_FILE: for each of the comma-separated
 //                                     NAMES (up to 8, each a function a shared object exports, such as
@@ -30,13 +36,14 @@
 //                                     for it; what is counted and refused stays the same.
 //
 // A refused allocation answers null with errno ENOMEM, as the C library's allocator does when storage
-// runs out; operator new then throws std::bad_alloc. Only the process that ran main counts: a child it
-// forks (the viewer's trial load of the plug-in) neither counts nor is refused, so that N stays the
-// viewer's own. Threads share one count.
+// runs out; operator new then throws std::bad_alloc. The count from main is the process's that ran
+// main: a child it forks counts from its fork, on a count of its own, so that N stays the viewer's own
+// and a child's N names the same allocation of that child on every run. Threads share one count.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,6 +52,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // The C library's own allocator, which every request here is passed to. glibc exports these names for
 // exactly this purpose; calling them needs no dlsym, which itself allocates.
@@ -63,6 +71,7 @@ enum class Mode { once, onward };
 
 struct Settings {
     unsigned long fail_at = 0;
+    unsigned long child_fail_at = 0;
     Mode mode = Mode::once;
     const char* count_file = nullptr;
     int backtrace_fd = -1;
@@ -83,8 +92,12 @@ Settings settings;
 std::atomic<bool> counting{false};
 std::atomic<unsigned long> allocations{0};
 std::atomic<unsigned long> refused{0};
-// Set in a child forked after main started: its allocations are neither counted nor refused.
+// Set in a child forked after main started: its allocations count from its fork, on its own count.
 bool forked_child = false;
+std::atomic<unsigned long> child_allocations{0};
+// The most allocations one forked process made from its fork, in storage its parent shares with it;
+// null where none could be mapped.
+std::atomic<unsigned long>* most_child_allocations = nullptr;
 
 unsigned long read_count(const char* text)
 {
@@ -132,6 +145,8 @@ __attribute__((destructor)) void write_counts()
     write_all(fd, number, count_text(allocations.load(), number));
     write_all(fd, "\nrefused ", 9);
     write_all(fd, number, count_text(refused.load(), number));
+    write_all(fd, "\nchild allocations ", 19);
+    write_all(fd, number, count_text(most_child_allocations != nullptr ? most_child_allocations->load() : 0, number));
     write_all(fd, "\n", 1);
     for (std::size_t i = 0; i < within_count; ++i) {
         if (within[i].first.load() == 0) continue;
@@ -221,10 +236,26 @@ void note_backtrace()
     write_all(settings.backtrace_fd, "\n", 1);
 }
 
+// Counts one request of a forked child and says whether it is refused.
+bool refuse_in_child()
+{
+    const unsigned long number = child_allocations.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (most_child_allocations != nullptr) {
+        unsigned long most = most_child_allocations->load(std::memory_order_relaxed);
+        while (most < number && !most_child_allocations->compare_exchange_weak(most, number)) {
+        }
+    }
+    if (settings.child_fail_at == 0 || number < settings.child_fail_at) return false;
+    if (settings.mode == Mode::once && number != settings.child_fail_at) return false;
+    errno = ENOMEM;
+    return true;
+}
+
 // Counts one request and says whether it is refused.
 bool refuse_next()
 {
-    if (!counting.load(std::memory_order_relaxed) || forked_child || walking) return false;
+    if (!counting.load(std::memory_order_relaxed) || walking) return false;
+    if (forked_child) return refuse_in_child();
     const unsigned long number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
     if (within_count != 0) note_within(number);
     if (settings.fail_at == 0 || number < settings.fail_at) return false;
@@ -237,6 +268,10 @@ bool refuse_next()
 void read_settings()
 {
     settings.fail_at = read_count(std::getenv("LUMORA_FAIL_ALLOC"));
+    settings.child_fail_at = read_count(std::getenv("LUMORA_FAIL_ALLOC_CHILD"));
+    void* shared =
+        ::mmap(nullptr, sizeof(std::atomic<unsigned long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared != MAP_FAILED) most_child_allocations = new (shared) std::atomic<unsigned long>(0);
     const char* mode = std::getenv("LUMORA_FAIL_ALLOC_MODE");
     settings.mode = mode != nullptr && std::strcmp(mode, "onward") == 0 ? Mode::onward : Mode::once;
     const char* count_file = std::getenv("LUMORA_ALLOC_COUNT_FILE");
@@ -271,7 +306,10 @@ Main program_main = nullptr;
 int counted_main(int argc, char** argv, char** envp)
 {
     read_settings();
-    ::pthread_atfork(nullptr, nullptr, [] { forked_child = true; });
+    ::pthread_atfork(nullptr, nullptr, [] {
+        forked_child = true;
+        child_allocations.store(0);
+    });
     counting.store(true);
     return program_main(argc, argv, envp);
 }
