@@ -89,6 +89,11 @@ void Document_source::note_renamed_over() noexcept
     if (!copy_ && ::fstat(file_.get(), &info) == 0) opened_ = File_identity::of(info);
 }
 
+void Document_source::note_changed_by_session() noexcept
+{
+    note_renamed_over();
+}
+
 std::string Document_source::bytes_at(qpdf_offset_t offset, std::size_t most) const
 {
     if (offset < 0 || offset >= end_) return {};
