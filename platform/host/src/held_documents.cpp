@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_identity.h"
 #include "owned_fd.h"
@@ -36,15 +37,23 @@ win::BOOL change_document_file(Doc_object& doc, const win::Attribute_change& cha
         win::SetLastError(win::ERROR_SHARING_VIOLATION);
         return win::FALSE;
     }
-    Document_source& source = *doc.source;
-    const bool source_reads_it = source.reads(File_identity::of(before)) && !source.file_written_since_open();
+    // Every open document that knows the file as it is now (another view of it, under this name or
+    // another), and every one that reads its bytes from it.
+    const File_identity was = File_identity::of(before);
+    std::vector<Doc_object*> knowing;
+    std::vector<Document_source*> reading;
+    for (auto& view : state().views) {
+        Doc_object& open = *view->doc;
+        if (open.file_as_known.unchanged_since(was)) knowing.push_back(&open);
+        if (open.source->reads(was) && !open.source->file_written_since_open()) reading.push_back(open.source.get());
+    }
     const win::BOOL done = change(file.get());
     struct stat after {};
-    if (::fstat(file.get(), &after) == 0 && File_identity::of(after).same_file(doc.file_as_known)) {
+    if (::fstat(file.get(), &after) == 0) {
         // What the change gave the file (a new change time, the mode) is the session's own doing. A
         // program that wrote the file in the moment between the two looks is not told apart.
-        doc.file_as_known = File_identity::of(after);
-        if (source_reads_it) source.note_changed_by_session();
+        for (Doc_object* open : knowing) open->file_as_known = File_identity::of(after);
+        for (Document_source* source : reading) source->note_changed_by_session();
     }
     return done;
 }

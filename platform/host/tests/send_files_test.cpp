@@ -167,6 +167,7 @@ TEST_F(Send_files, TheNameSentIsTheProofsAndOnlyTheProofsFileIsMadeWritable)
 // wrote the proof while the production system answered.
 TEST_F(Send_files, ASendWhoseMarksCannotBeSavedFailsAndTouchesNoOtherFile)
 {
+    if (!text_test::ansi_path(folder.path())) GTEST_SKIP() << "the test folder has no Windows-1252 name";
     std::string appended_to;  // the file another program appends to while the production system answers
     Http_test_server writing([&](const Http_request&) {
         if (!appended_to.empty()) std::ofstream(appended_to, std::ios::binary | std::ios::app) << "% theirs\n";
