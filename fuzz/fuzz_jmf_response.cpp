@@ -2,8 +2,11 @@
 // refusal text, and what the reviewer is shown for each kind of outcome. Whatever the bytes, a
 // failure must come with a text and a success without one, a refusal text always names its return
 // code after " = ", and an answer that does not parse is never a success. The same bytes also choose
-// a JMF answer whose meaning is known (a return code, a notification class, a comment): it is a
-// delivery exactly when the code reads as the integer 0 and the class is neither Error nor Fatal.
+// a JMF answer whose meaning is known (a return code, a notification class, a comment, and the form it
+// takes: the JMF namespace as the default, under a prefix or absent, the answer as a Response or an
+// Acknowledge, below the root or the root itself): it is a delivery exactly when the code reads as the
+// integer 0 and the class is neither Error nor Fatal. Under a namespace of another kind it is no JMF
+// answer, and a delivery whatever it says.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,39 +28,60 @@ std::u16string_view view_w(const String_desc& d)
     return {d.text_w() != nullptr ? d.text_w() : u"", dsc_length_w(&d)};
 }
 
-// The answer the bytes choose: the first byte picks the class (or none), the bytes up to the next
-// 0xFF spell the return code from a few characters that make numbers and near-numbers, the rest
-// spell the comment.
+// The answer the bytes choose: the first byte picks the class (or none), the second the form, the
+// bytes up to the next 0xFF spell the return code from a few characters that make numbers and
+// near-numbers, the rest spell the comment.
 struct Chosen_answer {
     std::string xml;
     std::u16string code;
     std::u16string comment;
     bool error_class = false;
     bool has_notification = false;
+    bool foreign = false;  // under another namespace: no JMF answer
 };
 
 Chosen_answer choose_answer(const std::uint8_t* data, std::size_t size)
 {
     static constexpr std::array<std::string_view, 9> classes{"",      "Event", "Information", "Warning", "Error",
                                                              "Fatal", "ERROR", "fatal",       "Errors"};
+    // The namespace declaration of the outermost element and the prefix every element is written with.
+    struct Form {
+        std::string_view declaration;
+        std::string_view prefix;
+        bool foreign;
+    };
+    static constexpr std::array<Form, 4> forms{{{"", "", false},
+                                                {" xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"", "", false},
+                                                {" xmlns:jdf=\"http://www.CIP4.org/JDFSchema_1_1\"", "jdf:", false},
+                                                {" xmlns=\"urn:another\"", "", true}}};
     static constexpr std::string_view code_letters = " +-0123x";
     Chosen_answer chosen;
     std::size_t at = 0;
     const std::string_view kind = size > 0 ? classes[data[at++] % classes.size()] : "";
+    const std::uint8_t shape = at < size ? data[at++] : 0;
+    const Form& form = forms[shape % forms.size()];
+    const std::string answer =
+        std::string(form.prefix) + ((shape / forms.size()) % 2 == 0 ? "Response" : "Acknowledge");
+    const bool answer_is_root = (shape / (2 * forms.size())) % 2 != 0;
     std::string code;
     while (at < size && data[at] != 0xFF) code += code_letters[data[at++] % code_letters.size()];
     std::string comment;
     for (++at; at < size; ++at) comment += static_cast<char>('a' + data[at] % 26);
-    chosen.xml = "<JMF><Response ReturnCode=\"" + code + "\">";
+    const std::string root = std::string(form.prefix) + "JMF";
+    chosen.xml = answer_is_root ? "" : "<" + root + std::string(form.declaration) + ">";
+    chosen.xml +=
+        "<" + answer + (answer_is_root ? std::string(form.declaration) : "") + " ReturnCode=\"" + code + "\">";
     if (!kind.empty()) {
         chosen.has_notification = true;
         chosen.error_class = kind == "Error" || kind == "Fatal" || kind == "ERROR" || kind == "fatal";
-        chosen.xml +=
-            "<Notification Class=\"" + std::string(kind) + "\"><Comment>" + comment + "</Comment></Notification>";
+        chosen.xml += "<" + std::string(form.prefix) + "Notification Class=\"" + std::string(kind) + "\"><" +
+                      std::string(form.prefix) + "Comment>" + comment + "</" + std::string(form.prefix) + "Comment></" +
+                      std::string(form.prefix) + "Notification>";
         chosen.comment.assign(comment.begin(), comment.end());
     }
-    chosen.xml += "</Response></JMF>";
+    chosen.xml += "</" + answer + ">" + (answer_is_root ? "" : "</" + root + ">");
     chosen.code.assign(code.begin(), code.end());
+    chosen.foreign = form.foreign;
     return chosen;
 }
 
@@ -81,7 +105,7 @@ void check_chosen_answer(const std::uint8_t* data, std::size_t size)
     dsc_make_long_n(&answer, chosen.xml.data(), chosen.xml.size());
     String_desc shown(dsc_type_w);
     const int delivered = jmf_answer_outcome(1, 0, 200, &answer, &shown);
-    const bool refused = chosen.error_class || !reads_as_zero(chosen.code);
+    const bool refused = !chosen.foreign && (chosen.error_class || !reads_as_zero(chosen.code));
     if ((delivered == 0) != refused) std::abort();
     if (!refused) return;
     // "CLASS = CODE" or "<words for a return code> = CODE", then the comment after two line feeds.

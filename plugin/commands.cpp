@@ -13,16 +13,21 @@
 #include "plugin/proof_status.h"
 #include "plugin/report_status.h"
 #include "plugin/resource_module.h"
+#include "plugin/shown_text.h"
 #include "plugin/stamp_annotation.h"
 #include "plugin/stamp_tool.h"
+#include "plugin/string_ids.h"
 #include "rtl/system/fs_ops.h"
 
 using namespace host_abi;
 
 namespace {
 
-// The path of the document file as 8-bit text, as the viewer writes it into a fixed buffer.
+// The path of the document file as 8-bit text, as the viewer writes it into a buffer: first one of
+// this size; a path that does not fit is asked for again with room, up to the longest path Windows
+// knows (32,767 units and the terminating zero).
 constexpr std::int32_t path_buffer_size = 256;
+constexpr std::int32_t path_buffer_most = 32768;
 
 // The viewer's document permission query: object 6 (annotations), operation 2 (modify). 0 means the
 // document lets the reviewer add stamps.
@@ -114,31 +119,74 @@ void reevaluate(Proof_status* status, Doc doc)
     if (registry().toolbar != nullptr) registry().toolbar->update_status_button(state);
 }
 
-// The document file's path as 8-bit text; a read-only file is made writable first, since sending
-// saves the document. Empty when the viewer cannot give it.
-std::string writable_document_path(Doc doc)
+// What keeps the document's path from the send, which hands it to the production system's address.
+enum class Path_refusal {
+    none,
+    no_8bit_form,  // a character Windows-1252 lacks: the address carries the name as 8-bit text
+    unavailable,   // the viewer gives no path that fits (longer than path_buffer_most), or none at all
+};
+
+// The document file's path as 8-bit text, as the viewer writes it into a buffer: one of 256 bytes
+// first, then, when the viewer says the path does not fit, one with room for it. The viewer's
+// refusal is a refusal: never an empty path, which would send the verdicts without the proof's name.
+// `shown` receives the 16-bit path for the reviewer's eyes (empty when the viewer gives none).
+Path_refusal document_path_for_send(Doc doc, std::string* path, String_desc* shown)
 {
-    std::array<char, path_buffer_size> buffer{};
+    Path_refusal refusal = Path_refusal::unavailable;
+    std::string buffer;
     host_guarded([&] {
         Host_file file = host_call<Table_id::PDModel, pdmodel_doc_file>(doc);
-        const Host_path_holder path(host_call<Table_id::AcroSupport, acrosupport_file_path>(file));
-        host_call<Table_id::AcroSupport, 64>(nullptr, path.get(), buffer.data(), path_buffer_size);
+        const Host_path_holder held(host_call<Table_id::AcroSupport, acrosupport_file_path>(file));
         const Host_text_holder text(host_call<Table_id::ASExtra, asextra_new_text>());
-        host_call<Table_id::AcroSupport, acrosupport_full_path>(nullptr, path.get(), text.get());
-        String_desc wide(dsc_type_w);
-        dsc_assign_cstr_w(&wide, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
-        if (file_is_read_only(&wide) == 1) (void)file_set_read_only(&wide, false);
+        host_call<Table_id::AcroSupport, acrosupport_full_path>(nullptr, held.get(), text.get());
+        dsc_assign_cstr_w(shown, host_call<Table_id::ASExtra, asextra_text_utf16>(text.get(), 1));
+        for (std::int32_t size = path_buffer_size;; size *= 2) {
+            buffer.assign(static_cast<std::size_t>(size), '\0');
+            try {
+                const Host_frame frame;
+                host_call<Table_id::AcroSupport, 64>(nullptr, held.get(), buffer.data(), size);
+                refusal = Path_refusal::none;
+                return;
+            } catch (const Host_error& error) {
+                if (error.code == error_out_of_range && size < path_buffer_most) continue;
+                refusal = error.code == error_bad_parameter ? Path_refusal::no_8bit_form : Path_refusal::unavailable;
+                return;
+            }
+        }
     });
+    if (refusal != Path_refusal::none) return refusal;
     // The viewer may fill the whole buffer; the text ends at the buffer's end in any case.
     buffer.back() = '\0';
-    return std::string(buffer.data());
+    path->assign(buffer.c_str());
+    return Path_refusal::none;
+}
+
+// A read-only file is made writable before the send, since sending saves the document. The viewer
+// makes the change on the file it holds, never on another that has taken its name since.
+void make_writable(const String_desc* path)
+{
+    if (file_is_read_only(path) == 1) (void)file_set_read_only(path, false);
 }
 
 void send_status(Proof_status* status)
 {
     Doc doc = report_active_document();
     if (doc == nullptr) return;
-    std::string path = writable_document_path(doc);
+    std::string path;
+    String_desc shown(dsc_type_w);
+    const Path_refusal refusal = document_path_for_send(doc, &path, &shown);
+    if (refusal != Path_refusal::none) {
+        // Nothing goes out and nothing is marked: the production system would receive the verdicts
+        // under no name (or another's), and the reviewer is told why.
+        String_desc message(dsc_type_w);
+        res_load_text16(refusal == Path_refusal::no_8bit_form ? ids_send_name_not_ansi : ids_send_name_unavailable,
+                        &message);
+        shown_text_mark_controls(&shown);
+        dsc_append_w(&message, &shown);
+        jmf_show_alert(&message);
+        return;
+    }
+    make_writable(&shown);
     // The message quotes the report's monitor paragraph; the state it answers is not needed here.
     Proof_jmf_source source(
         *status, [](const Proof_status* current, String_desc* out) { (void)report_monitor_state_line(current, out); });

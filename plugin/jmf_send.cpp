@@ -1,8 +1,10 @@
 // Sending the status message and reading the production system's answer; the send command.
 #include <algorithm>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plugin/host_binding.h"
 #include "plugin/host_holders.h"
@@ -75,18 +77,51 @@ void error_text(std::uint32_t error, String_desc* out)
     if (empty_w(out)) msg_get_text_w(error, out, msg_flag_no_prefix);
 }
 
-// The first child of that name that has the attribute, with the attribute's value.
-const Xml_element* first_with_attribute(const Xml_element& parent, const char16_t* name, const char16_t* attribute,
-                                        String_desc* value)
+// The namespace of JMF 1.x, which every version of the format shares.
+constexpr std::u16string_view jmf_namespace = u"http://www.CIP4.org/JDFSchema_1_1";
+
+// Whether the last element of `path` (its ancestors before it, the root first) is the JMF element
+// of that local name: an answer may write the JMF namespace as the default one or under any prefix
+// (XML namespaces, section 6.1: the nearest declaration of the prefix in force), and one written
+// without any namespace is read as JMF too. An element of another namespace, or of a prefix that
+// nothing declares, is no JMF element whatever its local name.
+bool is_jmf_element(std::span<const Xml_element* const> path, std::u16string_view local)
 {
-    const String_desc child_name = jmf_literal(name);
-    const String_desc key = jmf_literal(attribute);
-    std::int32_t position = 0;
-    for (const Xml_element* child = parent.find_first_child(&child_name, &position); child != nullptr;
-         child = parent.find_next_child(&child_name, &position)) {
-        if (child->get_attribute(&key, value) != 0) return child;
+    const std::u16string_view name = jmf_units(&path.back()->name);
+    const std::size_t colon = name.find(u':');
+    const std::u16string_view prefix =
+        colon == std::u16string_view::npos ? std::u16string_view() : name.substr(0, colon);
+    if (name.substr(colon == std::u16string_view::npos ? 0 : colon + 1) != local) return false;
+    std::u16string declaration = u"xmlns";
+    if (!prefix.empty()) declaration.append(u":").append(prefix);
+    String_desc key(dsc_type_w);
+    dsc_view_buf_w(&key, declaration.data(), declaration.size());
+    for (auto at = path.rbegin(); at != path.rend(); ++at) {
+        String_desc uri(dsc_type_w);
+        if ((*at)->get_attribute(&key, &uri) == 0) continue;
+        // An empty default namespace takes the elements below out of every namespace; a prefix cannot
+        // be declared empty.
+        return jmf_units(&uri).empty() ? prefix.empty() : jmf_units(&uri) == jmf_namespace;
     }
-    return nullptr;
+    return prefix.empty();
+}
+
+// The first JMF child of that local name (that has the attribute, when one is named, its value then
+// in `value`); `path` ends with the parent, and is as it was on return.
+const Xml_element* first_jmf_child(std::vector<const Xml_element*>& path, std::u16string_view local,
+                                   const char16_t* attribute, String_desc* value)
+{
+    const Xml_element& parent = *path.back();
+    const String_desc key = jmf_literal(attribute != nullptr ? attribute : u"");
+    const Xml_element* found = nullptr;
+    for (std::int32_t i = 0; i < parent.child_count() && found == nullptr; ++i) {
+        path.push_back(parent.child_at(i));
+        if (is_jmf_element(path, local) && (attribute == nullptr || path.back()->get_attribute(&key, value) != 0)) {
+            found = path.back();
+        }
+        path.pop_back();
+    }
+    return found;
 }
 
 // Whether a ReturnCode reads as the integer 0 (JMF types it xs:integer: "0", "00", "+0", "-0", with
@@ -103,7 +138,48 @@ bool return_code_is_zero(const String_desc* code)
     return !digits.empty() && digits.find_first_not_of(u'0') == std::u16string_view::npos;
 }
 
-void show_alert(const String_desc* message)
+// The refusal in one answer (a Response or an Acknowledge, the end of `path`) whose ReturnCode is
+// `code`: empty when it says that the message was processed; else the error class or the words for a
+// return code, " = ", the code and the comment (see jmf_parse_response).
+void refusal_text(std::vector<const Xml_element*>& path, String_desc* code, String_desc* out)
+{
+    String_desc kind(dsc_type_w);
+    const Xml_element* notification = first_jmf_child(path, u"Notification", u"Class", &kind);
+    const bool error_class = notification != nullptr && (dsc_compare_nocase_cstr_w(&kind, u"error") == 0 ||
+                                                         dsc_compare_nocase_cstr_w(&kind, u"fatal") == 0);
+    if (!error_class && return_code_is_zero(code)) return;
+    // The server is the one the proof names: what it says is shown, each part on its own line. An
+    // error class is named as the server wrote it; a refusal under any other class by the words for a
+    // return code in the reviewer's language.
+    String_desc text(dsc_type_w);
+    if (error_class) {
+        dsc_assign_w(&text, &kind);
+        shown_text_mark_controls(&text);
+    } else if (!res_load_text16(ids_jmf_return_code, &text)) {
+        dsc_assign_cstr_w(&text, u"Return code");
+    }
+    shown_text_mark_controls(code);
+    dsc_append_cstr_w(&text, u" = ");
+    dsc_append_w(&text, code);
+    const Xml_element* comment = nullptr;
+    if (notification != nullptr) {
+        path.push_back(notification);
+        comment = first_jmf_child(path, u"Comment", nullptr, nullptr);
+        path.pop_back();
+    }
+    if (comment != nullptr) {
+        String_desc comment_text(dsc_type_w);
+        dsc_assign_w(&comment_text, &comment->text);
+        shown_text_mark_controls(&comment_text);
+        dsc_append_cstr_w(&text, u"\n\n");
+        dsc_append_w(&text, &comment_text);
+    }
+    dsc_assign_w(out, &text);
+}
+
+}  // namespace
+
+void jmf_show_alert(const String_desc* message)
 {
     host_guarded([&] {
         String_desc title(dsc_type_w);
@@ -122,52 +198,42 @@ void show_alert(const String_desc* message)
     });
 }
 
-}  // namespace
-
 int jmf_parse_response(String_desc* out, const String_desc* answer)
 {
     dsc_clear_w(out);
     if (empty_n(answer)) return 1;
     Xml_document document;
     if (document.parse_utf8(answer, nullptr) == 0) return 0;
-    String_desc code(dsc_type_w);
-    const Xml_element* response = first_with_attribute(document.root, u"Response", u"ReturnCode", &code);
-    if (response == nullptr) {
-        // JMF requires a Response's ReturnCode: a Response without one does not say whether the message
-        // was processed, and is read as an answer that cannot be understood. An answer without any
-        // Response (an empty JMF, another XML document) is no JMF answer and stays a delivery.
-        const String_desc response_name = jmf_literal(u"Response");
-        return document.root.find_child_const(&response_name) == nullptr ? 1 : 0;
+    std::vector<const Xml_element*> path{&document.root};
+    // The answers that count: the root itself when it is a Response or an Acknowledge, else the first
+    // Response and the first Acknowledge among the root's children that have a ReturnCode. Either one
+    // refusing is no delivery: an Acknowledge tells how the processing the Response promised ended.
+    const bool root_answers = is_jmf_element(path, u"Response") || is_jmf_element(path, u"Acknowledge");
+    const String_desc code_name = jmf_literal(u"ReturnCode");
+    bool without_code = false;
+    for (const char16_t* kind : {u"Response", u"Acknowledge"}) {
+        String_desc code(dsc_type_w);
+        const Xml_element* reply = nullptr;
+        if (root_answers) {
+            if (!is_jmf_element(path, kind)) continue;
+            if (document.root.get_attribute(&code_name, &code) != 0) reply = &document.root;
+            without_code = without_code || reply == nullptr;
+        } else {
+            reply = first_jmf_child(path, kind, u"ReturnCode", &code);
+            without_code =
+                without_code || (reply == nullptr && first_jmf_child(path, kind, nullptr, nullptr) != nullptr);
+        }
+        if (reply == nullptr) continue;
+        if (reply != &document.root) path.push_back(reply);
+        refusal_text(path, &code, out);
+        if (reply != &document.root) path.pop_back();
+        if (!empty_w(out)) return 1;
     }
-    String_desc kind(dsc_type_w);
-    const Xml_element* notification = first_with_attribute(*response, u"Notification", u"Class", &kind);
-    const bool error_class = notification != nullptr && (dsc_compare_nocase_cstr_w(&kind, u"error") == 0 ||
-                                                         dsc_compare_nocase_cstr_w(&kind, u"fatal") == 0);
-    if (!error_class && return_code_is_zero(&code)) return 1;
-    // The server is the one the proof names: what it says is shown, each part on its own line. An
-    // error class is named as the server wrote it; a refusal under any other class by the words for a
-    // return code in the reviewer's language.
-    String_desc text(dsc_type_w);
-    if (error_class) {
-        dsc_assign_w(&text, &kind);
-        shown_text_mark_controls(&text);
-    } else if (!res_load_text16(ids_jmf_return_code, &text)) {
-        dsc_assign_cstr_w(&text, u"Return code");
-    }
-    shown_text_mark_controls(&code);
-    dsc_append_cstr_w(&text, u" = ");
-    dsc_append_w(&text, &code);
-    const String_desc comment_name = jmf_literal(u"Comment");
-    if (const Xml_element* comment =
-            notification != nullptr ? notification->find_child_const(&comment_name) : nullptr) {
-        String_desc comment_text(dsc_type_w);
-        dsc_assign_w(&comment_text, &comment->text);
-        shown_text_mark_controls(&comment_text);
-        dsc_append_cstr_w(&text, u"\n\n");
-        dsc_append_w(&text, &comment_text);
-    }
-    dsc_assign_w(out, &text);
-    return 1;
+    // JMF requires a ReturnCode on every Response and Acknowledge: one of a kind none of which has it
+    // does not say whether the message was processed, and is read as an answer that cannot be
+    // understood. An answer with neither (an empty JMF, another XML document, elements of another
+    // namespace) is no JMF answer and stays a delivery.
+    return without_code ? 0 : 1;
 }
 
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
@@ -271,9 +337,9 @@ void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* 
             dsc_assign_w(&shown_path, &path_text);
             shown_text_mark_controls(&shown_path);
             dsc_append_w(&message, &shown_path);
-            show_alert(&message);
+            jmf_show_alert(&message);
         }
     } else if (!empty_w(&shown)) {
-        show_alert(&shown);
+        jmf_show_alert(&shown);
     }
 }

@@ -76,14 +76,17 @@ int annot_collect_page(const Jmf_status_source& source, host_abi::Doc doc, Annot
 // with `out` untouched when the annotations cannot be collected or the text cannot be written.
 int jmf_build_status(const Jmf_status_source& source, host_abi::Doc doc, String_desc* out);
 
-// The refusal text of a JMF answer (its bytes as received), from the first Response with a ReturnCode
-// and its first Notification with a Class: when the class is "error" or "fatal" (any letter case), the
-// class as received, " = " and the return code; else, when the return code is not 0, the words for a
-// return code (string 142), " = " and the code; either followed, when that Notification has a
-// Comment, by two line feeds and the comment's text. Empty for a return code of 0 under any other
-// class or none. 1 when the answer is empty or was read as XML, 0 (and `out` empty) when it does not
-// parse or holds Responses of which none has a ReturnCode; storage running out while it is read raises
-// std::bad_alloc. What counts as delivered, and why: docs/send.md.
+// The refusal text of a JMF answer (its bytes as received). Elements are JMF's when they are of the
+// JMF namespace, under any prefix, or of none. The answers judged are the root when it is a Response
+// or an Acknowledge, else the first Response and the first Acknowledge among the root's children that
+// have a ReturnCode; each with its first Notification with a Class. An answer refuses when the class
+// is "error" or "fatal" (any letter case): the class as received, " = " and the return code; else
+// when the return code is not 0: the words for a return code (string 142), " = " and the code;
+// either followed, when that Notification has a Comment, by two line feeds and the comment's text.
+// The Response's refusal is the one named when both refuse. Empty when no answer refuses. 1 when the
+// answer is empty or was read as XML, 0 (and `out` empty) when it does not parse or, refusing nothing,
+// holds Responses or Acknowledges of a kind none of which has a ReturnCode; storage running out while
+// it is read raises std::bad_alloc. What counts as delivered, and why: docs/send.md.
 int jmf_parse_response(String_desc* out, const String_desc* answer);
 
 // What came of a POST, turned into the send's answer: 1 when the production system took the
@@ -102,6 +105,10 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
 int jmf_send_status(const Jmf_status_source& source, host_abi::Doc doc, const String_desc* url_template,
                     const String_desc* path, const String_desc* computer_name, const String_desc* user_name,
                     String_desc* out);
+
+// Shows the send's alert: the message under the title "Send Lumora Status to Production System"
+// (string 107). A host error on the way is swallowed.
+void jmf_show_alert(const String_desc* message);
 
 // The send command (id 105) for a document whose path is given as 8-bit ANSI text. On success marks
 // the stamps of the page in view as sent, empties the undo list and saves the document; otherwise

@@ -134,6 +134,8 @@ inline constexpr win::UINT ids_page_counts = 117;                // !SL four tim
 inline constexpr win::UINT ids_tolerance_exceeded_notice = 120;  // stamp contents
 inline constexpr win::UINT ids_http_status = 135;                // !UL: the HTTP status code
 inline constexpr win::UINT ids_jmf_return_code = 142;            // before " = " and a refused return code
+inline constexpr win::UINT ids_send_name_not_ansi = 145;         // followed by the proof's path
+inline constexpr win::UINT ids_send_name_unavailable = 146;      // followed by the proof's path
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

@@ -298,6 +298,42 @@ TEST(JmfParseResponse, NamesEveryRefusalByItsClassOrItsReturnCode)
         // An answer without a Response says nothing of a refusal.
         {"<JMF/>", u""},
         {"<html><body>Thank you</body></html>", u""},
+        // Elements are known by namespace: JMF's under any prefix or as the default, or none at all.
+        {"<jdf:JMF xmlns:jdf=\"http://www.CIP4.org/JDFSchema_1_1\"><jdf:Response ReturnCode=\"6\"><jdf:Notification "
+         "Class=\"Error\"><jdf:Comment>Job unknown</jdf:Comment></jdf:Notification></jdf:Response></jdf:JMF>",
+         u"Error = 6\n\nJob unknown"},
+        {"<jdf:JMF xmlns:jdf=\"http://www.CIP4.org/JDFSchema_1_1\"><jdf:Response ReturnCode=\"0\"/></jdf:JMF>", u""},
+        {"<JMF><j:Response xmlns:j=\"http://www.CIP4.org/JDFSchema_1_1\" ReturnCode=\"6\"><Notification "
+         "xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" Class=\"Fatal\"/></j:Response></JMF>",
+         u"Fatal = 6"},
+        // The root may be the answer itself, and an Acknowledge is judged as a Response is.
+        {"<Response xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" ID=\"R1\" ReturnCode=\"6\"/>", u"Return code = 6"},
+        {"<Response xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" ID=\"R1\" ReturnCode=\"0\"/>", u""},
+        {"<Acknowledge ReturnCode=\"3\"><Notification Class=\"Error\"><Comment>Press down</Comment></Notification>"
+         "</Acknowledge>",
+         u"Error = 3\n\nPress down"},
+        {"<JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"><Acknowledge ID=\"A1\" ReturnCode=\"6\"/></JMF>",
+         u"Return code = 6"},
+        {"<JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"><Acknowledge ID=\"A1\" ReturnCode=\"0\"/></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"0\"/><Acknowledge ReturnCode=\"0\"/></JMF>", u""},
+        {"<JMF><Acknowledge ReturnCode=\"7\"/><Response ReturnCode=\"0\"/></JMF>", u"Return code = 7"},
+        {"<JMF><Response ReturnCode=\"5\"/><Acknowledge ReturnCode=\"7\"/></JMF>", u"Return code = 5"},
+        // Another namespace's Response, Notification or Comment is no JMF, nor is an undeclared prefix.
+        {"<JMF xmlns=\"http://example.org/other\"><Response ReturnCode=\"6\"/></JMF>", u""},
+        {"<JMF><o:Response xmlns:o=\"http://example.org/other\" ReturnCode=\"6\"/></JMF>", u""},
+        {"<JMF><x:Response ReturnCode=\"6\"/></JMF>", u""},
+        {"<JMF><Response ReturnCode=\"0\"><Notification xmlns=\"http://example.org/other\" Class=\"Error\"/>"
+         "</Response></JMF>",
+         u""},
+        {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"><o:Comment xmlns:o=\"urn:o\">x</o:Comment>"
+         "</Notification></Response></JMF>",
+         u"Error = 5"},
+        // The nearest declaration holds: an empty default namespace brings back elements of none.
+        {"<o:JMF xmlns:o=\"urn:o\" xmlns=\"urn:o\"><Response xmlns=\"\" ReturnCode=\"6\"/></o:JMF>",
+         u"Return code = 6"},
+        {"<JMF xmlns:j=\"http://www.CIP4.org/JDFSchema_1_1\"><a:X xmlns:a=\"urn:a\"/><j:Response "
+         "xmlns:j=\"urn:other\" ReturnCode=\"6\"/></JMF>",
+         u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -310,8 +346,9 @@ TEST(JmfParseResponse, NamesEveryRefusalByItsClassOrItsReturnCode)
     // apart from an answer without a refusal.
     for (const char* unread :
          {"<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\">", "Internal Server Error",
-          "<JMF><Response><Notification Class=\"Error\"/></Response></JMF>",
-          "<JMF><Response Type=\"Status\"/></JMF>"}) {
+          "<JMF><Response><Notification Class=\"Error\"/></Response></JMF>", "<JMF><Response Type=\"Status\"/></JMF>",
+          "<Response xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"/>",
+          "<JMF><Response ReturnCode=\"0\"/><Acknowledge/></JMF>"}) {
         const String_desc answer = n(unread);
         String_desc out = w(u"old");
         EXPECT_EQ(jmf_parse_response(&out, &answer), 0) << unread;

@@ -120,6 +120,11 @@ std::size_t Document_source::read_checked(char* out, std::size_t size, qpdf_offs
     return done;
 }
 
+void Document_source::note_changed_by_session() noexcept
+{
+    note_renamed_over();
+}
+
 std::string Document_source::bytes_at(qpdf_offset_t offset, std::size_t most) const
 {
     if (offset < 0 || offset >= end_) return {};

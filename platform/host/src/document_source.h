@@ -68,6 +68,9 @@ public:
     // the bytes read stay as they were, and the change time the rename gave the file (its name gone)
     // is no change of them.
     void note_renamed_over() noexcept;
+    // After the session itself changed the attributes of the file it reads (its mode): the bytes stay
+    // as they were, and the change time that gave the file is no change of them.
+    void note_changed_by_session() noexcept;
     // The document's length in bytes: the file's when it was opened.
     qpdf_offset_t size() const noexcept { return end_; }
     // Up to `most` of the bytes the document reads from `offset` on (fewer at its end, none past it),

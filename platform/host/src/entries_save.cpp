@@ -16,7 +16,9 @@ namespace {
 std::int32_t view_save(Doc_view view)
 {
     auto& object = checked(view);
-    return write_document(*object.doc, object.doc->path) ? 1 : 0;
+    if (!write_document(*object.doc, object.doc->path)) return 0;
+    ++state().own_file_saves;
+    return 1;
 }
 
 // The save dialog: prints the name it proposes and answers what a test queued, or cancels.

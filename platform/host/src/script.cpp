@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/viewer.h"
@@ -109,12 +110,18 @@ Line_result run_line(Viewer& viewer, std::istream& script, std::vector<char>& bu
     }
     // The line end was taken out with the line unless the script ended first.
     const auto taken = static_cast<std::size_t>(script.gcount());
-    const Line_words split = split_line(std::string(buffer.data(), script.eof() ? taken : taken - 1));
-    const std::string& line = split.text;
+    const std::string_view read(buffer.data(), script.eof() ? taken : taken - 1);
     auto bad = [&](const char* why) {
         err << "lumora-host: line " << number << ": " << why << '\n';
         return Line_result::failed;
     };
+    // Paths reach the system as C strings, which end at the first NUL byte: a word holding one would
+    // open or write another file than the one it spells. A script is text; such a line is refused.
+    if (const std::size_t nul = read.find('\0'); nul != std::string_view::npos) {
+        return bad(("holds a NUL byte (byte " + std::to_string(nul + 1) + "); it is not run").c_str());
+    }
+    const Line_words split = split_line(std::string(read));
+    const std::string& line = split.text;
     if (!split.why.empty()) return bad((split.why + " in '" + line + "'").c_str());
     const std::vector<std::string>& args = split.words;
     if (args.empty()) return Line_result::next;

@@ -178,12 +178,14 @@ bool guarded(std::ostream& err, const char* what, F&& call)
 
 // Runs a menu item's or button's execute procedure unless the plug-in greys it out ("[disabled]
 // NAME", no failure). A send after which the plug-in marked nothing sent did not deliver the
-// message, and fails as a click that made no stamp does.
+// message, and fails as a click that made no stamp does; one after which it could not save the
+// document with the marks fails too: on disk the proof still reads as unsent.
 bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& visible, const Proc_slot& enable,
                   const std::string& name, const char* what)
 {
     const bool sends = command_of(execute) == send_command;
     const std::size_t sent_before = sends ? sent_marks(s) : 0;
+    const std::uint64_t saved_before = s.own_file_saves;
     bool ran = false;
     if (!guarded(*s.err, what, [&] {
             if (!item_available(visible, enable)) {
@@ -197,6 +199,11 @@ bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& vi
     }
     if (ran && sends && sent_marks(s) <= sent_before) {
         *s.err << "lumora-host: the send was not delivered: it marked nothing sent\n";
+        return false;
+    }
+    if (ran && sends && s.own_file_saves == saved_before) {
+        *s.err << "lumora-host: the send was delivered, but the document could not be saved with what it marked "
+                  "sent: the file on disk does not say it was sent\n";
         return false;
     }
     return true;
@@ -222,6 +229,7 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     s.err = &err;
     s.frames.reserve(max_exception_frames);
     set_state(&s);
+    hold_document_files(true);
     serve_core_entries();
     serve_text_entries();
     serve_document_entries();
@@ -267,6 +275,7 @@ Viewer::~Viewer()
     } catch (...) {
         // The run's display profile ends with the process.
     }
+    hold_document_files(false);
     set_state(nullptr);
 }
 

@@ -389,6 +389,7 @@ struct Viewer_state {
     std::set<std::string> paths_without_8bit_form;  // reported once each
 
     std::deque<std::int32_t> answers;  // answers for the next alerts
+    std::uint64_t own_file_saves = 0;  // documents saved to their own file on a plug-in's asking (AcroView 210)
     int alerts_shown = 0;
     // Answers for the next save dialogs: a path chosen, or nothing for a cancelled dialog.
     std::deque<std::optional<std::string>> save_answers;
@@ -597,6 +598,10 @@ void serve_save_entries();       // saving in place, the save dialog
 // file's permissions; false, the reason on the error stream and the original unchanged, when any step
 // fails (document_save.cpp).
 bool write_document(Doc_object& doc, const std::string& target);
+
+// While `hold` is true, a change of attributes by the name of an open document is made on the file
+// the session knows there, or refused when another file has taken the name (held_documents.cpp).
+void hold_document_files(bool hold);
 
 // The answer the next save dialog gives: the path chosen, or nothing for a cancelled dialog. A dialog
 // with no answer queued is cancelled. Each dialog prints "[save dialog] <proposed name>".

@@ -91,6 +91,39 @@ TEST_F(Script_viewer, QuotedPathsNameFilesWithSpacesQuotesAndBackslashes)
     EXPECT_EQ(check.exit_code, 0) << check.report;
 }
 
+// The system is handed paths as C strings, which end at a NUL byte: a line holding one is refused,
+// its number named, before any file is opened or written, quoted or not.
+TEST_F(Script_viewer, ALineHoldingANulByteOpensAndWritesNothing)
+{
+    const std::string plain = (folder / "plain.pdf").string();
+    pdf_builder::write(plain, {{}});
+    const std::string before = folder.read("plain.pdf");
+    const std::string nul(1, '\0');
+    const std::vector<std::string> lines = {
+        "open " + script_word(plain + nul + "junk"),
+        "open " + plain + nul + "junk",
+        "save " + script_word(plain + nul + "-copy.pdf"),
+        "save " + plain + nul + "-copy.pdf",
+        "save # a comment" + nul,
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 4));
+        while (viewer.document_count() > 0) ASSERT_TRUE(viewer.close());
+        const bool saves = line.starts_with("save");
+        // A save line comes second, after the open of another file that it would write over.
+        pdf_builder::write((folder / "other.pdf").string(), {{}});
+        const std::string other = folder.read("other.pdf");
+        const std::string first = saves ? "open " + script_word((folder / "other.pdf").string()) + "\n" : "\n";
+        EXPECT_EQ(run(first + line + "\nopen " + script_word(plain) + "\n"), 2);
+        EXPECT_EQ(err.str(), "lumora-host: line 2: holds a NUL byte (byte " + std::to_string(line.find('\0') + 1) +
+                                 "); it is not run\n");
+        EXPECT_EQ(viewer.document_count(), saves ? 1 : 0);
+        EXPECT_EQ(folder.read("plain.pdf"), before);
+        EXPECT_EQ(folder.read("other.pdf"), other);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+    }
+}
+
 // Every verb that acts on the active document fails its line when none is open.
 TEST_F(Script_viewer, VerbsThatNeedADocumentFailWithoutOne)
 {

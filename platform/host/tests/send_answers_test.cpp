@@ -79,6 +79,29 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
         {"5 with Error", 200, jmf_answer("5", "Error", "Job unknown"), false, "Error = 5\n\nJob unknown", ""},
         {"HTTP 500", 500, "Queue stopped", false, "HTTP status 500\n\nQueue stopped",
          "HTTP-Status 500\n\nQueue stopped"},
+        // JMF is known by its namespace, whatever the prefix; the answer may be the root itself, and an
+        // Acknowledge is judged as a Response is.
+        {"a prefixed refusal", 200,
+         "<jdf:JMF xmlns:jdf=\"http://www.CIP4.org/JDFSchema_1_1\"><jdf:Response ID=\"R1\" refID=\"S1\" "
+         "ReturnCode=\"6\"><jdf:Notification Class=\"Error\"><jdf:Comment>Job unknown</jdf:Comment>"
+         "</jdf:Notification></jdf:Response></jdf:JMF>",
+         false, "Error = 6\n\nJob unknown", ""},
+        {"a prefixed 0", 200,
+         "<jdf:JMF xmlns:jdf=\"http://www.CIP4.org/JDFSchema_1_1\"><jdf:Response ID=\"R1\" refID=\"S1\" "
+         "ReturnCode=\"0\"/></jdf:JMF>",
+         true, "", ""},
+        {"a root Response refusing", 200,
+         "<Response xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" ID=\"R1\" ReturnCode=\"6\"/>", false, "Return code = 6",
+         "R\xC3\xBC"
+         "ckgabecode = 6"},
+        {"a root Response with 0", 200,
+         "<Response xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" ID=\"R1\" ReturnCode=\"0\"/>", true, "", ""},
+        {"an Acknowledge refusing", 200,
+         "<JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"><Acknowledge ID=\"A1\" refID=\"S1\" ReturnCode=\"6\"/></JMF>",
+         false, "Return code = 6", ""},
+        {"an Acknowledge with 0", 200,
+         "<JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"><Acknowledge ID=\"A1\" refID=\"S1\" ReturnCode=\"0\"/></JMF>",
+         true, "", ""},
         // The system's text ends in its own line end, as the system's texts do.
         {"a Response without a return code", 200, "<JMF><Response Type=\"Status\"/></JMF>", false,
          "The server response could not be parsed.\n\n\n<JMF><Response Type=\"Status\"/></JMF>",
@@ -132,7 +155,7 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
             }
         }
     }
-    EXPECT_EQ(server.requests().size(), 13U);
+    EXPECT_EQ(server.requests().size(), 20U);
 }
 
 }  // namespace

@@ -84,6 +84,19 @@ inline bool is_read_only(const struct stat& info)
 {
     return (info.st_mode & S_IWUSR) == 0;
 }
+// The permission bits of a file of `mode` given the attributes: read-only takes every write
+// permission away; without it the owner's is given.
+inline mode_t mode_with_attributes(mode_t mode, DWORD attributes)
+{
+    mode &= 07777;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? mode & static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH))
+                                                       : mode | S_IWUSR;
+}
+
+// The claim of the program that holds files (set_held_file_claim), a copy taken under its lock;
+// empty when none is set.
+Held_file_claim held_file_claim();
+void set_held_file_claim(Held_file_claim claim);
 
 }  // namespace win::detail
 

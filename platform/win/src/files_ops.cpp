@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,35 @@
 #include "security_internal.h"
 
 namespace win::detail {
+
+namespace {
+
+struct Held_files {
+    std::mutex lock;
+    Held_file_claim claim;
+};
+
+Held_files& held_files()
+{
+    static Held_files files;
+    return files;
+}
+
+}  // namespace
+
+Held_file_claim held_file_claim()
+{
+    Held_files& files = held_files();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    return files.claim;
+}
+
+void set_held_file_claim(Held_file_claim claim)
+{
+    Held_files& files = held_files();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    files.claim = std::move(claim);
+}
 
 namespace {
 
@@ -218,6 +249,21 @@ BOOL SetFileAttributesW(const char16_t* path, DWORD attributes)
     if (!detail::resolve_existing(path, resolved, link)) {
         return FALSE;
     }
+    if (const Held_file_claim claim = detail::held_file_claim()) {
+        // Made on the file the holder opened, so that what it looked at is what is changed.
+        const Attribute_change change = [attributes](int fd) -> BOOL {
+            struct stat info {};
+            if (fstat(fd, &info) != 0 ||
+                (!S_ISDIR(info.st_mode) && fchmod(fd, detail::mode_with_attributes(info.st_mode, attributes)) != 0)) {
+                detail::set_error_from_errno(errno);
+                return FALSE;
+            }
+            return TRUE;
+        };
+        if (const std::optional<BOOL> answer = claim(resolved.posix, change)) {
+            return *answer;
+        }
+    }
     struct stat info {};
     if (stat(resolved.posix.c_str(), &info) != 0) {
         detail::set_error_from_errno(errno);
@@ -226,17 +272,16 @@ BOOL SetFileAttributesW(const char16_t* path, DWORD attributes)
     if (S_ISDIR(info.st_mode)) {
         return TRUE;  // as on Windows, read-only means nothing to a folder
     }
-    mode_t mode = info.st_mode & 07777;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    } else {
-        mode |= S_IWUSR;
-    }
-    if (chmod(resolved.posix.c_str(), mode) != 0) {
+    if (chmod(resolved.posix.c_str(), detail::mode_with_attributes(info.st_mode, attributes)) != 0) {
         detail::set_error_from_errno(errno);
         return FALSE;
     }
     return TRUE;
+}
+
+void set_held_file_claim(Held_file_claim claim)
+{
+    detail::set_held_file_claim(std::move(claim));
 }
 
 BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL fail_if_exists)

@@ -230,8 +230,23 @@ BOOL FindClose(HANDLE find);
 
 DWORD GetFileAttributesW(const char16_t* path);
 // Only FILE_ATTRIBUTE_READONLY changes anything: set, every write permission is taken away; clear,
-// the owner's write permission is given.
+// the owner's write permission is given. A path that a program holds (set_held_file_claim) is
+// changed, or refused, as that program says.
 BOOL SetFileAttributesW(const char16_t* path, DWORD attributes);
+
+// Files a program holds open (not a Win32 call). On Windows a program holding a file open keeps its
+// name: no other program can rename a file over it or delete it meanwhile, so a change of attributes
+// by that name reaches the file held. Here a name can be taken by another file while it is held, and
+// the holder says what such a change reaches: the claim is asked with the path (POSIX, "." and ".."
+// resolved) and the change, made on an open file; for a name it holds it opens the file it knows
+// there, hands it to the change and answers what that answered (or FALSE, the last error set, to
+// refuse the change: the name leads to another file now); for any other name it answers nothing, and
+// the change is made by the name. The claim runs on the caller's thread.
+using Attribute_change = std::function<BOOL(int fd)>;
+using Held_file_claim =
+    std::function<std::optional<BOOL>(const std::string& posix_path, const Attribute_change& change)>;
+// Sets the process's claim (empty: none).
+void set_held_file_claim(Held_file_claim claim);
 
 // Copies contents and permissions. ERROR_FILE_EXISTS when the target exists and `fail_if_exists` is
 // set; ERROR_ACCESS_DENIED when the target is read-only or a folder.
