@@ -212,11 +212,25 @@ public:
     std::int32_t add_growing(const T& value)
     {
         if (size_ == capacity_ && size_ > max_rule_step && size_ <= max_size - size_) {
-            const std::int32_t at = index_of(&value);
-            move_to_storage(size_ + size_);
-            if (at >= 0) {
-                return add(data_[at]);
+            // The new element takes the value in the new storage while the old storage, where the
+            // value may lie, still stands; a failed assignment leaves the array as it was.
+            const std::int32_t new_capacity = size_ + size_;
+            T* fresh = allocate(new_capacity);
+            std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), bytes(size_));
+            std::memset(static_cast<void*>(fresh + size_), 0, sizeof(T));
+            Traits::construct(fresh + size_);
+            try {
+                Traits::assign(fresh[size_], value);
+            } catch (...) {
+                Traits::destroy(fresh + size_);
+                release(fresh);
+                throw;
             }
+            // The moved elements live on in the new storage, so the old one is released undestroyed.
+            release(data_);
+            data_ = fresh;
+            capacity_ = new_capacity;
+            return size_++;
         }
         return add(value);
     }
