@@ -20,6 +20,7 @@
 
 #include "pdf_characters.h"
 #include "reached_objects.h"
+#include "viewer_internal.h"
 
 namespace host {
 
@@ -235,8 +236,10 @@ private:
             if (value.isInteger()) return value.getIntValue();
         } catch (const std::bad_alloc&) {
             throw;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // What the library cannot read gives no length: the stream ends at its first "endstream".
+            // Storage it ran short of, in its own words, is no damage.
+            raise_if_pdf_storage_failure(e);
         }
         return -1;
     }
@@ -382,7 +385,10 @@ std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> table_of_the_file(const std::
         return file_table.getXRefTable();
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A table that cannot be read is no table to hold the rebuilt one to; storage running out is
+        // no such table.
+        raise_if_pdf_storage_failure(e);
         return std::nullopt;
     }
 }

@@ -26,6 +26,7 @@ std::optional<std::string> why_not_shown(Doc_object& doc)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
+        raise_if_pdf_storage_failure(e);
         return std::string("the file could not be read to see whether it is damaged: ") + e.what();
     }
     return std::nullopt;

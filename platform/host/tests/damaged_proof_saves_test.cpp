@@ -433,11 +433,25 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
 }
 
 // A small PDF file whose object `number` ("N 0 obj << /Title (an attached file) >> endobj") stands at
-// the start of a line, as a PDF file attached to another holds its own objects.
-std::string small_pdf_holding(int number)
+// the start of a line, as a PDF file attached to another holds its own objects; its trailer names
+// object `root` as its catalogue (and no information dictionary).
+std::string small_pdf_holding(int number, int root = 9999)
 {
     return "%PDF-1.4\n9999 0 obj\n<< /Type /Catalog >>\nendobj\n" + std::to_string(number) +
-           " 0 obj\n<< /Title (an attached file) >>\nendobj\ntrailer\n<< /Root 9999 0 R >>\n%%EOF\n";
+           " 0 obj\n<< /Title (an attached file) >>\nendobj\ntrailer\n<< /Root " + std::to_string(root) +
+           " 0 R >>\n%%EOF\n";
+}
+
+// Puts `object` at the file's top level just before its cross-reference table, which then does not
+// list it (as an object another writer left behind), and moves the table's offset on by its length.
+void add_object_before_table(std::string& bytes, const std::string& object)
+{
+    const std::size_t table = bytes.rfind("\nxref\n") + 1;
+    bytes.insert(table, object);
+    const std::size_t number = bytes.find('\n', bytes.rfind("startxref")) + 1;
+    const std::size_t end = bytes.find('\n', number);
+    bytes.replace(number, end - number,
+                  std::to_string(std::stol(bytes.substr(number, end - number)) + static_cast<long>(object.size())));
 }
 
 // The proof gets an attachment: `data` as an embedded file, uncompressed.
@@ -473,8 +487,8 @@ void show_in_content(const std::string& path, const std::string& data)
 // table is a whole repair and the proof is saved with every object it had.
 TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoRepair)
 {
-    enum class Holder { none, attachment, content, attachment_other_number };
-    enum class Damage { none, catalogue_off, information_off, no_table };
+    enum class Holder { none, attachment, content, attachment_other_number, attachment_naming_the_catalogue };
+    enum class Damage { none, catalogue_off, information_off, no_table, second_information_catalogue_off };
     struct Case {
         const char* what;
         Holder holder;
@@ -492,6 +506,14 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         // Without a table the library takes the attached file's trailer, the first it finds.
         {"an attachment showing another number, no cross-reference table", Holder::attachment_other_number,
          Damage::no_table, false},
+        // ... which may name the proof's own catalogue and no information dictionary: nothing the
+        // document reaches lies in another's data, and only the trailer tells.
+        {"an attachment whose trailer names the proof's catalogue, no cross-reference table",
+         Holder::attachment_naming_the_catalogue, Damage::no_table, false},
+        // Two of the information dictionary at the top level: the library takes the last, the file's
+        // own table names the first.
+        {"a second information dictionary the table does not list, the catalogue's offset 5 bytes on", Holder::none,
+         Damage::second_information_catalogue_off, false},
         // Whole: nothing rebuilt, or nothing the document reaches taken from another's data.
         {"an attachment showing it, the table whole", Holder::attachment, Damage::none, true},
         {"an attachment showing another number, the catalogue's offset 5 bytes on", Holder::attachment_other_number,
@@ -502,11 +524,13 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
     const std::string plain = write(proof(), "plain.pdf");
     const std::string plain_bytes = proof_bytes_of(plain);
     const int info = object_named_by(plain_bytes, "/Info", plain_bytes.rfind("trailer"));
+    const int root = object_named_by(plain_bytes, "/Root", plain_bytes.rfind("trailer"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string original_path = write(proof(), "original.pdf");
         if (c.holder == Holder::attachment) attach(original_path, small_pdf_holding(info));
         if (c.holder == Holder::attachment_other_number) attach(original_path, small_pdf_holding(9998));
+        if (c.holder == Holder::attachment_naming_the_catalogue) attach(original_path, small_pdf_holding(9998, root));
         if (c.holder == Holder::content) show_in_content(original_path, small_pdf_holding(info).substr(9));
         std::string bytes = proof_bytes_of(original_path);
         const std::size_t trailer = bytes.rfind("trailer");
@@ -514,6 +538,10 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         if (c.damage == Damage::catalogue_off) move_xref_entry(bytes, object_named_by(bytes, "/Root", trailer), 5);
         if (c.damage == Damage::information_off) move_xref_entry(bytes, info, 5);
         if (c.damage == Damage::no_table) drop_xref_table(bytes);
+        if (c.damage == Damage::second_information_catalogue_off) {
+            add_object_before_table(bytes, std::to_string(info) + " 0 obj\n<< /Title (a second one) >>\nendobj\n");
+            move_xref_entry(bytes, root, 5);
+        }
         folder.write("damaged.pdf", bytes);
         const std::string path = (folder / "damaged.pdf").string();
         const std::string other = (folder / "other.pdf").string();
