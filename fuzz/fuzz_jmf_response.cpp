@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "plugin/jmf_status.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -127,18 +128,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read && !empty_w(error_text)) std::abort();
     if (!empty_w(error_text) && view_w(error_text).find(u" = ") == std::u16string_view::npos) std::abort();
 
-    // A delivered POST with an ordinary status, one with an error status, and a transport failure.
+    // A delivered POST with an ordinary status, one with an error status, a transport failure, and
+    // an answer cut off at the most the client reads (the bytes are its first part).
     const struct {
         int posted;
         std::uint32_t error;
         std::uint32_t status;
-    } outcomes[] = {{1, 0, 200}, {1, 0, 503}, {0, 12029, 0}};
+    } outcomes[] = {{1, 0, 200}, {1, 0, 503}, {0, 12029, 0}, {0, win::ERROR_INSUFFICIENT_BUFFER, 200}};
     for (const auto& o : outcomes) {
         String_desc shown(dsc_type_w);
         const int delivered = jmf_answer_outcome(o.posted, o.error, o.status, &answer, &shown);
         if ((delivered != 0) == !empty_w(shown)) std::abort();
         // Only an answer that was read and carries no refusal counts as delivered.
-        if (o.status == 200 && (delivered != 0) != (read && empty_w(error_text))) std::abort();
+        if (o.posted != 0 && o.status == 200 && (delivered != 0) != (read && empty_w(error_text))) std::abort();
+        // Of an answer cut off, nothing read decides: the reviewer hears that the outcome is unknown.
+        if (o.error == win::ERROR_INSUFFICIENT_BUFFER && view_w(shown).find(u"MiB") == std::u16string_view::npos) {
+            std::abort();
+        }
     }
 
     check_chosen_answer(data, size);

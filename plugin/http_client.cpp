@@ -198,8 +198,14 @@ bool query_location(HINTERNET request, std::u16string& location, DWORD* error)
 {
     DWORD size = 0;
     if (win::HttpQueryInfoW(request, win::HTTP_QUERY_LOCATION, nullptr, &size, nullptr) ||
-        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER || size < sizeof(char16_t)) {
+        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER) {
         *error = win::GetLastError();
+        return false;
+    }
+    // An empty Location leads nowhere. Its error is not the size query's: the POST's
+    // ERROR_INSUFFICIENT_BUFFER says only that the answer was longer than it keeps.
+    if (size < sizeof(char16_t)) {
+        *error = win::ERROR_HTTP_HEADER_NOT_FOUND;
         return false;
     }
     std::u16string buffer(size / sizeof(char16_t), u'\0');

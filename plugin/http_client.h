@@ -36,7 +36,8 @@ using Http_data_fn = int (*)(void* context, const void* bytes, std::uint32_t cou
 // The answer's bytes as received go to `answer` (8-bit, when given) and the last status code to
 // `status` (when given). `passed_along` belongs to the caller and is not read.
 // 1 when the request completed and the answer was read, else 0. A URL that is not http or https, or
-// has no host, answers 0 with error 0.
+// has no host, answers 0 with error 0; an answer longer than http_max_answer_bytes, and only such an
+// answer, answers 0 with ERROR_INSUFFICIENT_BUFFER (what was read of it in `answer`).
 int http_post(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
               std::uint32_t body_length, win::DWORD* error, win::DWORD* status, String_desc* answer,
               const String_desc* extra_headers, void* passed_along);

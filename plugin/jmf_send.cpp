@@ -22,6 +22,7 @@
 #include "rtl/text/fao_format.h"
 #include "rtl/text/message_lookup.h"
 #include "rtl/text/text_encoding.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 
@@ -177,6 +178,29 @@ void refusal_text(std::vector<const Xml_element*>& path, String_desc* code, Stri
     dsc_assign_w(out, &text);
 }
 
+// Whether the proof's name still leads to the file the viewer opened (or last saved), unchanged: the
+// viewer holds that file and knows it. A verdict posted for a file replaced since (a newer version
+// delivered over it, another review session's save) would be applied by the production system to a
+// version nobody reviewed.
+bool proof_file_as_reviewed(const String_desc* path)
+{
+    const std::u16string name = empty_w(path) ? std::u16string() : std::u16string(path->text_w(), dsc_length_w(path));
+    if (win::held_file_is_as_known(name.c_str()) != win::FALSE) return true;
+    // A look the system had no storage for says nothing of the file: it is storage running out.
+    if (win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    return false;
+}
+
+void refusal_for_replaced_proof(const String_desc* path, String_desc* out)
+{
+    dsc_clear_w(out);
+    res_load_text16(ids_send_proof_replaced, out);
+    String_desc shown(dsc_type_w);
+    if (path != nullptr) dsc_assign_w(&shown, path);
+    shown_text_mark_controls(&shown);
+    dsc_append_w(out, &shown);
+}
+
 }  // namespace
 
 void jmf_show_alert(const String_desc* message)
@@ -243,6 +267,19 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
     // A request that ran out of storage on the way (the transfer back end not loaded, libcurl short
     // of storage) fails the send as storage running out, not as a network error.
     if (error == win::ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    // An answer longer than the client keeps was not read to its end: what the production system
+    // made of the message is not known, and a refusal or a word of delivery read from its first part
+    // would be a guess.
+    if (error == win::ERROR_INSUFFICIENT_BUFFER) {
+        String_desc pattern(dsc_type_w);
+        if (!res_load_text16(ids_send_answer_too_large, &pattern)) {
+            dsc_assign_cstr_w(&pattern,
+                              u"The production system's answer was larger than !UL MiB and was not read to its end: "
+                              u"whether it took the message is not known. Check there before sending again.");
+        }
+        fao_format_w(out, dsc_cstr_w(&pattern), static_cast<std::uint32_t>(http_max_answer_bytes / (1024U * 1024U)));
+        return 0;
+    }
     // Whether the answer could be read as XML: one that could not is no word of the production
     // system's that it took the message, whatever the status.
     bool readable = true;
@@ -297,6 +334,12 @@ int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc*
 
     const String_desc agent = jmf_literal(u"Lumora");
     const String_desc headers = jmf_literal(u"Content-Type: application/x-www-form-urlencoded\r\n");
+    // The last look before the message goes out, after everything else is ready: the production
+    // system applies the verdicts to whatever the name leads to.
+    if (!proof_file_as_reviewed(path)) {
+        refusal_for_replaced_proof(path, out);
+        return 0;
+    }
     String_desc answer(dsc_type_n);
     win::DWORD error = 0;
     win::DWORD status = 0;

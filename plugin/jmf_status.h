@@ -91,7 +91,9 @@ int jmf_parse_response(String_desc* out, const String_desc* answer);
 
 // What came of a POST, turned into the send's answer: 1 when the production system took the
 // message (no system error, a 2xx status, an answer that is empty or XML without a JMF refusal), else
-// 0. `out` (16-bit) receives what the reviewer is to see, empty when nothing: the JMF refusal text;
+// 0. `out` (16-bit) receives what the reviewer is to see, empty when nothing: for an answer longer
+// than the client reads (ERROR_INSUFFICIENT_BUFFER) that it was not read to its end and what became
+// of the message is not known (string 148), whatever part of it was read; else the JMF refusal text;
 // else after a system error the answer text or, when there is none, the system's text for the
 // error; else for a status outside 2xx the status and the answer text; else for an answer that
 // does not parse the system's text for an answer that could not be parsed and the answer text.
@@ -101,7 +103,10 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
                        String_desc* out);
 
 // Expands the template, builds the message, POSTs it to the expanded address and reads the answer
-// (all texts 16-bit). 1 when the message was delivered; `out` as jmf_answer_outcome gives it.
+// (all texts 16-bit). 1 when the message was delivered; `out` as jmf_answer_outcome gives it. Right
+// before the POST the viewer is asked whether `path` still leads to the file it opened or last saved,
+// unchanged (win::held_file_is_as_known): when not, nothing is posted, and 0 with `out` saying so
+// (string 147, then the path).
 int jmf_send_status(const Jmf_status_source& source, host_abi::Doc doc, const String_desc* url_template,
                     const String_desc* path, const String_desc* computer_name, const String_desc* user_name,
                     String_desc* out);
@@ -111,7 +116,8 @@ int jmf_send_status(const Jmf_status_source& source, host_abi::Doc doc, const St
 void jmf_show_alert(const String_desc* message);
 
 // The send command (id 105) for a document whose path is given as 8-bit ANSI text. On success marks
-// the stamps of the page in view as sent, empties the undo list and saves the document; otherwise
+// the stamps of every page and the annotations of the page in view as sent, empties the undo list and
+// saves the document; otherwise
 // shows what the send answered (when anything) in an alert titled with string 107. Nothing happens
 // for a missing document.
 void jmf_transmit_command(const Jmf_status_source& source, host_abi::Doc doc, const char* path);

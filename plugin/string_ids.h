@@ -136,6 +136,8 @@ inline constexpr win::UINT ids_http_status = 135;                // !UL: the HTT
 inline constexpr win::UINT ids_jmf_return_code = 142;            // before " = " and a refused return code
 inline constexpr win::UINT ids_send_name_not_ansi = 145;         // followed by the proof's path
 inline constexpr win::UINT ids_send_name_unavailable = 146;      // followed by the proof's path
+inline constexpr win::UINT ids_send_proof_replaced = 147;        // followed by the proof's path
+inline constexpr win::UINT ids_send_answer_too_large = 148;      // !UL: the most of an answer read, in MiB
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "plugin/http_client.h"
 #include "plugin/jmf_text.h"
 #include "plugin/tests/jmf_fake_host.h"
 #include "plugin/tests/wide_desc.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/text_shape.h"
+#include "win/files.h"
 
 namespace {
 
@@ -360,6 +363,10 @@ TEST(JmfParseResponse, NamesEveryRefusalByItsClassOrItsReturnCode)
     EXPECT_EQ(units(out), u"");
 }
 
+const std::u16string answer_too_large =
+    u"The production system's answer was larger than 4 MiB and was not read to its end: whether it took the "
+    u"message is not known. Check there before sending again.";
+
 TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
 {
     const std::string error_answer = "<JMF><Response ReturnCode=\"5\"><Notification Class=\"Error\"/></Response></JMF>";
@@ -391,6 +398,11 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         {0, 12029, 0, "", 0, u"*"},
         {0, 12029, 0, "partial answer", 0, u"partial answer"},
         {0, 0, 0, "", 0, u"*"},
+        // An answer longer than the client reads: neither its first part's word of delivery nor its
+        // refusal is the whole answer.
+        {0, win::ERROR_INSUFFICIENT_BUFFER, 200, "<JMF><Response ReturnCode=\"0\"/></JMF>", 0, answer_too_large},
+        {0, win::ERROR_INSUFFICIENT_BUFFER, 200, error_answer, 0, answer_too_large},
+        {0, win::ERROR_INSUFFICIENT_BUFFER, 500, "<JMF><Resp", 0, answer_too_large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer + " " + std::to_string(c.status) + " " + std::to_string(c.error));
@@ -427,7 +439,17 @@ protected:
               "Gr\xFC\xDF"
               "e");
         host.world().page_in_view = 1;
+        // The viewer's hold on the proof's file: asked only whether the name still leads to the file as
+        // it opened it, it answers `held` (nothing: it holds no file of that name).
+        win::set_held_file_claim(
+            [this](const std::string& posix_path, const win::Attribute_change& change) -> std::optional<win::BOOL> {
+                if (change) return std::nullopt;
+                held_asked.push_back(posix_path);
+                if (held == win::FALSE) win::SetLastError(win::ERROR_SHARING_VIOLATION);
+                return held;
+            });
     }
+    void TearDown() override { win::set_held_file_claim({}); }
 
     bool marked() { return host.world().pages[1].annotations[0].entries["CSFeedback"].flag; }
     void expect_nothing_marked()
@@ -443,6 +465,8 @@ protected:
 
     Fake_host host;
     Test_source source;
+    std::optional<win::BOOL> held = win::TRUE;
+    std::vector<std::string> held_asked;
 };
 
 Http_reply answer_with(const Production_system& system)
@@ -567,6 +591,74 @@ TEST_F(JmfTransmit, NoAnswerAtAllIsShownAsAnError)
         expect_nothing_marked();
         ASSERT_EQ(host.world().alerts.size(), 1U);
         EXPECT_FALSE(alert_text().empty());
+    }
+}
+
+// The last look before the message is posted: a proof file the viewer no longer holds as it opened it
+// (replaced, or saved by another session) or whose name it holds no file under gets no verdict; the
+// reviewer is told to open it again. Nothing is marked and nothing reaches the production system.
+TEST_F(JmfTransmit, OnlyTheFileTheViewerOpenedUnchangedGetsTheVerdicts)
+{
+    Production_system system;
+    Http_test_server server([&](const Http_request&) { return answer_with(system); });
+    source.url = server.url16("/jmf");
+    const std::u16string replaced =
+        u"Nothing was sent: the proof on disk is no longer the version you reviewed (it was replaced, or saved by "
+        u"another session, since it was opened). Open it again and review the version now there: "
+        u"C:\\Proofs\\Job 7.pdf";
+    struct Case {
+        const char* what;
+        std::optional<win::BOOL> held;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"another file, or the file written since", win::FALSE, false},
+        {"no file the viewer holds under the name", std::nullopt, false},
+        {"the file as the viewer opened it", win::TRUE, true},  // last: it marks the stamps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        held = c.held;
+        held_asked.clear();
+        host.world().alerts.clear();
+        const std::size_t requests = server.requests().size();
+        jmf_transmit_command(source, host.doc(), "C:\\Proofs\\Job 7.pdf");
+        EXPECT_EQ(held_asked, std::vector<std::string>{"/Proofs/Job 7.pdf"});
+        EXPECT_EQ(server.requests().size(), requests + (c.sent ? 1 : 0));
+        if (c.sent) {
+            EXPECT_TRUE(host.world().alerts.empty()) << ascii(alert_text());
+            EXPECT_TRUE(marked());
+        } else {
+            EXPECT_EQ(alert_text(), replaced);
+            expect_nothing_marked();
+        }
+        EXPECT_EQ(host.world().frames_open, 0);
+    }
+}
+
+// An answer past the most the client reads is no answer: the reviewer learns that what became of the
+// message is not known, whatever its first part says. One just within the limit is read and taken.
+TEST_F(JmfTransmit, AnAnswerLargerThanTheClientReadsLeavesTheDeliveryUnknown)
+{
+    const std::string taken = "<JMF><Response ReturnCode=\"0\"/></JMF>";
+    for (const std::size_t size : {http_max_answer_bytes + 1, http_max_answer_bytes}) {  // the taken one marks
+        SCOPED_TRACE(size);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.body = taken + std::string(size - taken.size(), ' ');
+            return reply;
+        });
+        source.url = server.url16("/jmf");
+        host.world().alerts.clear();
+        jmf_transmit_command(source, host.doc(), "job.pdf");
+        ASSERT_EQ(server.requests().size(), 1U);
+        if (size == http_max_answer_bytes) {
+            EXPECT_TRUE(host.world().alerts.empty()) << ascii(alert_text());
+            EXPECT_TRUE(marked());
+        } else {
+            EXPECT_EQ(alert_text(), answer_too_large);
+            expect_nothing_marked();
+        }
     }
 }
 

@@ -81,9 +81,14 @@ bool unchanged_since_known(const Doc_object& doc)
     return now && now->unchanged_since(doc.file_as_known);
 }
 
+// The file is no longer the version the reviewer saw (a newer one delivered over it, another
+// session's save): what this session did belongs to the version that was replaced, and the next step
+// is to review the one now there.
 [[noreturn]] void refuse_as_changed()
 {
-    throw std::runtime_error("the file changed since it was opened, and is left as it is now");
+    throw std::runtime_error(
+        "the file changed since it was opened, and is left as it is now: open it again and review the version now "
+        "there, since this session's stamps were made on the version it replaced");
 }
 
 // A document that may have lost objects is not written: the loss would replace what the file holds.

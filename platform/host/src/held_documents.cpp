@@ -2,7 +2,8 @@
 // name (the plug-in makes a read-only proof writable before its send saves the stamps it marked) is
 // made on the file the session knows there, opened and looked at first, never on another file that
 // has taken the name since; the session's own change is no change by another program, and its save
-// goes on. See win::set_held_file_claim.
+// goes on. Asked only whether the name still leads to that file unchanged (the plug-in asks right
+// before its send posts the verdicts), the same look answers. See win::set_held_file_claim.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -37,6 +38,8 @@ win::BOOL change_document_file(Doc_object& doc, const win::Attribute_change& cha
         win::SetLastError(win::ERROR_SHARING_VIOLATION);
         return win::FALSE;
     }
+    // Asked only whether the file is still the one the session knows (before the send, say).
+    if (!change) return win::TRUE;
     // Every open document that knows the file as it is now (another view of it, under this name or
     // another), and every one that reads its bytes from it.
     const File_identity was = File_identity::of(before);
@@ -58,12 +61,22 @@ win::BOOL change_document_file(Doc_object& doc, const win::Attribute_change& cha
     return done;
 }
 
+// The document the name belongs to: the active one when it is of that name (the plug-in acts on the
+// active document), else the first opened. Two documents of one name may know two versions of the
+// file (the second opened after another program replaced it).
 std::optional<win::BOOL> claim_document_file(const std::string& posix_path, const win::Attribute_change& change)
 {
     const std::filesystem::path named = std::filesystem::path(posix_path).lexically_normal();
-    for (auto& view : state().views) {
-        Doc_object& doc = *view->doc;
-        if (std::filesystem::path(doc.path).lexically_normal() == named) return change_document_file(doc, change);
+    const auto holds_name = [&named](const Doc_object& doc) {
+        return std::filesystem::path(doc.path).lexically_normal() == named;
+    };
+    Viewer_state& viewer = state();
+    if (viewer.active >= 0 && static_cast<std::size_t>(viewer.active) < viewer.views.size()) {
+        Doc_object& active = *viewer.views[static_cast<std::size_t>(viewer.active)]->doc;
+        if (holds_name(active)) return change_document_file(active, change);
+    }
+    for (auto& view : viewer.views) {
+        if (holds_name(*view->doc)) return change_document_file(*view->doc, change);
     }
     return std::nullopt;
 }

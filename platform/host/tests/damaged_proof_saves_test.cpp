@@ -417,10 +417,11 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
             } else {
                 EXPECT_EQ(code, 2);
                 EXPECT_NE(
-                    err.str().find("cannot save " + target + ": " +
-                                   (save_as ? "its file was written over while the document was read from "
-                                              "it, and parts of it may be lost; it is not written\n"
-                                            : "the file changed since it was opened, and is left as it is now\n")),
+                    err.str().find(
+                        "cannot save " + target + ": " +
+                        (save_as ? "its file was written over while the document was read from "
+                                   "it, and parts of it may be lost; it is not written\n"
+                                 : "the file changed since it was opened, and is left as it is now: open it again")),
                     std::string::npos)
                     << err.str();
                 EXPECT_TRUE(proof_bytes_of(path) == as_left) << "the file keeps what the other program wrote";

@@ -5,10 +5,12 @@
 // files on disk say and every file's mode.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <qpdf/QPDF.hh>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -100,6 +102,16 @@ protected:
         }
         return relative + std::string(left, 'p') + ".pdf";
     }
+    // What a send line that sent nothing leaves: no request since `requests`, the alert's text, and the
+    // line failed as one that marked nothing.
+    void expect_nothing_sent(std::size_t requests, const std::string& alert)
+    {
+        EXPECT_EQ(server.requests().size(), requests) << "nothing is sent";
+        EXPECT_NE(out.str().find(alert + "\n"), std::string::npos) << out.str();
+        EXPECT_NE(err.str().find("lumora-host: the send was not delivered: it marked nothing sent\n"),
+                  std::string::npos)
+            << err.str();
+    }
 };
 
 // A read-only proof is made writable by the send, on the file the session opened, and the stamp is
@@ -144,15 +156,10 @@ TEST_F(Send_files, TheNameSentIsTheProofsAndOnlyTheProofsFileIsMadeWritable)
             EXPECT_EQ(after.st_mode & 07777, (before.st_mode & 07777) | S_IWUSR);
         } else {
             EXPECT_EQ(status, 2);
-            EXPECT_EQ(server.requests().size(), requests) << "nothing is sent";
-            EXPECT_NE(out.str().find("Nothing was sent: the production system receives the file name as "
-                                     "Windows-1252 text, which cannot hold every character of this one: " +
-                                     path + "\n"),
-                      std::string::npos)
-                << out.str();
-            EXPECT_NE(err.str().find("lumora-host: the send was not delivered: it marked nothing sent\n"),
-                      std::string::npos)
-                << err.str();
+            expect_nothing_sent(requests,
+                                "Nothing was sent: the production system receives the file name as "
+                                "Windows-1252 text, which cannot hold every character of this one: " +
+                                    path);
             EXPECT_FALSE(marked_on_disk(path));
             EXPECT_EQ(after.st_mode, before.st_mode);
             EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
@@ -161,16 +168,112 @@ TEST_F(Send_files, TheNameSentIsTheProofsAndOnlyTheProofsFileIsMadeWritable)
     }
 }
 
-// Another program renames a read-only file of its own over the proof's name during the session: the
-// send leaves that file as it was (mode, bytes, inode), and the line fails since the proof could not
-// be saved with what it marked sent. So does a send whose save is refused because another program
-// wrote the proof while the production system answered.
+std::string bytes_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The proof is re-delivered or saved by someone else between the session's open and its send: in place
+// over its bytes (as cp does), as a new read-only file renamed over its name, or by another review
+// session that stamps the page too and saves. The message is not posted: the production system would
+// apply the verdicts to a version nobody reviewed. The reviewer is told to open the proof again, the
+// line fails and the file stays as the other left it (mode, inode and bytes). The unchanged proof is
+// sent and saved.
+TEST_F(Send_files, AProofChangedSinceItWasOpenedGetsNoVerdict)
+{
+    if (!text_test::ansi_path(folder.path())) GTEST_SKIP() << "the test folder has no Windows-1252 name";
+    enum class Change { none, copied_over, renamed_over, saved_by_another_session };
+    struct Case {
+        const char* what;
+        Change change;
+    };
+    const Case cases[] = {
+        {"unchanged", Change::none},
+        {"a newer version copied over its bytes", Change::copied_over},
+        {"a newer version renamed over its name", Change::renamed_over},
+        {"saved by another review session", Change::saved_by_another_session},
+    };
+    const fs::path registry = folder / "other_registry";
+    fs::create_directories(registry);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load();  // also the display profile the other session measures against
+        proof_fixture::Proof p = proof();
+        proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf?file={lumorafilename}"));
+        const std::string path = write(p, std::to_string(static_cast<int>(c.change)) + ".pdf");
+        proof_fixture::set_entry(&p, "Title", "the newer version");
+        const std::string newer = write(p, "newer.pdf");
+        ASSERT_EQ(::chmod(newer.c_str(), 0444), 0);
+        out.str("");
+        err.str("");
+        ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\n"), 0) << err.str();
+        switch (c.change) {
+        case Change::none:
+            break;
+        case Change::copied_over:
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes_of(newer);
+            break;
+        case Change::renamed_over:
+            fs::rename(newer, path);
+            break;
+        case Change::saved_by_another_session: {
+            folder.write("other.txt", "open " + script_word(path) + "\ntool approved\nclick 300 300\nsave\n");
+            const std::string other =
+                "ASAN_OPTIONS=detect_leaks=0 '" LUMORA_HOST_PROGRAM "' --plugin '" LUMORA_PLUGIN_PATH "' --registry '" +
+                registry.string() + "' --display-profile '" + (folder / "display.icc").string() + "' run '" +
+                (folder / "other.txt").string() + "' >/dev/null 2>'" + (folder / "other_err.txt").string() + "'";
+            const int status = std::system(other.c_str());
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bytes_of((folder / "other_err.txt").string());
+            break;
+        }
+        }
+        const std::string as_left = bytes_of(path);
+        const struct stat left = stat_of(path);
+        const std::size_t requests = server.requests().size();
+        const int status = run("command 105\n");
+        if (c.change == Change::none) {
+            EXPECT_EQ(status, 0) << err.str();
+            EXPECT_EQ(server.requests().size(), requests + 1);
+            EXPECT_TRUE(marked_on_disk(path));
+        } else {
+            EXPECT_EQ(status, 2);
+            expect_nothing_sent(requests,
+                                "Nothing was sent: the proof on disk is no longer the version you reviewed (it "
+                                "was replaced, or saved by another session, since it was opened). Open it "
+                                "again and review the version now there: " +
+                                    path);
+            EXPECT_TRUE(bytes_of(path) == as_left) << "the file stays as the other left it";
+            const struct stat now = stat_of(path);
+            EXPECT_EQ(now.st_ino, left.st_ino);
+            EXPECT_EQ(now.st_mode, left.st_mode);
+            EXPECT_FALSE(marked_on_disk(path));
+            // A save is refused as well, saying what to do.
+            EXPECT_EQ(run("save\n"), 2);
+            EXPECT_NE(
+                err.str().find("the file changed since it was opened, and is left as it is now: open it again and "
+                               "review the version now there"),
+                std::string::npos)
+                << err.str();
+        }
+        ASSERT_EQ(run("quit\n"), 0) << err.str();
+        fs::remove(newer);
+    }
+}
+
+// What changes after the last look, while the production system answers, is told after the
+// delivery: another program renames a read-only file of its own over the proof's name, or writes the
+// proof. The message went out; the send leaves the other file as it was (mode, bytes, inode), and
+// the line fails since the proof could not be saved with what it marked sent.
 TEST_F(Send_files, ASendWhoseMarksCannotBeSavedFailsAndTouchesNoOtherFile)
 {
     if (!text_test::ansi_path(folder.path())) GTEST_SKIP() << "the test folder has no Windows-1252 name";
-    std::string appended_to;  // the file another program appends to while the production system answers
+    std::string appended_to;   // the file another program appends to while the production system answers
+    std::string renamed_from;  // the file another program renames over the proof meanwhile
+    std::string renamed_to;
     Http_test_server writing([&](const Http_request&) {
         if (!appended_to.empty()) std::ofstream(appended_to, std::ios::binary | std::ios::app) << "% theirs\n";
+        if (!renamed_from.empty()) fs::rename(renamed_from, renamed_to);
         return taken();
     });
     for (const bool replaced : {true, false}) {
@@ -183,17 +286,14 @@ TEST_F(Send_files, ASendWhoseMarksCannotBeSavedFailsAndTouchesNoOtherFile)
         const std::string theirs = (folder / "theirs.pdf").string();
         pdf_builder::write(theirs, {{}});
         ASSERT_EQ(::chmod(theirs.c_str(), 0444), 0);
-        std::string their_bytes;
-        {
-            std::ifstream in(theirs, std::ios::binary);
-            their_bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        renamed_from = replaced ? theirs : std::string();
+        renamed_to = path;
+        const std::string their_bytes = bytes_of(theirs);
         const ino_t their_inode = stat_of(theirs).st_ino;
         load();
         out.str("");
         err.str("");
         ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\n"), 0) << err.str();
-        if (replaced) fs::rename(theirs, path);
         const std::size_t requests = writing.requests().size();
         EXPECT_EQ(run("command 105\n"), 2);
         // The message went out; the alert and the line say that the proof is not marked.
@@ -208,8 +308,7 @@ TEST_F(Send_files, ASendWhoseMarksCannotBeSavedFailsAndTouchesNoOtherFile)
             const struct stat now = stat_of(path);
             EXPECT_EQ(now.st_ino, their_inode);
             EXPECT_EQ(now.st_mode & 07777, 0444U);
-            std::ifstream in(path, std::ios::binary);
-            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == their_bytes);
+            EXPECT_TRUE(bytes_of(path) == their_bytes);
         }
         ASSERT_EQ(run("quit\n"), 0) << err.str();
     }

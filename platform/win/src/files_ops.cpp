@@ -284,6 +284,21 @@ void set_held_file_claim(Held_file_claim claim)
     detail::set_held_file_claim(std::move(claim));
 }
 
+BOOL held_file_is_as_known(const char16_t* path)
+{
+    Resolved_path resolved;
+    if (!detail::resolve_path(path, resolved)) {
+        return FALSE;
+    }
+    if (const Held_file_claim claim = detail::held_file_claim()) {
+        if (const std::optional<BOOL> answer = claim(resolved.posix, Attribute_change())) {
+            return *answer;
+        }
+    }
+    SetLastError(ERROR_FILE_INVALID);
+    return FALSE;
+}
+
 BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL fail_if_exists)
 {
     Resolved_path source;

@@ -241,12 +241,22 @@ BOOL SetFileAttributesW(const char16_t* path, DWORD attributes);
 // resolved) and the change, made on an open file; for a name it holds it opens the file it knows
 // there, hands it to the change and answers what that answered (or FALSE, the last error set, to
 // refuse the change: the name leads to another file now); for any other name it answers nothing, and
-// the change is made by the name. The claim runs on the caller's thread.
+// the change is made by the name. An empty change asks only whether the name leads to the file as the
+// holder knows it (held_file_is_as_known): the holder answers TRUE or FALSE and changes nothing. The
+// claim runs on the caller's thread.
 using Attribute_change = std::function<BOOL(int fd)>;
 using Held_file_claim =
     std::function<std::optional<BOOL>(const std::string& posix_path, const Attribute_change& change)>;
 // Sets the process's claim (empty: none).
 void set_held_file_claim(Held_file_claim claim);
+// Whether the name still leads to the file a program holds there, as that program last knew it (not
+// a Win32 call). On Windows the file a program holds open cannot be written or replaced by another
+// meanwhile, so what the program read of it is what the name leads to; here it can, and the holder's
+// claim says. TRUE when the name leads to the held file as the holder knows it; FALSE with
+// ERROR_SHARING_VIOLATION when it leads to another file, or to that file written or changed since
+// (or with the error that kept the holder from looking); FALSE with ERROR_FILE_INVALID when no
+// program holds the name, since nothing then says which file was meant.
+BOOL held_file_is_as_known(const char16_t* path);
 
 // Copies contents and permissions. ERROR_FILE_EXISTS when the target exists and `fail_if_exists` is
 // set; ERROR_ACCESS_DENIED when the target is read-only or a folder.
