@@ -26,37 +26,57 @@ namespace host {
 
 namespace {
 
+using Xref_table = std::map<QPDFObjGen, QPDFXRefEntry>;
+
 // The table the file itself gives (every section, newest first), read by the PDF library without
-// repairing anything; nothing when it cannot be read so.
-std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> table_of_the_file(const std::shared_ptr<Document_source>& source)
-{
-    QPDF file_table;
-    file_table.setSuppressWarnings(true);
-    file_table.setAttemptRecovery(false);
-    try {
-        file_table.processInputSource(source);
-        return file_table.getXRefTable();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // A table that cannot be read is no table to hold the rebuilt one to; storage running out is
-        // no such table.
-        raise_if_pdf_storage_failure(e);
-        return std::nullopt;
+// repairing anything, when first asked for; nothing when it cannot be read so.
+class Table_of_the_file {
+public:
+    explicit Table_of_the_file(std::shared_ptr<Document_source> source) : source_(std::move(source)) {}
+
+    const std::optional<Xref_table>& get()
+    {
+        if (!read_) {
+            table_ = read();
+            read_ = true;
+        }
+        return table_;
     }
-}
+
+private:
+    std::optional<Xref_table> read() const
+    {
+        QPDF file_table;
+        file_table.setSuppressWarnings(true);
+        file_table.setAttemptRecovery(false);
+        try {
+            file_table.processInputSource(source_);
+            return file_table.getXRefTable();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A table that cannot be read is no table to hold the rebuilt one to; storage running out
+            // is no such table.
+            raise_if_pdf_storage_failure(e);
+            return std::nullopt;
+        }
+    }
+
+    std::shared_ptr<Document_source> source_;
+    std::optional<Xref_table> table_;
+    bool read_ = false;
+};
 
 std::string object_text(QPDFObjGen object)
 {
     return "object " + std::to_string(object.getObj()) + " " + std::to_string(object.getGen());
 }
 
-using Xref_table = std::map<QPDFObjGen, QPDFXRefEntry>;
-
 // Where no table can be read, the library takes the first trailer it finds at the start of a line,
 // an attached PDF file's too: the document's catalogue and information dictionary must still be those
-// of one of the file's own trailers.
-std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file)
+// of one of the file's own trailers. Of trailers that name other ones (an incremental update that
+// replaced the catalogue), only the file's own table can say which is meant.
+std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file, Table_of_the_file& own)
 {
     if (file.trailers.empty()) return std::nullopt;
     QPDFObjectHandle trailer = pdf.getTrailer();
@@ -67,13 +87,26 @@ std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file)
         }
         return entry.kind == Noted_entry::Kind::none && !value.isIndirect() && value.isNull();
     };
-    if (std::any_of(file.trailers.begin(), file.trailers.end(), [&names](const Noted_entries& own) {
-            return names(own.root, "/Root") && names(own.info, "/Info");
+    if (std::none_of(file.trailers.begin(), file.trailers.end(), [&names](const Noted_entries& own_trailer) {
+            return names(own_trailer.root, "/Root") && names(own_trailer.info, "/Info");
         })) {
-        return std::nullopt;
+        return std::string(
+            "the trailer the PDF library found for it is none of the file's own: it lies inside another object's "
+            "data");
     }
-    return std::string(
-        "the trailer the PDF library found for it is none of the file's own: it lies inside another object's data");
+    const auto same = [](const Noted_entry& a, const Noted_entry& b) {
+        return a.kind == b.kind && a.value == b.value && a.object == b.object;
+    };
+    const Noted_entries& first = file.trailers.front();
+    const bool differ = std::any_of(file.trailers.begin(), file.trailers.end(), [&](const Noted_entries& other) {
+        return !same(other.root, first.root) || !same(other.info, first.info);
+    });
+    if (differ && !own.get()) {
+        return "the file has " + std::to_string(file.trailers.size()) +
+               " trailers that name other catalogues or information dictionaries, and no cross-reference table "
+               "of its own that can be read says which is meant";
+    }
+    return std::nullopt;
 }
 
 // An object the document reaches that the rebuilt table takes from elsewhere than where the walk met
@@ -98,31 +131,26 @@ std::optional<std::string> object_inside_data(const Xref_table& rebuilt, const s
 // older version an incremental update replaced. The rebuilt table takes the last; that is a guess
 // unless the file's table names that one.
 std::optional<std::string> object_at_two_places(const Xref_table& rebuilt, const std::set<QPDFObjGen>& reached,
-                                                const Top_level& file, const std::shared_ptr<Document_source>& source)
+                                                const Top_level& file, Document_source& source, Table_of_the_file& own)
 {
     std::set<int> numbers;
     for (const QPDFObjGen& object : reached) numbers.insert(object.getObj());
-    std::map<int, std::set<qpdf_offset_t>> places = headers_at_line_starts(*source, numbers);
+    std::map<int, std::set<qpdf_offset_t>> places = headers_at_line_starts(source, numbers);
     for (const auto& [offset, met] : file.objects) {
         if (numbers.count(met.object.getObj())) places[met.object.getObj()].insert(offset);
     }
-    std::optional<Xref_table> own;
-    bool own_read = false;
     for (const auto& [object, entry] : rebuilt) {
         if (entry.getType() == 0 || !reached.count(object)) continue;
         const auto at = places.find(object.getObj());
         // An object in an object stream is at one place more.
         const std::size_t count = (at == places.end() ? 0 : at->second.size()) + (entry.getType() == 2 ? 1 : 0);
         if (count < 2) continue;
-        if (!own_read) {
-            own = table_of_the_file(source);
-            own_read = true;
-        }
+        const std::optional<Xref_table>& table = own.get();
         const std::string held =
             "the file holds " + object_text(object) + " at " + std::to_string(count) + " places, and ";
-        if (!own) return held + "no cross-reference table of its own that can be read says which is meant";
-        const auto named = own->find(object);
-        if (named == own->end() || named->second.getType() == 0) {
+        if (!table) return held + "no cross-reference table of its own that can be read says which is meant";
+        const auto named = table->find(object);
+        if (named == table->end() || named->second.getType() == 0) {
             return held + "its own cross-reference table does not name it";
         }
         const std::string other = held +
@@ -201,13 +229,14 @@ std::optional<std::string> why_rebuilt_table_is_not_whole(QPDF& pdf, const std::
     } const keep{*source, position};
 
     const Top_level file = walk_top_level(pdf, *source);
-    if (std::optional<std::string> fault = trailer_fault(pdf, file)) return fault;
+    Table_of_the_file own(source);
+    if (std::optional<std::string> fault = trailer_fault(pdf, file, own)) return fault;
     // Only what the document reaches is read or written: an attached file's own objects that the table
     // took in beside the document's harm nothing.
     const std::set<QPDFObjGen> reached = reached_objects(pdf, [](QPDFObjectHandle&) { return true; });
     const Xref_table rebuilt = pdf.getXRefTable();
     if (std::optional<std::string> fault = object_inside_data(rebuilt, reached, file)) return fault;
-    if (std::optional<std::string> fault = object_at_two_places(rebuilt, reached, file, source)) return fault;
+    if (std::optional<std::string> fault = object_at_two_places(rebuilt, reached, file, *source, own)) return fault;
     return guessed_stream_end(rebuilt, reached, file, *source);
 }
 

@@ -546,13 +546,15 @@ void point_startxref_nowhere(std::string& bytes)
 }
 
 // An incremental update appended to the proof, as a writer that adds to a file leaves it: `object`
-// written anew, with a table section that lists it and a trailer that leads back to the proof's table.
-void append_update(std::string& bytes, int number, const std::string& object)
+// written anew, with a table section that lists it and a trailer that leads back to the proof's table
+// (and names object `root` as the catalogue, when given).
+void append_update(std::string& bytes, int number, const std::string& object, int root = 0)
 {
     const std::size_t trailer = bytes.rfind("trailer");
     const std::string previous = bytes.substr(bytes.find('\n', bytes.rfind("startxref")) + 1);
+    if (root == 0) root = object_named_by(bytes, "/Root", trailer);
     const std::string kept = "/Size " + std::to_string(object_named_by(bytes, "/Size", trailer)) + " /Root " +
-                             std::to_string(object_named_by(bytes, "/Root", trailer)) + " 0 R /Info " +
+                             std::to_string(root) + " 0 R /Info " +
                              std::to_string(object_named_by(bytes, "/Info", trailer)) + " 0 R";
     const std::string offset = std::to_string(bytes.size());
     bytes += object;
@@ -610,6 +612,8 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         copy_appended_startxref_nowhere,
         // An incremental update of the information dictionary whose table section cannot be read.
         information_updated_table_unreadable,
+        // ... of the catalogue, written anew as object 9995, which the update's trailer names.
+        catalogue_renumbered_table_unreadable,
     };
     struct Case {
         const char* what;
@@ -654,6 +658,9 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
          Damage::copy_appended_startxref_nowhere, false},
         {"an incremental update of the information dictionary, its table unreadable", Holder::none,
          Damage::information_updated_table_unreadable, false},
+        // Each number at one place, but two trailers that name other catalogues.
+        {"an incremental update naming a new catalogue, its table unreadable", Holder::none,
+         Damage::catalogue_renumbered_table_unreadable, false},
         // Whole: nothing rebuilt, or nothing the document reaches taken from another's data.
         {"an attachment showing it, the table whole", Holder::attachment, Damage::none, true},
         {"an attachment showing another number, the catalogue's offset 5 bytes on", Holder::attachment_other_number,
@@ -716,6 +723,13 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         }
         if (c.damage == Damage::information_updated_table_unreadable) {
             append_update(bytes, info, information_copy(info));
+            drop_xref_table(bytes);
+        }
+        if (c.damage == Damage::catalogue_renumbered_table_unreadable) {
+            const std::size_t header = header_of(bytes, root);
+            const std::size_t body = bytes.find(" 0 obj", header);
+            const std::size_t end = bytes.find("endobj", header) + 6;
+            append_update(bytes, 9995, "9995" + bytes.substr(body, end - body) + "\n", 9995);
             drop_xref_table(bytes);
         }
         folder.write("damaged.pdf", bytes);
