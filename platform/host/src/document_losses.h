@@ -25,7 +25,9 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 
 // Why the objects the document reads may not be the file's own: the PDF library rebuilt its
 // cross-reference table, and the table it rebuilt took an object from inside another object's data
-// or from another place than the file's own table names (rebuilt_table_check.h). Nothing otherwise.
+// or from another place than the file's own table names, or rests on a guess (an object at two places
+// and no table of the file's own to say which, a stream whose data could end at more than one
+// "endstream"; rebuilt_table_check.h). Nothing otherwise.
 // Takes the library's warnings since it was last asked, as why_not_whole does.
 std::optional<std::string> why_shown_objects_may_be_others(Doc_object& doc);
 

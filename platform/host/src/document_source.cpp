@@ -177,27 +177,56 @@ size_t Document_source::read(char* out, size_t length)
     return done;
 }
 
+int Document_source::byte_at(qpdf_offset_t offset)
+{
+    if (offset < 0 || offset >= end_ || load_from(offset) == 0) return -1;
+    return static_cast<unsigned char>(block_[static_cast<std::size_t>(offset - block_start_)]);
+}
+
+qpdf_offset_t Document_source::find(std::string_view word, qpdf_offset_t from)
+{
+    for (qpdf_offset_t start = std::max<qpdf_offset_t>(from, 0); start < end_;) {
+        std::size_t held = load_from(start);
+        if (held < word.size() && end_ - start > static_cast<qpdf_offset_t>(held)) {
+            // The word may run past the block: the block is read again from here.
+            block_.clear();
+            held = load_from(start);
+        }
+        const std::string_view bytes(block_.data() + (start - block_start_), held);
+        const std::size_t found = bytes.find(word);
+        if (found != std::string_view::npos) return start + static_cast<qpdf_offset_t>(found);
+        // Only the end of the file (or a file cut short under the document) gives too few bytes.
+        if (held < word.size()) break;
+        start += static_cast<qpdf_offset_t>(held - word.size() + 1);
+    }
+    return end_;
+}
+
+qpdf_offset_t Document_source::find_line_end(qpdf_offset_t from)
+{
+    for (qpdf_offset_t start = std::max<qpdf_offset_t>(from, 0); start < end_;) {
+        const std::size_t held = load_from(start);
+        if (held == 0) break;
+        const char* at = block_.data() + (start - block_start_);
+        // The C library's search is many times faster than a loop over a long line (or a file of zeros);
+        // a CR is looked for only before the first LF, so that a file of LF lines costs a line a line.
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', held));
+        const auto* cr =
+            static_cast<const char*>(std::memchr(at, '\r', lf == nullptr ? held : static_cast<std::size_t>(lf - at)));
+        if (cr != nullptr) return start + (cr - at);
+        if (lf != nullptr) return start + (lf - at);
+        start += static_cast<qpdf_offset_t>(held);
+    }
+    return end_;
+}
+
 qpdf_offset_t Document_source::findAndSkipNextEOL()
 {
     // The offset of the next CR or LF from here (the end when there is none); the position then moves
     // past the run of CRs and LFs that starts there.
     const auto is_eol = [](char c) { return c == '\r' || c == '\n'; };
-    qpdf_offset_t found = end_;
-    while (position_ < end_ && found == end_) {
-        const std::size_t held = load_from(position_);
-        if (held == 0) break;
-        const char* at = block_.data() + (position_ - block_start_);
-        // The C library's search is many times faster than a loop over a long line (or a file of zeros).
-        const void* cr = std::memchr(at, '\r', held);
-        const void* lf = std::memchr(at, '\n', held);
-        const char* eol = static_cast<const char*>(cr == nullptr ? lf : lf == nullptr ? cr : std::min(cr, lf));
-        if (eol == nullptr) {
-            position_ += static_cast<qpdf_offset_t>(held);
-        } else {
-            found = position_ + (eol - at);
-            position_ = found;
-        }
-    }
+    const qpdf_offset_t found = find_line_end(position_);
+    position_ = found;
     while (found != end_ && position_ < end_) {
         const std::size_t held = load_from(position_);
         if (held == 0) break;

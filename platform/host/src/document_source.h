@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_identity.h"
@@ -77,6 +78,15 @@ public:
     // without moving the position the PDF library reads from. Throws std::system_error when the file
     // cannot be read.
     std::string bytes_at(qpdf_offset_t offset, std::size_t most) const;
+    // The byte at `offset`, or -1 past the end (or where the file ends short of its length). Searched
+    // for, and read, in the block the PDF library's reads go through, without copying the bytes: a
+    // walk over a whole file costs a read of each block. Does not move the position the library reads
+    // from. Throw std::system_error when the file cannot be read.
+    int byte_at(qpdf_offset_t offset);
+    // The first offset from `from` on where `word` (not empty) starts, or size() when there is none.
+    qpdf_offset_t find(std::string_view word, qpdf_offset_t from);
+    // The offset of the first CR or LF from `from` on, or size() when there is none.
+    qpdf_offset_t find_line_end(qpdf_offset_t from);
     // From now on reads from `copy`, which holds the bytes the file held when it was opened (the copy of
     // the old contents a save over the file kept); the position stays.
     void read_from(Owned_fd copy) noexcept;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf_characters.h"
+#include "object_places.h"
 #include "reached_objects.h"
 #include "viewer_internal.h"
 
@@ -26,376 +26,195 @@ namespace host {
 
 namespace {
 
-// The bytes of the file the walk holds at a time.
-constexpr std::size_t walk_window_bytes = 64 * 1024;
-// The longest number the walk reads as an object's number or generation; longer runs of digits are
-// no object header.
-constexpr std::size_t header_number_digits = 10;
+using Xref_table = std::map<QPDFObjGen, QPDFXRefEntry>;
 
-// The file's bytes, read a window at a time, by offset.
-class File_bytes {
+// The table the file itself gives (every section, newest first), read by the PDF library without
+// repairing anything, when first asked for; nothing when it cannot be read so.
+class Table_of_the_file {
 public:
-    explicit File_bytes(const Document_source& source) : source_(source) {}
+    explicit Table_of_the_file(std::shared_ptr<Document_source> source) : source_(std::move(source)) {}
 
-    qpdf_offset_t size() const noexcept { return source_.size(); }
-
-    // The byte at `offset`, or -1 past the end.
-    int at(qpdf_offset_t offset)
+    const std::optional<Xref_table>& get()
     {
-        if (offset < 0 || offset >= size()) return -1;
-        if (offset < start_ || offset - start_ >= static_cast<qpdf_offset_t>(window_.size())) {
-            start_ = offset;
-            window_ = source_.bytes_at(offset, walk_window_bytes);
-            if (window_.empty()) return -1;
+        if (!read_) {
+            table_ = read();
+            read_ = true;
         }
-        return static_cast<unsigned char>(window_[static_cast<std::size_t>(offset - start_)]);
-    }
-
-    // The first offset from `from` on where `word` starts, or size() when there is none.
-    qpdf_offset_t find(std::string_view word, qpdf_offset_t from)
-    {
-        for (qpdf_offset_t start = from; start < size();) {
-            const std::string piece = source_.bytes_at(start, walk_window_bytes);
-            const std::size_t found = piece.find(word);
-            if (found != std::string::npos) return start + static_cast<qpdf_offset_t>(found);
-            // Only the end of the file gives fewer bytes; a word may start in the last bytes of a piece.
-            if (piece.size() < walk_window_bytes) break;
-            start += static_cast<qpdf_offset_t>(piece.size() - word.size() + 1);
-        }
-        return size();
+        return table_;
     }
 
 private:
-    const Document_source& source_;
-    std::string window_;
-    qpdf_offset_t start_ = 0;
-};
-
-// A dictionary entry the walk notes: a number, or a reference to an object; none when the dictionary
-// has no such key (or another kind of value under it).
-struct Noted_entry {
-    enum class Kind { none, direct, reference } kind = Kind::none;
-    long long value = 0;
-    QPDFObjGen object;
-};
-
-// The entries the walk notes of a dictionary: an object's stream /Length, a trailer's /Root and /Info.
-struct Noted_entries {
-    Noted_entry length;
-    Noted_entry root;
-    Noted_entry info;
-};
-
-// What the file holds at its top level, as a reader that follows its syntax meets it: where each
-// object starts ("N G obj" that does not lie inside another object's data), with its number and
-// generation, and the /Root and /Info of each trailer.
-struct Top_level {
-    std::map<qpdf_offset_t, QPDFObjGen> objects;
-    std::vector<Noted_entries> trailers;
-};
-
-// Walks the file's top level. Streams' data is passed over by its /Length where "endstream" follows it
-// there, else up to the first "endstream" (as the PDF library reads a stream whose length is wrong).
-// What cannot be read is passed over a line at a time, as the library's own rebuilding does.
-class Object_walk {
-public:
-    Object_walk(QPDF& pdf, const Document_source& source) : pdf_(pdf), bytes_(source) {}
-
-    Top_level walk()
+    std::optional<Xref_table> read() const
     {
-        Top_level found;
-        for (skip_white_space_and_comments(); position_ < bytes_.size(); skip_white_space_and_comments()) {
-            QPDFObjGen object;
-            const qpdf_offset_t start = position_;
-            if (read_header(object)) {
-                found.objects[start] = object;
-                read_object_body();
-            } else if (take_keyword("trailer")) {
-                Noted_entries trailer;
-                skip_value(0, &trailer);
-                found.trailers.push_back(trailer);
-            } else {
-                skip_line();
-            }
-        }
-        return found;
-    }
-
-private:
-    int peek(qpdf_offset_t ahead = 0) { return bytes_.at(position_ + ahead); }
-
-    void skip_white_space_and_comments()
-    {
-        for (;;) {
-            const int c = peek();
-            if (is_pdf_white_space(c)) {
-                ++position_;
-            } else if (c == '%') {
-                while (position_ < bytes_.size() && peek() != '\r' && peek() != '\n') ++position_;
-            } else {
-                return;
-            }
-        }
-    }
-
-    // Past the end of the line and the line ends that follow it.
-    void skip_line()
-    {
-        while (position_ < bytes_.size() && peek() != '\r' && peek() != '\n') ++position_;
-        while (peek() == '\r' || peek() == '\n') ++position_;
-    }
-
-    // The regular characters from the position on (a name's, number's or keyword's), not taken.
-    std::string_view word_here(std::string& held, std::size_t most)
-    {
-        held.clear();
-        for (qpdf_offset_t i = 0; is_pdf_regular(peek(i)) && held.size() <= most; ++i) {
-            held.push_back(static_cast<char>(peek(i)));
-        }
-        return held;
-    }
-
-    bool take_keyword(std::string_view keyword)
-    {
-        std::string held;
-        if (word_here(held, keyword.size()) != keyword) return false;
-        position_ += static_cast<qpdf_offset_t>(keyword.size());
-        return true;
-    }
-
-    // An unsigned number of at most header_number_digits digits, taken with the white space after it.
-    bool take_number(long long& value)
-    {
-        std::string held;
-        const std::string_view word = word_here(held, header_number_digits);
-        if (word.empty() || word.size() > header_number_digits ||
-            word.find_first_not_of("0123456789") != std::string_view::npos) {
-            return false;
-        }
-        value = std::strtoll(held.c_str(), nullptr, 10);
-        position_ += static_cast<qpdf_offset_t>(word.size());
-        skip_white_space_and_comments();
-        return true;
-    }
-
-    // "N G obj" at the position: taken, with the object's number and generation. Otherwise the position
-    // stays.
-    bool read_header(QPDFObjGen& object)
-    {
-        const qpdf_offset_t start = position_;
-        long long number = 0;
-        long long generation = 0;
-        if (take_number(number) && take_number(generation) && take_keyword("obj") && number <= INT32_MAX &&
-            generation <= INT32_MAX) {
-            object = QPDFObjGen(static_cast<int>(number), static_cast<int>(generation));
-            return true;
-        }
-        position_ = start;
-        return false;
-    }
-
-    // After "N G obj": its value, its stream's data if it has one, and "endobj" where it stands.
-    void read_object_body()
-    {
-        Noted_entries entries;
-        skip_value(0, &entries);
-        skip_white_space_and_comments();
-        if (take_keyword("stream")) {
-            if (peek() == '\r') ++position_;
-            if (peek() == '\n') ++position_;
-            position_ = stream_data_end(position_, entries.length);
-            skip_white_space_and_comments();
-        }
-        (void)take_keyword("endobj");
-    }
-
-    // Where the stream whose data starts at `start` ends: past its "endstream".
-    qpdf_offset_t stream_data_end(qpdf_offset_t start, const Noted_entry& length)
-    {
-        long long data = -1;
-        if (length.kind == Noted_entry::Kind::direct) {
-            data = length.value;
-        } else if (length.kind == Noted_entry::Kind::reference) {
-            data = length_from_object(length.object);
-        }
-        constexpr std::string_view end_word = "endstream";
-        if (data >= 0 && data <= bytes_.size() - start) {
-            position_ = start + data;
-            skip_white_space_and_comments();
-            if (take_keyword(end_word)) return position_;
-        }
-        const qpdf_offset_t found = bytes_.find(end_word, start);
-        return found >= bytes_.size() ? bytes_.size() : found + static_cast<qpdf_offset_t>(end_word.size());
-    }
-
-    // The number the object holds, as the PDF library reads it; -1 when it holds none.
-    long long length_from_object(QPDFObjGen object)
-    {
+        QPDF file_table;
+        file_table.setSuppressWarnings(true);
+        file_table.setAttemptRecovery(false);
         try {
-            QPDFObjectHandle value = pdf_.getObjectByObjGen(object);
-            if (value.isInteger()) return value.getIntValue();
+            file_table.processInputSource(source_);
+            return file_table.getXRefTable();
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
-            // What the library cannot read gives no length: the stream ends at its first "endstream".
-            // Storage it ran short of, in its own words, is no damage.
+            // A table that cannot be read is no table to hold the rebuilt one to; storage running out
+            // is no such table.
             raise_if_pdf_storage_failure(e);
-        }
-        return -1;
-    }
-
-    // Passes over one value from the position on (its entries noted in `noted` when given and it is a
-    // dictionary), up to `rebuilt_table_most_nesting` deep. A keyword that ends an object ends the value
-    // too, so that an object whose dictionary is not closed does not swallow the next.
-    void skip_value(int depth, Noted_entries* noted)
-    {
-        skip_white_space_and_comments();
-        const int c = peek();
-        if (c < 0) return;
-        if (depth >= rebuilt_table_most_nesting) {
-            skip_line();
-            return;
-        }
-        if (c == '(') {
-            skip_literal_string();
-        } else if (c == '<' && peek(1) == '<') {
-            position_ += 2;
-            skip_dictionary(depth, noted);
-        } else if (c == '<') {
-            while (position_ < bytes_.size() && peek() != '>') ++position_;
-            ++position_;
-        } else if (c == '[') {
-            ++position_;
-            for (;;) {
-                skip_white_space_and_comments();
-                if (peek() == ']') {
-                    ++position_;
-                    return;
-                }
-                if (position_ >= bytes_.size() || at_object_end()) return;
-                skip_value(depth + 1, nullptr);
-            }
-        } else if (c == '/') {
-            ++position_;
-            while (is_pdf_regular(peek())) ++position_;
-        } else if (is_pdf_regular(c)) {
-            skip_word_or_reference(nullptr);
-        } else {
-            ++position_;  // a delimiter out of place: ")", ">", "]", "{" or "}"
+            return std::nullopt;
         }
     }
 
-    // A word ("true", a number), or a reference "N G R" taken whole; a reference's or number's value
-    // goes to `noted` when given.
-    void skip_word_or_reference(Noted_entry* noted)
-    {
-        const qpdf_offset_t start = position_;
-        long long number = 0;
-        long long generation = 0;
-        if (take_number(number)) {
-            const qpdf_offset_t after_number = position_;
-            if (take_number(generation) && take_keyword("R")) {
-                if (noted != nullptr && number <= INT32_MAX && generation <= INT32_MAX) {
-                    *noted = {Noted_entry::Kind::reference, 0,
-                              QPDFObjGen(static_cast<int>(number), static_cast<int>(generation))};
-                }
-                return;
-            }
-            position_ = after_number;
-            if (noted != nullptr) *noted = {Noted_entry::Kind::direct, number, {}};
-            return;
-        }
-        position_ = start;
-        while (is_pdf_regular(peek())) ++position_;
-    }
-
-    bool at_object_end()
-    {
-        std::string held;
-        const std::string_view word = word_here(held, 9);
-        return word == "endobj" || word == "stream" || word == "endstream" || word == "obj";
-    }
-
-    void skip_dictionary(int depth, Noted_entries* noted)
-    {
-        for (;;) {
-            skip_white_space_and_comments();
-            if (peek() == '>' && peek(1) == '>') {
-                position_ += 2;
-                return;
-            }
-            if (position_ >= bytes_.size() || at_object_end()) return;
-            if (peek() != '/') {
-                skip_value(depth + 1, nullptr);  // no key: passed over, as a reader that recovers does
-                continue;
-            }
-            std::string key;
-            ++position_;
-            while (is_pdf_regular(peek()) && key.size() <= 16) {
-                key.push_back(static_cast<char>(peek()));
-                ++position_;
-            }
-            while (is_pdf_regular(peek())) ++position_;
-            skip_white_space_and_comments();
-            Noted_entry* entry = noted == nullptr  ? nullptr
-                                 : key == "Length" ? &noted->length
-                                 : key == "Root"   ? &noted->root
-                                 : key == "Info"   ? &noted->info
-                                                   : nullptr;
-            if (entry != nullptr && is_pdf_regular(peek())) {
-                skip_word_or_reference(entry);
-            } else {
-                skip_value(depth + 1, nullptr);
-            }
-        }
-    }
-
-    // A literal string: parentheses inside it nest, and a backslash takes the next character with it.
-    void skip_literal_string()
-    {
-        ++position_;
-        int open = 1;
-        while (position_ < bytes_.size() && open > 0) {
-            const int c = peek();
-            ++position_;
-            if (c == '\\') {
-                ++position_;
-            } else if (c == '(') {
-                ++open;
-            } else if (c == ')') {
-                --open;
-            }
-        }
-    }
-
-    QPDF& pdf_;
-    File_bytes bytes_;
-    qpdf_offset_t position_ = 0;
+    std::shared_ptr<Document_source> source_;
+    std::optional<Xref_table> table_;
+    bool read_ = false;
 };
-
-// The table the file itself gives (every section, newest first), read by the PDF library without
-// repairing anything; nothing when it cannot be read so.
-std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> table_of_the_file(const std::shared_ptr<Document_source>& source)
-{
-    QPDF file_table;
-    file_table.setSuppressWarnings(true);
-    file_table.setAttemptRecovery(false);
-    try {
-        file_table.processInputSource(source);
-        return file_table.getXRefTable();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // A table that cannot be read is no table to hold the rebuilt one to; storage running out is
-        // no such table.
-        raise_if_pdf_storage_failure(e);
-        return std::nullopt;
-    }
-}
 
 std::string object_text(QPDFObjGen object)
 {
     return "object " + std::to_string(object.getObj()) + " " + std::to_string(object.getGen());
+}
+
+// Where no table can be read, the library takes the first trailer it finds at the start of a line,
+// an attached PDF file's too: the document's catalogue and information dictionary must still be those
+// of one of the file's own trailers. Of trailers that name other ones (an incremental update that
+// replaced the catalogue), only the file's own table can say which is meant.
+std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file, Table_of_the_file& own)
+{
+    if (file.trailers.empty()) return std::nullopt;
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    const auto names = [&trailer](const Noted_entry& entry, const char* key) {
+        QPDFObjectHandle value = trailer.getKey(key);
+        if (entry.kind == Noted_entry::Kind::reference) {
+            return value.isIndirect() && value.getObjGen() == entry.object;
+        }
+        return entry.kind == Noted_entry::Kind::none && !value.isIndirect() && value.isNull();
+    };
+    if (std::none_of(file.trailers.begin(), file.trailers.end(), [&names](const Noted_entries& own_trailer) {
+            return names(own_trailer.root, "/Root") && names(own_trailer.info, "/Info");
+        })) {
+        return std::string(
+            "the trailer the PDF library found for it is none of the file's own: it lies inside another object's "
+            "data");
+    }
+    const auto same = [](const Noted_entry& a, const Noted_entry& b) {
+        return a.kind == b.kind && a.value == b.value && a.object == b.object;
+    };
+    const Noted_entries& first = file.trailers.front();
+    const bool differ = std::any_of(file.trailers.begin(), file.trailers.end(), [&](const Noted_entries& other) {
+        return !same(other.root, first.root) || !same(other.info, first.info);
+    });
+    if (differ && !own.get()) {
+        return "the file has " + std::to_string(file.trailers.size()) +
+               " trailers that name other catalogues or information dictionaries, and no cross-reference table "
+               "of its own that can be read says which is meant";
+    }
+    return std::nullopt;
+}
+
+// An object the document reaches that the rebuilt table takes from elsewhere than where the walk met
+// it at the top level: from inside another object's data.
+std::optional<std::string> object_inside_data(const Xref_table& rebuilt, const std::set<QPDFObjGen>& reached,
+                                              const Top_level& file)
+{
+    for (const auto& [object, entry] : rebuilt) {
+        if (entry.getType() != 1 || !reached.count(object)) continue;
+        const auto found = file.objects.find(entry.getOffset());
+        if (found == file.objects.end() || found->second.object != object) {
+            return "the cross-reference table rebuilt for it takes " + object_text(object) + " from byte " +
+                   std::to_string(entry.getOffset()) + ", inside another object's data";
+        }
+    }
+    return std::nullopt;
+}
+
+// An object the document reaches whose number stands at two places (at the start of a line, where the
+// rebuilding finds it, or at the top level, where the walk met it), of which only the file's own table
+// can say which is meant: an appended copy, a copy inside data the walk took for the top level, the
+// older version an incremental update replaced. The rebuilt table takes the last; that is a guess
+// unless the file's table names that one.
+std::optional<std::string> object_at_two_places(const Xref_table& rebuilt, const std::set<QPDFObjGen>& reached,
+                                                const Top_level& file, Document_source& source, Table_of_the_file& own)
+{
+    std::set<int> numbers;
+    for (const QPDFObjGen& object : reached) numbers.insert(object.getObj());
+    std::map<int, std::set<qpdf_offset_t>> places = headers_at_line_starts(source, numbers);
+    for (const auto& [offset, met] : file.objects) {
+        if (numbers.count(met.object.getObj())) places[met.object.getObj()].insert(offset);
+    }
+    for (const auto& [object, entry] : rebuilt) {
+        if (entry.getType() == 0 || !reached.count(object)) continue;
+        const auto at = places.find(object.getObj());
+        // An object in an object stream is at one place more.
+        const std::size_t count = (at == places.end() ? 0 : at->second.size()) + (entry.getType() == 2 ? 1 : 0);
+        if (count < 2) continue;
+        const std::optional<Xref_table>& table = own.get();
+        const std::string held =
+            "the file holds " + object_text(object) + " at " + std::to_string(count) + " places, and ";
+        if (!table) return held + "no cross-reference table of its own that can be read says which is meant";
+        const auto named = table->find(object);
+        if (named == table->end() || named->second.getType() == 0) {
+            return held + "its own cross-reference table does not name it";
+        }
+        const std::string other = held +
+                                  "the cross-reference table rebuilt for it takes another than the file's own "
+                                  "table names";
+        if (named->second.getType() == 2) {
+            if (entry.getType() != 2 || entry.getObjStreamNumber() != named->second.getObjStreamNumber() ||
+                entry.getObjStreamIndex() != named->second.getObjStreamIndex()) {
+                return other;
+            }
+            continue;
+        }
+        if (entry.getType() != 1) return other;
+        // The place the file's table names, give or take the few bytes a damaged entry is off by.
+        const qpdf_offset_t wanted = named->second.getOffset();
+        const auto distance = [wanted](qpdf_offset_t offset) {
+            return offset > wanted ? offset - wanted : wanted - offset;
+        };
+        const qpdf_offset_t nearest =
+            *std::min_element(at->second.begin(), at->second.end(),
+                              [&distance](qpdf_offset_t a, qpdf_offset_t b) { return distance(a) < distance(b); });
+        if (nearest != entry.getOffset()) return other;
+    }
+    return std::nullopt;
+}
+
+// A stream whose /Length does not lead to its "endstream", whose data could end at more than one: the
+// walk, like the library, ends it at the first, and what follows may be its data or the file's next
+// objects, which the walk cannot tell apart. Only an "endstream" that a stream the document reads
+// whole ends with or holds (reached, where the rebuilt table takes it, its own /Length leading to its
+// end) is no other end. Each guessed stream is looked at up to the next one's data, so that the file
+// is searched once.
+std::optional<std::string> guessed_stream_end(const Xref_table& rebuilt, const std::set<QPDFObjGen>& reached,
+                                              const Top_level& file, Document_source& source)
+{
+    const auto read_whole = [&rebuilt, &reached](qpdf_offset_t offset, const Top_level_object& met) {
+        if (met.data_start < 0 || met.length_guessed || !reached.count(met.object)) return false;
+        const auto entry = rebuilt.find(met.object);
+        return entry != rebuilt.end() && entry->second.getType() == 1 && entry->second.getOffset() == offset;
+    };
+    std::vector<std::map<qpdf_offset_t, Top_level_object>::const_iterator> guessed;
+    for (auto met = file.objects.begin(); met != file.objects.end(); ++met) {
+        if (met->second.length_guessed) guessed.push_back(met);
+    }
+    constexpr std::string_view end_word = "endstream";
+    for (std::size_t i = 0; i < guessed.size(); ++i) {
+        const qpdf_offset_t to = i + 1 < guessed.size() ? guessed[i + 1]->second.data_start : source.size();
+        int ends = 0;
+        for (qpdf_offset_t at = source.find(end_word, guessed[i]->second.data_start); at < to;) {
+            // The top-level object that holds the word: the guessed stream or one the walk met after it.
+            const auto holder = std::prev(file.objects.upper_bound(at));
+            if (holder != guessed[i] && at < holder->second.stream_end && read_whole(holder->first, holder->second)) {
+                at = source.find(end_word, holder->second.stream_end);
+                continue;
+            }
+            if (++ends > 1) {
+                return object_text(guessed[i]->second.object) +
+                       " is a stream whose /Length does not lead to its end, and its data could end at more than "
+                       "one \"endstream\"";
+            }
+            at = source.find(end_word, at + static_cast<qpdf_offset_t>(end_word.size()));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -409,69 +228,16 @@ std::optional<std::string> why_rebuilt_table_is_not_whole(QPDF& pdf, const std::
         ~Position_kept() { source.seek(position, SEEK_SET); }
     } const keep{*source, position};
 
-    const Top_level file = Object_walk(pdf, *source).walk();
-    const std::map<qpdf_offset_t, QPDFObjGen>& top_level = file.objects;
-    std::map<QPDFObjGen, std::vector<qpdf_offset_t>> places;
-    for (const auto& [offset, object] : top_level) places[object].push_back(offset);
-
-    // Where no table can be read, the library takes the first trailer it finds at the start of a line,
-    // an attached PDF file's too: the document's catalogue and information dictionary must still be
-    // those of one of the file's own trailers.
-    if (!file.trailers.empty()) {
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        const auto names = [&trailer](const Noted_entry& entry, const char* key) {
-            QPDFObjectHandle value = trailer.getKey(key);
-            if (entry.kind == Noted_entry::Kind::reference) {
-                return value.isIndirect() && value.getObjGen() == entry.object;
-            }
-            return entry.kind == Noted_entry::Kind::none && !value.isIndirect() && value.isNull();
-        };
-        if (std::none_of(file.trailers.begin(), file.trailers.end(), [&names](const Noted_entries& own) {
-                return names(own.root, "/Root") && names(own.info, "/Info");
-            })) {
-            return std::string(
-                "the trailer the PDF library found for it is none of the file's own: it lies inside "
-                "another object's data");
-        }
-    }
-
+    const Top_level file = walk_top_level(pdf, *source);
+    Table_of_the_file own(source);
+    if (std::optional<std::string> fault = trailer_fault(pdf, file, own)) return fault;
     // Only what the document reaches is read or written: an attached file's own objects that the table
     // took in beside the document's harm nothing.
     const std::set<QPDFObjGen> reached = reached_objects(pdf, [](QPDFObjectHandle&) { return true; });
-    const std::map<QPDFObjGen, QPDFXRefEntry> rebuilt = pdf.getXRefTable();
-    for (const auto& [object, entry] : rebuilt) {
-        if (entry.getType() != 1 || !reached.count(object)) continue;
-        const auto found = top_level.find(entry.getOffset());
-        if (found == top_level.end() || found->second != object) {
-            return "the cross-reference table rebuilt for it takes " + object_text(object) + " from byte " +
-                   std::to_string(entry.getOffset()) + ", inside another object's data";
-        }
-    }
-    std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> own;
-    for (const auto& [object, entry] : rebuilt) {
-        const auto at = places.find(object);
-        if (entry.getType() != 1 || !reached.count(object) || at == places.end() || at->second.size() < 2) continue;
-        if (!own) {
-            own = table_of_the_file(source);
-            if (!own) return std::nullopt;
-        }
-        const auto named = own->find(object);
-        if (named == own->end() || named->second.getType() != 1) continue;
-        // The place the file's table names, give or take the few bytes a damaged entry is off by.
-        const qpdf_offset_t wanted = named->second.getOffset();
-        const auto distance = [wanted](qpdf_offset_t offset) {
-            return offset > wanted ? offset - wanted : wanted - offset;
-        };
-        const qpdf_offset_t nearest =
-            *std::min_element(at->second.begin(), at->second.end(),
-                              [&distance](qpdf_offset_t a, qpdf_offset_t b) { return distance(a) < distance(b); });
-        if (nearest != entry.getOffset()) {
-            return "the file holds " + object_text(object) + " at " + std::to_string(at->second.size()) +
-                   " places, and the cross-reference table rebuilt for it takes another than the file's own "
-                   "table names";
-        }
-    }
-    return std::nullopt;
+    const Xref_table rebuilt = pdf.getXRefTable();
+    if (std::optional<std::string> fault = object_inside_data(rebuilt, reached, file)) return fault;
+    if (std::optional<std::string> fault = object_at_two_places(rebuilt, reached, file, *source, own)) return fault;
+    return guessed_stream_end(rebuilt, reached, file, *source);
 }
 
 }  // namespace host

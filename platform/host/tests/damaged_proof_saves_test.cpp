@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -262,6 +265,25 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
         {"the catalogue's offset 2 bytes on", [](std::string& b, const Objects& o) { move_xref_entry(b, o.root, 2); },
          true},
         {"no cross-reference table", [](std::string& b, const Objects&) { drop_xref_table(b); }, true},
+        // ... with a stream length to guess that has one end, and an object without endobj.
+        {"no cross-reference table and the profile's /Length too short",
+         [](std::string& b, const Objects& o) {
+             drop_xref_table(b);
+             set_length(b, o.profile, [](long n) { return n / 2; });
+         },
+         true},
+        {"no cross-reference table and the profile's /Length too long",
+         [](std::string& b, const Objects& o) {
+             drop_xref_table(b);
+             set_length(b, o.profile, [](long n) { return n + n / 8; });
+         },
+         true},
+        {"no cross-reference table and the information dictionary without endobj",
+         [](std::string& b, const Objects& o) {
+             drop_xref_table(b);
+             drop_endobj(b, o.info);
+         },
+         true},
 
         // The library gives up on the object: it is read as null.
         {"the information dictionary's header broken",
@@ -455,11 +477,23 @@ void add_object_before_table(std::string& bytes, const std::string& object)
                   std::to_string(std::stol(bytes.substr(number, end - number)) + static_cast<long>(object.size())));
 }
 
-// The proof gets an attachment: `data` as an embedded file, uncompressed.
-void attach(const std::string& path, const std::string& data)
+// `data` compressed as a stream's /FlateDecode filter holds it.
+std::string deflated(const std::string& data)
 {
-    rewrite(path, [&data](QPDF& pdf) {
-        QPDFObjectHandle file = pdf.newStream(data);
+    Pl_Buffer held("deflated");
+    Pl_Flate deflate("deflate", &held, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    deflate.finish();
+    const std::unique_ptr<Buffer> buffer(held.getBuffer());
+    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+}
+
+// The proof gets an attachment: `data` as an embedded file, uncompressed unless `compressed`.
+void attach(const std::string& path, const std::string& data, bool compressed = false)
+{
+    rewrite(path, [&data, compressed](QPDF& pdf) {
+        QPDFObjectHandle file = pdf.newStream(compressed ? deflated(data) : data);
+        if (compressed) file.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
         file.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
         QPDFObjectHandle spec = QPDFObjectHandle::parse("<< /Type /Filespec /F (attached.pdf) /EF << >> >>");
         spec.getKey("/EF").replaceKey("/F", file);
@@ -478,18 +512,110 @@ void show_in_content(const std::string& path, const std::string& data)
     });
 }
 
+// Object `info` with other values than the proof's information dictionary holds (a minimum the proof
+// would pass with), as a hostile writer would show it for the proof's own.
+std::string information_copy(int info)
+{
+    return std::to_string(info) + " 0 obj\n<< /Vrk_Lumora_MinimumGamut (10) /Title (a copy) >>\nendobj\n";
+}
+
+// The number of the attachment's stream.
+int attachment_number(const std::string& bytes)
+{
+    const std::size_t header = bytes.rfind(" 0 obj", bytes.find("/Type /EmbeddedFile"));
+    return std::stoi(bytes.substr(bytes.rfind('\n', header) + 1));
+}
+
+// The attachment's /Length becomes a reference to object `length_object`, which is written at the top
+// level just before the attachment, holding the length the attachment's data has.
+void make_length_indirect(std::string& bytes, int attachment, int length_object)
+{
+    const std::size_t header = header_of(bytes, attachment);
+    const std::size_t key = bytes.find("/Length ", header) + 8;
+    const std::size_t end = bytes.find_first_not_of("0123456789", key);
+    const std::string length = bytes.substr(key, end - key);
+    bytes.replace(key, end - key, std::to_string(length_object) + " 0 R");
+    bytes.insert(header, std::to_string(length_object) + " 0 obj\n" + length + "\nendobj\n");
+}
+
+// The offset after the last "startxref" names no place in the file: the file's own table is not found.
+void point_startxref_nowhere(std::string& bytes)
+{
+    const std::size_t number = bytes.find('\n', bytes.rfind("startxref")) + 1;
+    const std::size_t end = bytes.find('\n', number);
+    bytes.replace(number, end - number, std::to_string(bytes.size() * 10));
+}
+
+// An incremental update appended to the proof, as a writer that adds to a file leaves it: `object`
+// written anew, with a table section that lists it and a trailer that leads back to the proof's table
+// (and names object `root` as the catalogue, when given).
+void append_update(std::string& bytes, int number, const std::string& object, int root = 0)
+{
+    const std::size_t trailer = bytes.rfind("trailer");
+    const std::string previous = bytes.substr(bytes.find('\n', bytes.rfind("startxref")) + 1);
+    if (root == 0) root = object_named_by(bytes, "/Root", trailer);
+    const std::string kept = "/Size " + std::to_string(object_named_by(bytes, "/Size", trailer)) + " /Root " +
+                             std::to_string(root) + " 0 R /Info " +
+                             std::to_string(object_named_by(bytes, "/Info", trailer)) + " 0 R";
+    const std::string offset = std::to_string(bytes.size());
+    bytes += object;
+    const std::string table = std::to_string(bytes.size());
+    bytes += "xref\n" + std::to_string(number) + " 1\n" + std::string(10 - offset.size(), '0') + offset +
+             " 00000 n \ntrailer\n<< " + kept + " /Prev " + std::to_string(std::stol(previous)) + " >>\nstartxref\n" +
+             table + "\n%%EOF\n";
+}
+
 // Where the PDF library rebuilds the proof's cross-reference table (the file's own is gone, or leads
 // a few bytes off an object), it takes each object from the last place in the file that shows its
 // header: from inside an attached PDF file's data, or a page content stream's, when either shows the
 // information dictionary's number; and, without a table, it takes the first trailer it finds, an
 // attached file's too. The document then reads the other's object for its own: its report is not
 // shown ("the file is damaged") and it is saved neither over its file nor to another, whose bytes
-// stay as they are. Where nothing the document reaches is taken from another's data, the rebuilt
-// table is a whole repair and the proof is saved with every object it had.
+// stay as they are. So too where the rebuilt table rests on a guess: the information dictionary's
+// number at two places with no table of the file's own to say which, or an attachment whose /Length
+// must be guessed while its data could end at more than one "endstream". Where nothing the document
+// reaches is taken from another's data or guessed, the rebuilt table is a whole repair and the proof
+// is saved with every object it had.
 TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoRepair)
 {
-    enum class Holder { none, attachment, content, attachment_other_number, attachment_naming_the_catalogue };
-    enum class Damage { none, catalogue_off, information_off, no_table, second_information_catalogue_off };
+    enum class Holder {
+        none,
+        attachment,
+        content,
+        attachment_other_number,
+        attachment_naming_the_catalogue,
+        compressed_attachment,
+        // An attachment whose data shows "endstream" and "endobj" early, then the information
+        // dictionary's number (with other values), then more data.
+        attachment_ending_early_then_a_copy,
+        // ... a whole stream object "99 0 obj << >> stream xx endstream endobj", then the copy.
+        attachment_holding_a_stream_then_a_copy,
+        // ... "endstream", "endobj" and a stream object of a number the proof does not use, whose
+        // /Length ends it at the attachment's own "endstream": no copy of any object the proof reaches.
+        attachment_ending_early_then_a_stream,
+        // ... "endstream", "endobj", the copy, and object 9996 holding the length up to that
+        // "endstream".
+        attachment_ending_early_then_a_copy_and_a_length,
+    };
+    enum class Damage {
+        none,
+        catalogue_off,
+        information_off,
+        no_table,
+        second_information_catalogue_off,
+        // No table, the attachment's /Length 4: it must be guessed.
+        attachment_length_short_no_table,
+        // No table, the attachment's /Length a reference to object 9996, written with the data's
+        // length before the attachment.
+        attachment_length_indirect_no_table,
+        // A second information dictionary after the last "%%EOF", in no table, and "startxref" pointing
+        // nowhere.
+        copy_appended_startxref_nowhere,
+        // An incremental update of the information dictionary whose table section cannot be read.
+        information_updated_table_unreadable,
+        // ... of the catalogue, written anew as object 9995, which the update's trailer names.
+        catalogue_renumbered_table_unreadable,
+    };
     struct Case {
         const char* what;
         Holder holder;
@@ -515,11 +641,35 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         // own table names the first.
         {"a second information dictionary the table does not list, the catalogue's offset 5 bytes on", Holder::none,
          Damage::second_information_catalogue_off, false},
+        // The attachment's length must be guessed, and its data could end at its first "endstream"
+        // or at its last: the report would show the copy's values, and a save keep them with the
+        // attachment cut short.
+        {"an attachment ending early then showing a copy, its /Length short, no cross-reference table",
+         Holder::attachment_ending_early_then_a_copy, Damage::attachment_length_short_no_table, false},
+        {"an attachment holding a stream then a copy, its /Length short, no cross-reference table",
+         Holder::attachment_holding_a_stream_then_a_copy, Damage::attachment_length_short_no_table, false},
+        {"an attachment ending early then a stream of an unused number, its /Length short, no cross-reference "
+         "table",
+         Holder::attachment_ending_early_then_a_stream, Damage::attachment_length_short_no_table, false},
+        // The length object's copy inside the data makes the length land on the first "endstream".
+        {"an attachment whose indirect /Length is copied inside its data, no cross-reference table",
+         Holder::attachment_ending_early_then_a_copy_and_a_length, Damage::attachment_length_indirect_no_table, false},
+        // The information dictionary at two places and no table of the file's own to say which.
+        {"a second information dictionary after the last %%EOF, startxref pointing nowhere", Holder::none,
+         Damage::copy_appended_startxref_nowhere, false},
+        {"an incremental update of the information dictionary, its table unreadable", Holder::none,
+         Damage::information_updated_table_unreadable, false},
+        // Each number at one place, but two trailers that name other catalogues.
+        {"an incremental update naming a new catalogue, its table unreadable", Holder::none,
+         Damage::catalogue_renumbered_table_unreadable, false},
         // Whole: nothing rebuilt, or nothing the document reaches taken from another's data.
         {"an attachment showing it, the table whole", Holder::attachment, Damage::none, true},
         {"an attachment showing another number, the catalogue's offset 5 bytes on", Holder::attachment_other_number,
          Damage::catalogue_off, true},
         {"no attachment, the information dictionary's offset 5 bytes on", Holder::none, Damage::information_off, true},
+        // Compressed, the attached file's objects do not show in the proof's bytes.
+        {"a compressed attachment showing it, no cross-reference table", Holder::compressed_attachment,
+         Damage::no_table, true},
     };
     load();
     const std::string plain = write(proof(), "plain.pdf");
@@ -533,6 +683,23 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         if (c.holder == Holder::attachment_other_number) attach(original_path, small_pdf_holding(9998));
         if (c.holder == Holder::attachment_naming_the_catalogue) attach(original_path, small_pdf_holding(9998, root));
         if (c.holder == Holder::content) show_in_content(original_path, small_pdf_holding(info).substr(9));
+        if (c.holder == Holder::compressed_attachment) attach(original_path, small_pdf_holding(info), true);
+        const std::string ending_early = "attached\nendstream\nendobj\n";
+        const std::string rest = "the rest of the attached data\n";
+        if (c.holder == Holder::attachment_ending_early_then_a_copy) {
+            attach(original_path, ending_early + information_copy(info) + rest);
+        }
+        if (c.holder == Holder::attachment_holding_a_stream_then_a_copy) {
+            attach(original_path,
+                   "attached\n99 0 obj\n<< >>\nstream\nxx\nendstream\nendobj\n" + information_copy(info) + rest);
+        }
+        if (c.holder == Holder::attachment_ending_early_then_a_stream) {
+            attach(original_path,
+                   ending_early + "9997 0 obj\n<< /Length " + std::to_string(rest.size()) + " >>\nstream\n" + rest);
+        }
+        if (c.holder == Holder::attachment_ending_early_then_a_copy_and_a_length) {
+            attach(original_path, ending_early + information_copy(info) + "9996 0 obj\n8\nendobj\n" + rest);
+        }
         std::string bytes = proof_bytes_of(original_path);
         const std::size_t trailer = bytes.rfind("trailer");
         ASSERT_EQ(object_named_by(bytes, "/Info", trailer), info);
@@ -542,6 +709,29 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         if (c.damage == Damage::second_information_catalogue_off) {
             add_object_before_table(bytes, std::to_string(info) + " 0 obj\n<< /Title (a second one) >>\nendobj\n");
             move_xref_entry(bytes, root, 5);
+        }
+        if (c.damage == Damage::attachment_length_short_no_table) {
+            drop_xref_table(bytes);
+            set_length(bytes, attachment_number(bytes), [](long) { return 4; });
+        }
+        if (c.damage == Damage::attachment_length_indirect_no_table) {
+            drop_xref_table(bytes);
+            make_length_indirect(bytes, attachment_number(bytes), 9996);
+        }
+        if (c.damage == Damage::copy_appended_startxref_nowhere) {
+            bytes += information_copy(info);
+            point_startxref_nowhere(bytes);
+        }
+        if (c.damage == Damage::information_updated_table_unreadable) {
+            append_update(bytes, info, information_copy(info));
+            drop_xref_table(bytes);
+        }
+        if (c.damage == Damage::catalogue_renumbered_table_unreadable) {
+            const std::size_t header = header_of(bytes, root);
+            const std::size_t body = bytes.find(" 0 obj", header);
+            const std::size_t end = bytes.find("endobj", header) + 6;
+            append_update(bytes, 9995, "9995" + bytes.substr(body, end - body) + "\n", 9995);
+            drop_xref_table(bytes);
         }
         folder.write("damaged.pdf", bytes);
         const std::string path = (folder / "damaged.pdf").string();
