@@ -215,12 +215,20 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
         }
         return none;
     };
-    const auto needs_placed = [&](std::size_t n) {
-        for (const std::string& needed : objects[n].names->needed) {
-            const std::size_t at = called(needed);
-            if (at == none || at == plugin_at || !placed[at]) return false;
+    // What the loader takes for every name the plug-in and each file brought in need, asked once:
+    // a name it takes from none of them, or from the plug-in, leaves no order.
+    std::vector<std::vector<std::size_t>> takes(objects.size());
+    for (const std::size_t requester : fresh) {
+        for (const std::string& needed : objects[requester].names->needed) takes[requester].push_back(called(needed));
+    }
+    for (const std::string& needed : objects[plugin_at].names->needed) takes[plugin_at].push_back(called(needed));
+    for (const std::vector<std::size_t>& taken : takes) {
+        if (std::any_of(taken.begin(), taken.end(), [&](std::size_t at) { return at == none || at == plugin_at; })) {
+            return "?\n";
         }
-        return true;
+    }
+    const auto needs_placed = [&](std::size_t n) {
+        return std::all_of(takes[n].begin(), takes[n].end(), [&](std::size_t at) { return placed[at]; });
     };
     std::vector<std::size_t> order;
     while (order.size() < fresh.size()) {
@@ -230,7 +238,6 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
         placed[*next] = true;
         order.push_back(*next);
     }
-    if (!needs_placed(plugin_at)) return "?\n";
     std::string list;
     for (const std::size_t n : order) {
         const std::string& name = objects[n].name;
@@ -244,13 +251,13 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     }
     std::vector<std::string_view> written;
     const auto note_taken_before = [&](std::size_t requester) {
-        for (const std::string& needed : objects[requester].names->needed) {
-            const std::size_t at = called(needed);
-            const bool loaded_before = at != plugin_at && std::find(order.begin(), order.end(), at) == order.end();
-            if (!loaded_before || std::find(written.begin(), written.end(), needed) != written.end()) continue;
-            if (needed.empty() || needed.find('\n') != std::string::npos) return false;
-            written.push_back(needed);
-            list += '\t' + needed + '\n';
+        const std::vector<std::string>& needed = objects[requester].names->needed;
+        for (std::size_t n = 0; n < needed.size(); ++n) {
+            const bool loaded_before = std::find(order.begin(), order.end(), takes[requester][n]) == order.end();
+            if (!loaded_before || std::find(written.begin(), written.end(), needed[n]) != written.end()) continue;
+            if (needed[n].empty() || needed[n].find('\n') != std::string::npos) return false;
+            written.push_back(needed[n]);
+            list += '\t' + needed[n] + '\n';
         }
         return true;
     };
