@@ -197,7 +197,9 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
             return old.address == object.address && old.name == object.name;
         });
         placed[n] = known;
-        if (!known && object.name == plugin) {
+        // The plug-in may be loaded already (the viewer keeps it mapped once loaded): its names still
+        // count.
+        if (object.name == plugin) {
             plugin_at = n;
         } else if (!known) {
             if (object.name.empty()) return "?\n";
