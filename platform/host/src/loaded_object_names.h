@@ -6,9 +6,13 @@
 // without the loader looking in a folder at all (plugin_probe_kept.h).
 //
 // The names are read from the object's memory, bounded by its loadable segments: the dynamic section
-// must lie inside one, and so must the string table and every name in it. The loader keeps the
-// string table's address either as it stands in the file or moved by the object's load address; where
-// both would name a table inside the object, which one it kept cannot be told, and nothing is read.
+// must lie inside a readable one, and so must the string table and every name in it, on no page that
+// a segment which is not readable covers (the loader maps each segment over whole pages, a later one
+// over an earlier one). The object may be a plug-in file anyone handed the viewer, so where its
+// headers allow two readings nothing is read: the loader keeps the string table's address either as
+// it stands in the file or moved by the object's load address, and where both would name a table
+// inside the object, which one it kept cannot be told; two dynamic sections, or a second string table,
+// table size or own name, likewise.
 #ifndef LUMORA_PLATFORM_HOST_LOADED_OBJECT_NAMES_H
 #define LUMORA_PLATFORM_HOST_LOADED_OBJECT_NAMES_H
 
@@ -24,6 +28,9 @@ namespace host {
 
 // Most names of libraries needed that one object may carry to be read.
 inline constexpr std::size_t loaded_object_needs_max = 256;
+// Longest name read, in bytes without its end: the longest path the loader can open (PATH_MAX less
+// the end).
+inline constexpr std::size_t loaded_object_name_max = 4095;
 
 struct Loaded_object_names {
     std::string own;                  // DT_SONAME; empty when it has none
@@ -32,8 +39,9 @@ struct Loaded_object_names {
 
 // The names of the object loaded at `base` whose program headers are `headers` (`count` of them), as
 // the loader's walk of the loaded objects gives them (dl_iterate_phdr). Nothing when it has no dynamic
-// section, when a name lies outside its loadable segments or is not ended, when it needs more than
-// loaded_object_needs_max libraries, or when the string table's address allows two readings.
+// section, when a name lies outside its loadable segments, is not ended or is longer than
+// loaded_object_name_max, when it needs more than loaded_object_needs_max libraries, or when its
+// headers allow two readings (above).
 // std::bad_alloc when storage runs out.
 std::optional<Loaded_object_names> loaded_object_names(ElfW(Addr) base, const ElfW(Phdr) * headers, std::size_t count);
 
