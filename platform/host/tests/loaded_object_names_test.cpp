@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,19 +22,25 @@ namespace {
 
 const std::size_t image_page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 
-// Four pages, one readable segment over all of them; the dynamic section at 64 and the string table
-// at 1024 name the object "libself.so", needing "libc.so.6" and "libm.so.6".
+// Four pages, starting on a page as the loader maps an object, one readable segment over all of them;
+// the dynamic section at 64 and the string table at 1024 name the object "libself.so", needing
+// "libc.so.6" and "libm.so.6".
 struct Names_image {
     static constexpr std::size_t dynamic_at = 64;
     static constexpr std::size_t table_at = 1024;
     static constexpr char strings[] = "\0libself.so\0libc.so.6\0libm.so.6";  // offsets 1, 12, 22
 
-    std::vector<ElfW(Dyn)> storage = std::vector<ElfW(Dyn)>(4 * image_page / sizeof(ElfW(Dyn)));
+    struct Release {
+        void operator()(void* held) const { std::free(held); }
+    };
+    std::unique_ptr<void, Release> storage{std::aligned_alloc(image_page, 4 * image_page)};
     std::vector<ElfW(Phdr)> headers;
     std::vector<ElfW(Dyn)> dynamic;
 
     Names_image()
     {
+        if (!storage) throw std::bad_alloc();
+        std::memset(bytes(), 0, 4 * image_page);
         headers.push_back(segment(0, 4 * image_page, PF_R));
         headers.push_back(dynamic_header(dynamic_at, 16));
         std::memcpy(bytes() + table_at, strings, sizeof strings);
@@ -58,8 +67,8 @@ struct Names_image {
         header.p_memsz = entries * sizeof(ElfW(Dyn));
         return header;
     }
-    char* bytes() { return reinterpret_cast<char*>(storage.data()); }
-    ElfW(Addr) base() { return reinterpret_cast<ElfW(Addr)>(storage.data()); }
+    char* bytes() { return static_cast<char*>(storage.get()); }
+    ElfW(Addr) base() { return reinterpret_cast<ElfW(Addr)>(storage.get()); }
 
     std::optional<host::Loaded_object_names> read()
     {
@@ -79,7 +88,7 @@ TEST(Loaded_object_names, ReadsOnlyWhatLiesInTheObjectsReadableSegmentsInOneRead
         {"as laid out", [](Names_image&) {}, true},
         {"the table's address as the file has it",
          [](Names_image& image) { image.dynamic[0].d_un.d_ptr += image.base(); }, true},
-        {"a segment that is not readable on another image_page",
+        {"a segment that is not readable on another page",
          [](Names_image& image) { image.headers.push_back(Names_image::segment(4 * image_page, image_page, PF_X)); },
          true},
         {"an entry after the end is not read",
@@ -103,8 +112,21 @@ TEST(Loaded_object_names, ReadsOnlyWhatLiesInTheObjectsReadableSegmentsInOneRead
         {"the segment's address wrapping",
          [](Names_image& image) { image.headers[0].p_vaddr = UINTPTR_MAX - image.base() + 1; }, false},
         {"the segment's size wrapping", [](Names_image& image) { image.headers[0].p_memsz = UINTPTR_MAX; }, false},
-        {"a later segment, not readable, over the first image_page",
-         [](Names_image& image) { image.headers.push_back(Names_image::segment(image_page - 8, 16, 0)); }, false},
+        {"a later segment, not readable, beside the string table on its page",
+         [](Names_image& image) {
+             // The table moves to a page of its own, away from the dynamic section's.
+             std::memcpy(image.bytes() + 2 * image_page, Names_image::strings, sizeof Names_image::strings);
+             image.dynamic[0].d_un.d_ptr = 2 * image_page;
+             image.headers.push_back(Names_image::segment(2 * image_page + 2048, 8, 0));
+         },
+         false},
+        {"the same segment on the page after the string table's",
+         [](Names_image& image) {
+             std::memcpy(image.bytes() + 2 * image_page, Names_image::strings, sizeof Names_image::strings);
+             image.dynamic[0].d_un.d_ptr = 2 * image_page;
+             image.headers.push_back(Names_image::segment(3 * image_page, 8, 0));
+         },
+         true},
         {"no string table", [](Names_image& image) { image.dynamic.erase(image.dynamic.begin()); }, false},
         {"no table size", [](Names_image& image) { image.dynamic.erase(image.dynamic.begin() + 1); }, false},
         {"a second string table",
