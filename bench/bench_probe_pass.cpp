@@ -1,9 +1,10 @@
 // What a start with a kept trial pass spends on finding the pass: the record read, the plug-in's line
-// and every library's looked at, and each folder the loader would look in first asked for a file of
-// the library's name. Two libraries, as the plug-in brings in two (the colour engine and the XML
-// parser), with 0, 2 and 8 folders each: 2 is what a start sees without LD_LIBRARY_PATH (the
-// plug-in's run path and the program's), 8 a long LD_LIBRARY_PATH. Beside it, the floor: the same
-// record read and the same stat calls made with nothing else done. A start of lumora-host with its
+// and every library's looked at, and each name the load took from objects loaded before it looked for
+// among the objects this process has loaded (their own names read from their dynamic sections). Two
+// libraries, as the plug-in brings in two (the colour engine and the XML parser), with 0, 2 and 8
+// names taken (the plug-in takes some 6: the C and C++ run-times, the maths library, the stand-ins'
+// library). Beside it, the floor: the same record read and the same stat calls made with nothing else
+// done. A start of lumora-host with its
 // pass kept costs some 60 ms (BM_startup/1 of bench_proof_check); the figures are in
 // docs/benchmarks.md.
 #include <benchmark/benchmark.h>
@@ -33,24 +34,19 @@ struct Pass_setup {
     std::vector<host::Loaded_file> brought_in;
 };
 
-// A record holding one pass whose two libraries each name `folders` empty folders searched first.
-const Pass_setup& pass_with(std::int64_t folders)
+// A record holding one pass of two libraries that names `taken` names loaded before, each the C
+// library's (the last object of the process's to answer to its name).
+const Pass_setup& pass_with(std::int64_t taken)
 {
     static std::vector<Pass_setup> made(16);
-    Pass_setup& setup = made[static_cast<std::size_t>(folders)];
+    Pass_setup& setup = made[static_cast<std::size_t>(taken)];
     if (!setup.record.empty()) return setup;
-    const std::filesystem::path place = bench_scratch::scratch_file("pass_" + std::to_string(folders));
+    const std::filesystem::path place = bench_scratch::scratch_file("pass_" + std::to_string(taken));
     std::filesystem::create_directories(place / "lib");
     for (int n = 0; n < libraries; ++n) {
         const std::string path = (place / "lib" / ("libbench" + std::to_string(n) + ".so.1")).string();
         std::ofstream(path) << "library " << n;
-        host::Loaded_file library{path, *host::plugin_file_identity(path), {}};
-        for (std::int64_t f = 0; f < folders; ++f) {
-            const std::filesystem::path folder = place / ("first" + std::to_string(f));
-            std::filesystem::create_directories(folder);
-            library.searched_before.push_back(folder.string());
-        }
-        setup.brought_in.push_back(library);
+        setup.brought_in.push_back({path, *host::plugin_file_identity(path)});
     }
     const std::string plugin = (place / "Plugin.api").string();
     std::ofstream(plugin) << "plug-in";
@@ -61,7 +57,10 @@ const Pass_setup& pass_with(std::int64_t folders)
     ::clock_gettime(CLOCK_REALTIME, &later);
     later.tv_sec += 10;
     ::unsetenv("LD_LIBRARY_PATH");
-    if (!host::keep_probe_pass(setup.record, setup.plugin, "PlugInMain", setup.brought_in, later)) std::abort();
+    if (!host::keep_probe_pass(setup.record, setup.plugin, "PlugInMain", setup.brought_in, later,
+                               std::vector<std::string>(static_cast<std::size_t>(taken), "libc.so.6"))) {
+        std::abort();
+    }
     return setup;
 }
 
@@ -70,15 +69,14 @@ void BM_probe_passed_before(benchmark::State& state)
     const Pass_setup& setup = pass_with(state.range(0));
     const bench_memory::Page_fault_counter faults(state);
     for (auto _ : state) {
-        const bool passed = host::probe_passed_before(setup.record, setup.plugin, "PlugInMain");
+        const bool passed = host::probe_passed_before(setup.record, setup.plugin, "PlugInMain").has_value();
         if (!passed) state.SkipWithError("the pass does not hold");
         benchmark::DoNotOptimize(passed);
     }
 }
 BENCHMARK(BM_probe_passed_before)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-// The floor: the record opened and read, the plug-in and each library looked at, and a stat of each
-// library's name in each folder searched first, which finds nothing.
+// The floor: the record opened and read, the plug-in and each library looked at.
 void BM_stat_floor(benchmark::State& state)
 {
     const Pass_setup& setup = pass_with(state.range(0));
@@ -95,10 +93,6 @@ void BM_stat_floor(benchmark::State& state)
         benchmark::DoNotOptimize(::stat(plugin.c_str(), &info));
         for (const host::Loaded_file& library : setup.brought_in) {
             benchmark::DoNotOptimize(::stat(library.path.c_str(), &info));
-            const std::string name = library.path.substr(library.path.rfind('/'));
-            for (const std::string& folder : library.searched_before) {
-                benchmark::DoNotOptimize(::stat((folder + name).c_str(), &info));
-            }
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "fuzz_scratch.h"
+#include "loaded_object_names.h"
 #include "plugin_probe_kept.h"
 
 namespace {
@@ -31,7 +32,7 @@ const host::Loaded_file& library()
     static const host::Loaded_file made = [] {
         const std::string path = scratch() + "libfuzz.so";
         std::ofstream(path, std::ios::binary) << "a library";
-        return host::Loaded_file{path, host::plugin_file_identity(path).value_or(host::Plugin_file_identity{}), {}};
+        return host::Loaded_file{path, host::plugin_file_identity(path).value_or(host::Plugin_file_identity{})};
     }();
     return made;
 }
@@ -50,20 +51,10 @@ std::string scratch_folder()
     return scratch().substr(0, scratch().size() - 1);
 }
 
-// Whether a folder line names a folder in which the loader would find no file of the scratch library's
-// name but the library itself.
-bool folder_finds_nothing_else(std::string_view folder)
-{
-    if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string_view::npos) return false;
-    struct stat info {};
-    if (::stat((std::string(folder) + "/libfuzz.so").c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
-    return info.st_dev == library().identity.device && info.st_ino == library().identity.inode;
-}
-
 // Whether the record holds a pass of the file whose line starts with `start` (after a line end), kept
-// under `search_line`, as the viewer writes it: its count N, the search line, then N lines of the
-// scratch library (the one file a library line can name and still be the same file), each followed
-// by lines of folders that hold no other file of its name (64 at most).
+// under `search_line`, as the viewer writes it: its count N, the search line, lines of names loaded
+// before that an object of this process answers to (64 at most), then N lines of the scratch library
+// (the one file a library line can name and still be the same file).
 bool holds_pass(std::string_view record, const std::string& start, const std::string& search_line)
 {
     const std::string library_line = "library " + library_text() + "\n";
@@ -77,16 +68,18 @@ bool holds_pass(std::string_view record, const std::string& start, const std::st
         std::string_view rest = record.substr(past + 1);
         bool holds = rest.substr(0, search_line.size()) == search_line;
         rest.remove_prefix(holds ? search_line.size() : 0);
+        // A last line without its end was cut short: the reader drops it.
+        for (std::size_t names = 0;
+             holds && rest.substr(0, 7) == "loaded " && rest.find('\n') != std::string_view::npos; ++names) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view name = rest.substr(7, end - 7);
+            holds = names < 64 && !name.empty() && name.find('\0') == std::string_view::npos &&
+                    host::loaded_under_name(name);
+            rest.remove_prefix(holds ? end + 1 : 0);
+        }
         for (std::size_t n = 0; holds && n < count; ++n) {
             holds = rest.substr(0, library_line.size()) == library_line;
             rest.remove_prefix(holds ? library_line.size() : 0);
-            // A last line without its end was cut short: the reader drops it.
-            for (std::size_t folders = 0;
-                 holds && rest.substr(0, 7) == "before " && rest.find('\n') != std::string_view::npos; ++folders) {
-                const std::size_t end = rest.find('\n');
-                holds = folders < 64 && folder_finds_nothing_else(rest.substr(7, end - 7));
-                rest.remove_prefix(holds ? end + 1 : 0);
-            }
         }
         if (holds) return true;
     }
@@ -121,11 +114,9 @@ void try_record(const std::string& record, const fuzz_scratch::File& input, cons
         !host::probe_passed_before(kept, other, "PlugInMain")) {
         std::abort();
     }
-    // ... and with folders searched first that hold no other file of its name.
-    host::Loaded_file searched = library();
-    searched.searched_before = {"/opt/fuzz/none", scratch_folder()};
+    // ... and with a name taken from an object loaded before, which this process has loaded.
     const host::Plugin_file_identity third{1, 10, 3, 4, 5, 6, 7};
-    if (host::keep_probe_pass(kept, third, "PlugInMain", {searched}, later) &&
+    if (host::keep_probe_pass(kept, third, "PlugInMain", {library()}, later, {"libc.so.6"}) &&
         !host::probe_passed_before(kept, third, "PlugInMain")) {
         std::abort();
     }

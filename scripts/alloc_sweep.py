@@ -69,6 +69,9 @@ and the faults:
   exit 2, no reason  exit 2 with nothing on the error stream
   refused on trial   exit 3 in the trial load: the plug-in refused as missing or broken when its
                      loading child ran short of storage
+  other pass         in the trial load: a pass of the plug-in's trial kept that is not, byte for
+                     byte, the one the run with storage to spare keeps (no pass kept is no fault: the
+                     next start tries the plug-in again); whatever the exit status
   other exit         any other exit status
 
 The tiles scenario's worker thread allocates while the viewer's own thread does, so there N names
@@ -164,7 +167,8 @@ TILE_PLACED = re.compile(r"((?:-?[\d.]+\s+){6})cm\s+/(LumoraTile\d+)\s+Do")
 
 OK_CLASSES = ["true report", "unmeasured", "failed, reason", "not loaded", "signal in the save"]
 FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message", "lost save", "temp file left",
-                 "signal", "hang", "exit 0, other", "exit 2, no reason", "refused on trial", "other exit"]
+                 "signal", "hang", "exit 0, other", "exit 2, no reason", "refused on trial", "other pass",
+                 "other exit"]
 
 
 class Within:
@@ -608,6 +612,14 @@ class Sweep:
         except (OSError, ValueError, IndexError):
             pass
         left = sorted(set(os.listdir(folder)) - known)
+        # The trial load's kept pass, to be compared with the one the run with storage to spare kept.
+        kept_pass = None
+        if scenario.trial:
+            try:
+                with open(os.path.join(state, "trial", "passed.txt"), "rb") as record:
+                    kept_pass = record.read()
+            except OSError:
+                pass
         summaries = {}
         changed = {}
         if scenario.script is not None:
@@ -625,7 +637,8 @@ class Sweep:
         messages = [(message_address(address, folder), answer, body)
                     for address, answer, body in self.answers.take(folder)]
         return {"code": code, "out": out, "err": err, "allocations": allocations, "left": left,
-                "summaries": summaries, "changed": changed, "messages": messages, "within": inside}
+                "summaries": summaries, "changed": changed, "messages": messages, "within": inside,
+                "kept_pass": kept_pass}
 
     def baseline(self, scenario):
         """The run with storage to spare, twice: the count and the report must not vary (but for a
@@ -638,7 +651,8 @@ class Sweep:
             runs.append(self.run(scenario, 0, folder, within=noted))
             shutil.rmtree(folder, ignore_errors=True)
         first, second = runs
-        if first["code"] != scenario.spare_exit or first["allocations"] is None or first["left"]:
+        if first["code"] != scenario.spare_exit or first["allocations"] is None or first["left"] or (
+                scenario.trial and (first["kept_pass"] is None or first["kept_pass"] != second["kept_pass"])):
             sys.exit(f"alloc_sweep: {scenario.name}: the run with storage to spare failed "
                      f"(exit {first['code']}): {first['err'].strip()}")
         if scenario.answer is not None and [a for _, a, _ in first["messages"]] != [scenario.answer]:
@@ -682,6 +696,8 @@ class Sweep:
             return "other message"
         if lost:
             return "lost save"
+        if scenario.trial and run["kept_pass"] is not None and run["kept_pass"] != base["kept_pass"]:
+            return "other pass"
         # With every allocation refused from N on, a save the process is ended in (the PDF library's
         # writer allocates in clean-up no exception may leave) cannot remove its new file: that file
         # beside the proof tells that the signal came in the save. The proof is still whole (checked

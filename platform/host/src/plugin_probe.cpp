@@ -26,6 +26,7 @@
 #include <string_view>
 #include <utility>
 
+#include "loaded_object_names.h"
 #include "owned_fd.h"
 #include "trial_reaper.h"
 
@@ -117,25 +118,31 @@ Plugin_file_identity identity_of(const struct stat& info)
 }
 
 // The objects loaded in the process, by their load address (the program itself and the kernel's
-// page have no name).
+// page have no name), with the names their dynamic sections carry where asked for (nothing where they
+// cannot be read).
 struct Loaded_object {
     ElfW(Addr) address;
     std::string name;
+    std::optional<Loaded_object_names> names;
 };
 
-// The loaded objects; std::bad_alloc when storage ran out, which is caught within the walk, whose
-// lock of the loader's list an exception must not leave held.
-std::vector<Loaded_object> loaded_objects()
+// The loaded objects, in the loader's own order; std::bad_alloc when storage ran out, which is caught
+// within the walk, whose lock of the loader's list an exception must not leave held.
+std::vector<Loaded_object> loaded_objects(bool with_names)
 {
     struct Walk {
         std::vector<Loaded_object> objects;
+        bool with_names;
         bool short_of_storage = false;
-    } walk;
+    } walk{{}, with_names};
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* state) {
             auto& into = *static_cast<Walk*>(state);
             try {
-                into.objects.push_back({info->dlpi_addr, info->dlpi_name != nullptr ? info->dlpi_name : ""});
+                into.objects.push_back({info->dlpi_addr, info->dlpi_name != nullptr ? info->dlpi_name : "", {}});
+                if (into.with_names) {
+                    into.objects.back().names = loaded_object_names(info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum);
+                }
             } catch (const std::bad_alloc&) {
                 into.short_of_storage = true;
                 return 1;
@@ -147,70 +154,95 @@ std::vector<Loaded_object> loaded_objects()
     return std::move(walk.objects);
 }
 
-// The folders the loader looks in for a library that the object `requester` needs, in its order, as
-// the loader itself tells (it allocates to do so): those of LD_LIBRARY_PATH, the run paths it takes for
-// that object (its RUNPATH, or the RPATHs of it and of the objects that loaded it, the program's among
-// them), then the system's own folders (its cache, which it reads between the two, it does not name).
-// Nothing when it cannot tell.
-std::optional<std::vector<std::string>> searched_first(void* requester)
+// The object the loader itself takes for the library name `needed` now: it looks for an object
+// already loaded by that name before it searches a folder, and every name of the load just done was
+// found, so this asks no folder. Its load address, or nothing when no object is loaded by that name.
+std::optional<ElfW(Addr)> loader_takes(const std::string& needed)
 {
-    Dl_serinfo size{};
-    if (::dlinfo(requester, RTLD_DI_SERINFOSIZE, &size) != 0) {
+    void* const library = ::dlopen(needed.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) {
         ::dlerror();
         return std::nullopt;
     }
-    // The loader writes its list and the folders' names after the record: room as it asked, aligned
-    // as malloc aligns for any record.
-    const std::unique_ptr<Dl_serinfo, void (*)(void*)> info(static_cast<Dl_serinfo*>(std::malloc(size.dls_size)),
-                                                            std::free);
-    if (!info) return std::nullopt;
-    *info = size;
-    if (::dlinfo(requester, RTLD_DI_SERINFO, info.get()) != 0) {
-        ::dlerror();
-        return std::nullopt;
-    }
-    std::vector<std::string> folders;
-    for (unsigned int n = 0; n < info->dls_cnt; ++n) {
-        if (info->dls_serpath[n].dls_name != nullptr) folders.emplace_back(info->dls_serpath[n].dls_name);
-    }
-    return folders;
+    link_map* map = nullptr;
+    const bool told = ::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr;
+    const ElfW(Addr) address = told ? map->l_addr : 0;
+    ::dlclose(library);
+    if (!told) return std::nullopt;
+    return address;
 }
 
 // The list the child answers after answer_loads: the objects loaded now that were not before the
-// load, the plug-in's own file aside, each with what stat says of its name now and, one a line after
-// it, the folders the loader would look in for a file of its name before the folder it came from, for
-// whichever object may have needed it (the plug-in, a library brought in, the program): for a file
-// that came from a folder the loader names for some of them, the folders before it in each of those;
-// for one it found through its cache, all it names for each. One it cannot examine, or folders the
-// loader cannot tell, are written so that the list cannot be read.
-std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin, void* loaded)
+// load, the plug-in's own file aside, each with what stat says of its name now, in an order in which
+// each is called, by every name the plug-in or one of them needs it by, by its path or its own name
+// (DT_SONAME), and needs only libraries loaded before the load or earlier in the list; then, one a
+// line, the names the load took from objects loaded before it. Loaded by their paths in that order,
+// then the plug-in, they are what the loader takes for every name needed, and it searches no folder
+// (loaded_object_names.h). Where that does not hold (a name needed that neither path nor own name
+// gives, the loader itself taking another object for it, libraries that need each other or the
+// plug-in), where an object's names or its identity cannot be read, the list is written so that it
+// cannot be read, and no pass is kept.
+std::string brought_in_list(const std::vector<Loaded_object>& before, const char* plugin)
 {
-    std::vector<std::string> names;
-    for (const Loaded_object& object : loaded_objects()) {
+    const std::vector<Loaded_object> objects = loaded_objects(true);
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t plugin_at = none;
+    // Whether each object is loaded, for the order: those loaded before the load are.
+    std::vector<bool> placed(objects.size(), false);
+    std::vector<std::size_t> fresh;
+    for (std::size_t n = 0; n < objects.size(); ++n) {
+        const Loaded_object& object = objects[n];
+        if (!object.names) return "?\n";
         const bool known = std::any_of(before.begin(), before.end(), [&](const Loaded_object& old) {
             return old.address == object.address && old.name == object.name;
         });
-        if (!known && !object.name.empty() && object.name != plugin) names.push_back(object.name);
+        placed[n] = known;
+        // The plug-in may be loaded already (the viewer keeps it mapped once loaded): its names still
+        // count.
+        if (object.name == plugin) {
+            plugin_at = n;
+        } else if (!known) {
+            if (object.name.empty()) return "?\n";
+            fresh.push_back(n);
+        }
     }
-    std::vector<std::vector<std::string>> searched;
-    bool told = true;
-    const auto ask = [&](void* requester) {
-        auto folders = requester != nullptr ? searched_first(requester) : std::nullopt;
-        told = told && folders.has_value();
-        if (folders) searched.push_back(std::move(*folders));
+    if (plugin_at == none) return "?\n";
+    // The object called `needed` by its path or own name, the first in the loader's order, as the
+    // loader takes it; none when the loader takes another.
+    const auto called = [&](const std::string& needed) {
+        for (std::size_t n = 0; n < objects.size(); ++n) {
+            if (objects[n].name == needed || (!objects[n].names->own.empty() && objects[n].names->own == needed)) {
+                return loader_takes(needed) == objects[n].address ? n : none;
+            }
+        }
+        return none;
     };
-    ask(loaded);
-    void* const program = ::dlopen(nullptr, RTLD_LAZY);
-    ask(program);
-    if (program != nullptr) ::dlclose(program);
-    for (const std::string& name : names) {
-        void* const library = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-        ask(library);
-        if (library != nullptr) ::dlclose(library);
+    // What the loader takes for every name the plug-in and each file brought in need, asked once:
+    // a name it takes from none of them, or from the plug-in, leaves no order.
+    std::vector<std::vector<std::size_t>> takes(objects.size());
+    for (const std::size_t requester : fresh) {
+        for (const std::string& needed : objects[requester].names->needed) takes[requester].push_back(called(needed));
     }
-    if (!told) return "?\n";
+    for (const std::string& needed : objects[plugin_at].names->needed) takes[plugin_at].push_back(called(needed));
+    for (const std::vector<std::size_t>& taken : takes) {
+        if (std::any_of(taken.begin(), taken.end(), [&](std::size_t at) { return at == none || at == plugin_at; })) {
+            return "?\n";
+        }
+    }
+    const auto needs_placed = [&](std::size_t n) {
+        return std::all_of(takes[n].begin(), takes[n].end(), [&](std::size_t at) { return placed[at]; });
+    };
+    std::vector<std::size_t> order;
+    while (order.size() < fresh.size()) {
+        const auto next =
+            std::find_if(fresh.begin(), fresh.end(), [&](std::size_t n) { return !placed[n] && needs_placed(n); });
+        if (next == fresh.end()) return "?\n";
+        placed[*next] = true;
+        order.push_back(*next);
+    }
     std::string list;
-    for (const std::string& name : names) {
+    for (const std::size_t n : order) {
+        const std::string& name = objects[n].name;
         struct stat info {};
         if (name.find('\n') != std::string::npos || ::stat(name.c_str(), &info) != 0) return "?\n";
         const Plugin_file_identity file = identity_of(info);
@@ -218,48 +250,85 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
                 std::to_string(file.modified_seconds) + ' ' + std::to_string(file.modified_nanoseconds) + ' ' +
                 std::to_string(file.changed_seconds) + ' ' + std::to_string(file.changed_nanoseconds) + ' ' + name +
                 '\n';
-        const std::string_view own_folder = std::string_view(name).substr(0, name.rfind('/'));
-        const auto names_own = [&](const std::vector<std::string>& folders) {
-            return std::find(folders.begin(), folders.end(), own_folder) != folders.end();
-        };
-        // Only an object whose folders hold the file's own can have found it there; where none does,
-        // the loader found it through its cache, for any of them.
-        const bool found_in_own = std::any_of(searched.begin(), searched.end(), names_own);
-        std::vector<std::string_view> written;
-        for (const std::vector<std::string>& folders : searched) {
-            if (found_in_own && !names_own(folders)) continue;
-            for (const std::string& folder : folders) {
-                if (folder == own_folder) break;
-                if (folder.find('\n') != std::string::npos) return "?\n";
-                if (std::find(written.begin(), written.end(), folder) != written.end()) continue;
-                written.push_back(folder);
-                list += '\t' + folder + '\n';
-            }
+    }
+    std::vector<std::string_view> written;
+    const auto note_taken_before = [&](std::size_t requester) {
+        const std::vector<std::string>& needed = objects[requester].names->needed;
+        for (std::size_t n = 0; n < needed.size(); ++n) {
+            const bool loaded_before = std::find(order.begin(), order.end(), takes[requester][n]) == order.end();
+            if (!loaded_before || std::find(written.begin(), written.end(), needed[n]) != written.end()) continue;
+            if (needed[n].empty() || needed[n].find('\n') != std::string::npos) return false;
+            written.push_back(needed[n]);
+            list += '\t' + needed[n] + '\n';
         }
+        return true;
+    };
+    if (!note_taken_before(plugin_at)) return "?\n";
+    for (const std::size_t n : order) {
+        if (!note_taken_before(n)) return "?\n";
     }
     return list;
 }
 
-// Words in which the dynamic loader may tell of storage running out, besides the system's text for
-// ENOMEM; and the words of a file it could not open, which it also says when an allocation was
-// refused while it copied the file's name.
-constexpr const char* storage_words[] = {"cannot allocate",
-                                         "out of memory",
+// The dynamic loader lays a refusal out as "[OBJECT: ]WORDS[: SYSTEM TEXT]": the object is the file
+// it could not load (the plug-in's path, a library's path or the name it is needed by), or nothing
+// when the loader ran short of storage while it wrote the message out. Its words for storage running
+// out are its own, and each stands alone: its words, or its words with the system's text for ENOMEM
+// after them.
+constexpr const char* storage_words[] = {"out of memory",
                                          "cannot create shared object descriptor",
-                                         "failed to map segment",
                                          "cannot create search path array",
                                          "cannot create cache for search path",
-                                         "cannot create RUNPATH/RPATH copy"};
+                                         "cannot create RUNPATH/RPATH copy",
+                                         "cannot create capability list",
+                                         "cannot create HWCAP priorities",
+                                         "cannot allocate name record",
+                                         "cannot allocate memory for program header",
+                                         "cannot allocate address lookup data",
+                                         "cannot allocate dependency buffer",
+                                         "cannot allocate dependency list",
+                                         "cannot allocate symbol search list",
+                                         "cannot allocate version reference table",
+                                         "cannot allocate memory in static TLS block",
+                                         "cannot create scope list",
+                                         "cannot extend global scope",
+                                         "cannot create TLS data structures",
+                                         "cannot map zero-fill pages"};
+// The words of a file the loader could not open, which it also says when an allocation was refused
+// while it copied the file's name.
 constexpr std::string_view cannot_open_words = "cannot open shared object file";
 // Loads the child tries before it answers that the loader refused the file: a failed load leaves
 // nothing behind, and storage may be there again for the next.
 constexpr int load_tries = 3;
 
+// Whether the loader's words (the object it names taken off) tell of storage running out: one of its
+// storage words standing alone, or words of its own without a colon followed by the system's text for
+// ENOMEM and nothing else (a file it could not open or map for want of memory). A name of the
+// plug-in's making (a symbol's, a version's) comes with a colon, or is followed by the loader's words.
+bool words_tell_storage(std::string_view words)
+{
+    const std::string no_memory = std::string(": ") + std::strerror(ENOMEM);
+    std::string_view own = words;
+    const bool with_system_text =
+        own.size() > no_memory.size() && own.compare(own.size() - no_memory.size(), no_memory.size(), no_memory) == 0;
+    if (with_system_text) own.remove_suffix(no_memory.size());
+    if (std::any_of(std::begin(storage_words), std::end(storage_words),
+                    [&](const char* storage) { return own == storage; })) {
+        return true;
+    }
+    return with_system_text && !own.empty() && own.find(':') == std::string_view::npos;
+}
+
+// Whether the loader's message tells of storage running out, read in its layout: its words alone (no
+// object named), or what follows the first ": " (an object named whose name holds none). The path it
+// names is never read as its words: a plug-in in a folder named "out of memory" that is broken or
+// missing is that. An object named whose name holds ": " leaves the words with two readings, and the
+// message is not read as storage running out.
 bool says_short_of_storage(std::string_view message)
 {
-    if (message.find(std::strerror(ENOMEM)) != std::string_view::npos) return true;
-    return std::any_of(std::begin(storage_words), std::end(storage_words),
-                       [&](const char* words) { return message.find(words) != std::string_view::npos; });
+    if (words_tell_storage(message)) return true;
+    const std::size_t colon = message.find(": ");
+    return colon != std::string_view::npos && words_tell_storage(message.substr(colon + 2));
 }
 
 // The loading child: from fork to _exit. It leads a process group of its own, so that a signal the
@@ -296,7 +365,7 @@ bool says_short_of_storage(std::string_view message)
     std::vector<Loaded_object> before;
     bool listed = true;
     try {
-        before = loaded_objects();
+        before = loaded_objects(false);
     } catch (const std::bad_alloc&) {
         listed = false;
     }
@@ -307,7 +376,7 @@ bool says_short_of_storage(std::string_view message)
         if (library != nullptr) break;
         why = ::dlerror();
         const std::string_view said = why != nullptr ? why : "";
-        if (!says_short_of_storage(said) && said.find(cannot_open_words) == std::string_view::npos) break;
+        if (!loader_short_of_storage(said, path)) break;
     }
     if (library == nullptr) {
         if (why != nullptr) static_cast<void>(write_whole(STDERR_FILENO, why));
@@ -316,7 +385,7 @@ bool says_short_of_storage(std::string_view message)
         // The names are the loader's, gone with the unload.
         if (found[0] == answer_loads) {
             try {
-                found += listed ? brought_in_list(before, path, library) : std::string("?\n");
+                found += listed ? brought_in_list(before, path) : std::string("?\n");
             } catch (const std::bad_alloc&) {
                 found.assign(1, answer_loads).append("?\n");
             }
@@ -523,20 +592,27 @@ std::string signal_text(int signal_number)
     return "signal " + std::to_string(signal_number) + " (" + ::strsignal(signal_number) + ")";
 }
 
+// What the list after answer_loads holds: the files brought in, and the names the load took from
+// objects loaded before it.
+struct Brought_in {
+    std::vector<Loaded_file> files;
+    std::vector<std::string> taken_loaded;
+};
+
 // The list after answer_loads, or nothing when it was cut short or a line cannot be read.
-std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
+std::optional<Brought_in> read_brought_in(std::string_view list)
 {
     if (list.size() > plugin_probe_list_bytes) return std::nullopt;
-    std::vector<Loaded_file> files;
+    Brought_in read_in;
     while (!list.empty()) {
         const std::size_t end = list.find('\n');
         if (end == std::string_view::npos) return std::nullopt;
         const char* at = list.data();
         const char* const line_end = list.data() + end;
         if (*at == '\t') {
-            // A folder searched before the last file's own.
-            if (files.empty() || at + 1 == line_end) return std::nullopt;
-            files.back().searched_before.emplace_back(at + 1, line_end);
+            // A name needed that the load took from an object loaded before it.
+            if (at + 1 == line_end) return std::nullopt;
+            read_in.taken_loaded.emplace_back(at + 1, line_end);
             list.remove_prefix(end + 1);
             continue;
         }
@@ -554,11 +630,11 @@ std::optional<std::vector<Loaded_file>> read_brought_in(std::string_view list)
         number(file.modified_nanoseconds);
         number(file.changed_seconds);
         number(file.changed_nanoseconds);
-        if (!read || at == line_end) return std::nullopt;
-        files.push_back({std::string(at, line_end), file, {}});
+        if (!read || at == line_end || !read_in.taken_loaded.empty()) return std::nullopt;
+        read_in.files.push_back({std::string(at, line_end), file});
         list.remove_prefix(end + 1);
     }
-    return files;
+    return read_in;
 }
 
 // What the warden reported: how the child ended, what the child said and what it answered.
@@ -651,7 +727,12 @@ Probe_result verdict_of(const Warden_report& heard, const std::string& path, std
     }
     const char found = value == 0 && !heard.answer.empty() ? heard.answer[0] : '\0';
     if (found == answer_loads) {
-        return {Probe_verdict::loads, {}, read_brought_in(std::string_view(heard.answer).substr(1))};
+        Probe_result loads{Probe_verdict::loads, {}, {}};
+        if (auto listed = read_brought_in(std::string_view(heard.answer).substr(1))) {
+            loads.brought_in = std::move(listed->files);
+            loads.taken_loaded = std::move(listed->taken_loaded);
+        }
+        return loads;
     }
     if (found == answer_no_entry && heard.answer.size() == 1) return {Probe_verdict::lacks_entry, {}, {}};
     if (found == answer_refused && heard.answer.size() == 1) {
@@ -679,9 +760,12 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
 bool loader_short_of_storage(std::string_view message, const std::string& path)
 {
     if (says_short_of_storage(message)) return true;
-    // "PATH: cannot open shared object file: ...", of the file itself (not of a library it needs).
+    // "PATH: cannot open shared object file: SYSTEM TEXT", of the file itself (not of a library it
+    // needs), its path at the start and one system text after the words.
     const std::string about_file = path + ": " + std::string(cannot_open_words);
-    if (message.find(about_file) == std::string_view::npos) return false;
+    const bool about_it = message == about_file || (message.rfind(about_file + ": ", 0) == 0 &&
+                                                    message.find(':', about_file.size() + 1) == std::string_view::npos);
+    if (!about_it) return false;
     const Owned_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     return file.get() >= 0;
 }

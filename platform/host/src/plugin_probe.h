@@ -70,14 +70,10 @@ struct Plugin_file_identity {
 std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path);
 
 // A file the trial's load brought into the child besides the plug-in: a library the plug-in needs (or
-// one those need, or one its constructors loaded), by the name the loader gave it, with the folders
-// the loader looks in for a file of its name before the folder it came from (those of LD_LIBRARY_PATH
-// and the run paths of the plug-in, of the files brought in and of the program, wherever the loader
-// takes them for an object that may have needed it), in its order.
+// one those need, or one its constructors loaded), by the path the loader found it at.
 struct Loaded_file {
     std::string path;
     Plugin_file_identity identity;
-    std::vector<std::string> searched_before;
 
     friend bool operator==(const Loaded_file&, const Loaded_file&) = default;
 };
@@ -97,12 +93,20 @@ struct Probe_result {
     Probe_verdict verdict = Probe_verdict::fails;
     std::string reason;  // for fails: what happened, in words, with the loader's own message if it gave one
     // For loads: every file the load brought in besides the plug-in, with its identity as the child
-    // found it right after the load; nothing when the child's list was cut short or unreadable (a
-    // name with a line end, a file it could not examine).
+    // found it right after the load, in an order in which each needs only files before it or loaded
+    // before the load, each called by its path or its own name (DT_SONAME) by every name it is needed
+    // by: loaded by path in this order, then the plug-in, they take the loader to no folder
+    // (loaded_object_names.h). Nothing when the child's list was cut short or unreadable (a name with
+    // a line end, a file it could not examine) or no such order exists.
     std::optional<std::vector<Loaded_file>> brought_in;
+    // For loads with a list: the names of libraries needed that the load took from objects loaded
+    // before it (the C library's, say), each called so by its path or its own name.
+    std::vector<std::string> taken_loaded{};
     // For fails: the loader ran short of storage (loader_short_of_storage), in every try the child
     // made; no fault of the plug-in's.
     bool short_of_storage = false;
+    // For loads: no trial ran, a kept pass held (plugin_probe_kept.h); `brought_in` is the pass's.
+    bool passed_before = false;
 };
 
 // Whether the dynamic loader's message on a failed load of the file at `path` tells of storage running

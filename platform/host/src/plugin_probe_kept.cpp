@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "loaded_object_names.h"
 #include "own_record_file.h"
 #include "win/files.h"
 
@@ -18,18 +19,19 @@ namespace {
 
 // The record's first line: a record of another layout (an earlier or a later one's) is no record to
 // this one.
-constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 3\n";
+constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 4\n";
 
 // A pass is a line for the plug-in file, ending in the number of files its load brought in, the
-// loader's search path when it was tried with one, then a line for each file brought in, each followed
-// by a line for every folder the loader looks in for a file of its name before the folder it came from:
+// loader's search path when it was tried with one, a line for each name of a library needed that the
+// load took from an object loaded before it, then a line for each file brought in, in the order the
+// viewer loads them:
 //   ENTRY DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS COUNT
 //   search LD_LIBRARY_PATH
+//   loaded NAME
 //   library DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH
-//   before FOLDER
 constexpr std::string_view search_word = "search ";
 constexpr std::string_view library_word = "library ";
-constexpr std::string_view before_word = "before ";
+constexpr std::string_view loaded_word = "loaded ";
 
 // Longest entry name a pass is kept for.
 constexpr std::size_t entry_name_max_bytes = 64;
@@ -64,16 +66,22 @@ std::string library_line(const std::string& path, const Plugin_file_identity& id
     return std::string(library_word) + identity_text(identity) + ' ' + path + '\n';
 }
 
-std::string before_line(const std::string& folder)
+std::string loaded_line(const std::string& name)
 {
-    return std::string(before_word) + folder + '\n';
+    return std::string(loaded_word) + name + '\n';
 }
 
-// Whether a name (of a file brought in, of a folder searched) can stand in a line of the record and
-// name the same file when read back: absolute, with no line end and no NUL.
+// Whether a name can stand in a line of the record and be the same name when read back: not empty,
+// with no line end and no NUL.
 bool recordable_name(const std::string& name)
 {
-    return !name.empty() && name[0] == '/' && name.find_first_of(std::string_view("\n\0", 2)) == std::string::npos;
+    return !name.empty() && name.find_first_of(std::string_view("\n\0", 2)) == std::string::npos;
+}
+
+// Whether a file's path can stand in a line of the record and name the same file when read back.
+bool recordable_path(const std::string& path)
+{
+    return recordable_name(path) && path[0] == '/';
 }
 
 // The line of a pass that stands for the loader's search path as this process has it: the folders
@@ -97,36 +105,28 @@ std::optional<std::string> search_line()
     return std::string(search_word).append(folders) + '\n';
 }
 
-// A file brought in as a pass holds it: its line, and the lines of the folders searched before its own.
-struct Kept_library {
-    std::string line;
-    std::vector<std::string> before_lines;
-};
-
 // A pass as the record holds it: the plug-in's line, the search path's (empty when there is none),
-// and the lines of the files brought in.
+// the lines of the names taken from objects loaded before the load, and the lines of the files
+// brought in.
 struct Kept_pass {
     std::string plugin_line;
     std::string search_line;
-    std::vector<Kept_library> libraries;
+    std::vector<std::string> loaded_lines;
+    std::vector<std::string> libraries;
 
     std::size_t bytes() const
     {
         std::size_t total = plugin_line.size() + search_line.size();
-        for (const Kept_library& library : libraries) {
-            total += library.line.size();
-            for (const std::string& line : library.before_lines) total += line.size();
-        }
+        for (const std::string& line : loaded_lines) total += line.size();
+        for (const std::string& line : libraries) total += line.size();
         return total;
     }
     void append_to(std::string& text) const
     {
         text += plugin_line;
         text += search_line;
-        for (const Kept_library& library : libraries) {
-            text += library.line;
-            for (const std::string& line : library.before_lines) text += line;
-        }
+        for (const std::string& line : loaded_lines) text += line;
+        for (const std::string& line : libraries) text += line;
     }
 };
 
@@ -146,8 +146,8 @@ std::optional<std::size_t> library_count(const std::string& plugin_line)
 
 // The passes of the record, when the record is one: the user's own by own_record_file.h's rule, of
 // at most probe_passes_max_bytes, starting with its first line. A pass whose lines are not all there
-// (a plug-in's line without its count, fewer library lines than it counts, more folders after one than
-// a pass keeps) is left out.
+// (a plug-in's line without its count, fewer library lines than it counts, more names loaded before
+// than a pass keeps) is left out.
 std::optional<std::vector<Kept_pass>> read_passes(const std::string& passes)
 {
     const Owned_fd file = open_own_record(passes);
@@ -177,20 +177,17 @@ std::optional<std::vector<Kept_pass>> read_passes(const std::string& passes)
         return at < lines.size() && lines[at].rfind(word, 0) == 0;
     };
     for (std::size_t at = 0; at < lines.size(); ++at) {
-        if (starts(at, library_word) || starts(at, search_word) || starts(at, before_word)) continue;
+        if (starts(at, library_word) || starts(at, search_word) || starts(at, loaded_word)) continue;
         const auto count = library_count(lines[at]);
         if (!count) continue;
-        Kept_pass pass{lines[at], {}, {}};
+        Kept_pass pass{lines[at], {}, {}, {}};
         std::size_t next = at + 1;
         if (starts(next, search_word)) pass.search_line = lines[next++];
-        bool whole = true;
+        for (; starts(next, loaded_word); ++next) pass.loaded_lines.push_back(lines[next]);
         for (; pass.libraries.size() < *count && starts(next, library_word); ++next) {
-            Kept_library library{lines[next], {}};
-            for (; starts(next + 1, before_word); ++next) library.before_lines.push_back(lines[next + 1]);
-            whole = whole && library.before_lines.size() <= probe_pass_folders_max;
-            pass.libraries.push_back(std::move(library));
+            pass.libraries.push_back(lines[next]);
         }
-        if (!whole || pass.libraries.size() != *count) continue;
+        if (pass.loaded_lines.size() > probe_pass_loaded_max || pass.libraries.size() != *count) continue;
         at = next - 1;
         kept.push_back(std::move(pass));
     }
@@ -210,30 +207,14 @@ std::optional<Loaded_file> library_unchanged(const std::string& line)
     if (path.find('\0') != std::string::npos) return std::nullopt;
     const auto identity = plugin_file_identity(path);
     if (!identity || library_line(path, *identity) != line) return std::nullopt;
-    return Loaded_file{path, *identity, {}};
+    return Loaded_file{path, *identity};
 }
 
-// Whether no folder searched before the library's own holds a file of its name that the loader would
-// find first: one missing there (or a folder that is missing or is no folder) is fine, and so is the
-// library itself (a folder named twice, or through a link); any other file, or an answer that says
-// neither, means a new trial.
-bool found_first(const Loaded_file& library, const std::vector<std::string>& before_lines)
+// The name a loaded line names, when an object loaded in this process now is called so.
+bool still_loaded(const std::string& line)
 {
-    const std::string name = library.path.substr(library.path.rfind('/'));
-    for (const std::string& line : before_lines) {
-        const std::string folder = line.substr(before_word.size(), line.size() - before_word.size() - 1);
-        if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string::npos) return false;
-        struct stat info {};
-        if (::stat((folder + name).c_str(), &info) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) continue;
-            return false;
-        }
-        if (static_cast<std::uint64_t>(info.st_dev) != library.identity.device ||
-            static_cast<std::uint64_t>(info.st_ino) != library.identity.inode) {
-            return false;
-        }
-    }
-    return true;
+    const std::string name = line.substr(loaded_word.size(), line.size() - loaded_word.size() - 1);
+    return recordable_name(name) && loaded_under_name(name);
 }
 
 bool changed_after(const Plugin_file_identity& file, const std::pair<std::int64_t, std::int64_t>& moment)
@@ -250,48 +231,48 @@ std::optional<std::string> probe_passes_path()
     return *folder + "/passed.txt";
 }
 
-bool probe_passed_before(const std::string& passes, const Plugin_file_identity& file, const char* entry)
+std::optional<std::vector<Loaded_file>> probe_passed_before(const std::string& passes, const Plugin_file_identity& file,
+                                                            const char* entry)
 {
     const auto search = search_line();
-    if (!entry_name_fits(entry) || !search) return false;
+    if (!entry_name_fits(entry) || !search) return std::nullopt;
     const auto kept = read_passes(passes);
-    if (!kept) return false;
+    if (!kept) return std::nullopt;
     const std::string start = plugin_line_start(file, entry);
     for (const Kept_pass& pass : *kept) {
-        if (pass.plugin_line != start + std::to_string(pass.libraries.size()) + '\n' || pass.search_line != *search) {
+        if (pass.plugin_line != start + std::to_string(pass.libraries.size()) + '\n' || pass.search_line != *search ||
+            !std::all_of(pass.loaded_lines.begin(), pass.loaded_lines.end(), still_loaded)) {
             continue;
         }
-        bool unchanged = true;
-        for (const Kept_library& kept_library : pass.libraries) {
-            const auto library = unchanged ? library_unchanged(kept_library.line) : std::nullopt;
-            unchanged = library && found_first(*library, kept_library.before_lines);
+        std::vector<Loaded_file> libraries;
+        for (const std::string& line : pass.libraries) {
+            auto library = library_unchanged(line);
+            if (!library) break;
+            libraries.push_back(std::move(*library));
         }
-        if (unchanged) return true;
+        if (libraries.size() == pass.libraries.size()) return libraries;
     }
-    return false;
+    return std::nullopt;
 }
 
 bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file, const char* entry,
-                     const std::vector<Loaded_file>& brought_in, const std::timespec& now)
+                     const std::vector<Loaded_file>& brought_in, const std::timespec& now,
+                     const std::vector<std::string>& taken_loaded)
 {
     const auto settled = std::pair(static_cast<std::int64_t>(now.tv_sec) - probe_pass_settle.count(),
                                    static_cast<std::int64_t>(now.tv_nsec));
     const auto search = search_line();
     if (!entry_name_fits(entry) || !search || changed_after(file, settled) ||
-        brought_in.size() > probe_pass_files_max) {
+        brought_in.size() > probe_pass_files_max || taken_loaded.size() > probe_pass_loaded_max ||
+        !std::all_of(taken_loaded.begin(), taken_loaded.end(), recordable_name)) {
         return false;
     }
     const std::string start = plugin_line_start(file, entry);
-    Kept_pass pass{start + std::to_string(brought_in.size()) + '\n', *search, {}};
+    Kept_pass pass{start + std::to_string(brought_in.size()) + '\n', *search, {}, {}};
+    for (const std::string& name : taken_loaded) pass.loaded_lines.push_back(loaded_line(name));
     for (const Loaded_file& library : brought_in) {
-        if (!recordable_name(library.path) || changed_after(library.identity, settled) ||
-            library.searched_before.size() > probe_pass_folders_max ||
-            !std::all_of(library.searched_before.begin(), library.searched_before.end(), recordable_name)) {
-            return false;
-        }
-        Kept_library kept{library_line(library.path, library.identity), {}};
-        for (const std::string& folder : library.searched_before) kept.before_lines.push_back(before_line(folder));
-        pass.libraries.push_back(std::move(kept));
+        if (!recordable_path(library.path) || changed_after(library.identity, settled)) return false;
+        pass.libraries.push_back(library_line(library.path, library.identity));
     }
     std::string text(passes_first_line);
     const auto add = [&text](const Kept_pass& kept) {
@@ -317,7 +298,13 @@ Probe_result plugin_probe_unless_passed(const std::string& path, const char* ent
     ::clock_gettime(CLOCK_REALTIME, &now);
     const auto passes = probe_passes_path();
     const auto before = plugin_file_identity(path);
-    if (passes && before && probe_passed_before(*passes, *before, entry)) return {Probe_verdict::loads, {}, {}};
+    if (passes && before) {
+        if (auto libraries = probe_passed_before(*passes, *before, entry)) {
+            Probe_result passed{Probe_verdict::loads, {}, std::move(libraries)};
+            passed.passed_before = true;
+            return passed;
+        }
+    }
     Probe_result result = plugin_probe(path, entry);
     if (result.verdict != Probe_verdict::loads || !passes || !before || !result.brought_in) return result;
     // What was tried may not be what is there when a file changed meanwhile: it is tried again.
@@ -325,7 +312,7 @@ Probe_result plugin_probe_unless_passed(const std::string& path, const char* ent
     for (const Loaded_file& library : *result.brought_in) {
         unchanged = unchanged && plugin_file_identity(library.path) == library.identity;
     }
-    if (unchanged) keep_probe_pass(*passes, *before, entry, *result.brought_in, now);
+    if (unchanged) keep_probe_pass(*passes, *before, entry, *result.brought_in, now, result.taken_loaded);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <sstream>
@@ -20,6 +21,7 @@
 
 #include "document_losses.h"
 #include "document_source.h"
+#include "libraries_loaded_first.h"
 #include "plugin_file_check.h"
 #include "plugin_probe.h"
 #include "plugin_probe_kept.h"
@@ -336,7 +338,22 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     // the process that loads it: a child process loads it first, and ends in the viewer's stead, once
     // for each file (a file that passed is not tried again while it and the libraries its load brought
     // in stay the same).
-    const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
+    Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
+    // With a pass kept, the libraries the trial found are loaded first by the paths it found them at,
+    // so that the loader searches no folder for any of them. One refused (storage running out, or a
+    // library that loads only beside the plug-in's others) has the plug-in tried again.
+    std::optional<Libraries_loaded_first> loaded_first;
+    if (probe.passed_before && probe.brought_in) {
+        loaded_first.emplace(*probe.brought_in);
+        if (!loaded_first->loaded()) {
+            if (loader_short_of_storage(loaded_first->refusal(), loaded_first->refused_path())) {
+                note_storage_refused();
+                return {Load_status::no_file, "cannot load " + path + ": " + loaded_first->refusal(), 0};
+            }
+            loaded_first.reset();
+            probe = plugin_probe(loaded, "PlugInMain");
+        }
+    }
     if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
     if (probe.verdict != Probe_verdict::loads) {
         if (probe.short_of_storage) note_storage_refused();

@@ -4,10 +4,12 @@
 // built lumora-host, and the fixture builder that writes the proofs it is run on.
 #include "command_line.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -564,28 +566,74 @@ TEST(Lumora_host_program, APlugInDamagedInPlaceOrNoFileIsRefusedWithThree)
     }
 }
 
+// The folders the dynamic loader of this process says it looks in below every folder it searches,
+// before the folder itself ("--help"): the capability subfolders it marks as searched, glibc-hwcaps's
+// and the older ones, those alone and below one another (tls/x86_64/x86_64, say). None when it does
+// not say.
+std::vector<std::string> capability_subfolders()
+{
+    Dl_info loader{};
+    if (::dladdr(reinterpret_cast<void*>(::getauxval(AT_BASE)), &loader) == 0 || loader.dli_fname == nullptr) return {};
+    const Temp_folder folder{"loader_help"};
+    const Program_run help = run_command(folder, loader.dli_fname, {"--help"});
+    std::vector<std::string> hwcaps;
+    std::vector<std::string> legacy;
+    std::vector<std::string>* section = nullptr;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Subdirectories of glibc-hwcaps", 0) == 0) {
+            section = &hwcaps;
+        } else if (line.rfind("Legacy HWCAP subdirectories", 0) == 0) {
+            section = &legacy;
+        } else if (line.rfind("  ", 0) != 0) {
+            section = nullptr;
+        } else if (section != nullptr && line.find("searched") != std::string::npos) {
+            section->push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    std::vector<std::string> subfolders;
+    for (const std::string& name : hwcaps) subfolders.push_back("glibc-hwcaps/" + name);
+    for (const std::string& first : legacy) {
+        subfolders.push_back(first);
+        for (const std::string& second : legacy) {
+            subfolders.push_back(first + "/" + second);
+            for (const std::string& third : legacy) subfolders.push_back(first + "/" + second + "/" + third);
+        }
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    subfolders.erase(std::unique(subfolders.begin(), subfolders.end()), subfolders.end());
+    return subfolders;
+}
+
 // A plug-in that needs a library beside it passes its trial, and is not tried again while it and that
-// library stay the same. A library of that name with a constructor that aborts, which the loader
-// would now load instead (the library replaced by a partial update, another folder first on the
-// loader's search path, or a file of its name put into a folder that was first on it already and held
-// none), means a new trial: the child dies of it, and lumora-host refuses the plug-in with exit 3
-// instead of dying of it itself.
+// library stay the same: with its pass kept, the viewer loads the library by the path the trial found
+// it at, then the plug-in, and the loader searches no folder for it. A library of that name with a
+// constructor that aborts put, after the pass, into a folder the loader searches first (a capability
+// subfolder the loader names, beside the plug-in or in a folder of LD_LIBRARY_PATH, or that folder
+// itself) is not loaded at all. The library replaced by a partial update, or another folder first on
+// the loader's search path, means a new trial: the child dies of it, and lumora-host refuses the
+// plug-in with exit 3 instead of dying of it itself.
 TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAgain)
 {
     Temp_folder folder{"lumora_host_program"};
     const std::string library_name = std::filesystem::path(LUMORA_TRIAL_LIBRARY_PATH).filename().string();
     const std::string aborting_folder =
         std::filesystem::path(LUMORA_TRIAL_LIBRARY_ABORTING_PATH).parent_path().string();
+    const std::vector<std::string> subfolders = capability_subfolders();
     struct Case {
         const char* what;
-        bool replaced;       // the library beside the plug-in replaced by the aborting one
-        bool put_first;      // the aborting one copied into the folder "first" beside the plug-in
-        std::string search;  // LD_LIBRARY_PATH of the second start ("first": that folder, for both)
+        bool replaced;        // the library beside the plug-in replaced by the aborting one
+        bool put_first;       // the aborting one copied into the folder "first" beside the plug-in
+        bool put_capability;  // the aborting one copied into every capability subfolder of "first" and of
+                              // the plug-in's folder
+        std::string search;   // LD_LIBRARY_PATH of the second start ("first": that folder, for both)
+        bool tried_again;
     };
     const Case cases[] = {
-        {"the library replaced", true, false, ""},
-        {"another folder first on LD_LIBRARY_PATH", false, false, aborting_folder},
-        {"a library of its name put into the folder first on LD_LIBRARY_PATH", false, true, "first"},
+        {"the library replaced", true, false, false, "", true},
+        {"another folder first on LD_LIBRARY_PATH", false, false, false, aborting_folder, true},
+        {"a library of its name put into the folder first on LD_LIBRARY_PATH", false, true, false, "first", false},
+        {"a library of its name put into every capability subfolder", false, false, true, "first", false},
     };
     for (std::size_t n = 0; n < std::size(cases); ++n) {
         const std::string place = "case" + std::to_string(n);
@@ -604,27 +652,70 @@ TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAg
         const std::string first = (folder / place / "first").string();
         const std::string record_folder =
             "env -u LD_LIBRARY_PATH LUMORA_TRIAL_DIR='" + (folder / place / "trial").string() + "' ";
-        const std::string first_search = c.put_first ? "LD_LIBRARY_PATH='" + first + "' " : "";
+        const std::string first_search = c.search == "first" ? "LD_LIBRARY_PATH='" + first + "' " : "";
+        const std::string refused_start = "lumora-host: the plug-in refused to start (PlugInMain)\n";
         const Program_run passed =
             run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder + first_search);
         EXPECT_EQ(passed.code, 3) << passed.err;
-        EXPECT_EQ(passed.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
-        ASSERT_NE(folder.read(place + "/trial/passed.txt").find("library "), std::string::npos);
+        EXPECT_EQ(passed.err, refused_start);
+        const std::string record = folder.read(place + "/trial/passed.txt");
+        ASSERT_NE(record.find("library "), std::string::npos);
 
         if (c.replaced) {
             std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
             std::filesystem::rename(library + ".new", library);
         }
         if (c.put_first) std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, first + "/" + library_name);
-        const std::string search = c.put_first        ? first_search
-                                   : c.search.empty() ? ""
-                                                      : "LD_LIBRARY_PATH='" + c.search + "' ";
+        if (c.put_capability) {
+            EXPECT_FALSE(subfolders.empty()) << "the loader names no capability subfolder";
+            for (const std::string& below : {first, (folder / place).string()}) {
+                for (const std::string& subfolder : subfolders) {
+                    std::filesystem::create_directories(below + "/" + subfolder);
+                    std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH,
+                                               below + "/" + subfolder + "/" + library_name);
+                }
+            }
+        }
+        const std::string search = c.search == "first" ? first_search
+                                   : c.search.empty()  ? ""
+                                                       : "LD_LIBRARY_PATH='" + c.search + "' ";
         const Program_run run = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder + search);
         EXPECT_EQ(run.code, 3) << run.err;
-        EXPECT_EQ(run.err.rfind(
-                      "lumora-host: cannot load " + plugin + ": loading it killed the dynamic loader with signal 6", 0),
-                  0U)
-            << run.err;
+        if (c.tried_again) {
+            EXPECT_EQ(run.err.rfind("lumora-host: cannot load " + plugin +
+                                        ": loading it killed the dynamic loader with signal 6",
+                                    0),
+                      0U)
+                << run.err;
+        } else {
+            EXPECT_EQ(run.err, refused_start);
+            EXPECT_EQ(folder.read(place + "/trial/passed.txt"), record) << "tried again";
+        }
+    }
+}
+
+// A plug-in in a folder named with the dynamic loader's words for storage running out, broken (a
+// symbol it needs is missing) or missing, is refused as that (exit 3), not as storage running out.
+TEST(Lumora_host_program, APlugInInAFolderNamedLikeStorageRunningOutIsRefusedForWhatItIs)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string library_name = std::filesystem::path(LUMORA_TRIAL_LIBRARY_PATH).filename().string();
+    for (const char* named : {"out of memory", "Cannot allocate memory", "cannot create shared object descriptor"}) {
+        SCOPED_TRACE(named);
+        const std::filesystem::path place = folder / named;
+        std::filesystem::create_directories(place);
+        // The library it needs, standing in without the symbol it needs.
+        std::filesystem::copy_file(LUMORA_TRIAL_PLUGIN_PATH, place / library_name);
+        std::filesystem::copy_file(LUMORA_TRIAL_NEEDS_PLUGIN_PATH, place / "Undef.api");
+        const std::string broken = (place / "Undef.api").string();
+        const std::string missing = (place / "x.api").string();
+        const std::string record_folder = "LUMORA_TRIAL_DIR='" + (folder / "trial").string() + "' ";
+        const Program_run undefined = run_program(folder, {"--plugin", broken, "status", "a.pdf"}, record_folder);
+        EXPECT_EQ(undefined.code, 3) << undefined.err;
+        EXPECT_NE(undefined.err.find("undefined symbol: trial_library_answer"), std::string::npos) << undefined.err;
+        const Program_run absent = run_program(folder, {"--plugin", missing, "status", "a.pdf"}, record_folder);
+        EXPECT_EQ(absent.code, 3) << absent.err;
+        EXPECT_NE(absent.err.find("No such file or directory"), std::string::npos) << absent.err;
     }
 }
 

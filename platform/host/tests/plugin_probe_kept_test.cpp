@@ -29,7 +29,7 @@ namespace {
 
 using host::Plugin_file_identity;
 
-const std::string first_line = "lumora-host plug-in trials passed, version 3\n";
+const std::string first_line = "lumora-host plug-in trials passed, version 4\n";
 
 const Plugin_file_identity sample{2049, 1234567, 901232, 1767000000, 123456789, 1767000100, 987654321};
 const std::string sample_line = "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 0\n";
@@ -128,7 +128,7 @@ TEST(Plugin_probe_kept, ARecordDamagedOrOpenToOthersHoldsNoPass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string passes = write_record(folder, c.text, c.mode);
-        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain"), c.passes);
+        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain").has_value(), c.passes);
         ::unlink(passes.c_str());
     }
 
@@ -214,7 +214,7 @@ TEST(Plugin_probe_kept, APassCoversTheFilesItsLoadBroughtIn)
     const std::string one = (folder / "libone.so").string();
     const std::string two = (folder / "libtwo.so").string();
     const auto loaded = [](const std::string& path) {
-        return host::Loaded_file{path, *host::plugin_file_identity(path), {}};
+        return host::Loaded_file{path, *host::plugin_file_identity(path)};
     };
     // A time the files have settled by, as if their trial began then.
     const auto settled_by = [] {
@@ -239,7 +239,7 @@ TEST(Plugin_probe_kept, APassCoversTheFilesItsLoadBroughtIn)
     Plugin_file_identity other = sample;
     ++other.inode;
     EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {loaded(one)}, soon));
-    EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {{"libone.so", loaded(one).identity, {}}}, now));
+    EXPECT_FALSE(host::keep_probe_pass(passes, other, "PlugInMain", {{"libone.so", loaded(one).identity}}, now));
     EXPECT_FALSE(host::probe_passed_before(passes, other, "PlugInMain"));
 
     struct Case {
@@ -469,7 +469,7 @@ TEST(Plugin_probe_kept, APassCountsOnlyUnderTheSearchPathItWasKeptUnder)
             EXPECT_EQ(host::keep_probe_pass(passes, sample, "PlugInMain", {}, later), c.kept);
         }
         const Scoped_env search("LD_LIBRARY_PATH", c.looked_under);
-        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain"), c.counts);
+        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain").has_value(), c.counts);
     }
 
     // Kept under two search paths, the file has a pass under each.
@@ -494,7 +494,7 @@ TEST(Plugin_probe_kept, ALibraryLineWithANulInsideItsNameHoldsNoPass)
     const Scoped_env search("LD_LIBRARY_PATH", nullptr);
     folder.write("libone.so", "one");
     const std::string one = (folder / "libone.so").string();
-    const host::Loaded_file library{one, *host::plugin_file_identity(one), {}};
+    const host::Loaded_file library{one, *host::plugin_file_identity(one)};
     const std::string passes = (folder / "passed.txt").string();
     const std::timespec settled{library.identity.changed_seconds + host::probe_pass_settle.count() + 1, 0};
     ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled));
@@ -505,75 +505,59 @@ TEST(Plugin_probe_kept, ALibraryLineWithANulInsideItsNameHoldsNoPass)
     write_record(folder, damaged);
     EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain"));
     // Nor is a pass kept for such a name.
-    const host::Loaded_file with_nul{one + std::string("\0.old", 5), library.identity, {}};
+    const host::Loaded_file with_nul{one + std::string("\0.old", 5), library.identity};
     EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {with_nul}, settled));
 }
 
-// A pass names, for each file its load brought in, the folders the loader looks in for a file of its
-// name before the one it came from: a file of that name in one of them means a new trial; the library
-// itself reached through another folder (a link) does not, nor does a folder that is missing or is a
-// file. A folder that is not absolute keeps no pass.
-TEST(Plugin_probe_kept, APassHoldsOnlyWhileNoFolderSearchedFirstHoldsAFileOfALibrarysName)
+// A pass names the libraries the load took from objects loaded before it (the C library's, say): it
+// holds only while an object loaded now answers to each, since the loader would otherwise search its
+// folders for it. A name with a line end keeps no pass, nor do more names than a pass keeps.
+TEST(Plugin_probe_kept, APassHoldsOnlyWhileTheNamesTakenFromObjectsLoadedBeforeAreLoaded)
 {
     const Temp_folder folder{"probe_kept"};
     const Scoped_env search("LD_LIBRARY_PATH", nullptr);
     folder.write("lib/libone.so", "one");
-    folder.write("plain.txt", "a file, no folder");
-    std::filesystem::create_directories(folder / "first");
     const std::string one = (folder / "lib" / "libone.so").string();
-    const std::string first = (folder / "first").string();
-    const std::string missing = (folder / "missing").string();
-    const std::string plain = (folder / "plain.txt").string();
-    const host::Loaded_file library{one, *host::plugin_file_identity(one), {first, missing, plain}};
+    const host::Loaded_file library{one, *host::plugin_file_identity(one)};
     const std::string passes = (folder / "passed.txt").string();
     const std::timespec settled{library.identity.changed_seconds + host::probe_pass_settle.count() + 1, 0};
-    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled));
+    ASSERT_TRUE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled, {"libc.so.6"}));
     const std::string record = folder.read("passed.txt");
-    EXPECT_NE(record.find("/libone.so\nbefore " + first + "\nbefore " + missing + "\nbefore " + plain + "\n"),
-              std::string::npos)
-        << record;
-    ASSERT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+    EXPECT_EQ(record, first_line + "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 1\n" +
+                          "loaded libc.so.6\nlibrary " + std::to_string(library.identity.device) + ' ' +
+                          std::to_string(library.identity.inode) + " 3 " +
+                          std::to_string(library.identity.modified_seconds) + ' ' +
+                          std::to_string(library.identity.modified_nanoseconds) + ' ' +
+                          std::to_string(library.identity.changed_seconds) + ' ' +
+                          std::to_string(library.identity.changed_nanoseconds) + ' ' + one + "\n");
+    const auto held = host::probe_passed_before(passes, sample, "PlugInMain");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(*held, std::vector<host::Loaded_file>{library});
 
     struct Case {
         const char* what;
-        std::string put;  // the file put there
-        bool link;        // a link to the library, else a file of its own
+        std::string lines;  // put before the library line
         bool holds;
     };
+    std::string many;
+    for (std::size_t n = 0; n <= host::probe_pass_loaded_max; ++n) many += "loaded libc.so.6\n";
     const Case cases[] = {
-        {"another file of its name first", first + "/libone.so", false, false},
-        {"the library itself, linked first", first + "/libone.so", true, true},
-        {"another file of its name in a folder that was missing", missing + "/libone.so", false, false},
+        {"a name no object answers to", "loaded libnone-loaded.so.9\n", false},
+        {"the program's own library by its own name", "loaded liblumora_win.so\n", true},
+        {"an empty name", "loaded \n", false},
+        {"more names than a pass keeps", many, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::create_directories(std::filesystem::path(c.put).parent_path());
-        if (c.link) {
-            std::filesystem::create_symlink(one, c.put);
-        } else {
-            std::ofstream(c.put) << "another one";
-        }
-        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain"), c.holds);
-        std::filesystem::remove(c.put);
-        EXPECT_TRUE(host::probe_passed_before(passes, sample, "PlugInMain"));
+        std::string changed = record;
+        changed.insert(changed.find("library "), c.lines);
+        write_record(folder, changed);
+        EXPECT_EQ(host::probe_passed_before(passes, sample, "PlugInMain").has_value(), c.holds);
     }
-
-    // Written by hand, a pass whose folder line is no absolute folder holds none, nor one with more
-    // folders after a library than a pass keeps.
-    std::string many;
-    for (std::size_t n = 0; n <= host::probe_pass_folders_max; ++n) many += "before " + missing + "\n";
-    for (const std::string& lines : {std::string("before first\n"), many}) {
-        std::string damaged = record;
-        damaged.insert(damaged.find("before "), lines);
-        write_record(folder, damaged);
-        EXPECT_FALSE(host::probe_passed_before(passes, sample, "PlugInMain")) << lines;
-    }
-    // Nor is a pass kept for such folders.
     ::unlink(passes.c_str());
-    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {{one, library.identity, {"first"}}}, settled));
-    EXPECT_FALSE(host::keep_probe_pass(
-        passes, sample, "PlugInMain",
-        {{one, library.identity, std::vector<std::string>(host::probe_pass_folders_max + 1, missing)}}, settled));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled, {"lib\nc.so.6"}));
+    EXPECT_FALSE(host::keep_probe_pass(passes, sample, "PlugInMain", {library}, settled,
+                                       std::vector<std::string>(host::probe_pass_loaded_max + 1, "libc.so.6")));
 }
 
 }  // namespace

@@ -11,15 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "loaded_object_names.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -170,18 +174,61 @@ TEST(Plugin_probe, ListsTheFilesTheLoadBroughtIn)
         EXPECT_NE(file.path, LUMORA_TRIAL_NEEDS_PLUGIN_PATH);
         EXPECT_EQ(host::plugin_file_identity(file.path), file.identity);
         listed = listed || std::filesystem::canonical(file.path).string() == library;
-        // The folders the loader looks in first are absolute, and the file's own is not among them
-        // (the library beside the plug-in comes from the plug-in's run path, $ORIGIN).
-        const std::string own = std::filesystem::path(file.path).parent_path().string();
-        for (const std::string& searched : file.searched_before) {
-            EXPECT_EQ(searched.rfind('/', 0), 0U) << searched;
-            EXPECT_NE(searched, own);
-        }
     }
     EXPECT_TRUE(listed);
+    // The C library the plug-in needs was loaded before: its name is listed, and an object of this
+    // process answers to it.
+    const host::Probe_result plugin = host::plugin_probe(LUMORA_PLUGIN_PATH, "PlugInMain");
+    ASSERT_EQ(plugin.verdict, host::Probe_verdict::loads) << plugin.reason;
+    ASSERT_TRUE(plugin.brought_in.has_value());
+    EXPECT_NE(std::find(plugin.taken_loaded.begin(), plugin.taken_loaded.end(), "libc.so.6"),
+              plugin.taken_loaded.end());
+    for (const std::string& name : plugin.taken_loaded) EXPECT_TRUE(host::loaded_under_name(name)) << name;
     const host::Probe_result plain = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
     ASSERT_TRUE(plain.brought_in.has_value());
     EXPECT_EQ(plain.brought_in->size(), 0U);
+}
+
+// The loader's message read for storage running out: its own words, in its layout, never the path
+// it quotes. A plug-in in a folder named with the loader's storage words, broken or missing, is that;
+// words with two readings are not storage running out.
+TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
+{
+    const Temp_folder folder{"plugin_probe"};
+    folder.write("there.api", "a file that opens");
+    const std::string there = (folder / "there.api").string();
+    const std::string no_memory = std::strerror(ENOMEM);
+    struct Case {
+        std::string message;
+        std::string path;
+        bool storage;
+    };
+    const Case cases[] = {
+        {"/p/x.api: cannot create shared object descriptor: " + no_memory, "/p/x.api", true},
+        {"libtrial_library.so: cannot create cache for search path: " + no_memory, "/p/x.api", true},
+        {"/p/x.api: failed to map segment from shared object: " + no_memory, "/p/x.api", true},
+        {"out of memory", "/p/x.api", true},
+        {"cannot allocate symbol search list", "/p/x.api", true},
+        // The loader lost the plug-in's name and its error: the file opens, the loader says it cannot.
+        {there + ": cannot open shared object file: No such file or directory", there, true},
+        {"/p/missing.api: cannot open shared object file: No such file or directory", "/p/missing.api", false},
+        // The path holds the words.
+        {"/p/out of memory/Undef.api: undefined symbol: trial_library_answer", "/p/out of memory/Undef.api", false},
+        {"/p/Cannot allocate memory/x.api: cannot open shared object file: No such file or directory",
+         "/p/Cannot allocate memory/x.api", false},
+        {"/p/x: cannot create search path array/l.so: undefined symbol: f", "/p/x", false},
+        // A name of the plug-in's making.
+        {"/p/x.api: undefined symbol: out of memory", "/p/x.api", false},
+        {"/p/x.api: undefined symbol: f: " + no_memory, "/p/x.api", false},
+        {"out of memory: cannot open shared object file: No such file or directory", "/p/x.api", false},
+        {"/p/x.api: failed to map segment from shared object: Operation not permitted", "/p/x.api", false},
+        // Two readings: a library "a: out of memory", or "a" refused for an undefined "out of memory".
+        {"a: undefined symbol: out of memory", "/p/x.api", false},
+        {there + ": cannot open shared object file: a: No such file or directory", there, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::loader_short_of_storage(c.message, c.path), c.storage) << c.message;
+    }
 }
 
 // A viewer started by a parent that ignores SIGCHLD inherits that across exec, and the kernel then

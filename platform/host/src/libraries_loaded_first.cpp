@@ -1,0 +1,36 @@
+#include "libraries_loaded_first.h"
+
+#include <dlfcn.h>
+
+namespace host {
+
+Libraries_loaded_first::Libraries_loaded_first(const std::vector<Loaded_file>& libraries)
+{
+    handles_.reserve(libraries.size());
+    for (const Loaded_file& library : libraries) {
+        void* const handle = ::dlopen(library.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* const why = ::dlerror();
+            refusal_ = why != nullptr ? why : "the dynamic loader refused it";
+            refused_path_ = library.path;
+            unload();
+            return;
+        }
+        handles_.push_back(handle);
+    }
+}
+
+Libraries_loaded_first::~Libraries_loaded_first()
+{
+    unload();
+}
+
+void Libraries_loaded_first::unload()
+{
+    while (!handles_.empty()) {
+        ::dlclose(handles_.back());
+        handles_.pop_back();
+    }
+}
+
+}  // namespace host
