@@ -36,12 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string proof_bytes_of(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The number of the object that `key` refers to ("/Info 2 0 R"), first found from `from` on.
 int object_named_by(const std::string& bytes, const std::string& key, std::size_t from = 0)
 {
@@ -333,7 +327,7 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
     load();
     const std::string original_path = write(proof(2), "original.pdf");
     give_pages_their_contents(original_path);
-    const std::string original = proof_bytes_of(original_path);
+    const std::string original = bytes_of(original_path);
     const std::size_t trailer = original.rfind("trailer");
     const std::size_t content_key = original.find("/Contents ");
     const Objects objects{object_named_by(original, "/Root", trailer), object_named_by(original, "/Info", trailer),
@@ -370,7 +364,7 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
                                      "it is not written\n"),
                       std::string::npos)
                 << err.str();
-            EXPECT_TRUE(proof_bytes_of(path) == bytes) << "the damaged proof keeps every byte";
+            EXPECT_TRUE(bytes_of(path) == bytes) << "the damaged proof keeps every byte";
         }
         ASSERT_EQ(run("close\n"), 0) << err.str();
     }
@@ -397,14 +391,14 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
     load();
     // A proof of the same size with other values: a mix of the two would show the other's values.
     const proof_fixture::Proof one = proof();
-    const std::string original = proof_bytes_of(write(one, "before.pdf"));
+    const std::string original = bytes_of(write(one, "before.pdf"));
     proof_fixture::Proof same_size = one;
     proof_fixture::set_entry(&same_size, "Vrk_Lumora_MaxDeltaE", "13");
     proof_fixture::set_entry(&same_size, "Vrk_Lumora_ValidTime", "29");
-    const std::string same_size_bytes = proof_bytes_of(write(same_size, "same_size.pdf"));
+    const std::string same_size_bytes = bytes_of(write(same_size, "same_size.pdf"));
     proof_fixture::Proof larger = one;
     larger.pages = 3;
-    const std::string larger_bytes = proof_bytes_of(write(larger, "larger.pdf"));
+    const std::string larger_bytes = bytes_of(write(larger, "larger.pdf"));
     ASSERT_EQ(same_size_bytes.size(), original.size());
     ASSERT_GT(larger_bytes.size(), original.size());
     for (const Case& c : cases) {
@@ -428,7 +422,7 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
                 const timespec times[2] = {before.st_atim, before.st_mtim};
                 ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
             }
-            const std::string as_left = proof_bytes_of(path);
+            const std::string as_left = bytes_of(path);
             const std::string target = save_as ? (folder / "copy.pdf").string() : path;
             err.str("");
             const int code = run(save_as ? "save " + script_word(target) + "\n" : "save\n");
@@ -446,7 +440,7 @@ TEST_F(Damaged_proof_saves, AProofWrittenOverWhileOpenIsNotWritten)
                                  : "the file changed since it was opened, and is left as it is now: open it again")),
                     std::string::npos)
                     << err.str();
-                EXPECT_TRUE(proof_bytes_of(path) == as_left) << "the file keeps what the other program wrote";
+                EXPECT_TRUE(bytes_of(path) == as_left) << "the file keeps what the other program wrote";
                 EXPECT_FALSE(fs::exists(folder / "copy.pdf"));
             }
             ASSERT_EQ(run("close\n"), 0) << err.str();
@@ -673,7 +667,7 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
     };
     load();
     const std::string plain = write(proof(), "plain.pdf");
-    const std::string plain_bytes = proof_bytes_of(plain);
+    const std::string plain_bytes = bytes_of(plain);
     const int info = object_named_by(plain_bytes, "/Info", plain_bytes.rfind("trailer"));
     const int root = object_named_by(plain_bytes, "/Root", plain_bytes.rfind("trailer"));
     for (const Case& c : cases) {
@@ -700,7 +694,7 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         if (c.holder == Holder::attachment_ending_early_then_a_copy_and_a_length) {
             attach(original_path, ending_early + information_copy(info) + "9996 0 obj\n8\nendobj\n" + rest);
         }
-        std::string bytes = proof_bytes_of(original_path);
+        std::string bytes = bytes_of(original_path);
         const std::size_t trailer = bytes.rfind("trailer");
         ASSERT_EQ(object_named_by(bytes, "/Info", trailer), info);
         if (c.damage == Damage::catalogue_off) move_xref_entry(bytes, object_named_by(bytes, "/Root", trailer), 5);
@@ -759,7 +753,7 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
                                          "lost; it is not written\n"),
                           std::string::npos)
                     << err.str();
-                EXPECT_TRUE(proof_bytes_of(path) == bytes) << "the damaged proof keeps every byte";
+                EXPECT_TRUE(bytes_of(path) == bytes) << "the damaged proof keeps every byte";
                 EXPECT_FALSE(fs::exists(other));
             }
             ASSERT_EQ(run("close\n"), 0) << err.str();
@@ -830,10 +824,10 @@ TEST_F(Damaged_proof_saves, AReportIsShownOnlyOfTheVersionOfTheFileItOpened)
     };
     load();
     const proof_fixture::Proof one = proof();
-    const std::string original = proof_bytes_of(write(one, "before.pdf"));
+    const std::string original = bytes_of(write(one, "before.pdf"));
     proof_fixture::Proof other = one;
     proof_fixture::set_entry(&other, "Vrk_Lumora_OrigTitle", "Autumn brochure");
-    const std::string other_bytes = proof_bytes_of(write(other, "other.pdf"));
+    const std::string other_bytes = bytes_of(write(other, "other.pdf"));
     ASSERT_EQ(other_bytes.size(), original.size());
     const std::string path = (folder / "proof.pdf").string();
     Write_at_open write_over{path, other_bytes};

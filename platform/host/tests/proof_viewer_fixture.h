@@ -9,6 +9,9 @@
 #include <qpdf/QPDF.hh>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,6 +26,13 @@
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
 #include "script_word.h"
+
+// The bytes of a file as they are on disk (empty when it cannot be read).
+inline std::string bytes_of(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class Proof_viewer : public ::testing::Test {
 protected:

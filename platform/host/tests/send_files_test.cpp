@@ -168,12 +168,6 @@ TEST_F(Send_files, TheNameSentIsTheProofsAndOnlyTheProofsFileIsMadeWritable)
     }
 }
 
-std::string bytes_of(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The proof is re-delivered or saved by someone else between the session's open and its send: in place
 // over its bytes (as cp does), as a new read-only file renamed over its name, or by another review
 // session that stamps the page too and saves. The message is not posted: the production system would

@@ -51,12 +51,6 @@ void linearize(const std::string& path)
     fs::rename(linearized, path);
 }
 
-std::string bytes_of(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int exit_code(int status)
 {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
