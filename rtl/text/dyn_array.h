@@ -215,8 +215,7 @@ public:
             // The new element takes the value in the new storage while the old storage, where the
             // value may lie, still stands; a failed assignment leaves the array as it was.
             const std::int32_t new_capacity = size_ + size_;
-            T* fresh = allocate(new_capacity);
-            std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), bytes(size_));
+            T* fresh = copy_to_storage(new_capacity);
             std::memset(static_cast<void*>(fresh + size_), 0, sizeof(T));
             Traits::construct(fresh + size_);
             try {
@@ -226,10 +225,7 @@ public:
                 release(fresh);
                 throw;
             }
-            // The moved elements live on in the new storage, so the old one is released undestroyed.
-            release(data_);
-            data_ = fresh;
-            capacity_ = new_capacity;
+            adopt_storage(fresh, new_capacity);
             return size_++;
         }
         return add(value);
@@ -344,11 +340,20 @@ private:
     static void release(T* storage) noexcept { ::operator delete(static_cast<void*>(storage)); }
 
     // Moves the live elements into new storage of the capacity (not below the size).
-    void move_to_storage(std::int32_t new_capacity)
+    void move_to_storage(std::int32_t new_capacity) { adopt_storage(copy_to_storage(new_capacity), new_capacity); }
+
+    // New storage of the capacity holding a bitwise copy of the live elements; the array is unchanged.
+    T* copy_to_storage(std::int32_t new_capacity) const
     {
         T* fresh = allocate(new_capacity);
         std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), bytes(size_));
-        // The moved elements live on in the new storage, so the old one is released undestroyed.
+        return fresh;
+    }
+
+    // Takes storage made by copy_to_storage in place of the old one. The moved elements live on in the
+    // new storage, so the old one is released undestroyed.
+    void adopt_storage(T* fresh, std::int32_t new_capacity) noexcept
+    {
         release(data_);
         data_ = fresh;
         capacity_ = new_capacity;
