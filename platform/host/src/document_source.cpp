@@ -150,7 +150,13 @@ std::size_t Document_source::load_from(qpdf_offset_t offset)
     if (offset >= end_) return 0;
     const auto wanted = static_cast<std::size_t>(std::min<qpdf_offset_t>(end_ - offset, source_block_bytes));
     block_.resize(wanted);
-    block_.resize(read_checked(block_.data(), wanted, offset));
+    try {
+        block_.resize(read_checked(block_.data(), wanted, offset));
+    } catch (...) {
+        // A failed read holds no bytes of the file: the next look reads them again.
+        block_.clear();
+        throw;
+    }
     return block_.size();
 }
 

@@ -89,16 +89,19 @@ private:
         return true;
     }
 
-    // An unsigned number of at most header_number_digits digits, taken with the white space after it.
+    // A number of at most header_number_digits digits, with a sign as the PDF library takes one ("+2",
+    // "-0"; not below 0), taken with the white space after it.
     bool take_number(long long& value)
     {
         std::string held;
-        const std::string_view word = word_here(held, header_number_digits);
-        if (word.empty() || word.size() > header_number_digits ||
-            word.find_first_not_of("0123456789") != std::string_view::npos) {
+        const std::string_view word = word_here(held, header_number_digits + 1);
+        const std::string_view digits = word.empty() || (word[0] != '+' && word[0] != '-') ? word : word.substr(1);
+        if (digits.empty() || digits.size() > header_number_digits ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
             return false;
         }
-        value = std::strtoll(held.c_str(), nullptr, 10);
+        value = std::strtoll(std::string(digits).c_str(), nullptr, 10);
+        if (word[0] == '-' && value != 0) return false;
         position_ += static_cast<qpdf_offset_t>(word.size());
         skip_white_space_and_comments();
         return true;
@@ -184,7 +187,11 @@ private:
     {
         skip_white_space_and_comments();
         const int c = peek();
-        if (c < 0) return;
+        if (c < 0) {
+            // Past the end, or the file is shorter than at the open: nothing more to pass over.
+            position_ = source_.size();
+            return;
+        }
         if (depth >= rebuilt_table_most_nesting) {
             skip_line();
             return;
@@ -289,6 +296,10 @@ private:
         int open = 1;
         while (position_ < source_.size() && open > 0) {
             const int c = peek();
+            if (c < 0) {
+                position_ = source_.size();
+                return;
+            }
             ++position_;
             if (c == '\\') {
                 ++position_;
@@ -316,14 +327,17 @@ bool is_blank(int c)
 // there. Reads no further than the line's end.
 long long header_number_on_line(Document_source& source, qpdf_offset_t at)
 {
+    // Digits with a sign as the PDF library takes one ("+2", "-0"; not below 0).
     const auto take_digits = [&source, &at](long long& value) {
+        const int sign = source.byte_at(at);
+        if (sign == '+' || sign == '-') ++at;
         const qpdf_offset_t start = at;
         value = 0;
         for (int c = source.byte_at(at); c >= '0' && c <= '9'; c = source.byte_at(++at)) {
             if (static_cast<std::size_t>(at - start) >= header_number_digits) return false;
             value = value * 10 + (c - '0');
         }
-        return at > start;
+        return at > start && !(sign == '-' && value != 0);
     };
     const auto take_blanks = [&source, &at] {
         const qpdf_offset_t start = at;

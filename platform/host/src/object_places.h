@@ -57,8 +57,9 @@ struct Top_level {
 };
 
 // Walks the file's top level once. Streams' data is passed over by its /Length where "endstream"
-// follows it there (an indirect length read through `pdf`), else up to the first "endstream", as the
-// PDF library reads a stream whose length is wrong. What cannot be read is passed over a line at a
+// follows it there (an indirect length read through `pdf`), else up to the first "endstream" (the PDF
+// library may end such a stream sooner, at an "endobj": what lies between is then passed over here
+// and still found by headers_at_line_starts, so the difference only refuses more). What cannot be read is passed over a line at a
 // time, as the library's own rebuilding does. Raises std::bad_alloc when storage runs out, and what
 // reading the file raises.
 Top_level walk_top_level(QPDF& pdf, Document_source& source);

@@ -5,9 +5,11 @@
 
 namespace host {
 
+// The PDF library also reads a vertical tab as white space, and what it reads decides which object a
+// header makes: so do the readers here.
 inline bool is_pdf_white_space(int c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v' || c == '\0';
 }
 
 inline bool is_pdf_delimiter(int c)

@@ -605,6 +605,10 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         // A second information dictionary after the last "%%EOF", in no table, and "startxref" pointing
         // nowhere.
         copy_appended_startxref_nowhere,
+        // ... with the original's header spelt as the library reads it too: signed numbers, or
+        // vertical tabs between its words.
+        copy_appended_original_signed,
+        copy_appended_original_vertical_tabs,
         // An incremental update of the information dictionary whose table section cannot be read.
         information_updated_table_unreadable,
         // ... of the catalogue, written anew as object 9995, which the update's trailer names.
@@ -651,6 +655,9 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
         // The information dictionary at two places and no table of the file's own to say which.
         {"a second information dictionary after the last %%EOF, startxref pointing nowhere", Holder::none,
          Damage::copy_appended_startxref_nowhere, false},
+        {"the same, the original's header \"+N +0 obj\"", Holder::none, Damage::copy_appended_original_signed, false},
+        {"the same, vertical tabs in the original's header", Holder::none, Damage::copy_appended_original_vertical_tabs,
+         false},
         {"an incremental update of the information dictionary, its table unreadable", Holder::none,
          Damage::information_updated_table_unreadable, false},
         // Each number at one place, but two trailers that name other catalogues.
@@ -712,7 +719,15 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
             drop_xref_table(bytes);
             make_length_indirect(bytes, attachment_number(bytes), 9996);
         }
-        if (c.damage == Damage::copy_appended_startxref_nowhere) {
+        if (c.damage == Damage::copy_appended_original_signed ||
+            c.damage == Damage::copy_appended_original_vertical_tabs) {
+            const std::string header = std::to_string(info) + " 0 obj";
+            bytes.replace(header_of(bytes, info), header.size(),
+                          c.damage == Damage::copy_appended_original_signed ? "+" + std::to_string(info) + " +0 obj"
+                                                                            : std::to_string(info) + "\v0\vobj");
+        }
+        if (c.damage == Damage::copy_appended_startxref_nowhere || c.damage == Damage::copy_appended_original_signed ||
+            c.damage == Damage::copy_appended_original_vertical_tabs) {
             bytes += information_copy(info);
             point_startxref_nowhere(bytes);
         }
