@@ -11,8 +11,15 @@ Libraries_loaded_first::Libraries_loaded_first(const std::vector<Loaded_file>& l
         void* const handle = ::dlopen(library.path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* const why = ::dlerror();
-            refusal_ = why != nullptr ? why : "the dynamic loader refused it";
-            refused_path_ = library.path;
+            // Storage running out while the refusal is copied leaves none of them loaded either: the
+            // destructor of an object not made does not run.
+            try {
+                refusal_ = why != nullptr ? why : "the dynamic loader refused it";
+                refused_path_ = library.path;
+            } catch (...) {
+                unload();
+                throw;
+            }
             unload();
             return;
         }

@@ -83,6 +83,7 @@ std::optional<Loaded_object_names> loaded_object_names(ElfW(Addr) base, const El
     std::optional<std::size_t> table_bytes;
     std::optional<std::size_t> own_at;
     std::vector<std::size_t> needed_at;
+    bool filters = false;
     // A second string table, size or own name allows two readings (the loader keeps the last).
     const auto once = [](auto& into, auto value) {
         if (into) return false;
@@ -99,6 +100,10 @@ std::optional<Loaded_object_names> loaded_object_names(ElfW(Addr) base, const El
             break;
         case DT_SONAME:
             if (!once(own_at, entry[n].d_un.d_val)) return std::nullopt;
+            break;
+        case DT_FILTER:
+        case DT_AUXILIARY:
+            filters = true;
             break;
         case DT_NEEDED:
             if (needed_at.size() == loaded_object_needs_max) return std::nullopt;
@@ -122,6 +127,7 @@ std::optional<Loaded_object_names> loaded_object_names(ElfW(Addr) base, const El
         return std::string(strings + offset, static_cast<const char*>(end));
     };
     Loaded_object_names names;
+    names.filters = filters;
     if (own_at) {
         auto own = name_at(*own_at);
         if (!own) return std::nullopt;

@@ -35,6 +35,9 @@ inline constexpr std::size_t loaded_object_name_max = 4095;
 struct Loaded_object_names {
     std::string own;                  // DT_SONAME; empty when it has none
     std::vector<std::string> needed;  // DT_NEEDED, in the order it lists them
+    // Whether it names filter libraries (DT_FILTER, DT_AUXILIARY), which the loader looks for in its
+    // folders whatever is loaded, and passes over when an optional one is missing.
+    bool filters = false;
 };
 
 // The names of the object loaded at `base` whose program headers are `headers` (`count` of them), as

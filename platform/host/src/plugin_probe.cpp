@@ -229,6 +229,18 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
             return "?\n";
         }
     }
+    // A filter library is looked for in the loader's folders whatever is loaded, and a file brought in
+    // that no name needed calls (one a constructor opened by a name the loader then searched for) is
+    // found by a search too: loaded first by path, neither would be what a later start's load finds.
+    const auto needed_by_load = [&](std::size_t n) {
+        return std::any_of(takes.begin(), takes.end(), [&](const std::vector<std::size_t>& taken) {
+            return std::find(taken.begin(), taken.end(), n) != taken.end();
+        });
+    };
+    if (objects[plugin_at].names->filters) return "?\n";
+    for (const std::size_t n : fresh) {
+        if (objects[n].names->filters || !needed_by_load(n)) return "?\n";
+    }
     const auto needs_placed = [&](std::size_t n) {
         return std::all_of(takes[n].begin(), takes[n].end(), [&](std::size_t at) { return placed[at]; });
     };
@@ -274,7 +286,8 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
 // it could not load (the plug-in's path, a library's path or the name it is needed by), or nothing
 // when the loader ran short of storage while it wrote the message out. Its words for storage running
 // out are its own, and each stands alone: its words, or its words with the system's text for ENOMEM
-// after them.
+// after them. Words that tell of a demand of the file itself, which no later load meets (more
+// initial-exec thread-local storage than the process set aside for it), are not among them.
 constexpr const char* storage_words[] = {"out of memory",
                                          "cannot create shared object descriptor",
                                          "cannot create search path array",
@@ -289,11 +302,9 @@ constexpr const char* storage_words[] = {"out of memory",
                                          "cannot allocate dependency list",
                                          "cannot allocate symbol search list",
                                          "cannot allocate version reference table",
-                                         "cannot allocate memory in static TLS block",
                                          "cannot create scope list",
                                          "cannot extend global scope",
-                                         "cannot create TLS data structures",
-                                         "cannot map zero-fill pages"};
+                                         "cannot create TLS data structures"};
 // The words of a file the loader could not open, which it also says when an allocation was refused
 // while it copied the file's name.
 constexpr std::string_view cannot_open_words = "cannot open shared object file";

@@ -694,6 +694,49 @@ TEST(Lumora_host_program, APlugInWhoseLibraryWouldBeAnotherAfterItsPassIsTriedAg
     }
 }
 
+// A plug-in that brings a library in by a search of the loader's folders that no name it needs makes
+// (a constructor opening it by a name that is not its own, an auxiliary filter), found in the second
+// folder of LD_LIBRARY_PATH, keeps no pass: loaded first by its path, that library would not answer
+// the later search. A library of that name with a constructor that aborts, put afterwards into the
+// first folder, meets a new trial, which refuses the plug-in (exit 3), never the viewer.
+TEST(Lumora_host_program, APlugInThatBringsALibraryInByASearchKeepsNoPass)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string opened = "libtrial_opened.so";
+    const std::vector<std::string> plugins{LUMORA_TRIAL_OPENS_PLUGIN_PATH, LUMORA_TRIAL_FILTER_PLUGIN_PATH};
+    for (const std::string& plugin : plugins) {
+        const std::filesystem::path place = folder / std::filesystem::path(plugin).stem();
+        std::filesystem::create_directories(place / "first");
+        std::filesystem::create_directories(place / "second");
+        std::filesystem::copy_file(plugin, place / std::filesystem::path(plugin).filename());
+        std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_PATH, place / "second" / opened);
+    }
+    // A pass would be kept only for files that settled before their trial.
+    std::this_thread::sleep_for(host::probe_pass_settle + std::chrono::milliseconds(200));
+    for (const std::string& built : plugins) {
+        SCOPED_TRACE(built);
+        const std::filesystem::path place = folder / std::filesystem::path(built).stem();
+        const std::string plugin = (place / std::filesystem::path(built).filename()).string();
+        const std::string environment = "env LUMORA_TRIAL_DIR='" + (place / "trial").string() + "' LD_LIBRARY_PATH='" +
+                                        (place / "first").string() + ":" + (place / "second").string() + "' ";
+        const Program_run tried = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, environment);
+        EXPECT_EQ(tried.code, 3) << tried.err;
+        EXPECT_EQ(tried.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+        EXPECT_EQ(folder.read((place / "trial" / "passed.txt").lexically_relative(folder.path()).string())
+                      .find("PlugInMain "),
+                  std::string::npos)
+            << "a pass was kept";
+
+        std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, place / "first" / opened);
+        const Program_run run = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, environment);
+        EXPECT_EQ(run.code, 3) << run.err;
+        EXPECT_EQ(run.err.rfind(
+                      "lumora-host: cannot load " + plugin + ": loading it killed the dynamic loader with signal 6", 0),
+                  0U)
+            << run.err;
+    }
+}
+
 // A plug-in in a folder named with the dynamic loader's words for storage running out, broken (a
 // symbol it needs is missing) or missing, is refused as that (exit 3), not as storage running out.
 TEST(Lumora_host_program, APlugInInAFolderNamedLikeStorageRunningOutIsRefusedForWhatItIs)

@@ -222,6 +222,8 @@ TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
         {"/p/x.api: undefined symbol: f: " + no_memory, "/p/x.api", false},
         {"out of memory: cannot open shared object file: No such file or directory", "/p/x.api", false},
         {"/p/x.api: failed to map segment from shared object: Operation not permitted", "/p/x.api", false},
+        // What the file itself asks for and no process gives it.
+        {"/p/x.api: cannot allocate memory in static TLS block", "/p/x.api", false},
         // Two readings: a library "a: out of memory", or "a" refused for an undefined "out of memory".
         {"a: undefined symbol: out of memory", "/p/x.api", false},
         {there + ": cannot open shared object file: a: No such file or directory", there, false},
