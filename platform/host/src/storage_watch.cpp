@@ -15,6 +15,9 @@
 // exception there would end the process with the C++ run-time's abort.
 #include <unistd.h>
 
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFSystemError.hh>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -160,8 +164,15 @@ bool tells_of_storage_running_out(std::string_view text)
 
 bool tells_of_storage_running_out(const std::exception& error)
 {
+    // Where an error carries the system's error number, that number says it: its text names a file or a
+    // path, whose words are the user's. The PDF library's own words about damage follow the file's name
+    // and the object's: only they are its.
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
-        if (system->code() == std::errc::not_enough_memory) return true;
+        return system->code() == std::errc::not_enough_memory;
+    }
+    if (const auto* system = dynamic_cast<const QPDFSystemError*>(&error)) return system->getErrno() == ENOMEM;
+    if (const auto* damage = dynamic_cast<const QPDFExc*>(&error)) {
+        return tells_of_storage_running_out(damage->getMessageDetail());
     }
     return tells_of_storage_running_out(error.what());
 }
@@ -190,7 +201,7 @@ void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_w
     bool storage = false;
     for (std::size_t i = 0; i < warnings.size(); ++i) {
         const bool added = i >= warnings_before;
-        storage = storage || (added && tells_of_storage_running_out(warnings[i].what()));
+        storage = storage || (added && tells_of_storage_running_out(warnings[i].getMessageDetail()));
         if (!added || read_warnings == Read_warnings::keep) pdf.warn(warnings[i]);
     }
     if (storage) raise_refused();

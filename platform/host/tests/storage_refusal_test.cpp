@@ -4,6 +4,13 @@
 // and answered on. A refusal is made as operator new makes it, by calling the new-handler.
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFSystemError.hh>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -139,6 +146,29 @@ TEST(Storage_watch, ASystemErrorOfStorageIsARefusal)
         "cannot make absolute path", std::make_error_code(std::errc::not_enough_memory))));
     EXPECT_FALSE(host::tells_of_storage_running_out(std::filesystem::filesystem_error(
         "cannot make absolute path", std::make_error_code(std::errc::no_such_file_or_directory))));
+}
+
+// A proof's or a folder's name is the user's: named with the words the libraries give for storage
+// running short, damage in the proof and a file that is missing stay damage and a missing file. The
+// system's error number says what it is, and the PDF library's words come after the file's name.
+TEST(Storage_watch, WordsInAFilesNameAreNoRefusal)
+{
+    const std::string name = std::string("/proofs/bad_alloc memory error ") + std::strerror(ENOMEM) + ".pdf";
+    QPDF pdf;
+    pdf.emptyPDF();
+    pdf.setSuppressWarnings(true);
+    const std::size_t before = pdf.numWarnings();
+    const QPDFExc damage(qpdf_e_damaged_pdf, name, "object 7 0", 0,
+                         "stream inflate: inflate: data: invalid stored block lengths");
+    pdf.warn(damage);
+    const std::uint64_t refusals = host::storage_refusals();
+    EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(pdf, before, host::Read_warnings::keep));
+    EXPECT_NO_THROW(host::raise_if_pdf_storage_failure(damage));
+    EXPECT_EQ(host::storage_refusals(), refusals);
+    EXPECT_FALSE(host::tells_of_storage_running_out(QPDFSystemError("open " + name, ENOENT)));
+    EXPECT_TRUE(host::tells_of_storage_running_out(QPDFSystemError("open " + name, ENOMEM)));
+    EXPECT_FALSE(host::tells_of_storage_running_out(std::filesystem::filesystem_error(
+        "cannot open", name, std::make_error_code(std::errc::no_such_file_or_directory))));
 }
 
 // The plug-in pushes exception frames in its destructors (releasing a host object), where a
