@@ -64,7 +64,7 @@ std::vector<qpdf_offset_t> listed_offsets(QPDF& pdf)
 // trailer or the end of the file. The library looks for the first "endstream" or "endobj" after the
 // data's start: in a stream whose data holds the word (an embedded PDF file, a PostScript form, a page
 // that shows it) that one ends the data early, and the rest of the object would be lost.
-bool ends_where_its_object_ends(const Document_source& source, const std::vector<qpdf_offset_t>& listed,
+bool ends_where_its_object_ends(const Bytes_from_header& source, const std::vector<qpdf_offset_t>& listed,
                                 qpdf_offset_t data_start, qpdf_offset_t length)
 {
     if (data_start < 0 || length < 0 || data_start > source.size() - length) return false;
@@ -119,42 +119,57 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
     return QPDFObjGen(number, generation);
 }
 
-// Whether the library's warning of damage tells of something lost: a kind of damage it does not repair
-// whole, a stream length it recovered that does not end where the stream's object ends, or an object
-// it repairs as it reads it that it gave up on all the same (read as null: after the table was
-// rebuilt, the object was not found in the file). `listed` is filled when first needed.
-bool tells_of_loss(Doc_object& doc, const QPDFExc& warning, std::optional<std::vector<qpdf_offset_t>>& listed)
+std::string object_text(QPDFObjGen object)
+{
+    return "object " + std::to_string(object.getObj()) + " " + std::to_string(object.getGen());
+}
+
+// What the library's warning of damage says was lost, where it tells of a loss: a kind of damage it
+// does not repair whole, a stream length it recovered that does not end where the stream's object
+// ends, or an object it repairs as it reads it that it gave up on all the same (read as null: after
+// the table was rebuilt, the object was not found in the file). Told in the library's words, with the
+// object and the offset it gives. `listed` is filled when first needed.
+std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning,
+                                        std::optional<std::vector<qpdf_offset_t>>& listed)
 {
     const std::string& detail = warning.getMessageDetail();
+    const std::optional<QPDFObjGen> object = object_named(warning);
+    const auto told = [&] {
+        return (object ? object_text(*object) + ", " : std::string()) + "at byte " +
+               std::to_string(warning.getFilePosition()) + ": " + detail;
+    };
     if (const std::optional<qpdf_offset_t> length = recovered_length(detail)) {
         if (!listed) listed = listed_offsets(*doc.pdf);
-        if (!ends_where_its_object_ends(*doc.source, *listed, warning.getFilePosition(), *length)) return true;
+        if (!ends_where_its_object_ends(Bytes_from_header(*doc.source), *listed, warning.getFilePosition(), *length)) {
+            return told() + ", short of where its object ends";
+        }
     } else if (std::find(std::begin(repair_words), std::end(repair_words), detail) == std::end(repair_words)) {
-        return true;
+        return told();
     }
-    const std::optional<QPDFObjGen> object = object_named(warning);
-    return object && doc.pdf->getObjectByObjGen(*object).isNull();
+    if (object && doc.pdf->getObjectByObjGen(*object).isNull()) return object_text(*object) + " cannot be read";
+    return std::nullopt;
 }
 
-// Whether the document has lost an object: one it reaches from its trailer (what the writer writes)
-// reads as null where the document refers to it (one the library gave up on, or one that a
+// The first object the document has lost: one it reaches from its trailer (what the writer writes)
+// that reads as null where the document refers to it (one the library gave up on, or one that a
 // cross-reference table it rebuilt no longer lists, which it reads as null without a word), or one
-// its cross-reference table lists cannot be read (it reads as null).
-bool has_lost_an_object(QPDF& pdf)
+// its cross-reference table lists that cannot be read (it reads as null). Nothing when none is lost.
+std::optional<QPDFObjGen> first_lost_object(QPDF& pdf)
 {
-    bool lost = false;
+    std::optional<QPDFObjGen> lost;
     const std::set<QPDFObjGen> seen = reached_objects(pdf, [&lost](QPDFObjectHandle& object) {
-        lost = object.isNull();
+        if (object.isNull()) lost = object.getObjGen();
         return !lost;
     });
-    if (lost) return true;
+    if (lost) return lost;
     for (const auto& [object, entry] : pdf.getXRefTable()) {
-        if (entry.getType() != 0 && !seen.count(object) && pdf.getObjectByObjGen(object).isNull()) return true;
+        if (entry.getType() != 0 && !seen.count(object) && pdf.getObjectByObjGen(object).isNull()) return object;
     }
-    return false;
+    return std::nullopt;
 }
 
-// Takes the library's warnings since it was last asked: damage it met, and damage that cost something.
+// Takes the library's warnings since it was last asked: damage it met, and the first damage that cost
+// something.
 void note_damage(Doc_object& doc)
 {
     std::optional<std::vector<qpdf_offset_t>> listed;
@@ -163,8 +178,9 @@ void note_damage(Doc_object& doc)
     for (const QPDFExc& warning : doc.pdf->getWarnings()) {
         if (warning.getErrorCode() != qpdf_e_damaged_pdf) continue;
         doc.damage_met = true;
+        doc.objects_read_since_damage = false;
         doc.table_rebuilt = doc.table_rebuilt || warning.getMessageDetail() == rebuilding_words;
-        if (tells_of_loss(doc, warning, listed)) doc.lost_objects = true;
+        if (!doc.loss) doc.loss = loss_told_by(doc, warning, listed);
     }
 }
 
@@ -194,22 +210,26 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before)
     doc.refused_allocations_at_open = storage_refusals();
 }
 
-std::optional<std::string> why_shown_objects_may_be_others(Doc_object& doc)
+std::optional<std::string> why_objects_are_not_the_files_whole(Doc_object& doc)
 {
     note_damage(doc);
-    return rebuilt_table_fault(doc);
+    if (const std::optional<std::string>& fault = rebuilt_table_fault(doc)) return fault;
+    // Once damage was met, the objects the document reaches or lists are read (those the session had
+    // not read yet too, and their damage counts as well): the null in place of one is a loss. Read
+    // whole once, they are read again only after the library met more damage.
+    if (doc.damage_met && !doc.loss && !doc.objects_read_since_damage) {
+        const std::optional<QPDFObjGen> lost = first_lost_object(*doc.pdf);
+        if (lost) doc.loss = object_text(*lost) + " cannot be read";
+        doc.objects_read_since_damage = true;
+        note_damage(doc);
+    }
+    if (doc.loss) return "parts of it are lost: " + *doc.loss;
+    return std::nullopt;
 }
 
 std::optional<std::string> why_not_whole(Doc_object& doc)
 {
-    note_damage(doc);
-    if (rebuilt_table_fault(doc)) doc.lost_objects = true;
-    // Once damage was met, the objects the document reaches or lists are read (those the session had
-    // not read yet too, and their damage counts as well): the null in place of one is a loss.
-    if (doc.damage_met && !doc.lost_objects) {
-        if (has_lost_an_object(*doc.pdf)) doc.lost_objects = true;
-        note_damage(doc);
-    }
+    const bool lost = why_objects_are_not_the_files_whole(doc).has_value();
     if (storage_refusals() != doc.refused_allocations_at_open) {
         return "storage ran out while the document was in use, and it may have lost parts of it";
     }
@@ -217,7 +237,7 @@ std::optional<std::string> why_not_whole(Doc_object& doc)
     // program put there: damage met there is no damage of the document.
     if (doc.source->file_written_since_open())
         return "its file was written over while the document was read from it, and parts of it may be lost";
-    if (doc.lost_objects) return "the PDF library met damage in the document, and parts of it may be lost";
+    if (lost) return "the PDF library met damage in the document, and parts of it may be lost";
     return std::nullopt;
 }
 

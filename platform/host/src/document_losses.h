@@ -23,23 +23,22 @@ namespace host {
 // count does not see); otherwise notes where the document starts from.
 void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 
-// Why the objects the document reads may not be the file's own: the PDF library rebuilt its
+// Why the objects the document reads may not be the file's own, whole: the PDF library rebuilt its
 // cross-reference table, and the table it rebuilt took an object from inside another object's data
 // or from another place than the file's own table names, or rests on a guess (an object at two places
 // and no table of the file's own to say which, a stream whose data could end at more than one
-// "endstream"; rebuilt_table_check.h). Nothing otherwise.
-// Takes the library's warnings since it was last asked, as why_not_whole does.
-std::optional<std::string> why_shown_objects_may_be_others(Doc_object& doc);
+// "endstream"; rebuilt_table_check.h); or damage it met, at the open or since, cost something ("parts
+// of it are lost: " and what: an object it gave up on, read as null, whether it said so or rebuilt its
+// cross-reference table without it; a stream whose data it did not find, or whose length it recovered
+// short of where the stream's object ends; a kind of damage it does not repair whole, in its own
+// words). Nothing otherwise. Once damage was met, the objects the document reaches from its trailer
+// and those its cross-reference table lists are read to see, again only after more damage. Once a
+// document has lost objects it stays so. Takes the library's warnings since it was last asked.
+std::optional<std::string> why_objects_are_not_the_files_whole(Doc_object& doc);
 
 // Why the document must not be written: since it was opened, storage ran out; another program or
-// session changed the file while the document still reads its bytes; or damage the PDF library met,
-// at the open or since, cost something: a kind of damage it does not repair whole, an object it gave
-// up on (read as null, whether it said so or rebuilt its cross-reference table without it), a
-// rebuilt cross-reference table that takes an object from elsewhere than the file's own (see
-// why_shown_objects_may_be_others), a stream whose data it did not find, or a stream length it
-// recovered that does not end where the stream's object ends. Nothing when none of these happened. Once damage was met, the objects the document
-// reaches from its trailer and those its cross-reference table lists are read to see. Once a document
-// has lost objects it stays so.
+// session changed the file while the document still reads its bytes; or the objects it reads are not
+// the file's own, whole (why_objects_are_not_the_files_whole). Nothing when none of these happened.
 std::optional<std::string> why_not_whole(Doc_object& doc);
 
 }  // namespace host

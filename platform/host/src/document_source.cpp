@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -43,6 +45,26 @@ std::size_t read_file_at(int fd, char* out, std::size_t size, qpdf_offset_t offs
     return done;
 }
 
+// Where the header of a PDF file whose first bytes are `start` begins, as the PDF library finds it: the
+// first "%PDF-" that starts in the header window and is followed by a version, digits, a point and a
+// digit; 0 where none is (the library then counts from the file's start, and warns); nothing where no
+// "%PDF-" starts in the window at all.
+std::optional<std::size_t> pdf_header_in(std::string_view start)
+{
+    constexpr std::string_view header = "%PDF-";
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::optional<std::size_t> first;
+    for (std::size_t at = start.find(header); at < pdf_header_window; at = start.find(header, at + 1)) {
+        if (!first) first = 0;
+        // The library reads the version from a line of at most the window's length.
+        std::string_view version = start.substr(at + header.size(), pdf_header_window - header.size());
+        std::size_t i = 0;
+        while (i < version.size() && is_digit(version[i])) ++i;
+        if (i > 0 && i + 1 < version.size() && version[i] == '.' && is_digit(version[i + 1])) return at;
+    }
+    return first;
+}
+
 }  // namespace
 
 Document_source::Document_source(const std::string& path, std::chrono::milliseconds wait)
@@ -61,15 +83,17 @@ Document_source::Document_source(const std::string& path, std::chrono::milliseco
     read_from_ = opened_;
     read_from_links_ = info.st_nlink;
     end_ = info.st_size;
-    block_.reserve(source_block_bytes);
+    // Not value-initialised: every byte is read from the file before it is looked at.
+    block_.reset(new char[source_block_bytes]);
     const std::size_t held = load_from(0);
     // The header may start anywhere in the window.
-    constexpr std::string_view header = "%PDF-";
-    const std::string_view start(block_.data(), std::min(held, pdf_header_window + header.size() - 1));
-    if (start.find(header) == std::string_view::npos) {
+    const std::string_view start(block_.get(), held);
+    const std::optional<std::size_t> header = pdf_header_in(start);
+    if (!header) {
         throw std::runtime_error("it is not a PDF file (no \"%PDF-\" in its first " +
                                  std::to_string(pdf_header_window) + " bytes)");
     }
+    header_offset_ = static_cast<qpdf_offset_t>(*header);
 }
 
 void Document_source::let_saves_in() noexcept
@@ -142,22 +166,16 @@ void Document_source::read_from(Owned_fd copy) noexcept
 
 std::size_t Document_source::load_from(qpdf_offset_t offset)
 {
-    if (offset >= block_start_ && offset - block_start_ < static_cast<qpdf_offset_t>(block_.size())) {
-        return block_.size() - static_cast<std::size_t>(offset - block_start_);
+    if (offset >= block_start_ && offset - block_start_ < static_cast<qpdf_offset_t>(block_size_)) {
+        return block_size_ - static_cast<std::size_t>(offset - block_start_);
     }
-    block_.clear();
+    // A failed read holds no bytes of the file: the next look reads them again.
+    block_size_ = 0;
     block_start_ = offset;
     if (offset >= end_) return 0;
     const auto wanted = static_cast<std::size_t>(std::min<qpdf_offset_t>(end_ - offset, source_block_bytes));
-    block_.resize(wanted);
-    try {
-        block_.resize(read_checked(block_.data(), wanted, offset));
-    } catch (...) {
-        // A failed read holds no bytes of the file: the next look reads them again.
-        block_.clear();
-        throw;
-    }
-    return block_.size();
+    block_size_ = read_checked(block_.get(), wanted, offset);
+    return block_size_;
 }
 
 size_t Document_source::read(char* out, size_t length)
@@ -175,7 +193,7 @@ size_t Document_source::read(char* out, size_t length)
             if (held == 0) break;
             const std::size_t take = std::min(held, length - done);
             const auto from = static_cast<std::size_t>(position_ + static_cast<qpdf_offset_t>(done) - block_start_);
-            std::memcpy(out + done, block_.data() + from, take);
+            std::memcpy(out + done, block_.get() + from, take);
             done += take;
         }
     }
@@ -195,10 +213,10 @@ qpdf_offset_t Document_source::find(std::string_view word, qpdf_offset_t from)
         std::size_t held = load_from(start);
         if (held < word.size() && end_ - start > static_cast<qpdf_offset_t>(held)) {
             // The word may run past the block: the block is read again from here.
-            block_.clear();
+            block_size_ = 0;
             held = load_from(start);
         }
-        const std::string_view bytes(block_.data() + (start - block_start_), held);
+        const std::string_view bytes(block_.get() + (start - block_start_), held);
         const std::size_t found = bytes.find(word);
         if (found != std::string_view::npos) return start + static_cast<qpdf_offset_t>(found);
         // Only the end of the file (or a file cut short under the document) gives too few bytes.
@@ -213,7 +231,7 @@ qpdf_offset_t Document_source::find_line_end(qpdf_offset_t from)
     for (qpdf_offset_t start = std::max<qpdf_offset_t>(from, 0); start < end_;) {
         const std::size_t held = load_from(start);
         if (held == 0) break;
-        const char* at = block_.data() + (start - block_start_);
+        const char* at = block_.get() + (start - block_start_);
         // The C library's search is many times faster than a loop over a long line (or a file of zeros);
         // a CR is looked for only before the first LF, so that a file of LF lines costs a line a line.
         const auto* lf = static_cast<const char*>(std::memchr(at, '\n', held));
@@ -236,7 +254,7 @@ qpdf_offset_t Document_source::findAndSkipNextEOL()
     while (found != end_ && position_ < end_) {
         const std::size_t held = load_from(position_);
         if (held == 0) break;
-        const char* at = block_.data() + (position_ - block_start_);
+        const char* at = block_.get() + (position_ - block_start_);
         const char* past = std::find_if_not(at, at + held, is_eol);
         position_ += static_cast<qpdf_offset_t>(past - at);
         if (past != at + held) break;

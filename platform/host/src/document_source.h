@@ -16,9 +16,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "file_identity.h"
 #include "owned_fd.h"
@@ -45,6 +45,12 @@ public:
     // std::runtime_error when those bytes hold no "%PDF-" or a save still held the file when the wait
     // ran out.
     explicit Document_source(const std::string& path, std::chrono::milliseconds wait = save_wait);
+
+    // Where the PDF library takes the file to start, and counts every offset from (its cross-reference
+    // table's, its warnings'): the first "%PDF-" in the header window followed by a version ("1.7"),
+    // past whatever a program put before it (a byte order mark, a line end, a mail header); 0 when
+    // none is followed by a version.
+    qpdf_offset_t header_offset() const noexcept { return header_offset_; }
 
     // Lets the saves of the file in again (their lock is no longer refused for this reader).
     void let_saves_in() noexcept;
@@ -119,9 +125,45 @@ private:
     // The document's length: that of the file when it was opened, which the copy keeps.
     qpdf_offset_t end_ = 0;
     qpdf_offset_t position_ = 0;
-    // The bytes last read from the file, from block_start_ on: the PDF library reads a token at a time.
-    std::vector<char> block_;
+    // The bytes last read from the file, block_size_ of them from block_start_ on: the PDF library reads
+    // a token at a time. Storage for a whole block, taken once and never cleared before a read.
+    std::unique_ptr<char[]> block_;
+    std::size_t block_size_ = 0;
     qpdf_offset_t block_start_ = 0;
+    qpdf_offset_t header_offset_ = 0;
+};
+
+// The document's bytes as the PDF library counts them: from its header on (Document_source::
+// header_offset), so that the offsets its cross-reference table and its warnings give lead to the
+// bytes they mean in a file that has others before its header. Bytes before the header lie at no
+// offset. Reads through the source's block, as the source's own searches do.
+class Bytes_from_header {
+public:
+    explicit Bytes_from_header(Document_source& source) noexcept : source_(source), header_(source.header_offset()) {}
+
+    // The document's length counted from its header.
+    qpdf_offset_t size() const noexcept { return source_.size() - header_; }
+    // The byte at `offset`, or -1 outside the document (see Document_source::byte_at).
+    int byte_at(qpdf_offset_t offset) { return offset < 0 ? -1 : source_.byte_at(header_ + offset); }
+    // The first offset from `from` on where `word` starts, or size() when there is none.
+    qpdf_offset_t find(std::string_view word, qpdf_offset_t from)
+    {
+        return source_.find(word, header_ + (from < 0 ? 0 : from)) - header_;
+    }
+    // The offset of the first CR or LF from `from` on, or size() when there is none.
+    qpdf_offset_t find_line_end(qpdf_offset_t from)
+    {
+        return source_.find_line_end(header_ + (from < 0 ? 0 : from)) - header_;
+    }
+    // Up to `most` bytes from `offset` on (see Document_source::bytes_at).
+    std::string bytes_at(qpdf_offset_t offset, std::size_t most) const
+    {
+        return offset < 0 ? std::string() : source_.bytes_at(header_ + offset, most);
+    }
+
+private:
+    Document_source& source_;
+    qpdf_offset_t header_;
 };
 
 }  // namespace host

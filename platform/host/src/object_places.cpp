@@ -23,7 +23,7 @@ constexpr std::size_t header_number_digits = 10;
 
 class Object_walk {
 public:
-    Object_walk(QPDF& pdf, Document_source& source) : pdf_(pdf), source_(source) {}
+    Object_walk(QPDF& pdf, Bytes_from_header& source) : pdf_(pdf), source_(source) {}
 
     Top_level walk()
     {
@@ -312,7 +312,7 @@ private:
     }
 
     QPDF& pdf_;
-    Document_source& source_;
+    Bytes_from_header& source_;
     qpdf_offset_t position_ = 0;
 };
 
@@ -325,7 +325,7 @@ bool is_blank(int c)
 
 // The number of the "N G obj" at `at`, its words apart by blanks on one line; -1 when none stands
 // there. Reads no further than the line's end.
-long long header_number_on_line(Document_source& source, qpdf_offset_t at)
+long long header_number_on_line(Bytes_from_header& source, qpdf_offset_t at)
 {
     // Digits with a sign as the PDF library takes one ("+2", "-0"; not below 0).
     const auto take_digits = [&source, &at](long long& value) {
@@ -356,12 +356,12 @@ long long header_number_on_line(Document_source& source, qpdf_offset_t at)
 
 }  // namespace
 
-Top_level walk_top_level(QPDF& pdf, Document_source& source)
+Top_level walk_top_level(QPDF& pdf, Bytes_from_header& source)
 {
     return Object_walk(pdf, source).walk();
 }
 
-std::map<int, std::set<qpdf_offset_t>> headers_at_line_starts(Document_source& source, const std::set<int>& numbers)
+std::map<int, std::set<qpdf_offset_t>> headers_at_line_starts(Bytes_from_header& source, const std::set<int>& numbers)
 {
     std::map<int, std::set<qpdf_offset_t>> found;
     for (qpdf_offset_t line = 0; line < source.size();) {

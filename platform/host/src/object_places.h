@@ -50,7 +50,8 @@ struct Top_level_object {
 
 // What the file holds at its top level, as a reader that follows its syntax meets it: each object by
 // the offset of its "N G obj" (one that does not lie inside another object's data), and the /Root and
-// /Info of each trailer.
+// /Info of each trailer. Offsets count from the file's header, as the PDF library's do
+// (Bytes_from_header).
 struct Top_level {
     std::map<qpdf_offset_t, Top_level_object> objects;
     std::vector<Noted_entries> trailers;
@@ -62,13 +63,13 @@ struct Top_level {
 // and still found by headers_at_line_starts, so the difference only refuses more). What cannot be read is passed over a line at a
 // time, as the library's own rebuilding does. Raises std::bad_alloc when storage runs out, and what
 // reading the file raises.
-Top_level walk_top_level(QPDF& pdf, Document_source& source);
+Top_level walk_top_level(QPDF& pdf, Bytes_from_header& source);
 
 // The offsets of every "N G obj" at the start of a line (after spaces or tabs, its three words on that
 // line) whose number is one of `numbers`, by number: the places where the library's rebuilding of a
 // cross-reference table finds the object, inside other objects' data as well. Reads the file once, a
 // line at a time. Raises std::bad_alloc when storage runs out, and what reading the file raises.
-std::map<int, std::set<qpdf_offset_t>> headers_at_line_starts(Document_source& source, const std::set<int>& numbers);
+std::map<int, std::set<qpdf_offset_t>> headers_at_line_starts(Bytes_from_header& source, const std::set<int>& numbers);
 
 }  // namespace host
 

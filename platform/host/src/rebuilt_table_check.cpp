@@ -11,14 +11,17 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "object_places.h"
+#include "object_stream_numbers.h"
 #include "reached_objects.h"
 #include "viewer_internal.h"
 
@@ -46,7 +49,12 @@ public:
 private:
     std::optional<Xref_table> read() const
     {
-        QPDF file_table;
+        // Its reader allocates as it is destroyed, also while storage that ran out unwinds the read.
+        struct Reader {
+            std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
+            ~Reader() { destroy_pdf(pdf, "reading", "the file's own cross-reference table"); }
+        } reader;
+        QPDF& file_table = *reader.pdf;
         file_table.setSuppressWarnings(true);
         file_table.setAttemptRecovery(false);
         try {
@@ -75,7 +83,10 @@ std::string object_text(QPDFObjGen object)
 // Where no table can be read, the library takes the first trailer it finds at the start of a line,
 // an attached PDF file's too: the document's catalogue and information dictionary must still be those
 // of one of the file's own trailers. Of trailers that name other ones (an incremental update that
-// replaced the catalogue), only the file's own table can say which is meant.
+// replaced the catalogue), only the file's own table can say which is meant. A trailer that names no
+// catalogue or information dictionary names no other one (the last trailer of a file laid out for
+// reading over a network names neither, the first names both), unless the library took it: the
+// document would then lack what another trailer names.
 std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file, Table_of_the_file& own)
 {
     if (file.trailers.empty()) return std::nullopt;
@@ -87,9 +98,11 @@ std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file, Table
         }
         return entry.kind == Noted_entry::Kind::none && !value.isIndirect() && value.isNull();
     };
-    if (std::none_of(file.trailers.begin(), file.trailers.end(), [&names](const Noted_entries& own_trailer) {
+    const auto taken =
+        std::find_if(file.trailers.begin(), file.trailers.end(), [&names](const Noted_entries& own_trailer) {
             return names(own_trailer.root, "/Root") && names(own_trailer.info, "/Info");
-        })) {
+        });
+    if (taken == file.trailers.end()) {
         return std::string(
             "the trailer the PDF library found for it is none of the file's own: it lies inside another object's "
             "data");
@@ -97,9 +110,12 @@ std::optional<std::string> trailer_fault(QPDF& pdf, const Top_level& file, Table
     const auto same = [](const Noted_entry& a, const Noted_entry& b) {
         return a.kind == b.kind && a.value == b.value && a.object == b.object;
     };
-    const Noted_entries& first = file.trailers.front();
+    // A value another trailer names where the one taken names another or none.
+    const auto names_other = [&same](const Noted_entry& named, const Noted_entry& in_taken) {
+        return named.kind != Noted_entry::Kind::none && !same(named, in_taken);
+    };
     const bool differ = std::any_of(file.trailers.begin(), file.trailers.end(), [&](const Noted_entries& other) {
-        return !same(other.root, first.root) || !same(other.info, first.info);
+        return names_other(other.root, taken->root) || names_other(other.info, taken->info);
     });
     if (differ && !own.get()) {
         return "the file has " + std::to_string(file.trailers.size()) +
@@ -125,27 +141,74 @@ std::optional<std::string> object_inside_data(const Xref_table& rebuilt, const s
     return std::nullopt;
 }
 
+// Where an object's number stands: at the file's top level (`stream` 0, `at` the offset of its
+// "N G obj") or in an object stream (`stream` its number, `at` the object's index in its header).
+struct Object_place {
+    int stream = 0;
+    qpdf_offset_t at = 0;
+    bool operator<(const Object_place& other) const { return std::tie(stream, at) < std::tie(other.stream, other.at); }
+};
+using Object_places = std::map<int, std::set<Object_place>>;
+
+// The places in object streams that `table` gives the numbers of `numbers`.
+void add_places_in_object_streams(const Xref_table& table, const std::set<int>& numbers, Object_places& places)
+{
+    for (const auto& [object, entry] : table) {
+        if (entry.getType() == 2 && numbers.count(object.getObj())) {
+            places[object.getObj()].insert({entry.getObjStreamNumber(), entry.getObjStreamIndex()});
+        }
+    }
+}
+
+// The places of the numbers of `numbers` that the object streams the rebuilt table takes list in their
+// headers: where no table of the file's own can be read, the part of it the library read before it
+// gave up (the places it gave objects in object streams, which the rebuilding keeps unless it finds
+// the number at the top level) is known only from the streams themselves.
+void add_places_listed_by_object_streams(QPDF& pdf, const Xref_table& rebuilt, const std::set<int>& numbers,
+                                         Object_places& places)
+{
+    for (const auto& [object, entry] : rebuilt) {
+        if (entry.getType() != 1) continue;
+        const std::optional<std::vector<int>> held = object_stream_numbers(pdf.getObjectByObjGen(object));
+        if (!held) continue;
+        for (std::size_t index = 0; index < held->size(); ++index) {
+            const int number = (*held)[index];
+            if (numbers.count(number)) places[number].insert({object.getObj(), static_cast<qpdf_offset_t>(index)});
+        }
+    }
+}
+
 // An object the document reaches whose number stands at two places (at the start of a line, where the
-// rebuilding finds it, or at the top level, where the walk met it), of which only the file's own table
-// can say which is meant: an appended copy, a copy inside data the walk took for the top level, the
-// older version an incremental update replaced. The rebuilt table takes the last; that is a guess
-// unless the file's table names that one.
-std::optional<std::string> object_at_two_places(const Xref_table& rebuilt, const std::set<QPDFObjGen>& reached,
-                                                const Top_level& file, Document_source& source, Table_of_the_file& own)
+// rebuilding finds it, at the top level, where the walk met it, or in an object stream), of which only
+// the file's own table can say which is meant: an appended copy, a copy inside data the walk took for
+// the top level, the older version an incremental update replaced, a copy at the top level of an
+// object the file keeps in an object stream. The rebuilt table takes the last it found at the start of
+// a line over every other; that is a guess unless the file's table names that one.
+std::optional<std::string> object_at_two_places(QPDF& pdf, const Xref_table& rebuilt,
+                                                const std::set<QPDFObjGen>& reached, const Top_level& file,
+                                                Bytes_from_header& source, Table_of_the_file& own)
 {
     std::set<int> numbers;
     for (const QPDFObjGen& object : reached) numbers.insert(object.getObj());
-    std::map<int, std::set<qpdf_offset_t>> places = headers_at_line_starts(source, numbers);
+    Object_places places;
+    for (const auto& [number, offsets] : headers_at_line_starts(source, numbers)) {
+        for (const qpdf_offset_t offset : offsets) places[number].insert({0, offset});
+    }
     for (const auto& [offset, met] : file.objects) {
-        if (numbers.count(met.object.getObj())) places[met.object.getObj()].insert(offset);
+        if (numbers.count(met.object.getObj())) places[met.object.getObj()].insert({0, offset});
+    }
+    const std::optional<Xref_table>& table = own.get();
+    add_places_in_object_streams(rebuilt, numbers, places);
+    if (table) {
+        add_places_in_object_streams(*table, numbers, places);
+    } else {
+        add_places_listed_by_object_streams(pdf, rebuilt, numbers, places);
     }
     for (const auto& [object, entry] : rebuilt) {
         if (entry.getType() == 0 || !reached.count(object)) continue;
         const auto at = places.find(object.getObj());
-        // An object in an object stream is at one place more.
-        const std::size_t count = (at == places.end() ? 0 : at->second.size()) + (entry.getType() == 2 ? 1 : 0);
+        const std::size_t count = at == places.end() ? 0 : at->second.size();
         if (count < 2) continue;
-        const std::optional<Xref_table>& table = own.get();
         const std::string held =
             "the file holds " + object_text(object) + " at " + std::to_string(count) + " places, and ";
         if (!table) return held + "no cross-reference table of its own that can be read says which is meant";
@@ -157,8 +220,9 @@ std::optional<std::string> object_at_two_places(const Xref_table& rebuilt, const
                                   "the cross-reference table rebuilt for it takes another than the file's own "
                                   "table names";
         if (named->second.getType() == 2) {
-            if (entry.getType() != 2 || entry.getObjStreamNumber() != named->second.getObjStreamNumber() ||
-                entry.getObjStreamIndex() != named->second.getObjStreamIndex()) {
+            // The library takes an object from the stream its table names, wherever the stream's header
+            // lists it.
+            if (entry.getType() != 2 || entry.getObjStreamNumber() != named->second.getObjStreamNumber()) {
                 return other;
             }
             continue;
@@ -166,12 +230,13 @@ std::optional<std::string> object_at_two_places(const Xref_table& rebuilt, const
         if (entry.getType() != 1) return other;
         // The place the file's table names, give or take the few bytes a damaged entry is off by.
         const qpdf_offset_t wanted = named->second.getOffset();
-        const auto distance = [wanted](qpdf_offset_t offset) {
-            return offset > wanted ? offset - wanted : wanted - offset;
+        const auto distance = [wanted](const Object_place& place) {
+            return place.at > wanted ? place.at - wanted : wanted - place.at;
         };
-        const qpdf_offset_t nearest =
-            *std::min_element(at->second.begin(), at->second.end(),
-                              [&distance](qpdf_offset_t a, qpdf_offset_t b) { return distance(a) < distance(b); });
+        std::optional<qpdf_offset_t> nearest;
+        for (const Object_place& place : at->second) {
+            if (place.stream == 0 && (!nearest || distance(place) < distance({0, *nearest}))) nearest = place.at;
+        }
         if (nearest != entry.getOffset()) return other;
     }
     return std::nullopt;
@@ -184,7 +249,7 @@ std::optional<std::string> object_at_two_places(const Xref_table& rebuilt, const
 // end) is no other end. Each guessed stream is looked at up to the next one's data, so that the file
 // is searched once.
 std::optional<std::string> guessed_stream_end(const Xref_table& rebuilt, const std::set<QPDFObjGen>& reached,
-                                              const Top_level& file, Document_source& source)
+                                              const Top_level& file, Bytes_from_header& source)
 {
     const auto read_whole = [&rebuilt, &reached](qpdf_offset_t offset, const Top_level_object& met) {
         if (met.data_start < 0 || met.length_guessed || !reached.count(met.object)) return false;
@@ -217,6 +282,20 @@ std::optional<std::string> guessed_stream_end(const Xref_table& rebuilt, const s
     return std::nullopt;
 }
 
+// An object the document reads from an object stream it reads through that stream: the stream is
+// reached too.
+void add_object_streams_read(const Xref_table& rebuilt, std::set<QPDFObjGen>& reached)
+{
+    std::set<QPDFObjGen> streams;
+    for (const QPDFObjGen& object : reached) {
+        const auto entry = rebuilt.find(object);
+        if (entry != rebuilt.end() && entry->second.getType() == 2) {
+            streams.insert(QPDFObjGen(entry->second.getObjStreamNumber(), 0));
+        }
+    }
+    reached.merge(streams);
+}
+
 }  // namespace
 
 std::optional<std::string> why_rebuilt_table_is_not_whole(QPDF& pdf, const std::shared_ptr<Document_source>& source)
@@ -228,16 +307,18 @@ std::optional<std::string> why_rebuilt_table_is_not_whole(QPDF& pdf, const std::
         ~Position_kept() { source.seek(position, SEEK_SET); }
     } const keep{*source, position};
 
-    const Top_level file = walk_top_level(pdf, *source);
+    Bytes_from_header bytes(*source);
+    const Top_level file = walk_top_level(pdf, bytes);
     Table_of_the_file own(source);
     if (std::optional<std::string> fault = trailer_fault(pdf, file, own)) return fault;
     // Only what the document reaches is read or written: an attached file's own objects that the table
     // took in beside the document's harm nothing.
-    const std::set<QPDFObjGen> reached = reached_objects(pdf, [](QPDFObjectHandle&) { return true; });
+    std::set<QPDFObjGen> reached = reached_objects(pdf, [](QPDFObjectHandle&) { return true; });
     const Xref_table rebuilt = pdf.getXRefTable();
+    add_object_streams_read(rebuilt, reached);
     if (std::optional<std::string> fault = object_inside_data(rebuilt, reached, file)) return fault;
-    if (std::optional<std::string> fault = object_at_two_places(rebuilt, reached, file, *source, own)) return fault;
-    return guessed_stream_end(rebuilt, reached, file, *source);
+    if (std::optional<std::string> fault = object_at_two_places(pdf, rebuilt, reached, file, bytes, own)) return fault;
+    return guessed_stream_end(rebuilt, reached, file, bytes);
 }
 
 }  // namespace host

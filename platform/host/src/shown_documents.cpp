@@ -20,7 +20,7 @@ std::optional<std::string> why_not_shown(Doc_object& doc)
     // them: what it read may be half one version and half the other.
     if (doc.source->read_after_change()) return "the file changed while it was being read";
     try {
-        if (const std::optional<std::string> fault = why_shown_objects_may_be_others(doc)) {
+        if (const std::optional<std::string> fault = why_objects_are_not_the_files_whole(doc)) {
             return "the file is damaged: " + *fault;
         }
     } catch (const std::bad_alloc&) {

@@ -140,6 +140,17 @@ bool Unfailing_scope::storage_at_hand() const noexcept
     return probe != nullptr;
 }
 
+void destroy_pdf(std::unique_ptr<QPDF>& pdf, const char* what, const char* subject) noexcept
+{
+    const Unfailing_scope scope(what, subject);
+    if (!scope.storage_at_hand()) {
+        note_storage_refused();
+        static_cast<void>(pdf.release());
+        return;
+    }
+    pdf.reset();
+}
+
 std::uint64_t storage_refusals() noexcept
 {
     return refusals.load(std::memory_order_relaxed);

@@ -1008,14 +1008,8 @@ bool Viewer::quit()
 
 host_abi::Doc_object::~Doc_object()
 {
-    const host::Unfailing_scope scope("closing", path.c_str());
     // With storage this short, the PDF library's document is let go of without being destroyed: its
     // destructor would ask for storage it cannot get, and end the process. Only a run whose storage
-    // has run out comes here, and its action fails.
-    if (!scope.storage_at_hand()) {
-        host::note_storage_refused();
-        static_cast<void>(pdf.release());
-        return;
-    }
-    pdf.reset();
+    // has run out comes so far, and its action fails.
+    host::destroy_pdf(pdf, "closing", path.c_str());
 }

@@ -133,11 +133,13 @@ struct Doc_object {
     // saves left it. A save over a file that has changed since is refused (document_save.cpp).
     host::File_identity file_as_known;
     // What the document may have lost since it was opened (document_losses.h): the allocations refused
-    // in the process when the open completed, whether the PDF library has since met damage, and whether
-    // that damage cost an object or a stream's data.
+    // in the process when the open completed, whether the PDF library has since met damage, what that
+    // damage cost first (an object or a stream's data), once it cost something, and whether every object
+    // was read since the last damage met without a loss.
     std::uint64_t refused_allocations_at_open = 0;
     bool damage_met = false;
-    bool lost_objects = false;
+    std::optional<std::string> loss;
+    bool objects_read_since_damage = false;
     // Whether the PDF library rebuilt the document's cross-reference table, and, once that table was
     // looked at, why it does not repair the document whole (rebuilt_table_check.h).
     bool table_rebuilt = false;
@@ -440,6 +442,10 @@ private:
     const char* subject_;
     const Unfailing_scope* outer_;
 };
+// Destroys the PDF library's document `pdf` (and empties it) inside an Unfailing_scope named by `what`
+// and `subject`; with storage so short that its destructor would end the process, lets go of it
+// undestroyed instead, and counts the refusal.
+void destroy_pdf(std::unique_ptr<QPDF>& pdf, const char* what, const char* subject) noexcept;
 // How often storage was refused to its caller since the process started.
 std::uint64_t storage_refusals() noexcept;
 // Counts a refusal the new-handler did not see: a std::bad_alloc that reached the viewer.
@@ -468,8 +474,8 @@ void set_state(Viewer_state* viewer_state);
 // Whether the viewer may show what it is about to (an alert, the annotations, what the plug-in
 // enables): what it shows may come from any open document, so each must have read its file's bytes
 // from one version of the file (Document_source::read_after_change) and none may read its objects
-// through a cross-reference table rebuilt from elsewhere than the file's own objects
-// (why_shown_objects_may_be_others). When one has not, nothing is to be shown: the error stream says
+// through a cross-reference table rebuilt from elsewhere than the file's own objects, or have lost an
+// object or a stream's data to damage (why_objects_are_not_the_files_whole). When one has not, nothing is to be shown: the error stream says
 // why (once in an action), and the action it was asked for in fails (viewer_action).
 bool may_show_documents();
 

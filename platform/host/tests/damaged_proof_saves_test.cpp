@@ -16,6 +16,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <algorithm>
 #include <cstddef>
@@ -119,10 +120,15 @@ void drop_xref_table(std::string& bytes)
 // holds it in its data), uncompressed, on page 1; page 2's content stream is empty.
 constexpr const char* content_with_the_word = "BT /F1 12 Tf 72 720 Td (the word endstream in text) Tj ET";
 
-// Rewrites the proof at `path` with `change` made to it, its streams as they were (a new stream is
-// written as it is given, uncompressed).
+// How a writer lays a proof's objects out: each at the top level behind one table (classic), most of
+// them in object streams behind a cross-reference stream, or for reading over a network (linearized:
+// the first page's objects and a table for them first, the main table and trailer last).
+enum class Form { classic, object_streams, linearized };
+
+// Rewrites the proof at `path` with `change` made to it, in `form`, its streams as they were (a new
+// stream is written as it is given, uncompressed).
 template <class Change>
-void rewrite(const std::string& path, Change change)
+void rewrite(const std::string& path, Change change, Form form = Form::classic)
 {
     const std::string rewritten = path + ".rewritten";
     {
@@ -132,6 +138,8 @@ void rewrite(const std::string& path, Change change)
         QPDFWriter writer(pdf, rewritten.c_str());
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.setDeterministicID(true);
+        if (form == Form::object_streams) writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setLinearization(form == Form::linearized);
         writer.write();
     }
     fs::rename(rewritten, path);
@@ -226,63 +234,134 @@ std::size_t stamps_on_page_1(const std::string& path)
     return pdf_builder::annotations(pdf, 0).size();
 }
 
-class Damaged_proof_saves : public Proof_viewer {};
+// How a damaged proof is judged.
+enum class Judged {
+    // Its report is shown, and a save keeps every object with the stamp.
+    whole,
+    // Nothing read of it is shown, and it is not written: what the report reads may not be the file's.
+    refused,
+    // Its report is shown (nothing it reads was lost), but a save, which reads every stream, is refused.
+    save_refused,
+};
+
+class Damaged_proof_saves : public Proof_viewer {
+protected:
+    // Asks for the report of the damaged proof at `path`, whose bytes are `bytes`, then saves it over
+    // its file and to another, stamped first where its report is shown. Whole: the report is shown and
+    // each save keeps every object of the proof at `original_path` with the stamp, `qpdf --check`
+    // clean. Refused: nothing is shown, the error stream says why (`reason` leading it). Where a save
+    // is refused, the file keeps every byte and no other is written.
+    void expect_judged(const std::string& path, const std::string& bytes, const std::string& original_path,
+                       Judged judged, const std::string& reason = "")
+    {
+        const std::string other = (folder / "other.pdf").string();
+        out.str("");
+        err.str("");
+        const bool shown = started->open(path, host::Hold_off_saves::until_closed) && started->command(6);
+        EXPECT_TRUE(started->close()) << err.str();
+        if (judged != Judged::refused) {
+            EXPECT_TRUE(shown) << err.str();
+            EXPECT_NE(out.str().find("This document is a valid Kelm Lumora."), std::string::npos) << out.str();
+        } else {
+            EXPECT_FALSE(shown);
+            EXPECT_EQ(out.str().find("[alert]"), std::string::npos) << out.str();
+            EXPECT_NE(
+                err.str().find("lumora-host: nothing read of " + path + " is shown: the file is damaged: " + reason),
+                std::string::npos)
+                << err.str();
+        }
+        const std::string stamp = judged == Judged::refused ? "" : "tool approved\nclick 100 100\n";
+        for (const bool to_other : {false, true}) {
+            SCOPED_TRACE(to_other ? "saved to another file" : "saved over its file");
+            err.str("");
+            const int code = run("open " + script_word(path) + "\n" + stamp + "save" +
+                                 (to_other ? " " + script_word(other) : "") + "\n");
+            const std::string target = to_other ? other : path;
+            if (judged == Judged::whole) {
+                EXPECT_EQ(code, 0) << err.str();
+                if (fs::exists(target)) {
+                    const auto check = pdf_builder::check(target);
+                    EXPECT_EQ(check.exit_code, 0) << check.report;
+                    EXPECT_EQ(objects_missing(original_path, target), std::vector<std::string>());
+                    EXPECT_EQ(stamps_on_page_1(target), 1U);
+                }
+            } else {
+                EXPECT_EQ(code, 2);
+                EXPECT_NE(err.str().find("cannot save " + target +
+                                         ": the PDF library met damage in the document, and parts of it may be "
+                                         "lost; it is not written\n"),
+                          std::string::npos)
+                    << err.str();
+                EXPECT_TRUE(bytes_of(path) == bytes) << "the damaged proof keeps every byte";
+                EXPECT_FALSE(fs::exists(other));
+            }
+            ASSERT_EQ(run("close\n"), 0) << err.str();
+            fs::remove(other);
+            folder.write(fs::path(path).filename().string(), bytes);
+        }
+    }
+};
 
 TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
 {
     struct Case {
         const char* what;
         void (*damage)(std::string& bytes, const Objects& objects);
-        bool saves;
+        Judged judged;
     };
     const Case cases[] = {
         // Repaired whole as the library reads the object after the open.
         {"the profile's /Length too short",
-         [](std::string& b, const Objects& o) { set_length(b, o.profile, [](long n) { return n / 2; }); }, true},
+         [](std::string& b, const Objects& o) { set_length(b, o.profile, [](long n) { return n / 2; }); },
+         Judged::whole},
         {"the profile's /Length too long",
-         [](std::string& b, const Objects& o) { set_length(b, o.profile, [](long n) { return n + n / 8; }); }, true},
+         [](std::string& b, const Objects& o) { set_length(b, o.profile, [](long n) { return n + n / 8; }); },
+         Judged::whole},
         {"the information dictionary's offset 2 bytes on",
-         [](std::string& b, const Objects& o) { move_xref_entry(b, o.info, 2); }, true},
+         [](std::string& b, const Objects& o) { move_xref_entry(b, o.info, 2); }, Judged::whole},
         {"the information dictionary's offset 3 bytes back",
-         [](std::string& b, const Objects& o) { move_xref_entry(b, o.info, -3); }, true},
+         [](std::string& b, const Objects& o) { move_xref_entry(b, o.info, -3); }, Judged::whole},
         {"the profile's offset 3 bytes on", [](std::string& b, const Objects& o) { move_xref_entry(b, o.profile, 3); },
-         true},
+         Judged::whole},
         {"the profile's offset 2 bytes back",
-         [](std::string& b, const Objects& o) { move_xref_entry(b, o.profile, -2); }, true},
+         [](std::string& b, const Objects& o) { move_xref_entry(b, o.profile, -2); }, Judged::whole},
         {"the information dictionary without endobj", [](std::string& b, const Objects& o) { drop_endobj(b, o.info); },
-         true},
-        {"the profile without endobj", [](std::string& b, const Objects& o) { drop_endobj(b, o.profile); }, true},
+         Judged::whole},
+        {"the profile without endobj", [](std::string& b, const Objects& o) { drop_endobj(b, o.profile); },
+         Judged::whole},
         // The library finds the empty stream's end where its data starts, and reads it as empty.
         {"the empty page content's /Length 5",
-         [](std::string& b, const Objects& o) { set_length(b, o.empty_content, [](long) { return 5; }); }, true},
+         [](std::string& b, const Objects& o) { set_length(b, o.empty_content, [](long) { return 5; }); },
+         Judged::whole},
         // Repaired whole at the open: the table rebuilt finds every object.
         {"the catalogue's offset 2 bytes on", [](std::string& b, const Objects& o) { move_xref_entry(b, o.root, 2); },
-         true},
-        {"no cross-reference table", [](std::string& b, const Objects&) { drop_xref_table(b); }, true},
+         Judged::whole},
+        {"no cross-reference table", [](std::string& b, const Objects&) { drop_xref_table(b); }, Judged::whole},
         // ... with a stream length to guess that has one end, and an object without endobj.
         {"no cross-reference table and the profile's /Length too short",
          [](std::string& b, const Objects& o) {
              drop_xref_table(b);
              set_length(b, o.profile, [](long n) { return n / 2; });
          },
-         true},
+         Judged::whole},
         {"no cross-reference table and the profile's /Length too long",
          [](std::string& b, const Objects& o) {
              drop_xref_table(b);
              set_length(b, o.profile, [](long n) { return n + n / 8; });
          },
-         true},
+         Judged::whole},
         {"no cross-reference table and the information dictionary without endobj",
          [](std::string& b, const Objects& o) {
              drop_xref_table(b);
              drop_endobj(b, o.info);
          },
-         true},
+         Judged::whole},
 
         // The library gives up on the object: it is read as null.
         {"the information dictionary's header broken",
-         [](std::string& b, const Objects& o) { break_header(b, o.info); }, false},
-        {"the profile's header broken", [](std::string& b, const Objects& o) { break_header(b, o.profile); }, false},
+         [](std::string& b, const Objects& o) { break_header(b, o.info); }, Judged::refused},
+        {"the profile's header broken", [](std::string& b, const Objects& o) { break_header(b, o.profile); },
+         Judged::refused},
         // The table rebuilt for the one object no longer lists the other, which reads as null without a
         // word from the library: after the open, or at the open.
         {"the information dictionary's offset off and the profile's header broken",
@@ -290,39 +369,41 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
              move_xref_entry(b, o.info, 2);
              break_header(b, o.profile);
          },
-         false},
+         Judged::refused},
         {"the catalogue's offset off and the information dictionary's header broken",
          [](std::string& b, const Objects& o) {
              move_xref_entry(b, o.root, 2);
              break_header(b, o.info);
          },
-         false},
+         Judged::refused},
         {"the catalogue's offset off and the page content's header broken",
          [](std::string& b, const Objects& o) {
              move_xref_entry(b, o.root, 2);
              break_header(b, o.content);
          },
-         false},
+         Judged::refused},
         {"no cross-reference table and the information dictionary's header broken",
          [](std::string& b, const Objects& o) {
              drop_xref_table(b);
              break_header(b, o.info);
          },
-         false},
+         Judged::refused},
         {"no cross-reference table and the profile's header broken",
          [](std::string& b, const Objects& o) {
              drop_xref_table(b);
              break_header(b, o.profile);
          },
-         false},
+         Judged::refused},
         // The library finds no data for the stream and reads it as empty.
         {"the profile's data without an end", [](std::string& b, const Objects& o) { drop_stream_ends(b, o.profile); },
-         false},
+         Judged::refused},
         // The library ends the stream at the word "endstream" in its data: the rest of the page is lost.
         {"the page content's /Length 10 short, the word endstream in its data",
-         [](std::string& b, const Objects& o) { set_length(b, o.content, [](long n) { return n - 10; }); }, false},
+         [](std::string& b, const Objects& o) { set_length(b, o.content, [](long n) { return n - 10; }); },
+         Judged::save_refused},
         {"the page content's /Length 5 long, the word endstream in its data",
-         [](std::string& b, const Objects& o) { set_length(b, o.content, [](long n) { return n + 5; }); }, false},
+         [](std::string& b, const Objects& o) { set_length(b, o.content, [](long n) { return n + 5; }); },
+         Judged::save_refused},
     };
     load();
     const std::string original_path = write(proof(2), "original.pdf");
@@ -348,25 +429,7 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
         c.damage(bytes, objects);
         ASSERT_EQ(bytes.size(), original.size());
         folder.write("damaged.pdf", bytes);
-        const std::string path = (folder / "damaged.pdf").string();
-        err.str("");
-        const int code = run("open " + script_word(path) + "\ntool approved\nclick 100 100\nsave\n");
-        if (c.saves) {
-            EXPECT_EQ(code, 0) << err.str();
-            const auto check = pdf_builder::check(path);
-            EXPECT_EQ(check.exit_code, 0) << check.report;
-            EXPECT_EQ(objects_missing(original_path, path), std::vector<std::string>());
-            EXPECT_EQ(stamps_on_page_1(path), 1U);
-        } else {
-            EXPECT_EQ(code, 2);
-            EXPECT_NE(err.str().find("cannot save " + path +
-                                     ": the PDF library met damage in the document, and parts of it may be lost; "
-                                     "it is not written\n"),
-                      std::string::npos)
-                << err.str();
-            EXPECT_TRUE(bytes_of(path) == bytes) << "the damaged proof keeps every byte";
-        }
-        ASSERT_EQ(run("close\n"), 0) << err.str();
+        expect_judged((folder / "damaged.pdf").string(), bytes, original_path, c.judged);
     }
 }
 
@@ -743,48 +806,8 @@ TEST_F(Damaged_proof_saves, ARebuiltTableThatTakesAnObjectFromInsideAnotherIsNoR
             drop_xref_table(bytes);
         }
         folder.write("damaged.pdf", bytes);
-        const std::string path = (folder / "damaged.pdf").string();
-        const std::string other = (folder / "other.pdf").string();
-
-        out.str("");
-        err.str("");
-        const bool shown = started->open(path, host::Hold_off_saves::until_closed) && started->command(6);
-        EXPECT_TRUE(started->close()) << err.str();
-        const std::string report = out.str();
-        const std::string said = err.str();
-        for (const bool to_other : {false, true}) {
-            SCOPED_TRACE(to_other ? "saved to another file" : "saved over its file");
-            err.str("");
-            const int code =
-                run("open " + script_word(path) + "\nsave" + (to_other ? " " + script_word(other) : "") + "\n");
-            const std::string target = to_other ? other : path;
-            if (c.whole) {
-                EXPECT_EQ(code, 0) << err.str();
-                EXPECT_EQ(objects_missing(original_path, target), std::vector<std::string>());
-            } else {
-                EXPECT_EQ(code, 2);
-                EXPECT_NE(err.str().find("cannot save " + target +
-                                         ": the PDF library met damage in the document, and parts of it may be "
-                                         "lost; it is not written\n"),
-                          std::string::npos)
-                    << err.str();
-                EXPECT_TRUE(bytes_of(path) == bytes) << "the damaged proof keeps every byte";
-                EXPECT_FALSE(fs::exists(other));
-            }
-            ASSERT_EQ(run("close\n"), 0) << err.str();
-            fs::remove(other);
-            folder.write("damaged.pdf", bytes);
-        }
-        if (c.whole) {
-            EXPECT_TRUE(shown) << err.str();
-            EXPECT_NE(report.find("This document is a valid Kelm Lumora."), std::string::npos) << report;
-        } else {
-            EXPECT_FALSE(shown);
-            EXPECT_EQ(report.find("[alert]"), std::string::npos) << report;
-            EXPECT_NE(said.find("lumora-host: nothing read of " + path + " is shown: the file is damaged: "),
-                      std::string::npos)
-                << said;
-        }
+        expect_judged((folder / "damaged.pdf").string(), bytes, original_path,
+                      c.whole ? Judged::whole : Judged::refused);
     }
 }
 
@@ -873,6 +896,226 @@ TEST_F(Damaged_proof_saves, AReportIsShownOnlyOfTheVersionOfTheFileItOpened)
             EXPECT_NE(out.str().find("Original Title: Spring brochure"), std::string::npos) << out.str();
         }
         EXPECT_TRUE(started->close()) << err.str();
+    }
+}
+
+// The offset after the last "startxref" moved by `by`.
+void move_startxref(std::string& bytes, long by)
+{
+    const std::size_t number = bytes.find('\n', bytes.rfind("startxref")) + 1;
+    const std::size_t end = bytes.find('\n', number);
+    bytes.replace(number, end - number, std::to_string(std::stol(bytes.substr(number, end - number)) + by));
+}
+
+// The comment on the header's second line `by` bytes longer, and "startxref" with it: the table is
+// found, and every offset in it is `by` bytes short.
+void lengthen_header_comment(std::string& bytes, std::size_t by)
+{
+    bytes.insert(bytes.find('\n', bytes.find('\n') + 1), std::string(by, 'x'));
+    move_startxref(bytes, static_cast<long>(by));
+}
+
+// The object stream object ("N 0 obj ... endobj") of the proof at `path` that holds object `number`.
+std::string object_stream_holding(const std::string& path, int number)
+{
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    const QPDFXRefEntry entry = pdf.getXRefTable().at(QPDFObjGen(number, 0));
+    EXPECT_EQ(entry.getType(), 2);
+    const std::string bytes = bytes_of(path);
+    const std::size_t from = header_of(bytes, entry.getObjStreamNumber());
+    return bytes.substr(from, bytes.find("endobj", from) + 7 - from);
+}
+
+// An incremental update appended as a cross-reference stream, as a writer that adds to a proof in
+// object streams leaves it: it lists every object as the proof's own table does (and itself), names
+// the proof's catalogue and information dictionary, and leads back to the section at `previous`.
+// `before` is put ahead of it, at the top level, listed by no table.
+void append_stream_update(std::string& bytes, long previous, const std::string& before = "")
+{
+    QPDF pdf;
+    pdf.processMemoryFile("proof", bytes.data(), bytes.size());
+    const std::map<QPDFObjGen, QPDFXRefEntry> table = pdf.getXRefTable();
+    const std::string root = pdf.getTrailer().getKey("/Root").unparse();
+    const std::string info = pdf.getTrailer().getKey("/Info").unparse();
+    bytes += before;
+    const int own = table.rbegin()->first.getObj() + 1;
+    const long offset = static_cast<long>(bytes.size());
+    std::string rows;
+    const auto row = [&rows](int type, long field2, int field3) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field2 >> shift) & 0xff);
+        rows += static_cast<char>((field3 >> 8) & 0xff);
+        rows += static_cast<char>(field3 & 0xff);
+    };
+    row(0, 0, 65535);
+    for (int number = 1; number < own; ++number) {
+        const auto entry = table.find(QPDFObjGen(number, 0));
+        if (entry == table.end() || entry->second.getType() == 0) {
+            row(0, 0, 0);
+        } else if (entry->second.getType() == 1) {
+            row(1, static_cast<long>(entry->second.getOffset()), 0);
+        } else {
+            row(2, entry->second.getObjStreamNumber(), entry->second.getObjStreamIndex());
+        }
+    }
+    row(1, offset, 0);
+    bytes += std::to_string(own) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(own + 1) + " /W [ 1 4 2 ] /Root " +
+             root + " /Info " + info + " /Prev " + std::to_string(previous) + " /Length " +
+             std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" +
+             std::to_string(offset) + "\n%%EOF\n";
+}
+
+// Proofs as common tools write them, damaged as transfers and editors damage files, and forged: where
+// the PDF library rebuilds the table, each form's own structure says which objects are the proof's.
+// Objects kept in object streams have their place there: a copy at the top level (of the information
+// dictionary, or of the object stream that holds it) is a second place, refused as a copy of a classic
+// proof's object is, whether the file's own table is read whole or only in part. A linearized proof's
+// last trailer names no catalogue and no information dictionary, and so names no other: its tail padded
+// or cut by a transfer, or its "startxref" off, it is repaired whole as the classic proof is. Bytes
+// before the header move every offset the library counts: with them, an entry a few bytes off or a
+// recovered stream length is repaired as without them. A proof whose last object the library could not
+// read shows no report, as its save writes nothing.
+TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
+{
+    enum class Damage {
+        // Every offset of the table 4 bytes short.
+        offsets_off,
+        // ... and a copy of the information dictionary appended, which no table lists.
+        offsets_off_information_copied,
+        // ... and a copy of the object stream that holds it, whose information dictionary passes.
+        offsets_off_object_stream_copied,
+        // An update as a cross-reference stream whose section leads to no earlier one.
+        update_leading_nowhere,
+        // ... with a copy of the information dictionary before it, which it does not list.
+        update_leading_nowhere_information_copied,
+        // 8 KiB of NUL bytes after the end, 2 KiB of text, "startxref" 7 bytes too high.
+        nul_tail,
+        text_tail,
+        startxref_off,
+        // The NUL bytes, after a copy of the information dictionary, or after a trailer that names one
+        // of another number.
+        nul_tail_information_copied,
+        nul_tail_other_trailer,
+        // Cut right after the last "endobj": the main table and the last object's end go.
+        cut_after_last_object,
+        // A byte order mark or a line end before "%PDF-", then the catalogue's entry 3 bytes off, the
+        // profile's /Length too short, or a copy of the information dictionary appended with
+        // "startxref" pointing nowhere.
+        byte_order_mark_catalogue_off,
+        line_end_catalogue_off,
+        byte_order_mark_profile_length_short,
+        byte_order_mark_information_copied,
+    };
+    struct Case {
+        const char* what;
+        Form form;
+        Damage damage;
+        Judged judged;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"object streams, every offset off", Form::object_streams, Damage::offsets_off, Judged::whole, ""},
+        {"object streams, every offset off, the information dictionary copied", Form::object_streams,
+         Damage::offsets_off_information_copied, Judged::refused, "the file holds object "},
+        {"object streams, every offset off, the object stream that holds it copied", Form::object_streams,
+         Damage::offsets_off_object_stream_copied, Judged::refused, "the file holds object "},
+        {"object streams, an update leading nowhere", Form::object_streams, Damage::update_leading_nowhere,
+         Judged::whole, ""},
+        {"object streams, an update leading nowhere, the information dictionary copied before it", Form::object_streams,
+         Damage::update_leading_nowhere_information_copied, Judged::refused, "the file holds object "},
+        {"linearized, a NUL tail", Form::linearized, Damage::nul_tail, Judged::whole, ""},
+        {"linearized, a text tail", Form::linearized, Damage::text_tail, Judged::whole, ""},
+        {"linearized, startxref off", Form::linearized, Damage::startxref_off, Judged::whole, ""},
+        {"linearized, a NUL tail after a copy of the information dictionary", Form::linearized,
+         Damage::nul_tail_information_copied, Judged::refused, "the file holds object "},
+        {"linearized, a NUL tail after a trailer naming another information dictionary", Form::linearized,
+         Damage::nul_tail_other_trailer, Judged::refused, "the file has 3 trailers that name other catalogues"},
+        {"linearized, cut after its last object", Form::linearized, Damage::cut_after_last_object, Judged::refused,
+         "parts of it are lost: "},
+        {"a byte order mark, the catalogue's entry off", Form::classic, Damage::byte_order_mark_catalogue_off,
+         Judged::whole, ""},
+        {"a line end before the header, the catalogue's entry off", Form::classic, Damage::line_end_catalogue_off,
+         Judged::whole, ""},
+        {"a byte order mark, the profile's /Length too short", Form::classic,
+         Damage::byte_order_mark_profile_length_short, Judged::whole, ""},
+        {"a byte order mark, the information dictionary copied, startxref pointing nowhere", Form::classic,
+         Damage::byte_order_mark_information_copied, Judged::refused, "the file holds object "},
+    };
+    load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string original_path = write(proof(), "original.pdf");
+        rewrite(
+            original_path, [](QPDF&) {}, c.form);
+        std::string bytes = bytes_of(original_path);
+        const int info = [&original_path] {
+            QPDF pdf;
+            pdf.processFile(original_path.c_str());
+            return pdf.getTrailer().getKey("/Info").getObjectID();
+        }();
+        // Whatever follows the last object keeps the library from reading it as cut short.
+        const std::string copy = information_copy(info) + "%%EOF\n";
+        switch (c.damage) {
+        case Damage::offsets_off:
+        case Damage::offsets_off_information_copied:
+        case Damage::offsets_off_object_stream_copied:
+            lengthen_header_comment(bytes, 4);
+            if (c.damage == Damage::offsets_off_information_copied) bytes += copy;
+            if (c.damage == Damage::offsets_off_object_stream_copied) {
+                const std::string forged_path = write(proof(), "forged.pdf");
+                rewrite(
+                    forged_path,
+                    [](QPDF& pdf) {
+                        pdf.getTrailer().getKey("/Info").replaceKey("/Vrk_Lumora_MinimumGamut",
+                                                                    QPDFObjectHandle::newString("10"));
+                    },
+                    Form::object_streams);
+                bytes += object_stream_holding(forged_path, info) + "%%EOF\n";
+            }
+            break;
+        case Damage::update_leading_nowhere:
+            append_stream_update(bytes, 12345);
+            break;
+        case Damage::update_leading_nowhere_information_copied:
+            append_stream_update(bytes, 12345, information_copy(info));
+            break;
+        case Damage::nul_tail:
+            bytes += std::string(8192, '\0');
+            break;
+        case Damage::text_tail:
+            for (int line = 0; line < 64; ++line) bytes += "a line of text a transfer left behind\n";
+            break;
+        case Damage::startxref_off:
+            move_startxref(bytes, 7);
+            break;
+        case Damage::nul_tail_information_copied:
+            bytes += copy + std::string(8192, '\0');
+            break;
+        case Damage::nul_tail_other_trailer:
+            bytes += information_copy(9990) + "trailer\n<< /Root " + std::to_string(object_named_by(bytes, "/Root")) +
+                     " 0 R /Info 9990 0 R >>\n" + std::string(8192, '\0');
+            break;
+        case Damage::cut_after_last_object:
+            bytes.resize(bytes.rfind("endobj") + 7);
+            break;
+        case Damage::byte_order_mark_catalogue_off:
+        case Damage::line_end_catalogue_off:
+            move_xref_entry(bytes, object_named_by(bytes, "/Root", bytes.rfind("trailer")), 3);
+            bytes.insert(0, c.damage == Damage::line_end_catalogue_off ? "\n" : "\xef\xbb\xbf");
+            break;
+        case Damage::byte_order_mark_profile_length_short:
+            set_length(bytes, object_named_by(bytes, "/DestOutputProfile"), [](long n) { return n / 2; });
+            bytes.insert(0, "\xef\xbb\xbf");
+            break;
+        case Damage::byte_order_mark_information_copied:
+            bytes += information_copy(info);
+            point_startxref_nowhere(bytes);
+            bytes.insert(0, "\xef\xbb\xbf");
+            break;
+        }
+        folder.write("damaged.pdf", bytes);
+        expect_judged((folder / "damaged.pdf").string(), bytes, original_path, c.judged, c.reason);
     }
 }
 
