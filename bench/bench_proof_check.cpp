@@ -15,6 +15,9 @@
 //                     uncompressed image on its page), beside the same check of the proof without it:
 //                     the ratios say what the document's size costs the check, which reads only what
 //                     it needs of the file (M = 60, 300).
+//   BM_large_proof_rebuilt/M  the same check of that proof with its cross-reference table spoilt (the
+//                     PDF library rebuilds it, and the viewer walks the whole file to judge the
+//                     rebuilt table), beside the check of the whole proof: what a repair costs.
 //
 // The proof checks run with the pass kept, as a user's do. Each iteration runs both programs as
 // fresh processes, in alternating order (paired runs on a shared machine). The reported time is ours;
@@ -426,6 +429,23 @@ void BM_startup(benchmark::State& state)
 }
 BENCHMARK(BM_startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
+// `lumora-host status` of `ours` beside the same of `other`, two proofs whose reports must agree.
+void run_status_pairs(benchmark::State& state, const Setup& s, const fs::path& ours, const fs::path& other)
+{
+    const std::vector<std::string> host = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
+                                           ours.string()};
+    const std::vector<std::string> beside = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
+                                             other.string()};
+    run_pairs(state, host, beside, [](const Child_run& mine, const Child_run& theirs) {
+        const Answer a = report_answer(mine.output);
+        const Answer b = report_answer(theirs.output);
+        if (a.gamut.empty() || a.gamut != b.gamut || a.difference != b.difference) {
+            std::fprintf(stderr, "bench_proof_check: the two proofs' reports differ\n");
+            std::exit(1);
+        }
+    });
+}
+
 void BM_large_proof(benchmark::State& state)
 {
     const Setup& s = setup();
@@ -434,20 +454,47 @@ void BM_large_proof(benchmark::State& state)
         return;
     }
     keep_the_plugins_pass(s);
-    const fs::path large = large_proof(s, static_cast<int>(state.range(0)));
-    const std::vector<std::string> host = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
-                                           large.string()};
-    const std::vector<std::string> small = {LUMORA_HOST_PATH, "--display-profile", s.display.string(), "status",
-                                            s.cases.front().proof.string()};
-    run_pairs(state, host, small, [](const Child_run& ours, const Child_run& other) {
-        const Answer a = report_answer(ours.output);
-        const Answer b = report_answer(other.output);
-        if (a.gamut.empty() || a.gamut != b.gamut || a.difference != b.difference) {
-            std::fprintf(stderr, "bench_proof_check: the large proof's report differs from the small one's\n");
-            std::exit(1);
-        }
-    });
+    run_status_pairs(state, s, large_proof(s, static_cast<int>(state.range(0))), s.cases.front().proof);
 }
 BENCHMARK(BM_large_proof)->Arg(60)->Arg(300)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// The large proof whose cross-reference table cannot be read (its "xref" keyword spoilt), made once:
+// the PDF library rebuilds the table, and the viewer walks the whole file to judge the rebuilt one.
+fs::path large_proof_without_table(const Setup& s, int megabytes)
+{
+    static std::map<int, fs::path> made;
+    if (auto found = made.find(megabytes); found != made.end()) {
+        return found->second;
+    }
+    const fs::path whole = large_proof(s, megabytes);
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t table = bytes.rfind("\nxref\n");
+    if (table == std::string::npos) {
+        std::fprintf(stderr, "bench_proof_check: %s has no cross-reference table\n", whole.c_str());
+        std::exit(1);
+    }
+    bytes.replace(table + 1, 4, "xxxx");
+    const fs::path path = s.folder / ("proof_9_" + std::to_string(megabytes) + "MB_no_table.pdf");
+    std::ofstream(path, std::ios::binary) << bytes;
+    made[megabytes] = path;
+    return path;
+}
+
+void BM_large_proof_rebuilt(benchmark::State& state)
+{
+    const Setup& s = setup();
+    if (!s.problem.empty()) {
+        state.SkipWithError(s.problem.c_str());
+        return;
+    }
+    keep_the_plugins_pass(s);
+    const int megabytes = static_cast<int>(state.range(0));
+    run_status_pairs(state, s, large_proof_without_table(s, megabytes), large_proof(s, megabytes));
+}
+BENCHMARK(BM_large_proof_rebuilt)->Arg(60)->Arg(300)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
