@@ -23,6 +23,8 @@ The scenarios:
                              trial load, so that a child process loads the plug-in first; there the N-th
                              allocation of that loading child is refused (counted from its fork), and
                              the viewer's own allocations are not
+  trial load, onward         the same with every allocation of the loading child from the N-th on
+                             refused, whatever --mode says
 
 The viewer is first run with storage to spare, counting its allocations from main (A); then once for
 every K-th N from F up to A with the N-th allocation refused (--mode once), or every allocation from
@@ -67,7 +69,7 @@ and the faults:
   exit 0, other      exit 0 with a report, or a saved proof, that differs from the run with storage
                      to spare (a stamp not made, a tile missing, a line missing)
   exit 2, no reason  exit 2 with nothing on the error stream
-  refused on trial   exit 3 in the trial load: the plug-in refused as missing or broken when its
+  refused on trial   exit 3 in the trial loads: the plug-in refused as missing or broken when its
                      loading child ran short of storage
   other pass         in the trial load: a pass of the plug-in's trial kept that is not, byte for
                      byte, the one the run with storage to spare keeps (no pass kept is no fault: the
@@ -94,8 +96,8 @@ FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. T
 used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
 (scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others but
-the trial load, whose every N is swept (its loading child makes some 150 allocations), and every N of
-the windows.
+the trial loads, whose every N is swept in both modes (the loading child makes some 200 allocations),
+and every N of the windows.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, while COMMAND runs
 (accepting connections before it starts; the exit status is the command's), or for two minutes: the
@@ -203,7 +205,7 @@ TILES_WINDOWS = (Line(3),)
 class Scenario:
     def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
                  tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=(), spare_exit=0,
-                 trial=False):
+                 trial=False, mode=None):
         self.name = name
         self.slug = slug  # names its run folders; the same length for every N
         self.script = script  # the session's script, or None for a status run
@@ -218,6 +220,7 @@ class Scenario:
         # No kept pass: the plug-in is tried in a child process, and N counts that loading child's
         # allocations, not the viewer's.
         self.trial = trial
+        self.mode = mode  # "once" or "onward" whatever the sweep's mode, or None: the sweep's
 
 
 def all_scenarios():
@@ -240,6 +243,7 @@ def all_scenarios():
         Scenario("two documents", "two-documents", TWO_DOCUMENTS,
                  (("proof.pdf", "failing"), ("second.pdf", "passing"))),
         Scenario("trial load", "trial-load", sample_every=1, trial=True),
+        Scenario("trial load, onward", "trial-onward", sample_every=1, trial=True, mode="onward"),
     ]
     return scenarios
 
@@ -579,7 +583,7 @@ class Sweep:
         if not scenario.trial:
             shutil.copytree(self.trial, os.path.join(state, "trial"))
         known = set(os.listdir(folder))
-        env = self.environment(state, fail_at, mode, scenario.trial)
+        env = self.environment(state, fail_at, mode or scenario.mode, scenario.trial)
         if within:
             env["LUMORA_ALLOC_WITHIN"] = ",".join(within)
         viewer = subprocess.Popen(self.command(scenario), cwd=folder, env=env, stdout=subprocess.PIPE,
@@ -702,7 +706,7 @@ class Sweep:
         # writer allocates in clean-up no exception may leave) cannot remove its new file: that file
         # beside the proof tells that the signal came in the save. The proof is still whole (checked
         # above).
-        in_save = self.mode == "onward" and code is not None and code < 0 and bool(run["left"])
+        in_save = (scenario.mode or self.mode) == "onward" and code is not None and code < 0 and bool(run["left"])
         if in_save:
             return "signal in the save"
         if run["left"]:
@@ -745,7 +749,7 @@ class Sweep:
         if not scenario.trial:
             steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
         env = " ".join(f"{k}={shlex.quote(v)}"
-                       for k, v in self.environment(state, n, trial=scenario.trial).items()
+                       for k, v in self.environment(state, n, scenario.mode, trial=scenario.trial).items()
                        if k != "LUMORA_ALLOC_COUNT_FILE")
         run = f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario))
         if scenario.answer is not None:

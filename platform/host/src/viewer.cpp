@@ -346,7 +346,7 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     if (probe.passed_before && probe.brought_in) {
         loaded_first.emplace(*probe.brought_in);
         if (!loaded_first->loaded()) {
-            if (loader_short_of_storage(loaded_first->refusal(), loaded_first->refused_path())) {
+            if (loader_short_of_storage(loaded_first->refusal(), loaded_first->refused_path().c_str())) {
                 note_storage_refused();
                 return {Load_status::no_file, "cannot load " + path + ": " + loaded_first->refusal(), 0};
             }
