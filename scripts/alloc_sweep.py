@@ -23,6 +23,8 @@ The scenarios:
                              trial load, so that a child process loads the plug-in first; there the N-th
                              allocation of that loading child is refused (counted from its fork), and
                              the viewer's own allocations are not
+  trial load, onward         the same with every allocation of the loading child from the N-th on
+                             refused, whatever --mode says
 
 The viewer is first run with storage to spare, counting its allocations from main (A); then once for
 every K-th N from F up to A with the N-th allocation refused (--mode once), or every allocation from
@@ -43,8 +45,6 @@ Each run falls in one class:
                      that say they could not be measured (a status run only: a session whose stamp
                      was not made is a fault)
   failed, reason     exit 2, a reason on the error stream
-  not loaded         exit 3, the plug-in not loaded (a reason on the error stream), but in the trial
-                     load: a plug-in that loads is never refused for storage running out
   signal in the save with --mode onward only: ended by a signal while a save wrote its new file,
                      which is left beside the proof (the PDF library's writer allocates in clean-up
                      that no exception may leave); the proof must still be whole
@@ -67,8 +67,9 @@ and the faults:
   exit 0, other      exit 0 with a report, or a saved proof, that differs from the run with storage
                      to spare (a stamp not made, a tile missing, a line missing)
   exit 2, no reason  exit 2 with nothing on the error stream
-  refused on trial   exit 3 in the trial load: the plug-in refused as missing or broken when its
-                     loading child ran short of storage
+  refused            exit 3: the plug-in refused as missing or broken, which loads with storage to
+                     spare, when its trial's loading child ran short of storage, or the viewer while
+                     it loaded the plug-in with its kept pass
   other pass         in the trial load: a pass of the plug-in's trial kept that is not, byte for
                      byte, the one the run with storage to spare keeps (no pass kept is no fault: the
                      next start tries the plug-in again); whatever the exit status
@@ -82,9 +83,11 @@ not vary.
 A request that reaches the server from no run of the sweep's is a fault too. The send scenarios have
 windows, where the send talks to the network (the allocations made inside getaddrinfo, and from
 libcurl's first request on to its last answer: the failing allocator's LUMORA_ALLOC_WITHIN finds them
-in the run with storage to spare), and so has the tiles scenario, where the tiles are first drawn
-(its first draw: the script line whose allocations a search over N with every allocation refused from
-N on finds); with K above 1, every N of a window is swept besides every K-th.
+in the run with storage to spare), and so has the English status run of the failing proof, where the
+viewer loads the plug-in with its kept pass (the allocations made inside dlopen: the pass's libraries,
+then the plug-in), and the tiles scenario, where the tiles are first drawn (its first draw: the
+script line whose allocations a search over N with every allocation refused from N on finds); with K
+above 1, every N of a window is swept besides every K-th.
 
 Prints one table of scenarios by class, writes every run that is not a true report to OUT/runs.tsv
 (scenario, N, class, exit status, the first line of the error stream) with the command that repeats
@@ -94,8 +97,8 @@ FOLDER.stdout and FOLDER.stderr beside it), and exits 1 when a run is a fault. T
 used (a sanitizer's run-time cannot be combined with a preloaded allocator); without --no-build the
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
 (scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others but
-the trial load, whose every N is swept (its loading child makes some 150 allocations), and every N of
-the windows.
+the trial loads, whose every N is swept in both modes (the loading child makes some 200 allocations),
+and every N of the windows.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, while COMMAND runs
 (accepting connections before it starts; the exit status is the command's), or for two minutes: the
@@ -165,10 +168,9 @@ FAILING_PROOFS = ("failing", "send-success", "send-error", "tiled")
 LISTED_SENT = re.compile(r"^/Stamp .* sent( |$)", re.MULTILINE)
 TILE_PLACED = re.compile(r"((?:-?[\d.]+\s+){6})cm\s+/(LumoraTile\d+)\s+Do")
 
-OK_CLASSES = ["true report", "unmeasured", "failed, reason", "not loaded", "signal in the save"]
+OK_CLASSES = ["true report", "unmeasured", "failed, reason", "signal in the save"]
 FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message", "lost save", "temp file left",
-                 "signal", "hang", "exit 0, other", "exit 2, no reason", "refused on trial", "other pass",
-                 "other exit"]
+                 "signal", "hang", "exit 0, other", "exit 2, no reason", "refused", "other pass", "other exit"]
 
 
 class Within:
@@ -198,12 +200,16 @@ SEND_WINDOWS = (Within("getaddrinfo"), Within("curl_easy_init", "curl_easy_perfo
 # Where the tiles are first drawn: the first draw of the tiles scenario, which lays the page's tile grid
 # out and starts the tile loader.
 TILES_WINDOWS = (Line(3),)
+# Where the viewer loads the plug-in with its kept pass: the pass's libraries by path, then the
+# plug-in. An English status run loads nothing else through dlopen (the German module would come
+# later, and the send's back end).
+PLUGIN_LOAD_WINDOWS = (Within("dlopen"),)
 
 
 class Scenario:
     def __init__(self, name, slug, script=None, proofs=(("proof.pdf", "failing"),), lang="en", answer=None,
                  tiles=False, threaded=False, sample_every=SAMPLE_ACTIONS_EVERY, windows=(), spare_exit=0,
-                 trial=False):
+                 trial=False, mode=None):
         self.name = name
         self.slug = slug  # names its run folders; the same length for every N
         self.script = script  # the session's script, or None for a status run
@@ -218,6 +224,7 @@ class Scenario:
         # No kept pass: the plug-in is tried in a child process, and N counts that loading child's
         # allocations, not the viewer's.
         self.trial = trial
+        self.mode = mode  # "once" or "onward" whatever the sweep's mode, or None: the sweep's
 
 
 def all_scenarios():
@@ -225,9 +232,11 @@ def all_scenarios():
     for kind in ("status", "session"):
         for proof in ("failing", "passing"):
             for lang in ("en", "de"):
+                plugin_load = kind == "status" and proof == "failing" and lang == "en"
                 scenarios.append(Scenario(f"{kind}, {proof} proof, {lang}", f"{kind}-{proof}-{lang}",
                                           script=SESSION if kind == "session" else None,
-                                          proofs=(("proof.pdf", proof),), lang=lang, sample_every=SAMPLE_EVERY))
+                                          proofs=(("proof.pdf", proof),), lang=lang, sample_every=SAMPLE_EVERY,
+                                          windows=PLUGIN_LOAD_WINDOWS if plugin_load else ()))
     scenarios += [
         Scenario("send, success answer", "send-success", SEND, (("proof.pdf", "send-success"),), answer="success",
                  windows=SEND_WINDOWS),
@@ -240,6 +249,7 @@ def all_scenarios():
         Scenario("two documents", "two-documents", TWO_DOCUMENTS,
                  (("proof.pdf", "failing"), ("second.pdf", "passing"))),
         Scenario("trial load", "trial-load", sample_every=1, trial=True),
+        Scenario("trial load, onward", "trial-onward", sample_every=1, trial=True, mode="onward"),
     ]
     return scenarios
 
@@ -579,7 +589,7 @@ class Sweep:
         if not scenario.trial:
             shutil.copytree(self.trial, os.path.join(state, "trial"))
         known = set(os.listdir(folder))
-        env = self.environment(state, fail_at, mode, scenario.trial)
+        env = self.environment(state, fail_at, mode or scenario.mode, scenario.trial)
         if within:
             env["LUMORA_ALLOC_WITHIN"] = ",".join(within)
         viewer = subprocess.Popen(self.command(scenario), cwd=folder, env=env, stdout=subprocess.PIPE,
@@ -702,7 +712,7 @@ class Sweep:
         # writer allocates in clean-up no exception may leave) cannot remove its new file: that file
         # beside the proof tells that the signal came in the save. The proof is still whole (checked
         # above).
-        in_save = self.mode == "onward" and code is not None and code < 0 and bool(run["left"])
+        in_save = (scenario.mode or self.mode) == "onward" and code is not None and code < 0 and bool(run["left"])
         if in_save:
             return "signal in the save"
         if run["left"]:
@@ -730,7 +740,7 @@ class Sweep:
         if code == 2:
             return "failed, reason" if run["err"].strip() else "exit 2, no reason"
         if code == 3:
-            return "refused on trial" if scenario.trial else "not loaded"
+            return "refused"
         return "other exit"
 
     def repeat(self, scenario, n):
@@ -745,7 +755,7 @@ class Sweep:
         if not scenario.trial:
             steps.append(f"cp -R {shlex.quote(self.trial)} .state/trial")
         env = " ".join(f"{k}={shlex.quote(v)}"
-                       for k, v in self.environment(state, n, trial=scenario.trial).items()
+                       for k, v in self.environment(state, n, scenario.mode, trial=scenario.trial).items()
                        if k != "LUMORA_ALLOC_COUNT_FILE")
         run = f"env -i {env} " + " ".join(shlex.quote(word) for word in self.command(scenario))
         if scenario.answer is not None:

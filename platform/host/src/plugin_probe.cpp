@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -38,6 +40,9 @@ namespace {
 constexpr char answer_loads = 'L';
 constexpr char answer_no_entry = 'N';
 constexpr char answer_refused = 'R';
+// What the child answers when its own storage ran out (an allocation of its steps, or of the
+// plug-in's code, that raised std::bad_alloc), just before it ends with status 0.
+constexpr char answer_short = 'S';
 // Bytes of the answer kept: the verdict and, after answer_loads, the list of the files the load
 // brought in, one line each: "DEVICE INODE SIZE MODIFIED_S MODIFIED_NS CHANGED_S CHANGED_NS PATH",
 // each followed by a line "\tFOLDER" for every folder the loader looks in for a file of its name
@@ -288,46 +293,51 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
 // out are its own, and each stands alone: its words, or its words with the system's text for ENOMEM
 // after them. Words that tell of a demand of the file itself, which no later load meets (more
 // initial-exec thread-local storage than the process set aside for it), are not among them.
-constexpr const char* storage_words[] = {"out of memory",
-                                         "cannot create shared object descriptor",
-                                         "cannot create search path array",
-                                         "cannot create cache for search path",
-                                         "cannot create RUNPATH/RPATH copy",
-                                         "cannot create capability list",
-                                         "cannot create HWCAP priorities",
-                                         "cannot allocate name record",
-                                         "cannot allocate memory for program header",
-                                         "cannot allocate address lookup data",
-                                         "cannot allocate dependency buffer",
-                                         "cannot allocate dependency list",
-                                         "cannot allocate symbol search list",
-                                         "cannot allocate version reference table",
-                                         "cannot create scope list",
-                                         "cannot extend global scope",
-                                         "cannot create TLS data structures"};
-// The words of a file the loader could not open, which it also says when an allocation was refused
-// while it copied the file's name.
+constexpr std::string_view storage_words[] = {"out of memory",
+                                              "cannot create shared object descriptor",
+                                              "cannot create search path array",
+                                              "cannot create cache for search path",
+                                              "cannot create RUNPATH/RPATH copy",
+                                              "cannot create capability list",
+                                              "cannot create HWCAP priorities",
+                                              "cannot allocate name record",
+                                              "cannot allocate memory for program header",
+                                              "cannot allocate address lookup data",
+                                              "cannot allocate dependency buffer",
+                                              "cannot allocate dependency list",
+                                              "cannot allocate symbol search list",
+                                              "cannot allocate version reference table",
+                                              "cannot create scope list",
+                                              "cannot extend global scope",
+                                              "cannot create TLS data structures"};
+// The words of a file the loader could not open.
 constexpr std::string_view cannot_open_words = "cannot open shared object file";
+// The loader's words for a file it could not open, examine, map or read, which it follows with the
+// system's text of why: that text alone says whether storage ran out. Words whose tail is a name
+// (an undefined symbol, a version, the name of a missing object) are never among them, so no name of
+// the plug-in's making stands where the system's text would.
+constexpr std::string_view system_text_words[] = {cannot_open_words,
+                                                  "cannot stat shared object",
+                                                  "cannot read file data",
+                                                  "failed to map segment from shared object",
+                                                  "cannot map zero-fill pages",
+                                                  "cannot change memory protections"};
 // Loads the child tries before it answers that the loader refused the file: a failed load leaves
 // nothing behind, and storage may be there again for the next.
 constexpr int load_tries = 3;
 
 // Whether the loader's words (the object it names taken off) tell of storage running out: one of its
-// storage words standing alone, or words of its own without a colon followed by the system's text for
-// ENOMEM and nothing else (a file it could not open or map for want of memory). A name of the
-// plug-in's making (a symbol's, a version's) comes with a colon, or is followed by the loader's words.
+// storage words standing alone or followed by the system's text for ENOMEM, or its words for a file
+// it could not open, map or read followed by that text and nothing else. Nothing here asks for
+// storage: the trial's child judges its loader's refusals with it, storage running short or not.
 bool words_tell_storage(std::string_view words)
 {
-    const std::string no_memory = std::string(": ") + std::strerror(ENOMEM);
-    std::string_view own = words;
-    const bool with_system_text =
-        own.size() > no_memory.size() && own.compare(own.size() - no_memory.size(), no_memory.size(), no_memory) == 0;
-    if (with_system_text) own.remove_suffix(no_memory.size());
-    if (std::any_of(std::begin(storage_words), std::end(storage_words),
-                    [&](const char* storage) { return own == storage; })) {
-        return true;
-    }
-    return with_system_text && !own.empty() && own.find(':') == std::string_view::npos;
+    if (std::find(std::begin(storage_words), std::end(storage_words), words) != std::end(storage_words)) return true;
+    const std::size_t end = words.rfind(": ");
+    if (end == std::string_view::npos || words.substr(end + 2) != std::strerror(ENOMEM)) return false;
+    const std::string_view own = words.substr(0, end);
+    return std::find(std::begin(storage_words), std::end(storage_words), own) != std::end(storage_words) ||
+           std::find(std::begin(system_text_words), std::end(system_text_words), own) != std::end(system_text_words);
 }
 
 // Whether the loader's message tells of storage running out, read in its layout: its words alone (no
@@ -342,6 +352,68 @@ bool says_short_of_storage(std::string_view message)
     return colon != std::string_view::npos && words_tell_storage(message.substr(colon + 2));
 }
 
+// What the loading child answers: the plug-in loaded (with the list of what its load brought in),
+// loaded without the entry, or refused by the loader (its words on the message pipe). Storage running
+// out before the load or while it lists what the load brought in leaves the list unreadable; an
+// exception out of the load itself, or of another kind, is for the child's own handlers (run_child).
+std::string child_answer(const char* path, const char* entry)
+{
+    std::vector<Loaded_object> before;
+    bool listed = true;
+    try {
+        before = loaded_objects(false);
+    } catch (const std::bad_alloc&) {
+        listed = false;
+    }
+    void* library = nullptr;
+    const char* why = nullptr;
+    for (int tries = 0; library == nullptr && tries < load_tries; ++tries) {
+        library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) break;
+        why = ::dlerror();
+        if (!loader_short_of_storage(why != nullptr ? why : "", path)) break;
+    }
+    if (library == nullptr) {
+        if (why != nullptr) static_cast<void>(write_whole(STDERR_FILENO, why));
+        return std::string(1, answer_refused);
+    }
+    std::string found(1, ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry);
+    // The names are the loader's, gone with the unload. A list that storage running out cuts short
+    // is one that cannot be read (the answer itself fits in the string's own room).
+    if (found[0] == answer_loads) {
+        try {
+            found += listed ? brought_in_list(before, path) : std::string("?\n");
+        } catch (const std::bad_alloc&) {
+            found.assign(1, answer_loads).append("?\n");
+        }
+    }
+    ::dlclose(library);
+    return found;
+}
+
+// The child's answer pipe, for its handler of an exception that no frame catches (a constructor of
+// the plug-in's, run inside the loader, whose frames no exception passes): written before the child
+// ends.
+int child_answer_pipe = -1;
+
+[[noreturn]] void child_uncaught()
+{
+    const char* what = nullptr;
+    try {
+        if (const std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        // Taken at its word, as the viewer takes one out of its calls into the plug-in.
+        static_cast<void>(write_whole(child_answer_pipe, std::string_view(&answer_short, 1)));
+        ::_exit(0);
+    } catch (const std::exception& thrown) {
+        what = thrown.what();
+    } catch (...) {
+    }
+    static_cast<void>(write_whole(STDERR_FILENO, "an exception ended its trial load"));
+    if (what != nullptr) static_cast<void>(write_whole(STDERR_FILENO, ": ") && write_whole(STDERR_FILENO, what));
+    ::_exit(1);
+}
+
 // The loading child: from fork to _exit. It leads a process group of its own, so that a signal the
 // plug-in's code sends to its group reaches neither the warden nor the viewer, and reads nothing of
 // the viewer's input (in a group of its own a read from the terminal would stop it). It closes the
@@ -350,6 +422,9 @@ bool says_short_of_storage(std::string_view message)
 // signals a wild read or an assertion raises end the child as they would end the viewer, whatever
 // handlers the viewer's process had installed (a sanitizer's among them), so that the warden sees the
 // signal. The answer is written last: a constructor or finaliser that ends the child leaves none.
+// No exception leaves the child (it would unwind into the viewer's frames copied with it): storage
+// running out in its own steps, or in the plug-in's code it runs, is its answer; any other exception
+// ends it without one.
 [[noreturn]] void run_child(const char* path, const char* entry, Pipe& messages, Pipe& answer, int report,
                             int viewer_dumpable)
 {
@@ -369,41 +444,14 @@ bool says_short_of_storage(std::string_view message)
     fatal.sa_handler = SIG_DFL;
     for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         ::sigaction(signal_number, &fatal, nullptr);
-    // No exception may leave the child: it would unwind into the viewer's frames copied with it. A
-    // list that storage running out cuts short is one that cannot be read (the answer itself fits in
-    // the string's own room).
-    std::string found(1, answer_refused);
-    std::vector<Loaded_object> before;
-    bool listed = true;
+    child_answer_pipe = answer.write_end();
+    std::set_terminate(child_uncaught);
     try {
-        before = loaded_objects(false);
-    } catch (const std::bad_alloc&) {
-        listed = false;
+        const std::string found = child_answer(path, entry);
+        static_cast<void>(write_whole(answer.write_end(), found));
+    } catch (...) {
+        child_uncaught();
     }
-    void* library = nullptr;
-    const char* why = nullptr;
-    for (int tries = 0; library == nullptr && tries < load_tries; ++tries) {
-        library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) break;
-        why = ::dlerror();
-        const std::string_view said = why != nullptr ? why : "";
-        if (!loader_short_of_storage(said, path)) break;
-    }
-    if (library == nullptr) {
-        if (why != nullptr) static_cast<void>(write_whole(STDERR_FILENO, why));
-    } else {
-        found[0] = ::dlsym(library, entry) != nullptr ? answer_loads : answer_no_entry;
-        // The names are the loader's, gone with the unload.
-        if (found[0] == answer_loads) {
-            try {
-                found += listed ? brought_in_list(before, path) : std::string("?\n");
-            } catch (const std::bad_alloc&) {
-                found.assign(1, answer_loads).append("?\n");
-            }
-        }
-        ::dlclose(library);
-    }
-    static_cast<void>(write_whole(answer.write_end(), found));
     ::_exit(0);
 }
 
@@ -749,8 +797,13 @@ Probe_result verdict_of(const Warden_report& heard, const std::string& path, std
     if (found == answer_refused && heard.answer.size() == 1) {
         const std::string message = one_line(heard.messages);
         Probe_result refused = failure(message.empty() ? std::string("the dynamic loader refused it") : message);
-        refused.short_of_storage = loader_short_of_storage(heard.messages, path);
+        refused.short_of_storage = loader_short_of_storage(heard.messages, path.c_str());
         return refused;
+    }
+    if (found == answer_short && heard.answer.size() == 1) {
+        Probe_result short_of_storage = failure(with_message("its trial load ran short of storage", heard.messages));
+        short_of_storage.short_of_storage = true;
+        return short_of_storage;
     }
     // The plug-in's constructors or finalisers, or the loader on an assertion of its own (127), ended
     // the child before it could answer; any status, 0 among them, is no verdict.
@@ -768,17 +821,19 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
     return identity_of(info);
 }
 
-bool loader_short_of_storage(std::string_view message, const std::string& path)
+bool loader_short_of_storage(std::string_view message, const char* path)
 {
     if (says_short_of_storage(message)) return true;
-    // "PATH: cannot open shared object file: SYSTEM TEXT", of the file itself (not of a library it
+    // "PATH: cannot open shared object file[: SYSTEM TEXT]", of the file itself (not of a library it
     // needs), its path at the start and one system text after the words.
-    const std::string about_file = path + ": " + std::string(cannot_open_words);
-    const bool about_it = message == about_file || (message.rfind(about_file + ": ", 0) == 0 &&
-                                                    message.find(':', about_file.size() + 1) == std::string_view::npos);
-    if (!about_it) return false;
-    const Owned_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    return file.get() >= 0;
+    const std::string_view file(path);
+    if (!message.starts_with(file) || !message.substr(file.size()).starts_with(": ")) return false;
+    const std::string_view words = message.substr(file.size() + 2);
+    if (!words.starts_with(cannot_open_words)) return false;
+    const std::string_view after = words.substr(cannot_open_words.size());
+    if (!after.empty() && (!after.starts_with(": ") || after.find(':', 1) != std::string_view::npos)) return false;
+    const Owned_fd opened(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return opened.get() >= 0;
 }
 
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)

@@ -19,7 +19,7 @@ namespace {
 
 // The record's first line: a record of another layout (an earlier or a later one's) is no record to
 // this one.
-constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 4\n";
+constexpr std::string_view passes_first_line = "lumora-host plug-in trials passed, version 5\n";
 
 // A pass is a line for the plug-in file, ending in the number of files its load brought in, the
 // loader's search path when it was tried with one, a line for each name of a library needed that the
@@ -292,7 +292,7 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
     return replace_own_record(passes, text);
 }
 
-Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry)
+Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first)
 {
     std::timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -306,13 +306,15 @@ Probe_result plugin_probe_unless_passed(const std::string& path, const char* ent
         }
     }
     Probe_result result = plugin_probe(path, entry);
-    if (result.verdict != Probe_verdict::loads || !passes || !before || !result.brought_in) return result;
+    if (result.verdict != Probe_verdict::loads || !before || !result.brought_in) return result;
     // What was tried may not be what is there when a file changed meanwhile: it is tried again.
     bool unchanged = plugin_file_identity(path) == before;
     for (const Loaded_file& library : *result.brought_in) {
         unchanged = unchanged && plugin_file_identity(library.path) == library.identity;
     }
-    if (unchanged) keep_probe_pass(*passes, *before, entry, *result.brought_in, now, result.taken_loaded);
+    if (unchanged && load_first(*result.brought_in) && passes) {
+        keep_probe_pass(*passes, *before, entry, *result.brought_in, now, result.taken_loaded);
+    }
     return result;
 }
 

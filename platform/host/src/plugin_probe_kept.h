@@ -10,7 +10,10 @@
 // folder, searches none: a file of a recorded name put into any folder it searches (capability
 // subfolders included) is not looked at. A library changed, replaced or gone, a name loaded before that
 // no object loaded now answers to, or another search path, means a new trial; no pass is kept while the
-// search path names a folder relative to the working folder.
+// search path names a folder relative to the working folder. A pass is kept only once the files
+// brought in have loaded in that order on their own, as a start with the pass loads them: a start
+// with a pass whose files are all unchanged loads what its trial loaded, and a load of them that
+// fails is the machine's (storage or the process's limits ran out), not the plug-in's.
 //
 // A kept pass is a decision of the user's own: whoever may write its folder may run what they like as
 // the user already, and makes no other user's viewer load anything untried. So the record is read and
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,11 +81,19 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
                      const std::vector<Loaded_file>& brought_in, const std::timespec& now,
                      const std::vector<std::string>& taken_loaded = {});
 
+// Loads the files a trial's load brought in by their paths, in the order given, each on its own
+// (RTLD_NOW | RTLD_LOCAL), as a start with a kept pass loads them before the plug-in; whether every
+// one loaded. The viewer's holds what it loaded for the plug-in's own load.
+using Load_first = std::function<bool(const std::vector<Loaded_file>&)>;
+
 // plugin_probe(path, entry), unless the file passed it before (a `loads` verdict without a trial,
-// `passed_before`, with the pass's files brought in, which the viewer loads by path first); a pass is
-// kept when the file and every file its load brought in are the same after the trial as the child
-// found them.
-Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry);
+// `passed_before`, with the pass's files brought in, which the viewer loads by path first). When the
+// trial passes with a readable list, and the file and every file its load brought in are the same
+// after it as the child found them, `load_first` loads those files on their own, as a start with a
+// pass would; a pass is kept only when every one loaded: a library that fails so (it takes a symbol
+// from the plug-in, or from a library it does not need itself) keeps no pass, and every start tries
+// the plug-in.
+Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first);
 
 }  // namespace host
 

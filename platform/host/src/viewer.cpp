@@ -337,23 +337,39 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     // What else the loader trips on (a dynamic section or string table where the file has none) ends
     // the process that loads it: a child process loads it first, and ends in the viewer's stead, once
     // for each file (a file that passed is not tried again while it and the libraries its load brought
-    // in stay the same).
-    Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain");
-    // With a pass kept, the libraries the trial found are loaded first by the paths it found them at,
-    // so that the loader searches no folder for any of them. One refused (storage running out, or a
-    // library that loads only beside the plug-in's others) has the plug-in tried again.
+    // in stay the same). The libraries a trial's load brought in are loaded first, by the paths it
+    // found them at and in its order, so that the loader searches no folder for any of them: with a
+    // pass kept, and after a trial that passed, before its pass is kept (none is kept when one of them
+    // fails to load on its own, and the plug-in is then loaded by the loader's search, as its trial
+    // loaded it). A failed load leaves nothing behind, so each try starts afresh, twice before it
+    // counts.
     std::optional<Libraries_loaded_first> loaded_first;
-    if (probe.passed_before && probe.brought_in) {
-        loaded_first.emplace(*probe.brought_in);
-        if (!loaded_first->loaded()) {
-            if (loader_short_of_storage(loaded_first->refusal(), loaded_first->refused_path())) {
-                note_storage_refused();
-                return {Load_status::no_file, "cannot load " + path + ": " + loaded_first->refusal(), 0};
-            }
+    const auto load_first = [&loaded_first](const std::vector<Loaded_file>& libraries) {
+        for (int tries = 0; tries < 2; ++tries) {
             loaded_first.reset();
-            probe = plugin_probe(loaded, "PlugInMain");
+            loaded_first.emplace(libraries);
+            if (loaded_first->loaded()) return true;
         }
+        return false;
+    };
+    const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain", load_first);
+    // Files that passed their trial, each unchanged since, whose libraries then loaded on their own in
+    // the pass's order, are known to load: their load failing now is the machine's (storage or the
+    // process's limits ran out: the loader words an address-space limit as a segment it failed to map,
+    // and an allocation refused inside it as an undefined symbol), never a missing or broken plug-in,
+    // and a pass kept stays.
+    const auto machines = [&](const std::string& words) -> Load_result {
+        note_storage_refused();
+        return {Load_status::no_file,
+                "cannot load " + path +
+                    ": its files passed their trial, so storage or the process's limits ran out: " + words,
+                0};
+    };
+    if (probe.passed_before && probe.brought_in && !load_first(*probe.brought_in)) {
+        return machines(loaded_first->refusal());
     }
+    const bool known_to_load = loaded_first && loaded_first->loaded();
+    if (!known_to_load) loaded_first.reset();
     if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
     if (probe.verdict != Probe_verdict::loads) {
         if (probe.short_of_storage) note_storage_refused();
@@ -366,15 +382,28 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     // plug-in's own code, and so does the finaliser list, at the end instead of at the unload (the
     // trial above has run it once). A plug-in loaded again in the same process is the one still
     // mapped, with its data as its unload left them.
-    void* library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    // The trial has just loaded the same file: a failure now is the loader running short (of storage,
-    // most likely, which it reports in words of its own), and a failed load leaves nothing behind, so
-    // it is tried once more before it counts.
-    if (library == nullptr) library = dlopen(loaded, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    constexpr int plugin_flags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+    void* library = dlopen(loaded, plugin_flags);
+    std::string words;
+    // The trial has loaded the same file: a failure now is the loader running short (of storage, most
+    // likely), and a failed load leaves nothing behind, so it is tried once more before it counts, from
+    // the libraries loaded first on: an allocation refused inside the loader can leave them so that the
+    // plug-in's load fails again (an undefined symbol), which loading them afresh clears.
     if (library == nullptr) {
         const char* why = dlerror();
-        if (why != nullptr && loader_short_of_storage(why, loaded)) note_storage_refused();
-        return {Load_status::no_file, "cannot load " + path + ": " + (why != nullptr ? why : "unknown"), 0};
+        words = why != nullptr ? why : "unknown";
+        if (known_to_load && !load_first(*probe.brought_in)) {
+            words = loaded_first->refusal();
+        } else {
+            library = dlopen(loaded, plugin_flags);
+            why = library == nullptr ? dlerror() : nullptr;
+            if (why != nullptr) words = why;
+        }
+    }
+    if (library == nullptr) {
+        if (known_to_load) return machines(words);
+        if (loader_short_of_storage(words, loaded)) note_storage_refused();
+        return {Load_status::no_file, "cannot load " + path + ": " + words, 0};
     }
     auto main = reinterpret_cast<Plugin_main_fn>(dlsym(library, "PlugInMain"));
     if (main == nullptr) {

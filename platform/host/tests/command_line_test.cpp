@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -759,6 +760,36 @@ TEST(Lumora_host_program, APlugInInAFolderNamedLikeStorageRunningOutIsRefusedFor
         const Program_run absent = run_program(folder, {"--plugin", missing, "status", "a.pdf"}, record_folder);
         EXPECT_EQ(absent.code, 3) << absent.err;
         EXPECT_NE(absent.err.find("No such file or directory"), std::string::npos) << absent.err;
+    }
+}
+
+// A plug-in's own names never make its refusal storage running out: a plug-in that calls a function
+// named as the system's text for it ("Cannot allocate memory") that nothing defines is refused for
+// that (exit 3), and one that defines it for a library it needs, which then loads only beside the
+// plug-in, keeps no pass and is refused for what its PlugInMain answers at every start, each tried.
+TEST(Lumora_host_program, APlugInsSymbolNamedLikeStorageRunningOutNeverMakesItStorage)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string library_name = std::filesystem::path(LUMORA_TRIAL_NAMED_LIBRARY_PATH).filename().string();
+    std::filesystem::create_directories(folder / "system");
+    std::filesystem::copy_file(LUMORA_TRIAL_NAMED_UNDEFINED_PLUGIN_PATH, folder / "Undefined.api");
+    std::filesystem::copy_file(LUMORA_TRIAL_NAMED_DEFINED_PLUGIN_PATH, folder / "Defines.api");
+    std::filesystem::copy_file(LUMORA_TRIAL_NAMED_LIBRARY_PATH, folder / "system" / library_name);
+    // A pass would be kept only for files that settled before their trial.
+    std::this_thread::sleep_for(host::probe_pass_settle + std::chrono::milliseconds(200));
+    const std::string record_folder = "env LUMORA_TRIAL_DIR='" + (folder / "trial").string() + "' ";
+    const std::string undefined = (folder / "Undefined.api").string();
+    const Program_run refused = run_program(folder, {"--plugin", undefined, "status", "a.pdf"}, record_folder);
+    EXPECT_EQ(refused.code, 3) << refused.err;
+    EXPECT_EQ(refused.err, "lumora-host: cannot load " + undefined + ": " + undefined +
+                               ": undefined symbol: " + std::strerror(ENOMEM) + "\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        const Program_run run =
+            run_program(folder, {"--plugin", (folder / "Defines.api").string(), "status", "a.pdf"}, record_folder);
+        EXPECT_EQ(run.code, 3) << run.err;
+        EXPECT_EQ(run.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+        EXPECT_EQ(folder.read("trial/passed.txt").find("PlugInMain "), std::string::npos) << "a pass was kept";
     }
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "libraries_loaded_first.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -29,7 +30,7 @@ namespace {
 
 using host::Plugin_file_identity;
 
-const std::string first_line = "lumora-host plug-in trials passed, version 4\n";
+const std::string first_line = "lumora-host plug-in trials passed, version 5\n";
 
 const Plugin_file_identity sample{2049, 1234567, 901232, 1767000000, 123456789, 1767000100, 987654321};
 const std::string sample_line = "PlugInMain 2049 1234567 901232 1767000000 123456789 1767000100 987654321 0\n";
@@ -41,6 +42,13 @@ std::size_t count_lines(const std::string& text)
     std::size_t lines = 0;
     for (const char c : text) lines += c == '\n' ? 1 : 0;
     return lines;
+}
+
+// Loads the files a trial's load brought in on their own, as a start with a pass loads them, and lets
+// them go again; whether every one loaded.
+bool loads_first(const std::vector<host::Loaded_file>& libraries)
+{
+    return host::Libraries_loaded_first(libraries).loaded();
 }
 
 // The record written by hand, as the user's own file with the given mode.
@@ -329,7 +337,8 @@ TEST(Plugin_probe_kept, WithoutAHomeFolderThePlugInIsTriedEveryTime)
                 ok = ::getpwuid(nobody_listed) == nullptr &&
                      ::setresgid(nobody_listed, nobody_listed, nobody_listed) == 0 &&
                      ::setresuid(nobody_listed, nobody_listed, nobody_listed) == 0 && !host::probe_passes_path() &&
-                     host::plugin_probe_unless_passed(plugin, "PlugInMain").verdict == host::Probe_verdict::loads;
+                     host::plugin_probe_unless_passed(plugin, "PlugInMain", loads_first).verdict ==
+                         host::Probe_verdict::loads;
             }
             std::_Exit(ok ? 0 : 1);
         },
@@ -344,7 +353,7 @@ TEST(Plugin_probe_kept, AFileThatPassedIsNotTriedAgainWhileItStaysTheSame)
     const Scoped_env does("LUMORA_TRIAL_PLUGIN", count.c_str());
     const auto tried = [&] { return count_lines(folder.read("loads.txt")); };
     const auto verdict = [](const std::string& path) {
-        return host::plugin_probe_unless_passed(path, "PlugInMain").verdict;
+        return host::plugin_probe_unless_passed(path, "PlugInMain", loads_first).verdict;
     };
     const auto loads = host::Probe_verdict::loads;
 
@@ -410,7 +419,7 @@ TEST(Plugin_probe_kept, ALibraryReplacedAfterThePassIsTriedAgain)
     wait_until_settled(plugin);
     wait_until_settled(library);
 
-    const host::Probe_result first = host::plugin_probe_unless_passed(plugin, "PlugInMain");
+    const host::Probe_result first = host::plugin_probe_unless_passed(plugin, "PlugInMain", loads_first);
     ASSERT_EQ(first.verdict, host::Probe_verdict::loads) << first.reason;
     ASSERT_TRUE(first.brought_in.has_value());
     const auto identity = host::plugin_file_identity(library);
@@ -425,9 +434,59 @@ TEST(Plugin_probe_kept, ALibraryReplacedAfterThePassIsTriedAgain)
     std::filesystem::copy_file(LUMORA_TRIAL_LIBRARY_ABORTING_PATH, library + ".new");
     std::filesystem::rename(library + ".new", library);
     EXPECT_FALSE(passed());
-    const host::Probe_result again = host::plugin_probe_unless_passed(plugin, "PlugInMain");
+    const host::Probe_result again = host::plugin_probe_unless_passed(plugin, "PlugInMain", loads_first);
     EXPECT_EQ(again.verdict, host::Probe_verdict::fails);
     EXPECT_EQ(again.reason.rfind("loading it killed the dynamic loader with signal 6", 0), 0U) << again.reason;
+}
+
+// A trial that passed keeps its pass only once the files its load brought in have loaded on their
+// own, in the pass's order, as a start with the pass loads them: a plug-in whose library takes a
+// symbol from the plug-in itself keeps none (loaded first, that library would fail every start), and
+// each start tries it.
+TEST(Plugin_probe_kept, APassIsKeptOnlyWhereTheFilesBroughtInLoadOnTheirOwn)
+{
+    const Temp_folder folder{"probe_kept"};
+    const Scoped_env record_folder("LUMORA_TRIAL_DIR", (folder / "state").c_str());
+    const Scoped_env does("LUMORA_TRIAL_PLUGIN", nullptr);
+    struct Case {
+        const char* plugin;
+        const char* library;
+        const char* library_folder;  // below the plug-in's, where its run path finds the library
+        bool kept;
+    };
+    const Case cases[] = {
+        {LUMORA_TRIAL_NEEDS_PLUGIN_PATH, LUMORA_TRIAL_LIBRARY_PATH, "", true},
+        {LUMORA_TRIAL_NAMED_DEFINED_PLUGIN_PATH, LUMORA_TRIAL_NAMED_LIBRARY_PATH, "system", false},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path place = folder / std::filesystem::path(c.plugin).stem();
+        std::filesystem::create_directories(place / c.library_folder);
+        std::filesystem::copy_file(c.plugin, place / std::filesystem::path(c.plugin).filename());
+        std::filesystem::copy_file(c.library, place / c.library_folder / std::filesystem::path(c.library).filename());
+    }
+    std::this_thread::sleep_for(host::probe_pass_settle + std::chrono::milliseconds(100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        const std::string plugin =
+            (folder / std::filesystem::path(c.plugin).stem() / std::filesystem::path(c.plugin).filename()).string();
+        for (int start = 0; start < 2; ++start) {
+            int asked = 0;
+            const host::Probe_result result = host::plugin_probe_unless_passed(
+                plugin, "PlugInMain", [&](const std::vector<host::Loaded_file>& files) {
+                    ++asked;
+                    return loads_first(files);
+                });
+            EXPECT_EQ(result.verdict, host::Probe_verdict::loads) << result.reason;
+            // A start with the pass loads its files itself; one without tries the plug-in and has them
+            // loaded first.
+            EXPECT_EQ(result.passed_before, c.kept && start == 1);
+            EXPECT_EQ(asked, result.passed_before ? 0 : 1);
+        }
+        EXPECT_EQ(
+            host::probe_passed_before(*host::probe_passes_path(), *host::plugin_file_identity(plugin), "PlugInMain")
+                .has_value(),
+            c.kept);
+    }
 }
 
 // The loader's search path from the environment is part of what a pass stands for: a pass kept under

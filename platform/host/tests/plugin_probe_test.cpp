@@ -191,7 +191,9 @@ TEST(Plugin_probe, ListsTheFilesTheLoadBroughtIn)
 
 // The loader's message read for storage running out: its own words, in its layout, never the path
 // it quotes. A plug-in in a folder named with the loader's storage words, broken or missing, is that;
-// words with two readings are not storage running out.
+// words with two readings are not storage running out, and the system's text for ENOMEM counts only
+// after the loader's words for a file it could not open, map or read, never after a name of the
+// plug-in's making.
 TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
 {
     const Temp_folder folder{"plugin_probe"};
@@ -207,6 +209,9 @@ TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
         {"/p/x.api: cannot create shared object descriptor: " + no_memory, "/p/x.api", true},
         {"libtrial_library.so: cannot create cache for search path: " + no_memory, "/p/x.api", true},
         {"/p/x.api: failed to map segment from shared object: " + no_memory, "/p/x.api", true},
+        {"/p/x.api: cannot read file data: " + no_memory, "/p/x.api", true},
+        {"libtrial_library.so: cannot open shared object file: " + no_memory, "/p/x.api", true},
+        {"cannot create scope list: " + no_memory, "/p/x.api", true},
         {"out of memory", "/p/x.api", true},
         {"cannot allocate symbol search list", "/p/x.api", true},
         // The loader lost the plug-in's name and its error: the file opens, the loader says it cannot.
@@ -220,6 +225,10 @@ TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
         // A name of the plug-in's making.
         {"/p/x.api: undefined symbol: out of memory", "/p/x.api", false},
         {"/p/x.api: undefined symbol: f: " + no_memory, "/p/x.api", false},
+        {"/p/x.api: undefined symbol: " + no_memory, "/p/x.api", false},
+        {"/p/system/libtrial_named.so: undefined symbol: " + no_memory, "/p/x.api", false},
+        // Words the loader gives no system text after, whatever the system said.
+        {"/p/x.api: failed to map segment from shared object", "/p/x.api", false},
         {"out of memory: cannot open shared object file: No such file or directory", "/p/x.api", false},
         {"/p/x.api: failed to map segment from shared object: Operation not permitted", "/p/x.api", false},
         // What the file itself asks for and no process gives it.
@@ -229,7 +238,44 @@ TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
         {there + ": cannot open shared object file: a: No such file or directory", there, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(host::loader_short_of_storage(c.message, c.path), c.storage) << c.message;
+        EXPECT_EQ(host::loader_short_of_storage(c.message, c.path.c_str()), c.storage) << c.message;
+    }
+}
+
+// A plug-in whose symbol is named as the system's text for storage running out, which the loader
+// refuses for that symbol, is refused for what it is: not storage running out.
+TEST(Plugin_probe, APlugInsSymbolNamedLikeStorageRunningOutIsNoStorage)
+{
+    const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_NAMED_UNDEFINED_PLUGIN_PATH, "PlugInMain");
+    EXPECT_EQ(result.verdict, host::Probe_verdict::fails);
+    EXPECT_FALSE(result.short_of_storage) << result.reason;
+    EXPECT_NE(result.reason.find(": undefined symbol: " + std::string(std::strerror(ENOMEM))), std::string::npos)
+        << result.reason;
+}
+
+// Nothing leaves the loading child but its answer: an exception of storage running out raised in the
+// plug-in's code while the loader runs it (where no frame can catch it) is the child's answer that its
+// storage ran out, and one of another kind ends the child without an answer.
+TEST(Plugin_probe, AnExceptionEndsTheChildWithItsAnswer)
+{
+    struct Case {
+        const char* does;
+        bool short_of_storage;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"throw-storage", true, "its trial load ran short of storage"},
+        {"throw", false,
+         "it ended its trial load before the load was done (exit status 1): an exception ended its trial load: "
+         "thrown by a constructor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.does);
+        const Scoped_env does("LUMORA_TRIAL_PLUGIN", c.does);
+        const host::Probe_result result = host::plugin_probe(LUMORA_TRIAL_PLUGIN_PATH, "PlugInMain");
+        EXPECT_EQ(result.verdict, host::Probe_verdict::fails);
+        EXPECT_EQ(result.short_of_storage, c.short_of_storage);
+        EXPECT_EQ(result.reason.rfind(c.reason, 0), 0U) << result.reason;
     }
 }
 

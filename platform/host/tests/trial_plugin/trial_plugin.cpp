@@ -4,6 +4,8 @@
 //   exit N            the constructor ends the process with _exit(N)
 //   finaliser-exit N  the finaliser does, at the unload
 //   signal            the constructor raises SIGSEGV
+//   throw-storage     the constructor raises std::bad_alloc, as one whose storage ran out
+//   throw             the constructor raises an exception of another kind
 //   chatty            the constructor writes 256 KiB to standard error, more than a pipe holds
 //   fork FILE         the constructor starts a process that sleeps (two minutes at most) holding
 //                     what it inherited, and writes that process's id to FILE
@@ -31,6 +33,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "host/host_abi.h"
@@ -120,6 +124,8 @@ int forge_report()
     if (what.rfind("exit ", 0) == 0) ::_exit(std::atoi(argument.c_str()));
     if (what.rfind("finaliser-exit ", 0) == 0) finaliser_status = std::atoi(argument.c_str());
     if (what == "signal") ::raise(SIGSEGV);
+    if (what == "throw-storage") throw std::bad_alloc();
+    if (what == "throw") throw std::runtime_error("thrown by a constructor");
     if (what == "chatty") write_all(STDERR_FILENO, std::string(256 * 1024, 'x'));
     if (what.rfind("count ", 0) == 0) append_to(argument.c_str(), "loaded\n");
     if (what.rfind("fork ", 0) == 0) {
