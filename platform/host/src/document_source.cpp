@@ -67,6 +67,11 @@ Document_source::Document_source(const std::string& path, std::chrono::milliseco
     constexpr std::string_view header = "%PDF-";
     const std::string_view start(block_.data(), std::min(held, pdf_header_window + header.size() - 1));
     if (start.find(header) == std::string_view::npos) {
+        // A program copying over the file's bytes empties it first, then writes: caught in between, the
+        // file shows no header, and is said to be what it is then.
+        if (file_written_since_open())
+            throw std::runtime_error("the file changed while it was being read; it is not opened");
+        if (end_ == 0) throw std::runtime_error("it is empty");
         throw std::runtime_error("it is not a PDF file (no \"%PDF-\" in its first " +
                                  std::to_string(pdf_header_window) + " bytes)");
     }

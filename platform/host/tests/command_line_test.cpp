@@ -214,8 +214,9 @@ TEST(Lumora_host_program, DocumentsAndScriptsMustBeRegularFiles)
 }
 
 // What shows no PDF header ("%PDF-") where the PDF library looks for one, in its first 1024 bytes, is
-// no PDF file: it is refused before anything else of it is read, however large it is. A header the
-// library finds after a little leading text is taken as it takes it.
+// no PDF file: it is refused before anything else of it is read, however large it is; an empty file
+// is said to be empty. A header the library finds after a little leading text is taken as it takes
+// it.
 TEST(Lumora_host_program, WhatHasNoPdfHeaderNearItsStartIsRefusedUnread)
 {
     Temp_folder folder{"lumora_host_program"};
@@ -247,9 +248,10 @@ TEST(Lumora_host_program, WhatHasNoPdfHeaderNearItsStartIsRefusedUnread)
             EXPECT_EQ(run.code, 0) << run.err;
         } else {
             EXPECT_EQ(run.code, 2);
-            EXPECT_NE(run.err.find("lumora-host: cannot open " + path +
-                                   ": it is not a PDF file (no \"%PDF-\" in its first 1024 bytes)\n"),
-                      std::string::npos)
+            const std::string why = c.start.empty() && c.zeros == 0
+                                        ? "it is empty"
+                                        : "it is not a PDF file (no \"%PDF-\" in its first 1024 bytes)";
+            EXPECT_NE(run.err.find("lumora-host: cannot open " + path + ": " + why + "\n"), std::string::npos)
                 << run.err;
         }
     }
