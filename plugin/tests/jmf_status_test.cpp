@@ -17,8 +17,6 @@
 #include "plugin/tests/wide_desc.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/http_test_server.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/text_shape.h"
 #include "win/files.h"
@@ -679,10 +677,7 @@ TEST_F(JmfTransmit, OnlyTheFileTheViewerOpenedUnchangedGetsTheVerdicts)
 TEST_F(JmfTransmit, TheLastLookComesOnceConnectedRightBeforeTheMessage)
 {
     constexpr long day = 24 * 60 * 60;
-    const lumora_test::Test_authority authority("Lumora Test Authority");
-    Temp_folder folder("lumora_last_look");
-    folder.write("authority.pem", authority.certificate_pem());
-    const Scoped_env authorities("LUMORA_INTERNET_AUTHORITIES", (folder / "authority.pem").string().c_str());
+    const lumora_test::Trusted_test_authority authority("Lumora Test Authority");
     Production_system system;
     for (const bool replaced : {true, false}) {  // the delivered ones last: they mark the stamps
         for (const bool secure : {false, true}) {

@@ -129,4 +129,23 @@ Tls_identity Test_authority::issue(const std::string& names, long valid_from, lo
     return {pem_of(c), pem_of(key.get())};
 }
 
+namespace {
+
+// The certificate written to a file of the folder; the file's path.
+std::string written(const Temp_folder& folder, const std::string& certificate_pem)
+{
+    folder.write("authority.pem", certificate_pem);
+    return (folder / "authority.pem").string();
+}
+
+}  // namespace
+
+Trusted_test_authority::Trusted_test_authority(const std::string& name)
+    : Test_authority(name),
+      folder_("lumora_authority"),
+      file_(written(folder_, certificate_pem())),
+      setting_("LUMORA_INTERNET_AUTHORITIES", file_.c_str())
+{
+}
+
 }  // namespace lumora_test

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
 namespace lumora_test {
 
 // A certificate and its private key, both PEM text.
@@ -29,6 +32,22 @@ public:
 
 private:
     Tls_identity identity_;
+};
+
+// A test authority the Internet services trust for the life of the object, as an administrator would
+// give it to them: its certificate in a file of a temporary folder, named by
+// LUMORA_INTERNET_AUTHORITIES (the setting as it was comes back afterwards).
+class Trusted_test_authority : public Test_authority {
+public:
+    explicit Trusted_test_authority(const std::string& name);
+
+    // The file of the authority's certificate.
+    const std::string& file() const { return file_; }
+
+private:
+    Temp_folder folder_;
+    std::string file_;
+    Scoped_env setting_;
 };
 
 }  // namespace lumora_test

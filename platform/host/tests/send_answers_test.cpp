@@ -14,7 +14,6 @@
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/pdf_builder.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 
@@ -208,11 +207,9 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
 TEST(Send_answers, ACertificateRefusedNamesItsCauseAndNothingIsSent)
 {
     constexpr long day = 24 * 60 * 60;
-    const lumora_test::Test_authority authority("Example Print Authority");
+    const lumora_test::Trusted_test_authority authority("Example Print Authority");
     const lumora_test::Test_authority stranger("Another Authority");
     const Send_folder folder{"lumora_send_certificates"};
-    folder.write("authority.pem", authority.certificate_pem());
-    const Scoped_env setting("LUMORA_INTERNET_AUTHORITIES", (folder / "authority.pem").string().c_str());
     struct Case {
         const char* what;
         lumora_test::Tls_identity identity;

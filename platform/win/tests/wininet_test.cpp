@@ -662,10 +662,7 @@ bool soon(F&& holds)
 TEST(WininetStatusCallback, TheRequestIsReportedOnceConnectedAndStopsUnwrittenWhenClosedThere)
 {
     constexpr long day = 24 * 60 * 60;
-    const lumora_test::Test_authority authority("Lumora Test Authority");
-    Temp_folder folder("lumora_wininet_callback");
-    folder.write("authority.pem", authority.certificate_pem());
-    const Scoped_env setting("LUMORA_INTERNET_AUTHORITIES", (folder / "authority.pem").string().c_str());
+    const lumora_test::Trusted_test_authority authority("Lumora Test Authority");
     for (const bool secure : {false, true}) {
         for (const bool close : {false, true}) {
             SCOPED_TRACE(std::string(secure ? "HTTPS" : "HTTP") + (close ? ", closed when heard" : ""));
