@@ -120,9 +120,10 @@ inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 inline constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 inline constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
-// A server's certificate refused, by the first check it fails: its date (outside its validity, or the
-// validity of a certificate of its chain), its name (it names neither the host name nor the address
-// asked for), its authority (no trusted authority issued it, or a signature of its chain is wrong).
+// A server's certificate refused, by the first check it fails (its authority, then its name, then its
+// dates): its dates (outside its validity, or the validity of a certificate of its chain), its name
+// (it names neither the host name nor the address asked for), its authority (no trusted authority
+// issued it, or a signature of its chain is wrong).
 inline constexpr DWORD ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
 inline constexpr DWORD ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
 inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
