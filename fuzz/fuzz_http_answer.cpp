@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     String_desc body;
     if (size > 0) dsc_make_long_n(&body, reinterpret_cast<const char*>(data), size);
     String_desc shown(dsc_type_w);
-    const int delivered = jmf_answer_outcome(1, 0, status, &body, &shown);
+    const int delivered = jmf_answer_outcome(1, 0, status, &body, false, &shown);
     if ((delivered != 0) == (dsc_length_w(&shown) != 0)) std::abort();
 
     // The bytes as 16-bit text, a byte per unit, then two bytes per unit.

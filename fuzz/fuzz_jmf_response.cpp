@@ -105,7 +105,7 @@ void check_chosen_answer(const std::uint8_t* data, std::size_t size)
     String_desc answer;
     dsc_make_long_n(&answer, chosen.xml.data(), chosen.xml.size());
     String_desc shown(dsc_type_w);
-    const int delivered = jmf_answer_outcome(1, 0, 200, &answer, &shown);
+    const int delivered = jmf_answer_outcome(1, 0, 200, &answer, false, &shown);
     const bool refused = !chosen.foreign && (chosen.error_class || !reads_as_zero(chosen.code));
     if ((delivered == 0) != refused) std::abort();
     if (!refused) return;
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } outcomes[] = {{1, 0, 200}, {1, 0, 503}, {0, 12029, 0}, {0, win::ERROR_INSUFFICIENT_BUFFER, 200}};
     for (const auto& o : outcomes) {
         String_desc shown(dsc_type_w);
-        const int delivered = jmf_answer_outcome(o.posted, o.error, o.status, &answer, &shown);
+        const int delivered = jmf_answer_outcome(o.posted, o.error, o.status, &answer, false, &shown);
         if ((delivered != 0) == !empty_w(shown)) std::abort();
         // Only an answer that was read and carries no refusal counts as delivered.
         if (o.posted != 0 && o.status == 200 && (delivered != 0) != (read && empty_w(error_text))) std::abort();

@@ -50,6 +50,8 @@ public:
     HINTERNET get() const noexcept { return handle_; }
     explicit operator bool() const noexcept { return handle_ != nullptr; }
     void close() noexcept { reset(nullptr); }
+    // The handle was closed elsewhere (by the status callback): it is not closed again.
+    void forget() noexcept { handle_ = nullptr; }
     void reset(HINTERNET handle) noexcept
     {
         if (handle_ != nullptr) win::InternetCloseHandle(handle_);
@@ -251,11 +253,38 @@ bool read_answer(HINTERNET request, DWORD* error, Keep&& keep)
 
 enum class Hop { failed, done, redirect };
 
+// What the status callback of one hop of a POST reaches: the caller's watch, and whether the message
+// went out on this hop.
+struct Hop_watch {
+    Http_post_watch* watch;
+    bool went_out = false;
+};
+
+// The Internet services report the request once its connection stands, right before its first byte:
+// the last moment the caller's watch can keep the message from going out. Closing the request's handle
+// here stops it unwritten.
+void post_status(HINTERNET request, win::DWORD_PTR context, DWORD status, void*, DWORD) noexcept
+{
+    if (status != win::INTERNET_STATUS_SENDING_REQUEST) return;
+    auto& hop = *reinterpret_cast<Hop_watch*>(context);
+    if (hop.watch->may_send != nullptr && !hop.watch->may_send(hop.watch->context)) {
+        hop.watch->stopped = true;
+        win::InternetCloseHandle(request);
+        return;
+    }
+    hop.went_out = true;
+}
+
+// The Internet services refuse an answer past their own limit before the client reads it; that limit
+// is above the client's, so such an answer is one longer than the client reads.
+static_assert(win::internet_max_answer_bytes > http_max_answer_bytes);
+
 // `spent`: how long the hops before this one took; the platform's request deadline then bounds the
 // whole POST, redirects included, rather than each hop anew.
 Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& url, const void* body,
              std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
-             const String_desc* extra_headers, std::u16string& location, std::chrono::milliseconds spent)
+             const String_desc* extra_headers, std::u16string& location, std::chrono::milliseconds spent,
+             Http_post_watch* watch)
 {
     Opened opened;
     if (!open_connection(agent, access_type, url, error, opened)) return Hop::failed;
@@ -269,13 +298,24 @@ Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& 
     if (answer != nullptr) dsc_clear_n(answer);
     const DWORD flags =
         win::INTERNET_FLAG_NO_AUTO_REDIRECT | (opened.target.secure ? win::INTERNET_FLAG_SECURE : DWORD{0});
+    // With a watch, the request's context is what its status callback reaches (the Internet services
+    // report nothing of a request opened with the context 0).
+    Hop_watch hop{watch};
     Handle request(win::HttpOpenRequestW(opened.connection.get(), u"POST", opened.target.path.c_str(), u"HTTP/1.0",
-                                         nullptr, nullptr, flags, 0));
-    if (!request) {
+                                         nullptr, nullptr, flags,
+                                         watch != nullptr ? reinterpret_cast<win::DWORD_PTR>(&hop) : 0));
+    if (!request || (watch != nullptr && win::InternetSetStatusCallbackW(request.get(), post_status) ==
+                                             win::INTERNET_INVALID_STATUS_CALLBACK)) {
         *error = win::GetLastError();
         return Hop::failed;
     }
-    if (!send_request(request.get(), extra_headers, body, body_length, error)) return Hop::failed;
+    if (!send_request(request.get(), extra_headers, body, body_length, error)) {
+        if (watch != nullptr && watch->stopped) request.forget();
+        if (watch != nullptr) watch->went_out_unanswered = hop.went_out;
+        if (*error == win::ERROR_HTTP_ANSWER_TOO_LARGE) *error = win::ERROR_INSUFFICIENT_BUFFER;
+        return Hop::failed;
+    }
+    if (watch != nullptr) watch->went_out_unanswered = false;
     DWORD code = 0;
     if (!query_status(request.get(), &code, error)) return Hop::failed;
     if (status != nullptr) *status = code;
@@ -295,8 +335,12 @@ bool http_redirect_leaves_https(const std::u16string& from, const std::u16string
 
 int http_post(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
               std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* answer,
-              const String_desc* extra_headers, void* /*passed_along*/)
+              const String_desc* extra_headers, void* /*passed_along*/, Http_post_watch* watch)
 {
+    if (watch != nullptr) {
+        watch->stopped = false;
+        watch->went_out_unanswered = false;
+    }
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     std::u16string target = text16(url);
@@ -308,7 +352,7 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         switch (post_hop(agent, access_type, target, body, body_length, error, status, answer, extra_headers, location,
-                         spent)) {
+                         spent, watch)) {
         case Hop::failed:
             return 0;
         case Hop::done:

@@ -32,15 +32,35 @@ inline constexpr int http_max_post_redirects = 5;
 // (the download then stops with ERROR_NOT_ENOUGH_MEMORY). byte_buffer_append has this form.
 using Http_data_fn = int (*)(void* context, const void* bytes, std::uint32_t count);
 
+// What a POST's caller sees of its message on the way: the last word before it goes out, and whether
+// it went out without an answer.
+struct Http_post_watch {
+    // Asked once the connection to the server stands (for HTTPS, once its certificate passed) and
+    // right before the request's first byte, for every address the POST sends the message to (a
+    // redirect's anew): whether the message may go out. False stops the request there, before any byte
+    // of it is written, and the POST answers 0 with ERROR_INTERNET_OPERATION_CANCELLED. It runs on the
+    // POST's thread inside the Internet services: it must not raise.
+    bool (*may_send)(void* context) noexcept = nullptr;
+    void* context = nullptr;
+    // Set by the POST: may_send stopped the message.
+    bool stopped = false;
+    // Set by the POST: the last request's message went out (may_send let it), and no answer came back
+    // (the connection broke, or the wait ran out, before an answer was whole). Whether the server
+    // took the message is not known.
+    bool went_out_unanswered = false;
+};
+
 // POSTs `body` (HTTP/1.0) to the URL (16-bit texts; `extra_headers` null or "Name: value\r\n" lines).
 // The answer's bytes as received go to `answer` (8-bit, when given) and the last status code to
-// `status` (when given). `passed_along` belongs to the caller and is not read.
+// `status` (when given). `passed_along` belongs to the caller and is not read. `watch`, when given,
+// is asked before the message goes out and told what became of it (Http_post_watch).
 // 1 when the request completed and the answer was read, else 0. A URL that is not http or https, or
 // has no host, answers 0 with error 0; an answer longer than http_max_answer_bytes, and only such an
-// answer, answers 0 with ERROR_INSUFFICIENT_BUFFER (what was read of it in `answer`).
+// answer, answers 0 with ERROR_INSUFFICIENT_BUFFER (what was read of it in `answer`), whether the
+// client stopped reading at its limit or the Internet services refused to take the whole answer.
 int http_post(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
               std::uint32_t body_length, win::DWORD* error, win::DWORD* status, String_desc* answer,
-              const String_desc* extra_headers, void* passed_along);
+              const String_desc* extra_headers, void* passed_along, Http_post_watch* watch = nullptr);
 
 // Lets another thread stop a GET in progress. The GET given it registers its request handle while
 // it runs; cancel closes that handle, which makes WinINet end the transfer (the GET then fails with

@@ -178,16 +178,25 @@ void refusal_text(std::vector<const Xml_element*>& path, String_desc* code, Stri
     dsc_assign_w(out, &text);
 }
 
-// Whether the proof's name still leads to the file the viewer opened (or last saved), unchanged: the
-// viewer holds that file and knows it. A verdict posted for a file replaced since (a newer version
-// delivered over it, another review session's save) would be applied by the production system to a
-// version nobody reviewed.
-bool proof_file_as_reviewed(const String_desc* path)
+// The last look at the proof before the message goes out: whether its name still leads to the file
+// the viewer opened (or last saved), unchanged; the viewer holds that file and knows it. A verdict
+// posted for a file replaced since (a newer version delivered over it, another review session's save)
+// would be applied by the production system to a version nobody reviewed. The POST asks it once the
+// connection to the production system stands, right before the message's first byte
+// (Http_post_watch), so that nothing the send still waits for (the transfer's libraries, the
+// connection, the certificate's checks) lies between the look and the message.
+struct Last_look {
+    std::u16string name;
+    // A look the system had no storage for says nothing of the file: it is storage running out, raised
+    // once the POST has returned (nothing may be raised inside the Internet services).
+    bool out_of_memory = false;
+};
+
+bool proof_file_as_reviewed(void* context) noexcept
 {
-    const std::u16string name = empty_w(path) ? std::u16string() : std::u16string(path->text_w(), dsc_length_w(path));
-    if (win::held_file_is_as_known(name.c_str()) != win::FALSE) return true;
-    // A look the system had no storage for says nothing of the file: it is storage running out.
-    if (win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    auto& look = *static_cast<Last_look*>(context);
+    if (win::held_file_is_as_known(look.name.c_str()) != win::FALSE) return true;
+    if (win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY) look.out_of_memory = true;
     return false;
 }
 
@@ -261,7 +270,7 @@ int jmf_parse_response(String_desc* out, const String_desc* answer)
 }
 
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
-                       String_desc* out)
+                       bool went_out_unanswered, String_desc* out)
 {
     dsc_clear_w(out);
     // A request that ran out of storage on the way (the transfer back end not loaded, libcurl short
@@ -294,6 +303,18 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
             // Nothing came back: say why, so that a failed send never passes unnoticed. An address
             // the client refused outright is an invalid URL.
             error_text(error != 0 ? error : win::ERROR_INTERNET_INVALID_URL, out);
+            // A message that went out may have been taken, though its answer never came: sending
+            // again would deliver the verdicts twice.
+            if (went_out_unanswered && error != 0) {
+                String_desc unknown(dsc_type_w);
+                if (!res_load_text16(ids_send_not_answered, &unknown)) {
+                    dsc_assign_cstr_w(&unknown,
+                                      u"The message went out, but no answer came back: whether the production "
+                                      u"system took it is not known. Check there before sending again.");
+                }
+                dsc_append_cstr_w(out, u"\n\n");
+                dsc_append_w(out, &unknown);
+            }
         }
         return 0;
     }
@@ -334,18 +355,24 @@ int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc*
 
     const String_desc agent = jmf_literal(u"Lumora");
     const String_desc headers = jmf_literal(u"Content-Type: application/x-www-form-urlencoded\r\n");
-    // The last look before the message goes out, after everything else is ready: the production
-    // system applies the verdicts to whatever the name leads to.
-    if (!proof_file_as_reviewed(path)) {
-        refusal_for_replaced_proof(path, out);
-        return 0;
-    }
+    // The production system applies the verdicts to whatever the name leads to when the message
+    // arrives: the POST looks at the proof right before the message goes out.
+    Last_look look{empty_w(path) ? std::u16string() : std::u16string(path->text_w(), dsc_length_w(path))};
+    Http_post_watch watch;
+    watch.may_send = proof_file_as_reviewed;
+    watch.context = &look;
     String_desc answer(dsc_type_n);
     win::DWORD error = 0;
     win::DWORD status = 0;
-    const int posted = http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, body.data(),
-                                 static_cast<std::uint32_t>(body.size()), &error, &status, &answer, &headers, nullptr);
-    return jmf_answer_outcome(posted, error, status, &answer, out);
+    const int posted =
+        http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, body.data(), static_cast<std::uint32_t>(body.size()),
+                  &error, &status, &answer, &headers, nullptr, &watch);
+    if (look.out_of_memory) throw std::bad_alloc();
+    if (watch.stopped) {
+        refusal_for_replaced_proof(path, out);
+        return 0;
+    }
+    return jmf_answer_outcome(posted, error, status, &answer, watch.went_out_unanswered, out);
 }
 
 void jmf_transmit_command(const Jmf_status_source& source, Doc doc, const char* path)

@@ -97,16 +97,21 @@ int jmf_parse_response(String_desc* out, const String_desc* answer);
 // else after a system error the answer text or, when there is none, the system's text for the
 // error; else for a status outside 2xx the status and the answer text; else for an answer that
 // does not parse the system's text for an answer that could not be parsed and the answer text.
+// `went_out_unanswered`: the message went out and no answer came back (Http_post_watch); after a
+// system error the system's text is then followed by two line feeds and string 149, that whether the
+// production system took the message is not known.
 // A request that failed for want of storage (ERROR_NOT_ENOUGH_MEMORY), and storage running out
 // while the answer is read, raise std::bad_alloc.
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,
-                       String_desc* out);
+                       bool went_out_unanswered, String_desc* out);
 
 // Expands the template, builds the message, POSTs it to the expanded address and reads the answer
-// (all texts 16-bit). 1 when the message was delivered; `out` as jmf_answer_outcome gives it. Right
-// before the POST the viewer is asked whether `path` still leads to the file it opened or last saved,
-// unchanged (win::held_file_is_as_known): when not, nothing is posted, and 0 with `out` saying so
-// (string 147, then the path).
+// (all texts 16-bit). 1 when the message was delivered; `out` as jmf_answer_outcome gives it. Once the
+// connection to the production system stands, right before the message's first byte, the viewer is
+// asked whether `path` still leads to the file it opened or last saved, unchanged
+// (win::held_file_is_as_known, asked through Http_post_watch): when not, nothing of the message is
+// written, and 0 with `out` saying so (string 147, then the path). A look the system had no storage
+// for raises std::bad_alloc once the POST has returned.
 int jmf_send_status(const Jmf_status_source& source, host_abi::Doc doc, const String_desc* url_template,
                     const String_desc* path, const String_desc* computer_name, const String_desc* user_name,
                     String_desc* out);

@@ -76,9 +76,12 @@ TEST(HttpPost, SendsTheBodyAndReadsTheWholeAnswerAsReceived)
     EXPECT_EQ(requests[0].header("User-Agent"), "Lumora");
 }
 
+// An answer past the client's limit is told apart from every other failure, also one so long that the
+// Internet services refuse it before the client reads any of it.
 TEST(HttpPost, AnAnswerPastTheLimitIsAFailureNotAnAnswer)
 {
-    for (const std::size_t size : {http_max_answer_bytes, http_max_answer_bytes + 1}) {
+    for (const std::size_t size : {http_max_answer_bytes, http_max_answer_bytes + 1,
+                                   static_cast<std::size_t>(win::internet_max_answer_bytes) + 1}) {
         SCOPED_TRACE(size);
         Http_test_server server([&](const Http_request&) {
             Http_reply reply;

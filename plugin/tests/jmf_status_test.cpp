@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "plugin/tests/wide_desc.h"
 #include "rtl/system/xml/xml_element.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/text_shape.h"
 #include "win/files.h"
 
@@ -377,6 +381,7 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         std::string answer;
         int result;
         std::u16string shown;  // "*": any non-empty text; "*" and more: a text ending in the more
+        bool went_out_unanswered = false;
     };
     const Case cases[] = {
         {1, 0, 200, "<JMF><Response ReturnCode=\"0\"/></JMF>", 1, u""},
@@ -396,6 +401,13 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         {0, 12029, 0, "cut\nshort", 0, u"cut\u240Ashort"},
         {1, 0, 302, "", 0, u"HTTP status 302"},
         {0, 12029, 0, "", 0, u"*"},
+        // A message that went out and was never answered may have been taken: the reviewer is told so,
+        // after the cause.
+        {0, win::ERROR_HTTP_ANSWER_CUT_OFF, 0, "", 0,
+         u"*\n\nThe message went out, but no answer came back: whether the production system took it is not "
+         u"known. Check there before sending again.",
+         true},
+        {0, win::ERROR_INTERNET_TIMEOUT, 0, "", 0, u"*known. Check there before sending again.", true},
         {0, 12029, 0, "partial answer", 0, u"partial answer"},
         {0, 0, 0, "", 0, u"*"},
         // An answer longer than the client reads: neither its first part's word of delivery nor its
@@ -408,7 +420,7 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
         SCOPED_TRACE(c.answer + " " + std::to_string(c.status) + " " + std::to_string(c.error));
         const String_desc answer = n(c.answer);
         String_desc shown(dsc_type_w);
-        EXPECT_EQ(jmf_answer_outcome(c.posted, c.error, c.status, &answer, &shown), c.result);
+        EXPECT_EQ(jmf_answer_outcome(c.posted, c.error, c.status, &answer, c.went_out_unanswered, &shown), c.result);
         if (c.shown == u"*") {
             EXPECT_FALSE(units(shown).empty());
         } else if (c.shown.starts_with(u'*')) {
@@ -420,7 +432,7 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
     // A request that ran out of storage is storage running out, not a network error.
     const String_desc none = n("");
     String_desc shown(dsc_type_w);
-    EXPECT_THROW(jmf_answer_outcome(0, win::ERROR_NOT_ENOUGH_MEMORY, 0, &none, &shown), std::bad_alloc);
+    EXPECT_THROW(jmf_answer_outcome(0, win::ERROR_NOT_ENOUGH_MEMORY, 0, &none, true, &shown), std::bad_alloc);
 }
 
 // ---- The send command.
@@ -445,6 +457,7 @@ protected:
             [this](const std::string& posix_path, const win::Attribute_change& change) -> std::optional<win::BOOL> {
                 if (change) return std::nullopt;
                 held_asked.push_back(posix_path);
+                if (at_look) at_look();
                 if (held == win::FALSE) win::SetLastError(win::ERROR_SHARING_VIOLATION);
                 return held;
             });
@@ -467,7 +480,28 @@ protected:
     Test_source source;
     std::optional<win::BOOL> held = win::TRUE;
     std::vector<std::string> held_asked;
+    // Run at the look, before it answers.
+    std::function<void()> at_look;
 };
+
+// Whether a TCP connection to that port on this machine is established, as the system lists its
+// connections: the client's side of it names the port as its remote one.
+bool connected_to(std::uint16_t port)
+{
+    std::ifstream table("/proc/self/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const std::size_t colon = remote.find(':');
+        if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port && state == "01") {
+            return true;
+        }
+    }
+    return false;
+}
 
 Http_reply answer_with(const Production_system& system)
 {
@@ -634,6 +668,55 @@ TEST_F(JmfTransmit, OnlyTheFileTheViewerOpenedUnchangedGetsTheVerdicts)
         }
         EXPECT_EQ(host.world().frames_open, 0);
     }
+}
+
+// The last look comes once everything the message waits for is ready: the transfer's libraries
+// loaded, the connection to the production system made (for HTTPS, its certificate checked) and not a
+// byte of the message written. A proof found changed there stops the message: the production system
+// receives nothing of it.
+TEST_F(JmfTransmit, TheLastLookComesOnceConnectedRightBeforeTheMessage)
+{
+    constexpr long day = 24 * 60 * 60;
+    const lumora_test::Trusted_test_authority authority("Lumora Test Authority");
+    Production_system system;
+    for (const bool replaced : {true, false}) {  // the delivered ones last: they mark the stamps
+        for (const bool secure : {false, true}) {
+            SCOPED_TRACE(std::string(secure ? "HTTPS" : "HTTP") + (replaced ? ", the proof replaced" : ""));
+            std::optional<Http_test_server> server;
+            const auto answer = [&](const Http_request&) { return answer_with(system); };
+            if (secure) {
+                server.emplace(answer, authority.issue("IP:127.0.0.1", -day, day));
+            } else {
+                server.emplace(answer);
+            }
+            source.url = server->url16("/jmf");
+            bool connected_at_look = false;
+            std::size_t bytes_at_look = 1;
+            at_look = [&] {
+                connected_at_look = connected_to(server->port());
+                bytes_at_look = server->bytes_received();
+            };
+            held = replaced ? win::FALSE : win::TRUE;
+            held_asked.clear();
+            host.world().alerts.clear();
+            jmf_transmit_command(source, host.doc(), "C:\\Proofs\\Job 7.pdf");
+            EXPECT_EQ(held_asked.size(), 1U);
+            EXPECT_TRUE(connected_at_look) << "the look comes once the connection stands";
+            EXPECT_EQ(bytes_at_look, 0U) << "the look comes before the message's first byte";
+            if (replaced) {
+                EXPECT_TRUE(alert_text().starts_with(u"Nothing was sent: the proof on disk is no longer"))
+                    << ascii(alert_text());
+                expect_nothing_marked();
+                EXPECT_EQ(server->bytes_received(), 0U);
+                EXPECT_TRUE(server->requests().empty());
+            } else {
+                EXPECT_TRUE(host.world().alerts.empty()) << ascii(alert_text());
+                EXPECT_TRUE(marked());
+                EXPECT_EQ(server->requests().size(), 1U);
+            }
+        }
+    }
+    at_look = nullptr;
 }
 
 // An answer past the most the client reads is no answer: the reviewer learns that what became of the

@@ -20,6 +20,7 @@
 #include "plugin/string_ids.h"
 #include "rtl/text/string_desc.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_shape.h"
 #include "tests/support/wide_path.h"
 #include "win/modules.h"
@@ -70,23 +71,6 @@ public:
 
 private:
     win::HMODULE module_;
-};
-
-class Temp_folder {
-public:
-    Temp_folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumora_res_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~Temp_folder() { std::filesystem::remove_all(path_); }
-    Temp_folder(const Temp_folder&) = delete;
-    Temp_folder& operator=(const Temp_folder&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 // ---- String tables.
@@ -465,8 +449,8 @@ class Language_modules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::copy_file(LUMORA_GERMAN_MODULE, folder_.file("Lumora.api"));
-        plugin_ = std::make_unique<Loaded_module>(folder_.file("Lumora.api"));
+        std::filesystem::copy_file(LUMORA_GERMAN_MODULE, (folder_ / "Lumora.api").string());
+        plugin_ = std::make_unique<Loaded_module>((folder_ / "Lumora.api").string());
         ASSERT_NE(plugin_->get(), nullptr);
         res_set_module(plugin_->get());
     }
@@ -474,7 +458,7 @@ protected:
 
     void add_module(const std::string& name) const
     {
-        std::filesystem::copy_file(LUMORA_GERMAN_MODULE, folder_.file(name));
+        std::filesystem::copy_file(LUMORA_GERMAN_MODULE, (folder_ / name).string());
     }
 
     // The file name of the module chosen for the locale, or "" for none. The locale comes from the
@@ -534,18 +518,18 @@ TEST(ResourceServices, LocalAddressIsDottedOrLocalhost)
 
 TEST(ResourceServices, TextFileIsUtf16WithByteOrderMark)
 {
-    const Temp_folder folder;
-    const std::u16string path = text_test::wide_path(folder.file("report.txt"));
+    const Temp_folder folder("lumora_res");
+    const std::u16string path = text_test::wide_path((folder / "report.txt").string());
     String_desc path_desc(dsc_type_w);
     dsc_view_cstr_w(&path_desc, path.c_str());
     String_desc text(dsc_type_w);
     dsc_assign_cstr_w(&text, u"A\u00E9\u20AC\r\n");
     ASSERT_TRUE(res_write_text_file(&path_desc, &text));
-    std::ifstream in(folder.file("report.txt"), std::ios::binary);
+    std::ifstream in((folder / "report.txt").string(), std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes, (std::vector<unsigned char>{0xFF, 0xFE, 'A', 0, 0xE9, 0, 0xAC, 0x20, '\r', 0, '\n', 0}));
 
-    const std::u16string unwritable = text_test::wide_path(folder.file("missing/report.txt"));
+    const std::u16string unwritable = text_test::wide_path((folder / "missing/report.txt").string());
     dsc_view_cstr_w(&path_desc, unwritable.c_str());
     EXPECT_FALSE(res_write_text_file(&path_desc, &text));
 }

@@ -2,13 +2,19 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace lumora_test {
@@ -36,15 +42,56 @@ bool wait_readable(int fd, int timeout_ms)
     return ::poll(&entry, 1, timeout_ms) > 0;
 }
 
-bool send_all(int fd, std::string_view bytes)
+// The TLS context of an HTTPS server presenting `identity`.
+SSL_CTX* tls_context(const Tls_identity& identity)
 {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> certificate_text(
+        BIO_new_mem_buf(identity.certificate_pem.data(), static_cast<int>(identity.certificate_pem.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> key_text(
+        BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())), BIO_free);
+    if (!context || !certificate_text || !key_text) throw std::runtime_error("test server: no TLS context");
+    std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(certificate_text.get(), nullptr, nullptr, nullptr), X509_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(key_text.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    if (!certificate || !key || SSL_CTX_use_certificate(context.get(), certificate.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(context.get(), key.get()) != 1) {
+        throw std::runtime_error("test server: the certificate or its key is refused");
     }
-    return true;
+    return context.release();
 }
+
+}  // namespace
+
+// One connection: its socket, and its TLS session for HTTPS.
+struct Http_test_server::Peer {
+    int fd;
+    SSL* tls = nullptr;
+
+    bool wait_readable(int timeout_ms) const
+    {
+        return (tls != nullptr && SSL_pending(tls) > 0) || lumora_test::wait_readable(fd, timeout_ms);
+    }
+    ssize_t receive(char* out, std::size_t size) const
+    {
+        if (tls == nullptr) return ::recv(fd, out, size, 0);
+        const int got = SSL_read(tls, out, static_cast<int>(size));
+        return got > 0 ? got : -1;
+    }
+    bool send_all(std::string_view bytes) const
+    {
+        while (!bytes.empty()) {
+            const ssize_t sent = tls != nullptr ? SSL_write(tls, bytes.data(), static_cast<int>(bytes.size()))
+                                                : ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+};
+
+namespace {
 
 sockaddr_in loopback(std::uint16_t port)
 {
@@ -81,15 +128,26 @@ bool Http_request::has_header(std::string_view name) const
     return false;
 }
 
-Http_test_server::Http_test_server(Handler handler) : handler_(std::move(handler))
+Http_test_server::Http_test_server(Handler handler, const Tls_identity& identity)
+    : Http_test_server(std::move(handler), tls_context(identity))
+{
+}
+
+Http_test_server::Http_test_server(Handler handler) : Http_test_server(std::move(handler), nullptr) {}
+
+Http_test_server::Http_test_server(Handler handler, void* tls) : handler_(std::move(handler)), tls_(tls)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("test server: no socket");
+    if (listener_ < 0) {
+        SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
+        throw std::runtime_error("test server: no socket");
+    }
     const int yes = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address = loopback(0);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
         ::close(listener_);
+        SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
     }
     port_ = bound_port(listener_);
@@ -105,11 +163,13 @@ Http_test_server::~Http_test_server()
     stopped_.notify_all();
     thread_.join();
     ::close(listener_);
+    SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
 }
 
 std::string Http_test_server::url(std::string_view path) const
 {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return std::string(tls_ != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) +
+           std::string(path);
 }
 
 std::u16string Http_test_server::url16(std::string_view path) const
@@ -122,6 +182,18 @@ std::vector<Http_request> Http_test_server::requests() const
 {
     std::lock_guard guard(lock_);
     return requests_;
+}
+
+std::size_t Http_test_server::connections() const
+{
+    std::lock_guard guard(lock_);
+    return connections_;
+}
+
+std::size_t Http_test_server::bytes_received() const
+{
+    std::lock_guard guard(lock_);
+    return bytes_received_;
 }
 
 std::uint16_t Http_test_server::unused_port()
@@ -137,25 +209,58 @@ std::uint16_t Http_test_server::unused_port()
 
 void Http_test_server::serve()
 {
+    // A client that hangs up while the server writes to it must not end the test: the TLS library
+    // writes without MSG_NOSIGNAL, so the signal is held back on this thread, and the write fails.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     while (!stopping_) {
         if (!wait_readable(listener_, 50)) continue;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        answer(connection);
+        Peer peer{connection};
+        if (tls_ != nullptr) {
+            // A client that stops talking inside the handshake is given up on, as inside a request.
+            const timeval limit{io_timeout_ms / 1000, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            peer.tls = SSL_new(static_cast<SSL_CTX*>(tls_));
+            if (peer.tls == nullptr || SSL_set_fd(peer.tls, connection) != 1 || SSL_accept(peer.tls) != 1) {
+                SSL_free(peer.tls);
+                ::close(connection);
+                continue;
+            }
+        }
+        {
+            std::lock_guard guard(lock_);
+            ++connections_;
+        }
+        answer(peer);
+        if (peer.tls != nullptr) {
+            SSL_shutdown(peer.tls);
+            SSL_free(peer.tls);
+        }
         ::close(connection);
     }
 }
 
-void Http_test_server::answer(int connection)
+void Http_test_server::answer(Peer& peer)
 {
     std::string received;
     std::size_t head_end = std::string::npos;
     char chunk[4096];
+    const auto take = [&](std::string& into) {
+        if (!peer.wait_readable(io_timeout_ms)) return false;
+        const ssize_t got = peer.receive(chunk, sizeof chunk);
+        if (got <= 0) return false;
+        into.append(chunk, static_cast<std::size_t>(got));
+        std::lock_guard guard(lock_);
+        bytes_received_ += static_cast<std::size_t>(got);
+        return true;
+    };
     while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
-        if (received.size() > max_head_bytes || !wait_readable(connection, io_timeout_ms)) return;
-        const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-        if (got <= 0) return;
-        received.append(chunk, static_cast<std::size_t>(got));
+        if (received.size() > max_head_bytes || !take(received)) return;
         // Not HTTP (a TLS hello, say): hang up at once, as a plain server would answer it.
         if (received[0] < 'A' || received[0] > 'Z') return;
     }
@@ -186,10 +291,7 @@ void Http_test_server::answer(int connection)
     if (length > max_body_bytes) return;
     request.body = received.substr(head_end + 4);
     while (request.body.size() < length) {
-        if (!wait_readable(connection, io_timeout_ms)) return;
-        const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-        if (got <= 0) return;
-        request.body.append(chunk, static_cast<std::size_t>(got));
+        if (!take(request.body)) return;
     }
     {
         std::lock_guard guard(lock_);
@@ -204,11 +306,11 @@ void Http_test_server::answer(int connection)
     }
     const auto send_in_pieces = [&](std::string_view bytes) {
         if (reply.piece == 0) {
-            send_all(connection, bytes);
+            peer.send_all(bytes);
             return;
         }
         for (std::size_t at = 0; at < bytes.size(); at += reply.piece) {
-            if (!send_all(connection, bytes.substr(at, reply.piece))) return;
+            if (!peer.send_all(bytes.substr(at, reply.piece))) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.pause_ms));
         }
     };
@@ -219,7 +321,7 @@ void Http_test_server::answer(int connection)
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
     out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    if (!send_all(connection, out)) return;
+    if (!peer.send_all(out)) return;
     send_in_pieces(reply.body);
 }
 

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests of the HTTP client: it records every request as it
 // arrived (head and body bytes) and answers each with what the test's handler returns. One
 // connection at a time, one request per connection ("Connection: close"). It listens from
-// construction to destruction on a port the system chooses.
+// construction to destruction on a port the system chooses. Given a certificate and its key, it
+// speaks HTTPS: each connection starts with a TLS handshake, and one that fails is closed.
 #ifndef LUMORA_TESTS_SUPPORT_HTTP_TEST_SERVER_H
 #define LUMORA_TESTS_SUPPORT_HTTP_TEST_SERVER_H
 
@@ -16,6 +17,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/support/test_certificates.h"
 
 namespace lumora_test {
 
@@ -51,31 +54,44 @@ public:
     using Handler = std::function<Http_reply(const Http_request&)>;
 
     explicit Http_test_server(Handler handler);
+    // An HTTPS server presenting `identity`.
+    Http_test_server(Handler handler, const Tls_identity& identity);
     ~Http_test_server();
     Http_test_server(const Http_test_server&) = delete;
     Http_test_server& operator=(const Http_test_server&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by the path.
+    // "http://127.0.0.1:<port>" (https for an HTTPS server) followed by the path.
     std::string url(std::string_view path = "/") const;
     std::u16string url16(std::string_view path = "/") const;
     // The requests received so far, in order.
     std::vector<Http_request> requests() const;
+    // The connections accepted so far (for HTTPS: whose handshake succeeded), and every byte received
+    // on them after the handshake, whether or not it made a whole request.
+    std::size_t connections() const;
+    std::size_t bytes_received() const;
 
     // A loopback port with nothing listening on it (taken from the system and released again).
     static std::uint16_t unused_port();
 
 private:
+    struct Peer;
+    // `tls`: the TLS library's context the server takes over, null for HTTP.
+    Http_test_server(Handler handler, void* tls);
     void serve();
-    void answer(int connection);
+    void answer(Peer& peer);
 
     Handler handler_;
+    // The TLS library's context of an HTTPS server, null for HTTP.
+    void* tls_ = nullptr;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex lock_;
     std::condition_variable stopped_;
     std::vector<Http_request> requests_;
+    std::size_t connections_ = 0;
+    std::size_t bytes_received_ = 0;
     std::thread thread_;
 };
 

@@ -90,6 +90,11 @@ Document_source::Document_source(const std::string& path, std::chrono::milliseco
     const std::string_view start(block_.get(), held);
     const std::optional<std::size_t> header = pdf_header_in(start);
     if (!header) {
+        // A program copying over the file's bytes empties it first, then writes: caught in between, the
+        // file shows no header, and is said to be what it is then.
+        if (file_written_since_open())
+            throw std::runtime_error("the file changed while it was being read; it is not opened");
+        if (end_ == 0) throw std::runtime_error("it is empty");
         throw std::runtime_error("it is not a PDF file (no \"%PDF-\" in its first " +
                                  std::to_string(pdf_header_window) + " bytes)");
     }

@@ -28,6 +28,7 @@
 #include "viewer_internal.h"
 #include "win/display.h"
 #include "win/modules.h"
+#include "win/wininet.h"
 
 namespace host {
 
@@ -178,15 +179,28 @@ bool guarded(std::ostream& err, const char* what, F&& call)
     return false;
 }
 
+// Whether a send that marked nothing may still have been delivered, by what the Internet services
+// say of the requests the command made on this thread (`before`: as they were before it): the last
+// message that went out got no whole answer, or its answer was left unread past its start (longer
+// than the plug-in reads). Nothing went out, or an answer read to its end that the plug-in did not
+// take as a delivery: not delivered.
+bool delivery_unknown(const win::Internet_requests_sent& before)
+{
+    const win::Internet_requests_sent after = win::internet_requests_sent_by_this_thread();
+    return after.written != before.written && (!after.answered || after.answer_left_unread);
+}
+
 // Runs a menu item's or button's execute procedure unless the plug-in greys it out ("[disabled]
 // NAME", no failure). A send after which the plug-in marked nothing sent did not deliver the
-// message, and fails as a click that made no stamp does; one after which it could not save the
-// document with the marks fails too: on disk the proof still reads as unsent.
+// message, or cannot tell whether it did, and fails as a click that made no stamp does; one after
+// which it could not save the document with the marks fails too: on disk the proof still reads as
+// unsent.
 bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& visible, const Proc_slot& enable,
                   const std::string& name, const char* what)
 {
     const bool sends = command_of(execute) == send_command;
     const std::size_t sent_before = sends ? sent_marks(s) : 0;
+    const win::Internet_requests_sent requests_before = win::internet_requests_sent_by_this_thread();
     const std::uint64_t saved_before = s.own_file_saves;
     bool ran = false;
     if (!guarded(*s.err, what, [&] {
@@ -200,7 +214,11 @@ bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& vi
         return false;
     }
     if (ran && sends && sent_marks(s) <= sent_before) {
-        *s.err << "lumora-host: the send was not delivered: it marked nothing sent\n";
+        *s.err << (delivery_unknown(requests_before)
+                       ? "lumora-host: whether the send was delivered is not known: the message went out, but the "
+                         "production system's answer was not read whole; it marked nothing sent. Check with the "
+                         "production system before sending again\n"
+                       : "lumora-host: the send was not delivered: it marked nothing sent\n");
         return false;
     }
     if (ran && sends && s.own_file_saves == saved_before) {

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -215,8 +217,9 @@ TEST(Lumora_host_program, DocumentsAndScriptsMustBeRegularFiles)
 }
 
 // What shows no PDF header ("%PDF-") where the PDF library looks for one, in its first 1024 bytes, is
-// no PDF file: it is refused before anything else of it is read, however large it is. A header the
-// library finds after a little leading text is taken as it takes it.
+// no PDF file: it is refused before anything else of it is read, however large it is; an empty file
+// is said to be empty. A header the library finds after a little leading text is taken as it takes
+// it.
 TEST(Lumora_host_program, WhatHasNoPdfHeaderNearItsStartIsRefusedUnread)
 {
     Temp_folder folder{"lumora_host_program"};
@@ -248,12 +251,41 @@ TEST(Lumora_host_program, WhatHasNoPdfHeaderNearItsStartIsRefusedUnread)
             EXPECT_EQ(run.code, 0) << run.err;
         } else {
             EXPECT_EQ(run.code, 2);
-            EXPECT_NE(run.err.find("lumora-host: cannot open " + path +
-                                   ": it is not a PDF file (no \"%PDF-\" in its first 1024 bytes)\n"),
-                      std::string::npos)
+            const std::string why = c.start.empty() && c.zeros == 0
+                                        ? "it is empty"
+                                        : "it is not a PDF file (no \"%PDF-\" in its first 1024 bytes)";
+            EXPECT_NE(run.err.find("lumora-host: cannot open " + path + ": " + why + "\n"), std::string::npos)
                 << run.err;
         }
     }
+}
+
+// A proof that another program copies over in place (emptied, then written whole) while `status` opens
+// it is never taken for a file of another kind: each open reads it whole, or says that it changed
+// while it was read, or that it was empty when it was opened.
+TEST(Lumora_host_program, AProofCopiedOverWhileItIsOpenedIsNotCalledNoPdf)
+{
+    Temp_folder folder{"lumora_host_program"};
+    const std::string pdf = (folder / "proof.pdf").string();
+    pdf_builder::write(pdf, {{}});
+    const std::string document = folder.read("proof.pdf");
+    std::atomic<bool> stop{false};
+    std::thread copier([&] {
+        while (!stop) {
+            const int fd = ::open(pdf.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) continue;
+            const bool whole = ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
+            ::close(fd);
+            if (!whole) return;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        const Program_run run = run_program(folder, {"--plugin", LUMORA_PLUGIN_PATH, "status", pdf});
+        EXPECT_TRUE(run.code == 0 || run.code == 2) << run.code;
+        EXPECT_EQ(run.err.find("not a PDF file"), std::string::npos) << run.err;
+    }
+    stop = true;
+    copier.join();
 }
 
 // Under a file-size limit the save's write fails with EFBIG instead of the signal ending the program:

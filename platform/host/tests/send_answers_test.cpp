@@ -15,6 +15,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/pdf_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -44,7 +45,17 @@ struct Answer_case {
     bool delivered;
     std::string alert;     // the alert's message in English; empty: no alert
     std::string alert_de;  // in German, where it differs from the English one (run in German only then)
+    // The message went out, but no answer was read whole: whether it was delivered is not known.
+    bool unknown = false;
+    std::string raw{};  // when not empty, the bytes that answer instead of status and body
 };
+
+// What lumora-host says of a send line that marked nothing, when the delivery is not known and when
+// it did not happen.
+const std::string delivery_unknown_line =
+    "lumora-host: whether the send was delivered is not known: the message went out, but the production system's "
+    "answer was not read whole; it marked nothing sent. Check with the production system before sending again\n";
+const std::string not_delivered_line = "lumora-host: the send was not delivered: it marked nothing sent\n";
 
 // Whether the stamp on the proof's first page is marked sent, read back by an independent reader.
 bool stamp_sent(const std::string& path)
@@ -58,6 +69,37 @@ bool stamp_sent(const std::string& path)
     }
     auto sent = annots[0].getKey("/CSFeedback");
     return sent.isBool() && sent.getBoolValue();
+}
+
+// A folder with a display profile for the runs of lumora-host.
+struct Send_folder : Temp_folder {
+    explicit Send_folder(std::string_view prefix) : Temp_folder(prefix)
+    {
+        const auto display = proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));
+        write("display.icc", std::string_view(reinterpret_cast<const char*>(display.data()), display.size()));
+    }
+};
+
+// Writes a proof named `name` whose production system is at `url`, and runs lumora-host in English or
+// German to stamp it, save it (so that the file tells what the send left) and send it; the run.
+Program_run stamp_and_send(const Send_folder& folder, const std::string& url, const std::string& proof, bool german)
+{
+    proof_fixture::Proof p = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(3, 25.0));
+    proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", url);
+    proof_fixture::write_proof(p, proof);
+    folder.write("send.txt", "open " + script_word(proof) + "\ntool rejected\nclick 100 100\nsave\ncommand 105\n");
+    return run_program(folder,
+                       {"--plugin", LUMORA_PLUGIN_PATH, "--lang", german ? "de_DE" : "en_US", "--display-profile",
+                        (folder / "display.icc").string(), "run", (folder / "send.txt").string()});
+}
+
+// What the run printed on its standard output for an alert of the send (none when empty).
+std::string printed_alert(const std::string& alert, bool german)
+{
+    const std::string title = german ? "Lumora-Status zum Produktionssystem \xC3\xBC"
+                                       "bertragen"
+                                     : "Send Lumora Status to Production System";
+    return alert.empty() ? std::string() : "[alert] " + title + "\n" + alert + "\n\n";
 }
 
 // A Response whose return code is 0 under no error class is the production system taking the
@@ -106,6 +148,20 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
         {"a Response without a return code", 200, "<JMF><Response Type=\"Status\"/></JMF>", false,
          "The server response could not be parsed.\n\n\n<JMF><Response Type=\"Status\"/></JMF>",
          "Die Serverantwort konnte nicht ausgewertet werden.\n\n\n<JMF><Response Type=\"Status\"/></JMF>"},
+        // The production system took the message and said so, then went on past the most the plug-in
+        // reads: nothing is marked, and every line says that the delivery is not known.
+        {"0, then more than 4 MiB", 200, jmf_answer("0") + std::string(5 * 1024 * 1024, ' '), false,
+         "The production system's answer was larger than 4 MiB and was not read to its end: whether it took the "
+         "message is not known. Check there before sending again.",
+         "Die Antwort des Produktionssystems war gr\xC3\xB6\xC3\x9F"
+         "er als 4 MiB und wurde nicht bis zum Ende gelesen: Ob es die Nachricht angenommen hat, ist nicht bekannt. "
+         "Pr\xC3\xBC"
+         "fen Sie das dort, bevor Sie erneut senden.",
+         true},
+        {"an answer cut off", 200, "", false,
+         "The server's answer was cut off before it was complete.\n\n\nThe message went out, but no answer came back: "
+         "whether the production system took it is not known. Check there before sending again.",
+         "", true, "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<JMF><Response ReturnCode=\"0\"/>"},
     };
     constexpr std::size_t case_count = sizeof cases / sizeof cases[0];
     // Each run's proof names the case in its address, and the server answers as the case says.
@@ -116,46 +172,89 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
         reply.status = cases[index].status;
         reply.reason = reply.status == 200 ? "OK" : "Failed";
         reply.body = cases[index].body;
+        if (!cases[index].raw.empty()) reply.raw = cases[index].raw;
         return reply;
     });
-    Temp_folder folder{"lumora_send_answers"};
-    const auto display = proof_fixture::with_creation_time(proof_fixture::display_profile(), std::time(nullptr));
-    folder.write("display.icc", std::string_view(reinterpret_cast<const char*>(display.data()), display.size()));
+    const Send_folder folder{"lumora_send_answers"};
 
     for (std::size_t i = 0; i < case_count; ++i) {
         const Answer_case& c = cases[i];
         for (const bool german : {false, true}) {
             if (german && c.alert_de.empty()) continue;
             SCOPED_TRACE(std::string(c.what) + (german ? " (German)" : ""));
-            proof_fixture::Proof p = proof_fixture::standard_proof(proof_fixture::linear_rgb_profile(3, 25.0));
-            proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf/" + std::to_string(i)));
             const std::string proof = (folder / (std::to_string(i) + (german ? "_de" : "") + ".pdf")).string();
-            proof_fixture::write_proof(p, proof);
-            // Saved once stamped, so that the file tells what the send left.
-            folder.write("send.txt",
-                         "open " + script_word(proof) + "\ntool rejected\nclick 100 100\nsave\ncommand 105\n");
-            const Program_run run = run_program(
-                folder, {"--plugin", LUMORA_PLUGIN_PATH, "--lang", german ? "de_DE" : "en_US", "--display-profile",
-                         (folder / "display.icc").string(), "run", (folder / "send.txt").string()});
+            const Program_run run = stamp_and_send(folder, server.url("/jmf/" + std::to_string(i)), proof, german);
 
             EXPECT_EQ(stamp_sent(proof), c.delivered);
-            const std::string title = german ? "Lumora-Status zum Produktionssystem \xC3\xBC"
-                                               "bertragen"
-                                             : "Send Lumora Status to Production System";
-            const std::string& alert = german ? c.alert_de : c.alert;
-            EXPECT_EQ(run.out, alert.empty() ? std::string() : "[alert] " + title + "\n" + alert + "\n\n");
+            EXPECT_EQ(run.out, printed_alert(german ? c.alert_de : c.alert, german));
             if (c.delivered) {
                 EXPECT_EQ(run.code, 0);
                 EXPECT_EQ(run.err, "");
             } else {
                 EXPECT_EQ(run.code, 2);
-                EXPECT_EQ(run.err,
-                          "lumora-host: the send was not delivered: it marked nothing sent\n"
-                          "lumora-host: line 5: the action failed\n");
+                EXPECT_EQ(run.err, (c.unknown ? delivery_unknown_line : not_delivered_line) +
+                                       "lumora-host: line 5: the action failed\n");
             }
         }
     }
-    EXPECT_EQ(server.requests().size(), 20U);
+    EXPECT_EQ(server.requests().size(), 23U);
+}
+
+// HTTPS to a production system whose certificate the company's own authority signed, that authority
+// given to the Internet services by their setting as docs/send.md says: valid, the message is
+// delivered. A certificate refused names the check it failed, in the reviewer's language; nothing of
+// the message reaches the server, nothing is marked, and the line fails as one that sent nothing.
+TEST(Send_answers, ACertificateRefusedNamesItsCauseAndNothingIsSent)
+{
+    constexpr long day = 24 * 60 * 60;
+    const lumora_test::Trusted_test_authority authority("Example Print Authority");
+    const lumora_test::Test_authority stranger("Another Authority");
+    const Send_folder folder{"lumora_send_certificates"};
+    struct Case {
+        const char* what;
+        lumora_test::Tls_identity identity;
+        std::string alert;
+        std::string alert_de;
+    };
+    const Case cases[] = {
+        {"valid", authority.issue("IP:127.0.0.1,DNS:localhost", -day, 30 * day), "", ""},
+        {"expired", authority.issue("IP:127.0.0.1", -60 * day, -day),
+         "The date in the certificate is invalid or has expired.",
+         "Das Datum im Zertifikat ist ung\xC3\xBCltig oder abgelaufen."},
+        {"for another host", authority.issue("DNS:production.example", -day, 30 * day),
+         "The host name in the certificate is invalid or does not match.",
+         "Der Hostname im Zertifikat ist ung\xC3\xBCltig oder stimmt nicht \xC3\xBC"
+         "berein."},
+        {"of another authority", stranger.issue("IP:127.0.0.1", -day, 30 * day),
+         "The certificate authority is invalid or incorrect.",
+         "Die Zertifizierungsstelle ist ung\xC3\xBCltig oder falsch."},
+    };
+    for (const Case& c : cases) {
+        const bool delivered = c.alert.empty();
+        for (const bool german : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (german ? " (German)" : ""));
+            Http_test_server server(
+                [](const Http_request&) {
+                    Http_reply reply;
+                    reply.body = jmf_answer("0");
+                    return reply;
+                },
+                c.identity);
+            const std::string proof = (folder / (std::string(c.what) + (german ? "_de" : "") + ".pdf")).string();
+            const Program_run run = stamp_and_send(folder, server.url("/jmf"), proof, german);
+            EXPECT_EQ(stamp_sent(proof), delivered);
+            EXPECT_EQ(run.out, printed_alert(german ? c.alert_de : c.alert, german));
+            EXPECT_EQ(server.requests().size(), delivered ? 1U : 0U);
+            if (!delivered) {
+                EXPECT_EQ(server.bytes_received(), 0U);
+                EXPECT_EQ(run.code, 2);
+                EXPECT_EQ(run.err, not_delivered_line + "lumora-host: line 5: the action failed\n");
+            } else {
+                EXPECT_EQ(run.code, 0);
+                EXPECT_EQ(run.err, "");
+            }
+        }
+    }
 }
 
 }  // namespace

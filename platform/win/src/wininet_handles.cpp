@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "nls_internal.h"
 #include "win/wininet.h"
@@ -35,6 +36,7 @@ HINTERNET register_object(std::shared_ptr<Internet_object> object)
     std::lock_guard guard(r.lock);
     r.next += 8;
     auto* handle = reinterpret_cast<HINTERNET>(r.next);
+    if (object->kind == Kind::request) static_cast<Request&>(*object).handle = handle;
     r.objects.emplace(handle, std::move(object));
     return handle;
 }
@@ -167,6 +169,17 @@ bool split_header_lines(std::u16string_view text, std::vector<std::string>& line
     return true;
 }
 
+// The object behind a session, connection or request handle; null with the last error set otherwise.
+std::shared_ptr<inet::Internet_object> object_of_any_kind(HINTERNET handle)
+{
+    std::shared_ptr<inet::Internet_object> object;
+    for (auto kind : {inet::Kind::session, inet::Kind::connection, inet::Kind::request}) {
+        object = inet::lookup(handle, kind);
+        if (object != nullptr || GetLastError() == ERROR_INVALID_HANDLE) break;
+    }
+    return object;
+}
+
 }  // namespace
 
 HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t* proxy, const char16_t* proxy_bypass,
@@ -206,11 +219,7 @@ HINTERNET InternetConnectW(HINTERNET session, const char16_t* server, INTERNET_P
 
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWORD length)
 {
-    std::shared_ptr<inet::Internet_object> object;
-    for (auto kind : {inet::Kind::session, inet::Kind::connection, inet::Kind::request}) {
-        object = inet::lookup(handle, kind);
-        if (object != nullptr || GetLastError() == ERROR_INVALID_HANDLE) break;
-    }
+    const std::shared_ptr<inet::Internet_object> object = object_of_any_kind(handle);
     if (object == nullptr) return FALSE;
     if (option != INTERNET_OPTION_CONNECT_TIMEOUT && option != INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT &&
         option != INTERNET_OPTION_TIME_SPENT) {
@@ -234,7 +243,7 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWOR
 
 HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const char16_t* object_name,
                            const char16_t* version, const char16_t* referrer, const char16_t* const* accept_types,
-                           DWORD flags, DWORD_PTR /*context*/)
+                           DWORD flags, DWORD_PTR context)
 {
     auto parent = inet::lookup_as<inet::Connection>(connection, inet::Kind::connection);
     if (parent == nullptr) return nullptr;
@@ -263,6 +272,7 @@ HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const cha
     request->http10 = version_text == u"HTTP/1.0";
     request->secure = (flags & INTERNET_FLAG_SECURE) != 0;
     request->follow_redirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+    request->context = context;
     return inet::register_object(std::move(request));
 }
 
@@ -287,6 +297,13 @@ BOOL HttpAddRequestHeadersW(HINTERNET request, const char16_t* headers, DWORD le
     }
     object->headers.insert(object->headers.end(), lines.begin(), lines.end());
     return TRUE;
+}
+
+INTERNET_STATUS_CALLBACK InternetSetStatusCallbackW(HINTERNET handle, INTERNET_STATUS_CALLBACK callback)
+{
+    const std::shared_ptr<inet::Internet_object> object = object_of_any_kind(handle);
+    if (object == nullptr) return INTERNET_INVALID_STATUS_CALLBACK;
+    return std::exchange(object->settings.status_callback, callback);
 }
 
 BOOL InternetCloseHandle(HINTERNET handle)

@@ -29,6 +29,7 @@ struct Settings {
     DWORD connect_timeout_ms = internet_default_timeout_ms;
     DWORD receive_timeout_ms = internet_default_timeout_ms;
     DWORD time_spent_ms = 0;  // INTERNET_OPTION_TIME_SPENT
+    INTERNET_STATUS_CALLBACK status_callback = nullptr;
 };
 
 struct Server {
@@ -48,6 +49,15 @@ struct Answer {
 };
 
 enum class Request_state { opened, sending, ended };
+
+// What became of a request: set by the transfer and the reads, kept by the record of the thread that
+// ended it (internet_requests_sent_by_this_thread) after the request is closed.
+struct Request_fate {
+    std::atomic<bool> written{false};  // its first byte went to a server
+    std::atomic<bool> answered{false};
+    std::atomic<bool> reading_began{false};
+    std::atomic<bool> read_to_end{false};
+};
 
 struct Internet_object {
     explicit Internet_object(Kind object_kind) : kind(object_kind) {}
@@ -70,6 +80,9 @@ struct Request final : Internet_object {
     // Set when the handle is closed, by whichever thread closes it; a transfer in progress on
     // another thread sees it and gives up (ERROR_INTERNET_OPERATION_CANCELLED).
     std::atomic<bool> closed{false};
+    HINTERNET handle = nullptr;  // its own handle, for the status callback
+    DWORD_PTR context = 0;       // as opened: the status callback is called only when not 0
+    std::shared_ptr<Request_fate> fate = std::make_shared<Request_fate>();
     Server server;
     std::string verb;    // ASCII
     std::string target;  // the request path, ready for the request line
@@ -143,15 +156,18 @@ std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 // ERROR_HTTP_REDIRECT_FAILED for a target that is no http or https URL, or
 // ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR for one that would leave an encrypted connection.
 DWORD redirect_check(const std::string& from, const std::string& to);
-// Sends the request (following redirects when it may) and fills request.answer. ERROR_SUCCESS or
-// the Windows error code of the failure.
+// Sends the request (following redirects when it may) and fills request.answer. Once the connection
+// of a request written stands, right before its first byte, the request's status callback hears
+// INTERNET_STATUS_SENDING_REQUEST (when it has one and a context); a request whose handle is closed
+// by then is not written (ERROR_INTERNET_OPERATION_CANCELLED), else request.fate says it was.
+// ERROR_SUCCESS or the Windows error code of the failure.
 DWORD perform(Request& request);
 
 // ---- The back end's one export. Both sides are built from this header in one build, so the
 // records they share have one layout; the version guards against a stray module of another build.
 inline constexpr char transfer_module_file[] = "lumora_win_transfer.so";
 inline constexpr char transfer_entry_name[] = "lumora_win_transfer_entries";
-inline constexpr std::uint32_t transfer_interface_version = 1;
+inline constexpr std::uint32_t transfer_interface_version = 2;
 
 struct Transfer_entries {
     std::uint32_t version;

@@ -1,7 +1,9 @@
 // Sending a request and reading its answer: HttpSendRequestExW, InternetWriteFile, HttpEndRequestW,
 // HttpQueryInfoW, InternetQueryDataAvailable and InternetReadFile.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,20 @@
 namespace win {
 
 namespace {
+
+// What this thread's requests came to: how many were written, and the fate of the last of them.
+struct Requests_written {
+    std::uint64_t written = 0;
+    std::shared_ptr<const inet::Request_fate> last;
+};
+thread_local Requests_written requests_written;
+
+// Reading the answer began; at its end once nothing is left.
+void note_read(inet::Request& request)
+{
+    request.fate->reading_began = true;
+    if (request.read_position == request.answer.body.size()) request.fate->read_to_end = true;
+}
 
 std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state state)
 {
@@ -93,7 +109,13 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
     if (buffers_out != nullptr || flags != 0 || object->body.size() != object->body_total) {
         return detail::fail_with(ERROR_INVALID_PARAMETER);
     }
-    if (DWORD error = inet::perform(*object); error != ERROR_SUCCESS) return detail::fail_with(error);
+    const DWORD error = inet::perform(*object);
+    if (object->fate->written) {
+        object->fate->answered = error == ERROR_SUCCESS;
+        ++requests_written.written;
+        requests_written.last = object->fate;
+    }
+    if (error != ERROR_SUCCESS) return detail::fail_with(error);
     object->answered = true;
     object->read_position = 0;
     return TRUE;
@@ -142,6 +164,7 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const std::size_t left = object->answer.body.size() - object->read_position;
     *available = static_cast<DWORD>(std::min<std::size_t>(left, internet_read_chunk));
+    note_read(*object);
     return TRUE;
 }
 
@@ -156,7 +179,19 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
     if (taken != 0) std::memcpy(buffer, object->answer.body.data() + object->read_position, taken);
     object->read_position += taken;
     *read = static_cast<DWORD>(taken);
+    note_read(*object);
     return TRUE;
+}
+
+Internet_requests_sent internet_requests_sent_by_this_thread()
+{
+    Internet_requests_sent sent;
+    sent.written = requests_written.written;
+    if (const auto& last = requests_written.last) {
+        sent.answered = last->answered;
+        sent.answer_left_unread = last->reading_began && !last->read_to_end;
+    }
+    return sent;
 }
 
 }  // namespace win

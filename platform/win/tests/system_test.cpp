@@ -135,6 +135,8 @@ TEST(System, InternetErrorsHaveTextsInEnglishAndGerman)
                            ERROR_INTERNET_CANNOT_CONNECT,
                            ERROR_INTERNET_CONNECTION_ABORTED,
                            ERROR_INTERNET_CONNECTION_RESET,
+                           ERROR_INTERNET_SEC_CERT_DATE_INVALID,
+                           ERROR_INTERNET_SEC_CERT_CN_INVALID,
                            ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR,
                            ERROR_INTERNET_INVALID_CA,
                            ERROR_HTTP_HEADER_NOT_FOUND,

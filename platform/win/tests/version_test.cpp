@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wide_text.h"
 #include "tests/support/wide_path.h"
 #include "win/modules.h"
@@ -43,29 +44,12 @@ Bytes read_file(const std::string& path)
     return bytes;
 }
 
-// A temporary folder for damaged files, removed afterwards.
-class Temp_folder {
-public:
-    Temp_folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumora_version_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~Temp_folder() { std::filesystem::remove_all(path_); }
-    Temp_folder(const Temp_folder&) = delete;
-    Temp_folder& operator=(const Temp_folder&) = delete;
-
-    std::string write(const std::string& name, const Bytes& bytes) const
-    {
-        const std::string path = path_ + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-private:
-    std::string path_;
-};
+// Writes the bytes to a file of the folder; the file's path.
+std::string write_file(const Temp_folder& folder, const std::string& name, const Bytes& bytes)
+{
+    folder.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return (folder / name).string();
+}
 
 // A block in aligned storage, as GetFileVersionInfoW fills a caller's buffer.
 struct Block {
@@ -125,10 +109,11 @@ TEST(FileVersionInfo, ReadsTheProgramsBlockByItsFileName)
 TEST(FileVersionInfo, FilesWithoutAUsableBlock)
 {
     // Damaged copies of a small module that has a block.
-    const Temp_folder folder;
+    const Temp_folder folder("lumora_version");
     const Bytes program = read_file(LUMORA_GERMAN_MODULE);
     ASSERT_GT(program.size(), 4096U);
-    EXPECT_GT(GetFileVersionInfoSizeW(text_test::wide_path(folder.write("intact", program)).c_str(), nullptr), 0U);
+    EXPECT_GT(GetFileVersionInfoSizeW(text_test::wide_path(write_file(folder, "intact", program)).c_str(), nullptr),
+              0U);
 
     Bytes table_past_end(program.begin(), program.begin() + 4096);
     Bytes huge_count = program;
@@ -152,15 +137,16 @@ TEST(FileVersionInfo, FilesWithoutAUsableBlock)
         std::u16string file;
         DWORD error;
     } cases[] = {
-        {text_test::wide_path(folder.write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'})), ERROR_BAD_FORMAT},
-        {text_test::wide_path(folder.write("short", Bytes(program.begin(), program.begin() + 10))), ERROR_BAD_FORMAT},
-        {text_test::wide_path(folder.write("header_only", Bytes(program.begin(), program.begin() + 64))),
+        {text_test::wide_path(write_file(folder, "text.txt", Bytes{'h', 'e', 'l', 'l', 'o'})), ERROR_BAD_FORMAT},
+        {text_test::wide_path(write_file(folder, "short", Bytes(program.begin(), program.begin() + 10))),
          ERROR_BAD_FORMAT},
-        {text_test::wide_path(folder.write("table_past_end", table_past_end)), ERROR_BAD_FORMAT},
-        {text_test::wide_path(folder.write("huge_count", huge_count)), ERROR_BAD_FORMAT},
-        {text_test::wide_path(folder.write("bad_names", bad_names)), ERROR_BAD_FORMAT},
+        {text_test::wide_path(write_file(folder, "header_only", Bytes(program.begin(), program.begin() + 64))),
+         ERROR_BAD_FORMAT},
+        {text_test::wide_path(write_file(folder, "table_past_end", table_past_end)), ERROR_BAD_FORMAT},
+        {text_test::wide_path(write_file(folder, "huge_count", huge_count)), ERROR_BAD_FORMAT},
+        {text_test::wide_path(write_file(folder, "bad_names", bad_names)), ERROR_BAD_FORMAT},
         {library_path, ERROR_RESOURCE_TYPE_NOT_FOUND},  // an ELF object without a block
-        {text_test::wide_path(folder.write("missing_dir_sibling", {})) + u"-not-there", ERROR_FILE_NOT_FOUND},
+        {text_test::wide_path(write_file(folder, "missing_dir_sibling", {})) + u"-not-there", ERROR_FILE_NOT_FOUND},
     };
     for (const auto& c : cases) {
         SetLastError(0);

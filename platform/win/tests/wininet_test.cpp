@@ -16,6 +16,8 @@
 #include "platform/win/src/wininet_internal.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -562,6 +564,203 @@ TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         EXPECT_EQ(inet::redirect_check(c.from, c.to), c.error);
+    }
+}
+
+// ---- Certificates.
+
+// A server certificate is refused for the first check it fails, each with its own error, and the
+// request goes nowhere: the server's handshake never completes, so it receives no byte of it. The
+// authorities of the setting's file are trusted besides the system's, and only as authorities: the
+// other checks stay.
+TEST(WininetCertificates, EachRefusalNamesTheCheckTheCertificateFailed)
+{
+    constexpr long day = 24 * 60 * 60;
+    const lumora_test::Test_authority authority("Lumora Test Authority");
+    const lumora_test::Test_authority stranger("Another Authority");
+    Temp_folder folder("lumora_wininet_certificates");
+    folder.write("authority.pem", authority.certificate_pem());
+    folder.write("empty.pem", "");
+    const std::string trusted = (folder / "authority.pem").string();
+    struct Case {
+        const char* what;
+        lumora_test::Tls_identity identity;
+        std::string authorities;  // the setting; empty: unset
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"valid", authority.issue("IP:127.0.0.1,DNS:localhost", -day, 30 * day), trusted, ERROR_SUCCESS},
+        {"expired", authority.issue("IP:127.0.0.1", -30 * day, -day), trusted, ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        {"not yet valid", authority.issue("IP:127.0.0.1", day, 30 * day), trusted,
+         ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        {"for another host", authority.issue("DNS:production.example", -day, 30 * day), trusted,
+         ERROR_INTERNET_SEC_CERT_CN_INVALID},
+        {"for another address", authority.issue("IP:127.0.0.2", -day, 30 * day), trusted,
+         ERROR_INTERNET_SEC_CERT_CN_INVALID},
+        {"of another authority", stranger.issue("IP:127.0.0.1", -day, 30 * day), trusted, ERROR_INTERNET_INVALID_CA},
+        {"valid, its authority known to no store asked", authority.issue("IP:127.0.0.1", -day, 30 * day), "",
+         ERROR_INTERNET_INVALID_CA},
+        {"valid, the setting naming no file", authority.issue("IP:127.0.0.1", -day, 30 * day),
+         (folder / "missing.pem").string(), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        {"valid, the setting naming a file without a certificate", authority.issue("IP:127.0.0.1", -day, 30 * day),
+         (folder / "empty.pem").string(), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Scoped_env setting("LUMORA_INTERNET_AUTHORITIES",
+                                 c.authorities.empty() ? nullptr : c.authorities.c_str());
+        Http_test_server server([](const Http_request&) { return Http_reply{}; }, c.identity);
+        Exchange e = to(server);
+        e.flags |= INTERNET_FLAG_SECURE;
+        e.body = "verdicts";
+        const Outcome out = run(e);
+        EXPECT_EQ(out.sent ? ERROR_SUCCESS : out.error, c.error);
+        EXPECT_EQ(server.requests().size(), c.error == ERROR_SUCCESS ? 1U : 0U);
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(server.bytes_received(), 0U);
+        }
+    }
+}
+
+// ---- The status callback.
+
+struct Heard {
+    HINTERNET handle = nullptr;
+    DWORD_PTR context = 0;
+    DWORD status = 0;
+    std::size_t calls = 0;
+    bool close = false;     // closes the request's handle when it hears
+    std::size_t bytes = 0;  // what the server had received by then
+    const Http_test_server* server = nullptr;
+};
+
+void heard_status(HINTERNET handle, DWORD_PTR context, DWORD status, void* information, DWORD length)
+{
+    auto& heard = *reinterpret_cast<Heard*>(context);
+    heard.handle = handle;
+    heard.context = context;
+    heard.status = status;
+    ++heard.calls;
+    EXPECT_EQ(information, nullptr);
+    EXPECT_EQ(length, 0U);
+    if (heard.server != nullptr) heard.bytes = heard.server->bytes_received();
+    if (heard.close) InternetCloseHandle(handle);
+}
+
+// Waits (a few seconds at most) until the condition holds; whether it does.
+template <typename F>
+bool soon(F&& holds)
+{
+    for (int i = 0; i < 500 && !holds(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return holds();
+}
+
+// The status callback hears of a request once its connection stands (for HTTPS, once the server's
+// handshake is done) and before a byte of it is written; a request opened without a context is never
+// reported. Closing the handle there stops the request: the server accepted the connection and
+// received nothing. The record of the thread's requests counts only what was written.
+TEST(WininetStatusCallback, TheRequestIsReportedOnceConnectedAndStopsUnwrittenWhenClosedThere)
+{
+    constexpr long day = 24 * 60 * 60;
+    const lumora_test::Trusted_test_authority authority("Lumora Test Authority");
+    for (const bool secure : {false, true}) {
+        for (const bool close : {false, true}) {
+            SCOPED_TRACE(std::string(secure ? "HTTPS" : "HTTP") + (close ? ", closed when heard" : ""));
+            const auto answer = [](const Http_request&) {
+                Http_reply reply;
+                reply.body = std::string(50000, 'a');
+                return reply;
+            };
+            std::optional<Http_test_server> server;
+            if (secure) {
+                server.emplace(answer, authority.issue("IP:127.0.0.1", -day, day));
+            } else {
+                server.emplace(answer);
+            }
+            const Internet_requests_sent before = internet_requests_sent_by_this_thread();
+            Heard heard;
+            heard.close = close;
+            heard.server = &*server;
+            Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+            EXPECT_EQ(InternetSetStatusCallbackW(session.get(), heard_status), nullptr);
+            Internet_handle connection(InternetConnectW(session.get(), u"127.0.0.1", server->port(), nullptr, nullptr,
+                                                        INTERNET_SERVICE_HTTP, 0, 0));
+            const auto context = reinterpret_cast<DWORD_PTR>(&heard);
+            HINTERNET request = HttpOpenRequestW(connection.get(), u"POST", u"/jmf", u"HTTP/1.0", nullptr, nullptr,
+                                                 secure ? INTERNET_FLAG_SECURE : 0, context);
+            ASSERT_NE(request, nullptr);
+            INTERNET_BUFFERSW buffers{};
+            buffers.dwStructSize = sizeof buffers;
+            buffers.dwBufferTotal = 8;
+            ASSERT_TRUE(HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE, 0));
+            DWORD written = 0;
+            ASSERT_TRUE(InternetWriteFile(request, "verdicts", 8, &written));
+            const BOOL ended = HttpEndRequestW(request, nullptr, 0, 0);
+            const DWORD error = GetLastError();
+            EXPECT_EQ(heard.calls, 1U);
+            EXPECT_EQ(heard.handle, request);
+            EXPECT_EQ(heard.context, context);
+            EXPECT_EQ(heard.status, INTERNET_STATUS_SENDING_REQUEST);
+            EXPECT_EQ(heard.bytes, 0U) << "nothing of the request is written before the callback";
+            EXPECT_TRUE(soon([&] { return server->connections() == 1; }));
+            const Internet_requests_sent after = internet_requests_sent_by_this_thread();
+            if (close) {
+                EXPECT_FALSE(ended);
+                EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
+                EXPECT_FALSE(InternetCloseHandle(request)) << "closed in the callback";
+                EXPECT_TRUE(soon([&] { return server->connections() == 1; }));
+                EXPECT_EQ(server->bytes_received(), 0U);
+                EXPECT_EQ(after.written, before.written);
+                continue;
+            }
+            ASSERT_TRUE(ended);
+            ASSERT_EQ(server->requests().size(), 1U);
+            EXPECT_EQ(after.written, before.written + 1);
+            EXPECT_TRUE(after.answered);
+            EXPECT_FALSE(after.answer_left_unread) << "reading never began";
+            // Part of the answer read, then the reading given up: left unread. Read to its end: not.
+            char part[100];
+            DWORD read = 0;
+            ASSERT_TRUE(InternetReadFile(request, part, sizeof part, &read));
+            EXPECT_TRUE(internet_requests_sent_by_this_thread().answer_left_unread);
+            std::string rest(50000, '\0');
+            ASSERT_TRUE(InternetReadFile(request, rest.data(), static_cast<DWORD>(rest.size()), &read));
+            EXPECT_FALSE(internet_requests_sent_by_this_thread().answer_left_unread);
+            EXPECT_TRUE(InternetCloseHandle(request));
+        }
+    }
+}
+
+// Requests without a context are not reported, and a handle made afterwards takes its parent's
+// callback; a request written again after a redirect is reported again and counted once.
+TEST(WininetStatusCallback, OnlyRequestsWithAContextAreReportedAndEachHopIsHeard)
+{
+    Http_test_server target([](const Http_request&) { return Http_reply{}; });
+    Http_test_server server([&](const Http_request&) {
+        Http_reply reply;
+        reply.status = 307;
+        reply.headers = {{"Location", target.url("/next")}};
+        return reply;
+    });
+    Heard heard;
+    Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Internet_handle connection(
+        InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    EXPECT_EQ(InternetSetStatusCallbackW(connection.get(), heard_status), nullptr);
+    EXPECT_EQ(InternetSetStatusCallbackW(connection.get(), heard_status), heard_status);
+    EXPECT_EQ(InternetSetStatusCallbackW(reinterpret_cast<HINTERNET>(0x1234), heard_status),
+              INTERNET_INVALID_STATUS_CALLBACK);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    for (const bool with_context : {false, true}) {
+        SCOPED_TRACE(with_context);
+        heard = Heard{};
+        const Internet_requests_sent before = internet_requests_sent_by_this_thread();
+        Internet_handle request(HttpOpenRequestW(connection.get(), u"GET", u"/", nullptr, nullptr, nullptr, 0,
+                                                 with_context ? reinterpret_cast<DWORD_PTR>(&heard) : 0));
+        ASSERT_TRUE(HttpSendRequestExW(request.get(), nullptr, nullptr, HSR_INITIATE, 0));
+        ASSERT_TRUE(HttpEndRequestW(request.get(), nullptr, 0, 0));
+        EXPECT_EQ(heard.calls, with_context ? 2U : 0U);
+        EXPECT_EQ(internet_requests_sent_by_this_thread().written, before.written + 1);
     }
 }
 

@@ -4,6 +4,10 @@
 // and reaches it only through the one export at the end.
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 #include <string.h>
 
 #include <algorithm>
@@ -129,6 +133,9 @@ struct Receiver {
     Head_reader head;
     // The hop's watch: the request is not sent once storage was refused on the way to it.
     const Step_watch* watch = nullptr;
+    const Request* request = nullptr;
+    // The host name or address the hop's server certificate must name (IPv6 without brackets).
+    const std::string* host = nullptr;
     bool body_too_large = false;
     // No exception may unwind through libcurl's C frames: storage that runs out in a callback ends
     // the transfer there (the callback answers 0) and is reported once libcurl has returned.
@@ -157,12 +164,75 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<const Request*>(user)->closed ? 1 : 0;
 }
 
-// libcurl asks this once the connection stands, before it sends the request: a request libcurl put
-// together after it was refused storage may lack what it could not copy (the query of the target), and
-// goes nowhere.
+// libcurl asks this once the connection stands (for HTTPS, once the server's certificate passed),
+// before it writes the request: a request libcurl put together after it was refused storage may lack
+// what it could not copy (the query of the target), and goes nowhere. Then the caller's status
+// callback hears that the request is about to be written, as late as anything can be said before it
+// is; a caller that closed the request's handle there stops it before its first byte.
 int on_before_request(void* user, char*, char*, int, int)
 {
-    return static_cast<const Receiver*>(user)->watch->refused() ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    const auto& receiver = *static_cast<const Receiver*>(user);
+    if (receiver.watch->refused()) return CURL_PREREQFUNC_ABORT;
+    const Request& request = *receiver.request;
+    if (request.settings.status_callback != nullptr && request.context != 0) {
+        request.settings.status_callback(request.handle, request.context, INTERNET_STATUS_SENDING_REQUEST, nullptr, 0);
+    }
+    if (request.closed) return CURL_PREREQFUNC_ABORT;
+    request.fate->written = true;
+    return CURL_PREREQFUNC_OK;
+}
+
+// The setting that names a file of authorities trusted besides the system's (win/wininet.h).
+constexpr char authorities_setting[] = "LUMORA_INTERNET_AUTHORITIES";
+
+// libcurl hands over the TLS context of an HTTPS connection once it set its own checks and loaded the
+// system's authorities, before the handshake. The server's name goes into the TLS library's own check
+// of the certificate, so that a certificate of another name is refused for its name (the verification
+// result says so) and not only by libcurl's check after the handshake, which says nothing of why; the
+// authorities of the setting's file join the system's. Nothing here turns a check off.
+CURLcode on_tls_context(CURL*, void* context, void* user)
+{
+    const auto& receiver = *static_cast<const Receiver*>(user);
+    auto* tls = static_cast<SSL_CTX*>(context);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(tls);
+    const std::string& host = *receiver.host;
+    // An address is matched against the certificate's addresses, a name against its names. A host that
+    // reads as no address leaves its refusal in the TLS library's error queue, which must be empty
+    // when the handshake starts.
+    bool named = X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
+    if (!named) {
+        ERR_clear_error();
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        named = X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
+    }
+    if (!named) return receiver.watch->refused() ? CURLE_OUT_OF_MEMORY : CURLE_SSL_CERTPROBLEM;
+    const char* file = std::getenv(authorities_setting);
+    if (file == nullptr || *file == '\0') return CURLE_OK;
+    // A file that cannot be read, or holds no certificate, fails the request before anything is sent:
+    // whoever set it expects its authorities to count.
+    if (X509_STORE_load_file(SSL_CTX_get_cert_store(tls), file) != 1) {
+        return receiver.watch->refused() ? CURLE_OUT_OF_MEMORY : CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+// Which check refused the server's certificate, by the TLS library's verification result: its dates
+// (of it or of a certificate of its chain), its name, or else its authority (no trusted authority
+// issued it, a signature that does not hold, ...). The library stops at the first check that fails.
+DWORD certificate_refusal(long verify_result)
+{
+    switch (verify_result) {
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    default:
+        return ERROR_INTERNET_INVALID_CA;
+    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -239,8 +309,6 @@ DWORD error_of(CURLcode code)
         return ERROR_NOT_ENOUGH_MEMORY;
     case CURLE_ABORTED_BY_CALLBACK:
         return ERROR_INTERNET_OPERATION_CANCELLED;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return ERROR_INTERNET_INVALID_CA;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -311,6 +379,10 @@ DWORD origin_of(const std::string& url, Origin& out)
         try {
             out.scheme = lower(scheme);
             out.host = lower(host);
+            // An IPv6 literal comes in its brackets.
+            if (out.host.size() >= 2 && out.host.front() == '[' && out.host.back() == ']') {
+                out.host = out.host.substr(1, out.host.size() - 2);
+            }
             out.port = std::strtol(port, nullptr, 10);
         } catch (const std::bad_alloc&) {
             error = ERROR_NOT_ENOUGH_MEMORY;
@@ -332,6 +404,7 @@ bool has_header(const Request& request, std::string_view name)
 // One request on the wire.
 struct Hop {
     std::string url;
+    std::string host;  // the URL's, IPv6 without brackets
     std::string verb;
     bool with_body = true;
     bool with_credentials = true;
@@ -356,7 +429,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
-    Receiver receiver{Head_reader{&answer}, &watch};
+    Receiver receiver{Head_reader{&answer}, &watch, &request, &hop.host};
     CURLcode set = CURLE_OK;  // the first option libcurl refused
     auto opt = [&](CURLoption option, auto value) {
         if (set == CURLE_OK) set = curl_easy_setopt(c, option, value);
@@ -409,6 +482,8 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     opt(CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(&request)));
     opt(CURLOPT_PREREQFUNCTION, on_before_request);
     opt(CURLOPT_PREREQDATA, &receiver);
+    opt(CURLOPT_SSL_CTX_FUNCTION, on_tls_context);
+    opt(CURLOPT_SSL_CTX_DATA, &receiver);
     if (watch.refused() || set == CURLE_OUT_OF_MEMORY) return ERROR_NOT_ENOUGH_MEMORY;
     if (set != CURLE_OK) return ERROR_INTERNET_INTERNAL_ERROR;
 
@@ -426,6 +501,11 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     // of memory, which inside a head whose storage was never refused can only be that line.
     if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
+        long verify_result = X509_V_OK;
+        curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify_result);
+        return certificate_refusal(verify_result);
     }
     if (result != CURLE_OK) return error_of(result);
     // libcurl takes a connection that closes inside the head for the end of an answer; only a head
@@ -471,6 +551,7 @@ DWORD run_request(Request& request)
                                    : (request.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
     Hop hop;
     hop.url = std::string(request.secure ? "https://" : "http://") + host + ":" + std::to_string(port) + request.target;
+    hop.host = request.server.host;
     hop.verb = request.verb;
     Origin origin;
     if (const DWORD error = origin_of(hop.url, origin); error != ERROR_SUCCESS) return error;
@@ -500,6 +581,7 @@ DWORD run_request(Request& request)
         }
         hop.with_credentials = hop.with_credentials && next == origin;
         hop.url = location;
+        hop.host = next.host;
     }
 }
 

@@ -11,7 +11,11 @@
 // given out twice in a process, so closing a handle again only fails with ERROR_INVALID_HANDLE.
 //
 // What the stand-in keeps of WinINet's behaviour:
-// - Certificates are always checked (peer and host name), against the system's authorities.
+// - Certificates are always checked (peer and host name), against the system's authorities and those
+//   of the file LUMORA_INTERNET_AUTHORITIES names (see "Certificates" below).
+// - A status callback (InternetSetStatusCallbackW) hears INTERNET_STATUS_SENDING_REQUEST once the
+//   connection stands, right before a request's first byte is written; closing the request's handle
+//   there stops it before anything of it is written.
 // - A request follows redirects (301, 302, 303, 307, 308) by itself unless opened with
 //   INTERNET_FLAG_NO_AUTO_REDIRECT, at most internet_max_redirects times (then
 //   ERROR_HTTP_REDIRECT_FAILED) and never from HTTPS to plain HTTP
@@ -116,6 +120,12 @@ inline constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 inline constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 inline constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
+// A server's certificate refused, by the first check it fails (its authority, then its name, then its
+// dates): its dates (outside its validity, or the validity of a certificate of its chain), its name
+// (it names neither the host name nor the address asked for), its authority (no trusted authority
+// issued it, or a signature of its chain is wrong).
+inline constexpr DWORD ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
+inline constexpr DWORD ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
 inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
 inline constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
 inline constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
@@ -237,6 +247,49 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
 
 // Closes a session, connection or request handle.
 BOOL InternetCloseHandle(HINTERNET handle);
+
+// ---- Status callbacks.
+// Called with the handle of the request, the context the request was opened with, the status and no
+// information (null, 0). Only for a request opened with a context other than 0, and on the thread that
+// runs the request (the one in HttpEndRequestW); it must not raise.
+using INTERNET_STATUS_CALLBACK = void (*)(HINTERNET handle, DWORD_PTR context, DWORD status, void* information,
+                                          DWORD information_length);
+// The answer of InternetSetStatusCallbackW that failed.
+inline const INTERNET_STATUS_CALLBACK INTERNET_INVALID_STATUS_CALLBACK =
+    reinterpret_cast<INTERNET_STATUS_CALLBACK>(static_cast<std::intptr_t>(-1));
+// The one status the stand-in reports: the connection to the server stands (for HTTPS its
+// certificate passed every check) and the request's first byte is about to be written. Reported for
+// every request written: each redirect the stand-in follows, each repeat that brings the credentials a
+// server asked for. Closing the request's handle in the callback stops the request there: nothing of
+// it is written, and HttpEndRequestW fails with ERROR_INTERNET_OPERATION_CANCELLED.
+inline constexpr DWORD INTERNET_STATUS_SENDING_REQUEST = 30;
+// Sets the status callback of a session, connection or request (null: none); the handles made from it
+// afterwards take it. Answers the callback it had (null for none), or INTERNET_INVALID_STATUS_CALLBACK
+// with the last error set for a value that is no open Internet handle.
+INTERNET_STATUS_CALLBACK InternetSetStatusCallbackW(HINTERNET handle, INTERNET_STATUS_CALLBACK callback);
+
+// ---- Certificates.
+// An HTTPS request trusts the authorities of the system's store (the TLS library's own: on Debian
+// /etc/ssl/certs, which update-ca-certificates fills from /usr/local/share/ca-certificates) and, when
+// the setting LUMORA_INTERNET_AUTHORITIES names a file, the authorities (PEM certificates) of that
+// file besides them. The setting only adds trust: every check stays (the chain up to a trusted
+// authority, the host name or address, the dates). A request it names a file for that cannot be read
+// or holds no certificate fails with ERROR_INTERNET_SECURITY_CHANNEL_ERROR before anything is sent.
+
+// ---- What went out (not a WinINet call). A program that runs another's code on a thread (the viewer
+// running a plug-in's command) may need to know what that code sent meanwhile: these say it of the
+// requests the calling thread ended (HttpEndRequestW).
+struct Internet_requests_sent {
+    // Requests of the thread that wrote their first byte to a server (a request written again after a
+    // redirect or a credentials challenge counts once).
+    std::uint64_t written = 0;
+    // Of the last of them: whether its whole answer came back (HttpEndRequestW succeeded), and whether
+    // its reader left part of the answer unread (it read some of it and went no further; an answer
+    // whose reading never began is not counted so).
+    bool answered = false;
+    bool answer_left_unread = false;
+};
+Internet_requests_sent internet_requests_sent_by_this_thread();
 
 }  // namespace win
 
