@@ -821,17 +821,27 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
     return identity_of(info);
 }
 
+namespace {
+
+// Whether `text` begins with `start` (the viewer is also built as C++17, for the fuzz targets).
+bool begins_with(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
 bool loader_short_of_storage(std::string_view message, const char* path)
 {
     if (says_short_of_storage(message)) return true;
     // "PATH: cannot open shared object file[: SYSTEM TEXT]", of the file itself (not of a library it
     // needs), its path at the start and one system text after the words.
     const std::string_view file(path);
-    if (!message.starts_with(file) || !message.substr(file.size()).starts_with(": ")) return false;
+    if (!begins_with(message, file) || !begins_with(message.substr(file.size()), ": ")) return false;
     const std::string_view words = message.substr(file.size() + 2);
-    if (!words.starts_with(cannot_open_words)) return false;
+    if (!begins_with(words, cannot_open_words)) return false;
     const std::string_view after = words.substr(cannot_open_words.size());
-    if (!after.empty() && (!after.starts_with(": ") || after.find(':', 1) != std::string_view::npos)) return false;
+    if (!after.empty() && (!begins_with(after, ": ") || after.find(':', 1) != std::string_view::npos)) return false;
     const Owned_fd opened(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     return opened.get() >= 0;
 }
