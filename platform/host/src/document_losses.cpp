@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document_source.h"
+#include "object_places.h"
 #include "pdf_characters.h"
 #include "reached_objects.h"
 #include "rebuilt_table_check.h"
@@ -117,11 +118,6 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
     auto [after_generation, generation_error] = std::from_chars(after_number + 1, end, generation);
     if (generation_error != std::errc() || after_generation != end) return std::nullopt;
     return QPDFObjGen(number, generation);
-}
-
-std::string object_text(QPDFObjGen object)
-{
-    return "object " + std::to_string(object.getObj()) + " " + std::to_string(object.getGen());
 }
 
 // What the library's warning of damage says was lost, where it tells of a loss: a kind of damage it

@@ -356,6 +356,11 @@ long long header_number_on_line(Bytes_from_header& source, qpdf_offset_t at)
 
 }  // namespace
 
+std::string object_text(QPDFObjGen object)
+{
+    return "object " + std::to_string(object.getObj()) + " " + std::to_string(object.getGen());
+}
+
 Top_level walk_top_level(QPDF& pdf, Bytes_from_header& source)
 {
     return Object_walk(pdf, source).walk();

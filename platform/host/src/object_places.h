@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "document_source.h"
@@ -56,6 +57,9 @@ struct Top_level {
     std::map<qpdf_offset_t, Top_level_object> objects;
     std::vector<Noted_entries> trailers;
 };
+
+// An object as the viewer's messages name it: "object N G".
+std::string object_text(QPDFObjGen object);
 
 // Walks the file's top level once. Streams' data is passed over by its /Length where "endstream"
 // follows it there (an indirect length read through `pdf`), else up to the first "endstream" (the PDF

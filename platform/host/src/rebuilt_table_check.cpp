@@ -75,11 +75,6 @@ private:
     bool read_ = false;
 };
 
-std::string object_text(QPDFObjGen object)
-{
-    return "object " + std::to_string(object.getObj()) + " " + std::to_string(object.getGen());
-}
-
 // Where no table can be read, the library takes the first trailer it finds at the start of a line,
 // an attached PDF file's too: the document's catalogue and information dictionary must still be those
 // of one of the file's own trailers. Of trailers that name other ones (an incremental update that
