@@ -120,8 +120,10 @@ protected:
 TEST_F(Send_files, AProofChangedWhileTheMessageWasPassedOnIsNotDeliveredThoughItWentOut)
 {
     if (!text_test::ansi_path(folder.path())) GTEST_SKIP() << "the test folder has no Windows-1252 name";
-    std::string path;
-    std::string newer;
+    proof_fixture::Proof newer_version = proof();
+    proof_fixture::set_entry(&newer_version, "Title", "the newer version");
+    const std::string newer = bytes_of(write(newer_version, "newer.pdf"));
+    const std::string path = (folder / "passed on.pdf").string();
     Http_test_server passing_on([&](const Http_request&) {
         // A newer version delivered over the proof while the message was on its way.
         std::ofstream(path, std::ios::binary | std::ios::trunc) << newer;
@@ -133,9 +135,7 @@ TEST_F(Send_files, AProofChangedWhileTheMessageWasPassedOnIsNotDeliveredThoughIt
     load();
     proof_fixture::Proof p = proof();
     proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", passing_on.url("/jmf"));
-    path = write(p, "passed on.pdf");
-    proof_fixture::set_entry(&p, "Title", "the newer version");
-    newer = bytes_of(write(p, "newer.pdf"));
+    ASSERT_EQ(write(p, "passed on.pdf"), path);
     ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\n"), 0) << err.str();
     const std::size_t requests = server.requests().size();
     EXPECT_EQ(run("command 105\n"), 2);
