@@ -339,6 +339,7 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
 {
     if (watch != nullptr) {
         watch->stopped = false;
+        watch->redirected = false;
         watch->went_out_unanswered = false;
     }
     DWORD ignored = 0;
@@ -358,6 +359,7 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
         case Hop::done:
             return 1;
         case Hop::redirect:
+            if (watch != nullptr) watch->redirected = true;
             break;
         }
         if (redirects >= http_max_post_redirects) {

@@ -44,6 +44,9 @@ struct Http_post_watch {
     void* context = nullptr;
     // Set by the POST: may_send stopped the message.
     bool stopped = false;
+    // Set by the POST: an address before the last one received the message and answered with a
+    // redirect (301 or 307), which takes nothing; the message went there all the same.
+    bool redirected = false;
     // Set by the POST: the last request's message went out (may_send let it), and no answer came back
     // (the connection broke, or the wait ran out, before an answer was whole). Whether the server
     // took the message is not known.

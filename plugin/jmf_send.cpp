@@ -200,10 +200,13 @@ bool proof_file_as_reviewed(void* context) noexcept
     return false;
 }
 
-void refusal_for_replaced_proof(const String_desc* path, String_desc* out)
+// The refusal of a message the last look stopped. Stopped at an address a redirect led to, the message
+// had reached the address before it (which took nothing, but received it): it was not delivered,
+// though not "nothing was sent".
+void refusal_for_replaced_proof(const String_desc* path, bool redirected, String_desc* out)
 {
     dsc_clear_w(out);
-    res_load_text16(ids_send_proof_replaced, out);
+    res_load_text16(redirected ? ids_send_proof_replaced_redirected : ids_send_proof_replaced, out);
     String_desc shown(dsc_type_w);
     if (path != nullptr) dsc_assign_w(&shown, path);
     shown_text_mark_controls(&shown);
@@ -369,7 +372,7 @@ int jmf_send_status(const Jmf_status_source& source, Doc doc, const String_desc*
                   &error, &status, &answer, &headers, nullptr, &watch);
     if (look.out_of_memory) throw std::bad_alloc();
     if (watch.stopped) {
-        refusal_for_replaced_proof(path, out);
+        refusal_for_replaced_proof(path, watch.redirected, out);
         return 0;
     }
     return jmf_answer_outcome(posted, error, status, &answer, watch.went_out_unanswered, out);

@@ -110,7 +110,8 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
 // connection to the production system stands, right before the message's first byte, the viewer is
 // asked whether `path` still leads to the file it opened or last saved, unchanged
 // (win::held_file_is_as_known, asked through Http_post_watch): when not, nothing of the message is
-// written, and 0 with `out` saying so (string 147, then the path). A look the system had no storage
+// written there, and 0 with `out` saying so (string 147, then the path; string 150 where an address
+// before received the message and passed it on with a redirect). A look the system had no storage
 // for raises std::bad_alloc once the POST has returned.
 int jmf_send_status(const Jmf_status_source& source, host_abi::Doc doc, const String_desc* url_template,
                     const String_desc* path, const String_desc* computer_name, const String_desc* user_name,

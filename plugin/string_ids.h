@@ -129,16 +129,17 @@ inline constexpr win::UINT ids_monitor_usable = 67;
 inline constexpr win::UINT ids_unable_to_save = 80;
 inline constexpr win::UINT ids_gamut_failed_notice = 101;  // a report line and stamp contents
 inline constexpr win::UINT ids_hotfolder_copied = 102;
-inline constexpr win::UINT ids_page_suffix = 103;                // !SL: the page number
-inline constexpr win::UINT ids_page_counts = 117;                // !SL four times: pages and verdicts
-inline constexpr win::UINT ids_tolerance_exceeded_notice = 120;  // stamp contents
-inline constexpr win::UINT ids_http_status = 135;                // !UL: the HTTP status code
-inline constexpr win::UINT ids_jmf_return_code = 142;            // before " = " and a refused return code
-inline constexpr win::UINT ids_send_name_not_ansi = 145;         // followed by the proof's path
-inline constexpr win::UINT ids_send_name_unavailable = 146;      // followed by the proof's path
-inline constexpr win::UINT ids_send_proof_replaced = 147;        // followed by the proof's path
-inline constexpr win::UINT ids_send_answer_too_large = 148;      // !UL: the most of an answer read, in MiB
-inline constexpr win::UINT ids_send_not_answered = 149;          // after the system's text for the error
+inline constexpr win::UINT ids_page_suffix = 103;                     // !SL: the page number
+inline constexpr win::UINT ids_page_counts = 117;                     // !SL four times: pages and verdicts
+inline constexpr win::UINT ids_tolerance_exceeded_notice = 120;       // stamp contents
+inline constexpr win::UINT ids_http_status = 135;                     // !UL: the HTTP status code
+inline constexpr win::UINT ids_jmf_return_code = 142;                 // before " = " and a refused return code
+inline constexpr win::UINT ids_send_name_not_ansi = 145;              // followed by the proof's path
+inline constexpr win::UINT ids_send_name_unavailable = 146;           // followed by the proof's path
+inline constexpr win::UINT ids_send_proof_replaced = 147;             // followed by the proof's path
+inline constexpr win::UINT ids_send_answer_too_large = 148;           // !UL: the most of an answer read, in MiB
+inline constexpr win::UINT ids_send_not_answered = 149;               // after the system's text for the error
+inline constexpr win::UINT ids_send_proof_replaced_redirected = 150;  // followed by the proof's path
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

@@ -14,6 +14,8 @@ The scenarios:
   send, error answer         127.0.0.1, started by the sweep) answers success, or answers with an
                              error notification; after a send it took, the stamps listed and the
                              proof saved; a send it refused fails its line (exit 2) and ends the run
+  send, success answer,      the first with every allocation from the N-th on refused, whatever
+    onward                   --mode says
   tiles, zoom and scroll     a proof with tile files beside it shown at zoom 2.5, scrolled and back
                              (each view drawn twice), the tiles the plug-in's worker thread loads
                              pumped in after each draw, zoomed out, then saved
@@ -62,6 +64,9 @@ and the faults:
   lost save          a proof written without its pages, their contents, its output intent or its
                      proof values, one qpdf finds damaged, or no proof left at all
   temp file left     a file left beside the proofs (but for a signal in the save, above)
+  sent, untold       the server took the message (it answered success at the address the run with
+                     storage to spare sent to), and the run's send line failed without saying that
+                     the send was delivered or that whether it was is not known
   signal             the viewer ended by a signal (with --mode onward, one outside a save)
   hang               no end within the time allowed
   exit 0, other      exit 0 with a report, or a saved proof, that differs from the run with storage
@@ -98,7 +103,7 @@ used (a sanitizer's run-time cannot be combined with a preloaded allocator); wit
 targets the sweep needs are built first, with LUMORA_JOBS compilers. --sample sweeps what CI runs
 (scripts/test.sh): every 20th N of the status and session scenarios, every 100th of the others but
 the trial loads, whose every N is swept in both modes (the loading child makes some 200 allocations),
-and every N of the windows.
+and the onward send, of which every 500th, and every N of the windows.
 
 --serve PORT answers the send scenarios on 127.0.0.1:PORT, as during the sweep, while COMMAND runs
 (accepting connections before it starts; the exit status is the command's), or for two minutes: the
@@ -132,9 +137,16 @@ THREADED_COUNT_SLACK = 8
 # docs/benchmarks.md, "The allocation sweep").
 SAMPLE_EVERY = 20
 SAMPLE_ACTIONS_EVERY = 100
+# The onward send: its window is what it adds (storage gone while the message goes out and its answer
+# is read); before it nothing goes out, and after it every N tells the same.
+SAMPLE_ONWARD_SEND_EVERY = 500
 
 SESSION = "open proof.pdf\ntool approved\nclick 100 100\nsave\nsave\nquit\n"
 SEND = "open proof.pdf\ntool rejected\nclick 100 100\ncommand 105\nannots\nsave\nquit\n"
+# The send's line of its script, as the viewer numbers lines when one fails ("line 4: ...").
+SEND_LINE = SEND.splitlines().index("command 105") + 1
+# What a send line that failed says when the production system may have taken the message.
+DELIVERY_TOLD = ("the send was delivered", "whether the send was delivered is not known")
 # At zoom 2.5 the view shows four cells of the tile grid; the scroll brings two more in. Each view is
 # drawn twice, so that a tile whose load failed is asked for again before the save.
 TILES = ("open proof.pdf\nzoom 2.5\ndraw\npump 400\nscroll 400 300\ndraw\npump 400\nscroll 0 0\ndraw\npump 400\n"
@@ -170,7 +182,8 @@ TILE_PLACED = re.compile(r"((?:-?[\d.]+\s+){6})cm\s+/(LumoraTile\d+)\s+Do")
 
 OK_CLASSES = ["true report", "unmeasured", "failed, reason", "signal in the save"]
 FAULT_CLASSES = ["false verdict", "false approval", "false sent", "other message", "lost save", "temp file left",
-                 "signal", "hang", "exit 0, other", "exit 2, no reason", "refused", "other pass", "other exit"]
+                 "signal", "hang", "exit 0, other", "exit 2, no reason", "sent, untold", "refused", "other pass",
+                 "other exit"]
 
 
 class Within:
@@ -243,6 +256,10 @@ def all_scenarios():
         # The refused send fails its line, so the run with storage to spare ends there with exit 2.
         Scenario("send, error answer", "send-error", SEND, (("proof.pdf", "send-error"),), answer="error",
                  windows=SEND_WINDOWS, spare_exit=2),
+        # Storage gone for good while the message goes out, or after: the line must still say what
+        # became of it.
+        Scenario("send, success answer, onward", "send-onward", SEND, (("proof.pdf", "send-success"),),
+                 answer="success", sample_every=SAMPLE_ONWARD_SEND_EVERY, windows=SEND_WINDOWS, mode="onward"),
         Scenario("tiles, zoom and scroll", "tiles", TILES, (("proof.pdf", "tiled"),), tiles=True, threaded=True,
                  windows=TILES_WINDOWS),
         Scenario("stamp, undo and redo", "undo-redo", UNDO, (("proof.pdf", "passing"),)),
@@ -738,6 +755,10 @@ class Sweep:
                 base["out"], base["err"], base["summaries"]):
             return "true report"
         if code == 2:
+            # A message the server took may only be told as delivered, or as not known.
+            took = any(address == spare_address and answer == "success" for address, answer, _ in run["messages"])
+            if took and f"line {SEND_LINE}: " in run["err"] and not any(w in run["err"] for w in DELIVERY_TOLD):
+                return "sent, untold"
             return "failed, reason" if run["err"].strip() else "exit 2, no reason"
         if code == 3:
             return "refused"
@@ -926,7 +947,8 @@ def sweep_scenarios(sweep, scenarios, args, out):
                 lines.append((scenario, n, verdict, run["code"], first_line))
 
     faults = FAULT_CLASSES
-    columns = [c for c in OK_CLASSES if c != "signal in the save" or args.mode == "onward"] + [
+    columns = [c for c in OK_CLASSES
+               if c != "signal in the save" or args.mode == "onward" or any(c in row for row in table.values())] + [
         c for c in FAULT_CLASSES if any(c in row for row in table.values())]
     width = max(len(s.name) for s in scenarios)
     sampled = f"CI's sample (every {SAMPLE_EVERY}, {SAMPLE_ACTIONS_EVERY})" if args.sample else f"every {args.every}"

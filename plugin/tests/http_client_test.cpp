@@ -2,7 +2,10 @@
 #include "plugin/http_client.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "plugin/http_client_internal.h"
@@ -10,6 +13,7 @@
 #include "rtl/text/byte_buffer.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -140,6 +144,78 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
     out = post(server.url16("/nowhere"), "x");
     EXPECT_EQ(out.result, 0);
     EXPECT_EQ(out.error, win::ERROR_HTTP_HEADER_NOT_FOUND);
+}
+
+// What the file system reported of one file while a watch on it lived: how often it was opened, and
+// how often it was read between opens (the reads of one open are one burst).
+class File_reads {
+public:
+    explicit File_reads(const std::string& path) : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(watch_, 0);
+        EXPECT_GE(::inotify_add_watch(watch_, path.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE), 0);
+    }
+    ~File_reads() { ::close(watch_); }
+    File_reads(const File_reads&) = delete;
+    File_reads& operator=(const File_reads&) = delete;
+
+    // The bursts of reads since the last call (opens between them keep the file system from folding
+    // two into one).
+    int bursts()
+    {
+        int found = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(watch_, buffer, sizeof buffer);
+            if (got <= 0) return found;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                found += (event->mask & IN_ACCESS) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int watch_;
+};
+
+// A send over HTTPS that its server leads through redirects, each a request of its own, reads the file
+// of authorities the setting names once, not once an address: it is read again only once it changed.
+TEST(HttpPost, TheFileOfAuthoritiesIsReadOnceASend)
+{
+    constexpr long day = 24 * 60 * 60;
+    const lumora_test::Trusted_test_authority authority("Lumora Test Authority");
+    const lumora_test::Tls_identity identity = authority.issue("IP:127.0.0.1", -day, day);
+    Http_test_server server(
+        [](const Http_request& r) {
+            Http_reply reply;
+            if (r.target != "/jmf/3") {
+                reply.status = 307;
+                reply.headers = {{"Location", "https://" + r.header("Host") + "/jmf/" +
+                                                  std::to_string(std::stoi(r.target.substr(5)) + 1)}};
+            }
+            return reply;
+        },
+        identity);
+    File_reads reads(authority.file());
+    const struct {
+        const char* what;
+        bool write_first;  // the file written anew (the same authority) before the send
+        int reads;
+    } sends[] = {{"the first send", false, 1}, {"a send after it", false, 0}, {"after the file was written", true, 1}};
+    for (const auto& send : sends) {
+        SCOPED_TRACE(send.what);
+        if (send.write_first) {
+            std::ofstream(authority.file(), std::ios::trunc) << authority.certificate_pem();
+            reads.bursts();
+        }
+        const std::size_t before = server.requests().size();
+        const Posted out = post(server.url16("/jmf/0"), "the message");
+        EXPECT_EQ(out.result, 1) << out.error;
+        EXPECT_EQ(server.requests().size() - before, 4U);
+        EXPECT_EQ(reads.bursts(), send.reads);
+    }
 }
 
 // Only a whole HTTP answer is an answer: a head that breaks off, a body shorter than its length or

@@ -51,6 +51,9 @@ SSL_CTX* tls_context(const Tls_identity& identity)
     std::unique_ptr<BIO, decltype(&BIO_free)> key_text(
         BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())), BIO_free);
     if (!context || !certificate_text || !key_text) throw std::runtime_error("test server: no TLS context");
+    // The server presents whatever certificate a test gives it, weak ones included: judging it is the
+    // client's part.
+    SSL_CTX_set_security_level(context.get(), 0);
     std::unique_ptr<X509, decltype(&X509_free)> certificate(
         PEM_read_bio_X509(certificate_text.get(), nullptr, nullptr, nullptr), X509_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(

@@ -91,12 +91,25 @@ Certificate unsigned_certificate(const std::string& common_name, EVP_PKEY* key, 
     return certificate;
 }
 
+Key key_of(const Certificate_kind& kind)
+{
+    Key key(kind.rsa_bits != 0 ? EVP_RSA_gen(static_cast<unsigned int>(kind.rsa_bits)) : EVP_EC_gen("P-256"));
+    require(key != nullptr, "making a key");
+    return key;
+}
+
+// Signs the certificate with the key and the digest the kind names.
+void sign(X509* certificate, EVP_PKEY* key, const Certificate_kind& kind, const char* step)
+{
+    const EVP_MD* digest = EVP_get_digestbyname(kind.digest.c_str());
+    require(digest != nullptr && X509_sign(certificate, key, digest) > 0, step);
+}
+
 }  // namespace
 
-Test_authority::Test_authority(const std::string& name)
+Test_authority::Test_authority(const std::string& name, const Certificate_kind& kind)
 {
-    const Key key(EVP_EC_gen("P-256"));
-    require(key != nullptr, "making a key");
+    const Key key = key_of(kind);
     constexpr long day = 24 * 60 * 60;
     const Certificate certificate = unsigned_certificate(name, key.get(), -day, 365 * day);
     X509* c = certificate.get();
@@ -104,11 +117,12 @@ Test_authority::Test_authority(const std::string& name)
     add_extension(c, c, NID_basic_constraints, "critical,CA:TRUE");
     add_extension(c, c, NID_key_usage, "critical,keyCertSign,cRLSign");
     add_extension(c, c, NID_subject_key_identifier, "hash");
-    require(X509_sign(c, key.get(), EVP_sha256()) > 0, "signing the authority");
+    sign(c, key.get(), kind, "signing the authority");
     identity_ = {pem_of(c), pem_of(key.get())};
 }
 
-Tls_identity Test_authority::issue(const std::string& names, long valid_from, long valid_to) const
+Tls_identity Test_authority::issue(const std::string& names, long valid_from, long valid_to,
+                                   const Certificate_kind& kind) const
 {
     const Bio authority_text = reader_of(identity_.certificate_pem);
     const Certificate authority(PEM_read_bio_X509(authority_text.get(), nullptr, nullptr, nullptr));
@@ -116,8 +130,7 @@ Tls_identity Test_authority::issue(const std::string& names, long valid_from, lo
     const Key authority_key(PEM_read_bio_PrivateKey(authority_key_text.get(), nullptr, nullptr, nullptr));
     require(authority != nullptr && authority_key != nullptr, "reading the authority");
 
-    const Key key(EVP_EC_gen("P-256"));
-    require(key != nullptr, "making a key");
+    const Key key = key_of(kind);
     const Certificate certificate = unsigned_certificate("Lumora test server", key.get(), valid_from, valid_to);
     X509* c = certificate.get();
     require(X509_set_issuer_name(c, X509_get_subject_name(authority.get())) == 1, "naming the issuer");
@@ -125,7 +138,7 @@ Tls_identity Test_authority::issue(const std::string& names, long valid_from, lo
     add_extension(c, authority.get(), NID_ext_key_usage, "serverAuth");
     add_extension(c, authority.get(), NID_subject_alt_name, names.c_str());
     add_extension(c, authority.get(), NID_authority_key_identifier, "keyid");
-    require(X509_sign(c, authority_key.get(), EVP_sha256()) > 0, "signing a certificate");
+    sign(c, authority_key.get(), kind, "signing a certificate");
     return {pem_of(c), pem_of(key.get())};
 }
 

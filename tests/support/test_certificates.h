@@ -18,17 +18,27 @@ struct Tls_identity {
     std::string key_pem;
 };
 
+// How a certificate is made: its key, an EC key on P-256 or (rsa_bits other than 0) an RSA key of that
+// many bits, and the digest its signer signs it with ("SHA256", "SHA1").
+struct Certificate_kind {
+    int rsa_bits = 0;
+    std::string digest = "SHA256";
+};
+
 class Test_authority {
 public:
-    // A self-signed authority of that common name (P-256), valid from a day ago for a year.
-    explicit Test_authority(const std::string& name);
+    // A self-signed authority of that common name (a key and signature as `kind` says), valid from a
+    // day ago for a year.
+    explicit Test_authority(const std::string& name, const Certificate_kind& kind = {});
 
     const std::string& certificate_pem() const { return identity_.certificate_pem; }
 
     // A server certificate the authority signs, for `names` as a subject alternative name lists them
     // ("IP:127.0.0.1,DNS:localhost"), valid from `valid_from` to `valid_to` seconds from now (negative:
-    // in the past). Throws std::runtime_error when the TLS library refuses a step.
-    Tls_identity issue(const std::string& names, long valid_from, long valid_to) const;
+    // in the past), of the key and signed with the digest `kind` says. Throws std::runtime_error when
+    // the TLS library refuses a step.
+    Tls_identity issue(const std::string& names, long valid_from, long valid_to,
+                       const Certificate_kind& kind = {}) const;
 
 private:
     Tls_identity identity_;

@@ -16,6 +16,7 @@ namespace {
 std::int32_t view_save(Doc_view view)
 {
     auto& object = checked(view);
+    ++state().own_file_saves_asked;
     if (!write_document(*object.doc, object.doc->path)) return 0;
     ++state().own_file_saves;
     return 1;

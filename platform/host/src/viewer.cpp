@@ -25,10 +25,10 @@
 #include "plugin_file_check.h"
 #include "plugin_probe.h"
 #include "plugin_probe_kept.h"
+#include "send_outcome.h"
 #include "viewer_internal.h"
 #include "win/display.h"
 #include "win/modules.h"
-#include "win/wininet.h"
 
 namespace host {
 
@@ -133,28 +133,13 @@ std::size_t stamp_count(const Page_object& page)
     }));
 }
 
-// The plug-in's send command, on its menu item and its button alike. What the viewer sees of whether
-// the production system took the message is the plug-in marking what it sent (`/CSFeedback` true).
+// The plug-in's send command, on its menu item and its button alike (what it came to: send_outcome.h).
 constexpr std::int32_t send_command = 105;
 
 // The command a menu item or button runs: the word its client data points at, 0 for none.
 std::int32_t command_of(const Proc_slot& execute)
 {
     return execute.data != nullptr ? *static_cast<const std::int32_t*>(execute.data) : 0;
-}
-
-// The annotations of the active document marked sent; 0 without one.
-std::size_t sent_marks(const Viewer_state& s)
-{
-    if (s.active < 0) return 0;
-    std::size_t count = 0;
-    for (const auto& page : s.views[static_cast<std::size_t>(s.active)]->doc->page_objects) {
-        for (QPDFObjectHandle annot : annotations(*page)) {
-            auto sent = annot.getKey("/CSFeedback");
-            count += sent.isBool() && sent.getBoolValue() ? 1 : 0;
-        }
-    }
-    return count;
 }
 
 // Runs plug-in code; a host error or any other exception escaping it counts as a failure. Storage
@@ -179,54 +164,26 @@ bool guarded(std::ostream& err, const char* what, F&& call)
     return false;
 }
 
-// Whether a send that marked nothing may still have been delivered, by what the Internet services
-// say of the requests the command made on this thread (`before`: as they were before it): the last
-// message that went out got no whole answer, or its answer was left unread past its start (longer
-// than the plug-in reads). Nothing went out, or an answer read to its end that the plug-in did not
-// take as a delivery: not delivered.
-bool delivery_unknown(const win::Internet_requests_sent& before)
-{
-    const win::Internet_requests_sent after = win::internet_requests_sent_by_this_thread();
-    return after.written != before.written && (!after.answered || after.answer_left_unread);
-}
-
 // Runs a menu item's or button's execute procedure unless the plug-in greys it out ("[disabled]
-// NAME", no failure). A send after which the plug-in marked nothing sent did not deliver the
-// message, or cannot tell whether it did, and fails as a click that made no stamp does; one after
-// which it could not save the document with the marks fails too: on disk the proof still reads as
-// unsent.
+// NAME", no failure). A send that the production system did not take, or of which it cannot be told
+// whether it did, fails as a click that made no stamp does; so does one after which the document could
+// not be saved with the marks (on disk the proof still reads as unsent): Send_outcome says which.
 bool execute_item(Viewer_state& s, const Proc_slot& execute, const Proc_slot& visible, const Proc_slot& enable,
                   const std::string& name, const char* what)
 {
-    const bool sends = command_of(execute) == send_command;
-    const std::size_t sent_before = sends ? sent_marks(s) : 0;
-    const win::Internet_requests_sent requests_before = win::internet_requests_sent_by_this_thread();
-    const std::uint64_t saved_before = s.own_file_saves;
+    std::optional<Send_outcome> send;
+    if (command_of(execute) == send_command) send.emplace(s);
     bool ran = false;
-    if (!guarded(*s.err, what, [&] {
-            if (!item_available(visible, enable)) {
-                if (may_show_documents()) *s.out << "[disabled] " << name << '\n';
-                return;
-            }
-            ran = true;
-            callback_proc<Execute_fn>(execute.proc)(execute.data);
-        })) {
-        return false;
-    }
-    if (ran && sends && sent_marks(s) <= sent_before) {
-        *s.err << (delivery_unknown(requests_before)
-                       ? "lumora-host: whether the send was delivered is not known: the message went out, but the "
-                         "production system's answer was not read whole; it marked nothing sent. Check with the "
-                         "production system before sending again\n"
-                       : "lumora-host: the send was not delivered: it marked nothing sent\n");
-        return false;
-    }
-    if (ran && sends && s.own_file_saves == saved_before) {
-        *s.err << "lumora-host: the send was delivered, but the document could not be saved with what it marked "
-                  "sent: the file on disk does not say it was sent\n";
-        return false;
-    }
-    return true;
+    const bool completed = guarded(*s.err, what, [&] {
+        if (!item_available(visible, enable)) {
+            if (may_show_documents()) *s.out << "[disabled] " << name << '\n';
+            return;
+        }
+        ran = true;
+        callback_proc<Execute_fn>(execute.proc)(execute.data);
+    });
+    if (ran && send) return send->tell(s, completed);
+    return completed;
 }
 
 }  // namespace

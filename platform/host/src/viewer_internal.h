@@ -390,8 +390,9 @@ struct Viewer_state {
 
     std::set<std::string> paths_without_8bit_form;  // reported once each
 
-    std::deque<std::int32_t> answers;  // answers for the next alerts
-    std::uint64_t own_file_saves = 0;  // documents saved to their own file on a plug-in's asking (AcroView 210)
+    std::deque<std::int32_t> answers;        // answers for the next alerts
+    std::uint64_t own_file_saves = 0;        // documents saved to their own file on a plug-in's asking (AcroView 210)
+    std::uint64_t own_file_saves_asked = 0;  // such saves asked for, whether or not they were written
     int alerts_shown = 0;
     // Answers for the next save dialogs: a path chosen, or nothing for a cancelled dialog.
     std::deque<std::optional<std::string>> save_answers;

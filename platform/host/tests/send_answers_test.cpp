@@ -3,25 +3,42 @@
 // the proof on disk says (the stamp marked sent or not) and what a pipeline sees (the exit status).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <qpdf/QPDF.hh>
 
 #include <ctime>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host_program.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
+#include "win/wininet.h"
 
 namespace {
 
 using lumora_test::Http_reply;
 using lumora_test::Http_request;
 using lumora_test::Http_test_server;
+
+// An answer padded with blanks after its XML to `size` bytes in all.
+std::string padded(std::string answer, std::size_t size)
+{
+    answer.resize(size, ' ');
+    return answer;
+}
 
 // A JMF answer: one Response with the return code and, when a class is given, one Notification of
 // that class with the comment when one is given.
@@ -149,7 +166,17 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
          "The server response could not be parsed.\n\n\n<JMF><Response Type=\"Status\"/></JMF>",
          "Die Serverantwort konnte nicht ausgewertet werden.\n\n\n<JMF><Response Type=\"Status\"/></JMF>"},
         // The production system took the message and said so, then went on past the most the plug-in
-        // reads: nothing is marked, and every line says that the delivery is not known.
+        // reads: nothing is marked, and every line says that the delivery is not known, by one byte
+        // past the limit, by one piece of the Internet services' reading and by more.
+        {"0, then one byte past 4 MiB", 200, padded(jmf_answer("0"), 4 * 1024 * 1024 + 1), false,
+         "The production system's answer was larger than 4 MiB and was not read to its end: whether it took the "
+         "message is not known. Check there before sending again.",
+         "", true},
+        {"0, then one read piece past 4 MiB", 200, padded(jmf_answer("0"), 4 * 1024 * 1024 + win::internet_read_chunk),
+         false,
+         "The production system's answer was larger than 4 MiB and was not read to its end: whether it took the "
+         "message is not known. Check there before sending again.",
+         "", true},
         {"0, then more than 4 MiB", 200, jmf_answer("0") + std::string(5 * 1024 * 1024, ' '), false,
          "The production system's answer was larger than 4 MiB and was not read to its end: whether it took the "
          "message is not known. Check there before sending again.",
@@ -197,42 +224,106 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
             }
         }
     }
-    EXPECT_EQ(server.requests().size(), 23U);
+    EXPECT_EQ(server.requests().size(), 25U);
 }
+
+// A pipe named where a file of authorities is expected, with a writer that would hand whoever opens it
+// the authority's certificate; once the object goes, the writer is let go of (whether or not anyone
+// opened the pipe) and has ended.
+class Authorities_pipe {
+public:
+    Authorities_pipe(const Temp_folder& folder, std::string certificate_pem)
+        : path_((folder / "authorities.fifo").string()), pem_(std::move(certificate_pem))
+    {
+        ::unlink(path_.c_str());
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("test: no pipe made");
+        writer_ = std::thread([this] {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            // Within the pipe's buffer: the write needs no reader to take it.
+            [[maybe_unused]] const ssize_t written = ::write(fd, pem_.data(), pem_.size());
+            ::close(fd);
+        });
+    }
+    ~Authorities_pipe()
+    {
+        // A reader of our own lets the writer's open through; closed once the writer wrote and ended.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer_.join();
+        if (fd >= 0) ::close(fd);
+        ::unlink(path_.c_str());
+    }
+    Authorities_pipe(const Authorities_pipe&) = delete;
+    Authorities_pipe& operator=(const Authorities_pipe&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string pem_;
+    std::thread writer_;
+};
 
 // HTTPS to a production system whose certificate the company's own authority signed, that authority
 // given to the Internet services by their setting as docs/send.md says: valid, the message is
-// delivered. A certificate refused names the check it failed, in the reviewer's language; nothing of
-// the message reaches the server, nothing is marked, and the line fails as one that sent nothing.
+// delivered. A certificate refused names the check it failed, in the reviewer's language, and
+// lumora-host names it in the TLS library's words: a weak key or digest is the certificate's fault,
+// not its authority's. A setting that names no regular file (a pipe that would even give the
+// authority) fails the send before it connects. Nothing of the message reaches the server, nothing is
+// marked, and the line fails as one that sent nothing.
 TEST(Send_answers, ACertificateRefusedNamesItsCauseAndNothingIsSent)
 {
     constexpr long day = 24 * 60 * 60;
     const lumora_test::Trusted_test_authority authority("Example Print Authority");
     const lumora_test::Test_authority stranger("Another Authority");
+    const lumora_test::Test_authority weak("Weak Print Authority", {1024});
     const Send_folder folder{"lumora_send_certificates"};
+    folder.write("weak.pem", weak.certificate_pem());
+    const std::string invalid_certificate = "The SSL certificate is invalid.";
+    const std::string invalid_certificate_de = "Das SSL-Zertifikat ist ung\xC3\xBCltig.";
+    enum class Setting { trusted, weak_authority, pipe };
     struct Case {
         const char* what;
         lumora_test::Tls_identity identity;
         std::string alert;
         std::string alert_de;
+        std::string refusal;  // the TLS library's words on lumora-host's line; empty: no such line
+        Setting setting = Setting::trusted;
     };
     const Case cases[] = {
-        {"valid", authority.issue("IP:127.0.0.1,DNS:localhost", -day, 30 * day), "", ""},
+        {"valid", authority.issue("IP:127.0.0.1,DNS:localhost", -day, 30 * day), "", "", ""},
         {"expired", authority.issue("IP:127.0.0.1", -60 * day, -day),
          "The date in the certificate is invalid or has expired.",
-         "Das Datum im Zertifikat ist ung\xC3\xBCltig oder abgelaufen."},
+         "Das Datum im Zertifikat ist ung\xC3\xBCltig oder abgelaufen.", "certificate has expired"},
         {"for another host", authority.issue("DNS:production.example", -day, 30 * day),
          "The host name in the certificate is invalid or does not match.",
          "Der Hostname im Zertifikat ist ung\xC3\xBCltig oder stimmt nicht \xC3\xBC"
-         "berein."},
+         "berein.",
+         "IP address mismatch"},
         {"of another authority", stranger.issue("IP:127.0.0.1", -day, 30 * day),
          "The certificate authority is invalid or incorrect.",
-         "Die Zertifizierungsstelle ist ung\xC3\xBCltig oder falsch."},
+         "Die Zertifizierungsstelle ist ung\xC3\xBCltig oder falsch.", "unable to get local issuer certificate"},
+        {"of a 1024-bit RSA key", authority.issue("IP:127.0.0.1", -day, 30 * day, {1024}), invalid_certificate,
+         invalid_certificate_de, "EE certificate key too weak"},
+        {"signed with SHA-1", authority.issue("IP:127.0.0.1", -day, 30 * day, {0, "SHA1"}), invalid_certificate,
+         invalid_certificate_de, "CA signature digest algorithm too weak"},
+        {"of an authority of a 1024-bit RSA key", weak.issue("IP:127.0.0.1", -day, 30 * day), invalid_certificate,
+         invalid_certificate_de, "CA certificate key too weak", Setting::weak_authority},
+        {"valid, the setting naming a pipe", authority.issue("IP:127.0.0.1", -day, 30 * day),
+         "An error occurred in the secure channel support.",
+         "In der Unterst\xC3\xBCtzung f\xC3\xBCr sichere Kan\xC3\xA4le ist ein Fehler aufgetreten.", "", Setting::pipe},
     };
     for (const Case& c : cases) {
         const bool delivered = c.alert.empty();
         for (const bool german : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (german ? " (German)" : ""));
+            std::optional<Authorities_pipe> pipe;
+            std::optional<Scoped_env> setting;
+            if (c.setting == Setting::pipe) {
+                pipe.emplace(folder, authority.certificate_pem());
+                setting.emplace("LUMORA_INTERNET_AUTHORITIES", pipe->path().c_str());
+            } else if (c.setting == Setting::weak_authority) {
+                setting.emplace("LUMORA_INTERNET_AUTHORITIES", (folder / "weak.pem").c_str());
+            }
             Http_test_server server(
                 [](const Http_request&) {
                     Http_reply reply;
@@ -248,7 +339,11 @@ TEST(Send_answers, ACertificateRefusedNamesItsCauseAndNothingIsSent)
             if (!delivered) {
                 EXPECT_EQ(server.bytes_received(), 0U);
                 EXPECT_EQ(run.code, 2);
-                EXPECT_EQ(run.err, not_delivered_line + "lumora-host: line 5: the action failed\n");
+                const std::string refused =
+                    c.refusal.empty()
+                        ? ""
+                        : "lumora-host: the production system's certificate was refused: " + c.refusal + "\n";
+                EXPECT_EQ(run.err, refused + not_delivered_line + "lumora-host: line 5: the action failed\n");
             } else {
                 EXPECT_EQ(run.code, 0);
                 EXPECT_EQ(run.err, "");

@@ -114,6 +114,42 @@ protected:
     }
 };
 
+// An address that passes the message on (a redirect) received it, though it took nothing: a proof
+// found changed before the message went on to the new address is told as not delivered, never as
+// nothing sent, and nothing reaches the new address.
+TEST_F(Send_files, AProofChangedWhileTheMessageWasPassedOnIsNotDeliveredThoughItWentOut)
+{
+    if (!text_test::ansi_path(folder.path())) GTEST_SKIP() << "the test folder has no Windows-1252 name";
+    proof_fixture::Proof newer_version = proof();
+    proof_fixture::set_entry(&newer_version, "Title", "the newer version");
+    const std::string newer = bytes_of(write(newer_version, "newer.pdf"));
+    const std::string path = (folder / "passed on.pdf").string();
+    Http_test_server passing_on([&](const Http_request&) {
+        // A newer version delivered over the proof while the message was on its way.
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << newer;
+        Http_reply reply;
+        reply.status = 307;
+        reply.headers = {{"Location", server.url("/jmf")}};
+        return reply;
+    });
+    load();
+    proof_fixture::Proof p = proof();
+    proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", passing_on.url("/jmf"));
+    ASSERT_EQ(write(p, "passed on.pdf"), path);
+    ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\n"), 0) << err.str();
+    const std::size_t requests = server.requests().size();
+    EXPECT_EQ(run("command 105\n"), 2);
+    EXPECT_EQ(passing_on.requests().size(), 1U);
+    expect_nothing_sent(requests,
+                        "The message was not delivered: the address it went to passed it on to another, and before "
+                        "it went on, the proof on disk was no longer the version you reviewed (it was replaced, or "
+                        "saved by another session, since it was opened). Open it again and review the version now "
+                        "there: " +
+                            path);
+    EXPECT_FALSE(marked_on_disk(path));
+    ASSERT_EQ(run("quit\n"), 0) << err.str();
+}
+
 // A read-only proof is made writable by the send, on the file the session opened, and the stamp is
 // saved marked sent; a name the address cannot carry sends nothing, marks nothing and leaves the file
 // as it was; a path longer than the 256 bytes first offered is asked for again and sent whole.

@@ -17,10 +17,14 @@
 
 #include "entry_call.h"
 #include "proof_viewer_fixture.h"
+#include "tests/support/http_test_server.h"
 
 namespace {
 
 using host_abi::Table_id;
+using lumora_test::Http_reply;
+using lumora_test::Http_request;
+using lumora_test::Http_test_server;
 
 // What operator new does when it finds no storage.
 void refuse_storage()
@@ -216,6 +220,53 @@ TEST_F(Storage_refusal, AnActionDuringWhichStorageRanOutFailsWhereverTheFailureW
         call<Table_id::AcroView, 545>(c.hook, nullptr);
         EXPECT_TRUE(viewer.draw()) << err.str();
         EXPECT_TRUE(viewer.quit()) << err.str();
+    }
+}
+
+// Storage that runs out in the process while the production system answers (the viewer's watch
+// counts every refusal, whoever met it) leaves what the plug-in judged of the answer unsure, and the
+// document, which may have lost parts, is not written. Once the message went out, the send's line
+// says what is sure: delivered when the plug-in marked the stamps (which the file on disk does not
+// say), and otherwise that whether it was delivered is not known, never that it was not.
+TEST_F(Storage_refusal, StorageRunningOutAfterTheMessageWentOutLeavesItsDeliveryToldAsKnown)
+{
+    const struct {
+        const char* what;
+        std::string answer;
+        std::string line;
+    } cases[] = {
+        {"the production system took it", "<JMF><Response ReturnCode=\"0\"/></JMF>",
+         "lumora-host: the send was delivered, but the document could not be saved with what it marked sent: the "
+         "file on disk does not say it was sent\n"},
+        {"the production system refused it", "<JMF><Response ReturnCode=\"6\"/></JMF>",
+         "lumora-host: whether the send was delivered is not known: the message went out, but storage ran out in "
+         "the command; the file on disk does not say it was sent. Check with the production system before sending "
+         "again\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        err.str("");
+        Http_test_server server([&](const Http_request&) {
+            host::note_storage_refused();
+            Http_reply reply;
+            reply.body = c.answer;
+            return reply;
+        });
+        proof_fixture::Proof p = proof();
+        proof_fixture::set_entry(&p, "Vrk_Lumora_ColorServerURL", server.url("/jmf"));
+        const std::string path = write(p);
+        load();
+        ASSERT_EQ(run("open " + script_word(path) + "\ntool rejected\nclick 100 100\nsave\n"), 0) << err.str();
+        EXPECT_EQ(run("command 105\n"), 2);
+        EXPECT_EQ(server.requests().size(), 1U);
+        EXPECT_NE(err.str().find(c.line + "lumora-host: out of memory: command 105 failed\n"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(err.str().find("not delivered"), std::string::npos) << err.str();
+        const auto saved = read_back(path);
+        auto stamps = pdf_builder::annotations(*saved, 0);
+        ASSERT_EQ(stamps.size(), 1U);
+        EXPECT_FALSE(stamps[0].getKey("/CSFeedback").isBool() && stamps[0].getKey("/CSFeedback").getBoolValue());
+        EXPECT_TRUE(started->quit()) << err.str();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -286,14 +287,21 @@ void set_held_file_claim(Held_file_claim claim)
 
 BOOL held_file_is_as_known(const char16_t* path)
 {
-    Resolved_path resolved;
-    if (!detail::resolve_path(path, resolved)) {
-        return FALSE;
-    }
-    if (const Held_file_claim claim = detail::held_file_claim()) {
-        if (const std::optional<BOOL> answer = claim(resolved.posix, Attribute_change())) {
-            return *answer;
+    // Asked where nothing may be raised (a send's last look runs inside the Internet services): storage
+    // that runs out in the path's resolution or the holder's look is an answer, not an exception.
+    try {
+        Resolved_path resolved;
+        if (!detail::resolve_path(path, resolved)) {
+            return FALSE;
         }
+        if (const Held_file_claim claim = detail::held_file_claim()) {
+            if (const std::optional<BOOL> answer = claim(resolved.posix, Attribute_change())) {
+                return *answer;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
     }
     SetLastError(ERROR_FILE_INVALID);
     return FALSE;

@@ -56,7 +56,11 @@ struct Request_fate {
     std::atomic<bool> written{false};  // its first byte went to a server
     std::atomic<bool> answered{false};
     std::atomic<bool> reading_began{false};
-    std::atomic<bool> read_to_end{false};
+    std::atomic<bool> read_to_end{false};  // a read or query told its reader that nothing was left
+    // The TLS library's words for why it refused the server's certificate (NUL-terminated, cut to
+    // fit; empty when no certificate was refused). Written by the thread that runs the request, before
+    // HttpEndRequestW reads it on that thread.
+    decltype(Internet_requests_sent::certificate_refusal) certificate_refusal{};
 };
 
 struct Internet_object {
@@ -167,7 +171,7 @@ DWORD perform(Request& request);
 // records they share have one layout; the version guards against a stray module of another build.
 inline constexpr char transfer_module_file[] = "lumora_win_transfer.so";
 inline constexpr char transfer_entry_name[] = "lumora_win_transfer_entries";
-inline constexpr std::uint32_t transfer_interface_version = 2;
+inline constexpr std::uint32_t transfer_interface_version = 3;
 
 struct Transfer_entries {
     std::uint32_t version;

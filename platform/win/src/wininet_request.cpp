@@ -15,18 +15,29 @@ namespace win {
 
 namespace {
 
-// What this thread's requests came to: how many were written, and the fate of the last of them.
+// What this thread's requests came to: how many were written, and the fate of the last of them; how
+// many were refused for their server's certificate, and why the last of them was.
 struct Requests_written {
     std::uint64_t written = 0;
     std::shared_ptr<const inet::Request_fate> last;
+    std::uint64_t certificates_refused = 0;
+    decltype(Internet_requests_sent::certificate_refusal) certificate_refusal{};
 };
 thread_local Requests_written requests_written;
 
-// Reading the answer began; at its end once nothing is left.
-void note_read(inet::Request& request)
+bool certificate_refused(DWORD error)
+{
+    return error == ERROR_INTERNET_SEC_CERT_DATE_INVALID || error == ERROR_INTERNET_SEC_CERT_CN_INVALID ||
+           error == ERROR_INTERNET_INVALID_CA || error == ERROR_INTERNET_SEC_INVALID_CERT;
+}
+
+// Reading the answer began; `told_the_end`: the call told its reader that nothing is left. Only then is
+// the answer read to its end: a reader that took the last byte and stopped there without asking on
+// (one that refuses the answer at a size limit of its own) never learnt that it had the whole answer.
+void note_read(inet::Request& request, bool told_the_end)
 {
     request.fate->reading_began = true;
-    if (request.read_position == request.answer.body.size()) request.fate->read_to_end = true;
+    if (told_the_end) request.fate->read_to_end = true;
 }
 
 std::shared_ptr<inet::Request> request_in(HINTERNET handle, inet::Request_state state)
@@ -115,6 +126,10 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
         ++requests_written.written;
         requests_written.last = object->fate;
     }
+    if (certificate_refused(error)) {
+        ++requests_written.certificates_refused;
+        requests_written.certificate_refusal = object->fate->certificate_refusal;
+    }
     if (error != ERROR_SUCCESS) return detail::fail_with(error);
     object->answered = true;
     object->read_position = 0;
@@ -164,7 +179,7 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const std::size_t left = object->answer.body.size() - object->read_position;
     *available = static_cast<DWORD>(std::min<std::size_t>(left, internet_read_chunk));
-    note_read(*object);
+    note_read(*object, left == 0);
     return TRUE;
 }
 
@@ -179,7 +194,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
     if (taken != 0) std::memcpy(buffer, object->answer.body.data() + object->read_position, taken);
     object->read_position += taken;
     *read = static_cast<DWORD>(taken);
-    note_read(*object);
+    note_read(*object, left == 0 && count != 0);
     return TRUE;
 }
 
@@ -191,6 +206,8 @@ Internet_requests_sent internet_requests_sent_by_this_thread()
         sent.answered = last->answered;
         sent.answer_left_unread = last->reading_began && !last->read_to_end;
     }
+    sent.certificates_refused = requests_written.certificates_refused;
+    sent.certificate_refusal = requests_written.certificate_refusal;
     return sent;
 }
 

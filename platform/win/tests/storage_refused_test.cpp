@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "tests/support/replaced_allocator.h"
@@ -193,6 +194,31 @@ TEST(Storage_refused, WhereAPathLeadsIsNeverNotFoundForWantOfStorage)
         } catch (const std::bad_alloc&) {
         }
     });
+}
+
+// The last look at a file a program holds runs where nothing may be raised (a send's, inside the
+// Internet services): storage refused in the path's resolution or in the holder's look is an answer,
+// ERROR_NOT_ENOUGH_MEMORY, never an exception, and never the file found changed.
+TEST(Storage_refused, ALookAtAHeldFileAnswersWhenStorageRunsOut)
+{
+    const Temp_drive drive('H');
+    drive.write("held/proof.pdf", "%PDF-");
+    set_held_file_claim([](const std::string& posix_path, const Attribute_change&) -> std::optional<BOOL> {
+        // The holder's own look takes storage too.
+        const std::string known = posix_path + " as known";
+        return known.empty() ? FALSE : TRUE;
+    });
+    int short_of_storage = 0;
+    refuse_each_request([&] {
+        BOOL answer = TRUE;
+        EXPECT_NO_THROW(answer = held_file_is_as_known(u"H:\\held\\proof.pdf"));
+        if (answer == FALSE) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+            ++short_of_storage;
+        }
+    });
+    set_held_file_claim({});
+    EXPECT_GT(short_of_storage, 0);
 }
 
 }  // namespace storage_refused_test

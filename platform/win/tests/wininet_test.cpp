@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -569,41 +571,78 @@ TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection)
 
 // ---- Certificates.
 
+// The authority's certificate followed by lines of text, `size` bytes in all: a file of authorities
+// as an administrator may write one, with comments between the certificates.
+std::string padded_authorities(const std::string& certificate_pem, std::uint64_t size)
+{
+    std::string text = certificate_pem;
+    while (text.size() < size) text += std::string(std::min<std::uint64_t>(63, size - text.size() - 1), '#') + "\n";
+    return text;
+}
+
 // A server certificate is refused for the first check it fails, each with its own error, and the
-// request goes nowhere: the server's handshake never completes, so it receives no byte of it. The
-// authorities of the setting's file are trusted besides the system's, and only as authorities: the
-// other checks stay.
+// request goes nowhere: the server's handshake never completes, so it receives no byte of it; the
+// TLS library's words for the refusal are kept for the thread. A key or a signature's digest too weak
+// is the certificate's fault, never its authority's. The authorities of the setting's file are
+// trusted besides the system's, and only as authorities: the other checks stay. The setting must name
+// a regular file of at most internet_max_authorities_bytes: anything else fails the request before it
+// connects.
 TEST(WininetCertificates, EachRefusalNamesTheCheckTheCertificateFailed)
 {
     constexpr long day = 24 * 60 * 60;
     const lumora_test::Test_authority authority("Lumora Test Authority");
     const lumora_test::Test_authority stranger("Another Authority");
+    const lumora_test::Test_authority weak("Weak Test Authority", {1024});
     Temp_folder folder("lumora_wininet_certificates");
     folder.write("authority.pem", authority.certificate_pem());
+    folder.write("weak.pem", weak.certificate_pem());
     folder.write("empty.pem", "");
+    folder.write("at the bound.pem", padded_authorities(authority.certificate_pem(), internet_max_authorities_bytes));
+    folder.write("past the bound.pem",
+                 padded_authorities(authority.certificate_pem(), internet_max_authorities_bytes + 1));
+    folder.write("a folder/x", "");
     const std::string trusted = (folder / "authority.pem").string();
     struct Case {
         const char* what;
         lumora_test::Tls_identity identity;
         std::string authorities;  // the setting; empty: unset
         DWORD error;
+        std::string refusal = "";  // the TLS library's words, for a certificate refused
     };
     const Case cases[] = {
         {"valid", authority.issue("IP:127.0.0.1,DNS:localhost", -day, 30 * day), trusted, ERROR_SUCCESS},
-        {"expired", authority.issue("IP:127.0.0.1", -30 * day, -day), trusted, ERROR_INTERNET_SEC_CERT_DATE_INVALID},
-        {"not yet valid", authority.issue("IP:127.0.0.1", day, 30 * day), trusted,
-         ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        {"expired", authority.issue("IP:127.0.0.1", -30 * day, -day), trusted, ERROR_INTERNET_SEC_CERT_DATE_INVALID,
+         "certificate has expired"},
+        {"not yet valid", authority.issue("IP:127.0.0.1", day, 30 * day), trusted, ERROR_INTERNET_SEC_CERT_DATE_INVALID,
+         "certificate is not yet valid"},
         {"for another host", authority.issue("DNS:production.example", -day, 30 * day), trusted,
-         ERROR_INTERNET_SEC_CERT_CN_INVALID},
+         ERROR_INTERNET_SEC_CERT_CN_INVALID, "IP address mismatch"},
         {"for another address", authority.issue("IP:127.0.0.2", -day, 30 * day), trusted,
-         ERROR_INTERNET_SEC_CERT_CN_INVALID},
-        {"of another authority", stranger.issue("IP:127.0.0.1", -day, 30 * day), trusted, ERROR_INTERNET_INVALID_CA},
+         ERROR_INTERNET_SEC_CERT_CN_INVALID, "IP address mismatch"},
+        {"of another authority", stranger.issue("IP:127.0.0.1", -day, 30 * day), trusted, ERROR_INTERNET_INVALID_CA,
+         "unable to get local issuer certificate"},
         {"valid, its authority known to no store asked", authority.issue("IP:127.0.0.1", -day, 30 * day), "",
-         ERROR_INTERNET_INVALID_CA},
+         ERROR_INTERNET_INVALID_CA, "unable to get local issuer certificate"},
         {"valid, the setting naming no file", authority.issue("IP:127.0.0.1", -day, 30 * day),
          (folder / "missing.pem").string(), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
         {"valid, the setting naming a file without a certificate", authority.issue("IP:127.0.0.1", -day, 30 * day),
          (folder / "empty.pem").string(), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        {"valid, the setting naming a folder", authority.issue("IP:127.0.0.1", -day, 30 * day),
+         (folder / "a folder").string(), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        {"valid, the setting naming a device", authority.issue("IP:127.0.0.1", -day, 30 * day), "/dev/zero",
+         ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        {"valid, the setting naming a file at the bound", authority.issue("IP:127.0.0.1", -day, 30 * day),
+         (folder / "at the bound.pem").string(), ERROR_SUCCESS},
+        {"valid, the setting naming a file one byte past the bound", authority.issue("IP:127.0.0.1", -day, 30 * day),
+         (folder / "past the bound.pem").string(), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        {"of a 1024-bit RSA key", authority.issue("IP:127.0.0.1", -day, 30 * day, {1024}), trusted,
+         ERROR_INTERNET_SEC_INVALID_CERT, "EE certificate key too weak"},
+        {"signed with SHA-1", authority.issue("IP:127.0.0.1", -day, 30 * day, {0, "SHA1"}), trusted,
+         ERROR_INTERNET_SEC_INVALID_CERT, "CA signature digest algorithm too weak"},
+        {"of an authority of a 1024-bit RSA key", weak.issue("IP:127.0.0.1", -day, 30 * day),
+         (folder / "weak.pem").string(), ERROR_INTERNET_SEC_INVALID_CERT, "CA certificate key too weak"},
+        {"expired and of a 1024-bit RSA key", authority.issue("IP:127.0.0.1", -30 * day, -day, {1024}), trusted,
+         ERROR_INTERNET_SEC_INVALID_CERT, "EE certificate key too weak"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -613,11 +652,21 @@ TEST(WininetCertificates, EachRefusalNamesTheCheckTheCertificateFailed)
         Exchange e = to(server);
         e.flags |= INTERNET_FLAG_SECURE;
         e.body = "verdicts";
+        const Internet_requests_sent before = internet_requests_sent_by_this_thread();
         const Outcome out = run(e);
         EXPECT_EQ(out.sent ? ERROR_SUCCESS : out.error, c.error);
         EXPECT_EQ(server.requests().size(), c.error == ERROR_SUCCESS ? 1U : 0U);
         if (c.error != ERROR_SUCCESS) {
             EXPECT_EQ(server.bytes_received(), 0U);
+        }
+        // A setting that serves no authorities fails before the connection is made.
+        if (c.error == ERROR_INTERNET_SECURITY_CHANNEL_ERROR) {
+            EXPECT_EQ(server.connections(), 0U);
+        }
+        const Internet_requests_sent after = internet_requests_sent_by_this_thread();
+        EXPECT_EQ(after.certificates_refused - before.certificates_refused, c.refusal.empty() ? 0U : 1U);
+        if (!c.refusal.empty()) {
+            EXPECT_STREQ(after.certificate_refusal.data(), c.refusal.c_str());
         }
     }
 }
@@ -718,13 +767,20 @@ TEST(WininetStatusCallback, TheRequestIsReportedOnceConnectedAndStopsUnwrittenWh
             EXPECT_EQ(after.written, before.written + 1);
             EXPECT_TRUE(after.answered);
             EXPECT_FALSE(after.answer_left_unread) << "reading never began";
-            // Part of the answer read, then the reading given up: left unread. Read to its end: not.
+            // Part of the answer read, then the reading given up: left unread. Every byte read, but the
+            // reader never told that nothing is left (as one that stops at a limit of its own): left
+            // unread too. Told the end by a read or a query: read to its end.
             char part[100];
             DWORD read = 0;
             ASSERT_TRUE(InternetReadFile(request, part, sizeof part, &read));
             EXPECT_TRUE(internet_requests_sent_by_this_thread().answer_left_unread);
-            std::string rest(50000, '\0');
+            std::string rest(49900, '\0');
             ASSERT_TRUE(InternetReadFile(request, rest.data(), static_cast<DWORD>(rest.size()), &read));
+            EXPECT_EQ(read, rest.size());
+            EXPECT_TRUE(internet_requests_sent_by_this_thread().answer_left_unread);
+            DWORD available = 1;
+            ASSERT_TRUE(InternetQueryDataAvailable(request, &available, 0, 0));
+            EXPECT_EQ(available, 0U);
             EXPECT_FALSE(internet_requests_sent_by_this_thread().answer_left_unread);
             EXPECT_TRUE(InternetCloseHandle(request));
         }

@@ -20,12 +20,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/win/src/library_storage.h"
 #include "platform/win/src/wininet_internal.h"
+#include "platform/win/transfer/added_authorities.h"
 
 namespace win::inet {
 
@@ -136,6 +138,8 @@ struct Receiver {
     const Request* request = nullptr;
     // The host name or address the hop's server certificate must name (IPv6 without brackets).
     const std::string* host = nullptr;
+    // The authorities the setting adds to the system's, or null.
+    const Authority_list* authorities = nullptr;
     bool body_too_large = false;
     // No exception may unwind through libcurl's C frames: storage that runs out in a callback ends
     // the transfer there (the callback answers 0) and is reported once libcurl has returned.
@@ -182,14 +186,12 @@ int on_before_request(void* user, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-// The setting that names a file of authorities trusted besides the system's (win/wininet.h).
-constexpr char authorities_setting[] = "LUMORA_INTERNET_AUTHORITIES";
-
 // libcurl hands over the TLS context of an HTTPS connection once it set its own checks and loaded the
 // system's authorities, before the handshake. The server's name goes into the TLS library's own check
 // of the certificate, so that a certificate of another name is refused for its name (the verification
 // result says so) and not only by libcurl's check after the handshake, which says nothing of why; the
-// authorities of the setting's file join the system's. Nothing here turns a check off.
+// authorities the setting adds (read before the request connected) join the system's. Nothing here
+// turns a check off.
 CURLcode on_tls_context(CURL*, void* context, void* user)
 {
     const auto& receiver = *static_cast<const Receiver*>(user);
@@ -206,19 +208,18 @@ CURLcode on_tls_context(CURL*, void* context, void* user)
         named = X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
     }
     if (!named) return receiver.watch->refused() ? CURLE_OUT_OF_MEMORY : CURLE_SSL_CERTPROBLEM;
-    const char* file = std::getenv(authorities_setting);
-    if (file == nullptr || *file == '\0') return CURLE_OK;
-    // A file that cannot be read, or holds no certificate, fails the request before anything is sent:
-    // whoever set it expects its authorities to count.
-    if (X509_STORE_load_file(SSL_CTX_get_cert_store(tls), file) != 1) {
+    if (receiver.authorities != nullptr && !add_authorities(*receiver.authorities, SSL_CTX_get_cert_store(tls))) {
         return receiver.watch->refused() ? CURLE_OUT_OF_MEMORY : CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
 }
 
 // Which check refused the server's certificate, by the TLS library's verification result: its dates
-// (of it or of a certificate of its chain), its name, or else its authority (no trusted authority
-// issued it, a signature that does not hold, ...). The library stops at the first check that fails.
+// (of it or of a certificate of its chain), its name, the certificate itself (a key, or the digest or
+// algorithm of a signature, of its chain that the library's security level holds too weak: an
+// authority that issued such a certificate may well be trusted), or else its authority (no trusted
+// authority issued it, a signature that does not hold, ...). The library stops at the first check
+// that fails.
 DWORD certificate_refusal(long verify_result)
 {
     switch (verify_result) {
@@ -230,9 +231,32 @@ DWORD certificate_refusal(long verify_result)
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
         return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    case X509_V_ERR_EE_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_MD_TOO_WEAK:
+    case X509_V_ERR_EC_KEY_EXPLICIT_PARAMS:
+    case X509_V_ERR_UNSUPPORTED_SIGNATURE_ALGORITHM:
+    case X509_V_ERR_SUITE_B_INVALID_VERSION:
+    case X509_V_ERR_SUITE_B_INVALID_ALGORITHM:
+    case X509_V_ERR_SUITE_B_INVALID_CURVE:
+    case X509_V_ERR_SUITE_B_INVALID_SIGNATURE_ALGORITHM:
+    case X509_V_ERR_SUITE_B_LOS_NOT_ALLOWED:
+    case X509_V_ERR_SUITE_B_CANNOT_SIGN_P_384_WITH_P_256:
+        return ERROR_INTERNET_SEC_INVALID_CERT;
     default:
         return ERROR_INTERNET_INVALID_CA;
     }
+}
+
+// Keeps the TLS library's words for the verification result with the request's fate, for whoever ran
+// it to name the refusal as the library does (win::internet_requests_sent_by_this_thread).
+void keep_refusal_words(const Request& request, long verify_result)
+{
+    auto& kept = request.fate->certificate_refusal;
+    kept.fill('\0');
+    if (verify_result == X509_V_OK) return;
+    const std::string_view words = X509_verify_cert_error_string(verify_result);
+    std::copy_n(words.begin(), std::min(words.size(), kept.size() - 1), kept.begin());
 }
 
 using Clock = std::chrono::steady_clock;
@@ -411,7 +435,7 @@ struct Hop {
 };
 
 DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline, Answer& answer, long& status,
-              std::string& redirect)
+              std::string& redirect, const Authority_list* authorities)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return ERROR_INTERNET_TIMEOUT;
@@ -429,7 +453,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
-    Receiver receiver{Head_reader{&answer}, &watch, &request, &hop.host};
+    Receiver receiver{Head_reader{&answer}, &watch, &request, &hop.host, authorities};
     CURLcode set = CURLE_OK;  // the first option libcurl refused
     auto opt = [&](CURLoption option, auto value) {
         if (set == CURLE_OK) set = curl_easy_setopt(c, option, value);
@@ -505,6 +529,7 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     if (result == CURLE_PEER_FAILED_VERIFICATION) {
         long verify_result = X509_V_OK;
         curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify_result);
+        keep_refusal_words(request, verify_result);
         return certificate_refusal(verify_result);
     }
     if (result != CURLE_OK) return error_of(result);
@@ -556,13 +581,22 @@ DWORD run_request(Request& request)
     Origin origin;
     if (const DWORD error = origin_of(hop.url, origin); error != ERROR_SUCCESS) return error;
     const Clock::time_point deadline = Clock::now() + request_deadline(request);
+    // Read before the first HTTPS connection, within the deadline (the hop's time left counts what the
+    // reading took), and kept for the rest of the request.
+    std::optional<Added_authorities> authorities;
 
     for (int redirects = 0;; ++redirects) {
         if (request.closed) return ERROR_INTERNET_OPERATION_CANCELLED;
+        if (!authorities && starts_with_nocase(hop.url, "https:")) {
+            if (const DWORD error = added_authorities(library_refusals, authorities.emplace()); error != ERROR_SUCCESS)
+                return error;
+        }
         Answer answer;
         long status = 0;
         std::string location;
-        if (DWORD error = run_hop(request, hop, deadline, answer, status, location); error != ERROR_SUCCESS)
+        if (DWORD error =
+                run_hop(request, hop, deadline, answer, status, location, authorities ? authorities->get() : nullptr);
+            error != ERROR_SUCCESS)
             return error;
         answer.status = status;
         if (!request.follow_redirects || !is_redirect(status) || location.empty()) {

@@ -234,6 +234,36 @@ DWORD GetFileAttributesW(const char16_t* path);
 // changed, or refused, as that program says.
 BOOL SetFileAttributesW(const char16_t* path, DWORD attributes);
 
+// Which file a name leads to, and whether it has been written since it was last looked at (not a
+// Win32 type): the device and inode say which file it is; the size, the modification time and the
+// change time (each time to the nanosecond) whether it was written or changed since. The change time
+// is the system's to set, at every write and every change of the file's attributes: a program that
+// puts the modification time back after a write (touch -r) cannot put it back.
+struct File_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static File_identity of(const struct stat& info) noexcept
+    {
+        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool same_file(const File_identity& other) const noexcept { return device == other.device && inode == other.inode; }
+    bool unchanged_since(const File_identity& other) const noexcept
+    {
+        return same_file(other) && size == other.size && same_time(modified, other.modified) &&
+               same_time(changed, other.changed);
+    }
+
+private:
+    static bool same_time(const timespec& a, const timespec& b) noexcept
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+};
+
 // Files a program holds open (not a Win32 call). On Windows a program holding a file open keeps its
 // name: no other program can rename a file over it or delete it meanwhile, so a change of attributes
 // by that name reaches the file held. Here a name can be taken by another file while it is held, and
@@ -255,7 +285,9 @@ void set_held_file_claim(Held_file_claim claim);
 // claim says. TRUE when the name leads to the held file as the holder knows it; FALSE with
 // ERROR_SHARING_VIOLATION when it leads to another file, or to that file written or changed since
 // (or with the error that kept the holder from looking); FALSE with ERROR_FILE_INVALID when no
-// program holds the name, since nothing then says which file was meant.
+// program holds the name, since nothing then says which file was meant; FALSE with
+// ERROR_NOT_ENOUGH_MEMORY when storage ran out on the way (it raises nothing, the holder's claim
+// included).
 BOOL held_file_is_as_known(const char16_t* path);
 
 // Copies contents and permissions. ERROR_FILE_EXISTS when the target exists and `fail_if_exists` is

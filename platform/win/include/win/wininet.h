@@ -46,6 +46,7 @@
 #ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_WININET_H
 #define LUMORA_PLATFORM_WIN_INCLUDE_WIN_WININET_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -76,6 +77,10 @@ inline constexpr DWORD internet_default_timeout_ms = 60000;
 // whatever its time-outs allow between bytes: ERROR_INTERNET_TIMEOUT. The setting
 // LUMORA_INTERNET_DEADLINE_MS (milliseconds) can make it shorter, never longer.
 inline constexpr DWORD internet_request_deadline_ms = 600000;
+// The file of authorities the setting LUMORA_INTERNET_AUTHORITIES names (see "Certificates"): one
+// larger is refused with ERROR_INTERNET_SECURITY_CHANNEL_ERROR, unread. The system's whole store in
+// one file is about a fifth of it.
+inline constexpr std::uint64_t internet_max_authorities_bytes = 1024 * 1024;
 
 // ---- Sessions and connections.
 inline constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
@@ -123,7 +128,10 @@ inline constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 // A server's certificate refused, by the first check it fails (its authority, then its name, then its
 // dates): its dates (outside its validity, or the validity of a certificate of its chain), its name
 // (it names neither the host name nor the address asked for), its authority (no trusted authority
-// issued it, or a signature of its chain is wrong).
+// issued it, or a signature of its chain is wrong), or the certificate itself
+// (ERROR_INTERNET_SEC_INVALID_CERT: a key of its chain too small for the TLS library's security
+// level, or with explicit curve parameters; a signature of its chain made with a digest the library
+// holds too weak, such as SHA-1, or with an algorithm it does not take).
 inline constexpr DWORD ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
 inline constexpr DWORD ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
 inline constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
@@ -137,6 +145,7 @@ inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
 inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+inline constexpr DWORD ERROR_INTERNET_SEC_INVALID_CERT = 12169;
 // The stand-in's own code (bit 29: defined by an application, not by Windows): the connection ended
 // before the answer was whole, inside its head or before the body its length announced (or its last
 // chunk). Such an answer is never taken for one.
@@ -273,8 +282,14 @@ INTERNET_STATUS_CALLBACK InternetSetStatusCallbackW(HINTERNET handle, INTERNET_S
 // /etc/ssl/certs, which update-ca-certificates fills from /usr/local/share/ca-certificates) and, when
 // the setting LUMORA_INTERNET_AUTHORITIES names a file, the authorities (PEM certificates) of that
 // file besides them. The setting only adds trust: every check stays (the chain up to a trusted
-// authority, the host name or address, the dates). A request it names a file for that cannot be read
-// or holds no certificate fails with ERROR_INTERNET_SECURITY_CHANNEL_ERROR before anything is sent.
+// authority, the host name or address, the dates, the strength of keys and signatures). The file must
+// be a regular file of at most internet_max_authorities_bytes: one that is not (a pipe, a device, a
+// folder: never opened, so never waited on), cannot be read, is larger or holds no certificate fails
+// an HTTPS request with ERROR_INTERNET_SECURITY_CHANNEL_ERROR before it connects. It is read before
+// the request's first HTTPS connection, within its deadline (ERROR_INTERNET_TIMEOUT when the reading
+// took the rest of it), and not again while it stays the same file unchanged (device, inode, size,
+// modification and change times), so that a send whose redirects are each a request of their own
+// reads it once.
 
 // ---- What went out (not a WinINet call). A program that runs another's code on a thread (the viewer
 // running a plug-in's command) may need to know what that code sent meanwhile: these say it of the
@@ -284,10 +299,17 @@ struct Internet_requests_sent {
     // redirect or a credentials challenge counts once).
     std::uint64_t written = 0;
     // Of the last of them: whether its whole answer came back (HttpEndRequestW succeeded), and whether
-    // its reader left part of the answer unread (it read some of it and went no further; an answer
-    // whose reading never began is not counted so).
+    // its reader left part of the answer unread: it began reading and was never told the end (no
+    // InternetQueryDataAvailable answered 0 and no InternetReadFile read nothing at the end), so a
+    // reader that stopped after the last byte without asking on, as one does at a size limit of its
+    // own, counts so; an answer whose reading never began is not counted so.
     bool answered = false;
     bool answer_left_unread = false;
+    // Requests of the thread that failed for a server's certificate refused (nothing went out on that
+    // connection), and the TLS library's words for why the last of them was refused ("certificate has
+    // expired", "EE certificate key too weak"; NUL-terminated, cut to fit).
+    std::uint64_t certificates_refused = 0;
+    std::array<char, 128> certificate_refusal{};
 };
 Internet_requests_sent internet_requests_sent_by_this_thread();
 
