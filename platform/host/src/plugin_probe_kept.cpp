@@ -333,6 +333,7 @@ Probe_result plugin_probe_unless_passed(const std::string& path, const char* ent
     const auto passes = probe_passes_path();
     const auto before = plugin_file_identity(path);
     if (passes && use == Kept_pass_use::taken) {
+        remove_left_new_files(*passes);
         if (before) {
             if (auto libraries = probe_passed_before(*passes, *before, entry)) {
                 Probe_result passed{Probe_verdict::loads, {}, std::move(libraries)};

@@ -106,7 +106,9 @@ enum class Kept_pass_use { taken, tried_afresh };
 // from the plug-in, or from a library it does not need itself) keeps no pass, and every start tries
 // the plug-in. Tried afresh, the file gets a trial whatever pass it has; unless that trial ran short
 // of storage or the process's limits, the pass goes from the record (forget_probe_pass) when the
-// trial keeps none anew as above: it failed, or its files do not load on their own.
+// trial keeps none anew as above: it failed, or its files do not load on their own. A start that
+// takes its pass first removes what writers of the record that no longer run left beside it
+// (remove_left_new_files, own_record_file.h).
 Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first,
                                         Kept_pass_use use = Kept_pass_use::taken);
 

@@ -1,14 +1,19 @@
 // Starts of lumora-host after a kept trial pass, as its user meets them: a pass is the record of one
 // trial, not a verdict on every start. A start whose process differs from the trial's (a library
 // preloaded then and gone now, a file system remounted so that it runs no code, a constructor that
-// throws now, a limit on the address space) is told what a start without a pass is told.
+// throws now, a limit on the address space) is told what a start without a pass is told, and a start
+// killed while it keeps a pass leaves nothing that a later start does not remove.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host_program.h"
 #include "plugin_probe_kept.h"
@@ -204,6 +209,47 @@ TEST(Kept_pass_starts, AnAddressSpaceLimitNeverRefusesAWholePlugIn)
         }
     }
     EXPECT_TRUE(went_through) << "no limit up to " << high + most_limits * step << " KiB let the run through";
+}
+
+// A start killed as it gives its record of the pass its name leaves its new file beside the record;
+// the next start removes it, but not a new file a writer that still runs holds.
+TEST(Kept_pass_starts, AStartKilledAtItsRecordsRenameLeavesNothingForGood)
+{
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    }
+    const Temp_folder folder{"kept_pass_killed"};
+    fs::copy_file(LUMORA_TRIAL_PLUGIN_PATH, folder / "Trial.api");
+    const std::string plugin = (folder / "Trial.api").string();
+    let_settle();
+    const std::string record_folder =
+        "env -u LUMORA_TRIAL_PLUGIN LUMORA_TRIAL_DIR='" + (folder / "trial").string() + "' ";
+    // Killed as it enters the rename (strace traces lumora-host alone, not the trial's processes).
+    const Program_run killed = run_program(folder, {"--plugin", plugin, "status", "a.pdf"},
+                                           record_folder +
+                                               "strace -qq -o /dev/null -e trace=rename,renameat,renameat2 "
+                                               "-e inject=rename,renameat,renameat2:signal=KILL ");
+    EXPECT_NE(killed.code, 3) << killed.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder / "trial")) left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(left[0].rfind("~passed.txt.", 0), 0U) << left[0];
+    EXPECT_FALSE(fs::exists(folder / "trial" / "passed.txt"));
+
+    // A writer that still runs: this process holds its file, as a writer holds its own.
+    const std::string held = "~passed.txt." + std::to_string(::getpid()) + ".7.tmp";
+    folder.write("trial/" + held, "being written");
+    const int holder = ::open((folder / "trial" / held).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const Program_run next = run_program(folder, {"--plugin", plugin, "status", "a.pdf"}, record_folder);
+    EXPECT_EQ(next.code, 3) << next.err;
+    EXPECT_EQ(next.err, "lumora-host: the plug-in refused to start (PlugInMain)\n");
+    EXPECT_FALSE(fs::exists(folder / "trial" / left[0])) << "the killed start's file is still there";
+    EXPECT_TRUE(fs::exists(folder / "trial" / held)) << "a file a writer holds was removed";
+    EXPECT_NE(folder.read("trial/passed.txt").find("PlugInMain "), std::string::npos);
+    ::close(holder);
 }
 
 }  // namespace
