@@ -1,11 +1,12 @@
 #include "constructor_exceptions.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
-#include <string_view>
 
 #include "owned_fd.h"
 
@@ -14,20 +15,18 @@ namespace {
 
 // The lines of the innermost load in progress: the plug-in is loaded on the viewer's own thread.
 const Constructor_exceptions_end_the_load::Lines* loading = nullptr;
-// The handler in force before the first load began, for an end that is no exception's.
-std::terminate_handler before_loading = nullptr;
 
+// The loader through a pointer of a type that may raise, which the compiler cannot see through (the
+// C library's declaration says that dlopen raises nothing): the call keeps its handler.
+void* (*volatile const open_shared_object)(const char*, int) = ::dlopen;
+
+// Ends the start for the exception being handled, out of a constructor of the load in progress.
 [[noreturn]] void end_the_load() noexcept
 {
-    const std::exception_ptr thrown = std::current_exception();
-    if (loading == nullptr || thrown == nullptr) {
-        if (before_loading != nullptr) before_loading();
-        std::abort();
-    }
     bool storage = false;
     const char* what = nullptr;
     try {
-        std::rethrow_exception(thrown);
+        throw;
     } catch (const std::bad_alloc&) {
         storage = true;
     } catch (const std::exception& e) {
@@ -51,17 +50,24 @@ Constructor_exceptions_end_the_load::Constructor_exceptions_end_the_load(const s
     : lines_{"lumora-host: out of memory while loading " + path + " (cannot load " + path +
                  ": its load ran short of storage)\n",
              "lumora-host: cannot load " + path + ": an exception ended its load"},
-      outer_(loading),
-      previous_(std::set_terminate(end_the_load))
+      outer_(loading)
 {
-    if (outer_ == nullptr) before_loading = previous_;
     loading = &lines_;
 }
 
 Constructor_exceptions_end_the_load::~Constructor_exceptions_end_the_load()
 {
     loading = outer_;
-    std::set_terminate(previous_);
+}
+
+void* load_shared_object(const char* path, int flags)
+{
+    try {
+        return open_shared_object(path, flags);
+    } catch (...) {
+        if (loading == nullptr) throw;
+        end_the_load();
+    }
 }
 
 }  // namespace host

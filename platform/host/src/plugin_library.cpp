@@ -73,7 +73,7 @@ Plugin_library load_plugin_library(const std::string& path)
     // loader can leave them so that the plug-in's load fails again (an undefined symbol), which
     // loading them afresh clears. Null with the loader's words in `words` when it still fails.
     const auto load = [&](const std::vector<Loaded_file>* first, std::string& words) -> void* {
-        void* library = ::dlopen(loaded, plugin_flags);
+        void* library = load_shared_object(loaded, plugin_flags);
         if (library != nullptr) return library;
         const char* why = ::dlerror();
         words = why != nullptr ? why : "unknown";
@@ -81,7 +81,7 @@ Plugin_library load_plugin_library(const std::string& path)
             words = loaded_first->refusal();
             return nullptr;
         }
-        library = ::dlopen(loaded, plugin_flags);
+        library = load_shared_object(loaded, plugin_flags);
         why = library == nullptr ? ::dlerror() : nullptr;
         if (why != nullptr) words = why;
         return library;

@@ -28,8 +28,8 @@ struct Plugin_library {
 // a file system's that does not allow running code (no_file, named so), or storage's or the process's
 // limits' (a refusal counted): its words tell storage or a mapping refused (loader_refusal.h), or the
 // same files passed a trial just now. With a kept pass, a failure whose words read as the plug-in's
-// own is judged by a new trial, which takes the pass out of the record when it fails for the plug-in's
-// own reason. An exception out of a constructor the loader runs ends the start
+// own is judged by a new trial, which decides what becomes of the pass (Kept_pass_use::tried_afresh,
+// plugin_probe_kept.h). An exception out of a constructor the loader runs ends the start
 // (constructor_exceptions.h).
 Plugin_library load_plugin_library(const std::string& path);
 

@@ -332,8 +332,8 @@ std::string child_answer(const char* path, const char* entry)
 }
 
 // The child's answer pipe, for its handler of an exception that no frame catches (a constructor of
-// the plug-in's, run inside the loader, whose frames no exception passes): written before the child
-// ends.
+// the plug-in's, run inside the loader, which the C library declares as a call that raises nothing, so
+// that no handler around it is kept): written before the child ends.
 int child_answer_pipe = -1;
 
 [[noreturn]] void child_uncaught()
