@@ -2,28 +2,31 @@
 
 #include <dlfcn.h>
 
+#include "constructor_exceptions.h"
+
 namespace host {
 
 Libraries_loaded_first::Libraries_loaded_first(const std::vector<Loaded_file>& libraries)
 {
     handles_.reserve(libraries.size());
-    for (const Loaded_file& library : libraries) {
-        void* const handle = ::dlopen(library.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* const why = ::dlerror();
-            // Storage running out while the refusal is copied leaves none of them loaded either: the
-            // destructor of an object not made does not run.
-            try {
+    // Storage running out while the refusal is copied, or an exception out of a constructor that the
+    // viewer's load does not end the start for, leaves none of them loaded either: the destructor of
+    // an object not made does not run.
+    try {
+        for (const Loaded_file& library : libraries) {
+            void* const handle = load_shared_object(library.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) {
+                const char* const why = ::dlerror();
                 refusal_ = why != nullptr ? why : "the dynamic loader refused it";
                 refused_path_ = library.path;
-            } catch (...) {
                 unload();
-                throw;
+                return;
             }
-            unload();
-            return;
+            handles_.push_back(handle);
         }
-        handles_.push_back(handle);
+    } catch (...) {
+        unload();
+        throw;
     }
 }
 

@@ -15,8 +15,9 @@ namespace host {
 
 class Libraries_loaded_first {
 public:
-    // Loads each library by its path (RTLD_NOW | RTLD_LOCAL), in order, stopping at the first the
-    // loader refuses, and unloads those loaded before it again.
+    // Loads each library by its path (RTLD_NOW | RTLD_LOCAL, load_shared_object of
+    // constructor_exceptions.h), in order, stopping at the first the loader refuses, and unloads those
+    // loaded before it again.
     explicit Libraries_loaded_first(const std::vector<Loaded_file>& libraries);
     // Unloads them, the last first: a plug-in loaded meanwhile holds those it needs itself.
     ~Libraries_loaded_first();

@@ -1,9 +1,12 @@
 #include "own_record_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -121,16 +124,99 @@ std::optional<Record_place> record_place(const std::string& path, bool make_miss
     return Record_place{std::move(*folder), std::move(name)};
 }
 
-// The new file: "~NAME.PID.N.tmp" beside the record, made here and now (never one that was there).
-Owned_fd make_new_file(int folder, const std::string& name, std::string& made)
+// The names a writer tries for its new file beside the record: "~NAME.PID.N.tmp".
+constexpr int names_tried = 100;
+
+std::string new_file_name(const std::string& name, int n)
 {
-    constexpr int names_tried = 100;
+    return "~" + name + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp";
+}
+
+// Whether `entry` is a name a writer gives its new file beside the record `name`.
+bool is_new_file_name(std::string_view entry, const std::string& name)
+{
+    const auto digits = [&entry]() {
+        const std::size_t count = std::min(entry.find_first_not_of("0123456789"), entry.size());
+        entry.remove_prefix(count);
+        return count > 0;
+    };
+    const auto word = [&entry](std::string_view text) {
+        if (entry.substr(0, text.size()) != text) return false;
+        entry.remove_prefix(text.size());
+        return true;
+    };
+    return word("~") && word(name) && word(".") && digits() && word(".") && digits() && word(".tmp") && entry.empty();
+}
+
+bool same_file(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// A new file of the writer's own beside the record, made here and now (never one that was there),
+// and held: a lock (flock, LOCK_EX) on a descriptor of its own, taken before the file has its name and
+// kept until the writer has given it the record's name or deleted it, so that a later start tells a
+// file a writer that no longer runs left (nobody holds it) from one being written
+// (remove_left_new_files).
+struct New_file {
+    Owned_fd file{-1};
+    Owned_fd lock{-1};
+    std::string name;
+};
+
+// The new file made without a name (O_TMPFILE), held, then named. Nothing where the file system makes
+// no such file or /proc cannot name it: the writer then makes a named one.
+std::optional<New_file> unnamed_new_file(int folder, const std::string& name)
+{
+    New_file made;
+    made.file = Owned_fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (made.file.get() < 0) return std::nullopt;
+    const std::string reached = "/proc/self/fd/" + std::to_string(made.file.get());
+    made.lock = Owned_fd(::open(reached.c_str(), O_RDWR | O_CLOEXEC));
+    if (made.lock.get() < 0 || ::flock(made.lock.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
     for (int n = 0; n < names_tried; ++n) {
-        made = "~" + name + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".tmp";
-        Owned_fd file(::openat(folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() >= 0 || errno != EEXIST) return file;
+        const std::string tried = new_file_name(name, n);
+        if (::linkat(AT_FDCWD, reached.c_str(), folder, tried.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            made.name = tried;
+            return made;
+        }
+        if (errno != EEXIST) break;
     }
-    return Owned_fd(-1);
+    return std::nullopt;
+}
+
+// The new file made with its name at once (O_CREAT | O_EXCL), then held. A start that looked at it
+// between the two (and found nobody holding it) may have deleted it, or hold it to do so: the writer
+// then gives up rather than write a file nobody can name. No file when it cannot be made.
+New_file named_new_file(int folder, const std::string& name)
+{
+    New_file made;
+    for (int n = 0; n < names_tried && made.name.empty(); ++n) {
+        const std::string tried = new_file_name(name, n);
+        made.file =
+            Owned_fd(::openat(folder, tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (made.file.get() >= 0) made.name = tried;
+        if (made.file.get() < 0 && errno != EEXIST) return made;
+    }
+    if (made.name.empty()) return made;
+    made.lock = Owned_fd(::openat(folder, made.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat file {};
+    struct stat lock {};
+    struct stat named {};
+    const bool still_named = ::fstat(made.file.get(), &file) == 0 &&
+                             ::fstatat(folder, made.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             same_file(file, named);
+    // A file system that takes no locks (a network share without its lock service) has every file
+    // written unheld, and left there by a writer that ended, as one that keeps no lock would.
+    const bool held = still_named && made.lock.get() >= 0 &&
+                      (::flock(made.lock.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+                      ::fstat(made.lock.get(), &lock) == 0 && same_file(file, lock);
+    if (!held) {
+        if (still_named) ::unlinkat(folder, made.name.c_str(), 0);
+        made.file = Owned_fd(-1);
+        made.name.clear();
+    }
+    return made;
 }
 
 // What has the record's name in its folder now.
@@ -185,18 +271,45 @@ bool replace_own_record(const std::string& path, std::string_view bytes)
     if (!place) return false;
     const int folder = place->folder.get();
     if (what_has_name(folder, place->name) == Name_holds::other) return false;
-    std::string made;
-    Owned_fd file = make_new_file(folder, place->name, made);
-    if (file.get() < 0) return false;
+    std::optional<New_file> unnamed = unnamed_new_file(folder, place->name);
+    New_file made = unnamed ? std::move(*unnamed) : named_new_file(folder, place->name);
+    if (made.file.get() < 0) return false;
     // The file just made is the user's own regular file: it alone has its mode set.
-    const bool written = ::fchmod(file.get(), S_IRUSR | S_IWUSR) == 0 && write_whole(file.get(), bytes) &&
-                         ::fsync(file.get()) == 0 && file.close_now() == 0;
-    if (!written || !take_name(folder, made, place->name)) {
-        ::unlinkat(folder, made.c_str(), 0);
+    const bool written = ::fchmod(made.file.get(), S_IRUSR | S_IWUSR) == 0 && write_whole(made.file.get(), bytes) &&
+                         ::fsync(made.file.get()) == 0 && made.file.close_now() == 0;
+    if (!written || !take_name(folder, made.name, place->name)) {
+        ::unlinkat(folder, made.name.c_str(), 0);
         return false;
     }
     ::fsync(folder);
     return true;
+}
+
+void remove_left_new_files(const std::string& path)
+{
+    const auto place = record_place(path, false);
+    if (!place) return;
+    const int folder = place->folder.get();
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (entries == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!is_new_file_name(entry->d_name, place->name)) continue;
+        // Nobody holds it: its writer ended before it gave the file the record's name or deleted it.
+        const Owned_fd left(::openat(folder, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {};
+        struct stat named {};
+        if (left.get() < 0 || ::fstat(left.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
+            ::flock(left.get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(held, named)) {
+            continue;
+        }
+        ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 }  // namespace host

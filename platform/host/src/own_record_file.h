@@ -30,7 +30,17 @@ Owned_fd open_own_record(const std::string& path);
 // file: it is left as it is, also when it appeared while the new file was written), or when the
 // user's record there is read-only. False too when the new file cannot be written whole (a full or
 // read-only file system): it is deleted, and the old record stays.
+// The new file is "~NAME.PID.N.tmp" beside the record (NAME the record's name), held by a lock of
+// the writer's (flock) from before it has that name (made unnamed, O_TMPFILE, and named once held,
+// where the file system can; else held right after it is made, and given up should a start have
+// deleted it in between) until it has the record's name or is deleted.
 bool replace_own_record(const std::string& path, std::string_view bytes);
+
+// Removes, beside the record at `path`, the new files that writers of it left when they ended before
+// they gave one the record's name or deleted it (killed as they renamed it, say): files of that name's
+// pattern, the user's own regular files, in a folder that keeps to the rule above, that nobody holds.
+// A file a writer that still runs holds is left, as is everything else there.
+void remove_left_new_files(const std::string& path);
 
 }  // namespace host
 

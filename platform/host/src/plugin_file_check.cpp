@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,11 @@ constexpr unsigned char this_byte_order = ELFDATA2LSB;
 constexpr unsigned char this_byte_order = ELFDATA2MSB;
 #endif
 constexpr unsigned char this_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
+// The most address space a process of this machine has for its own: 128 TiB where pointers are 64
+// bits wide (the lower half of x86-64's 48-bit addresses; the usual layouts of other 64-bit machines
+// give no less), all of it where they are 32 bits wide.
+constexpr std::uint64_t process_address_space = sizeof(void*) == 8 ? std::uint64_t{1} << 47 : std::uint64_t{1} << 32;
 
 // Whether `size` bytes from `offset` lie inside a file of `file_size` bytes (subtraction form: no sum
 // can wrap).
@@ -105,6 +111,7 @@ std::optional<std::string> plugin_file_fault(const std::string& path)
         return "its program headers cannot be read";
     }
     bool loadable = false;
+    ElfW(Addr) first_start = 0;   // where the memory of the first loadable segment starts
     ElfW(Addr) previous_end = 0;  // where the memory of the loadable segment before ends
     for (const ElfW(Phdr) & segment : segments) {
         if (segment.p_type != PT_LOAD) continue;
@@ -128,10 +135,23 @@ std::optional<std::string> plugin_file_fault(const std::string& path)
             segment.p_memsz > std::numeric_limits<ElfW(Addr)>::max() - segment.p_vaddr) {
             return "its loadable segments overlap or are out of order: the file is damaged";
         }
+        if (!loadable) first_start = segment.p_vaddr;
         previous_end = segment.p_vaddr + segment.p_memsz;
         loadable = true;
     }
     if (!loadable) return "it has no loadable segment";
+    // The loader reserves the whole span at once; one larger than a process's address space can never
+    // be had, and the loader says no more of it than of a mapping refused under a limit.
+    if (previous_end - first_start > process_address_space) {
+        return "its loadable segments span more memory than a process has (" +
+               std::to_string(previous_end - first_start) + " bytes): the file is damaged";
+    }
+    // The loader maps a file's code to run it, which such a file system refuses, in words that tell
+    // no more than a mapping refused for want of address space.
+    struct statvfs place {};
+    if (::fstatvfs(in, &place) == 0 && (place.f_flag & ST_NOEXEC) != 0) {
+        return "it lies on a file system that does not allow running code (mounted noexec)";
+    }
     return std::nullopt;
 }
 

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "loaded_object_names.h"
+#include "loader_refusal.h"
 #include "owned_fd.h"
 #include "trial_reaper.h"
 
@@ -287,70 +288,9 @@ std::string brought_in_list(const std::vector<Loaded_object>& before, const char
     return list;
 }
 
-// The dynamic loader lays a refusal out as "[OBJECT: ]WORDS[: SYSTEM TEXT]": the object is the file
-// it could not load (the plug-in's path, a library's path or the name it is needed by), or nothing
-// when the loader ran short of storage while it wrote the message out. Its words for storage running
-// out are its own, and each stands alone: its words, or its words with the system's text for ENOMEM
-// after them. Words that tell of a demand of the file itself, which no later load meets (more
-// initial-exec thread-local storage than the process set aside for it), are not among them.
-constexpr std::string_view storage_words[] = {"out of memory",
-                                              "cannot create shared object descriptor",
-                                              "cannot create search path array",
-                                              "cannot create cache for search path",
-                                              "cannot create RUNPATH/RPATH copy",
-                                              "cannot create capability list",
-                                              "cannot create HWCAP priorities",
-                                              "cannot allocate name record",
-                                              "cannot allocate memory for program header",
-                                              "cannot allocate address lookup data",
-                                              "cannot allocate dependency buffer",
-                                              "cannot allocate dependency list",
-                                              "cannot allocate symbol search list",
-                                              "cannot allocate version reference table",
-                                              "cannot create scope list",
-                                              "cannot extend global scope",
-                                              "cannot create TLS data structures"};
-// The words of a file the loader could not open.
-constexpr std::string_view cannot_open_words = "cannot open shared object file";
-// The loader's words for a file it could not open, examine, map or read, which it follows with the
-// system's text of why: that text alone says whether storage ran out. Words whose tail is a name
-// (an undefined symbol, a version, the name of a missing object) are never among them, so no name of
-// the plug-in's making stands where the system's text would.
-constexpr std::string_view system_text_words[] = {cannot_open_words,
-                                                  "cannot stat shared object",
-                                                  "cannot read file data",
-                                                  "failed to map segment from shared object",
-                                                  "cannot map zero-fill pages",
-                                                  "cannot change memory protections"};
 // Loads the child tries before it answers that the loader refused the file: a failed load leaves
 // nothing behind, and storage may be there again for the next.
 constexpr int load_tries = 3;
-
-// Whether the loader's words (the object it names taken off) tell of storage running out: one of its
-// storage words standing alone or followed by the system's text for ENOMEM, or its words for a file
-// it could not open, map or read followed by that text and nothing else. Nothing here asks for
-// storage: the trial's child judges its loader's refusals with it, storage running short or not.
-bool words_tell_storage(std::string_view words)
-{
-    if (std::find(std::begin(storage_words), std::end(storage_words), words) != std::end(storage_words)) return true;
-    const std::size_t end = words.rfind(": ");
-    if (end == std::string_view::npos || words.substr(end + 2) != std::strerror(ENOMEM)) return false;
-    const std::string_view own = words.substr(0, end);
-    return std::find(std::begin(storage_words), std::end(storage_words), own) != std::end(storage_words) ||
-           std::find(std::begin(system_text_words), std::end(system_text_words), own) != std::end(system_text_words);
-}
-
-// Whether the loader's message tells of storage running out, read in its layout: its words alone (no
-// object named), or what follows the first ": " (an object named whose name holds none). The path it
-// names is never read as its words: a plug-in in a folder named "out of memory" that is broken or
-// missing is that. An object named whose name holds ": " leaves the words with two readings, and the
-// message is not read as storage running out.
-bool says_short_of_storage(std::string_view message)
-{
-    if (words_tell_storage(message)) return true;
-    const std::size_t colon = message.find(": ");
-    return colon != std::string_view::npos && words_tell_storage(message.substr(colon + 2));
-}
 
 // What the loading child answers: the plug-in loaded (with the list of what its load brought in),
 // loaded without the entry, or refused by the loader (its words on the message pipe). Storage running
@@ -392,8 +332,8 @@ std::string child_answer(const char* path, const char* entry)
 }
 
 // The child's answer pipe, for its handler of an exception that no frame catches (a constructor of
-// the plug-in's, run inside the loader, whose frames no exception passes): written before the child
-// ends.
+// the plug-in's, run inside the loader, which the C library declares as a call that raises nothing, so
+// that no handler around it is kept): written before the child ends.
 int child_answer_pipe = -1;
 
 [[noreturn]] void child_uncaught()
@@ -633,6 +573,16 @@ Probe_result failure(std::string reason)
     return {Probe_verdict::fails, std::move(reason), {}};
 }
 
+// A trial that could not be started: the system's refusal of a process, a pipe or a socket for want
+// of storage or under the process's limits (ENOMEM, EAGAIN, EMFILE, ENFILE) is no fault of the
+// plug-in's.
+Probe_result not_started(int error)
+{
+    Probe_result result = failure(std::string("no trial load could be started: ") + std::strerror(error));
+    result.short_of_storage = error == ENOMEM || error == EAGAIN || error == EMFILE || error == ENFILE;
+    return result;
+}
+
 std::string with_message(std::string reason, const std::string& said)
 {
     const std::string message = one_line(said);
@@ -774,9 +724,7 @@ Probe_result verdict_of(const Warden_report& heard, const std::string& path, std
         return failure(with_message("the dynamic loader did not finish loading it within " + deadline_text(deadline),
                                     heard.messages));
     }
-    if (how == ended_unstarted) {
-        return failure(std::string("no trial load could be started: ") + std::strerror(value));
-    }
+    if (how == ended_unstarted) return not_started(value);
     if (how == ended_signal) {
         return failure(with_message("loading it killed the dynamic loader with " + signal_text(value), heard.messages));
     }
@@ -797,7 +745,9 @@ Probe_result verdict_of(const Warden_report& heard, const std::string& path, std
     if (found == answer_refused && heard.answer.size() == 1) {
         const std::string message = one_line(heard.messages);
         Probe_result refused = failure(message.empty() ? std::string("the dynamic loader refused it") : message);
-        refused.short_of_storage = loader_short_of_storage(heard.messages, path.c_str());
+        const Loader_refusal why = read_loader_refusal(heard.messages, path.c_str());
+        refused.short_of_storage = why == Loader_refusal::storage || why == Loader_refusal::mapping;
+        if (!message.empty()) refused.reason = loader_refusal_reason(why, message);
         return refused;
     }
     if (found == answer_short && heard.answer.size() == 1) {
@@ -821,37 +771,12 @@ std::optional<Plugin_file_identity> plugin_file_identity(const std::string& path
     return identity_of(info);
 }
 
-namespace {
-
-// Whether `text` begins with `start` (the viewer is also built as C++17, for the fuzz targets).
-bool begins_with(std::string_view text, std::string_view start)
-{
-    return text.substr(0, start.size()) == start;
-}
-
-}  // namespace
-
-bool loader_short_of_storage(std::string_view message, const char* path)
-{
-    if (says_short_of_storage(message)) return true;
-    // "PATH: cannot open shared object file[: SYSTEM TEXT]", of the file itself (not of a library it
-    // needs), its path at the start and one system text after the words.
-    const std::string_view file(path);
-    if (!begins_with(message, file) || !begins_with(message.substr(file.size()), ": ")) return false;
-    const std::string_view words = message.substr(file.size() + 2);
-    if (!begins_with(words, cannot_open_words)) return false;
-    const std::string_view after = words.substr(cannot_open_words.size());
-    if (!after.empty() && (!begins_with(after, ": ") || after.find(':', 1) != std::string_view::npos)) return false;
-    const Owned_fd opened(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    return opened.get() >= 0;
-}
-
 Probe_result plugin_probe(const std::string& path, const char* entry, std::chrono::milliseconds deadline)
 {
     const Child_signal_at_default child_signal;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        return failure(std::string("no trial load could be started: ") + std::strerror(errno));
+        return not_started(errno);
     }
     const Owned_fd report(ends[0]);
     Owned_fd warden_end(ends[1]);
@@ -864,7 +789,7 @@ Probe_result plugin_probe(const std::string& path, const char* entry, std::chron
     }
     const int started = errno;
     static_cast<void>(warden_end.close_now());
-    if (warden < 0) return failure(std::string("no trial load could be started: ") + std::strerror(started));
+    if (warden < 0) return not_started(started);
     const auto waited = deadline + plugin_probe_warden_margin;
     const Watched seen = watch_until(warden, nullptr, 0, until + plugin_probe_warden_margin);
     if (seen.kind == Watched::Kind::unseen && seen.value == ECHILD) {

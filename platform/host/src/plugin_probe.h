@@ -35,7 +35,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace host {
@@ -102,36 +101,30 @@ struct Probe_result {
     // For loads with a list: the names of libraries needed that the load took from objects loaded
     // before it (the C library's, say), each called so by its path or its own name.
     std::vector<std::string> taken_loaded{};
-    // For fails: the loader ran short of storage (loader_short_of_storage), in every try the child
-    // made, or the child's own storage ran out (an allocation of its own steps, or of the plug-in's
-    // code, raised std::bad_alloc); no fault of the plug-in's.
+    // For fails: the loader ran short of storage or the process's limits (loader_short_of_storage,
+    // loader_refusal.h), in every try the child made, the child's own storage ran out (an allocation
+    // of its own steps, or of the plug-in's code, raised std::bad_alloc), or the system refused the
+    // trial a process, pipe or socket for want of storage or under the process's limits; no fault of
+    // the plug-in's.
     bool short_of_storage = false;
     // For loads: no trial ran, a kept pass held (plugin_probe_kept.h); `brought_in` is the pass's.
     bool passed_before = false;
 };
 
-// Whether the dynamic loader's message on a failed load of the file at `path` tells of storage running
-// out. It says so in words of its own, or with the system's text for ENOMEM after its words for a
-// file it could not open, map or read (never after words whose tail is a name: an undefined symbol, a
-// version, a missing object's name, which the plug-in chooses); and when an allocation is refused
-// while it copies the file's name, it loses that error and says that it cannot open the file, with
-// whatever error number was left from before: such a message about `path` itself, while the file
-// opens for reading now, is storage running out too. It asks for no storage.
-bool loader_short_of_storage(std::string_view message, const char* path);
-
 // Starts the warden (fork) and waits for it, until `deadline` and plugin_probe_warden_margin have
 // passed. The warden forks a child that loads the shared object at `path` as the viewer does (dlopen,
-// RTLD_NOW | RTLD_LOCAL; a load refused in words that storage running out may give is tried again,
-// three tries in all), looks up `entry`, lists the files the load brought in, unloads it, answers what
-// it found and ends; a child whose own storage ran out (std::bad_alloc, in its steps or the plug-in's
-// constructors) answers that, and lets no exception out. The child runs in a process group of its own with standard input from /dev/null;
-// the trial ends as soon as the child has ended (or at `deadline`, when it is killed), whatever the
-// processes it started still hold, once the warden has ended every process the child left. SIGCHLD
-// is at its default while the trial runs (an ignored SIGCHLD, inherited across exec, would have the
-// kernel reap the warden unseen) and is put back as it was. What the child writes (the loader's
-// messages) goes into the reason, on one line, its control characters shown as '?' and cut to
-// plugin_probe_message_bytes. A child or warden that cannot be started fails too: the plug-in is not
-// loaded untried.
+// RTLD_NOW | RTLD_LOCAL; a load refused in words that storage or the process's limits running out
+// may give is tried again, three tries in all), looks up `entry`, lists the files the load brought
+// in, unloads it, answers what it found and ends; a child whose own storage ran out (std::bad_alloc,
+// in its steps or the plug-in's constructors) answers that, and lets no exception out. The child runs
+// in a process group of its own with standard input from /dev/null; the trial ends as soon as the
+// child has ended (or at `deadline`, when it is killed), whatever the processes it started still
+// hold, once the warden has ended every process the child left. SIGCHLD is at its default while the
+// trial runs (an ignored SIGCHLD, inherited across exec, would have the kernel reap the warden unseen)
+// and is put back as it was. What the child writes (the loader's messages) goes into the reason, on
+// one line, its control characters shown as '?' and cut to plugin_probe_message_bytes; a file the
+// loader could not map that lies where code cannot run is named so (loader_refusal.h). A child or
+// warden that cannot be started fails too: the plug-in is not loaded untried.
 Probe_result plugin_probe(const std::string& path, const char* entry,
                           std::chrono::milliseconds deadline = plugin_probe_deadline);
 

@@ -222,6 +222,39 @@ bool changed_after(const Plugin_file_identity& file, const std::pair<std::int64_
     return std::pair(file.changed_seconds, file.changed_nanoseconds) > moment;
 }
 
+// Whether `pass` is one of the file whose plug-in line starts with `start` (its entry and identity),
+// kept under the search path whose line is `search`.
+bool of_file(const Kept_pass& pass, const std::string& start, const std::string& search)
+{
+    return pass.plugin_line.rfind(start, 0) == 0 && pass.search_line == search;
+}
+
+// The record's text: `first` (when there is one), then the passes `kept` held but those of the file
+// whose plug-in line starts with `start` under `search`, which it replaces, up to probe_passes_kept
+// passes and probe_passes_max_bytes bytes. What another record held (damaged, or another user's) is
+// dropped with it. Nothing when `first` does not fit.
+std::optional<std::string> record_with(const std::vector<Kept_pass>& kept, const Kept_pass* first,
+                                       const std::string& start, const std::string& search)
+{
+    std::string text(passes_first_line);
+    const auto add = [&text](const Kept_pass& pass) {
+        if (text.size() + pass.bytes() > probe_passes_max_bytes) return false;
+        pass.append_to(text);
+        return true;
+    };
+    std::size_t count = 0;
+    if (first != nullptr) {
+        if (!add(*first)) return std::nullopt;
+        ++count;
+    }
+    for (const Kept_pass& other : kept) {
+        if (count == probe_passes_kept) break;
+        if (of_file(other, start, search)) continue;
+        if (add(other)) ++count;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> probe_passes_path()
@@ -274,46 +307,56 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
         if (!recordable_path(library.path) || changed_after(library.identity, settled)) return false;
         pass.libraries.push_back(library_line(library.path, library.identity));
     }
-    std::string text(passes_first_line);
-    const auto add = [&text](const Kept_pass& kept) {
-        if (text.size() + kept.bytes() > probe_passes_max_bytes) return false;
-        kept.append_to(text);
-        return true;
-    };
-    if (!add(pass)) return false;
-    std::size_t kept = 1;
-    // What another record held (damaged, or another user's) is dropped with it; an older pass of this
-    // file for this entry and search path is replaced.
-    for (const Kept_pass& other : read_passes(passes).value_or(std::vector<Kept_pass>())) {
-        if (kept == probe_passes_kept) break;
-        if (other.plugin_line.rfind(start, 0) == 0 && other.search_line == pass.search_line) continue;
-        if (add(other)) ++kept;
-    }
-    return replace_own_record(passes, text);
+    const auto text = record_with(read_passes(passes).value_or(std::vector<Kept_pass>()), &pass, start, *search);
+    return text && replace_own_record(passes, *text);
 }
 
-Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first)
+void forget_probe_pass(const std::string& passes, const Plugin_file_identity& file, const char* entry)
+{
+    const auto search = search_line();
+    if (!entry_name_fits(entry) || !search) return;
+    const auto kept = read_passes(passes);
+    const std::string start = plugin_line_start(file, entry);
+    if (!kept || std::none_of(kept->begin(), kept->end(),
+                              [&](const Kept_pass& pass) { return of_file(pass, start, *search); })) {
+        return;
+    }
+    const auto text = record_with(*kept, nullptr, start, *search);
+    if (text) static_cast<void>(replace_own_record(passes, *text));
+}
+
+Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first,
+                                        Kept_pass_use use)
 {
     std::timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const auto passes = probe_passes_path();
     const auto before = plugin_file_identity(path);
-    if (passes && before) {
-        if (auto libraries = probe_passed_before(*passes, *before, entry)) {
-            Probe_result passed{Probe_verdict::loads, {}, std::move(libraries)};
-            passed.passed_before = true;
-            return passed;
+    if (passes && use == Kept_pass_use::taken) {
+        remove_left_new_files(*passes);
+        if (before) {
+            if (auto libraries = probe_passed_before(*passes, *before, entry)) {
+                Probe_result passed{Probe_verdict::loads, {}, std::move(libraries)};
+                passed.passed_before = true;
+                return passed;
+            }
         }
     }
     Probe_result result = plugin_probe(path, entry);
-    if (result.verdict != Probe_verdict::loads || !before || !result.brought_in) return result;
-    // What was tried may not be what is there when a file changed meanwhile: it is tried again.
-    bool unchanged = plugin_file_identity(path) == before;
-    for (const Loaded_file& library : *result.brought_in) {
-        unchanged = unchanged && plugin_file_identity(library.path) == library.identity;
+    bool kept = false;
+    if (result.verdict == Probe_verdict::loads && before && result.brought_in) {
+        // What was tried may not be what is there when a file changed meanwhile: it is tried again.
+        bool unchanged = plugin_file_identity(path) == before;
+        for (const Loaded_file& library : *result.brought_in) {
+            unchanged = unchanged && plugin_file_identity(library.path) == library.identity;
+        }
+        kept = unchanged && load_first(*result.brought_in) && passes &&
+               keep_probe_pass(*passes, *before, entry, *result.brought_in, now, result.taken_loaded);
     }
-    if (unchanged && load_first(*result.brought_in) && passes) {
-        keep_probe_pass(*passes, *before, entry, *result.brought_in, now, result.taken_loaded);
+    // The trial tried afresh is the newer record: unless it ran short of storage or the process's
+    // limits, which says nothing of the plug-in, a pass it did not keep anew goes.
+    if (use == Kept_pass_use::tried_afresh && !kept && !result.short_of_storage && passes && before) {
+        forget_probe_pass(*passes, *before, entry);
     }
     return result;
 }

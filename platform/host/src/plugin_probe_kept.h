@@ -11,9 +11,10 @@
 // subfolders included) is not looked at. A library changed, replaced or gone, a name loaded before that
 // no object loaded now answers to, or another search path, means a new trial; no pass is kept while the
 // search path names a folder relative to the working folder. A pass is kept only once the files
-// brought in have loaded in that order on their own, as a start with the pass loads them: a start
-// with a pass whose files are all unchanged loads what its trial loaded, and a load of them that
-// fails is the machine's (storage or the process's limits ran out), not the plug-in's.
+// brought in have loaded in that order on their own, as a start with the pass loads them. A pass is
+// the record of one trial, not a verdict on every start: the files unchanged may still fail to load
+// where the process differs (a library preloaded at the trial and gone since, limits set), and a
+// start whose load of them fails judges it afresh (Kept_pass_use::tried_afresh).
 //
 // A kept pass is a decision of the user's own: whoever may write its folder may run what they like as
 // the user already, and makes no other user's viewer load anything untried. So the record is read and
@@ -81,10 +82,21 @@ bool keep_probe_pass(const std::string& passes, const Plugin_file_identity& file
                      const std::vector<Loaded_file>& brought_in, const std::timespec& now,
                      const std::vector<std::string>& taken_loaded = {});
 
+// Takes the passes of `file` for `entry` kept under this process's search path out of the record at
+// `passes`, the others left as they were: a trial of the file has failed for a reason of the
+// plug-in's own since. Nothing is written where the record holds none, or where the rules above allow
+// no record to be written.
+void forget_probe_pass(const std::string& passes, const Plugin_file_identity& file, const char* entry);
+
 // Loads the files a trial's load brought in by their paths, in the order given, each on its own
 // (RTLD_NOW | RTLD_LOCAL), as a start with a kept pass loads them before the plug-in; whether every
 // one loaded. The viewer's holds what it loaded for the plug-in's own load.
 using Load_first = std::function<bool(const std::vector<Loaded_file>&)>;
+
+// Whether a start takes a kept pass, or tries the file afresh whatever pass it has: a pass is the
+// record of one trial, and a start whose load of the passed files fails judges that failure by a new
+// trial of the file.
+enum class Kept_pass_use { taken, tried_afresh };
 
 // plugin_probe(path, entry), unless the file passed it before (a `loads` verdict without a trial,
 // `passed_before`, with the pass's files brought in, which the viewer loads by path first). When the
@@ -92,8 +104,13 @@ using Load_first = std::function<bool(const std::vector<Loaded_file>&)>;
 // after it as the child found them, `load_first` loads those files on their own, as a start with a
 // pass would; a pass is kept only when every one loaded: a library that fails so (it takes a symbol
 // from the plug-in, or from a library it does not need itself) keeps no pass, and every start tries
-// the plug-in.
-Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first);
+// the plug-in. Tried afresh, the file gets a trial whatever pass it has; unless that trial ran short
+// of storage or the process's limits, the pass goes from the record (forget_probe_pass) when the
+// trial keeps none anew as above: it failed, or its files do not load on their own. A start that
+// takes its pass first removes what writers of the record that no longer run left beside it
+// (remove_left_new_files, own_record_file.h).
+Probe_result plugin_probe_unless_passed(const std::string& path, const char* entry, const Load_first& load_first,
+                                        Kept_pass_use use = Kept_pass_use::taken);
 
 }  // namespace host
 

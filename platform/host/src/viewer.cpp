@@ -21,10 +21,7 @@
 
 #include "document_losses.h"
 #include "document_source.h"
-#include "libraries_loaded_first.h"
-#include "plugin_file_check.h"
-#include "plugin_probe.h"
-#include "plugin_probe_kept.h"
+#include "plugin_library.h"
 #include "send_outcome.h"
 #include "viewer_internal.h"
 #include "win/display.h"
@@ -297,89 +294,9 @@ Load_result Viewer::load_plugin_stages(const std::string& path, Version offered)
     auto& s = p.state;
     auto& err = *s.err;
     if (plugin_loaded()) return {Load_status::refused_main, "a plug-in is already loaded", 0};
-    // A plug-in reached through a link is loaded as the file the link names: the plug-in finds its
-    // language module beside its own file, and that ships beside the real one, not beside the link.
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(path, ec);
-    // The C library's walk of the path allocates: running short there is no file that cannot be
-    // followed, and the plug-in must not be loaded by another name than its own.
-    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
-    const char* loaded = ec ? path.c_str() : real.c_str();
-    // A cut-short or foreign object would kill the process inside the loader: it is refused first.
-    if (const auto fault = plugin_file_fault(loaded)) {
-        return {Load_status::no_file, "cannot load " + path + ": " + *fault, 0};
-    }
-    // What else the loader trips on (a dynamic section or string table where the file has none) ends
-    // the process that loads it: a child process loads it first, and ends in the viewer's stead, once
-    // for each file (a file that passed is not tried again while it and the libraries its load brought
-    // in stay the same). The libraries a trial's load brought in are loaded first, by the paths it
-    // found them at and in its order, so that the loader searches no folder for any of them: with a
-    // pass kept, and after a trial that passed, before its pass is kept (none is kept when one of them
-    // fails to load on its own, and the plug-in is then loaded by the loader's search, as its trial
-    // loaded it). A failed load leaves nothing behind, so each try starts afresh, twice before it
-    // counts.
-    std::optional<Libraries_loaded_first> loaded_first;
-    const auto load_first = [&loaded_first](const std::vector<Loaded_file>& libraries) {
-        for (int tries = 0; tries < 2; ++tries) {
-            loaded_first.reset();
-            loaded_first.emplace(libraries);
-            if (loaded_first->loaded()) return true;
-        }
-        return false;
-    };
-    const Probe_result probe = plugin_probe_unless_passed(loaded, "PlugInMain", load_first);
-    // Files that passed their trial, each unchanged since, whose libraries then loaded on their own in
-    // the pass's order, are known to load: their load failing now is the machine's (storage or the
-    // process's limits ran out: the loader words an address-space limit as a segment it failed to map,
-    // and an allocation refused inside it as an undefined symbol), never a missing or broken plug-in,
-    // and a pass kept stays.
-    const auto machines = [&](const std::string& words) -> Load_result {
-        note_storage_refused();
-        return {Load_status::no_file,
-                "cannot load " + path +
-                    ": its files passed their trial, so storage or the process's limits ran out: " + words,
-                0};
-    };
-    if (probe.passed_before && probe.brought_in && !load_first(*probe.brought_in)) {
-        return machines(loaded_first->refusal());
-    }
-    const bool known_to_load = loaded_first && loaded_first->loaded();
-    if (!known_to_load) loaded_first.reset();
-    if (probe.verdict == Probe_verdict::lacks_entry) return {Load_status::no_entry, path + " exports no PlugInMain", 0};
-    if (probe.verdict != Probe_verdict::loads) {
-        if (probe.short_of_storage) note_storage_refused();
-        return {Load_status::no_file, "cannot load " + path + ": " + probe.reason, 0};
-    }
-    // The plug-in stays mapped until the process ends (RTLD_NODELETE). Its destructors are registered
-    // with the C library as its objects are built, and its finaliser list takes them back when it is
-    // unloaded; a file whose list is damaged in place (emptied, or pointing at other code) leaves them
-    // registered, to be called at the program's end into unmapped code. Kept mapped, they run on the
-    // plug-in's own code, and so does the finaliser list, at the end instead of at the unload (the
-    // trial above has run it once). A plug-in loaded again in the same process is the one still
-    // mapped, with its data as its unload left them.
-    constexpr int plugin_flags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
-    void* library = dlopen(loaded, plugin_flags);
-    std::string words;
-    // The trial has loaded the same file: a failure now is the loader running short (of storage, most
-    // likely), and a failed load leaves nothing behind, so it is tried once more before it counts, from
-    // the libraries loaded first on: an allocation refused inside the loader can leave them so that the
-    // plug-in's load fails again (an undefined symbol), which loading them afresh clears.
-    if (library == nullptr) {
-        const char* why = dlerror();
-        words = why != nullptr ? why : "unknown";
-        if (known_to_load && !load_first(*probe.brought_in)) {
-            words = loaded_first->refusal();
-        } else {
-            library = dlopen(loaded, plugin_flags);
-            why = library == nullptr ? dlerror() : nullptr;
-            if (why != nullptr) words = why;
-        }
-    }
-    if (library == nullptr) {
-        if (known_to_load) return machines(words);
-        if (loader_short_of_storage(words, loaded)) note_storage_refused();
-        return {Load_status::no_file, "cannot load " + path + ": " + words, 0};
-    }
+    const Plugin_library opened = load_plugin_library(path);
+    if (opened.library == nullptr) return opened.refusal;
+    void* const library = opened.library;
     auto main = reinterpret_cast<Plugin_main_fn>(dlsym(library, "PlugInMain"));
     if (main == nullptr) {
         dlclose(library);

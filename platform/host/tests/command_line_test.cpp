@@ -370,6 +370,26 @@ std::string with_segment_reaching_past_the_last(const std::string& plugin, ElfW(
     return bytes;
 }
 
+// The plug-in's bytes with the memory of its last loadable segment grown by `more` bytes, in place.
+std::string with_last_segment_grown(const std::string& plugin, ElfW(Xword) more)
+{
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, plugin.data(), sizeof header);
+    std::size_t last = header.e_phnum;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        if (program_header(plugin, i).p_type == PT_LOAD) last = i;
+    }
+    std::string bytes = plugin;
+    if (last == header.e_phnum) {
+        ADD_FAILURE() << "no loadable segment";
+        return bytes;
+    }
+    ElfW(Phdr) segment = program_header(plugin, last);
+    segment.p_memsz += more;
+    std::memcpy(bytes.data() + header.e_phoff + last * sizeof segment, &segment, sizeof segment);
+    return bytes;
+}
+
 // The plug-in's bytes with the dynamic entry of `tag` changed by `change`, in place.
 template <typename Change>
 std::string with_dynamic_entry(const std::string& plugin, ElfW(Sxword) tag, Change change)
@@ -453,6 +473,9 @@ TEST(Lumora_host_program, ADamagedPlugInIsRefusedWithThreeAndItsReason)
          ": it is an ELF file but not a shared object"},
         {"program headers past its end", with_header(plugin, [](ElfW(Ehdr) & h) { h.e_phoff = ~ElfW(Off){0} - 8; }),
          ": its program headers are damaged or lie past the end of the file"},
+        // The loader would say no more of it than of a mapping refused under a limit.
+        {"its segments spanning more memory than a process has", with_last_segment_grown(plugin, ElfW(Xword){1} << 48),
+         ": its loadable segments span more memory than a process has ("},
         {"an ELF header cut short", plugin.substr(0, 20), ": it is not an ELF file"},
         {"empty", "", ": it is not an ELF file"},
         {"text", "PlugInMain\n", ": it is not an ELF file"},

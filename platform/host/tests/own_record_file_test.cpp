@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -355,19 +357,24 @@ TEST(Own_record_file, MakesNothingInAnotherUsersFolderAndReplacesNothingOfTheirs
     }
 }
 
-// Two viewers writing one record at once: each write is whole, so a reader sees one of them whole,
-// and nothing is left beside the record.
+// Two viewers writing one record at once, while another start removes what writers left: each write
+// is whole and takes, so a reader sees one of them whole, and nothing is left beside the record.
 TEST(Own_record_file, TwoWritersAtOnceLeaveOneWholeRecord)
 {
     const Temp_folder folder{"own_record"};
     const std::string record = (folder / "state" / "passed.txt").string();
     const auto text_of = [](int writer) { return std::string(20000, static_cast<char>('a' + writer)) + "\n"; };
-    EXPECT_TRUE(all_children_succeed(3, [&](int process) {
+    EXPECT_TRUE(all_children_succeed(4, [&](int process) {
         bool whole = true;
         for (int round = 0; round < 40; ++round) {
             if (process < 2) {
-                // Each writer writes its own text, again and again; the reader reads meanwhile.
-                host::replace_own_record(record, text_of(process));
+                // Each writer writes its own text, again and again, and every write takes; the reader
+                // reads meanwhile, and a start removes what writers left (none that runs).
+                whole = host::replace_own_record(record, text_of(process)) && whole;
+                continue;
+            }
+            if (process == 3) {
+                host::remove_left_new_files(record);
                 continue;
             }
             const std::string read = read_record(record);
@@ -378,6 +385,73 @@ TEST(Own_record_file, TwoWritersAtOnceLeaveOneWholeRecord)
     const std::string last = read_record(record);
     EXPECT_TRUE(last == text_of(0) || last == text_of(1));
     EXPECT_EQ(new_files_left((folder / "state").string()), 0);
+}
+
+// What writers that no longer run left beside the record (new files of its name's pattern that
+// nobody holds) a later start removes, and nothing else: not a file a writer holds, not another name,
+// not what is no regular file of the user's own at such a name, not anything in a folder others may
+// write.
+TEST(Own_record_file, AStartRemovesWhatWritersThatNoLongerRunLeftAndNothingElse)
+{
+    const Temp_folder folder{"own_record"};
+    const std::string record = (folder / "state" / "passed.txt").string();
+    ASSERT_TRUE(host::replace_own_record(record, "kept\n"));
+    const auto in_state = [&](const std::string& name) { return (folder / "state" / name).string(); };
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool removed;
+    };
+    const auto plain = [](const std::string& path) {
+        std::FILE* made = std::fopen(path.c_str(), "w");
+        std::fclose(made);
+    };
+    const Case cases[] = {
+        {"~passed.txt.123.0.tmp", plain, true},
+        {"~passed.txt.4194304.99.tmp", plain, true},
+        {"~passed.txt.123.0.tmp.kept", plain, false},
+        {"~passed.txt.x.0.tmp", plain, false},
+        {"~passed.txt..0.tmp", plain, false},
+        {"~other.txt.123.0.tmp", plain, false},
+        {"passed.txt.123.0.tmp", plain, false},
+        {"~passed.txt.124.0.tmp", [](const std::string& path) { fs::create_directory(path); }, false},
+        {"~passed.txt.125.0.tmp",
+         [](const std::string& path) {
+             std::FILE* made = std::fopen((path + ".target").c_str(), "w");
+             std::fclose(made);
+             fs::create_symlink(path + ".target", path);
+         },
+         false},
+    };
+    for (const Case& c : cases) c.make(in_state(c.name));
+    // A writer that still runs holds its file.
+    const std::string held = in_state("~passed.txt.126.0.tmp");
+    plain(held);
+    const host::Owned_fd holder(::open(held.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+    // Another user's file, where the superuser can make one.
+    const std::string theirs = in_state("~passed.txt.127.0.tmp");
+    if (superuser()) {
+        plain(theirs);
+        ASSERT_EQ(::chown(theirs.c_str(), another_user, another_user), 0);
+    }
+
+    host::remove_left_new_files(record);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::symlink_status(in_state(c.name)).type() == fs::file_type::not_found, c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(in_state("~passed.txt.125.0.tmp.target")));
+    EXPECT_TRUE(fs::exists(held));
+    if (superuser()) {
+        EXPECT_TRUE(fs::exists(theirs));
+    }
+    EXPECT_EQ(read_record(record), "kept\n");
+
+    // In a folder others may write, nothing counts as a record's, and nothing is removed.
+    const std::string left = in_state("~passed.txt.123.0.tmp");
+    plain(left);
+    ASSERT_EQ(::chmod((folder / "state").c_str(), 0777), 0);
+    host::remove_left_new_files(record);
+    EXPECT_TRUE(fs::exists(left));
 }
 
 // Runs `work` in a child process with mounts of its own: true when it returned true. Skips (nothing)

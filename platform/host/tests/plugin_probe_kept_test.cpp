@@ -405,6 +405,52 @@ TEST(Plugin_probe_kept, AFileThatPassedIsNotTriedAgainWhileItStaysTheSame)
     EXPECT_FALSE(std::filesystem::exists(open_folder + "/passed.txt"));
 }
 
+// A file tried afresh (its start's load of the passed files failed) gets a trial whatever its pass,
+// and the trial is the newer record: one that fails for the plug-in's own reason takes the file's
+// pass out of the record, the passes of other files left; one that ran short of storage says nothing
+// of the plug-in and leaves the pass; one that passes keeps it.
+TEST(Plugin_probe_kept, AFileTriedAfreshKeepsItsPassOnlyWhereTheNewTrialDoes)
+{
+    const Temp_folder folder{"probe_kept"};
+    const Scoped_env record_folder("LUMORA_TRIAL_DIR", (folder / "state").c_str());
+    const std::string built = LUMORA_TRIAL_PLUGIN_PATH;
+    const std::string other = (folder / "Other.api").string();
+    std::filesystem::copy_file(built, other);
+    wait_until_settled(built);
+    wait_until_settled(other);
+    const auto passed = [](const std::string& path) {
+        return host::probe_passed_before(*host::probe_passes_path(), *host::plugin_file_identity(path), "PlugInMain")
+            .has_value();
+    };
+    struct Case {
+        const char* does;  // LUMORA_TRIAL_PLUGIN in the trial tried afresh
+        host::Probe_verdict verdict;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"exit 0", host::Probe_verdict::fails, false},
+        {"signal", host::Probe_verdict::fails, false},
+        {"throw-storage", host::Probe_verdict::fails, true},
+        {nullptr, host::Probe_verdict::loads, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.does != nullptr ? c.does : "(nothing)");
+        const Scoped_env none("LUMORA_TRIAL_PLUGIN", nullptr);
+        for (const std::string& path : {built, other}) {
+            ASSERT_EQ(host::plugin_probe_unless_passed(path, "PlugInMain", loads_first).verdict,
+                      host::Probe_verdict::loads);
+            ASSERT_TRUE(passed(path));
+        }
+        const Scoped_env does("LUMORA_TRIAL_PLUGIN", c.does);
+        const host::Probe_result again =
+            host::plugin_probe_unless_passed(built, "PlugInMain", loads_first, host::Kept_pass_use::tried_afresh);
+        EXPECT_FALSE(again.passed_before);
+        EXPECT_EQ(again.verdict, c.verdict) << again.reason;
+        EXPECT_EQ(passed(built), c.kept);
+        EXPECT_TRUE(passed(other));
+    }
+}
+
 // A plug-in that needs a library beside it: its pass names that library, and the library replaced by
 // one whose constructor aborts means a new trial, in which the child dies instead of the viewer.
 TEST(Plugin_probe_kept, ALibraryReplacedAfterThePassIsTriedAgain)

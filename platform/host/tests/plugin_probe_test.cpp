@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "loaded_object_names.h"
+#include "loader_refusal.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -189,56 +190,75 @@ TEST(Plugin_probe, ListsTheFilesTheLoadBroughtIn)
     EXPECT_EQ(plain.brought_in->size(), 0U);
 }
 
-// The loader's message read for storage running out: its own words, in its layout, never the path
+// The loader's message read for why it refused a file: its own words, in its layout, never the path
 // it quotes. A plug-in in a folder named with the loader's storage words, broken or missing, is that;
-// words with two readings are not storage running out, and the system's text for ENOMEM counts only
+// words with two readings are the plug-in's own fault, and the system's text for ENOMEM counts only
 // after the loader's words for a file it could not open, map or read, never after a name of the
-// plug-in's making.
-TEST(Plugin_probe, StorageRunningOutIsToldFromTheLoadersWordsNotThePath)
+// plug-in's making. A mapping it refused without the system's text (an address-space limit gives
+// nothing more) is the machine's (a file that lies where code cannot run is told apart by the starts
+// of kept_pass_starts_test.cpp, in a mount namespace of their own).
+TEST(Plugin_probe, TheLoadersRefusalIsReadFromItsWordsNotThePath)
 {
     const Temp_folder folder{"plugin_probe"};
     folder.write("there.api", "a file that opens");
     const std::string there = (folder / "there.api").string();
     const std::string no_memory = std::strerror(ENOMEM);
+    const std::string mapping = "failed to map segment from shared object";
+    using Why = host::Loader_refusal;
     struct Case {
         std::string message;
         std::string path;
-        bool storage;
+        Why why;
     };
     const Case cases[] = {
-        {"/p/x.api: cannot create shared object descriptor: " + no_memory, "/p/x.api", true},
-        {"libtrial_library.so: cannot create cache for search path: " + no_memory, "/p/x.api", true},
-        {"/p/x.api: failed to map segment from shared object: " + no_memory, "/p/x.api", true},
-        {"/p/x.api: cannot read file data: " + no_memory, "/p/x.api", true},
-        {"libtrial_library.so: cannot open shared object file: " + no_memory, "/p/x.api", true},
-        {"cannot create scope list: " + no_memory, "/p/x.api", true},
-        {"out of memory", "/p/x.api", true},
-        {"cannot allocate symbol search list", "/p/x.api", true},
+        {"/p/x.api: cannot create shared object descriptor: " + no_memory, "/p/x.api", Why::storage},
+        {"libtrial_library.so: cannot create cache for search path: " + no_memory, "/p/x.api", Why::storage},
+        {"/p/x.api: " + mapping + ": " + no_memory, "/p/x.api", Why::storage},
+        {"/p/x.api: cannot read file data: " + no_memory, "/p/x.api", Why::storage},
+        {"libtrial_library.so: cannot open shared object file: " + no_memory, "/p/x.api", Why::storage},
+        {"cannot create scope list: " + no_memory, "/p/x.api", Why::storage},
+        {"out of memory", "/p/x.api", Why::storage},
+        {"cannot allocate symbol search list", "/p/x.api", Why::storage},
         // The loader lost the plug-in's name and its error: the file opens, the loader says it cannot.
-        {there + ": cannot open shared object file: No such file or directory", there, true},
-        {"/p/missing.api: cannot open shared object file: No such file or directory", "/p/missing.api", false},
+        {there + ": cannot open shared object file: No such file or directory", there, Why::storage},
+        {"/p/missing.api: cannot open shared object file: No such file or directory", "/p/missing.api",
+         Why::plugins_own},
+        // A mapping refused, which the loader words without the system's text, of a file by its path
+        // or by the name it is needed by.
+        {"/p/x.api: " + mapping, "/p/x.api", Why::mapping},
+        {"liblcms2.so.2: " + mapping, "/p/x.api", Why::mapping},
+        {there + ": cannot map zero-fill pages", there, Why::mapping},
+        {"cannot change memory protections", "/p/x.api", Why::mapping},
         // The path holds the words.
-        {"/p/out of memory/Undef.api: undefined symbol: trial_library_answer", "/p/out of memory/Undef.api", false},
+        {"/p/out of memory/Undef.api: undefined symbol: trial_library_answer", "/p/out of memory/Undef.api",
+         Why::plugins_own},
         {"/p/Cannot allocate memory/x.api: cannot open shared object file: No such file or directory",
-         "/p/Cannot allocate memory/x.api", false},
-        {"/p/x: cannot create search path array/l.so: undefined symbol: f", "/p/x", false},
+         "/p/Cannot allocate memory/x.api", Why::plugins_own},
+        {"/p/x: cannot create search path array/l.so: undefined symbol: f", "/p/x", Why::plugins_own},
+        {"/p/a: b/x.api: " + mapping, "/p/a: b/x.api", Why::plugins_own},
         // A name of the plug-in's making.
-        {"/p/x.api: undefined symbol: out of memory", "/p/x.api", false},
-        {"/p/x.api: undefined symbol: f: " + no_memory, "/p/x.api", false},
-        {"/p/x.api: undefined symbol: " + no_memory, "/p/x.api", false},
-        {"/p/system/libtrial_named.so: undefined symbol: " + no_memory, "/p/x.api", false},
+        {"/p/x.api: undefined symbol: out of memory", "/p/x.api", Why::plugins_own},
+        {"/p/x.api: undefined symbol: f: " + no_memory, "/p/x.api", Why::plugins_own},
+        {"/p/x.api: undefined symbol: " + no_memory, "/p/x.api", Why::plugins_own},
+        {"/p/system/libtrial_named.so: undefined symbol: " + no_memory, "/p/x.api", Why::plugins_own},
+        {"/p/x.api: undefined symbol: " + mapping, "/p/x.api", Why::plugins_own},
         // Words the loader gives no system text after, whatever the system said.
-        {"/p/x.api: failed to map segment from shared object", "/p/x.api", false},
-        {"out of memory: cannot open shared object file: No such file or directory", "/p/x.api", false},
-        {"/p/x.api: failed to map segment from shared object: Operation not permitted", "/p/x.api", false},
-        // What the file itself asks for and no process gives it.
-        {"/p/x.api: cannot allocate memory in static TLS block", "/p/x.api", false},
+        {"out of memory: cannot open shared object file: No such file or directory", "/p/x.api", Why::plugins_own},
+        {"/p/x.api: " + mapping + ": Operation not permitted", "/p/x.api", Why::plugins_own},
+        // What the file itself asks for and no process gives it, and a range it names for protection
+        // after the relocation that nothing is mapped at.
+        {"/p/x.api: cannot allocate memory in static TLS block", "/p/x.api", Why::plugins_own},
+        {"/p/x.api: cannot apply additional memory protection after relocation: " + no_memory, "/p/x.api",
+         Why::plugins_own},
         // Two readings: a library "a: out of memory", or "a" refused for an undefined "out of memory".
-        {"a: undefined symbol: out of memory", "/p/x.api", false},
-        {there + ": cannot open shared object file: a: No such file or directory", there, false},
+        {"a: undefined symbol: out of memory", "/p/x.api", Why::plugins_own},
+        {there + ": cannot open shared object file: a: No such file or directory", there, Why::plugins_own},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(host::loader_short_of_storage(c.message, c.path.c_str()), c.storage) << c.message;
+        EXPECT_EQ(host::read_loader_refusal(c.message, c.path.c_str()), c.why) << c.message;
+        EXPECT_EQ(host::loader_short_of_storage(c.message, c.path.c_str()),
+                  c.why == Why::storage || c.why == Why::mapping)
+            << c.message;
     }
 }
 
