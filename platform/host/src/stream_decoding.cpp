@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "object_places.h"
 
 namespace host {
 
@@ -27,9 +30,7 @@ void Decoding_bound::write(unsigned char const* data, size_t length)
     const std::size_t take = std::min(length, most_ - passed_);
     passed_ += take;
     if (take > 0) getNext()->write(data, take);
-    if (take < length) {
-        throw std::length_error("the stream " + std::string(bound_words) + " (" + std::to_string(most_) + " bytes)");
-    }
+    if (take < length) raise_past_decoding_bound(most_);
 }
 
 void Decoding_bound::finish()
@@ -37,9 +38,20 @@ void Decoding_bound::finish()
     getNext()->finish();
 }
 
+void raise_past_decoding_bound(std::size_t most)
+{
+    throw std::length_error("the stream " + std::string(bound_words) + " (" + std::to_string(most) + " bytes)");
+}
+
 bool tells_of_decoding_bound(std::string_view text)
 {
     return text.find(bound_words) != std::string_view::npos;
+}
+
+bool tells_of_decoding_bound(const std::vector<QPDFExc>& warnings)
+{
+    return std::any_of(warnings.begin(), warnings.end(),
+                       [](const QPDFExc& warning) { return tells_of_decoding_bound(warning.getMessageDetail()); });
 }
 
 Stream_read read_stream_data(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, Pipeline& into,
@@ -53,7 +65,8 @@ Stream_read read_stream_data(QPDFObjectHandle stream, qpdf_stream_decode_level_e
     const std::size_t warnings_before = pdf != nullptr ? pdf->numWarnings() : 0;
     bool decoded = false;
     bool past_bound = false;
-    std::vector<QPDFExc> raised;
+    std::optional<std::string> raised;
+    std::vector<QPDFExc> raised_damage;
     try {
         decoded = stream.pipeStreamData(&bound, nullptr, 0, level, false, false);
     } catch (const std::bad_alloc&) {
@@ -62,20 +75,29 @@ Stream_read read_stream_data(QPDFObjectHandle stream, qpdf_stream_decode_level_e
         // Storage that ran out is no damage in the stream.
         raise_if_pdf_storage_failure(e);
         past_bound = tells_of_decoding_bound(e.what());
-        // Damage the library raised rather than warned of counts as its warning would.
-        if (const auto* told = dynamic_cast<const QPDFExc*>(&e)) raised.push_back(*told);
+        // What a decoder raised rather than the library warned of (parameters no row is made of)
+        // counts as its warning would.
+        if (const auto* told = dynamic_cast<const QPDFExc*>(&e)) {
+            raised_damage.push_back(*told);
+        } else {
+            raised = e.what();
+        }
     }
     // The library catches what the decoding raised (the bound's end too) and tells it as a warning.
     std::vector<QPDFExc> added = pdf != nullptr ? take_warnings_since(*pdf, warnings_before) : std::vector<QPDFExc>();
     raise_if_pdf_storage_failure(added);
-    past_bound = past_bound || std::any_of(added.begin(), added.end(), [](const QPDFExc& warning) {
-                     return tells_of_decoding_bound(warning.getMessageDetail());
-                 });
+    past_bound = past_bound || tells_of_decoding_bound(added);
     if (decoded) return Stream_read::whole;
     if (past_bound) return Stream_read::past_bound;
+    if (raised) {
+        const qpdf_offset_t at = stream.getParsedOffset();
+        raised_damage.emplace_back(qpdf_e_damaged_pdf, pdf != nullptr ? pdf->getFilename() : std::string(),
+                                   object_text(stream.getObjGen()), at > 0 ? at : 0,
+                                   "error decoding stream data: " + *raised);
+    }
     if (pdf != nullptr && damage == Read_warnings::keep) {
         for (const QPDFExc& warning : added) pdf->warn(warning);
-        for (const QPDFExc& told : raised) pdf->warn(told);
+        for (const QPDFExc& told : raised_damage) pdf->warn(told);
     }
     return Stream_read::damaged;
 }

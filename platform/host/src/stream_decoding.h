@@ -5,11 +5,13 @@
 #define LUMORA_PLATFORM_HOST_SRC_STREAM_DECODING_H
 
 #include <qpdf/Constants.h>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "viewer_internal.h"
 
@@ -28,9 +30,14 @@ private:
     std::size_t passed_ = 0;
 };
 
+// Ends a decoding past `most` bytes, in the words tells_of_decoding_bound knows (std::length_error).
+[[noreturn]] void raise_past_decoding_bound(std::size_t most);
+
 // Whether a message (the PDF library's warning of a stream it could not decode, which carries the
 // decoder's words) tells of a stream that decodes past max_decoded_stream_bytes.
 bool tells_of_decoding_bound(std::string_view text);
+// Whether one of the PDF library's warnings does.
+bool tells_of_decoding_bound(const std::vector<QPDFExc>& warnings);
 
 // How a read of a stream's decoded data ended.
 enum class Stream_read {

@@ -30,7 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include "entry_call.h"
 #include "proof_viewer_fixture.h"
+#include "stream_bytes.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -532,17 +534,6 @@ void add_object_before_table(std::string& bytes, const std::string& object)
     const std::size_t end = bytes.find('\n', number);
     bytes.replace(number, end - number,
                   std::to_string(std::stol(bytes.substr(number, end - number)) + static_cast<long>(object.size())));
-}
-
-// `data` compressed as a stream's /FlateDecode filter holds it.
-std::string deflated(const std::string& data)
-{
-    Pl_Buffer held("deflated");
-    Pl_Flate deflate("deflate", &held, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    deflate.finish();
-    const std::unique_ptr<Buffer> buffer(held.getBuffer());
-    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
 }
 
 // The proof gets an attachment: `data` as an embedded file, uncompressed unless `compressed`.
@@ -1116,6 +1107,9 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         hybrid_run_length_copied_startxref_off,
         // ... in an object stream whose Flate data does not decode.
         hybrid_undecodable_copied_startxref_off,
+        // ... in a Flate object stream whose data decodes to a byte more than the viewer decodes of any
+        // stream, the table whole.
+        hybrid_past_the_decoding_limit,
         // Every line feed made CR LF, as a text-mode transfer leaves it: the profile's data no longer
         // decodes.
         line_feeds_made_cr_lf,
@@ -1166,6 +1160,8 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         // What a header that cannot be read lists is not known: the copy may be the second of two.
         {"hybrid, an object stream that does not decode and a copy before it, startxref off", Form::classic,
          Damage::hybrid_undecodable_copied_startxref_off, Judged::refused, "the file may hold object "},
+        {"hybrid, an object stream decoding past the limit", Form::classic, Damage::hybrid_past_the_decoding_limit,
+         Judged::refused, "parts of it are lost: "},
         {"classic, every line feed made CR LF", Form::classic, Damage::line_feeds_made_cr_lf, Judged::refused,
          "parts of it are lost: "},
         {"linearized, every line feed made CR LF", Form::linearized, Damage::line_feeds_made_cr_lf, Judged::refused,
@@ -1267,6 +1263,14 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             if (c.damage != Damage::hybrid_run_length_copied) move_startxref(bytes, 7);
             break;
         }
+        case Damage::hybrid_past_the_decoding_limit:
+            bytes = hybrid_file(
+                original_path, "/FlateDecode",
+                [](const std::string& data) {
+                    return deflated(data + std::string(host::max_decoded_stream_bytes + 1 - data.size(), ' '));
+                },
+                "");
+            break;
         case Damage::line_feeds_made_cr_lf:
             for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 2)) {
                 bytes.insert(at, 1, '\r');
@@ -1289,6 +1293,28 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         folder.write("damaged.pdf", bytes);
         expect_judged((folder / "damaged.pdf").string(), bytes, original_path, c.judged, c.reason);
     }
+}
+
+// A page whose content decodes past the viewer's bound is no damaged page: the images found in it
+// before the bound stay (the tiles' placement looks at them), and the proof is saved.
+TEST_F(Damaged_proof_saves, APageContentPastTheDecodingBoundIsNoDamage)
+{
+    load();
+    const std::string path = write(proof(), "large_content.pdf");
+    rewrite(path, [](QPDF& pdf) {
+        QPDFObjectHandle content = pdf.newStream();
+        content.replaceStreamData(deflated(std::string(host::max_decoded_stream_bytes + 1, ' ')),
+                                  QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle page = pdf.getAllPages().at(0);
+        page.replaceKey("/Contents", content);
+    });
+    ASSERT_TRUE(started->open(path)) << err.str();
+    const host_abi::Page page = call<host_abi::Table_id::PDModel, 84>(host::state().views.at(0)->doc.get(), 0);
+    const host_abi::Pde_content content = call<host_abi::Table_id::PagePDEContent, 1>(page, nullptr);
+    call<host_abi::Table_id::PagePDEContent, 2>(page, nullptr);
+    EXPECT_NE(content, nullptr);
+    EXPECT_TRUE(started->save((folder / "saved.pdf").string())) << err.str();
+    EXPECT_TRUE(started->close()) << err.str();
 }
 
 }  // namespace
