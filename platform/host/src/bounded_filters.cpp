@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,12 +143,16 @@ private:
 
 void register_bounded_filters()
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
+    // A static's initialiser, not std::call_once: storage refused in it would unwind through the C
+    // library's once-only call, which then needs storage to load its unwinder and ends the process
+    // without it. A registration that storage cut short is made again by the next call.
+    static const bool registered = [] {
         QPDF::registerStreamFilter("/FlateDecode", [] { return std::make_shared<Bounded_flate_lzw>(false); });
         QPDF::registerStreamFilter("/LZWDecode", [] { return std::make_shared<Bounded_flate_lzw>(true); });
         QPDF::registerStreamFilter("/RunLengthDecode", [] { return std::make_shared<Bounded_run_length>(); });
-    });
+        return true;
+    }();
+    (void)registered;
 }
 
 }  // namespace host

@@ -274,6 +274,7 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
         {"LZW, /EarlyChange 2", lzw_encoded("text"), "/LZWDecode", "<< /EarlyChange 2 >>"},
         {"RunLength", run_length("literal bytes", 'x', 100), "/RunLengthDecode", "",
          "literal bytes" + std::string(100, 'x')},
+        {"RunLength, abbreviated", run_length("abc", 'q', 2), "/RL", "", "abcqq"},
         {"RunLength without its end", run_length("abc", 'y', 3).substr(0, 8), "/RunLengthDecode", ""},
         {"Flate, then RunLength", deflated(run_length(counting_bytes(128, 11), 'z', 128)),
          "[ /FlateDecode /RunLengthDecode ]", ""},
