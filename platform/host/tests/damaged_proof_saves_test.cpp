@@ -1118,6 +1118,7 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         unreached_broken_object,
         unreached_broken_object_offsets_off,
         unreached_cut_stream,
+        unreached_cut_stream_offsets_off,
     };
     struct Case {
         const char* what;
@@ -1170,6 +1171,7 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
          Judged::whole, ""},
         {"the same, every offset off", Form::classic, Damage::unreached_broken_object_offsets_off, Judged::whole, ""},
         {"an unreached thumbnail cut short", Form::classic, Damage::unreached_cut_stream, Judged::whole, ""},
+        {"the same, every offset off", Form::classic, Damage::unreached_cut_stream_offsets_off, Judged::whole, ""},
     };
     load();
     for (const Case& c : cases) {
@@ -1283,11 +1285,13 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             if (c.damage == Damage::unreached_broken_object_offsets_off) lengthen_header_comment(bytes, 4);
             break;
         case Damage::unreached_cut_stream:
+        case Damage::unreached_cut_stream_offsets_off:
             // Its data ends where the table starts: no "endstream", no "endobj".
             add_unreached_object(bytes,
                                  "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 "
                                  "/ColorSpace /DeviceRGB /Length 3600 >>\nstream\n" +
                                      std::string(1200, 'x') + "\n");
+            if (c.damage == Damage::unreached_cut_stream_offsets_off) lengthen_header_comment(bytes, 4);
             break;
         }
         folder.write("damaged.pdf", bytes);
