@@ -2,6 +2,7 @@
 #include "document_losses.h"
 
 #include <qpdf/Constants.h>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
 
@@ -19,6 +20,7 @@
 #include "pdf_characters.h"
 #include "reached_objects.h"
 #include "rebuilt_table_check.h"
+#include "stream_decoding.h"
 
 namespace host {
 
@@ -120,24 +122,59 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
     return QPDFObjGen(number, generation);
 }
 
+// Reads `stream`'s data decoded with every filter the library decodes, discarding it: whether it
+// decodes (or is larger than the viewer reads of any stream, or has filters the library does not
+// decode, which says nothing of damage).
+bool decodes(QPDFObjectHandle stream)
+{
+    if (!stream.isStream()) return true;
+    Pl_Discard discarded;
+    return read_stream_data(stream, qpdf_dl_all, discarded) != Stream_read::damaged;
+}
+
+// What the library's warnings tell, read once per look: the objects the document reaches (what the
+// report reads and the writer writes) and the offsets of the objects its table lists, each found
+// when first needed.
+struct Warning_context {
+    std::optional<std::set<QPDFObjGen>> reached;
+    std::optional<std::vector<qpdf_offset_t>> listed;
+
+    const std::set<QPDFObjGen>& reached_by(QPDF& pdf)
+    {
+        if (!reached) {
+            reached = reached_objects(pdf, [](QPDFObjectHandle&) { return true; });
+            add_object_streams_read(pdf.getXRefTable(), *reached);
+        }
+        return *reached;
+    }
+};
+
 // What the library's warning of damage says was lost, where it tells of a loss: a kind of damage it
 // does not repair whole, a stream length it recovered that does not end where the stream's object
-// ends, or an object it repairs as it reads it that it gave up on all the same (read as null: after
-// the table was rebuilt, the object was not found in the file). Told in the library's words, with the
-// object and the offset it gives. `listed` is filled when first needed.
-std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning,
-                                        std::optional<std::vector<qpdf_offset_t>>& listed)
+// ends or whose data then does not decode (a transfer that made every line feed CR LF changes a
+// stream's data and its length alike), or an object it repairs as it reads it that it gave up on all
+// the same (read as null: after the table was rebuilt, the object was not found in the file). Told in
+// the library's words, with the object and the offset it gives. Damage of an object the document does
+// not reach (an edit's leftover in the table, which the report does not read nor the writer write)
+// costs nothing; what it cost an object the document reaches, through a table rebuilt or an object
+// stream, shows in that object.
+std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning, Warning_context& context)
 {
     const std::string& detail = warning.getMessageDetail();
     const std::optional<QPDFObjGen> object = object_named(warning);
+    if (object && !context.reached_by(*doc.pdf).count(*object)) return std::nullopt;
     const auto told = [&] {
         return (object ? object_text(*object) + ", " : std::string()) + "at byte " +
                std::to_string(warning.getFilePosition()) + ": " + detail;
     };
     if (const std::optional<qpdf_offset_t> length = recovered_length(detail)) {
-        if (!listed) listed = listed_offsets(*doc.pdf);
-        if (!ends_where_its_object_ends(Bytes_from_header(*doc.source), *listed, warning.getFilePosition(), *length)) {
+        if (!context.listed) context.listed = listed_offsets(*doc.pdf);
+        if (!ends_where_its_object_ends(Bytes_from_header(*doc.source), *context.listed, warning.getFilePosition(),
+                                        *length)) {
             return told() + ", short of where its object ends";
+        }
+        if (object && !decodes(doc.pdf->getObjectByObjGen(*object))) {
+            return told() + ", and its data does not decode";
         }
     } else if (std::find(std::begin(repair_words), std::end(repair_words), detail) == std::end(repair_words)) {
         return told();
@@ -146,29 +183,25 @@ std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning,
     return std::nullopt;
 }
 
-// The first object the document has lost: one it reaches from its trailer (what the writer writes)
-// that reads as null where the document refers to it (one the library gave up on, or one that a
-// cross-reference table it rebuilt no longer lists, which it reads as null without a word), or one
-// its cross-reference table lists that cannot be read (it reads as null). Nothing when none is lost.
+// The first object the document has lost: one it reaches from its trailer (what the report reads and
+// the writer writes) that reads as null where the document refers to it (one the library gave up on,
+// or one that a cross-reference table it rebuilt no longer lists, which it reads as null without a
+// word). Nothing when none is lost. An object that nothing reaches is no loss, however it reads.
 std::optional<QPDFObjGen> first_lost_object(QPDF& pdf)
 {
     std::optional<QPDFObjGen> lost;
-    const std::set<QPDFObjGen> seen = reached_objects(pdf, [&lost](QPDFObjectHandle& object) {
+    (void)reached_objects(pdf, [&lost](QPDFObjectHandle& object) {
         if (object.isNull()) lost = object.getObjGen();
         return !lost;
     });
-    if (lost) return lost;
-    for (const auto& [object, entry] : pdf.getXRefTable()) {
-        if (entry.getType() != 0 && !seen.count(object) && pdf.getObjectByObjGen(object).isNull()) return object;
-    }
-    return std::nullopt;
+    return lost;
 }
 
 // Takes the library's warnings since it was last asked: damage it met, and the first damage that cost
 // something.
 void note_damage(Doc_object& doc)
 {
-    std::optional<std::vector<qpdf_offset_t>> listed;
+    Warning_context context;
     // Warnings of damage only: a request of the wrong type on an object (the library answers it as
     // empty) loses nothing of the document.
     for (const QPDFExc& warning : doc.pdf->getWarnings()) {
@@ -176,7 +209,7 @@ void note_damage(Doc_object& doc)
         doc.damage_met = true;
         doc.objects_read_since_damage = false;
         doc.table_rebuilt = doc.table_rebuilt || warning.getMessageDetail() == rebuilding_words;
-        if (!doc.loss) doc.loss = loss_told_by(doc, warning, listed);
+        if (!doc.loss) doc.loss = loss_told_by(doc, warning, context);
     }
 }
 
@@ -210,9 +243,9 @@ std::optional<std::string> why_objects_are_not_the_files_whole(Doc_object& doc)
 {
     note_damage(doc);
     if (const std::optional<std::string>& fault = rebuilt_table_fault(doc)) return fault;
-    // Once damage was met, the objects the document reaches or lists are read (those the session had
-    // not read yet too, and their damage counts as well): the null in place of one is a loss. Read
-    // whole once, they are read again only after the library met more damage.
+    // Once damage was met, the objects the document reaches are read (those the session had not read
+    // yet too, and their damage counts as well): the null in place of one is a loss. Read whole once,
+    // they are read again only after the library met more damage.
     if (doc.damage_met && !doc.loss && !doc.objects_read_since_damage) {
         const std::optional<QPDFObjGen> lost = first_lost_object(*doc.pdf);
         if (lost) doc.loss = object_text(*lost) + " cannot be read";

@@ -16,7 +16,9 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
+#include "stream_decoding.h"
 #include "viewer_internal.h"
 
 namespace host_abi {
@@ -217,10 +219,15 @@ void model_existing_images(Pde_content_object& content)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        // A damaged or too deeply nested content stream: the images found before it stay. Storage
-        // that ran out is no damage, and the content is not modelled without them.
+        // A damaged or too deeply nested content stream, or one that decodes past the viewer's bound:
+        // the images found before it stay. Storage that ran out is no damage, and the content is not
+        // modelled without them. Content past the bound is no damage either.
         raise_if_pdf_storage_failure(e);
-        raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::keep);
+        const std::vector<QPDFExc> added = take_warnings_since(*pdf, warnings_before);
+        raise_if_pdf_storage_failure(added);
+        if (!tells_of_decoding_bound(added)) {
+            for (const QPDFExc& warning : added) pdf->warn(warning);
+        }
     }
     for (const Matrix& m : finder.images) {
         Pde_element_object image;

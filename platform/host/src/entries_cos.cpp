@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "stream_decoding.h"
+
 namespace host {
 
 QPDFObjectHandle fixed_number(Fixed value)
@@ -105,48 +107,29 @@ Cos_obj cos_info(Cos_doc doc)
     return hand_out(checked_cos_doc(doc).doc->pdf->getTrailer().getKey("/Info"));
 }
 
-// Collects decoded bytes up to max_decoded_stream_bytes; the first byte past it ends the decoding.
-class Bounded_sink final : public Pipeline {
+// Collects the decoded bytes.
+class Collected_bytes final : public Pipeline {
 public:
-    Bounded_sink() : Pipeline("decoded stream", nullptr) {}
+    Collected_bytes() : Pipeline("decoded stream", nullptr) {}
     void write(unsigned char const* data, size_t len) override
     {
-        if (len > max_decoded_stream_bytes - bytes.size()) {
-            too_large = true;
-            throw std::length_error("decoded stream past its limit");
-        }
         bytes.append(reinterpret_cast<const char*>(data), len);
     }
     void finish() override {}
 
     Stream_object bytes;
-    bool too_large = false;
 };
 
 Read_stream cos_stream_open(Cos_obj stream, std::int32_t)
 {
     auto& o = object_of(stream);
     if (!o.isStream()) raise(error_bad_object);
-    Bounded_sink sink;
-    bool decoded = false;
-    QPDF* pdf = o.getOwningQPDF();
-    const std::size_t warnings_before = pdf != nullptr ? pdf->numWarnings() : 0;
-    try {
-        // A stream that does not decode is the caller's failure to report, and its warning goes no
-        // further than the check below (the document prints none). A filter qpdf cannot apply is a
-        // failure too, not a licence to hand out the encoded bytes.
-        bool filtered = false;
-        decoded = o.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, false, false) && filtered;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // Storage that ran out is no damage in the stream: the caller must not judge it unreadable.
-        raise_if_pdf_storage_failure(e);
-        decoded = false;
-    }
-    // The PDF library catches what the decoding raised and tells it only as a warning.
-    if (pdf != nullptr) raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::drop);
-    if (!decoded || sink.too_large) raise(error_io);
+    // A stream that does not decode, or decodes past the bound, is the caller's failure to report; a
+    // filter the library cannot apply is a failure too, not a licence to hand out the encoded bytes. Data
+    // that does not decode is damage of the document as well: what the caller makes of the failure
+    // (a proof without its profile) is no verdict on the proof, and the document's losses withhold it.
+    Collected_bytes sink;
+    if (read_stream_data(o, qpdf_dl_all, sink) != Stream_read::whole) raise(error_io);
     return new_stream(std::move(sink.bytes));
 }
 

@@ -2,44 +2,23 @@
 #include "object_stream_numbers.h"
 
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <memory>
-#include <new>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "stream_decoding.h"
 #include "viewer_internal.h"
 
 namespace host {
 
 namespace {
-
-// Keeps the first `wanted` bytes of the decoded data; the next byte ends the decoding, so that a
-// stream much larger than its header (or one made to inflate without end) is not decoded whole.
-class Header_sink final : public Pipeline {
-public:
-    explicit Header_sink(std::size_t wanted) : Pipeline("object stream header", nullptr), wanted_(wanted) {}
-
-    void write(unsigned char const* data, size_t length) override
-    {
-        const std::size_t take = std::min(length, wanted_ - bytes.size());
-        bytes.append(reinterpret_cast<const char*>(data), take);
-        if (take < length) throw std::length_error("the object stream's header is read");
-    }
-    void finish() override {}
-
-    std::string bytes;
-
-private:
-    std::size_t wanted_;
-};
 
 std::optional<int> integer_of(const QPDFTokenizer::Token& token)
 {
@@ -55,43 +34,37 @@ std::optional<int> integer_of(const QPDFTokenizer::Token& token)
 
 }  // namespace
 
-std::optional<std::vector<int>> object_stream_numbers(QPDFObjectHandle stream)
+Object_stream_numbers object_stream_numbers(QPDFObjectHandle stream)
 {
-    if (!stream.isStream()) return std::nullopt;
+    if (!stream.isStream() || !stream.getDict().getKey("/Type").isNameAndEquals("/ObjStm")) return {};
+    const Object_stream_numbers unreadable{Object_stream_numbers::Kind::unreadable, {}};
     QPDFObjectHandle dict = stream.getDict();
     QPDFObjectHandle count = dict.getKey("/N");
     QPDFObjectHandle first = dict.getKey("/First");
-    if (!dict.getKey("/Type").isNameAndEquals("/ObjStm") || !count.isInteger() || !first.isInteger() ||
-        count.getIntValue() < 0 || first.getIntValue() < 0) {
-        return std::nullopt;
+    if (!count.isInteger() || !first.isInteger() || count.getIntValue() < 0 || first.getIntValue() < 0) {
+        return unreadable;
     }
     const auto header_bytes = static_cast<std::size_t>(
         std::min<long long>(first.getIntValue(), static_cast<long long>(object_stream_header_most_bytes)));
-    Header_sink sink(header_bytes);
-    QPDF* pdf = stream.getOwningQPDF();
-    const std::size_t warnings_before = pdf != nullptr ? pdf->numWarnings() : 0;
-    try {
-        bool filtered = false;
-        (void)stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, false, false);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        raise_if_pdf_storage_failure(e);
-    }
-    // What the library decoded it did through the sink, which ends the decoding once the header is in;
-    // what it warned of, this read of it alone, is told by the library's own reads of the stream.
-    if (pdf != nullptr) raise_if_pdf_storage_failure(*pdf, warnings_before, Read_warnings::drop);
+    // The library decodes an object stream with its lossless filters, the specialized ones (RunLength)
+    // too, and with nothing else: a stream it cannot so decode gives it no object. The decoding ends
+    // once the header is in; what the library warned of, this read of it alone, is told by its own
+    // reads of the stream.
+    std::string header;
+    Pl_String sink("object stream header", nullptr, header);
+    const Stream_read read = read_stream_data(stream, qpdf_dl_specialized, sink, header_bytes, Read_warnings::drop);
+    if (read != Stream_read::whole && read != Stream_read::past_bound) return unreadable;
 
-    auto input = std::make_shared<BufferInputSource>("object stream header", sink.bytes);
+    auto input = std::make_shared<BufferInputSource>("object stream header", header);
     QPDFTokenizer tokenizer;
-    std::vector<int> numbers;
+    Object_stream_numbers listed{Object_stream_numbers::Kind::listed, {}};
     for (long long i = 0; i < count.getIntValue(); ++i) {
         const std::optional<int> number = integer_of(tokenizer.readToken(input, "object stream header", true));
         const std::optional<int> offset = integer_of(tokenizer.readToken(input, "object stream header", true));
-        if (!number || !offset) return std::nullopt;
-        numbers.push_back(*number);
+        if (!number || !offset) return unreadable;
+        listed.numbers.push_back(*number);
     }
-    return numbers;
+    return listed;
 }
 
 }  // namespace host

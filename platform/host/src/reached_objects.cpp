@@ -30,4 +30,16 @@ std::set<QPDFObjGen> reached_objects(QPDF& pdf, const std::function<bool(QPDFObj
     return seen;
 }
 
+void add_object_streams_read(const std::map<QPDFObjGen, QPDFXRefEntry>& table, std::set<QPDFObjGen>& reached)
+{
+    std::set<QPDFObjGen> streams;
+    for (const QPDFObjGen& object : reached) {
+        const auto entry = table.find(object);
+        if (entry != table.end() && entry->second.getType() == 2) {
+            streams.insert(QPDFObjGen(entry->second.getObjStreamNumber(), 0));
+        }
+    }
+    reached.merge(streams);
+}
+
 }  // namespace host

@@ -137,12 +137,14 @@ std::optional<std::string> object_inside_data(const Xref_table& rebuilt, const s
 }
 
 // Where an object's number stands: at the file's top level (`stream` 0, `at` the offset of its
-// "N G obj") or in an object stream (`stream` its number, `at` the object's index in its header).
+// "N G obj") or in an object stream (`stream` its number, `at` the object's index in its header, or
+// unknown_index where the header cannot be read and may hold it anywhere).
 struct Object_place {
     int stream = 0;
     qpdf_offset_t at = 0;
     bool operator<(const Object_place& other) const { return std::tie(stream, at) < std::tie(other.stream, other.at); }
 };
+constexpr qpdf_offset_t unknown_index = -1;
 using Object_places = std::map<int, std::set<Object_place>>;
 
 // The places in object streams that `table` gives the numbers of `numbers`.
@@ -158,16 +160,25 @@ void add_places_in_object_streams(const Xref_table& table, const std::set<int>& 
 // The places of the numbers of `numbers` that the object streams the rebuilt table takes list in their
 // headers: where no table of the file's own can be read, the part of it the library read before it
 // gave up (the places it gave objects in object streams, which the rebuilding keeps unless it finds
-// the number at the top level) is known only from the streams themselves.
+// the number at the top level) is known only from the streams themselves. A stream whose header cannot
+// be read may hold any of them: each gets a place there, at an unknown index, unless it has one there.
 void add_places_listed_by_object_streams(QPDF& pdf, const Xref_table& rebuilt, const std::set<int>& numbers,
                                          Object_places& places)
 {
     for (const auto& [object, entry] : rebuilt) {
         if (entry.getType() != 1) continue;
-        const std::optional<std::vector<int>> held = object_stream_numbers(pdf.getObjectByObjGen(object));
-        if (!held) continue;
-        for (std::size_t index = 0; index < held->size(); ++index) {
-            const int number = (*held)[index];
+        const Object_stream_numbers held = object_stream_numbers(pdf.getObjectByObjGen(object));
+        if (held.kind == Object_stream_numbers::Kind::unreadable) {
+            for (const int number : numbers) {
+                std::set<Object_place>& at = places[number];
+                const auto in_stream = at.lower_bound({object.getObj(), unknown_index});
+                if (number != object.getObj() && (in_stream == at.end() || in_stream->stream != object.getObj())) {
+                    at.insert({object.getObj(), unknown_index});
+                }
+            }
+        }
+        for (std::size_t index = 0; index < held.numbers.size(); ++index) {
+            const int number = held.numbers[index];
             if (numbers.count(number)) places[number].insert({object.getObj(), static_cast<qpdf_offset_t>(index)});
         }
     }
@@ -204,8 +215,14 @@ std::optional<std::string> object_at_two_places(QPDF& pdf, const Xref_table& reb
         const auto at = places.find(object.getObj());
         const std::size_t count = at == places.end() ? 0 : at->second.size();
         if (count < 2) continue;
+        const auto unknown = std::find_if(at->second.begin(), at->second.end(),
+                                          [](const Object_place& place) { return place.at == unknown_index; });
         const std::string held =
-            "the file holds " + object_text(object) + " at " + std::to_string(count) + " places, and ";
+            unknown == at->second.end()
+                ? "the file holds " + object_text(object) + " at " + std::to_string(count) + " places, and "
+                : "the file may hold " + object_text(object) + " at " + std::to_string(count) + " places (" +
+                      object_text(QPDFObjGen(unknown->stream, 0)) +
+                      " is an object stream whose header cannot be read), and ";
         if (!table) return held + "no cross-reference table of its own that can be read says which is meant";
         const auto named = table->find(object);
         if (named == table->end() || named->second.getType() == 0) {
@@ -275,20 +292,6 @@ std::optional<std::string> guessed_stream_end(const Xref_table& rebuilt, const s
         }
     }
     return std::nullopt;
-}
-
-// An object the document reads from an object stream it reads through that stream: the stream is
-// reached too.
-void add_object_streams_read(const Xref_table& rebuilt, std::set<QPDFObjGen>& reached)
-{
-    std::set<QPDFObjGen> streams;
-    for (const QPDFObjGen& object : reached) {
-        const auto entry = rebuilt.find(object);
-        if (entry != rebuilt.end() && entry->second.getType() == 2) {
-            streams.insert(QPDFObjGen(entry->second.getObjStreamNumber(), 0));
-        }
-    }
-    reached.merge(streams);
 }
 
 }  // namespace

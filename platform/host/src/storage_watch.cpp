@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,19 +204,32 @@ void raise_if_pdf_storage_failure(const std::exception& error)
     if (tells_of_storage_running_out(error)) raise_refused();
 }
 
+std::vector<QPDFExc> take_warnings_since(QPDF& pdf, std::size_t warnings_before)
+{
+    if (pdf.numWarnings() <= warnings_before) return {};
+    // Reading the list empties it: those from before are put back, for whoever reads it next.
+    std::vector<QPDFExc> warnings = pdf.getWarnings();
+    for (std::size_t i = 0; i < warnings_before && i < warnings.size(); ++i) pdf.warn(warnings[i]);
+    warnings.erase(warnings.begin(),
+                   warnings.begin() + static_cast<std::ptrdiff_t>(std::min(warnings_before, warnings.size())));
+    return warnings;
+}
+
+void raise_if_pdf_storage_failure(const std::vector<QPDFExc>& warnings)
+{
+    if (std::any_of(warnings.begin(), warnings.end(),
+                    [](const QPDFExc& warning) { return tells_of_storage_running_out(warning.getMessageDetail()); })) {
+        raise_refused();
+    }
+}
+
 void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings)
 {
-    if (pdf.numWarnings() <= warnings_before) return;
-    // Reading the list empties it: it is put back, for whoever reads it next, as it was before the read
-    // or with what the read added.
-    const std::vector<QPDFExc> warnings = pdf.getWarnings();
-    bool storage = false;
-    for (std::size_t i = 0; i < warnings.size(); ++i) {
-        const bool added = i >= warnings_before;
-        storage = storage || (added && tells_of_storage_running_out(warnings[i].getMessageDetail()));
-        if (!added || read_warnings == Read_warnings::keep) pdf.warn(warnings[i]);
+    const std::vector<QPDFExc> added = take_warnings_since(pdf, warnings_before);
+    if (read_warnings == Read_warnings::keep) {
+        for (const QPDFExc& warning : added) pdf.warn(warning);
     }
-    if (storage) raise_refused();
+    raise_if_pdf_storage_failure(added);
 }
 
 }  // namespace host

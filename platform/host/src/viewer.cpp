@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "bounded_filters.h"
 #include "document_losses.h"
 #include "document_source.h"
 #include "plugin_library.h"
@@ -203,6 +204,8 @@ Viewer::Viewer(Viewer_options options, std::ostream& out, std::ostream& err)
     s.err = &err;
     s.frames.reserve(max_exception_frames);
     set_state(&s);
+    // No stream the PDF library reads for a document decodes past the viewer's bound.
+    register_bounded_filters();
     hold_document_files(true);
     serve_core_entries();
     serve_text_entries();

@@ -191,9 +191,9 @@ struct Doc_view_object {
     Undo_list undo;
 };
 
-// The most a stream opened for reading (Cos 32) may hold once decoded. Decoding goes through a sink
-// that stops at this size, so a small stream that would inflate to gigabytes is refused after this
-// much work and memory, not after inflating all of it.
+// The most any one stream's data decodes to in the viewer: a stream opened for reading (Cos 32), and
+// the PDF library's own reads (stream_decoding.h). Decoding stops at this size, so a small stream that
+// would inflate to gigabytes is refused after this much work and memory, not after inflating all of it.
 inline constexpr std::size_t max_decoded_stream_bytes = 64U * 1024U * 1024U;
 
 // A host read stream's bytes, kept in the pieces they arrived in. A decoded stream grows piece by
@@ -467,6 +467,11 @@ bool tells_of_storage_running_out(const std::exception& error);
 enum class Read_warnings { keep, drop };
 void raise_if_pdf_storage_failure(const std::exception& error);
 void raise_if_pdf_storage_failure(QPDF& pdf, std::size_t warnings_before, Read_warnings read_warnings);
+// The same for warnings already taken off the document's list.
+void raise_if_pdf_storage_failure(const std::vector<QPDFExc>& warnings);
+// The warnings the PDF library added to the document's list since it held `warnings_before`, taken off
+// it; those from before stay on it.
+std::vector<QPDFExc> take_warnings_since(QPDF& pdf, std::size_t warnings_before);
 
 // The viewer whose tables are being served. One viewer per process at a time.
 Viewer_state& state();

@@ -30,7 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include "entry_call.h"
 #include "proof_viewer_fixture.h"
+#include "stream_bytes.h"
 #include "tests/support/pdf_builder.h"
 
 namespace {
@@ -534,17 +536,6 @@ void add_object_before_table(std::string& bytes, const std::string& object)
                   std::to_string(std::stol(bytes.substr(number, end - number)) + static_cast<long>(object.size())));
 }
 
-// `data` compressed as a stream's /FlateDecode filter holds it.
-std::string deflated(const std::string& data)
-{
-    Pl_Buffer held("deflated");
-    Pl_Flate deflate("deflate", &held, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    deflate.finish();
-    const std::unique_ptr<Buffer> buffer(held.getBuffer());
-    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
-}
-
 // The proof gets an attachment: `data` as an embedded file, uncompressed unless `compressed`.
 void attach(const std::string& path, const std::string& data, bool compressed = false)
 {
@@ -966,6 +957,110 @@ void append_stream_update(std::string& bytes, long previous, const std::string& 
              std::to_string(offset) + "\n%%EOF\n";
 }
 
+// `data` as a stream's /RunLengthDecode filter holds it: runs of up to 128 bytes taken as they are.
+std::string run_length_encoded(const std::string& data)
+{
+    std::string encoded;
+    for (std::size_t at = 0; at < data.size(); at += 128) {
+        const std::string run = data.substr(at, 128);
+        encoded += static_cast<char>(run.size() - 1);
+        encoded += run;
+    }
+    return encoded + static_cast<char>(128);
+}
+
+// The proof at `path` (a classic one) rewritten as a hybrid file, as a writer that keeps a classic
+// table for older readers lays it out: its information dictionary kept in an object stream whose data
+// `encode` gives from the header and the dictionary (and filtered `filter`), listed by a
+// cross-reference stream that the classic table's trailer names (/XRefStm); the classic table lists
+// every other object. `before` stands at the top level ahead of the object stream, listed by no table.
+template <class Encode>
+std::string hybrid_file(const std::string& path, const std::string& filter, Encode encode, const std::string& before)
+{
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    const std::string bytes = bytes_of(path);
+    const int info = pdf.getTrailer().getKey("/Info").getObjectID();
+    const int root = pdf.getTrailer().getKey("/Root").getObjectID();
+    std::map<qpdf_offset_t, int> at_offsets;
+    for (const auto& [object, entry] : pdf.getXRefTable()) {
+        if (entry.getType() == 1) at_offsets[entry.getOffset()] = object.getObj();
+    }
+    const int object_stream = at_offsets.empty() ? 1
+                                                 : std::max_element(
+                                                       at_offsets.begin(), at_offsets.end(),
+                                                       [](const auto& a, const auto& b) {
+                                                           return a.second < b.second;
+                                                       })->second +
+                                                       1;
+    const int xref_stream = object_stream + 1;
+    std::string out = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+    std::map<int, std::size_t> offsets;
+    const std::size_t table = bytes.rfind("\nxref\n") + 1;
+    for (auto place = at_offsets.begin(); place != at_offsets.end(); ++place) {
+        const auto next = std::next(place);
+        const std::size_t end = next == at_offsets.end() ? table : static_cast<std::size_t>(next->first);
+        if (place->second == info) continue;
+        offsets[place->second] = out.size();
+        out += bytes.substr(static_cast<std::size_t>(place->first), end - static_cast<std::size_t>(place->first));
+    }
+    out += before;
+    const std::string header = std::to_string(info) + " 0 ";
+    const std::string data = encode(header + pdf.getTrailer().getKey("/Info").unparseResolved());
+    offsets[object_stream] = out.size();
+    out += std::to_string(object_stream) + " 0 obj\n<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) +
+           " /Filter " + filter + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream\nendobj\n";
+    // One row: the information dictionary, the first object of the object stream.
+    std::string row(1, '\x02');
+    for (int shift = 24; shift >= 0; shift -= 8) row += static_cast<char>((object_stream >> shift) & 0xff);
+    row += std::string(2, '\0');
+    offsets[xref_stream] = out.size();
+    out += std::to_string(xref_stream) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref_stream + 1) +
+           " /W [ 1 4 2 ] /Index [ " + std::to_string(info) + " 1 ] /Length " + std::to_string(row.size()) +
+           " >>\nstream\n" + row + "\nendstream\nendobj\n";
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(xref_stream + 1) + "\n";
+    for (int number = 0; number <= xref_stream; ++number) {
+        const auto offset = offsets.find(number);
+        if (offset == offsets.end()) {
+            out += "0000000000 65535 f \n";
+        } else {
+            const std::string text = std::to_string(offset->second);
+            out += std::string(10 - text.size(), '0') + text + " 00000 n \n";
+        }
+    }
+    out += "trailer\n<< /Size " + std::to_string(xref_stream + 1) + " /Root " + std::to_string(root) + " 0 R /Info " +
+           std::to_string(info) + " 0 R /XRefStm " + std::to_string(offsets[xref_stream]) + " >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// An object added to the file as object number /Size ("N 0 obj" and then `text`), listed by its
+// cross-reference table (one section from object 0) and reached from nothing, as an edit's leftover:
+// the table and the trailer follow it.
+void add_unreached_object(std::string& bytes, const std::string& text)
+{
+    const std::size_t table = bytes.rfind("\nxref\n") + 1;
+    const std::size_t trailer = bytes.rfind("trailer");
+    const int size = object_named_by(bytes, "/Size", trailer);
+    const std::string number = std::to_string(size);
+    const std::string offset = std::to_string(table);
+    std::string tail = bytes.substr(table);
+    const std::size_t count = tail.find("0 " + number + "\n");
+    tail.replace(count, 2 + number.size(), "0 " + std::to_string(size + 1));
+    const std::size_t entries_end = tail.find("trailer");
+    tail.insert(entries_end, std::string(10 - offset.size(), '0') + offset + " 00000 n \n");
+    const std::size_t size_key = tail.find("/Size " + number);
+    tail.replace(size_key, 6 + number.size(), "/Size " + std::to_string(size + 1));
+    bytes.resize(table);
+    bytes += number + " 0 obj\n" + text;
+    const std::size_t moved = bytes.size();
+    bytes += tail;
+    const std::size_t start = bytes.find('\n', bytes.rfind("startxref")) + 1;
+    bytes.replace(start, bytes.find('\n', start) - start, std::to_string(moved));
+}
+
 // Proofs as common tools write them, damaged as transfers and editors damage files, and forged: where
 // the PDF library rebuilds the table, each form's own structure says which objects are the proof's.
 // Objects kept in object streams have their place there: a copy at the top level (of the information
@@ -1006,6 +1101,24 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         line_end_catalogue_off,
         byte_order_mark_profile_length_short,
         byte_order_mark_information_copied,
+        // A hybrid file whose information dictionary sits in an object stream filtered RunLength,
+        // with a copy (of another minimum) ahead of it: the table whole, or "startxref" 7 bytes off.
+        hybrid_run_length_copied,
+        hybrid_run_length_copied_startxref_off,
+        // ... in an object stream whose Flate data does not decode.
+        hybrid_undecodable_copied_startxref_off,
+        // ... in a Flate object stream whose data decodes to a byte more than the viewer decodes of any
+        // stream, the table whole.
+        hybrid_past_the_decoding_limit,
+        // Every line feed made CR LF, as a text-mode transfer leaves it: the profile's data no longer
+        // decodes.
+        line_feeds_made_cr_lf,
+        // An edit's leftover that nothing reaches, listed by the table: a font dictionary whose array is
+        // never closed (the table whole, or every offset off), a thumbnail cut short.
+        unreached_broken_object,
+        unreached_broken_object_offsets_off,
+        unreached_cut_stream,
+        unreached_cut_stream_offsets_off,
     };
     struct Case {
         const char* what;
@@ -1041,6 +1154,24 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
          Damage::byte_order_mark_profile_length_short, Judged::whole, ""},
         {"a byte order mark, the information dictionary copied, startxref pointing nowhere", Form::classic,
          Damage::byte_order_mark_information_copied, Judged::refused, "the file holds object "},
+        {"hybrid, a RunLength object stream and a copy before it", Form::classic, Damage::hybrid_run_length_copied,
+         Judged::whole, ""},
+        {"hybrid, a RunLength object stream and a copy before it, startxref off", Form::classic,
+         Damage::hybrid_run_length_copied_startxref_off, Judged::refused, "the file holds object "},
+        // What a header that cannot be read lists is not known: the copy may be the second of two.
+        {"hybrid, an object stream that does not decode and a copy before it, startxref off", Form::classic,
+         Damage::hybrid_undecodable_copied_startxref_off, Judged::refused, "the file may hold object "},
+        {"hybrid, an object stream decoding past the limit", Form::classic, Damage::hybrid_past_the_decoding_limit,
+         Judged::refused, "parts of it are lost: "},
+        {"classic, every line feed made CR LF", Form::classic, Damage::line_feeds_made_cr_lf, Judged::refused,
+         "parts of it are lost: "},
+        {"linearized, every line feed made CR LF", Form::linearized, Damage::line_feeds_made_cr_lf, Judged::refused,
+         "parts of it are lost: "},
+        {"an unreached font dictionary whose array is never closed", Form::classic, Damage::unreached_broken_object,
+         Judged::whole, ""},
+        {"the same, every offset off", Form::classic, Damage::unreached_broken_object_offsets_off, Judged::whole, ""},
+        {"an unreached thumbnail cut short", Form::classic, Damage::unreached_cut_stream, Judged::whole, ""},
+        {"the same, every offset off", Form::classic, Damage::unreached_cut_stream_offsets_off, Judged::whole, ""},
     };
     load();
     for (const Case& c : cases) {
@@ -1113,10 +1244,81 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             point_startxref_nowhere(bytes);
             bytes.insert(0, "\xef\xbb\xbf");
             break;
+        case Damage::hybrid_run_length_copied:
+        case Damage::hybrid_run_length_copied_startxref_off:
+        case Damage::hybrid_undecodable_copied_startxref_off: {
+            // The copy holds every value of the proof's, its minimum 10 (which the checksum leaves out).
+            QPDF pdf;
+            pdf.processFile(original_path.c_str());
+            std::string copied = pdf.getTrailer().getKey("/Info").unparseResolved();
+            const std::size_t minimum = copied.find("/Vrk_Lumora_MinimumGamut (80)");
+            ASSERT_NE(minimum, std::string::npos) << copied;
+            copied.replace(minimum, 29, "/Vrk_Lumora_MinimumGamut (10)");
+            const std::string before = std::to_string(info) + " 0 obj\n" + copied + "\nendobj\n";
+            if (c.damage == Damage::hybrid_undecodable_copied_startxref_off) {
+                bytes = hybrid_file(
+                    original_path, "/FlateDecode", [](const std::string& data) { return "not deflated " + data; },
+                    before);
+            } else {
+                bytes = hybrid_file(original_path, "/RunLengthDecode", run_length_encoded, before);
+            }
+            if (c.damage != Damage::hybrid_run_length_copied) move_startxref(bytes, 7);
+            break;
+        }
+        case Damage::hybrid_past_the_decoding_limit:
+            bytes = hybrid_file(
+                original_path, "/FlateDecode",
+                [](const std::string& data) {
+                    return deflated(data + std::string(host::max_decoded_stream_bytes + 1 - data.size(), ' '));
+                },
+                "");
+            break;
+        case Damage::line_feeds_made_cr_lf:
+            for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 2)) {
+                bytes.insert(at, 1, '\r');
+            }
+            break;
+        case Damage::unreached_broken_object:
+        case Damage::unreached_broken_object_offsets_off:
+            add_unreached_object(
+                bytes, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [ 278 278 355 556\n>>\nendobj\n");
+            if (c.damage == Damage::unreached_broken_object_offsets_off) lengthen_header_comment(bytes, 4);
+            break;
+        case Damage::unreached_cut_stream:
+        case Damage::unreached_cut_stream_offsets_off:
+            // Its data ends where the table starts: no "endstream", no "endobj".
+            add_unreached_object(bytes,
+                                 "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 "
+                                 "/ColorSpace /DeviceRGB /Length 3600 >>\nstream\n" +
+                                     std::string(1200, 'x') + "\n");
+            if (c.damage == Damage::unreached_cut_stream_offsets_off) lengthen_header_comment(bytes, 4);
+            break;
         }
         folder.write("damaged.pdf", bytes);
         expect_judged((folder / "damaged.pdf").string(), bytes, original_path, c.judged, c.reason);
     }
+}
+
+// A page whose content decodes past the viewer's bound is no damaged page: the images found in it
+// before the bound stay (the tiles' placement looks at them), and the proof is saved.
+TEST_F(Damaged_proof_saves, APageContentPastTheDecodingBoundIsNoDamage)
+{
+    load();
+    const std::string path = write(proof(), "large_content.pdf");
+    rewrite(path, [](QPDF& pdf) {
+        QPDFObjectHandle content = pdf.newStream();
+        content.replaceStreamData(deflated(std::string(host::max_decoded_stream_bytes + 1, ' ')),
+                                  QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle page = pdf.getAllPages().at(0);
+        page.replaceKey("/Contents", content);
+    });
+    ASSERT_TRUE(started->open(path)) << err.str();
+    const host_abi::Page page = call<host_abi::Table_id::PDModel, 84>(host::state().views.at(0)->doc.get(), 0);
+    const host_abi::Pde_content content = call<host_abi::Table_id::PagePDEContent, 1>(page, nullptr);
+    call<host_abi::Table_id::PagePDEContent, 2>(page, nullptr);
+    EXPECT_NE(content, nullptr);
+    EXPECT_TRUE(started->save((folder / "saved.pdf").string())) << err.str();
+    EXPECT_TRUE(started->close()) << err.str();
 }
 
 }  // namespace

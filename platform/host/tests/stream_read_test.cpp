@@ -13,6 +13,7 @@
 #include <string>
 
 #include "entry_call.h"
+#include "stream_bytes.h"
 #include "host/viewer.h"
 #include "tests/support/temp_folder.h"
 #include "viewer_internal.h"
@@ -105,18 +106,6 @@ TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt)
         call<Table_id::AcroSupport, 45>(stream);
         EXPECT_EQ(total, host::max_decoded_stream_bytes);
     }
-}
-
-// Bytes that do not repeat, so a piece read out of order or twice shows.
-std::string counting_bytes(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    std::uint32_t x = 12345;
-    for (char& c : bytes) {
-        x = x * 1103515245U + 12345U;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
 }
 
 // A decoded stream of several megabytes is kept in pieces: reads of odd sizes that cross the pieces'
