@@ -123,12 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)win::inet::redirect_check("http://127.0.0.1:80/jmf", win::inet::to_1252(location));
     }
     // The body's length is given exactly when the head stated the length of the body held.
-    win::DWORD length = 0;
-    win::DWORD length_size = sizeof length;
+    win::DWORD body_length = 0;
+    win::DWORD body_length_size = sizeof body_length;
     const bool given = win::HttpQueryInfoW(request.handle, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER,
-                                           &length, &length_size, nullptr) != 0;
+                                           &body_length, &body_length_size, nullptr) != 0;
     require(given == (stated && *stated == input.size()), "a length is given for a body of that length only");
-    require(!given || length == input.size(), "the length given is the body's");
+    require(!given || body_length == input.size(), "the length given is the body's");
     std::string read_back;
     win::DWORD available = 0;
     while (win::InternetQueryDataAvailable(request.handle, &available, 0, 0) && available > 0) {
