@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_host_session.h"
 #include "bench/bench_process.h"
 #include "tests/fixtures/proof_builder/proof_builder.h"
 
@@ -149,28 +150,18 @@ struct Grid_case {
 };
 
 struct Setup {
-    fs::path folder;
+    Host_session_folder host;
     fs::path display;
-    fs::path empty_script;
-    fs::path trial_record;  // where lumora-host keeps the plug-in's pass
     std::vector<Grid_case> cases;
     std::string problem;  // why the set-up failed; empty when it did not
-
-    ~Setup()
-    {
-        std::error_code ignored;
-        if (!folder.empty() && std::getenv("LUMORA_BENCH_KEEP") == nullptr) {
-            fs::remove_all(folder, ignored);
-        }
-    }
 };
 
 void add_case(Setup& s, int grid, const Bytes& profile)
 {
     Grid_case c;
     c.grid = grid;
-    c.profile = s.folder / ("print_" + std::to_string(grid) + ".icc");
-    c.proof = s.folder / ("proof_" + std::to_string(grid) + ".pdf");
+    c.profile = s.host.folder / ("print_" + std::to_string(grid) + ".icc");
+    c.proof = s.host.folder / ("proof_" + std::to_string(grid) + ".pdf");
     write_file(c.profile, profile);
     proof_fixture::Proof proof = proof_fixture::standard_proof(profile);
     // A validity no profile outlives: the monitor state is "usable" whatever the display profile's date.
@@ -183,14 +174,10 @@ Setup& setup()
 {
     static Setup s = [] {
         Setup made;
-        char name[] = "/tmp/lumora_bench_proof_XXXXXX";
-        if (mkdtemp(name) == nullptr) {
-            made.problem = "no temporary folder";
+        bench_host_session_setup(made.host, "lumora_bench_proof");
+        if (!made.host.problem.empty()) {
+            made.problem = made.host.problem;
             return made;
-        }
-        made.folder = name;
-        if (std::getenv("LUMORA_BENCH_KEEP") != nullptr) {
-            std::fprintf(stderr, "bench_proof_check: working in %s\n", name);
         }
         const Bytes cmyk = read_file(debian_cmyk);
         const Bytes ps_cmyk = read_file(debian_ps_cmyk);
@@ -201,25 +188,12 @@ Setup& setup()
         }
         made.display = debian_display;
         if (read_file(made.display).empty()) {
-            made.display = made.folder / "display.icc";
+            made.display = made.host.folder / "display.icc";
             write_file(made.display, proof_fixture::display_profile());
         }
         add_case(made, 9, cmyk);
         add_case(made, resampled_grid, resampled);
         add_case(made, 33, ps_cmyk);
-        made.empty_script = made.folder / "empty.txt";
-        write_file(made.empty_script, {});
-        fs::create_directories(made.folder / "registry");
-        fs::create_directories(made.folder / "display");
-        // The host's settings live in the temporary folder; English texts, a pinned zone.
-        setenv("LUMORA_REGISTRY_DIR", (made.folder / "registry").c_str(), 1);
-        setenv("LUMORA_DISPLAY_DIR", (made.folder / "display").c_str(), 1);
-        made.trial_record = made.folder / "trial";
-        setenv("LUMORA_TRIAL_DIR", made.trial_record.c_str(), 1);
-        setenv("TZ", "Europe/Berlin", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LUMORA_LCID");
         return made;
     }();
     return s;
@@ -232,7 +206,7 @@ fs::path large_proof(const Setup& s, int megabytes)
     if (auto found = made.find(megabytes); found != made.end()) {
         return found->second;
     }
-    const fs::path path = s.folder / ("proof_9_" + std::to_string(megabytes) + "MB.pdf");
+    const fs::path path = s.host.folder / ("proof_9_" + std::to_string(megabytes) + "MB.pdf");
     QPDF pdf;
     pdf.processFile(s.cases.front().proof.c_str());
     const auto side = static_cast<long long>(std::sqrt(megabytes * 1024.0 * 1024.0 / 3.0));
@@ -301,16 +275,6 @@ struct Side {
     }
 };
 
-Child_run run_checked(const std::vector<std::string>& argv)
-{
-    Child_run run = bench_run_child(argv);
-    if (run.exit_code != 0) {
-        std::fprintf(stderr, "bench_proof_check: %s ended with %d\n", argv[0].c_str(), run.exit_code);
-        std::exit(1);
-    }
-    return run;
-}
-
 void report(benchmark::State& state, const Side& ours, const Side& bare)
 {
     const double ours_median = bench_median(ours.seconds);
@@ -344,11 +308,11 @@ void run_pairs(benchmark::State& state, const std::vector<std::string>& ours_arg
         Child_run ours;
         Child_run other;
         if (other_first) {
-            other = run_checked(other_argv);
-            ours = run_checked(ours_argv);
+            other = bench_run_checked(other_argv);
+            ours = bench_run_checked(ours_argv);
         } else {
-            ours = run_checked(ours_argv);
-            other = run_checked(other_argv);
+            ours = bench_run_checked(ours_argv);
+            other = bench_run_checked(other_argv);
         }
         other_first = !other_first;
         check(ours, other);
@@ -359,22 +323,6 @@ void run_pairs(benchmark::State& state, const std::vector<std::string>& ours_arg
     report(state, our_side, other_side);
 }
 
-// One run of lumora-host, so that its plug-in's pass is kept before the timed runs; a plug-in built
-// moments ago is tried until it has settled, and the benchmark says so.
-void keep_the_plugins_pass(const Setup& s)
-{
-    [[maybe_unused]] static const bool kept = [&] {
-        run_checked({LUMORA_HOST_PATH, "run", s.empty_script.string()});
-        const bool there = fs::exists(s.trial_record / "passed.txt");
-        if (!there) {
-            std::fprintf(stderr,
-                         "bench_proof_check: no pass was kept (a plug-in changed just now?): every run "
-                         "tries it\n");
-        }
-        return there;
-    }();
-}
-
 void BM_proof_check(benchmark::State& state)
 {
     const Setup& s = setup();
@@ -382,7 +330,7 @@ void BM_proof_check(benchmark::State& state)
         state.SkipWithError(s.problem.c_str());
         return;
     }
-    keep_the_plugins_pass(s);
+    bench_keep_plugin_pass(s.host, LUMORA_HOST_PATH);
     const int grid = static_cast<int>(state.range(0));
     const Grid_case* c = nullptr;
     for (const Grid_case& candidate : s.cases) {
@@ -418,14 +366,14 @@ void BM_startup(benchmark::State& state)
         return;
     }
     const bool kept = state.range(0) == 1;
-    keep_the_plugins_pass(s);
+    bench_keep_plugin_pass(s.host, LUMORA_HOST_PATH);
     // Below a file, the record's folder cannot be made: nothing is kept or found.
-    const fs::path no_record = s.empty_script / "trial";
-    setenv("LUMORA_TRIAL_DIR", (kept ? s.trial_record : no_record).c_str(), 1);
-    const std::vector<std::string> host = {LUMORA_HOST_PATH, "run", s.empty_script.string()};
+    const fs::path no_record = s.host.empty_script / "trial";
+    setenv("LUMORA_TRIAL_DIR", (kept ? s.host.trial_record : no_record).c_str(), 1);
+    const std::vector<std::string> host = {LUMORA_HOST_PATH, "run", s.host.empty_script.string()};
     const std::vector<std::string> bare = {LUMORA_BARE_PDF_PATH};
     run_pairs(state, host, bare, [](const Child_run&, const Child_run&) {});
-    setenv("LUMORA_TRIAL_DIR", s.trial_record.c_str(), 1);
+    setenv("LUMORA_TRIAL_DIR", s.host.trial_record.c_str(), 1);
 }
 BENCHMARK(BM_startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
@@ -453,7 +401,7 @@ void BM_large_proof(benchmark::State& state)
         state.SkipWithError(s.problem.c_str());
         return;
     }
-    keep_the_plugins_pass(s);
+    bench_keep_plugin_pass(s.host, LUMORA_HOST_PATH);
     run_status_pairs(state, s, large_proof(s, static_cast<int>(state.range(0))), s.cases.front().proof);
 }
 BENCHMARK(BM_large_proof)->Arg(60)->Arg(300)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
@@ -478,7 +426,7 @@ fs::path large_proof_without_table(const Setup& s, int megabytes)
         std::exit(1);
     }
     bytes.replace(table + 1, 4, "xxxx");
-    const fs::path path = s.folder / ("proof_9_" + std::to_string(megabytes) + "MB_no_table.pdf");
+    const fs::path path = s.host.folder / ("proof_9_" + std::to_string(megabytes) + "MB_no_table.pdf");
     std::ofstream(path, std::ios::binary) << bytes;
     made[megabytes] = path;
     return path;
@@ -491,7 +439,7 @@ void BM_large_proof_rebuilt(benchmark::State& state)
         state.SkipWithError(s.problem.c_str());
         return;
     }
-    keep_the_plugins_pass(s);
+    bench_keep_plugin_pass(s.host, LUMORA_HOST_PATH);
     const int megabytes = static_cast<int>(state.range(0));
     run_status_pairs(state, s, large_proof_without_table(s, megabytes), large_proof(s, megabytes));
 }

@@ -1,8 +1,8 @@
 // The Internet stand-in's reading of an answer from a peer: the head's lines as libcurl hands them
 // over (status lines, header lines, the empty line), then the answer read back through a request
 // handle as the plug-in reads it (status code as a number, status text and Location with their size
-// queries, the body in pieces) and the Location checked as a redirect target. A head it keeps gives
-// one body length, however many Content-Length values it holds.
+// queries, the body's length, the body in pieces) and the Location checked as a redirect target. A
+// head it keeps gives one body length, however many Content-Length values it holds.
 //
 // Input: the head, line by line up to its first empty line; whatever follows is the body.
 #include <charconv>
@@ -88,13 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(error == std::errc() && stop == one.data() + one.size(), "a kept length is a 64-bit number");
             require(number <= win::inet::answer_max_content_length, "a kept length fits libcurl's length type");
             require(!length || *length == number, "the kept lengths agree");
-            require(!head.content_length || *head.content_length == number, "the head keeps the length it read");
+            require(!answer.content_length || *answer.content_length == number, "the head keeps the length it read");
             length = number;
             if (comma == std::string_view::npos) break;
             values.remove_prefix(comma + 1);
         }
     }
-    answer.body.assign(input);
+    // The body as the transfer keeps it: in blocks cut to the stated length, which the bytes that follow
+    // may pass (a body sent in chunks is not framed by it).
+    answer.body.append(input, answer.content_length);
+    const std::optional<std::uint64_t> stated = answer.content_length;
     // The status the transfer would take from libcurl: here from the status line's code, if any.
     answer.status = 200;
 
@@ -119,15 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!location.empty()) {
         (void)win::inet::redirect_check("http://127.0.0.1:80/jmf", win::inet::to_1252(location));
     }
-    std::size_t read_total = 0;
+    // The body's length is given exactly when the head stated the length of the body held.
+    win::DWORD body_length = 0;
+    win::DWORD body_length_size = sizeof body_length;
+    const bool given = win::HttpQueryInfoW(request.handle, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER,
+                                           &body_length, &body_length_size, nullptr) != 0;
+    require(given == (stated && *stated == input.size()), "a length is given for a body of that length only");
+    require(!given || body_length == input.size(), "the length given is the body's");
+    std::string read_back;
     win::DWORD available = 0;
     while (win::InternetQueryDataAvailable(request.handle, &available, 0, 0) && available > 0) {
         std::string chunk(available, '\0');
         win::DWORD read = 0;
         require(win::InternetReadFile(request.handle, chunk.data(), available, &read) != 0, "announced bytes read");
         require(read == available, "as many bytes as announced");
-        read_total += read;
+        read_back.append(chunk, 0, read);
     }
-    require(read_total == input.size(), "the whole body is read");
+    require(read_back == input, "the whole body is read back as it came");
     return 0;
 }

@@ -219,12 +219,13 @@ bool query_location(HINTERNET request, std::u16string& location, DWORD* error)
     return true;
 }
 
-// Reads the answer piece by piece into `keep` until the end. `keep` answers ERROR_SUCCESS to go on,
-// or the error that ends the reading. A piece that cannot be had ends it with
-// ERROR_NOT_ENOUGH_MEMORY, a failed read with its own error. False then, with what was kept so far
-// left in place.
-template <typename Keep>
-bool read_answer(HINTERNET request, DWORD* error, Keep&& keep)
+// Reads the answer piece by piece until the end. For each piece InternetQueryDataAvailable announces,
+// `place` gives where its bytes go: room for `available` bytes, or null with the error that ends the
+// reading in `refused`; `took` then hears of the bytes read there, and answers ERROR_SUCCESS to go on
+// or the error that ends the reading. A failed read ends it with its own error. False then, with what
+// was kept so far left in place.
+template <typename Place, typename Took>
+bool read_answer(HINTERNET request, DWORD* error, Place&& place, Took&& took)
 {
     DWORD available = 0;
     for (;;) {
@@ -233,23 +234,44 @@ bool read_answer(HINTERNET request, DWORD* error, Keep&& keep)
             return false;
         }
         if (available == 0) return true;
-        std::unique_ptr<char[]> chunk(new (std::nothrow) char[available]);
-        if (!chunk) {
-            *error = win::ERROR_NOT_ENOUGH_MEMORY;
+        DWORD refused = win::ERROR_SUCCESS;
+        void* into = place(available, refused);
+        if (into == nullptr) {
+            *error = refused;
             return false;
         }
         DWORD read = 0;
-        if (!win::InternetReadFile(request, chunk.get(), available, &read)) {
+        if (!win::InternetReadFile(request, into, available, &read)) {
             *error = win::GetLastError();
             return false;
         }
         if (read == 0) return true;
-        if (const DWORD refused = keep(chunk.get(), read); refused != win::ERROR_SUCCESS) {
-            *error = refused;
+        if (const DWORD stopped = took(static_cast<const char*>(into), read); stopped != win::ERROR_SUCCESS) {
+            *error = stopped;
             return false;
         }
     }
 }
+
+// Where the pieces are read for a reader that keeps them elsewhere: one block, as large as the largest
+// piece so far, used for every piece. A piece it cannot have room for is refused with
+// ERROR_NOT_ENOUGH_MEMORY.
+class Piece_room {
+public:
+    void* operator()(DWORD available, DWORD& refused) noexcept
+    {
+        if (available > size_) {
+            block_.reset(new (std::nothrow) char[available]);
+            size_ = block_ != nullptr ? available : 0;
+        }
+        if (block_ == nullptr) refused = win::ERROR_NOT_ENOUGH_MEMORY;
+        return block_.get();
+    }
+
+private:
+    std::unique_ptr<char[]> block_;
+    DWORD size_ = 0;
+};
 
 enum class Hop { failed, done, redirect };
 
@@ -402,9 +424,14 @@ void Http_cancel::detach() noexcept
     request_ = nullptr;
 }
 
-int http_get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
-             std::uint32_t body_length, Http_data_fn callback, void* context, DWORD* error, DWORD* status,
-             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel)
+namespace {
+
+// The GET: sends the request, then `read_body` (request, error) reads the answer's body, then the
+// status code and text are asked for.
+template <typename Read_body>
+int get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
+        std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* status_text,
+        const String_desc* extra_headers, Http_cancel* cancel, Read_body&& read_body)
 {
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
@@ -432,12 +459,7 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
         attachment.cancel = cancel;
     }
     if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
-    // A piece the caller could not keep would leave a hole in what it assembles.
-    const bool read = read_answer(request.get(), error, [&](const char* bytes, DWORD count) {
-        return callback == nullptr || callback(context, bytes, count) != 0 ? win::ERROR_SUCCESS
-                                                                           : win::ERROR_NOT_ENOUGH_MEMORY;
-    });
-    if (!read) return 0;
+    if (!read_body(request.get(), error)) return 0;
     if (status != nullptr) query_status(request.get(), status, error);
     if (status_text != nullptr) {
         char16_t text[status_text_bytes / sizeof(char16_t)];
@@ -449,11 +471,56 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
     return 1;
 }
 
-int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc* url, Http_data_fn callback,
-                  void* context, DWORD* error, DWORD* status, String_desc* status_text, Http_cancel* cancel)
+}  // namespace
+
+int http_get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
+             std::uint32_t body_length, Http_data_fn callback, void* context, DWORD* error, DWORD* status,
+             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel)
 {
-    return http_get(agent, access_type, url, nullptr, 0, callback, context, error, status, status_text, nullptr,
-                    cancel);
+    return get(agent, access_type, url, body, body_length, error, status, status_text, extra_headers, cancel,
+               [&](HINTERNET request, DWORD* failed) {
+                   // A piece the caller could not keep would leave a hole in what it assembles.
+                   return read_answer(request, failed, Piece_room(), [&](const char* bytes, DWORD count) {
+                       return callback == nullptr || callback(context, bytes, count) != 0
+                                  ? win::ERROR_SUCCESS
+                                  : win::ERROR_NOT_ENOUGH_MEMORY;
+                   });
+               });
+}
+
+int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc* url, Byte_buffer* body, DWORD* error,
+                  DWORD* status, String_desc* status_text, Http_cancel* cancel)
+{
+    return get(agent, access_type, url, nullptr, 0, error, status, status_text, nullptr, cancel,
+               [&](HINTERNET request, DWORD* failed) {
+                   // Room for the whole body at once where the Internet services give its length: they
+                   // give the length only of a body that arrived whole at that length, so the room is
+                   // never more than what came. A length the limit leaves no room for is left to the
+                   // reading, which refuses the body at the limit.
+                   DWORD length = 0;
+                   DWORD size = sizeof length;
+                   if (win::HttpQueryInfoW(request, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER,
+                                           &length, &size, nullptr) &&
+                       length <= body->limit() - body->used() && length > body->capacity() - body->used() &&
+                       body->reserve(body->used() + length) == 0) {
+                       *failed = win::ERROR_NOT_ENOUGH_MEMORY;
+                       return false;
+                   }
+                   // Each piece is read straight into the buffer.
+                   const auto place = [&](DWORD available, DWORD& refused) -> void* {
+                       if (available > body->limit() - body->used()) {
+                           refused = win::ERROR_HTTP_ANSWER_TOO_LARGE;
+                           return nullptr;
+                       }
+                       std::uint8_t* room = body->room(available);
+                       if (room == nullptr) refused = win::ERROR_NOT_ENOUGH_MEMORY;
+                       return room;
+                   };
+                   // The services read no more than they are asked for: the count always fits the room.
+                   return read_answer(request, failed, place, [&](const char*, DWORD count) {
+                       return body->commit(count) != 0 ? win::ERROR_SUCCESS : win::ERROR_INVALID_DATA;
+                   });
+               });
 }
 
 int http_read_response(String_desc* out, HINTERNET request, DWORD* error)
@@ -463,7 +530,7 @@ int http_read_response(String_desc* out, HINTERNET request, DWORD* error)
     std::string bytes;
     // Every byte as received, zero bytes included: the answer is parsed from its bytes. Reading stops
     // at the limit, before a larger answer is held.
-    const bool read = read_answer(request, error, [&](const char* chunk, DWORD count) {
+    const bool read = read_answer(request, error, Piece_room(), [&](const char* chunk, DWORD count) {
         if (count > http_max_answer_bytes - bytes.size()) return win::ERROR_INSUFFICIENT_BUFFER;
         bytes.append(chunk, count);
         return win::ERROR_SUCCESS;

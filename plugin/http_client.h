@@ -1,5 +1,5 @@
 // The plug-in's HTTP client: a POST that delivers the status message and returns the answer, and a
-// GET that hands the body to a data callback in pieces (the tile download). Each request opens its
+// GET that hands the body to a data callback in pieces, or reads it into a buffer (the tile download). Each request opens its
 // own Internet handle, connection and request and closes them before it returns; nothing is shared
 // between requests, so both may run on any thread.
 //
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "rtl/text/byte_buffer.h"
 #include "rtl/text/string_desc.h"
 #include "win/wininet.h"
 
@@ -29,7 +30,8 @@ inline constexpr std::size_t http_max_answer_bytes = 4U * 1024U * 1024U;
 inline constexpr int http_max_post_redirects = 5;
 
 // The data callback of http_get: (context, bytes, count) → 1, or 0 when the bytes could not be kept
-// (the download then stops with ERROR_NOT_ENOUGH_MEMORY). byte_buffer_append has this form.
+// (the download then stops with ERROR_NOT_ENOUGH_MEMORY). byte_buffer_append has this form. The bytes
+// are borrowed for the call.
 using Http_data_fn = int (*)(void* context, const void* bytes, std::uint32_t count);
 
 // What a POST's caller sees of its message on the way: the last word before it goes out, and whether
@@ -95,10 +97,14 @@ private:
 int http_get(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, win::DWORD* error, win::DWORD* status,
              String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel = nullptr);
-// http_get without a body and without extra headers.
-int http_get_tile(const String_desc* agent, win::DWORD access_type, const String_desc* url, Http_data_fn callback,
-                  void* context, win::DWORD* error, win::DWORD* status, String_desc* status_text,
-                  Http_cancel* cancel = nullptr);
+// http_get without a body and without extra headers, the body read straight into `body` (behind what
+// it holds) rather than handed to a callback: the buffer makes room for the whole body at once where
+// the Internet services give its length, and grows as it arrives otherwise. A body that would pass
+// the buffer's limit stops the reading with ERROR_HTTP_ANSWER_TOO_LARGE, as one past the Internet
+// services' own limit fails, and one the buffer cannot have storage for with
+// ERROR_NOT_ENOUGH_MEMORY; what was read stays in the buffer.
+int http_get_tile(const String_desc* agent, win::DWORD access_type, const String_desc* url, Byte_buffer* body,
+                  win::DWORD* error, win::DWORD* status, String_desc* status_text, Http_cancel* cancel = nullptr);
 
 // Reads a request's whole answer into `out` (8-bit, the bytes as received), at most
 // http_max_answer_bytes. 1 when no read error occurred; otherwise 0 with the error in *error

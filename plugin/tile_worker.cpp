@@ -155,41 +155,28 @@ std::u16string_view units_of(const String_desc* text)
 
 // ---- Fetching (worker thread).
 
-// Collects a download in a buffer that never grows past the tile cap.
-struct Capped_download {
-    Byte_buffer buffer{tile_max_bytes};
-    bool over_cap = false;  // refused for its size, not for want of storage
-};
-
-int capped_append(void* context, const void* bytes, std::uint32_t count)
-{
-    auto& download = *static_cast<Capped_download*>(context);
-    if (count > download.buffer.limit() - download.buffer.used()) {
-        download.over_cap = true;
-        return 0;
-    }
-    return download.buffer.append(bytes, count);
-}
+// A tile at the cap comes through the Internet services, whose own limit is no lower.
+static_assert(win::internet_max_answer_bytes >= tile_max_bytes);
 
 bool fetch_http(const String_desc* url, Tile_request* request)
 {
     String_desc agent(dsc_type_w);
     dsc_view_cstr_w(&agent, tile_http_agent);
-    Capped_download download;
+    // The tile is read into its own buffer, which never grows past the cap.
+    Byte_buffer buffer{tile_max_bytes};
     win::DWORD error = 0;
     win::DWORD status = 0;
-    if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, capped_append, &download, &error, &status,
-                      nullptr, &queue().transfer) == 0 ||
+    if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, &buffer, &error, &status, nullptr,
+                      &queue().transfer) == 0 ||
         status != 200) {
-        // The download answers a piece refused with ERROR_NOT_ENOUGH_MEMORY, a tile over the cap too.
-        // An answer longer than the Internet services hold is refused before any of it reaches the
-        // cap: too large as well.
-        request->too_large = download.over_cap || error == win::ERROR_HTTP_ANSWER_TOO_LARGE;
-        request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY && !download.over_cap;
+        // An answer longer than the cap is too large, whether the download stopped at the cap or the
+        // Internet services refused it before (their limit is the same 64 MiB).
+        request->too_large = error == win::ERROR_HTTP_ANSWER_TOO_LARGE;
+        request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
     std::uint32_t used = 0;
-    request->data = download.buffer.release(&used);
+    request->data = buffer.release(&used);
     request->size = used;
     return used > 0;
 }

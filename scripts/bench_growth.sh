@@ -23,7 +23,7 @@ runs=(
   "bench_meas_chart ."
   "bench_spectral ^BM_(set_value_growing|set_value_growing_first_touch|plain_vector_rows)/"
   "bench_meas_thin_out ."
-  "bench_tile_download ^BM_(tile_download|plain_curl_download)/"
+  "bench_tile_download ^BM_(tile_into_document|plain_fetch)/"
 )
 
 programs=()

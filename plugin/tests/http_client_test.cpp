@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -394,9 +395,11 @@ TEST(HttpGet, HandsTheBodyToTheCallbackAndReportsTheStatus)
     win::DWORD status = 0;
     String_desc text(dsc_type_w);
     String_desc url = w(server.url16("/tiles/0_0.jpg"));
-    ASSERT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, byte_buffer_append, &buffer, &error, &status,
-                            &text),
-              1);
+    const auto get = [&](Http_data_fn callback, void* context) {
+        return http_get(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, nullptr, 0, callback, context, &error, &status,
+                        &text, nullptr);
+    };
+    ASSERT_EQ(get(byte_buffer_append, &buffer), 1);
     EXPECT_EQ(error, 0U);
     EXPECT_EQ(status, 200U);
     EXPECT_EQ(units(text), u"OK");
@@ -406,17 +409,95 @@ TEST(HttpGet, HandsTheBodyToTheCallbackAndReportsTheStatus)
     EXPECT_TRUE(server.requests().at(0).body.empty());
 
     url = w(server.url16("/missing"));
-    ASSERT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, byte_buffer_append, &buffer, &error, &status,
-                            &text),
-              1);
+    ASSERT_EQ(get(byte_buffer_append, &buffer), 1);
     EXPECT_EQ(status, 404U);
     EXPECT_EQ(units(text), u"Not Found");
 
     // A piece the caller cannot keep stops the download as a failure.
     auto refuse = [](void*, const void*, std::uint32_t) { return 0; };
     url = w(server.url16("/tiles/0_1.jpg"));
-    EXPECT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, refuse, nullptr, &error, &status, &text), 0);
+    EXPECT_EQ(get(refuse, nullptr), 0);
     EXPECT_EQ(error, win::ERROR_NOT_ENOUGH_MEMORY);
+}
+
+// The tile's GET reads the body straight into the caller's buffer: sized once from the length the
+// answer states, grown as the body arrives where it states none, and never past the buffer's limit
+// nor, on a length that frames no such body, ahead of what arrived.
+TEST(HttpGet, TheTileIsReadIntoItsBufferSizedFromTheAnswersLength)
+{
+    constexpr std::uint32_t limit = 400000;
+    constexpr std::uint32_t piece = win::internet_read_chunk;
+    const auto body_of = [](std::size_t size) {
+        std::string body(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>(i * 13 + 1);
+        return body;
+    };
+    // The body in chunks of at most 50000 bytes (HTTP/1.1 chunked transfer coding), under the head given.
+    const auto chunked = [](const std::string& head, const std::string& body) {
+        std::string raw = head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (std::size_t at = 0; at < body.size(); at += 50000) {
+            const std::string part = body.substr(at, 50000);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx", part.size());
+            raw += std::string(size) + "\r\n" + part + "\r\n";
+        }
+        return raw + "0\r\n\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::size_t size;        // of the body served
+        int form;                // 0: with its length, 1: to the close, 2: chunks under a length of 350000
+        int result;              // of http_get_tile
+        win::DWORD error;        // when it failed
+        std::uint32_t capacity;  // of the buffer afterwards
+    };
+    const Case cases[] = {
+        // 200000 in one step of 65536: 262144; grown piece by piece it would be 327680.
+        {"a stated length", 200000, 0, 1, 0, 262144},
+        {"no length, to the close", 200000, 1, 1, 0, 327680},
+        // A length within the limit that frames no body: taken, it would make room for 393216 bytes.
+        {"1000 bytes in chunks under a length", 1000, 2, 1, 0, 65536},
+        {"200000 bytes in chunks under a length", 200000, 2, 1, 0, 327680},
+        {"stated, at the limit", limit, 0, 1, 0, limit},
+        {"stated, one past the limit", limit + 1, 0, 0, win::ERROR_HTTP_ANSWER_TOO_LARGE, limit},
+        {"stated, a read piece past the limit", limit + piece, 0, 0, win::ERROR_HTTP_ANSWER_TOO_LARGE, limit},
+        {"to the close, at the limit", limit, 1, 1, 0, limit},
+        {"to the close, one past the limit", limit + 1, 1, 0, win::ERROR_HTTP_ANSWER_TOO_LARGE, limit},
+        {"to the close, a read piece past the limit", limit + piece, 1, 0, win::ERROR_HTTP_ANSWER_TOO_LARGE, limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = body_of(c.size);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            if (c.form == 0) {
+                reply.body = body;
+            } else if (c.form == 1) {
+                reply.raw = "HTTP/1.0 200 OK\r\n\r\n" + body;
+            } else {
+                reply.raw = chunked("HTTP/1.1 200 OK\r\nContent-Length: 350000\r\n", body);
+            }
+            return reply;
+        });
+        const String_desc agent = w(u"Lumora");
+        const String_desc url = w(server.url16("/tiles/job_t_0_0.jpg"));
+        Byte_buffer buffer(limit);
+        win::DWORD error = 1;
+        win::DWORD status = 0;
+        String_desc text(dsc_type_w);
+        EXPECT_EQ(http_get_tile(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &url, &buffer, &error, &status, &text),
+                  c.result);
+        EXPECT_EQ(buffer.capacity(), c.capacity);
+        if (c.result == 1) {
+            EXPECT_EQ(error, 0U);
+            EXPECT_EQ(status, 200U);
+            ASSERT_EQ(buffer.used(), body.size());
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.used()), body);
+        } else {
+            EXPECT_EQ(error, c.error);
+            EXPECT_LE(buffer.used(), limit);
+        }
+    }
 }
 
 TEST(HttpUrlParts, SplitsAtThePath)

@@ -33,6 +33,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/wide_path.h"
 #include "tests/support/wide_text.h"
+#include "win/wininet.h"
 
 namespace {
 
@@ -512,10 +513,17 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
         reply.body.assign(found->second.begin(), found->second.end());
         return reply;
     });
+    // Whole tiles with bytes of their own behind the end-of-image marker, of sizes that take the
+    // answer's body several blocks, and the tile's buffer one block sized from the answer's length.
+    const auto tile_of = [](std::size_t size, int seed) {
+        Bytes bytes = jpeg(1024, 1024);
+        for (std::size_t i = bytes.size(); i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(i * seed + 3));
+        return bytes;
+    };
     {
         std::lock_guard<std::mutex> guard(lock);
-        served["/tiles/job_t_0_2.jpg"] = jpeg(1024, 1024);
-        served["/tiles/job_t_1_2.jpg"] = jpeg(1024, 1024);
+        served["/tiles/job_t_0_2.jpg"] = tile_of(300'001, 7);
+        served["/tiles/job_t_1_2.jpg"] = tile_of(65'537, 11);
         served["/tiles/job_t_1_3.jpg"] = jpeg(1024, 1024);
         // job_t_0_3.jpg: 404.
     }
@@ -525,6 +533,17 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
     draw(&status);
     pump_until_placed(3);
     EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{0, 2}, {1, 2}, {1, 3}}));
+    // Each image in the page holds its tile's bytes as the server sent them.
+    auto xobjects = view().doc->pages.at(0).getKey("/Resources").getKey("/XObject");
+    for (const auto& image : placed_images()) {
+        const auto cell = "/tiles/job_t_" + std::to_string(std::lround(image.e / 245.76)) + "_" +
+                          std::to_string(std::lround(image.f / 245.76)) + ".jpg";
+        SCOPED_TRACE(cell);
+        auto raw = xobjects.getKey(image.name).getRawStreamData();
+        const Bytes& sent = served.at(cell);
+        ASSERT_EQ(raw->getSize(), sent.size());
+        EXPECT_TRUE(std::equal(sent.begin(), sent.end(), raw->getBuffer()));
+    }
     // One worker fetches in queue order: by decreasing visible share.
     std::vector<std::string> asked;
     for (const auto& request : server.requests()) asked.push_back(request.target);
@@ -591,6 +610,13 @@ TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
           {{0, 3}, limit, true, false},
           {{1, 2}, limit + 1, false, true},
           {{1, 3}, missing, false, false}}},
+        // A whole piece of a read past the limit, where the reading would stop.
+        {"beside the proof, a read piece past",
+         false,
+         {{{0, 3}, limit + win::internet_read_chunk, false, true}, {{1, 3}, limit - 1, true, false}}},
+        {"over HTTP, a read piece past",
+         true,
+         {{{0, 3}, limit + win::internet_read_chunk, false, true}, {{1, 3}, limit - 1, true, false}}},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "win/memory.h"
+
 Byte_buffer::~Byte_buffer() = default;
 
 int Byte_buffer::reserve(std::uint32_t n)
@@ -23,6 +25,7 @@ int Byte_buffer::reserve(std::uint32_t n)
     if (capacity != 0) {
         block.reset(new (std::nothrow) std::uint8_t[capacity]);
         if (!block) return 0;
+        win::advise_large_pages(block.get(), capacity);
         if (used_ != 0) std::copy_n(data_.get(), used_, block.get());
     }
     data_ = std::move(block);
@@ -36,6 +39,21 @@ int Byte_buffer::append(const void* bytes, std::uint32_t n)
     if (bytes == nullptr || n > std::numeric_limits<std::uint32_t>::max() - used_) return 0;
     if (capacity_ < used_ + n && reserve(used_ + n) == 0) return 0;
     std::copy_n(static_cast<const std::uint8_t*>(bytes), n, data_.get() + used_);
+    used_ += n;
+    return 1;
+}
+
+std::uint8_t* Byte_buffer::room(std::uint32_t n)
+{
+    if (n > std::numeric_limits<std::uint32_t>::max() - used_) return nullptr;
+    if (capacity_ < used_ + n && reserve(used_ + n) == 0) return nullptr;
+    // An empty buffer asked for no room has no block to point into.
+    return data_ != nullptr ? data_.get() + used_ : nullptr;
+}
+
+int Byte_buffer::commit(std::uint32_t n) noexcept
+{
+    if (n > capacity_ - used_) return 0;
     used_ += n;
     return 1;
 }

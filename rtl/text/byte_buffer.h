@@ -1,11 +1,14 @@
 // Byte_buffer: a growable byte buffer for downloads and other byte streams collected piece by piece
-// (the plug-in's tile download hands it to http_get through its own data callback; the curve and
-// density-limit writers append their binary blocks).
+// (the plug-in's tile download reads its answer straight into one, sized from the answer's length;
+// the curve and density-limit writers append their binary blocks).
 //
 // Its capacity grows in whole steps of 64 KiB, by at least half of what it holds, so that collecting
 // n bytes in small pieces copies each byte a constant number of times (a fixed step would copy the
 // bytes held at every step, which makes a long download quadratic). A buffer may be given a limit:
 // it never grows past it, and refuses what would not fit.
+//
+// A block of a few megabytes and more is backed by large pages (win/memory.h): a download of tens of
+// megabytes then costs a small part of what its small pages' first touch would.
 //
 // The buffer owns its bytes. Counts are 32-bit: a size the buffer cannot describe or its limit does
 // not allow is refused (0), and so is storage the allocator cannot give; either way the buffer is left
@@ -39,6 +42,14 @@ public:
     // Appends n bytes (reserving used + n when the capacity is smaller). 1, or 0 with the buffer
     // unchanged.
     [[nodiscard]] int append(const void* bytes, std::uint32_t n);
+    // Room for n (above 0) more bytes behind the used ones, for a reader that writes them in place
+    // (reserving used + n when the capacity is smaller): where they go, borrowed until the buffer next
+    // changes. commit then counts those written. Null, with the buffer unchanged, when the room cannot
+    // be had (past the limit or 32 bits, or storage refused).
+    [[nodiscard]] std::uint8_t* room(std::uint32_t n);
+    // Counts n more bytes as used, written into the room behind them. 1, or 0 with the buffer
+    // unchanged when n passes the capacity.
+    [[nodiscard]] int commit(std::uint32_t n) noexcept;
 
     std::uint32_t used() const noexcept { return used_; }
     std::uint32_t capacity() const noexcept { return capacity_; }

@@ -6,6 +6,7 @@
 // with, so that a plug-in can see what the page already shows; everything else stays as it is. What
 // the plug-in adds comes after them, and writing the content back appends each added element once to
 // the page's real content.
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "stream_decoding.h"
 #include "viewer_internal.h"
+#include "win/memory.h"
 
 namespace host_abi {
 
@@ -29,7 +31,8 @@ struct Pde_element_object {
     Image_attributes attributes{};  // image
     Fixed matrix[6]{};
     Pde_element image_space = nullptr;
-    std::string data;  // the encoded bytes
+    // The encoded bytes, copied once from the plug-in's; the stream written for the image shares them.
+    std::shared_ptr<Buffer> data;
     std::string filter;
     int references = 1;
 };
@@ -134,7 +137,10 @@ Pde_element edit_image(const void* attributes, std::uint32_t attributes_size, co
     std::copy(matrix, matrix + 6, image.matrix);
     image.image_space = color_space;
     ++space.references;
-    image.data.assign(reinterpret_cast<const char*>(data), size);
+    // The one copy of the plug-in's bytes: the document's stream takes this block as it is.
+    image.data = std::make_shared<Buffer>(size);
+    win::advise_large_pages(image.data->getBuffer(), size);
+    std::memcpy(image.data->getBuffer(), data, size);
     image.filter = "DCTDecode";
     return new_element(std::move(image));
 }
@@ -340,7 +346,8 @@ void write_image(Page_object& page, const Pde_element_object& image)
         dict.replaceKey("/Decode", decode);
     }
     auto stream = QPDFObjectHandle::newStream(&pdf);
-    // The bytes stay as encoded; the stream declares the filter that decodes them.
+    // The bytes stay as encoded, in the element's block (not copied); the stream declares the filter
+    // that decodes them.
     stream.replaceStreamData(image.data, QPDFObjectHandle::newName("/" + image.filter), QPDFObjectHandle::newNull());
     for (const auto& key : dict.getKeys()) stream.getDict().replaceKey(key, dict.getKey(key));
 

@@ -2,7 +2,6 @@
 // here, on the thread that drives the viewer, one message at a time.
 #include <chrono>
 #include <ostream>
-#include <thread>
 
 #include "viewer_internal.h"
 #include "win/window.h"
@@ -38,11 +37,18 @@ int deliver_queued()
 
 void deliver_posted_messages(std::uint32_t milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        if (deliver_queued() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < deadline);
-    deliver_queued();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        deliver_queued();
+        const auto now = Clock::now();
+        if (now >= deadline) return;
+        // Between messages the loop sleeps until the next is posted or the time is up (the rest of it
+        // in whole milliseconds, rounded up), and delivers what waits once more at the end.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(left.count()),
+                                       win::QS_ALLPOSTMESSAGE);
+    }
 }
 
 }  // namespace host

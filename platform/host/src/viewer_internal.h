@@ -622,8 +622,8 @@ void queue_save_dialog_answer(std::optional<std::string> path);
 Redraw_log& redraw_log();
 
 // Delivers posted window messages to their procedures on this thread for about `milliseconds`
-// (at least one round, so 0 delivers what is queued now). A failure escaping a procedure is reported
-// on the viewer's error stream (message_loop.cpp).
+// (at least one round, so 0 delivers what is queued now), sleeping between them until the next is
+// posted. A failure escaping a procedure is reported on the viewer's error stream (message_loop.cpp).
 void deliver_posted_messages(std::uint32_t milliseconds);
 
 // Document model helpers shared by the entry groups (entries_document.cpp). Each raises

@@ -1,4 +1,6 @@
 // Hidden windows and the process's queue of posted messages.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -30,6 +32,7 @@ struct Window_state {
     std::uintptr_t next_handle = 0x10000;           // never reused, so a stale handle stays dead
     ATOM next_atom = 0xC000;                        // the range Windows gives registered classes
     std::deque<MSG> queue;
+    std::condition_variable posted;  // told whenever a message joins the queue
 };
 
 Window_state& windows()
@@ -169,6 +172,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
+    state.posted.notify_all();
     return TRUE;
 }
 
@@ -184,6 +188,24 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
     *message = state.queue.front();
     if ((remove & PM_REMOVE) != 0) state.queue.pop_front();
     return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds, DWORD wake_mask)
+{
+    if (count != 0 || handles != nullptr || wait_all != FALSE ||
+        (wake_mask != QS_POSTMESSAGE && wake_mask != QS_ALLPOSTMESSAGE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto& state = windows();
+    std::unique_lock<std::mutex> guard(state.lock);
+    const auto waiting = [&] { return !state.queue.empty(); };
+    if (milliseconds == INFINITE) {
+        state.posted.wait(guard, waiting);
+        return WAIT_OBJECT_0;
+    }
+    const bool came = state.posted.wait_for(guard, std::chrono::milliseconds(milliseconds), waiting);
+    return came ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 LRESULT DispatchMessageW(const MSG* message)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,9 +46,10 @@ bool take_content_length(Head_reader& reader, std::string_view values)
             error != std::errc() || stop != end || length > answer_max_content_length) {
             return false;
         }
-        if (!reader.content_length) {
-            reader.content_length = length;
-        } else if (*reader.content_length != length) {
+        std::optional<std::uint64_t>& stated = reader.answer->content_length;
+        if (!stated) {
+            stated = length;
+        } else if (*stated != length) {
             return false;
         }
         if (comma == std::string_view::npos) return true;
@@ -89,7 +91,7 @@ bool read_head_line(Head_reader& reader, std::string_view data)
         reader.answer->headers.clear();
         reader.answer->body.clear();
         reader.answer->status_text.clear();
-        reader.content_length.reset();
+        reader.answer->content_length.reset();
         // "HTTP/1.1 200 OK": the text after the code.
         const std::size_t code = line.find(' ');
         const std::size_t text = code == std::string_view::npos ? code : line.find(' ', code + 1);

@@ -40,12 +40,58 @@ struct Server {
     std::string password;  // Windows-1252; never logged
 };
 
+// The least a block of an answer's body holds.
+inline constexpr std::size_t answer_body_first_block = 65536;
+
+// An answer's body as it arrives, kept in blocks that never move, so that each byte is copied once on
+// its way in and the whole body is handed on by moving it. Each block the body opens is as large as
+// what it holds already (answer_body_first_block at least), no larger than what
+// internet_max_answer_bytes leaves, and no larger than what the stated length leaves while the body
+// is shorter than that: a body as long as its head states ends in a block that it fills exactly, and a
+// length the peer states cannot make it take more storage than what arrived, and as much again.
+// Blocks of a few megabytes and more are backed by large pages (win/memory.h). The body is read out
+// once, front to back, and lets go of each block as the reading leaves it behind.
+class Answer_body {
+public:
+    Answer_body() = default;
+    Answer_body(Answer_body&& other) noexcept;
+    Answer_body& operator=(Answer_body&& other) noexcept;
+    Answer_body(const Answer_body&) = delete;
+    Answer_body& operator=(const Answer_body&) = delete;
+    ~Answer_body();
+
+    // Appends the bytes behind those held. `stated`: the length the answer's head states for its body,
+    // if any. std::bad_alloc when storage for a block is refused: the bytes appended before stay, and
+    // some of these may have been. The caller keeps the body within internet_max_answer_bytes.
+    void append(std::string_view bytes, std::optional<std::uint64_t> stated);
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    // The storage its blocks take now.
+    std::size_t held() const noexcept;
+    // Copies `count` bytes from `offset` on to `out`, and lets go of the blocks that lie wholly before
+    // offset + count. offset must be at least where the read before ended, offset + count at most
+    // size(), which stays the length of the whole body.
+    void read(std::size_t offset, std::size_t count, void* out) noexcept;
+    void clear() noexcept;
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+    };
+    std::vector<Block> blocks_;  // filled in order: only the last one has room
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;      // what the last block has left
+    std::size_t released_ = 0;  // the bytes of the blocks read and let go, which came before blocks_
+};
 // The final answer of a request (after any redirects followed).
 struct Answer {
     long status = 0;
     std::string status_text;
     std::vector<std::pair<std::string, std::string>> headers;  // names as sent, in order
-    std::string body;
+    // The length its head states for its body (Content-Length), once a head gave one.
+    std::optional<std::uint64_t> content_length{};
+    Answer_body body;
 };
 
 enum class Request_state { opened, sending, ended };
@@ -132,12 +178,11 @@ inline constexpr std::uint64_t answer_max_content_length = 0x7FFF'FFFF'FFFF'FFFF
 // What is kept of an answer's head while its lines arrive, and whether they passed the limits.
 struct Head_reader {
     Answer* answer;
-    std::size_t header_bytes = 0;                   // of the current head
-    bool in_head = true;                            // until the empty line that ends a head
-    bool too_large = false;                         // a line past internet_max_header_line_bytes or a head past
-                                                    // internet_max_header_bytes
-    std::optional<std::uint64_t> content_length{};  // the current head's, once a Content-Length gave it
-    bool framing_invalid = false;                   // Content-Length values that differ or are no length
+    std::size_t header_bytes = 0;  // of the current head
+    bool in_head = true;           // until the empty line that ends a head
+    bool too_large = false;        // a line past internet_max_header_line_bytes or a head past
+                                   // internet_max_header_bytes
+    bool framing_invalid = false;  // Content-Length values that differ or are no length
 };
 // Takes one line of a head (its line end included): a status line starts the answer afresh (interim
 // answers and challenges leave nothing behind), a header line adds a header, the empty line ends the
@@ -149,8 +194,9 @@ struct Head_reader {
 bool read_head_line(Head_reader& reader, std::string_view line);
 // Whether two header names are the same, ignoring the case of ASCII letters (RFC 9110, 5.1).
 bool header_names_equal(std::string_view a, std::string_view b);
-// The value a query level (HTTP_QUERY_STATUS_CODE, _STATUS_TEXT, _LOCATION) asks of the answer;
-// nothing when the answer has none.
+// The value a query level (HTTP_QUERY_STATUS_CODE, _STATUS_TEXT, _LOCATION, _CONTENT_LENGTH) asks of
+// the answer; nothing when the answer has none. The body's length is the one its head stated, and
+// only when the body held is that long (win/wininet.h).
 std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 
 // ---- Transfer. Both go to the back end, loaded on the first call that finds it not loaded; without

@@ -66,6 +66,11 @@ std::optional<std::string> answer_value(const Answer& answer, DWORD level)
             if (inet::header_names_equal(name, "Location")) return value;
         }
         return std::nullopt;
+    case HTTP_QUERY_CONTENT_LENGTH:
+        // A length that did not frame the body held (one sent in chunks, or no body at all) would have
+        // a reader make room for bytes that never came.
+        if (!answer.content_length || *answer.content_length != answer.body.size()) return std::nullopt;
+        return std::to_string(*answer.content_length);
     default:
         return std::nullopt;
     }
@@ -191,7 +196,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const std::size_t left = object->answer.body.size() - object->read_position;
     const std::size_t taken = std::min<std::size_t>(left, count);
-    if (taken != 0) std::memcpy(buffer, object->answer.body.data() + object->read_position, taken);
+    if (taken != 0) object->answer.body.read(object->read_position, taken, buffer);
     object->read_position += taken;
     *read = static_cast<DWORD>(taken);
     note_read(*object, left == 0 && count != 0);

@@ -2,6 +2,7 @@
 // pumps, and nothing delivered to a window that is gone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,41 @@ TEST_F(Window_messages, AWindowThatIsGoneReceivesNothing)
     EXPECT_EQ(win::DestroyWindow(window), 0);
     // A new window never takes the old one's handle.
     EXPECT_NE(make(), window);
+}
+
+// The loop's wait between messages: it ends once a message waits (at once when one waits already,
+// when another thread posts one meanwhile), or when its time is up with none.
+TEST_F(Window_messages, TheWaitEndsWithAPostedMessageOrItsTime)
+{
+    win::HWND window = make();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLPOSTMESSAGE), win::WAIT_TIMEOUT);
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 20, win::QS_POSTMESSAGE), win::WAIT_TIMEOUT);
+    ASSERT_NE(win::PostMessageW(window, win::WM_USER, 1, 0), 0);
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, win::INFINITE, win::QS_ALLPOSTMESSAGE),
+              win::WAIT_OBJECT_0);
+    EXPECT_EQ(pump(), 1);
+
+    // A wait far longer than the test may take ends with the message another thread posts.
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_NE(win::PostMessageW(window, win::WM_USER, 2, 0), 0);
+    });
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 600000, win::QS_ALLPOSTMESSAGE),
+              win::WAIT_OBJECT_0);
+    poster.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+    EXPECT_EQ(pump(), 1);
+    ASSERT_EQ(delivered.size(), 2U);
+    EXPECT_EQ(delivered[1].wparam, 2U);
+
+    // Handles to wait on, or input of other kinds, are not waited for here.
+    win::HANDLE handle = nullptr;
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(1, &handle, win::FALSE, 0, win::QS_ALLPOSTMESSAGE), win::WAIT_FAILED);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(0, nullptr, win::TRUE, 0, win::QS_ALLPOSTMESSAGE), win::WAIT_FAILED);
+    EXPECT_EQ(win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, 0x04FF), win::WAIT_FAILED);
 }
 
 TEST_F(Window_messages, ClassErrors)

@@ -135,6 +135,7 @@ struct Outcome {
     DWORD status = 0;
     std::vector<DWORD> chunks;  // sizes that InternetQueryDataAvailable reported
     std::string body;
+    std::optional<DWORD> length;  // the body's length, when the answer gives it (HTTP_QUERY_CONTENT_LENGTH)
 };
 
 // The WinINet sequence the plug-in runs: open, connect, request, headers, send, write, end, status,
@@ -175,6 +176,13 @@ Outcome run(const Exchange& e)
     DWORD size = sizeof out.status;
     EXPECT_TRUE(
         HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &out.status, &size, nullptr));
+    DWORD length = 0;
+    size = sizeof length;
+    if (HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr)) {
+        out.length = length;
+    } else {
+        EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+    }
     DWORD available = 0;
     while (InternetQueryDataAvailable(request.get(), &available, 0, 0) && available > 0) {
         out.chunks.push_back(available);
@@ -529,10 +537,13 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors)
     huge_body.body.assign(internet_max_answer_bytes + 1, 'b');
     Http_reply largest_body;
     largest_body.body.assign(internet_max_answer_bytes, 'b');
+    Http_reply piece_past;
+    piece_past.body.assign(internet_max_answer_bytes + internet_read_chunk, 'b');
     const Case cases[] = {
         {"a 200 kB Location header", long_location, ERROR_HTTP_INVALID_SERVER_RESPONSE},
         {"100 kB of header lines", many_headers, ERROR_HTTP_INVALID_SERVER_RESPONSE},
         {"a body past the limit", huge_body, ERROR_HTTP_ANSWER_TOO_LARGE},
+        {"a body a read piece past the limit", piece_past, ERROR_HTTP_ANSWER_TOO_LARGE},
         {"a body at the limit", largest_body, ERROR_SUCCESS},
     };
     for (const Case& c : cases) {
@@ -543,7 +554,49 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors)
         EXPECT_EQ(out.error, c.error);
         if (out.sent) {
             EXPECT_EQ(out.body.size(), c.reply.body.size());
+            EXPECT_TRUE(out.body == c.reply.body);
         }
+    }
+}
+
+// The body's length is given for an answer whose body has the length its head states, and only
+// then: a reader sizing its room from it makes room only for bytes that came.
+TEST(WininetRequest, TheBodysLengthIsGivenOnlyForABodyOfThatLength)
+{
+    std::string body(300000, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+    struct Case {
+        const char* what;
+        std::u16string verb;
+        std::string raw;
+        std::optional<DWORD> length;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"stated and sent", u"GET", "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n\r\n" + body,
+         300000, body},
+        {"sent to the close", u"GET", "HTTP/1.0 200 OK\r\n\r\n" + body, std::nullopt, body},
+        {"in chunks under a length", u"GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+         "5\r\nfive!\r\n0\r\n\r\n",
+         std::nullopt, "five!"},
+        {"no body after a HEAD", u"HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n\r\n",
+         std::nullopt, ""},
+        {"an empty body stated", u"GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.raw = c.raw;
+            return reply;
+        });
+        Exchange e = to(server);
+        e.verb = c.verb;
+        const Outcome out = run(e);
+        ASSERT_TRUE(out.sent) << out.error;
+        EXPECT_EQ(out.length, c.length);
+        EXPECT_TRUE(out.body == c.body);
     }
 }
 

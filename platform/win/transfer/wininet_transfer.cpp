@@ -298,14 +298,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& receiver = *static_cast<Receiver*>(user);
-    std::string& body = receiver.head.answer->body;
+    Answer& answer = *receiver.head.answer;
     if (size != 1 ||
-        count > internet_max_answer_bytes - std::min<std::uint64_t>(body.size(), internet_max_answer_bytes)) {
+        count > internet_max_answer_bytes - std::min<std::uint64_t>(answer.body.size(), internet_max_answer_bytes)) {
         receiver.body_too_large = true;
         return 0;
     }
     return caught(receiver, [&] {
-        body.append(data, count);
+        answer.body.append(std::string_view(data, count), answer.content_length);
         return count;
     });
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -104,6 +105,39 @@ TEST(ByteBuffer, ABufferNeverGrowsPastItsLimit)
     EXPECT_EQ(buffer.limit(), limit);
     // A limit past what whole steps in 32 bits hold is that.
     EXPECT_EQ(Byte_buffer(std::numeric_limits<std::uint32_t>::max()).limit(), byte_buffer_max);
+}
+
+// A reader writes into the room behind the used bytes and then counts what it wrote: room grows the
+// buffer only when it must, and never past the limit.
+TEST(ByteBuffer, RoomIsWrittenInPlaceAndCommittedWithinTheLimit)
+{
+    constexpr std::uint32_t limit = 200000;
+    Byte_buffer buffer(limit);
+    ASSERT_EQ(buffer.reserve(150000), 1);  // sized from a length known beforehand
+    EXPECT_EQ(buffer.capacity(), 196608U);
+    std::uint8_t* room = buffer.room(100000);
+    ASSERT_NE(room, nullptr);
+    std::fill_n(room, 100000, std::uint8_t{0x41});
+    ASSERT_EQ(buffer.commit(60000), 1);  // fewer came than there was room for
+    EXPECT_EQ(buffer.used(), 60000U);
+    room = buffer.room(90000);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room, buffer.data() + 60000);
+    EXPECT_EQ(buffer.capacity(), 196608U);  // room enough: the block stays
+    std::fill_n(room, 90000, std::uint8_t{0x42});
+    ASSERT_EQ(buffer.commit(90000), 1);
+    EXPECT_EQ(buffer.used(), 150000U);
+    // Past the room it was given a commit changes nothing.
+    EXPECT_EQ(buffer.commit(196608 - 150000 + 1), 0);
+    EXPECT_EQ(buffer.used(), 150000U);
+    // Room past the limit is refused, the buffer as it was; up to the limit it is had.
+    EXPECT_EQ(buffer.room(limit - 150000 + 1), nullptr);
+    EXPECT_EQ(buffer.capacity(), 196608U);
+    ASSERT_NE(buffer.room(limit - 150000), nullptr);
+    EXPECT_EQ(buffer.capacity(), limit);
+    EXPECT_EQ(buffer.data()[59999], 0x41);
+    EXPECT_EQ(buffer.data()[60000], 0x42);  // moved along with the bytes used
+    EXPECT_EQ(buffer.data()[149999], 0x42);
 }
 
 TEST(ByteBuffer, SizesPast32BitsAreRefusedAndChangeNothing)

@@ -8,7 +8,8 @@
 // Windows here are never shown; they exist to receive posted messages. Any thread may post; the
 // messages wait in one queue per process, in posting order, until the program's user-interface loop
 // takes them (PeekMessageW) and hands them to their window's procedure (DispatchMessageW), so the
-// procedure runs on the thread that runs the loop. A window handle is never reused: a message posted
+// procedure runs on the thread that runs the loop; between messages the loop waits for the next
+// (MsgWaitForMultipleObjects). A window handle is never reused: a message posted
 // to a window that has been destroyed is refused, and one still queued when its window goes is
 // dropped at dispatch.
 #ifndef LUMORA_PLATFORM_WIN_INCLUDE_WIN_WINDOW_H
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 #include "win/modules.h"
+#include "win/sync.h"
 #include "win/system.h"
 #include "win/types.h"
 
@@ -105,6 +107,16 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove)
 // Calls the window's procedure with the message on the calling thread and answers its result; 0 for a
 // message whose window has been destroyed meanwhile.
 LRESULT DispatchMessageW(const MSG* message);
+
+inline constexpr DWORD QS_POSTMESSAGE = 0x0008;
+inline constexpr DWORD QS_ALLPOSTMESSAGE = 0x0100;
+// Waits until a posted message waits in the queue, or `milliseconds` pass (INFINITE: no limit), without
+// using the processor meanwhile: WAIT_OBJECT_0 once a message waits (at once when one waits already,
+// whether or not a peek has seen it, where Windows waits for one that arrived since), WAIT_TIMEOUT
+// when the time ran out first. Only the form that waits for posted messages alone is supported (no
+// handles, wait_all FALSE, wake mask QS_POSTMESSAGE or QS_ALLPOSTMESSAGE); any other gives
+// WAIT_FAILED with ERROR_INVALID_PARAMETER.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds, DWORD wake_mask);
 
 }  // namespace win
 

@@ -31,7 +31,9 @@
 //   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
 // - The answer is taken in whole by HttpEndRequestW, up to internet_max_answer_bytes of body (a
 //   larger answer fails with ERROR_HTTP_ANSWER_TOO_LARGE) and internet_max_header_bytes of
-//   header lines; reading then hands it out in pieces of at most internet_read_chunk bytes.
+//   header lines; reading then hands it out in pieces of at most internet_read_chunk bytes. The body
+//   is copied once as it arrives, into storage that grows with what arrived (never ahead of it on a
+//   length the peer states), and once more as it is read.
 //
 // Texts are 16-bit; header texts go on the wire as Windows-1252 (a character it cannot hold becomes
 // '?'), and header texts read come back from Windows-1252. The request path is sent as given, except
@@ -107,6 +109,7 @@ inline constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
 // ---- Header, send and query flags.
 inline constexpr DWORD HTTP_ADDREQ_FLAG_ADD = 0x20000000;
 inline constexpr DWORD HSR_INITIATE = 0x00000008;
+inline constexpr DWORD HTTP_QUERY_CONTENT_LENGTH = 5;
 inline constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
 inline constexpr DWORD HTTP_QUERY_STATUS_TEXT = 20;
 inline constexpr DWORD HTTP_QUERY_LOCATION = 33;
@@ -243,10 +246,15 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD
 // ERROR_INVALID_PARAMETER and nothing is sent. A request can be ended once.
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR context);
 
-// The status code (with HTTP_QUERY_FLAG_NUMBER: a DWORD, *length at least 4), the status text or the
-// Location header of the answer. Texts are 16-bit; *length counts bytes: on success those written
-// without the terminator, with ERROR_INSUFFICIENT_BUFFER (a buffer too small or null) those needed
-// with it. ERROR_HTTP_HEADER_NOT_FOUND when the answer has no such header; index null or 0.
+// The status code (with HTTP_QUERY_FLAG_NUMBER: a DWORD, *length at least 4), the status text, the
+// Location header or the body's length (Content-Length) of the answer. Texts are 16-bit; *length
+// counts bytes: on success those written without the terminator, with ERROR_INSUFFICIENT_BUFFER (a
+// buffer too small or null) those needed with it. ERROR_HTTP_HEADER_NOT_FOUND when the answer has no
+// such header; index null or 0. The stand-in gives the body's length only when the body it holds is
+// as long as the head states (libcurl holds a body to that length, or the request fails): a head
+// whose length framed no body of that size (a body sent in chunks, an answer without a body) gives
+// ERROR_HTTP_HEADER_NOT_FOUND, so that a reader sizing its room from it makes room only for bytes
+// that came.
 BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index);
 
 // The number of answer bytes that can be read now (0 at the end). Flags and context 0.
