@@ -1,9 +1,12 @@
 // Sending a request and reading its answer: HttpSendRequestExW, InternetWriteFile, HttpEndRequestW,
 // HttpQueryInfoW, InternetQueryDataAvailable and InternetReadFile.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,7 +26,47 @@ struct Requests_written {
     std::uint64_t certificates_refused = 0;
     decltype(Internet_requests_sent::certificate_refusal) certificate_refusal{};
 };
-thread_local Requests_written requests_written;
+
+// Each thread's record is kept under a key of the threads library, which destroys it when the thread
+// ends, not as a thread-local object: one with a destructor is registered with the C library when a
+// thread first touches it, which takes storage, and the C library ends the process when it gets none.
+// Here the record is made before a request goes out, and a record that cannot be made is storage
+// running out like any other (std::bad_alloc); reading a thread's record never makes one.
+class Thread_records {
+public:
+    Thread_records() noexcept { made_ = ::pthread_key_create(&key_, destroy) == 0; }
+    Thread_records(const Thread_records&) = delete;
+    Thread_records& operator=(const Thread_records&) = delete;
+
+    // The calling thread's record, or null where it sent nothing yet.
+    [[nodiscard]] const Requests_written* find() const noexcept
+    {
+        return made_ ? static_cast<const Requests_written*>(::pthread_getspecific(key_)) : nullptr;
+    }
+
+    // The calling thread's record, made where it has none (throws std::bad_alloc when it cannot be).
+    [[nodiscard]] Requests_written& made()
+    {
+        if (!made_) throw std::bad_alloc();
+        if (auto* record = static_cast<Requests_written*>(::pthread_getspecific(key_))) return *record;
+        auto record = std::make_unique<Requests_written>();
+        if (::pthread_setspecific(key_, record.get()) != 0) throw std::bad_alloc();
+        return *record.release();
+    }
+
+private:
+    static void destroy(void* record) noexcept { delete static_cast<Requests_written*>(record); }
+
+    pthread_key_t key_{};
+    bool made_ = false;
+};
+
+// Made on first use, which asks for no storage (nor does making the key).
+Thread_records& thread_records() noexcept
+{
+    static Thread_records records;
+    return records;
+}
 
 bool certificate_refused(DWORD error)
 {
@@ -121,6 +164,8 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
 {
     auto object = request_in(request, inet::Request_state::sending);
     if (object == nullptr) return FALSE;
+    // Made before anything goes out, so that storage running out here sends nothing.
+    Requests_written& requests_written = thread_records().made();
     object->state = inet::Request_state::ended;
     if (buffers_out != nullptr || flags != 0 || object->body.size() != object->body_total) {
         return detail::fail_with(ERROR_INVALID_PARAMETER);
@@ -203,16 +248,18 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
     return TRUE;
 }
 
-Internet_requests_sent internet_requests_sent_by_this_thread()
+Internet_requests_sent internet_requests_sent_by_this_thread() noexcept
 {
     Internet_requests_sent sent;
-    sent.written = requests_written.written;
-    if (const auto& last = requests_written.last) {
+    const Requests_written* requests_written = thread_records().find();
+    if (requests_written == nullptr) return sent;
+    sent.written = requests_written->written;
+    if (const auto& last = requests_written->last) {
         sent.answered = last->answered;
         sent.answer_left_unread = last->reading_began && !last->read_to_end;
     }
-    sent.certificates_refused = requests_written.certificates_refused;
-    sent.certificate_refusal = requests_written.certificate_refusal;
+    sent.certificates_refused = requests_written->certificates_refused;
+    sent.certificate_refusal = requests_written->certificate_refusal;
     return sent;
 }
 

@@ -319,7 +319,8 @@ struct Internet_requests_sent {
     std::uint64_t certificates_refused = 0;
     std::array<char, 128> certificate_refusal{};
 };
-Internet_requests_sent internet_requests_sent_by_this_thread();
+// Asks for no storage.
+Internet_requests_sent internet_requests_sent_by_this_thread() noexcept;
 
 }  // namespace win
 
