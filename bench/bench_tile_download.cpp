@@ -6,12 +6,17 @@
 // file system (bare_fetch), the floor any download of it stands on.
 //
 //   BM_tile_into_document/N  per iteration, as fresh processes in turn: the session without the draw,
-//        the session with it, and bare_fetch. The time is the tile's own processor time (the draw
-//        session's less the other's); the counters give the medians of that (tile_cpu_ms), of
-//        bare_fetch's (fetch_cpu_ms) and their ratio (cpu_ratio), the largest resident size of the
-//        session without the draw (drawless_MB), and how far the draw session's went above it, in MiB
-//        (extra_MB) and in tiles (extra_tiles). Before the timed runs, one draw session saves the
-//        proof, and the benchmark stops unless the saved page holds the tile's bytes whole.
+//        the draw session whose server answers 404 for every tile (it draws and fetches, and places
+//        nothing), the session that draws the tile, and bare_fetch. The time is the tile's own
+//        processor time (the draw session's less the drawless one's); the counters give the medians of
+//        that (tile_cpu_ms), of bare_fetch's (fetch_cpu_ms) and their ratio (cpu_ratio); the largest
+//        resident size of the session without the draw (drawless_MB) and how far the draw session's
+//        went above it, in MiB (extra_MB) and in tiles (extra_tiles); and the largest resident size of
+//        the session whose tiles are all missing (missing_MB), which holds what any fetch costs
+//        (libcurl and the TLS library mapped and set up, the tile worker's thread) and no tile, and how
+//        far the draw session's went above that (over_missing_MB, over_missing_tiles): the tile's own
+//        storage. Before the timed runs, one draw session saves the proof, and the benchmark stops
+//        unless the saved page holds the tile's bytes whole.
 //   BM_plain_fetch/N  bare_fetch alone, its processor time: the baseline's growth with the size.
 //
 // Both sessions wait the same 3 s for the tile (the viewer's loop sleeps while it waits). With
@@ -194,8 +199,12 @@ void BM_tile_into_document(benchmark::State& state)
     std::vector<double> fetch_cpu;
     long drawless_kb = 0;
     long extra_kb = 0;
+    long missing_kb = 0;
+    long over_missing_kb = 0;
     for (auto _ : state) {
         const Child_run without = bench_run_checked(session(drawless));
+        tile_server().armed = false;  // every tile missing
+        const Child_run missing = bench_run_checked(session(draw));
         tile_server().armed = true;
         const Child_run with = bench_run_checked(session(draw));
         const Child_run plain = bench_run_checked(fetch);
@@ -203,6 +212,8 @@ void BM_tile_into_document(benchmark::State& state)
         fetch_cpu.push_back(plain.cpu_seconds);
         drawless_kb = std::max(drawless_kb, without.peak_kb);
         extra_kb = std::max(extra_kb, with.peak_kb - without.peak_kb);
+        missing_kb = std::max(missing_kb, missing.peak_kb);
+        over_missing_kb = std::max(over_missing_kb, with.peak_kb - missing.peak_kb);
         state.SetIterationTime(std::max(tile_cpu.back(), 0.0));
     }
     const double tile = bench_median(tile_cpu);
@@ -213,6 +224,9 @@ void BM_tile_into_document(benchmark::State& state)
     state.counters["drawless_MB"] = static_cast<double>(drawless_kb) / 1024.0;
     state.counters["extra_MB"] = static_cast<double>(extra_kb) / 1024.0;
     state.counters["extra_tiles"] = static_cast<double>(extra_kb) * 1024.0 / static_cast<double>(bytes);
+    state.counters["missing_MB"] = static_cast<double>(missing_kb) / 1024.0;
+    state.counters["over_missing_MB"] = static_cast<double>(over_missing_kb) / 1024.0;
+    state.counters["over_missing_tiles"] = static_cast<double>(over_missing_kb) * 1024.0 / static_cast<double>(bytes);
 }
 BENCHMARK(BM_tile_into_document)->Apply(tile_sizes);
 

@@ -1,10 +1,13 @@
 // The Internet stand-in's reading of an answer from a peer: the head's lines as libcurl hands them
 // over (status lines, header lines, the empty line), then the answer read back through a request
 // handle as the plug-in reads it (status code as a number, status text and Location with their size
-// queries, the body's length, the body in pieces) and the Location checked as a redirect target. A
-// head it keeps gives one body length, however many Content-Length values it holds.
+// queries, the body's length, the body in pieces the size a query gives and in reads of whole rooms)
+// and the Location checked as a redirect target. A head it keeps gives one body length, however many
+// Content-Length values it holds. The body goes to the reads as the transfer hands it over, in pieces
+// of libcurl's sizes that the input's length chooses.
 //
 // Input: the head, line by line up to its first empty line; whatever follows is the body.
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +56,53 @@ std::u16string query_text(win::HINTERNET request, win::DWORD level)
     return text;
 }
 
+// Sizes from 1 to `most`, a sequence the seed chooses.
+class Sizes {
+public:
+    explicit Sizes(std::uint64_t seed) : state_(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+    std::size_t next(std::size_t most)
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state_ >> 33) % most) + 1;
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// The body as the transfer hands it over: a few pieces of up to libcurl's largest write a step, each
+// taken as the reads' rooms allow, a piece refused for now handed over again at the next step.
+class Handed_over final : public win::inet::Answer_stream {
+public:
+    explicit Handed_over(std::string_view body) : body_(body), sizes_(body.size()) {}
+
+protected:
+    win::DWORD step() noexcept override
+    {
+        for (std::size_t pieces = sizes_.next(4); pieces > 0 && at_ < body_.size(); --pieces) {
+            const std::string_view piece = body_.substr(at_, next_ != 0 ? next_ : (next_ = sizes_.next(16384)));
+            bool taken = false;
+            try {
+                taken = body().take(piece);
+            } catch (...) {
+                return win::ERROR_NOT_ENOUGH_MEMORY;
+            }
+            if (!taken) break;
+            require(body().kept() <= piece.size(), "a piece taken is kept in part or whole, never more");
+            at_ += piece.size();
+            next_ = 0;
+        }
+        return win::ERROR_SUCCESS;
+    }
+    bool ended() const noexcept override { return at_ == body_.size(); }
+
+private:
+    std::string_view body_;
+    Sizes sizes_;
+    std::size_t at_ = 0;
+    std::size_t next_ = 0;  // the size of the piece refused for now, handed over again
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -94,12 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             values.remove_prefix(comma + 1);
         }
     }
-    // The body as the transfer keeps it: in blocks cut to the stated length, which the bytes that follow
-    // may pass (a body sent in chunks is not framed by it).
-    answer.body.append(input, answer.content_length);
-    const std::optional<std::uint64_t> stated = answer.content_length;
     // The status the transfer would take from libcurl: here from the status line's code, if any.
     answer.status = 200;
+    bool coded = false;  // the body comes in a transfer or content coding
+    for (const auto& [name, value] : answer.headers) {
+        coded = coded || win::inet::header_names_equal(name, "transfer-encoding") ||
+                win::inet::header_names_equal(name, "content-encoding");
+    }
+    answer.body_length = win::inet::body_length_framed(answer, false);
+    require(!answer.body_length || (answer.body_length == length && !coded),
+            "a length frames the body only as stated and without a coding");
+    require(!win::inet::body_length_framed(answer, true), "the answer to a HEAD request frames no body");
 
     const Handle session{win::InternetOpenW(u"Lumora", win::INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)};
     const Handle connection{
@@ -109,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto object = win::inet::lookup_as<win::inet::Request>(request.handle, win::inet::Kind::request);
     require(object != nullptr, "a request was opened");
     object->answer = std::move(answer);
+    object->answer_stream = std::make_unique<Handed_over>(input);
     object->answered = true;
     object->state = win::inet::Request_state::ended;
 
@@ -122,20 +178,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!location.empty()) {
         (void)win::inet::redirect_check("http://127.0.0.1:80/jmf", win::inet::to_1252(location));
     }
-    // The body's length is given exactly when the head stated the length of the body held.
+    // The body's length is given exactly when it frames the body.
     win::DWORD body_length = 0;
     win::DWORD body_length_size = sizeof body_length;
     const bool given = win::HttpQueryInfoW(request.handle, win::HTTP_QUERY_CONTENT_LENGTH | win::HTTP_QUERY_FLAG_NUMBER,
                                            &body_length, &body_length_size, nullptr) != 0;
-    require(given == (stated && *stated == input.size()), "a length is given for a body of that length only");
-    require(!given || body_length == input.size(), "the length given is the body's");
+    const std::optional<std::uint64_t> framed = object->answer.body_length;
+    require(!given || (framed && *framed == body_length), "the length given is the one that frames the body");
+    require(given || !framed || *framed > 999'999'999, "a framing length that a number holds is given");
+    // Read as the plug-in reads: what a query says is at hand, or a room as large as the tile's GET
+    // makes; each read fills its room unless the body ended.
+    Sizes rooms(input.size() + 1);
     std::string read_back;
     win::DWORD available = 0;
-    while (win::InternetQueryDataAvailable(request.handle, &available, 0, 0) && available > 0) {
-        std::string chunk(available, '\0');
+    for (;;) {
+        require(win::InternetQueryDataAvailable(request.handle, &available, 0, 0) != 0, "a body handed over is read");
+        if (available == 0) break;
+        require(available <= win::internet_read_chunk, "at most a read piece is at hand");
+        const std::size_t room = rooms.next(2) == 1 ? available : std::max<std::size_t>(available, rooms.next(200000));
+        std::string chunk(room, '\0');
         win::DWORD read = 0;
-        require(win::InternetReadFile(request.handle, chunk.data(), available, &read) != 0, "announced bytes read");
-        require(read == available, "as many bytes as announced");
+        require(win::InternetReadFile(request.handle, chunk.data(), static_cast<win::DWORD>(room), &read) != 0,
+                "announced bytes read");
+        require(read == room || read_back.size() + read == input.size(), "a read fills its room unless the body ends");
         read_back.append(chunk, 0, read);
     }
     require(read_back == input, "the whole body is read back as it came");

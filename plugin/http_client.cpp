@@ -219,11 +219,18 @@ bool query_location(HINTERNET request, std::u16string& location, DWORD* error)
     return true;
 }
 
-// Reads the answer piece by piece until the end. For each piece InternetQueryDataAvailable announces,
-// `place` gives where its bytes go: room for `available` bytes, or null with the error that ends the
-// reading in `refused`; `took` then hears of the bytes read there, and answers ERROR_SUCCESS to go on
-// or the error that ends the reading. A failed read ends it with its own error. False then, with what
-// was kept so far left in place.
+// Where a read of the answer goes: `size` bytes at `into`.
+struct Room {
+    void* into = nullptr;
+    DWORD size = 0;
+};
+
+// Reads the answer until the end. Each time InternetQueryDataAvailable says how much is at hand,
+// `place` gives where the next read goes: room for at least `available` bytes (the read waits until it
+// is full or the answer ends), or a null room with the error that ends the reading in `refused`;
+// `took` then hears of the bytes read there, and answers ERROR_SUCCESS to go on or the error that ends
+// the reading. A failed read ends it with its own error. False then, with what was kept so far left
+// in place.
 template <typename Place, typename Took>
 bool read_answer(HINTERNET request, DWORD* error, Place&& place, Took&& took)
 {
@@ -235,18 +242,18 @@ bool read_answer(HINTERNET request, DWORD* error, Place&& place, Took&& took)
         }
         if (available == 0) return true;
         DWORD refused = win::ERROR_SUCCESS;
-        void* into = place(available, refused);
-        if (into == nullptr) {
+        const Room room = place(available, refused);
+        if (room.into == nullptr) {
             *error = refused;
             return false;
         }
         DWORD read = 0;
-        if (!win::InternetReadFile(request, into, available, &read)) {
+        if (!win::InternetReadFile(request, room.into, room.size, &read)) {
             *error = win::GetLastError();
             return false;
         }
         if (read == 0) return true;
-        if (const DWORD stopped = took(static_cast<const char*>(into), read); stopped != win::ERROR_SUCCESS) {
+        if (const DWORD stopped = took(static_cast<const char*>(room.into), read); stopped != win::ERROR_SUCCESS) {
             *error = stopped;
             return false;
         }
@@ -254,18 +261,18 @@ bool read_answer(HINTERNET request, DWORD* error, Place&& place, Took&& took)
 }
 
 // Where the pieces are read for a reader that keeps them elsewhere: one block, as large as the largest
-// piece so far, used for every piece. A piece it cannot have room for is refused with
-// ERROR_NOT_ENOUGH_MEMORY.
+// piece so far, used for every piece, each read as large as the piece at hand. A piece it cannot have
+// room for is refused with ERROR_NOT_ENOUGH_MEMORY.
 class Piece_room {
 public:
-    void* operator()(DWORD available, DWORD& refused) noexcept
+    Room operator()(DWORD available, DWORD& refused) noexcept
     {
         if (available > size_) {
             block_.reset(new (std::nothrow) char[available]);
             size_ = block_ != nullptr ? available : 0;
         }
         if (block_ == nullptr) refused = win::ERROR_NOT_ENOUGH_MEMORY;
-        return block_.get();
+        return {block_.get(), available};
     }
 
 private:
@@ -331,11 +338,16 @@ Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& 
         *error = win::GetLastError();
         return Hop::failed;
     }
-    if (!send_request(request.get(), extra_headers, body, body_length, error)) {
-        if (watch != nullptr && watch->stopped) request.forget();
+    // No whole answer came back: the message went out (as far as the watch saw) and is unanswered. An
+    // answer past the Internet services' limit is one longer than the client reads.
+    const auto unanswered = [&] {
         if (watch != nullptr) watch->went_out_unanswered = hop.went_out;
         if (*error == win::ERROR_HTTP_ANSWER_TOO_LARGE) *error = win::ERROR_INSUFFICIENT_BUFFER;
         return Hop::failed;
+    };
+    if (!send_request(request.get(), extra_headers, body, body_length, error)) {
+        if (watch != nullptr && watch->stopped) request.forget();
+        return unanswered();
     }
     if (watch != nullptr) watch->went_out_unanswered = false;
     DWORD code = 0;
@@ -345,7 +357,14 @@ Hop post_hop(const String_desc* agent, DWORD access_type, const std::u16string& 
         return query_location(request.get(), location, error) ? Hop::redirect : Hop::failed;
     }
     String_desc scratch;
-    return http_read_response(answer != nullptr ? answer : &scratch, request.get(), error) ? Hop::done : Hop::failed;
+    String_desc* const read_into = answer != nullptr ? answer : &scratch;
+    if (http_read_response(read_into, request.get(), error)) return Hop::done;
+    // The answer's body comes as the Internet services receive it: one that broke off (cut off, the
+    // connection reset, the wait run out) fails a read, and is no answer, as when it never came; its
+    // start is not judged. Only an answer past the client's own limit keeps the part read.
+    if (*error == win::ERROR_INSUFFICIENT_BUFFER) return Hop::failed;
+    dsc_clear_n(read_into);
+    return unanswered();
 }
 
 }  // namespace
@@ -494,8 +513,8 @@ int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc
     return get(agent, access_type, url, nullptr, 0, error, status, status_text, nullptr, cancel,
                [&](HINTERNET request, DWORD* failed) {
                    // Room for the whole body at once where the Internet services give its length: they
-                   // give the length only of a body that arrived whole at that length, so the room is
-                   // never more than what came. A length the limit leaves no room for is left to the
+                   // give only a length that frames the body, which the body's reads then hold it to
+                   // (a shorter body fails them). A length the limit leaves no room for is left to the
                    // reading, which refuses the body at the limit.
                    DWORD length = 0;
                    DWORD size = sizeof length;
@@ -506,15 +525,19 @@ int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc
                        *failed = win::ERROR_NOT_ENOUGH_MEMORY;
                        return false;
                    }
-                   // Each piece is read straight into the buffer.
-                   const auto place = [&](DWORD available, DWORD& refused) -> void* {
+                   // Each read fills the buffer's whole room (grown first where what is at hand does
+                   // not fit), straight from the transfer: a body of the length given is one read.
+                   const auto place = [&](DWORD available, DWORD& refused) -> Room {
                        if (available > body->limit() - body->used()) {
                            refused = win::ERROR_HTTP_ANSWER_TOO_LARGE;
-                           return nullptr;
+                           return {};
                        }
-                       std::uint8_t* room = body->room(available);
-                       if (room == nullptr) refused = win::ERROR_NOT_ENOUGH_MEMORY;
-                       return room;
+                       if (body->room(available) == nullptr) {
+                           refused = win::ERROR_NOT_ENOUGH_MEMORY;
+                           return {};
+                       }
+                       const DWORD wanted = body->capacity() - body->used();
+                       return {body->room(wanted), wanted};
                    };
                    // The services read no more than they are asked for: the count always fits the room.
                    return read_answer(request, failed, place, [&](const char*, DWORD count) {

@@ -209,7 +209,7 @@ class Line:
 
 # Where the send talks to the network: the host's address looked up for the message, and the request
 # made, sent and answered (libcurl's set-up, which the first request makes, aside).
-SEND_WINDOWS = (Within("getaddrinfo"), Within("curl_easy_init", "curl_easy_perform"))
+SEND_WINDOWS = (Within("getaddrinfo"), Within("curl_easy_init", "curl_multi_perform"))
 # Where the tiles are first drawn: the first draw of the tiles scenario, which lays the page's tile grid
 # out and starts the tile loader.
 TILES_WINDOWS = (Line(3),)
@@ -386,10 +386,14 @@ class Answers:
             return self.by_folder.pop(folder, [])
 
 
+CLOSED = object()  # connection_holder: the sender has closed its end of the connection
+
+
 def connection_holder(client_port, server_port, candidates):
     """Which of `candidates` (process id: what it stands for) holds the connection from
-    127.0.0.1:client_port to 127.0.0.1:server_port on this machine, or None. Read from /proc: the
-    connection's socket in the kernel's table, then the process with that socket among its files."""
+    127.0.0.1:client_port to 127.0.0.1:server_port on this machine, None when none does, or CLOSED
+    when no process holds the client's end any more. Read from /proc: the connection's socket in the
+    kernel's table, then the process with that socket among its files."""
     local, remote = f"0100007F:{client_port:04X}", f"0100007F:{server_port:04X}"
     try:
         with open("/proc/net/tcp") as table:
@@ -397,6 +401,8 @@ def connection_holder(client_port, server_port, candidates):
     except OSError:
         return None
     inodes = {row[9] for row in rows if len(row) > 9 and row[1] == local and row[2] == remote and row[9] != "0"}
+    if not inodes:
+        return CLOSED
     sockets = {f"socket:[{inode}]" for inode in inodes}
     for pid, holder in candidates.items():
         try:
@@ -414,15 +420,15 @@ def connection_holder(client_port, server_port, candidates):
 
 def start_server(port, answers, seconds, sender=None):
     """Answers every POST to /success or /error as ANSWERS says, noting every request in `answers`
-    under the folder of the run that sent it (`sender(client port, server port)`; None when not
-    told); stops by itself after `seconds`."""
+    under the folder of the run that sent it (`sender(client port, server port, target)`; None when
+    not told); stops by itself after `seconds`."""
 
     class Handler(http.server.BaseHTTPRequestHandler):
         timeout = 10  # a connection that stalls is dropped
 
         def do_POST(self):
             # Found while the sender waits for the answer, its connection open.
-            folder = sender(self.client_address[1], self.server.server_address[1]) if sender else None
+            folder = sender(self.client_address[1], self.server.server_address[1], self.path) if sender else None
             answer = urllib.parse.urlsplit(self.path).path.strip("/")
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(min(max(length, 0), 1 << 20))
@@ -496,12 +502,19 @@ class Sweep:
         self.running = {}
         self.running_lock = threading.Lock()
 
-    def sender(self, client_port, server_port):
-        """The folder of the run whose viewer sent a request from `client_port`, or None."""
+    def sender(self, client_port, server_port, target):
+        """The folder of the run whose viewer sent a request from `client_port` to `target`, or None."""
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(target).query)
+        named = os.path.dirname(query["file"][0]) if len(query.get("file", [])) == 1 else None
         for attempt in range(20):
             with self.running_lock:
                 running = dict(self.running)
             folder = connection_holder(client_port, server_port, running)
+            if folder is CLOSED:
+                # A viewer whose transfer failed as soon as its request went out has closed its
+                # connection already: the request is that of the run whose proof it names, while that
+                # run's viewer still runs.
+                return named if named in running.values() else None
             if folder is not None:
                 return folder
             threading.Event().wait(0.05)  # a viewer just started may not be listed yet

@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -307,15 +308,23 @@ void Http_test_server::answer(Peer& peer)
             return;
         }
     }
-    const auto send_in_pieces = [&](std::string_view bytes) {
-        if (reply.piece == 0) {
-            peer.send_all(bytes);
-            return;
-        }
+    const auto send_pieces = [&](std::string_view bytes) {
+        if (reply.piece == 0) return peer.send_all(bytes);
         for (std::size_t at = 0; at < bytes.size(); at += reply.piece) {
-            if (!peer.send_all(bytes.substr(at, reply.piece))) return;
+            if (!peer.send_all(bytes.substr(at, reply.piece))) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.pause_ms));
         }
+        return true;
+    };
+    const auto send_in_pieces = [&](std::string_view bytes) {
+        if (!reply.before_rest) {
+            send_pieces(bytes);
+            return;
+        }
+        const std::size_t part = std::min(reply.part, bytes.size());
+        if (!send_pieces(bytes.substr(0, part))) return;
+        reply.before_rest();
+        send_pieces(bytes.substr(part));
     };
     if (reply.raw) {
         send_in_pieces(*reply.raw);

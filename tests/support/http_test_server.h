@@ -47,6 +47,11 @@ struct Http_reply {
     std::optional<std::string> raw;
     // Waits this long before answering (the wait ends early when the server stops).
     int delay_ms = 0;
+    // When set, called once the first `part` bytes of the body (of `raw`, when set) went out and
+    // before the rest goes: a test that must see the client act on the start of an answer waits there
+    // (with a time limit of its own, the server's thread waiting with it).
+    std::size_t part = 0;
+    std::function<void()> before_rest;
 };
 
 class Http_test_server {

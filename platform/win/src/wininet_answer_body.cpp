@@ -1,109 +1,81 @@
-// An answer's body in blocks that never move. Built into the platform library and into the transfer
-// back end alike: the back end fills the body, the reads hand it out.
+// An answer's body on its way from the transfer to its reader, and the reads that take it. Built into
+// the platform library and into the transfer back end alike: the back end hands the pieces over, the
+// reads take them.
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <utility>
+#include <memory>
 
-#include "win/memory.h"
 #include "wininet_internal.h"
 
 namespace win::inet {
 
-Answer_body::Answer_body(Answer_body&& other) noexcept
-    : blocks_(std::move(other.blocks_)),
-      size_(std::exchange(other.size_, 0)),
-      room_(std::exchange(other.room_, 0)),
-      released_(std::exchange(other.released_, 0))
+void Answer_body::open_room(void* into, std::size_t count) noexcept
 {
+    room_ = static_cast<char*>(into);
+    room_size_ = count;
+    room_used_ = std::min(kept(), count);
+    if (room_used_ != 0) std::memcpy(room_, kept_.get() + kept_at_, room_used_);
+    kept_at_ += room_used_;
+    if (kept() == 0) drop();
 }
 
-Answer_body& Answer_body::operator=(Answer_body&& other) noexcept
+std::size_t Answer_body::close_room() noexcept
 {
-    if (this != &other) {
-        blocks_ = std::move(other.blocks_);
-        other.blocks_.clear();
-        size_ = std::exchange(other.size_, 0);
-        room_ = std::exchange(other.room_, 0);
-        released_ = std::exchange(other.released_, 0);
+    const std::size_t used = room_used_;
+    room_ = nullptr;
+    room_size_ = 0;
+    room_used_ = 0;
+    return used;
+}
+
+bool Answer_body::take(std::string_view piece)
+{
+    if (kept() != 0) return false;
+    const std::size_t into_room = std::min(piece.size(), room_left());
+    const std::size_t rest = piece.size() - into_room;
+    // The storage to keep the rest in comes first, so that a refusal takes nothing. It is as large as
+    // the largest rest so far: one of libcurl's writes at most.
+    if (rest > kept_capacity_) {
+        kept_ = std::make_unique_for_overwrite<char[]>(rest);
+        kept_capacity_ = rest;
     }
-    return *this;
+    if (into_room != 0) std::memcpy(room_ + room_used_, piece.data(), into_room);
+    room_used_ += into_room;
+    if (rest != 0) std::memcpy(kept_.get(), piece.data() + into_room, rest);
+    kept_at_ = 0;
+    kept_end_ = rest;
+    return true;
 }
 
-Answer_body::~Answer_body() = default;
-
-void Answer_body::append(std::string_view bytes, std::optional<std::uint64_t> stated)
+DWORD Answer_stream::read(void* into, std::size_t count, std::size_t& read) noexcept
 {
-    while (!bytes.empty()) {
-        if (room_ == 0) {
-            // As large as what is held, so that the blocks stay few and each byte is copied once; cut to
-            // what the stated length leaves while the body is shorter, and to what the limit leaves.
-            std::uint64_t capacity = std::max<std::uint64_t>(size_, answer_body_first_block);
-            if (stated && *stated > size_) capacity = std::min<std::uint64_t>(capacity, *stated - size_);
-            capacity = std::min<std::uint64_t>(capacity, internet_max_answer_bytes -
-                                                             std::min<std::uint64_t>(size_, internet_max_answer_bytes));
-            capacity = std::max<std::uint64_t>(capacity, 1);
-            Block block{std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity)),
-                        static_cast<std::size_t>(capacity)};
-            advise_large_pages(block.bytes.get(), block.capacity);
-            blocks_.push_back(std::move(block));
-            room_ = static_cast<std::size_t>(capacity);
+    read = 0;
+    if (failed_ != ERROR_SUCCESS) return failed_;
+    body_.open_room(into, count);
+    while (body_.room_left() != 0 && !ended()) {
+        if (const DWORD error = step(); error != ERROR_SUCCESS) {
+            failed_ = error;
+            body_.close_room();
+            return error;
         }
-        Block& last = blocks_.back();
-        const std::size_t taken = std::min(room_, bytes.size());
-        std::memcpy(last.bytes.get() + (last.capacity - room_), bytes.data(), taken);
-        room_ -= taken;
-        size_ += taken;
-        bytes.remove_prefix(taken);
     }
+    read = body_.close_room();
+    return ERROR_SUCCESS;
 }
 
-void Answer_body::read(std::size_t offset, std::size_t count, void* out) noexcept
+DWORD Answer_stream::available(std::size_t& bytes) noexcept
 {
-    auto* to = static_cast<char*>(out);
-    std::size_t at = offset - released_;  // within the blocks kept
-    const std::size_t end = at + count;
-    for (const Block& block : blocks_) {
-        if (count == 0) break;
-        if (at >= block.capacity) {
-            at -= block.capacity;
-            continue;
+    bytes = 0;
+    if (failed_ != ERROR_SUCCESS) return failed_;
+    // No room is open: the first piece that comes is kept whole.
+    while (body_.kept() == 0 && !ended()) {
+        if (const DWORD error = step(); error != ERROR_SUCCESS) {
+            failed_ = error;
+            return error;
         }
-        const std::size_t taken = std::min(block.capacity - at, count);
-        std::memcpy(to, block.bytes.get() + at, taken);
-        to += taken;
-        count -= taken;
-        at = 0;
     }
-    // The blocks the reading has left behind go: nothing reads them again.
-    std::size_t behind = 0;
-    std::size_t passed = 0;
-    while (behind < blocks_.size()) {
-        const bool last = behind + 1 == blocks_.size();
-        const std::size_t filled = blocks_[behind].capacity - (last ? room_ : 0);
-        if (passed + filled > end) break;
-        passed += filled;
-        ++behind;
-    }
-    if (behind == 0) return;
-    if (behind == blocks_.size()) room_ = 0;
-    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(behind));
-    released_ += passed;
-}
-
-std::size_t Answer_body::held() const noexcept
-{
-    std::size_t total = 0;
-    for (const Block& block : blocks_) total += block.capacity;
-    return total;
-}
-
-void Answer_body::clear() noexcept
-{
-    blocks_.clear();
-    size_ = 0;
-    room_ = 0;
-    released_ = 0;
+    bytes = body_.kept();
+    return ERROR_SUCCESS;
 }
 
 }  // namespace win::inet

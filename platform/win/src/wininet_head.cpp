@@ -89,7 +89,6 @@ bool read_head_line(Head_reader& reader, std::string_view data)
     reader.header_bytes += data.size();
     if (line.starts_with("HTTP/")) {
         reader.answer->headers.clear();
-        reader.answer->body.clear();
         reader.answer->status_text.clear();
         reader.answer->content_length.reset();
         // "HTTP/1.1 200 OK": the text after the code.
@@ -108,6 +107,19 @@ bool read_head_line(Head_reader& reader, std::string_view data)
         reader.answer->headers.emplace_back(std::string(name), std::string(value));
     }
     return true;
+}
+
+std::optional<std::uint64_t> body_length_framed(const Answer& answer, bool bodiless_request)
+{
+    if (!answer.content_length || bodiless_request || answer.status == 204 || answer.status == 304) {
+        return std::nullopt;
+    }
+    for (const auto& [name, value] : answer.headers) {
+        if (header_names_equal(name, "Transfer-Encoding") || header_names_equal(name, "Content-Encoding")) {
+            return std::nullopt;
+        }
+    }
+    return answer.content_length;
 }
 
 }  // namespace win::inet

@@ -40,58 +40,87 @@ struct Server {
     std::string password;  // Windows-1252; never logged
 };
 
-// The least a block of an answer's body holds.
-inline constexpr std::size_t answer_body_first_block = 65536;
-
-// An answer's body as it arrives, kept in blocks that never move, so that each byte is copied once on
-// its way in and the whole body is handed on by moving it. Each block the body opens is as large as
-// what it holds already (answer_body_first_block at least), no larger than what
-// internet_max_answer_bytes leaves, and no larger than what the stated length leaves while the body
-// is shorter than that: a body as long as its head states ends in a block that it fills exactly, and a
-// length the peer states cannot make it take more storage than what arrived, and as much again.
-// Blocks of a few megabytes and more are backed by large pages (win/memory.h). The body is read out
-// once, front to back, and lets go of each block as the reading leaves it behind.
+// An answer's body on its way from the transfer to its reader. Each piece the transfer hands over
+// (one of libcurl's writes, at most CURL_MAX_WRITE_SIZE bytes) is copied straight into the room the
+// reader's read gave; what does not fit there is kept, one piece at most, and goes first into the next
+// read's room. A piece that comes while one is kept is not taken: the transfer holds it (libcurl, its
+// transfer paused) and hands it over again once the reader made room. So the body is never held whole:
+// each byte is copied once on its way from libcurl's receive buffer to the reader, twice where it
+// waited as part of a kept piece.
 class Answer_body {
 public:
     Answer_body() = default;
-    Answer_body(Answer_body&& other) noexcept;
-    Answer_body& operator=(Answer_body&& other) noexcept;
     Answer_body(const Answer_body&) = delete;
     Answer_body& operator=(const Answer_body&) = delete;
-    ~Answer_body();
 
-    // Appends the bytes behind those held. `stated`: the length the answer's head states for its body,
-    // if any. std::bad_alloc when storage for a block is refused: the bytes appended before stay, and
-    // some of these may have been. The caller keeps the body within internet_max_answer_bytes.
-    void append(std::string_view bytes, std::optional<std::uint64_t> stated);
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
-    // The storage its blocks take now.
-    std::size_t held() const noexcept;
-    // Copies `count` bytes from `offset` on to `out`, and lets go of the blocks that lie wholly before
-    // offset + count. offset must be at least where the read before ended, offset + count at most
-    // size(), which stays the length of the whole body.
-    void read(std::size_t offset, std::size_t count, void* out) noexcept;
-    void clear() noexcept;
+    // A read's room: `count` bytes at `into`, borrowed until close_room. The kept piece goes into it
+    // first.
+    void open_room(void* into, std::size_t count) noexcept;
+    // The bytes written into the room since it was opened; the room is let go of.
+    std::size_t close_room() noexcept;
+    std::size_t room_left() const noexcept { return room_size_ - room_used_; }
+    // The bytes of the piece kept, waiting for the next read.
+    std::size_t kept() const noexcept { return kept_end_ - kept_at_; }
+    // Takes a piece as the transfer hands it over: into the room as far as it goes, the rest kept.
+    // False, taking nothing, while a piece is kept already. std::bad_alloc, taking nothing, when the
+    // rest cannot have storage to be kept in.
+    [[nodiscard]] bool take(std::string_view piece);
+    // Lets go of the piece kept (of a body nobody reads).
+    void drop() noexcept { kept_at_ = kept_end_ = 0; }
 
 private:
-    struct Block {
-        std::unique_ptr<char[]> bytes;
-        std::size_t capacity = 0;
-    };
-    std::vector<Block> blocks_;  // filled in order: only the last one has room
-    std::size_t size_ = 0;
-    std::size_t room_ = 0;      // what the last block has left
-    std::size_t released_ = 0;  // the bytes of the blocks read and let go, which came before blocks_
+    char* room_ = nullptr;
+    std::size_t room_size_ = 0;
+    std::size_t room_used_ = 0;
+    std::unique_ptr<char[]> kept_;
+    std::size_t kept_capacity_ = 0;
+    std::size_t kept_at_ = 0;
+    std::size_t kept_end_ = 0;
 };
-// The final answer of a request (after any redirects followed).
+
+// The final answer's body as the reads take it, from the transfer that brings it on (the back end's,
+// driven on the reading thread) through an Answer_body. Reads and queries run on one thread at a time.
+class Answer_stream {
+public:
+    Answer_stream() = default;
+    Answer_stream(const Answer_stream&) = delete;
+    Answer_stream& operator=(const Answer_stream&) = delete;
+    // Ends the transfer where it stands (a body not read to its end goes no further).
+    virtual ~Answer_stream() = default;
+
+    // InternetReadFile: `count` bytes into `into`, fewer only at the body's end (0 there), waiting for
+    // them as long as the transfer's time-outs allow. ERROR_SUCCESS, or the error that ended the
+    // transfer (`read` 0): then every later read and query fails with it too, what the failed read
+    // had written into `into` being no part of a whole answer.
+    DWORD read(void* into, std::size_t count, std::size_t& read) noexcept;
+    // InternetQueryDataAvailable: the bytes at hand (waiting for some where none are), 0 at the body's
+    // end. ERROR_SUCCESS, or the error that ended the transfer, as read says.
+    DWORD available(std::size_t& bytes) noexcept;
+
+protected:
+    // Brings the transfer on, waiting a while where nothing is at hand, and hands what arrived to
+    // body(): ERROR_SUCCESS, whether or not anything came, or the error that ended the transfer. Never
+    // called once ended() holds.
+    virtual DWORD step() noexcept = 0;
+    // Whether the transfer has handed its whole body to body().
+    [[nodiscard]] virtual bool ended() const noexcept = 0;
+    Answer_body& body() noexcept { return body_; }
+
+private:
+    Answer_body body_;
+    DWORD failed_ = ERROR_SUCCESS;
+};
+
+// The head of a request's final answer (after any redirects followed).
 struct Answer {
     long status = 0;
     std::string status_text;
     std::vector<std::pair<std::string, std::string>> headers;  // names as sent, in order
     // The length its head states for its body (Content-Length), once a head gave one.
     std::optional<std::uint64_t> content_length{};
-    Answer_body body;
+    // The length that frames its body (body_length_framed), set once the head is whole: the reads
+    // give exactly that many bytes, or fail.
+    std::optional<std::uint64_t> body_length{};
 };
 
 enum class Request_state { opened, sending, ended };
@@ -145,7 +174,9 @@ struct Request final : Internet_object {
     std::uint64_t body_total = 0;
     bool answered = false;  // HttpEndRequestW obtained an answer
     Answer answer;
-    std::size_t read_position = 0;
+    // The answer's body, its transfer still running until the body's end; set with `answered`. Last,
+    // so that the transfer ends before what it reads (the request's body above) goes.
+    std::unique_ptr<Answer_stream> answer_stream;
 };
 
 // ---- Handle registry. Handles are numbers never given out twice in a process, accepted only while
@@ -194,9 +225,15 @@ struct Head_reader {
 bool read_head_line(Head_reader& reader, std::string_view line);
 // Whether two header names are the same, ignoring the case of ASCII letters (RFC 9110, 5.1).
 bool header_names_equal(std::string_view a, std::string_view b);
+// The length that frames the body of a final answer whose head is whole (its status set), the one
+// libcurl holds the body to: the length its head states, unless the answer has no body (to a HEAD
+// request, `bodiless_request`; a 204 or 304, RFC 9110, 6.4.1), comes in a transfer coding (libcurl
+// goes by the chunks then, RFC 9112, 6.3) or in a content coding (its bytes are not the body's
+// representation a reader would size). Nothing otherwise.
+std::optional<std::uint64_t> body_length_framed(const Answer& answer, bool bodiless_request);
 // The value a query level (HTTP_QUERY_STATUS_CODE, _STATUS_TEXT, _LOCATION, _CONTENT_LENGTH) asks of
-// the answer; nothing when the answer has none. The body's length is the one its head stated, and
-// only when the body held is that long (win/wininet.h).
+// the answer; nothing when the answer has none. The body's length is the one that frames it
+// (Answer::body_length; win/wininet.h).
 std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 
 // ---- Transfer. Both go to the back end, loaded on the first call that finds it not loaded; without
@@ -206,7 +243,9 @@ std::optional<std::string> answer_value(const Answer& answer, DWORD level);
 // ERROR_HTTP_REDIRECT_FAILED for a target that is no http or https URL, or
 // ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR for one that would leave an encrypted connection.
 DWORD redirect_check(const std::string& from, const std::string& to);
-// Sends the request (following redirects when it may) and fills request.answer. Once the connection
+// Sends the request (following redirects when it may) until the head of its final answer came: fills
+// request.answer and sets request.answer_stream, through which the reads bring the transfer on to the
+// body's end. Once the connection
 // of a request written stands, right before its first byte, the request's status callback hears
 // INTERNET_STATUS_SENDING_REQUEST (when it has one and a context); a request whose handle is closed
 // by then is not written (ERROR_INTERNET_OPERATION_CANCELLED), else request.fate says it was.
@@ -217,7 +256,7 @@ DWORD perform(Request& request);
 // records they share have one layout; the version guards against a stray module of another build.
 inline constexpr char transfer_module_file[] = "lumora_win_transfer.so";
 inline constexpr char transfer_entry_name[] = "lumora_win_transfer_entries";
-inline constexpr std::uint32_t transfer_interface_version = 3;
+inline constexpr std::uint32_t transfer_interface_version = 4;
 
 struct Transfer_entries {
     std::uint32_t version;

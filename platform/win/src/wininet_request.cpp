@@ -76,7 +76,8 @@ bool certificate_refused(DWORD error)
 
 // Reading the answer began; `told_the_end`: the call told its reader that nothing is left. Only then is
 // the answer read to its end: a reader that took the last byte and stopped there without asking on
-// (one that refuses the answer at a size limit of its own) never learnt that it had the whole answer.
+// (one that refuses the answer at a size limit of its own) never learnt that it had the whole answer,
+// and one whose read failed never has it.
 void note_read(inet::Request& request, bool told_the_end)
 {
     request.fate->reading_began = true;
@@ -110,10 +111,10 @@ std::optional<std::string> answer_value(const Answer& answer, DWORD level)
         }
         return std::nullopt;
     case HTTP_QUERY_CONTENT_LENGTH:
-        // A length that did not frame the body held (one sent in chunks, or no body at all) would have
-        // a reader make room for bytes that never came.
-        if (!answer.content_length || *answer.content_length != answer.body.size()) return std::nullopt;
-        return std::to_string(*answer.content_length);
+        // A length that does not frame the body (one sent in chunks, or no body at all) would have a
+        // reader make room for bytes that never come.
+        if (!answer.body_length) return std::nullopt;
+        return std::to_string(*answer.body_length);
     default:
         return std::nullopt;
     }
@@ -182,7 +183,6 @@ BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD fl
     }
     if (error != ERROR_SUCCESS) return detail::fail_with(error);
     object->answered = true;
-    object->read_position = 0;
     return TRUE;
 }
 
@@ -227,9 +227,13 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
     if (object == nullptr) return FALSE;
     if (available == nullptr || flags != 0 || context != 0) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-    const std::size_t left = object->answer.body.size() - object->read_position;
-    *available = static_cast<DWORD>(std::min<std::size_t>(left, internet_read_chunk));
-    note_read(*object, left == 0);
+    note_read(*object, false);
+    std::size_t bytes = 0;
+    if (const DWORD error = object->answer_stream->available(bytes); error != ERROR_SUCCESS) {
+        return detail::fail_with(error);
+    }
+    *available = static_cast<DWORD>(std::min<std::size_t>(bytes, internet_read_chunk));
+    note_read(*object, bytes == 0);
     return TRUE;
 }
 
@@ -239,12 +243,16 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
     if (object == nullptr) return FALSE;
     if (read == nullptr || (buffer == nullptr && count != 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
-    const std::size_t left = object->answer.body.size() - object->read_position;
-    const std::size_t taken = std::min<std::size_t>(left, count);
-    if (taken != 0) object->answer.body.read(object->read_position, taken, buffer);
-    object->read_position += taken;
+    note_read(*object, false);
+    *read = 0;
+    if (count == 0) return TRUE;
+    // Fills the whole count unless the body ends first: nothing read is the end.
+    std::size_t taken = 0;
+    if (const DWORD error = object->answer_stream->read(buffer, count, taken); error != ERROR_SUCCESS) {
+        return detail::fail_with(error);
+    }
     *read = static_cast<DWORD>(taken);
-    note_read(*object, left == 0 && count != 0);
+    note_read(*object, taken == 0);
     return TRUE;
 }
 

@@ -157,9 +157,9 @@ TEST(Library_refusal, ARequestLibcurlRanShortInGoesOutWholeOrNotAtAll)
     });
     const std::string target = "/jmf?file=%2Fproofs%2Fjob%207.pdf";
     const std::vector<std::string> post{"post", std::to_string(server.port()), target};
-    const Probe_run spare = run_probe(post, 0, "curl_easy_init,curl_easy_perform");
+    const Probe_run spare = run_probe(post, 0, "curl_easy_init,curl_multi_perform");
     ASSERT_EQ(spare.answer, "status 200");
-    const auto [first, last] = window(spare, {"curl_easy_init", "curl_easy_perform"});
+    const auto [first, last] = window(spare, {"curl_easy_init", "curl_multi_perform"});
     ASSERT_NE(first, 0U);
     for (unsigned long n = first; n <= last; ++n) {
         const std::size_t before = server.requests().size();

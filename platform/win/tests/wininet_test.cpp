@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -130,8 +131,9 @@ struct Exchange {
 };
 
 struct Outcome {
-    bool sent = false;
-    DWORD error = 0;
+    bool sent = false;   // HttpEndRequestW succeeded: the head of the final answer came
+    bool whole = false;  // and its body was read to its end
+    DWORD error = 0;     // of the call that failed: HttpEndRequestW, a query or a read
     DWORD status = 0;
     std::vector<DWORD> chunks;  // sizes that InternetQueryDataAvailable reported
     std::string body;
@@ -184,13 +186,22 @@ Outcome run(const Exchange& e)
         EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
     }
     DWORD available = 0;
-    while (InternetQueryDataAvailable(request.get(), &available, 0, 0) && available > 0) {
+    for (;;) {
+        if (!InternetQueryDataAvailable(request.get(), &available, 0, 0)) {
+            out.error = GetLastError();
+            return out;
+        }
+        if (available == 0) break;
         out.chunks.push_back(available);
         std::string chunk(available, '\0');
         DWORD read = 0;
-        EXPECT_TRUE(InternetReadFile(request.get(), chunk.data(), available, &read));
+        if (!InternetReadFile(request.get(), chunk.data(), available, &read)) {
+            out.error = GetLastError();
+            return out;
+        }
         out.body.append(chunk, 0, read);
     }
+    out.whole = true;
     return out;
 }
 
@@ -261,7 +272,7 @@ TEST(WininetRequest, PostSendsTheBodyBytesAsGivenWithOnlyTheHeadersAskedFor)
     e.body = std::string("<?xml version=\"1.0\"?>\r\n\0\xC3\xA4", 26);
     e.headers = u"Content-Type: application/x-www-form-urlencoded\r\n";
     const Outcome out = run(e);
-    ASSERT_TRUE(out.sent) << out.error;
+    ASSERT_TRUE(out.whole) << out.error;
     EXPECT_EQ(out.status, 200U);
     EXPECT_EQ(out.body, answer);
     ASSERT_GE(out.chunks.size(), 3U);  // handed out in pieces no larger than the read chunk
@@ -360,11 +371,11 @@ TEST(WininetRequest, AutomaticRedirectsChangeTheMethodAsBrowsersDoAndStopAfterTh
     e.body = "payload";
     e.path = u"/see-other";
     Outcome out = run(e);
-    ASSERT_TRUE(out.sent) << out.error;
+    ASSERT_TRUE(out.whole) << out.error;
     EXPECT_EQ(out.status, 200U);
     EXPECT_EQ(out.body, "landed");
     e.path = u"/temporary";
-    ASSERT_TRUE(run(e).sent);
+    ASSERT_TRUE(run(e).whole);
     const auto landed = target.requests();
     ASSERT_EQ(landed.size(), 2U);
     EXPECT_EQ(landed[0].method, "GET");  // 303: GET without the body
@@ -399,7 +410,7 @@ TEST(WininetRequest, CredentialsWaitForTheChallengeAndStayWithTheirServer)
     e.password = u"s3cr3t";
     e.body = "x";
     Outcome out = run(e);
-    ASSERT_TRUE(out.sent) << out.error;
+    ASSERT_TRUE(out.whole) << out.error;
     EXPECT_EQ(out.status, 200U);
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2U);
@@ -408,7 +419,7 @@ TEST(WininetRequest, CredentialsWaitForTheChallengeAndStayWithTheirServer)
 
     e.flags = 0;
     e.path = u"/away";
-    ASSERT_TRUE(run(e).sent);
+    ASSERT_TRUE(run(e).whole);
     ASSERT_EQ(elsewhere.requests().size(), 1U);
     EXPECT_FALSE(elsewhere.requests()[0].has_header("Authorization"));
 }
@@ -497,10 +508,208 @@ TEST(WininetRequest, NoPeerHoldsARequestPastItsDeadline)
         const auto start = std::chrono::steady_clock::now();
         const Outcome out = run(e);
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_FALSE(out.sent);
+        EXPECT_FALSE(out.whole);
         EXPECT_EQ(out.error, ERROR_INTERNET_TIMEOUT);
         EXPECT_LT(took, std::chrono::seconds(10));
     }
+}
+
+// A GET sent to the server and ended (HttpEndRequestW): the head of its answer came, and its body is
+// left to the test.
+struct Sent_get {
+    Internet_handle session;
+    Internet_handle connection;
+    HINTERNET request = nullptr;  // closed by the test, or at the end
+    bool ended = false;
+
+    explicit Sent_get(const Http_test_server& server, DWORD receive_timeout = internet_default_timeout_ms)
+        : session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)),
+          connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
+                                      INTERNET_SERVICE_HTTP, 0, 0))
+    {
+        EXPECT_TRUE(InternetSetOptionW(connection.get(), INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &receive_timeout,
+                                       sizeof receive_timeout));
+        request = HttpOpenRequestW(connection.get(), u"GET", u"/tile.jpg", u"HTTP/1.0", nullptr, nullptr, 0, 0);
+        ended = request != nullptr && HttpSendRequestExW(request, nullptr, nullptr, HSR_INITIATE, 0) &&
+                HttpEndRequestW(request, nullptr, 0, 0);
+    }
+    ~Sent_get()
+    {
+        if (request != nullptr) InternetCloseHandle(request);
+    }
+    Sent_get(const Sent_get&) = delete;
+    Sent_get& operator=(const Sent_get&) = delete;
+
+    // Reads `count` bytes in one read: what came, or nothing with the error.
+    std::string read(std::size_t count, DWORD& error) const
+    {
+        std::string bytes(count, '\0');
+        DWORD got = 0;
+        error =
+            InternetReadFile(request, bytes.data(), static_cast<DWORD>(count), &got) ? ERROR_SUCCESS : GetLastError();
+        bytes.resize(error == ERROR_SUCCESS ? got : 0);
+        return bytes;
+    }
+};
+
+// A body of that many bytes, none of its stretches like another.
+std::string answer_bytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 251);
+    return bytes;
+}
+
+// Waits until the flag is set, 10 seconds at most, as a server holding back the rest of an answer.
+void wait_for(const std::atomic<bool>& flag)
+{
+    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// The body goes to its reader as it arrives: the length that frames it is given once the head came,
+// and a read takes what came while the server still holds the rest back; each read fills its room.
+TEST(WininetRequest, TheBodyReachesItsReaderAsItArrives)
+{
+    const std::string body = answer_bytes(1 << 20);
+    constexpr std::size_t first = 300000;
+    std::atomic<bool> first_read{false};
+    std::atomic<bool> rest_sent{false};
+    Http_test_server server([&](const Http_request&) {
+        Http_reply reply;
+        reply.body = body;
+        reply.part = first;
+        reply.before_rest = [&] {
+            wait_for(first_read);
+            rest_sent = true;
+        };
+        return reply;
+    });
+    Sent_get get(server);
+    ASSERT_TRUE(get.ended);
+    DWORD length = 0;
+    DWORD size = sizeof length;
+    ASSERT_TRUE(
+        HttpQueryInfoW(get.request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size, nullptr));
+    EXPECT_EQ(length, body.size());
+    DWORD error = 0;
+    std::string read = get.read(first, error);
+    EXPECT_EQ(error, ERROR_SUCCESS);
+    EXPECT_FALSE(rest_sent) << "the start of the body was read before the rest was sent";
+    first_read = true;
+    read += get.read(body.size(), error);
+    EXPECT_EQ(error, ERROR_SUCCESS);
+    EXPECT_TRUE(read == body);
+    DWORD available = 1;
+    EXPECT_TRUE(InternetQueryDataAvailable(get.request, &available, 0, 0));
+    EXPECT_EQ(available, 0U);
+}
+
+// A body that breaks off after its reader took its start fails the read that waits for the rest, as
+// the whole request failed when the body was taken whole first, and every read and query after it:
+// never a short body taken for a whole one. Nor is it read to its end.
+TEST(WininetRequest, ABodyThatBreaksOffFailsItsReads)
+{
+    const std::string body = answer_bytes(200000);
+    const std::string stated = "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n";
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 50000) chunked += "c350\r\n" + body.substr(at, 50000) + "\r\n";
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::size_t part;  // of raw, sent before the reader takes the start of the body
+        int stall_ms;      // after the reader took it, before the rest
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"cut short of its length", stated + body, stated.size() + 100000, 0, ERROR_HTTP_ANSWER_CUT_OFF},
+        {"chunks without the last", chunked, chunked.size() / 2, 0, ERROR_HTTP_ANSWER_CUT_OFF},
+        {"silent past the request's deadline", stated + body, stated.size() + 100000, 4000, ERROR_INTERNET_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The deadline lowered for the test: it bounds the request to its body's last byte.
+        const Scoped_env deadline("LUMORA_INTERNET_DEADLINE_MS", "2000");
+        std::atomic<bool> start_read{false};
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.raw = c.raw;
+            reply.part = c.part;
+            reply.before_rest = [&] {
+                wait_for(start_read);
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.stall_ms));
+            };
+            return reply;
+        });
+        const Internet_requests_sent before = internet_requests_sent_by_this_thread();
+        Sent_get get(server, 1000);
+        ASSERT_TRUE(get.ended);
+        DWORD error = 0;
+        EXPECT_EQ(get.read(50000, error).size(), 50000U);
+        EXPECT_EQ(error, ERROR_SUCCESS);
+        start_read = true;
+        EXPECT_EQ(get.read(body.size(), error), "");
+        EXPECT_EQ(error, c.error);
+        DWORD available = 0;
+        EXPECT_FALSE(InternetQueryDataAvailable(get.request, &available, 0, 0));
+        EXPECT_EQ(GetLastError(), c.error);
+        get.read(1, error);
+        EXPECT_EQ(error, c.error);
+        const Internet_requests_sent after = internet_requests_sent_by_this_thread();
+        EXPECT_EQ(after.written, before.written + 1);
+        EXPECT_TRUE(after.answered);
+        EXPECT_TRUE(after.answer_left_unread);
+    }
+}
+
+// Closing the request's handle while its body is under way ends the transfer: closed between reads,
+// the connection goes at once, so that the server, whose rest of the answer then finds nobody, can
+// answer the next request; closed from another thread while a read waits, the read ends cancelled
+// within about a second.
+TEST(WininetRequest, ClosingTheRequestMidBodyEndsTheTransfer)
+{
+    std::atomic<bool> closed{false};
+    Http_test_server server([&](const Http_request& r) {
+        Http_reply reply;
+        if (r.target == "/next") return reply;
+        reply.body = answer_bytes(16 << 20);
+        reply.part = 100000;
+        reply.before_rest = [&] { wait_for(closed); };
+        return reply;
+    });
+    {
+        Sent_get get(server);
+        ASSERT_TRUE(get.ended);
+        DWORD error = 0;
+        EXPECT_EQ(get.read(50000, error).size(), 50000U);
+        EXPECT_TRUE(InternetCloseHandle(get.request));
+        get.request = nullptr;
+        closed = true;
+    }
+    Exchange next = to(server);
+    next.verb = u"GET";
+    next.path = u"/next";
+    next.receive_timeout = 3000;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome out = run(next);
+    EXPECT_TRUE(out.whole) << out.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    closed = false;
+    Sent_get get(server);
+    ASSERT_TRUE(get.ended);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(InternetCloseHandle(get.request));
+    });
+    const auto reading = std::chrono::steady_clock::now();
+    DWORD error = 0;
+    EXPECT_EQ(get.read(1 << 20, error), "");
+    const auto waited = std::chrono::steady_clock::now() - reading;
+    closer.join();
+    get.request = nullptr;
+    closed = true;
+    EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors)
@@ -550,18 +759,20 @@ TEST(WininetRequest, OversizedUrlsHeadersAndBodiesGetTheirOwnErrors)
         SCOPED_TRACE(c.what);
         Http_test_server server([&](const Http_request&) { return c.reply; });
         const Outcome out = run(to(server));
-        EXPECT_EQ(out.sent, c.error == ERROR_SUCCESS);
+        EXPECT_EQ(out.whole, c.error == ERROR_SUCCESS);
         EXPECT_EQ(out.error, c.error);
-        if (out.sent) {
+        if (out.whole) {
             EXPECT_EQ(out.body.size(), c.reply.body.size());
             EXPECT_TRUE(out.body == c.reply.body);
         }
     }
 }
 
-// The body's length is given for an answer whose body has the length its head states, and only
-// then: a reader sizing its room from it makes room only for bytes that came.
-TEST(WininetRequest, TheBodysLengthIsGivenOnlyForABodyOfThatLength)
+// The body's length is given once the head came, where it frames the body, and only there: the body's
+// reads then give exactly that many bytes or fail, so a reader sizing its room from it never takes a
+// short body for a whole one, and never makes room for bytes that a length stated beside chunks, a
+// content coding or a bodiless answer would promise.
+TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
 {
     std::string body(300000, '\0');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
@@ -571,17 +782,20 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyForABodyOfThatLength)
         std::string raw;
         std::optional<DWORD> length;
         std::string body;
+        DWORD error = ERROR_SUCCESS;  // of the reading
     };
+    const std::string stated = "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n";
     const Case cases[] = {
-        {"stated and sent", u"GET", "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n\r\n" + body,
-         300000, body},
+        {"stated and sent", u"GET", stated + "\r\n" + body, 300000, body},
+        {"stated and cut short", u"GET", stated + "\r\n" + body.substr(0, 200000), 300000, "",
+         ERROR_HTTP_ANSWER_CUT_OFF},
+        {"stated, and more sent", u"GET", stated + "\r\n" + body + "past the length", 300000, body},
         {"sent to the close", u"GET", "HTTP/1.0 200 OK\r\n\r\n" + body, std::nullopt, body},
-        {"in chunks under a length", u"GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-         "5\r\nfive!\r\n0\r\n\r\n",
+        {"in chunks under a length", u"GET", stated + "Transfer-Encoding: chunked\r\n\r\n5\r\nfive!\r\n0\r\n\r\n",
          std::nullopt, "five!"},
-        {"no body after a HEAD", u"HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n\r\n",
-         std::nullopt, ""},
+        {"in a content coding", u"GET", stated + "Content-Encoding: gzip\r\n\r\n" + body, std::nullopt, body},
+        {"no body after a HEAD", u"HEAD", stated + "\r\n", std::nullopt, ""},
+        {"no body in a 304", u"GET", "HTTP/1.1 304 Not Modified\r\nContent-Length: 300000\r\n\r\n", std::nullopt, ""},
         {"an empty body stated", u"GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0, ""},
     };
     for (const Case& c : cases) {
@@ -594,9 +808,16 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyForABodyOfThatLength)
         Exchange e = to(server);
         e.verb = c.verb;
         const Outcome out = run(e);
-        ASSERT_TRUE(out.sent) << out.error;
-        EXPECT_EQ(out.length, c.length);
-        EXPECT_TRUE(out.body == c.body);
+        if (c.error == ERROR_SUCCESS) {
+            ASSERT_TRUE(out.whole) << out.error;
+            EXPECT_TRUE(out.body == c.body);
+        } else {
+            EXPECT_FALSE(out.whole);
+            EXPECT_EQ(out.error, c.error);
+        }
+        if (out.sent) {
+            EXPECT_EQ(out.length, c.length);
+        }
     }
 }
 
@@ -707,7 +928,7 @@ TEST(WininetCertificates, EachRefusalNamesTheCheckTheCertificateFailed)
         e.body = "verdicts";
         const Internet_requests_sent before = internet_requests_sent_by_this_thread();
         const Outcome out = run(e);
-        EXPECT_EQ(out.sent ? ERROR_SUCCESS : out.error, c.error);
+        EXPECT_EQ(out.whole ? ERROR_SUCCESS : out.error, c.error);
         EXPECT_EQ(server.requests().size(), c.error == ERROR_SUCCESS ? 1U : 0U);
         if (c.error != ERROR_SUCCESS) {
             EXPECT_EQ(server.bytes_received(), 0U);

@@ -1,7 +1,10 @@
-// The transfer back end, lumora_win_transfer.so: running a request over libcurl, one easy transfer
-// per hop, redirects followed here (not by libcurl) so that the hop limit, the HTTPS-to-HTTP refusal
-// and the method rules are WinINet's. The platform library loads it on the first request it sends
-// and reaches it only through the one export at the end.
+// The transfer back end, lumora_win_transfer.so: running a request over libcurl, one transfer per hop,
+// redirects followed here (not by libcurl) so that the hop limit, the HTTPS-to-HTTP refusal and the
+// method rules are WinINet's. Each hop's transfer is driven on the calling thread (a multi handle of
+// its own): HttpEndRequestW brings it on until its final answer's head came, and the reads bring it
+// on from there, each piece of the body going from libcurl's receive buffer straight into the
+// reader's room. The platform library loads the back end on the first request it sends and reaches
+// it only through the one export at the end.
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -130,10 +133,11 @@ private:
     curl_slist* list_ = nullptr;
 };
 
-// Where the callbacks put the answer of the current hop, and what they found past the limits.
+// Where the callbacks put the head of the current hop's answer, and what they found past the limits.
 struct Receiver {
     Head_reader head;
-    // The hop's watch: the request is not sent once storage was refused on the way to it.
+    // The watch of the step under way: the request is not sent once storage was refused on the way to
+    // it.
     const Step_watch* watch = nullptr;
     const Request* request = nullptr;
     // The host name or address the hop's server certificate must name (IPv6 without brackets).
@@ -295,21 +299,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     });
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto& receiver = *static_cast<Receiver*>(user);
-    Answer& answer = *receiver.head.answer;
-    if (size != 1 ||
-        count > internet_max_answer_bytes - std::min<std::uint64_t>(answer.body.size(), internet_max_answer_bytes)) {
-        receiver.body_too_large = true;
-        return 0;
-    }
-    return caught(receiver, [&] {
-        answer.body.append(std::string_view(data, count), answer.content_length);
-        return count;
-    });
-}
-
 DWORD error_of(CURLcode code)
 {
     switch (code) {
@@ -434,26 +423,96 @@ struct Hop {
     bool with_credentials = true;
 };
 
-DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline, Answer& answer, long& status,
-              std::string& redirect, const Authority_list* authorities)
+struct Multi_deleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using Multi = std::unique_ptr<CURLM, Multi_deleter>;
+
+// How long one step waits for the transfer at most: a handle closed on another thread meanwhile is
+// seen within it (libcurl's own timers, the request's time-outs among them, end a wait sooner).
+constexpr int step_wait_ms = 1000;
+
+// One request on the wire, from its set-up to its answer's last byte: an easy transfer in a multi
+// handle of its own, brought on step by step on whichever thread calls (one at a time).
+class Hop_transfer final : public Answer_stream {
+public:
+    Hop_transfer(const Request& request, const Authority_list* authorities)
+        : request_(request), receiver_{Head_reader{&answer_}, nullptr, &request, &host_, authorities}
+    {
+    }
+    Hop_transfer(const Hop_transfer&) = delete;
+    Hop_transfer& operator=(const Hop_transfer&) = delete;
+    ~Hop_transfer() override
+    {
+        if (!added_) return;
+        // Taking the transfer out may close its connection: watched as any step is.
+        const Step_watch watch(&library_refusals);
+        receiver_.watch = &watch;
+        curl_multi_remove_handle(multi_.get(), easy_.get());
+    }
+
+    // Sets the transfer up and starts it (nothing goes out before the first step): ERROR_SUCCESS, or
+    // the error.
+    DWORD start(const Hop& hop, Clock::time_point deadline);
+    // Brings the transfer on until its final answer's head is whole (its body's first piece came, or
+    // its end): ERROR_SUCCESS with the answer's status and the address a redirect leads to (empty for
+    // none), or the error that ended it.
+    DWORD await_head(long& status, std::string& redirect);
+    // Brings the transfer on to its end, throwing the body away (a redirect's), still within the
+    // limits of any body: ERROR_SUCCESS, or the error that ended it.
+    DWORD discard_body();
+    // The head of the answer, once await_head succeeded; lines that come after it (the trailer of a
+    // body in chunks) go to the transfer's own answer, which nobody reads.
+    Answer take_head();
+
+protected:
+    DWORD step() noexcept override;
+    bool ended() const noexcept override { return finished_ && finish_error_ == ERROR_SUCCESS; }
+
+private:
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
+    DWORD steps(const Step_watch& watch);
+    DWORD finish(DWORD error) noexcept;
+    DWORD outcome(CURLcode result, const Step_watch& watch);
+
+    const Request& request_;
+    std::string host_;  // the hop's, which its server certificate must name (IPv6 without brackets)
+    Answer answer_;
+    Receiver receiver_;
+    Header_list headers_;  // outlives the easy handle, which points to it
+    Multi multi_;
+    Easy easy_;
+    bool added_ = false;
+    bool head_arrived_ = false;  // the final answer's body began (or the transfer ended)
+    bool discarding_ = false;
+    bool paused_ = false;   // on_body left a piece with libcurl, its transfer paused
+    bool started_ = false;  // the first step ran: later ones wait for the transfer first
+    bool finished_ = false;
+    DWORD finish_error_ = ERROR_SUCCESS;
+    std::uint64_t received_ = 0;  // the body's bytes taken, against internet_max_answer_bytes
+};
+
+DWORD Hop_transfer::start(const Hop& hop, Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return ERROR_INTERNET_TIMEOUT;
     const Step_watch watch(&library_refusals);
-    Easy easy(curl_easy_init());
-    if (!easy) return ERROR_NOT_ENOUGH_MEMORY;
-    CURL* c = easy.get();
-    Header_list headers;
+    receiver_.watch = &watch;
+    host_ = hop.host;
+    const Request& request = request_;
+    multi_.reset(curl_multi_init());
+    easy_.reset(curl_easy_init());
+    if (!multi_ || !easy_) return ERROR_NOT_ENOUGH_MEMORY;
+    CURL* c = easy_.get();
     bool listed = true;
-    for (const auto& line : request.headers) listed = listed && headers.add(line);
+    for (const auto& line : request.headers) listed = listed && headers_.add(line);
     // libcurl's own defaults that WinINet does not send; the caller's header lines stand.
-    if (!has_header(request, "Accept")) listed = listed && headers.add("Accept:");
-    if (!has_header(request, "Content-Type")) listed = listed && headers.add("Content-Type:");
-    listed = listed && headers.add("Expect:");
-    if (request.settings.agent.empty()) listed = listed && headers.add("User-Agent:");
+    if (!has_header(request, "Accept")) listed = listed && headers_.add("Accept:");
+    if (!has_header(request, "Content-Type")) listed = listed && headers_.add("Content-Type:");
+    listed = listed && headers_.add("Expect:");
+    if (request.settings.agent.empty()) listed = listed && headers_.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
 
-    Receiver receiver{Head_reader{&answer}, &watch, &request, &hop.host, authorities};
     CURLcode set = CURLE_OK;  // the first option libcurl refused
     auto opt = [&](CURLoption option, auto value) {
         if (set == CURLE_OK) set = curl_easy_setopt(c, option, value);
@@ -468,8 +527,8 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
     opt(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.settings.agent.empty()) opt(CURLOPT_USERAGENT, request.settings.agent.c_str());
     if (request.settings.direct) opt(CURLOPT_PROXY, "");
-    // The connection time-out and the rest of the request's deadline; libcurl takes the shorter
-    // where both apply.
+    // The connection time-out and the rest of the request's deadline, which bounds the hop to its
+    // body's last byte however the reader takes it; libcurl takes the shorter where both apply.
     opt(CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     if (request.settings.connect_timeout_ms != 0) {
         opt(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.settings.connect_timeout_ms));
@@ -486,10 +545,11 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
         // More than one method: libcurl waits for the server's challenge before sending any.
         opt(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     }
-    opt(CURLOPT_HTTPHEADER, headers.get());
+    opt(CURLOPT_HTTPHEADER, headers_.get());
     if (hop.verb == "HEAD") {
         opt(CURLOPT_NOBODY, 1L);
     } else if (hop.with_body && (hop.verb == "POST" || !request.body.empty())) {
+        // The request's body, which outlives the transfer (Request::answer_stream).
         opt(CURLOPT_POSTFIELDS, request.body.data());
         opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         if (hop.verb != "POST") opt(CURLOPT_CUSTOMREQUEST, hop.verb.c_str());
@@ -498,49 +558,170 @@ DWORD run_hop(const Request& request, const Hop& hop, Clock::time_point deadline
         if (hop.verb != "GET") opt(CURLOPT_CUSTOMREQUEST, hop.verb.c_str());
     }
     opt(CURLOPT_HEADERFUNCTION, on_header);
-    opt(CURLOPT_HEADERDATA, &receiver);
+    opt(CURLOPT_HEADERDATA, &receiver_);
     opt(CURLOPT_WRITEFUNCTION, on_body);
-    opt(CURLOPT_WRITEDATA, &receiver);
+    opt(CURLOPT_WRITEDATA, this);
     opt(CURLOPT_NOPROGRESS, 0L);
     opt(CURLOPT_XFERINFOFUNCTION, on_progress);
     opt(CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(&request)));
     opt(CURLOPT_PREREQFUNCTION, on_before_request);
-    opt(CURLOPT_PREREQDATA, &receiver);
+    opt(CURLOPT_PREREQDATA, &receiver_);
     opt(CURLOPT_SSL_CTX_FUNCTION, on_tls_context);
-    opt(CURLOPT_SSL_CTX_DATA, &receiver);
+    opt(CURLOPT_SSL_CTX_DATA, &receiver_);
     if (watch.refused() || set == CURLE_OUT_OF_MEMORY) return ERROR_NOT_ENOUGH_MEMORY;
     if (set != CURLE_OK) return ERROR_INTERNET_INTERNAL_ERROR;
+    const CURLMcode added = curl_multi_add_handle(multi_.get(), c);
+    if (added != CURLM_OK || watch.refused()) {
+        return added == CURLM_OUT_OF_MEMORY || watch.refused() ? ERROR_NOT_ENOUGH_MEMORY
+                                                               : ERROR_INTERNET_INTERNAL_ERROR;
+    }
+    added_ = true;
+    return ERROR_SUCCESS;
+}
 
-    const CURLcode result = curl_easy_perform(c);
+DWORD Hop_transfer::await_head(long& status, std::string& redirect)
+{
+    while (!head_arrived_ && !finished_) {
+        if (const DWORD error = step(); error != ERROR_SUCCESS) return error;
+    }
+    if (finished_ && finish_error_ != ERROR_SUCCESS) return finish_error_;
+    status = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    redirect.clear();
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+        redirect = location;
+    }
+    // The connection stands: what set it up goes with the request that ends here.
+    receiver_.authorities = nullptr;
+    return ERROR_SUCCESS;
+}
+
+DWORD Hop_transfer::discard_body()
+{
+    discarding_ = true;
+    body().drop();
+    while (!finished_) {
+        if (const DWORD error = step(); error != ERROR_SUCCESS) return error;
+    }
+    return finish_error_;
+}
+
+Answer Hop_transfer::take_head()
+{
+    Answer head = std::move(answer_);
+    answer_ = Answer{};
+    return head;
+}
+
+std::size_t Hop_transfer::on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Hop_transfer*>(user);
+    transfer.head_arrived_ = true;
+    if (size != 1 ||
+        count > internet_max_answer_bytes - std::min<std::uint64_t>(transfer.received_, internet_max_answer_bytes)) {
+        transfer.receiver_.body_too_large = true;
+        return 0;
+    }
+    if (count == 0) return 0;
+    if (transfer.discarding_) {
+        transfer.received_ += count;
+        return count;
+    }
+    return caught(transfer.receiver_, [&]() -> std::size_t {
+        // A piece is kept already, and the reader's room is full: libcurl keeps this one, its transfer
+        // paused, and hands it over again once the transfer goes on.
+        if (!transfer.body().take(std::string_view(data, count))) {
+            transfer.paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        transfer.received_ += count;
+        return count;
+    });
+}
+
+DWORD Hop_transfer::step() noexcept
+{
+    if (finished_) return finish_error_;
+    if (request_.closed) return finish(ERROR_INTERNET_OPERATION_CANCELLED);
+    const Step_watch watch(&library_refusals);
+    receiver_.watch = &watch;
+    try {
+        return steps(watch);
+    } catch (const std::bad_alloc&) {
+        return finish(ERROR_NOT_ENOUGH_MEMORY);
+    } catch (...) {
+        return finish(ERROR_INTERNET_INTERNAL_ERROR);
+    }
+}
+
+DWORD Hop_transfer::steps(const Step_watch& watch)
+{
+    CURLMcode code = CURLM_OK;
+    if (paused_) {
+        // The reader made room: libcurl hands the piece it kept over (on_body may keep the transfer
+        // paused again), and the transfer goes on at once.
+        paused_ = false;
+        if (const CURLcode resumed = curl_easy_pause(easy_.get(), CURLPAUSE_CONT); resumed != CURLE_OK) {
+            return finish(outcome(resumed, watch));
+        }
+    } else if (started_) {
+        code = curl_multi_poll(multi_.get(), nullptr, 0, step_wait_ms, nullptr);
+    }
+    started_ = true;
+    int running = 0;
+    if (code == CURLM_OK) code = curl_multi_perform(multi_.get(), &running);
+    if (code != CURLM_OK) {
+        return finish(code == CURLM_OUT_OF_MEMORY || watch.refused() ? ERROR_NOT_ENOUGH_MEMORY
+                                                                     : ERROR_INTERNET_INTERNAL_ERROR);
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE) return finish(outcome(message->data.result, watch));
+    }
+    // Storage refused to libcurl or the TLS library on the way fails the transfer, whatever libcurl
+    // makes of it.
+    if (receiver_.out_of_memory || watch.refused()) return finish(ERROR_NOT_ENOUGH_MEMORY);
+    return ERROR_SUCCESS;
+}
+
+DWORD Hop_transfer::finish(DWORD error) noexcept
+{
+    // A transfer that ended with a piece still held by libcurl would lose it: never taken for a whole
+    // body.
+    if (error == ERROR_SUCCESS && paused_) error = ERROR_INTERNET_INTERNAL_ERROR;
+    finished_ = true;
+    head_arrived_ = true;
+    finish_error_ = error;
+    return error;
+}
+
+DWORD Hop_transfer::outcome(CURLcode result, const Step_watch& watch)
+{
     // Storage refused to libcurl or the TLS library on the way fails the hop, whatever libcurl answers:
     // it may answer success for a request it sent without what it could not copy, or take a refused
     // request of its resolver for a name that could not be resolved.
-    if (receiver.out_of_memory || watch.refused()) return ERROR_NOT_ENOUGH_MEMORY;
-    if (receiver.callback_failed) return ERROR_INTERNET_INTERNAL_ERROR;
-    if (receiver.body_too_large) return ERROR_HTTP_ANSWER_TOO_LARGE;
+    if (receiver_.out_of_memory || watch.refused()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (receiver_.callback_failed) return ERROR_INTERNET_INTERNAL_ERROR;
+    if (receiver_.body_too_large) return ERROR_HTTP_ANSWER_TOO_LARGE;
     // Lengths that disagree leave no way to tell where the answer ends: HTTP/1.1 holds such framing
     // invalid (RFC 9112, 6.3), so what came is no HTTP answer.
-    if (receiver.head.framing_invalid) return ERROR_HTTP_DOWNLEVEL_SERVER;
+    if (receiver_.head.framing_invalid) return ERROR_HTTP_DOWNLEVEL_SERVER;
     // A line longer than libcurl's own line buffer never reaches on_header: libcurl reports it as out
     // of memory, which inside a head whose storage was never refused can only be that line.
-    if (receiver.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver.head.in_head)) {
+    if (receiver_.head.too_large || (result == CURLE_OUT_OF_MEMORY && receiver_.head.in_head)) {
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }
     if (result == CURLE_PEER_FAILED_VERIFICATION) {
         long verify_result = X509_V_OK;
-        curl_easy_getinfo(c, CURLINFO_SSL_VERIFYRESULT, &verify_result);
-        keep_refusal_words(request, verify_result);
+        curl_easy_getinfo(easy_.get(), CURLINFO_SSL_VERIFYRESULT, &verify_result);
+        keep_refusal_words(request_, verify_result);
         return certificate_refusal(verify_result);
     }
     if (result != CURLE_OK) return error_of(result);
     // libcurl takes a connection that closes inside the head for the end of an answer; only a head
     // that reached its empty line is one.
-    if (receiver.head.in_head) return ERROR_HTTP_ANSWER_CUT_OFF;
-    status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    char* location = nullptr;
-    redirect.clear();
-    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) redirect = location;
+    if (receiver_.head.in_head) return ERROR_HTTP_ANSWER_CUT_OFF;
     return ERROR_SUCCESS;
 }
 
@@ -591,18 +772,21 @@ DWORD run_request(Request& request)
             if (const DWORD error = added_authorities(library_refusals, authorities.emplace()); error != ERROR_SUCCESS)
                 return error;
         }
-        Answer answer;
+        auto transfer = std::make_unique<Hop_transfer>(request, authorities ? authorities->get() : nullptr);
         long status = 0;
         std::string location;
-        if (DWORD error =
-                run_hop(request, hop, deadline, answer, status, location, authorities ? authorities->get() : nullptr);
-            error != ERROR_SUCCESS)
-            return error;
-        answer.status = status;
+        if (DWORD error = transfer->start(hop, deadline); error != ERROR_SUCCESS) return error;
+        if (DWORD error = transfer->await_head(status, location); error != ERROR_SUCCESS) return error;
         if (!request.follow_redirects || !is_redirect(status) || location.empty()) {
-            request.answer = std::move(answer);
+            request.answer = transfer->take_head();
+            request.answer.status = status;
+            request.answer.body_length = body_length_framed(request.answer, hop.verb == "HEAD");
+            request.answer_stream = std::move(transfer);
             return ERROR_SUCCESS;
         }
+        // A redirect's body is read to its end as any body is, and thrown away.
+        if (DWORD error = transfer->discard_body(); error != ERROR_SUCCESS) return error;
+        transfer.reset();
         if (redirects >= internet_max_redirects) return ERROR_HTTP_REDIRECT_FAILED;
         if (DWORD error = check_redirect(hop.url, location); error != ERROR_SUCCESS) return error;
         Origin next;
@@ -619,7 +803,19 @@ DWORD run_request(Request& request)
     }
 }
 
-constexpr Transfer_entries entries{transfer_interface_version, run_request, check_redirect};
+// No exception leaves the back end: storage running out is ERROR_NOT_ENOUGH_MEMORY.
+DWORD perform_request(Request& request) noexcept
+{
+    try {
+        return run_request(request);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+constexpr Transfer_entries entries{transfer_interface_version, perform_request, check_redirect};
 
 }  // namespace
 

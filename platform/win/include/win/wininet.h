@@ -2,13 +2,15 @@
 //
 // A request runs as WinINet runs it: InternetOpenW gives a session, InternetConnectW a connection
 // to one server, HttpOpenRequestW a request on it. HttpSendRequestExW starts the request,
-// InternetWriteFile supplies the body, HttpEndRequestW sends it and waits for the answer; then
+// InternetWriteFile supplies the body, HttpEndRequestW sends it and waits for the answer's head; then
 // HttpQueryInfoW reads the status and headers and InternetQueryDataAvailable / InternetReadFile the
-// body. Each handle is closed with InternetCloseHandle; handles are independent of one another, so
-// closing a session leaves its open requests usable until they are closed themselves. Closing a
-// request's handle from another thread while HttpEndRequestW waits on it aborts the transfer: the
-// wait ends within about a second with ERROR_INTERNET_OPERATION_CANCELLED. A handle value is never
-// given out twice in a process, so closing a handle again only fails with ERROR_INVALID_HANDLE.
+// body, which they take from the transfer as it arrives. Each handle is closed with
+// InternetCloseHandle; handles are independent of one another, so closing a session leaves its open
+// requests usable until they are closed themselves. Closing a request's handle ends its transfer
+// where it stands (a body not read to its end goes no further); closed from another thread while
+// HttpEndRequestW, a query or a read waits on it, the wait ends within about a second with
+// ERROR_INTERNET_OPERATION_CANCELLED. A handle value is never given out twice in a process, so closing
+// a handle again only fails with ERROR_INVALID_HANDLE.
 //
 // What the stand-in keeps of WinINet's behaviour:
 // - Certificates are always checked (peer and host name), against the system's authorities and those
@@ -25,15 +27,21 @@
 // - Credentials given to InternetConnectW are sent when the server asks for them (Basic or Digest),
 //   never before and never on their own.
 // - The receive time-out is the longest wait for the next byte of the answer; the connection
-//   time-out bounds the connection set-up; internet_request_deadline_ms bounds the whole request, so
-//   that a peer trickling its answer cannot hold the caller longer.
+//   time-out bounds the connection set-up; internet_request_deadline_ms bounds the whole request to
+//   its body's last byte, however the caller reads it, so that a peer trickling its answer cannot hold
+//   the caller longer.
 // - Nothing is logged or cached; no proxy is used with INTERNET_OPEN_TYPE_DIRECT, the environment's
 //   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
-// - The answer is taken in whole by HttpEndRequestW, up to internet_max_answer_bytes of body (a
-//   larger answer fails with ERROR_HTTP_ANSWER_TOO_LARGE) and internet_max_header_bytes of
-//   header lines; reading then hands it out in pieces of at most internet_read_chunk bytes. The body
-//   is copied once as it arrives, into storage that grows with what arrived (never ahead of it on a
-//   length the peer states), and once more as it is read.
+// - HttpEndRequestW runs the request (its redirects, the answers that ask for credentials, the
+//   certificate checks, the wait for the answer) until the head of the final answer has come, at most
+//   internet_max_header_bytes of header lines; the transfer then goes on as the reads ask for the
+//   body, up to internet_max_answer_bytes of it (past that a read fails with
+//   ERROR_HTTP_ANSWER_TOO_LARGE). The body is never held whole: each piece libcurl receives is copied
+//   straight into the room of the read under way; what does not fit there (one piece at most) waits
+//   for the next read, and meanwhile the transfer waits too. A query says what is at hand, in pieces
+//   of at most internet_read_chunk bytes; a read fills its whole count unless the body ends first. A
+//   body that breaks off (cut off, the connection reset, a time-out) fails the read that waits for
+//   it, and every query and read after it, with the error the whole request would have failed with.
 //
 // Texts are 16-bit; header texts go on the wire as Windows-1252 (a character it cannot hold becomes
 // '?'), and header texts read come back from Windows-1252. The request path is sent as given, except
@@ -64,7 +72,8 @@ using DWORD_PTR = std::uintptr_t;
 // ---- Limits of the stand-in. What a peer sends past them is refused with the error named, never
 // held in memory first.
 inline constexpr int internet_max_redirects = 5;
-// The whole body of one answer (the stand-in holds it in memory): ERROR_HTTP_ANSWER_TOO_LARGE.
+// The whole body of one answer, and of a redirect followed: ERROR_HTTP_ANSWER_TOO_LARGE (for the final
+// answer from the read that passes it).
 inline constexpr std::uint64_t internet_max_answer_bytes = 64ULL * 1024 * 1024;
 // One header line of an answer, and all header lines of one answer together:
 // ERROR_HTTP_INVALID_SERVER_RESPONSE.
@@ -242,24 +251,28 @@ BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, 
                         DWORD flags, DWORD_PTR context);
 // Adds body bytes; more than the announced total is ERROR_INVALID_PARAMETER.
 BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written);
-// Sends the request and waits for the answer. A body shorter than announced is
-// ERROR_INVALID_PARAMETER and nothing is sent. A request can be ended once.
+// Sends the request and waits for the head of its final answer (the body, if any, follows through the
+// reads). A body shorter than announced is ERROR_INVALID_PARAMETER and nothing is sent. A request can
+// be ended once.
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR context);
 
 // The status code (with HTTP_QUERY_FLAG_NUMBER: a DWORD, *length at least 4), the status text, the
 // Location header or the body's length (Content-Length) of the answer. Texts are 16-bit; *length
 // counts bytes: on success those written without the terminator, with ERROR_INSUFFICIENT_BUFFER (a
 // buffer too small or null) those needed with it. ERROR_HTTP_HEADER_NOT_FOUND when the answer has no
-// such header; index null or 0. The stand-in gives the body's length only when the body it holds is
-// as long as the head states (libcurl holds a body to that length, or the request fails): a head
-// whose length framed no body of that size (a body sent in chunks, an answer without a body) gives
-// ERROR_HTTP_HEADER_NOT_FOUND, so that a reader sizing its room from it makes room only for bytes
-// that came.
+// such header; index null or 0. The stand-in gives the body's length only where it frames the body:
+// the reads then give exactly that many bytes, or fail (libcurl holds a body to its length; a body cut
+// short of it fails the read that waits for the rest). A length beside a body sent in chunks or in a
+// content coding, or in an answer without a body (to a HEAD request, a 204 or 304), gives
+// ERROR_HTTP_HEADER_NOT_FOUND, so that a reader sizing its room from it never makes room for bytes
+// that do not come.
 BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* length, DWORD* index);
 
-// The number of answer bytes that can be read now (0 at the end). Flags and context 0.
+// The number of answer bytes that can be read now (0 at the end), waiting for some where none have
+// come. Flags and context 0.
 BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags, DWORD_PTR context);
-// Reads up to `count` answer bytes; *read is 0 at the end.
+// Reads `count` answer bytes, waiting for them; fewer only where the body ends first, and *read is 0
+// at the end.
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read);
 
 // Closes a session, connection or request handle.
@@ -268,7 +281,7 @@ BOOL InternetCloseHandle(HINTERNET handle);
 // ---- Status callbacks.
 // Called with the handle of the request, the context the request was opened with, the status and no
 // information (null, 0). Only for a request opened with a context other than 0, and on the thread that
-// runs the request (the one in HttpEndRequestW); it must not raise.
+// sends the request (the one in HttpEndRequestW); it must not raise.
 using INTERNET_STATUS_CALLBACK = void (*)(HINTERNET handle, DWORD_PTR context, DWORD status, void* information,
                                           DWORD information_length);
 // The answer of InternetSetStatusCallbackW that failed.
@@ -306,11 +319,12 @@ struct Internet_requests_sent {
     // Requests of the thread that wrote their first byte to a server (a request written again after a
     // redirect or a credentials challenge counts once).
     std::uint64_t written = 0;
-    // Of the last of them: whether its whole answer came back (HttpEndRequestW succeeded), and whether
-    // its reader left part of the answer unread: it began reading and was never told the end (no
-    // InternetQueryDataAvailable answered 0 and no InternetReadFile read nothing at the end), so a
+    // Of the last of them: whether its answer came back (its head: HttpEndRequestW succeeded), and
+    // whether its reader left part of the answer unread: it began reading and was never told the end
+    // (no InternetQueryDataAvailable answered 0 and no InternetReadFile read nothing at the end), so a
     // reader that stopped after the last byte without asking on, as one does at a size limit of its
-    // own, counts so; an answer whose reading never began is not counted so.
+    // own, counts so, and so does one whose body broke off under a query or a read; an answer whose
+    // reading never began is not counted so.
     bool answered = false;
     bool answer_left_unread = false;
     // Requests of the thread that failed for a server's certificate refused (nothing went out on that
