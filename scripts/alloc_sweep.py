@@ -121,6 +121,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -418,6 +419,24 @@ def connection_holder(client_port, server_port, candidates):
     return None
 
 
+def server_idle(server_port, seconds=15):
+    """Waits until the server on 127.0.0.1:server_port holds no connection it has not answered and
+    closed (one waiting to be accepted among them), `seconds` at most. Read from /proc: the kernel's
+    table of connections, those from the server's port that are established, or closed by their
+    client only."""
+    local = f"0100007F:{server_port:04X}"
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/net/tcp") as table:
+                rows = [line.split() for line in table.readlines()[1:]]
+        except OSError:
+            return
+        if not any(len(row) > 3 and row[1] == local and row[3] in ("01", "08") for row in rows):
+            return
+        time.sleep(0.01)
+
+
 def start_server(port, answers, seconds, sender=None):
     """Answers every POST to /success or /error as ANSWERS says, noting every request in `answers`
     under the folder of the run that sent it (`sender(client port, server port, target)`; None when
@@ -512,9 +531,10 @@ class Sweep:
             folder = connection_holder(client_port, server_port, running)
             if folder is CLOSED:
                 # A viewer whose transfer failed as soon as its request went out has closed its
-                # connection already: the request is that of the run whose proof it names, while that
-                # run's viewer still runs.
-                return named if named in running.values() else None
+                # connection already, and may have ended: the request is that of the run of this
+                # sweep's whose proof it names (the run takes its requests once the server is idle).
+                runs = os.path.join(self.out, "runs")
+                return named if named is not None and os.path.dirname(named) == runs else None
             if folder is not None:
                 return folder
             threading.Event().wait(0.05)  # a viewer just started may not be listed yet
@@ -674,6 +694,9 @@ class Sweep:
                     changed[name] = True  # the proof is gone, or no longer a file that can be read
                 summaries[name] = (qpdf_summary(saved_path, scenario.tiles) if os.path.isfile(saved_path) else None) \
                     if changed[name] else self.originals[fixture]
+        # A request the viewer sent just before it ended may wait in the server's queue still.
+        if self.port is not None:
+            server_idle(self.port)
         messages = [(message_address(address, folder), answer, body)
                     for address, answer, body in self.answers.take(folder)]
         return {"code": code, "out": out, "err": err, "allocations": allocations, "left": left,
