@@ -459,8 +459,11 @@ def start_server(port, answers, seconds, sender=None):
             self.send_response(200)
             self.send_header("Content-Type", "application/vnd.cip4-jmf+xml")
             self.send_header("Content-Length", str(len(reply)))
-            self.end_headers()
-            self.wfile.write(reply)
+            try:
+                self.end_headers()
+                self.wfile.write(reply)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # a viewer whose transfer failed once its request went out is no longer listening
 
         def log_message(self, *args):
             pass
