@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 
+#include "file_descriptor.h"
 #include "files_internal.h"
 #include "le_reader.h"
 #include "win/files.h"
@@ -26,24 +27,6 @@ constexpr std::uint8_t elf_class_64 = 2;
 constexpr std::uint8_t elf_data_lsb = 1;
 constexpr std::uint16_t shn_xindex = 0xFFFF;
 constexpr std::uint32_t sht_nobits = 8;
-
-// Closes the descriptor on every path out.
-class File_descriptor {
-public:
-    explicit File_descriptor(int fd) : fd_(fd) {}
-    ~File_descriptor()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    File_descriptor(const File_descriptor&) = delete;
-    File_descriptor& operator=(const File_descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class Elf_file {
 public:

@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 
+#include "platform/win/src/file_descriptor.h"
 #include "platform/win/src/library_storage.h"
 #include "win/files.h"
 
@@ -40,6 +41,8 @@ private:
 
 namespace {
 
+using win::detail::File_descriptor;
+
 // The setting that names the file (win/wininet.h).
 constexpr char authorities_setting[] = "LUMORA_INTERNET_AUTHORITIES";
 
@@ -61,21 +64,6 @@ Kept_authorities& kept()
     static Kept_authorities authorities;
     return authorities;
 }
-
-class File_descriptor {
-public:
-    explicit File_descriptor(int fd) noexcept : fd_(fd) {}
-    ~File_descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File_descriptor(const File_descriptor&) = delete;
-    File_descriptor& operator=(const File_descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The error for a file that could not be looked at or read: storage the system ran short of, or a
 // file that cannot serve.
