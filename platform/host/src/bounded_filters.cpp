@@ -26,10 +26,12 @@ namespace {
 enum class Predictor { none, tiff, png };
 
 // ISO 32000-1, 7.4.4: Flate or LZW with a stream's /DecodeParms, read as the library reads them: a
-// value that is not an integer, a /Predictor other than 1, 2 or 10 to 15, a predictor without
-// /Columns, or an /EarlyChange other than 0 or 1, makes the stream one the library does not decode.
-// Values it cannot decode with (a /Colors or /Columns below 1, /BitsPerComponent other than 1, 2, 4,
-// 8 or 16) fail the decoding.
+// key whose value is null, or a reference to an object the file does not hold (which reads as null),
+// is no key (7.3.7: such an entry is as if absent); a value that is not an integer, a /Predictor
+// other than 1, 2 or 10 to 15, a predictor without /Columns, or an /EarlyChange other than 0 or 1,
+// makes the stream one the library does not decode. Values it cannot decode with (a /Colors or
+// /Columns below 1; /BitsPerComponent other than 1, 2, 4, 8 or 16 for the PNG predictors, outside 1
+// to 64 for TIFF's) fail the decoding.
 class Bounded_flate_lzw final : public QPDFStreamFilter {
 public:
     explicit Bounded_flate_lzw(bool lzw) : lzw_(lzw) {}
@@ -38,11 +40,13 @@ public:
     {
         // Parameters that are no dictionary name nothing, as the library reads them.
         if (!parameters.isDictionary()) return true;
-        for (auto& [key, value] : parameters.getDictAsMap()) {
+        for (const std::string& key : parameters.getKeys()) {
             if (key != "/Predictor" && key != "/Colors" && key != "/BitsPerComponent" && key != "/Columns" &&
                 (!lzw_ || key != "/EarlyChange")) {
                 continue;
             }
+            QPDFObjectHandle value = parameters.getKey(key);
+            if (value.isNull()) continue;
             if (!value.isInteger()) return false;
             const long long number = value.getIntValue();
             if (key == "/EarlyChange") {
@@ -95,7 +99,10 @@ private:
     // The predictor's rows, whose one row fits the bound.
     Predictor_rows checked_rows() const
     {
-        if (colors_ < 1 || columns_ < 1 || (bits_ != 1 && bits_ != 2 && bits_ != 4 && bits_ != 8 && bits_ != 16)) {
+        const bool bits_known = predictor_ == Predictor::png
+                                    ? bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8 || bits_ == 16
+                                    : bits_ >= 1 && bits_ <= 64;
+        if (colors_ < 1 || columns_ < 1 || !bits_known) {
             throw std::runtime_error("the stream's predictor has /Colors " + std::to_string(colors_) +
                                      ", /BitsPerComponent " + std::to_string(bits_) + " and /Columns " +
                                      std::to_string(columns_) + ", which no row is made of");

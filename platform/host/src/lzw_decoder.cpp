@@ -70,10 +70,13 @@ void Lzw_decoder::take_code(unsigned code)
         ended_ = true;
     } else {
         const auto entries = static_cast<unsigned>(table_.size());
-        if (code >= first_entry && code - first_entry > entries) {
-            throw std::runtime_error("LZW decoding: code " + std::to_string(code) + " is past the table's next entry");
+        // A code names an entry the table holds, or the one entry it is about to make: none is made for
+        // the first code after a clear (or at the start), whose table is empty.
+        const bool makes_entry = last_code_ != clear_code;
+        if (code >= first_entry && code - first_entry >= entries + (makes_entry ? 1 : 0)) {
+            throw std::runtime_error("LZW decoding: code " + std::to_string(code) + " names no entry of the table");
         }
-        if (last_code_ != clear_code) {
+        if (makes_entry) {
             // The string of the code before and the first byte of this one's: for the entry this very
             // code makes (the encoder used it as it made it), that of the code before.
             const unsigned char added =

@@ -15,7 +15,8 @@ namespace host {
 
 // Codes in, the strings they stand for out, as the PDF library's own decoder puts them: the code
 // width grows one code early with `early_change` (/EarlyChange 1, the default), at the entries 511,
-// 1023 and 2047 otherwise. A code past the table's next entry, or an entry past 4095, ends the
+// 1023 and 2047 otherwise. A code that names neither an entry of the table nor the one entry it makes
+// (none is made by the first code after a clear or at the start), or an entry past 4095, ends the
 // decoding with std::runtime_error; what follows the end code, and bits short of a code at the end,
 // are passed over.
 class Lzw_decoder final : public Pipeline {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace host {
 
@@ -22,6 +24,38 @@ unsigned char paeth(int left, int up, int up_left)
     if (to_left <= to_up && to_left <= to_up_left) return static_cast<unsigned char>(left);
     if (to_up <= to_up_left) return static_cast<unsigned char>(up);
     return static_cast<unsigned char>(up_left);
+}
+
+// The `bits` bits (1 to 32) from bit `at` of `row` on, each byte read from its highest bit.
+std::uint64_t sample_at(const unsigned char* row, std::size_t at, std::size_t bits)
+{
+    std::uint64_t value = 0;
+    while (bits > 0) {
+        const std::size_t left_in_byte = 8 - at % 8;
+        const std::size_t take = std::min(left_in_byte, bits);
+        const unsigned taken = (row[at / 8] >> (left_in_byte - take)) & ((1U << take) - 1);
+        value = (value << take) | taken;
+        at += take;
+        bits -= take;
+    }
+    return value;
+}
+
+// Writes the lowest `bits` bits (1 to 32) of `value` from bit `at` of `row` on, the other bits of the
+// bytes as they were.
+void put_sample_at(unsigned char* row, std::size_t at, std::size_t bits, std::uint64_t value)
+{
+    while (bits > 0) {
+        const std::size_t left_in_byte = 8 - at % 8;
+        const std::size_t put = std::min(left_in_byte, bits);
+        const unsigned shift = static_cast<unsigned>(left_in_byte - put);
+        const unsigned mask = ((1U << put) - 1) << shift;
+        const auto part = static_cast<unsigned>(value >> (bits - put)) & ((1U << put) - 1);
+        unsigned char& byte = row[at / 8];
+        byte = static_cast<unsigned char>((byte & ~mask) | (part << shift));
+        at += put;
+        bits -= put;
+    }
 }
 
 }  // namespace
@@ -128,18 +162,18 @@ void Tiff_predictor::put_row()
             x[2 * i] = static_cast<unsigned char>(value >> 8);
             x[2 * i + 1] = static_cast<unsigned char>(value);
         }
+    } else if (bits > 32) {
+        // The PDF library takes such samples in its parameters but reads none: a stream of them decodes
+        // only when it holds no byte.
+        throw std::runtime_error("the stream's TIFF predictor has samples of " + std::to_string(bits) +
+                                 " bits, more than the 32 a sample is read with");
     } else {
-        // Samples of 1, 2 or 4 bits, packed from each byte's highest bit on; the bits after the row's
-        // last sample go out zero, as the PDF library's decoder writes them.
-        const unsigned mask = (1U << bits) - 1;
-        const auto shift_of = [bits](std::size_t i) { return static_cast<unsigned>(8 - bits - i * bits % 8); };
-        const auto sample_at = [&](std::size_t i) {
-            return (static_cast<unsigned>(x[i * bits / 8]) >> shift_of(i)) & mask;
-        };
+        // Samples of any other width, packed from each byte's highest bit on, each the sum modulo its
+        // bits of its own and the one before it of its component; the bits after the row's last sample
+        // go out zero, as the PDF library's decoder writes them. (put_sample_at keeps a sum's lowest bits.)
         for (std::size_t i = colors; i < samples; ++i) {
-            const unsigned value = (sample_at(i) + sample_at(i - colors)) & mask;
-            unsigned char& byte = x[i * bits / 8];
-            byte = static_cast<unsigned char>((byte & ~(mask << shift_of(i))) | (value << shift_of(i)));
+            const std::uint64_t sum = sample_at(x, i * bits, bits) + sample_at(x, (i - colors) * bits, bits);
+            put_sample_at(x, i * bits, bits, sum);
         }
         const std::size_t used_bits = samples * bits;
         if (used_bits % 8 != 0) x[used_bits / 8] &= static_cast<unsigned char>(0xFFU << (8 - used_bits % 8));

@@ -58,7 +58,8 @@ private:
 };
 
 // TIFF predictor 2: each sample the sum of those of its component in the row so far, modulo its bits
-// (1, 2, 4, 8 or 16 of them); the bits after a row's last sample go out zero.
+// (1 to 32 of them); the bits after a row's last sample go out zero. Rows of samples of 33 to 64 bits
+// end the decoding with std::runtime_error, as the PDF library's decoder does.
 class Tiff_predictor final : public Predictor_pipeline {
 public:
     Tiff_predictor(Pipeline* into, const Predictor_rows& rows);

@@ -17,6 +17,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,6 +117,14 @@ private:
     unsigned sent_ = 0;  // codes sent since the last clear
 };
 
+// Codes of 9 bits, as a table of under 253 entries takes them.
+std::string lzw_codes(std::initializer_list<unsigned> codes)
+{
+    Code_writer out;
+    for (const unsigned code : codes) out.put(code, 9);
+    return out.end();
+}
+
 // `data` LZW-encoded as a writer does, clearing the table once it holds `most_entries`.
 std::string lzw_encoded(const std::string& data, bool early_change = true, unsigned most_entries = 3800)
 {
@@ -176,6 +185,11 @@ std::string repeating_text(std::size_t size)
     }
     return text;
 }
+
+// Names written in a stream's parameters in place of a null value and of a reference to an object the
+// file does not hold, each as long as what replaces it in the file.
+const std::string null_value = "/AsNull";
+const std::string missing_object = "/AsGone";
 
 struct Stream_case {
     const char* what;
@@ -259,19 +273,43 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
          "<< /Predictor 2 /Colors 3 /BitsPerComponent 2 /Columns 5 >>"},
         {"TIFF, 1 bit", deflated(counting_bytes(2 * 7, 10)), "/FlateDecode",
          "<< /Predictor 2 /BitsPerComponent 1 /Columns 13 >>"},
+        // TIFF's predictor takes samples of any width up to 64 bits, and reads those of up to 32.
+        {"TIFF, 3 bits, 3 colours, the last row cut short", deflated(counting_bytes(4 * 3 + 2, 20)), "/FlateDecode",
+         "<< /Predictor 2 /Colors 3 /BitsPerComponent 3 /Columns 3 >>"},
+        {"TIFF, 12 bits, 2 colours", deflated(counting_bytes(9 * 4, 21)), "/FlateDecode",
+         "<< /Predictor 2 /Colors 2 /BitsPerComponent 12 /Columns 3 >>"},
+        {"TIFF, 32 bits", deflated(counting_bytes(16 * 3, 22)), "/FlateDecode",
+         "<< /Predictor 2 /BitsPerComponent 32 /Columns 4 >>"},
+        {"TIFF, 64 bits, 2 colours", deflated(counting_bytes(48 * 2, 23)), "/FlateDecode",
+         "<< /Predictor 2 /Colors 2 /BitsPerComponent 64 /Columns 3 >>"},
+        {"TIFF, 64 bits, no data", deflated(""), "/FlateDecode", "<< /Predictor 2 /BitsPerComponent 64 /Columns 3 >>"},
+        {"TIFF, 65 bits", deflated(counting_bytes(40, 24)), "/FlateDecode",
+         "<< /Predictor 2 /BitsPerComponent 65 /Columns 2 >>"},
         {"LZW", lzw_encoded(repeating_text(30000)), "/LZWDecode", ""},
         {"LZW, abbreviated, a string made of itself", lzw_encoded(std::string(5000, 'k')), "/LZW", ""},
         {"LZW without early change", lzw_encoded(repeating_text(30000), false), "/LZWDecode", "<< /EarlyChange 0 >>"},
         {"LZW, PNG rows", lzw_encoded(rgb_rows), "/LZWDecode", "<< /Predictor 12 /Colors 3 /Columns 4 >>"},
         {"LZW cut short", lzw_encoded(repeating_text(3000)).substr(0, 900), "/LZWDecode", ""},
-        {"LZW, a code past the table",
-         [] {
-             Code_writer out;
-             for (const unsigned code : {256U, 97U, 98U, 300U, 257U}) out.put(code, 9);
-             return out.end();
-         }(),
-         "/LZWDecode", ""},
+        {"LZW, a code past the table", lzw_codes({256, 'a', 'b', 300, 257}), "/LZWDecode", ""},
         {"LZW, /EarlyChange 2", lzw_encoded("text"), "/LZWDecode", "<< /EarlyChange 2 >>"},
+        // Codes naming an entry that the table does not hold: right after a clear or at the start no
+        // entry is made, and one left from a table that was cleared is gone.
+        {"LZW, a clear, then the entry about to be made twice", "\x80\x40\xa0\x50\x10", "/LZWDecode", ""},
+        {"LZW starting with an entry", lzw_codes({258, 258, 257}), "/LZWDecode", ""},
+        {"LZW, an entry of the table before the clear", lzw_codes({256, 'A', 'B', 'C', 256, 258, 257}), "/LZWDecode",
+         ""},
+        // A value that is null, or a reference to an object the file does not hold, is no value (the
+        // names stand for them until the file is written, which leaves out keys whose value is null).
+        {"LZW, /EarlyChange null", lzw_encoded(repeating_text(3000)), "/LZWDecode",
+         "<< /EarlyChange " + null_value + " >>"},
+        {"PNG rows, /Colors null", deflated(rgb_rows), "/FlateDecode",
+         "<< /Predictor 12 /Colors " + null_value + " /Columns 12 >>"},
+        {"/Predictor null", deflated(counting_bytes(40, 17)), "/FlateDecode",
+         "<< /Predictor " + null_value + " /Columns 4 >>"},
+        {"/Predictor of an object the file does not hold", deflated(counting_bytes(40, 18)), "/FlateDecode",
+         "<< /Predictor " + missing_object + " /Columns 4 >>"},
+        {"/Columns null", deflated(counting_bytes(40, 19)), "/FlateDecode",
+         "<< /Predictor 12 /Columns " + null_value + " >>"},
         {"RunLength", run_length("literal bytes", 'x', 100), "/RunLengthDecode", "",
          "literal bytes" + std::string(100, 'x')},
         {"RunLength, abbreviated", run_length("abc", 'q', 2), "/RL", "", "abcqq"},
@@ -300,13 +338,20 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
             QPDFObjectHandle stream = pdf.newStream();
             stream.replaceStreamData(c.encoded, QPDFObjectHandle::parse(c.filter),
                                      c.parameters.empty() ? QPDFObjectHandle::newNull()
-                                                          : QPDFObjectHandle::parse(c.parameters));
+                                                          : QPDFObjectHandle::parse(&pdf, c.parameters));
             kept.appendItem(stream);
         }
         pdf.getRoot().replaceKey("/Streams", kept);
         QPDFWriter writer(pdf, path.c_str());
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();
+        std::string bytes = bytes_of(path);
+        for (const auto& [name, value] : {std::pair(null_value, "null"), std::pair(missing_object, "999 0 R")}) {
+            for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at)) {
+                bytes.replace(at, name.size(), value + std::string(name.size() - std::string(value).size(), ' '));
+            }
+        }
+        folder.write("streams.pdf", bytes);
         QPDF written;
         written.processFile(path.c_str());
         for (auto& stream : written.getRoot().getKey("/Streams").aitems()) numbers.push_back(stream.getObjectID());
@@ -331,6 +376,80 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
         }
         if (cases[i].plain) {
             EXPECT_TRUE(library.whole && library.bytes == *cases[i].plain);
+        }
+    }
+}
+
+// A proof whose output-intent profile is stored LZW-encoded is judged as the PDF library decodes it:
+// a profile that decodes to its bytes gives the report of the intact proof, one that decodes to other
+// bytes the report of a document that is no valid proof, and one whose codes do not decode gives no
+// report: the proof is damaged.
+class Lzw_profiles : public Proof_viewer {};
+
+TEST_F(Lzw_profiles, AProofIsJudgedFromTheProfileTheLibraryDecodes)
+{
+    struct Case {
+        const char* what;
+        std::string (*encoded)(const std::string& profile);
+        const char* judged;  // the report's verdict, or none where the proof is damaged
+    };
+    const Case cases[] = {
+        {"the profile", [](const std::string& profile) { return lzw_encoded(profile); },
+         "This document is a valid Kelm Lumora."},
+        {"other bytes",
+         [](const std::string&) {
+             return lzw_codes({256, 'A', 'B', 'C', 258, 257});
+         },
+         "This document is not an Kelm Lumora."},
+        {"a clear, then the entry about to be made twice",
+         [](const std::string&) { return std::string("\x80\x40\xa0\x50\x10"); }, nullptr},
+        {"an entry of the table before the clear",
+         [](const std::string&) {
+             return lzw_codes({256, 'A', 'B', 'C', 256, 258, 257});
+         },
+         nullptr},
+        {"a code past the table",
+         [](const std::string&) {
+             return lzw_codes({256, 'a', 'b', 300, 257});
+         },
+         nullptr},
+    };
+    load();
+    const std::string path = write(proof());
+    std::string profile;
+    {
+        QPDF pdf;
+        pdf.processFile(path.c_str());
+        const auto data =
+            pdf.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/DestOutputProfile").getStreamData();
+        profile.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lzw_path = (folder / "lzw.pdf").string();
+        {
+            QPDF pdf;
+            pdf.processFile(path.c_str());
+            QPDFObjectHandle stream =
+                pdf.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/DestOutputProfile");
+            stream.replaceStreamData(c.encoded(profile), QPDFObjectHandle::newName("/LZWDecode"),
+                                     QPDFObjectHandle::newNull());
+            QPDFWriter writer(pdf, lzw_path.c_str());
+            writer.setStreamDataMode(qpdf_s_preserve);
+            writer.write();
+        }
+        out.str("");
+        err.str("");
+        const bool shown = started->open(lzw_path) && started->command(6);
+        EXPECT_TRUE(started->close()) << err.str();
+        if (c.judged != nullptr) {
+            EXPECT_TRUE(shown) << err.str();
+            EXPECT_NE(out.str().find(c.judged), std::string::npos) << out.str();
+        } else {
+            EXPECT_FALSE(shown);
+            EXPECT_NE(err.str().find("nothing read of " + lzw_path + " is shown: the file is damaged"),
+                      std::string::npos)
+                << err.str();
         }
     }
 }

@@ -1,0 +1,275 @@
+// The viewer's decoders of a PDF stream's expanding filters (/FlateDecode and /LZWDecode with their
+// predictors, /RunLengthDecode; bounded_filters.h) against the PDF library's own, input by input: a
+// process forked before the viewer's decoders are registered decodes each stream with the library's,
+// this one with the viewer's, both through the library's own reading of the stream's /Filter and
+// /DecodeParms (names, abbreviations, chains and arrays of parameters). Both give the same bytes, or
+// both fail, or both find the stream's filters not theirs to decode; the one difference allowed is the
+// viewer's bound, which ends a decoding past it (or refuses at once a predictor's row longer than it).
+//
+// An input is the /Filter value as PDF text, a line feed, the /DecodeParms value (empty for none), a
+// line feed, then the stream's data as stored (`null` values and references to objects that do not
+// exist stand in them as in a file). Decoded bytes are compared up to `most_compared_bytes`: a decoding
+// longer than that counts as one past the bound, on both sides.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bounded_filters.h"
+#include "stream_decoding.h"
+#include "viewer_internal.h"
+
+namespace {
+
+// The most of a stream's decoded bytes compared: a bound of the comparison's own, far below the
+// viewer's, so that an input decoding to megabytes costs little in both processes.
+constexpr std::size_t most_compared_bytes = 1U << 20;
+// The longest /Filter or /DecodeParms text taken.
+constexpr std::size_t most_value_text = 512;
+
+// How a stream's decoding ended (host::Stream_read), and an input that is no stream.
+enum class Outcome : unsigned char { no_stream, whole, unfilterable, past_bound, damaged };
+
+struct Decoding {
+    Outcome outcome = Outcome::no_stream;
+    std::string bytes;
+    // The parameters name a predictor row longer than the viewer's bound, which it refuses at once.
+    bool row_past_bound = false;
+};
+
+const char* name_of(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::no_stream:
+        return "no stream";
+    case Outcome::whole:
+        return "whole";
+    case Outcome::unfilterable:
+        return "not filtered";
+    case Outcome::past_bound:
+        return "past the bound";
+    case Outcome::damaged:
+        return "failed";
+    }
+    return "?";
+}
+
+// Whether one filter's parameters name a predictor whose row has more bits than the viewer's bound:
+// a value that is not an integer counts as absent here, which overstates nothing.
+bool names_row_past_bound(QPDFObjectHandle parameters)
+{
+    if (!parameters.isDictionary()) return false;
+    const auto integer = [&](const char* key, long long absent) {
+        QPDFObjectHandle value = parameters.getKey(key);
+        return value.isInteger() ? value.getIntValue() : absent;
+    };
+    const long long predictor = integer("/Predictor", 1);
+    if (predictor == 1) return false;
+    const long double bits = static_cast<long double>(integer("/Columns", 0)) *
+                             static_cast<long double>(integer("/Colors", 1)) *
+                             static_cast<long double>(integer("/BitsPerComponent", 8));
+    return bits > 8.0L * static_cast<long double>(host::max_decoded_stream_bytes);
+}
+
+// Decodes the input's stream with the decoders this process has registered with the PDF library.
+Decoding decode(std::string_view input)
+{
+    Decoding decoding;
+    const std::size_t filter_end = input.find('\n');
+    if (filter_end == std::string_view::npos || filter_end > most_value_text) return decoding;
+    const std::size_t parameters_end = input.find('\n', filter_end + 1);
+    if (parameters_end == std::string_view::npos || parameters_end - filter_end - 1 > most_value_text) {
+        return decoding;
+    }
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.emptyPDF();
+    QPDFObjectHandle filter;
+    QPDFObjectHandle parameters;
+    try {
+        filter = QPDFObjectHandle::parse(&pdf, std::string(input.substr(0, filter_end)));
+        const std::string parameters_text(input.substr(filter_end + 1, parameters_end - filter_end - 1));
+        parameters =
+            parameters_text.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::parse(&pdf, parameters_text);
+    } catch (const std::exception&) {
+        return decoding;
+    }
+    QPDFObjectHandle stream = pdf.newStream();
+    stream.replaceStreamData(std::string(input.substr(parameters_end + 1)), filter, parameters);
+    if (parameters.isArray()) {
+        for (auto& item : parameters.aitems())
+            decoding.row_past_bound = decoding.row_past_bound || names_row_past_bound(item);
+    } else {
+        decoding.row_past_bound = names_row_past_bound(parameters);
+    }
+    Pl_String into("decoded", nullptr, decoding.bytes);
+    switch (host::read_stream_data(stream, qpdf_dl_all, into, most_compared_bytes)) {
+    case host::Stream_read::whole:
+        decoding.outcome = Outcome::whole;
+        break;
+    case host::Stream_read::unfilterable:
+        decoding.outcome = Outcome::unfilterable;
+        break;
+    case host::Stream_read::past_bound:
+        decoding.outcome = Outcome::past_bound;
+        break;
+    case host::Stream_read::damaged:
+        decoding.outcome = Outcome::damaged;
+        break;
+    }
+    return decoding;
+}
+
+bool write_all(int fd, const void* data, std::size_t size)
+{
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, at, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        at += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, at, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool write_text(int fd, std::string_view text)
+{
+    const std::uint64_t size = text.size();
+    return write_all(fd, &size, sizeof size) && write_all(fd, text.data(), text.size());
+}
+
+bool read_text(int fd, std::string& text)
+{
+    std::uint64_t size = 0;
+    if (!read_all(fd, &size, sizeof size) || size > (std::uint64_t{1} << 32)) return false;
+    text.resize(static_cast<std::size_t>(size));
+    return read_all(fd, text.data(), text.size());
+}
+
+// The process that decodes with the PDF library's own decoders: inputs in, decodings out, until its
+// input ends. It leaves by _exit, so that nothing of the fuzzer's runs in it.
+[[noreturn]] void serve_library_decodings(int inputs, int decodings)
+{
+    for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGINT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2}) {
+        ::signal(sig, SIG_DFL);
+    }
+    std::string input;
+    while (read_text(inputs, input)) {
+        const Decoding decoding = decode(input);
+        const auto outcome = static_cast<unsigned char>(decoding.outcome);
+        if (!write_all(decodings, &outcome, 1) || !write_text(decodings, decoding.bytes)) break;
+    }
+    ::_exit(0);
+}
+
+// The library's side: a process forked before this one registers the viewer's decoders.
+class Library_process {
+public:
+    Library_process() { start(); }
+
+    // The library's decoding of `input`, or none when its process ended on it (it is started anew).
+    bool decode(std::string_view input, Decoding& decoding)
+    {
+        unsigned char outcome = 0;
+        if (write_text(inputs_, input) && read_all(decodings_, &outcome, 1) && read_text(decodings_, decoding.bytes)) {
+            decoding.outcome = static_cast<Outcome>(outcome);
+            return true;
+        }
+        ::close(inputs_);
+        ::close(decodings_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        std::fprintf(stderr, "the PDF library's decoding ended its process (status %d): input not compared\n", status);
+        start();
+        return false;
+    }
+
+private:
+    void start()
+    {
+        int to_child[2];
+        int from_child[2];
+        if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::abort();
+        child_ = ::fork();
+        if (child_ < 0) std::abort();
+        if (child_ == 0) {
+            ::close(to_child[1]);
+            ::close(from_child[0]);
+            serve_library_decodings(to_child[0], from_child[1]);
+        }
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        inputs_ = to_child[1];
+        decodings_ = from_child[0];
+    }
+
+    pid_t child_ = -1;
+    int inputs_ = -1;
+    int decodings_ = -1;
+};
+
+Library_process& library()
+{
+    static Library_process* started = [] {
+        // A library process that ended is told by its pipe, not by a signal that would end this one.
+        ::signal(SIGPIPE, SIG_IGN);
+        auto* process = new Library_process;
+        host::register_bounded_filters();
+        return process;
+    }();
+    return *started;
+}
+
+[[noreturn]] void differ(const Decoding& library, const Decoding& viewer, const char* why)
+{
+    std::fprintf(
+        stderr, "the viewer's decoders differ from the library's: %s (library: %s, %zu bytes; viewer: %s, %zu bytes)\n",
+        why, name_of(library.outcome), library.bytes.size(), name_of(viewer.outcome), viewer.bytes.size());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Library_process& process = library();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const Decoding by_viewer = decode(input);
+    // The viewer refuses a predictor's row longer than its bound at once, where the library sets out to
+    // decode it with hundreds of megabytes of rows (not asked of it here). Parameters of no predictor,
+    // which both pass over, are compared.
+    if (by_viewer.row_past_bound && by_viewer.outcome != Outcome::whole) return 0;
+    Decoding by_library;
+    if (!process.decode(input, by_library)) return 0;
+    if (by_viewer.outcome != by_library.outcome) differ(by_library, by_viewer, "the outcome");
+    if (by_viewer.outcome == Outcome::whole && by_viewer.bytes != by_library.bytes) {
+        differ(by_library, by_viewer, "the bytes decoded");
+    }
+    return 0;
+}
