@@ -204,6 +204,23 @@ struct URL_COMPONENTSW {
 // unclosed IPv6 literal. Percent-escapes are left as they stand.
 BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTSW* parts);
 
+// Resolves a URL reference (a Location, say) against the base URL it was given for, after RFC 3986,
+// section 5.2: a reference with a scheme stands as it is; "//host/path" takes the base's scheme;
+// "/path" also its authority (user information, host and port); a relative path ("next", "../up",
+// "?query") also its path up to the last '/', and an empty path its path and, without a query of its
+// own, its query. Dot segments ("." and "..") are taken out of the path (5.2.4). The fragment is left
+// out, of the reference and of the base alike: it names a part of what is fetched and never goes to
+// a server. Characters are left as they stand (the request percent-encodes what its line cannot
+// carry). Both texts NUL-terminated; flags must be 0. *length counts 16-bit units: the buffer's on
+// entry; on success those written, without the terminator; with ERROR_INSUFFICIENT_BUFFER (a buffer
+// too small, or null with *length 0) those needed with it. Fails with
+// ERROR_INTERNET_UNRECOGNIZED_SCHEME for a base without a scheme, ERROR_INTERNET_INVALID_URL for a
+// reference whose scheme breaks the grammar or a text or result longer than internet_max_url_length,
+// and ERROR_NOT_ENOUGH_MEMORY. The result is not checked further: cracking it says whether it can be
+// used.
+BOOL InternetCombineUrlW(const char16_t* base_url, const char16_t* relative_url, char16_t* buffer, DWORD* length,
+                         DWORD flags);
+
 // A session. Access type INTERNET_OPEN_TYPE_DIRECT or _PRECONFIG; no proxy names; flags 0.
 HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t* proxy, const char16_t* proxy_bypass,
                         DWORD flags);
