@@ -5,7 +5,8 @@
 //
 // The system error code (out `error`) is 0 on success and otherwise GetLastError of the WinINet
 // call that failed. HTTP status codes are handed to the caller, who decides what they mean; the
-// POST follows 301 and 307 itself (http_max_post_redirects times at most, never from https to
+// POST follows 301 and 307 itself to the address their Location names, read as a reference relative
+// to the address the answer came from (http_max_post_redirects times at most, never from https to
 // http), all within the one request deadline of the Internet services (win/wininet.h), as WinINet's
 // own redirects are. Certificates are always checked. Credentials come only from the URL and are never logged.
 #ifndef LUMORA_PLUGIN_HTTP_CLIENT_H
