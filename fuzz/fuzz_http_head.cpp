@@ -187,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 win::inet::header_names_equal(name, "content-encoding");
     }
     answer.body_length = win::inet::body_length_framed(answer, false);
+    answer.coding_not_taken = win::inet::body_coding_not_taken(answer, false, false);
+    require(!win::inet::body_coding_not_taken(answer, true, false), "a request that named codings reads them");
     require(!answer.body_length || (answer.body_length == length && !coded),
             "a length frames the body only as stated and without a coding");
     require(!win::inet::body_length_framed(answer, true), "the answer to a HEAD request frames no body");
@@ -224,6 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(given || !framed || *framed > 999'999'999, "a framing length that a number holds is given");
     // Read as the plug-in reads: what a query says is at hand, or a room as large as the tile's GET
     // makes; each read fills its room unless the body ended.
+    if (object->answer.coding_not_taken) {
+        win::DWORD none = 0;
+        require(win::InternetQueryDataAvailable(request.handle, &none, 0, 0) == 0 &&
+                    win::GetLastError() == win::ERROR_INTERNET_DECODING_FAILED,
+                "a body in a coding not taken is not read");
+        return 0;
+    }
     Sizes rooms(input.size() + 1);
     std::string read_back;
     win::DWORD available = 0;

@@ -50,9 +50,10 @@ struct Http_post_watch {
     // Set by the POST: an address before the last one received the message and answered with a
     // redirect (301 or 307), which takes nothing; the message went there all the same.
     bool redirected = false;
-    // Set by the POST: the last request's message went out (may_send let it), and no answer came back
-    // (the connection broke, or the wait ran out, before an answer was whole). Whether the server
-    // took the message is not known.
+    // Set by the POST: the last request's message went out (may_send let it), and no answer that can
+    // be read came back (the connection broke, or the wait ran out, before an answer was whole; or the
+    // answer came in a content coding the request did not take, ERROR_INTERNET_DECODING_FAILED).
+    // Whether the server took the message is not known.
     bool went_out_unanswered = false;
 };
 

@@ -140,6 +140,7 @@ inline constexpr win::UINT ids_send_proof_replaced = 147;             // followe
 inline constexpr win::UINT ids_send_answer_too_large = 148;           // !UL: the most of an answer read, in MiB
 inline constexpr win::UINT ids_send_not_answered = 149;               // after the system's text for the error
 inline constexpr win::UINT ids_send_proof_replaced_redirected = 150;  // followed by the proof's path
+inline constexpr win::UINT ids_send_answer_coded = 151;               // after the system's text for the error
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

@@ -907,6 +907,7 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
         std::optional<DWORD> length;
         std::string body;
         DWORD error = ERROR_SUCCESS;  // of the reading
+        std::u16string headers{};
     };
     const std::string stated = "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n";
     const Case cases[] = {
@@ -917,7 +918,8 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
         {"sent to the close", u"GET", "HTTP/1.0 200 OK\r\n\r\n" + body, std::nullopt, body},
         {"in chunks under a length", u"GET", stated + "Transfer-Encoding: chunked\r\n\r\n5\r\nfive!\r\n0\r\n\r\n",
          std::nullopt, "five!"},
-        {"in a content coding", u"GET", stated + "Content-Encoding: gzip\r\n\r\n" + body, std::nullopt, body},
+        {"in a content coding asked for", u"GET", stated + "Content-Encoding: gzip\r\n\r\n" + body, std::nullopt, body,
+         ERROR_SUCCESS, u"Accept-Encoding: gzip\r\n"},
         {"no body after a HEAD", u"HEAD", stated + "\r\n", std::nullopt, ""},
         {"no body in a 304", u"GET", "HTTP/1.1 304 Not Modified\r\nContent-Length: 300000\r\n\r\n", std::nullopt, ""},
         {"an empty body stated", u"GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0, ""},
@@ -931,6 +933,7 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
         });
         Exchange e = to(server);
         e.verb = c.verb;
+        e.headers = c.headers;
         const Outcome out = run(e);
         if (c.error == ERROR_SUCCESS) {
             ASSERT_TRUE(out.whole) << out.error;
@@ -943,6 +946,66 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
             EXPECT_EQ(out.length, c.length);
         }
     }
+}
+
+// A request takes its answer as it is and says so; the stand-in decodes nothing. An answer that comes
+// in a content coding all the same (RFC 9110, 8.4: a list, in one line or several, names compared
+// without regard to case) has its head read, and every query and read of its body fails: a reader
+// never takes coded bytes for the answer. The thread's record says that the answer was not read
+// whole. A request that names codings of its own gets them as they came.
+TEST(WininetRequest, AnAnswerInACodingTheRequestDidNotTakeCannotBeRead)
+{
+    const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x33\x04\x00\xb7\xef\xdc\x83\x01\x00\x00\x00",
+                              21);
+    struct Case {
+        const char* what;
+        std::string head;          // the answer's header lines
+        std::u16string headers{};  // the request's own
+        bool readable = false;
+    };
+    const Case cases[] = {
+        {"gzip", "Content-Encoding: gzip\r\n"},
+        {"a list that ends in a coding", "Content-Encoding: identity, GZIP\r\n"},
+        {"a coding in a second line", "Content-Encoding: identity\r\nContent-Encoding: br\r\n"},
+        {"identity", "Content-Encoding: Identity \r\n", {}, true},
+        {"an empty list", "Content-Encoding: ,\r\n", {}, true},
+        {"gzip asked for", "Content-Encoding: gzip\r\n", u"Accept-Encoding: gzip\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.raw = "HTTP/1.1 200 OK\r\n" + c.head + "Content-Length: 21\r\n\r\n" + gzipped;
+            return reply;
+        });
+        Exchange e = to(server);
+        e.headers = c.headers;
+        const Outcome out = run(e);
+        ASSERT_TRUE(out.sent) << out.error;
+        EXPECT_EQ(out.status, 200U);
+        EXPECT_EQ(out.whole, c.readable);
+        if (c.readable) {
+            EXPECT_EQ(out.body, gzipped);
+        } else {
+            EXPECT_EQ(out.error, ERROR_INTERNET_DECODING_FAILED);
+            EXPECT_EQ(out.body, "");
+        }
+        const Internet_requests_sent sent = internet_requests_sent_by_this_thread();
+        EXPECT_TRUE(sent.answered);
+        EXPECT_EQ(sent.answer_left_unread, !c.readable);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].header("Accept-Encoding"), c.headers.empty() ? "identity" : "gzip");
+    }
+    // An answer without a body has none to read, whatever its head names.
+    Http_test_server empty([](const Http_request&) {
+        Http_reply reply;
+        reply.raw = "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n";
+        return reply;
+    });
+    const Outcome out = run(to(empty));
+    EXPECT_TRUE(out.whole) << out.error;
+    EXPECT_EQ(out.status, 204U);
 }
 
 TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection)

@@ -30,6 +30,11 @@
 //   time-out bounds the connection set-up; internet_request_deadline_ms bounds the whole request to
 //   its body's last byte, however the caller reads it, so that a peer trickling its answer cannot hold
 //   the caller longer.
+// - A request takes its answer as it is: it says so (Accept-Encoding: identity) unless its own header
+//   lines name the codings it takes, and the stand-in decodes no content coding. The body of an
+//   answer that comes in a coding all the same (a server may ignore what the request said) cannot be
+//   read: every query and read of it fails with ERROR_INTERNET_DECODING_FAILED. A request that named
+//   codings of its own reads such a body as it came.
 // - Nothing is logged or cached; no proxy is used with INTERNET_OPEN_TYPE_DIRECT, the environment's
 //   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
 // - HttpEndRequestW runs the request (its redirects, the answers that ask for credentials, the
@@ -158,6 +163,9 @@ inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
 inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 inline constexpr DWORD ERROR_INTERNET_SEC_INVALID_CERT = 12169;
+// The answer's body comes in a content coding (gzip, say) that the request did not take: the stand-in
+// decodes none, and a request that names no Accept-Encoding of its own takes answers only as they are.
+inline constexpr DWORD ERROR_INTERNET_DECODING_FAILED = 12175;
 // The stand-in's own code (bit 29: defined by an application, not by Windows): the connection ended
 // before the answer was whole, inside its head or before the body its length announced (or its last
 // chunk). Such an answer is never taken for one.
