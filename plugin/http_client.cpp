@@ -503,7 +503,8 @@ int get(const String_desc* agent, DWORD access_type, const String_desc* url, con
         attachment.cancel = cancel;
     }
     if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
-    if (!read_body(request.get(), error)) return 0;
+    // The status is the head's, known before the body: a caller learns it also of an answer whose body
+    // then breaks off.
     if (status != nullptr) query_status(request.get(), status, error);
     if (status_text != nullptr) {
         char16_t text[status_text_bytes / sizeof(char16_t)];
@@ -512,7 +513,7 @@ int get(const String_desc* agent, DWORD access_type, const String_desc* url, con
             assign_units(status_text, std::u16string_view(text, std::min<std::size_t>(size / 2, std::size(text))));
         }
     }
-    return 1;
+    return read_body(request.get(), error) ? 1 : 0;
 }
 
 }  // namespace

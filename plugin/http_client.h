@@ -93,9 +93,9 @@ private:
     bool cancelled_ = false;
 };
 
-// GETs the URL (following redirects as WinINet does) and hands the body to `callback` piece by
-// piece; then the status code and text (16-bit) when asked. 1 when the request was sent and its body
-// read, else 0. With `cancel`, another thread can stop the transfer (Http_cancel).
+// GETs the URL (following redirects as WinINet does), gives the status code and text (16-bit) when
+// asked, once the answer's head came (so also for an answer whose body then fails), and hands the
+// body to `callback` piece by piece. 1 when the request was sent and its body read, else 0. With `cancel`, another thread can stop the transfer (Http_cancel).
 int http_get(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, win::DWORD* error, win::DWORD* status,
              String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel = nullptr);
