@@ -2,9 +2,11 @@
 // over (status lines, header lines, the empty line), then the answer read back through a request
 // handle as the plug-in reads it (status code as a number, status text and Location with their size
 // queries, the body's length, the body in pieces the size a query gives and in reads of whole rooms)
-// and the Location checked as a redirect target. A head it keeps gives one body length, however many
-// Content-Length values it holds. The body goes to the reads as the transfer hands it over, in pieces
-// of libcurl's sizes that the input's length chooses.
+// and the Location resolved against the address it answered, as the plug-in's POST follows it, and
+// checked as a redirect target. A head it keeps gives one body length, however many Content-Length
+// values it holds. The body goes to the reads as the transfer hands it over, in pieces of libcurl's
+// sizes that the input's length chooses; a body in a content coding the request did not take is never
+// read.
 //
 // Input: the head, line by line up to its first empty line; whatever follows is the body.
 #include <algorithm>
@@ -103,6 +105,39 @@ private:
     std::size_t next_ = 0;  // the size of the piece refused for now, handed over again
 };
 
+// The Location resolved against the address of the request it answered: the size asked for suffices;
+// the address it gives carries no fragment, and when it cracks, its path holds no "." or ".."
+// segment.
+void check_resolved(const std::u16string& location)
+{
+    constexpr const char16_t* base = u"http://u:p@127.0.0.1:80/jmf/in/;p?x=1#f";
+    win::DWORD length = 0;
+    if (win::InternetCombineUrlW(base, location.c_str(), nullptr, &length, 0) ||
+        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER) {
+        return;
+    }
+    std::u16string resolved(length, u'\0');
+    require(win::InternetCombineUrlW(base, location.c_str(), resolved.data(), &length, 0) != 0,
+            "the asked size suffices");
+    require(length + 1 == resolved.size() && resolved[length] == u'\0', "the size asked for is the text and its end");
+    resolved.resize(length);
+    require(resolved.size() <= win::internet_max_url_length, "a resolved address is no longer than a URL");
+    require(resolved.find(u'#') == std::u16string::npos, "no fragment goes on");
+    win::URL_COMPONENTSW parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwUrlPathLength = 1;
+    parts.dwExtraInfoLength = 1;
+    if (win::InternetCrackUrlW(resolved.c_str(), 0, 0, &parts) && parts.lpszUrlPath != nullptr) {
+        const std::u16string path(parts.lpszUrlPath, parts.dwUrlPathLength);
+        for (std::size_t at = 0; at <= path.size();) {
+            const std::size_t end = std::min(path.find(u'/', at), path.size());
+            const std::u16string segment = path.substr(at, end - at);
+            require(segment != u"." && segment != u"..", "no dot segment stays in the path");
+            at = end + 1;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -152,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 win::inet::header_names_equal(name, "content-encoding");
     }
     answer.body_length = win::inet::body_length_framed(answer, false);
+    answer.coding_not_taken = win::inet::body_coding_not_taken(answer, false, false);
+    require(!win::inet::body_coding_not_taken(answer, true, false), "a request that named codings reads them");
     require(!answer.body_length || (answer.body_length == length && !coded),
             "a length frames the body only as stated and without a coding");
     require(!win::inet::body_length_framed(answer, true), "the answer to a HEAD request frames no body");
@@ -177,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string location = query_text(request.handle, win::HTTP_QUERY_LOCATION);
     if (!location.empty()) {
         (void)win::inet::redirect_check("http://127.0.0.1:80/jmf", win::inet::to_1252(location));
+        check_resolved(location);
     }
     // The body's length is given exactly when it frames the body.
     win::DWORD body_length = 0;
@@ -188,6 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(given || !framed || *framed > 999'999'999, "a framing length that a number holds is given");
     // Read as the plug-in reads: what a query says is at hand, or a room as large as the tile's GET
     // makes; each read fills its room unless the body ended.
+    if (object->answer.coding_not_taken) {
+        win::DWORD none = 0;
+        require(win::InternetQueryDataAvailable(request.handle, &none, 0, 0) == 0 &&
+                    win::GetLastError() == win::ERROR_INTERNET_DECODING_FAILED,
+                "a body in a coding not taken is not read");
+        return 0;
+    }
     Sizes rooms(input.size() + 1);
     std::string read_back;
     win::DWORD available = 0;

@@ -101,6 +101,27 @@ Crack crack(const std::u16string& url, Target& out)
     return Crack::ok;
 }
 
+// The address a redirect's Location leads to: the reference resolved against the address of the
+// request it answered (RFC 9110, 10.2.2; RFC 3986, 5), as "/ok", "next?x=1" or a whole URL may stand
+// there. False with *error when it leads to no URL.
+bool resolve_location(const std::u16string& base, const std::u16string& location, std::u16string& out, DWORD* error)
+{
+    DWORD length = 0;
+    if (win::InternetCombineUrlW(base.c_str(), location.c_str(), nullptr, &length, 0) ||
+        win::GetLastError() != win::ERROR_INSUFFICIENT_BUFFER) {
+        *error = win::GetLastError();
+        return false;
+    }
+    std::u16string combined(length, u'\0');
+    if (!win::InternetCombineUrlW(base.c_str(), location.c_str(), combined.data(), &length, 0)) {
+        *error = win::GetLastError();
+        return false;
+    }
+    combined.resize(length);
+    out = std::move(combined);
+    return true;
+}
+
 bool is_https(const std::u16string& url)
 {
     Target target;
@@ -407,11 +428,15 @@ int http_post(const String_desc* agent, DWORD access_type, const String_desc* ur
             *error = win::ERROR_HTTP_REDIRECT_FAILED;
             return 0;
         }
-        if (http_redirect_leaves_https(target, location)) {
+        // A Location may be relative to the address it answered for: the next hop, its last look and
+        // the scheme rule go by the whole address it names.
+        std::u16string next;
+        if (!resolve_location(target, location, next, error)) return 0;
+        if (http_redirect_leaves_https(target, next)) {
             *error = win::ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
             return 0;
         }
-        target = std::move(location);
+        target = std::move(next);
     }
 }
 
@@ -478,7 +503,8 @@ int get(const String_desc* agent, DWORD access_type, const String_desc* url, con
         attachment.cancel = cancel;
     }
     if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
-    if (!read_body(request.get(), error)) return 0;
+    // The status is the head's, known before the body: a caller learns it also of an answer whose body
+    // then breaks off.
     if (status != nullptr) query_status(request.get(), status, error);
     if (status_text != nullptr) {
         char16_t text[status_text_bytes / sizeof(char16_t)];
@@ -487,7 +513,7 @@ int get(const String_desc* agent, DWORD access_type, const String_desc* url, con
             assign_units(status_text, std::u16string_view(text, std::min<std::size_t>(size / 2, std::size(text))));
         }
     }
-    return 1;
+    return read_body(request.get(), error) ? 1 : 0;
 }
 
 }  // namespace

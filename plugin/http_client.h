@@ -5,7 +5,8 @@
 //
 // The system error code (out `error`) is 0 on success and otherwise GetLastError of the WinINet
 // call that failed. HTTP status codes are handed to the caller, who decides what they mean; the
-// POST follows 301 and 307 itself (http_max_post_redirects times at most, never from https to
+// POST follows 301 and 307 itself to the address their Location names, read as a reference relative
+// to the address the answer came from (http_max_post_redirects times at most, never from https to
 // http), all within the one request deadline of the Internet services (win/wininet.h), as WinINet's
 // own redirects are. Certificates are always checked. Credentials come only from the URL and are never logged.
 #ifndef LUMORA_PLUGIN_HTTP_CLIENT_H
@@ -49,9 +50,10 @@ struct Http_post_watch {
     // Set by the POST: an address before the last one received the message and answered with a
     // redirect (301 or 307), which takes nothing; the message went there all the same.
     bool redirected = false;
-    // Set by the POST: the last request's message went out (may_send let it), and no answer came back
-    // (the connection broke, or the wait ran out, before an answer was whole). Whether the server
-    // took the message is not known.
+    // Set by the POST: the last request's message went out (may_send let it), and no answer that can
+    // be read came back (the connection broke, or the wait ran out, before an answer was whole; or the
+    // answer came in a content coding the request did not take, ERROR_INTERNET_DECODING_FAILED).
+    // Whether the server took the message is not known.
     bool went_out_unanswered = false;
 };
 
@@ -91,9 +93,9 @@ private:
     bool cancelled_ = false;
 };
 
-// GETs the URL (following redirects as WinINet does) and hands the body to `callback` piece by
-// piece; then the status code and text (16-bit) when asked. 1 when the request was sent and its body
-// read, else 0. With `cancel`, another thread can stop the transfer (Http_cancel).
+// GETs the URL (following redirects as WinINet does), gives the status code and text (16-bit) when
+// asked, once the answer's head came (so also for an answer whose body then fails), and hands the
+// body to `callback` piece by piece. 1 when the request was sent and its body read, else 0. With `cancel`, another thread can stop the transfer (Http_cancel).
 int http_get(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, win::DWORD* error, win::DWORD* status,
              String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel = nullptr);

@@ -306,14 +306,20 @@ int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, co
             // Nothing came back: say why, so that a failed send never passes unnoticed. An address
             // the client refused outright is an invalid URL.
             error_text(error != 0 ? error : win::ERROR_INTERNET_INVALID_URL, out);
-            // A message that went out may have been taken, though its answer never came: sending
-            // again would deliver the verdicts twice.
+            // A message that went out may have been taken, though no answer that can be read came back
+            // (none at all, or one in a content coding the request did not take): sending again would
+            // deliver the verdicts twice.
             if (went_out_unanswered && error != 0) {
+                const bool coded = error == win::ERROR_INTERNET_DECODING_FAILED;
                 String_desc unknown(dsc_type_w);
-                if (!res_load_text16(ids_send_not_answered, &unknown)) {
+                if (!res_load_text16(coded ? ids_send_answer_coded : ids_send_not_answered, &unknown)) {
                     dsc_assign_cstr_w(&unknown,
-                                      u"The message went out, but no answer came back: whether the production "
-                                      u"system took it is not known. Check there before sending again.");
+                                      coded ? u"The message went out, but the production system answered in a "
+                                              u"content coding (compressed) that was not asked for and cannot be "
+                                              u"read: whether it took the message is not known. Check there before "
+                                              u"sending again."
+                                            : u"The message went out, but no answer came back: whether the production "
+                                              u"system took it is not known. Check there before sending again.");
                 }
                 dsc_append_cstr_w(out, u"\n\n");
                 dsc_append_w(out, &unknown);

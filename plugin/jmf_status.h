@@ -97,9 +97,10 @@ int jmf_parse_response(String_desc* out, const String_desc* answer);
 // else after a system error the answer text or, when there is none, the system's text for the
 // error; else for a status outside 2xx the status and the answer text; else for an answer that
 // does not parse the system's text for an answer that could not be parsed and the answer text.
-// `went_out_unanswered`: the message went out and no answer came back (Http_post_watch); after a
-// system error the system's text is then followed by two line feeds and string 149, that whether the
-// production system took the message is not known.
+// `went_out_unanswered`: the message went out and no answer that can be read came back
+// (Http_post_watch); after a system error the system's text is then followed by two line feeds and
+// string 149, that whether the production system took the message is not known, or for an answer in a
+// content coding the request did not take (ERROR_INTERNET_DECODING_FAILED) string 151, which says so.
 // A request that failed for want of storage (ERROR_NOT_ENOUGH_MEMORY), and storage running out
 // while the answer is read, raise std::bad_alloc.
 int jmf_answer_outcome(int posted, std::uint32_t error, std::uint32_t status, const String_desc* answer,

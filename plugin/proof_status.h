@@ -30,6 +30,7 @@
 #include "plugin/stamp_annotation.h"
 #include "plugin/startup_parts.h"
 #include "plugin/tile_grid.h"
+#include "plugin/tile_worker.h"
 #include "rtl/text/ptr_list.h"
 #include "rtl/text/string_desc.h"
 
@@ -41,8 +42,8 @@ inline constexpr float proof_default_resolution_dpi = 150.0F;
 inline constexpr std::int32_t proof_default_tile_size = 1024;
 inline constexpr float proof_default_tile_dpi = 300.0F;
 
-// Tiles refused for their size that the report names one by one; it counts the rest.
-inline constexpr std::size_t proof_named_tiles_too_large = 8;
+// Tiles not placed that the report names one by one; it counts the rest.
+inline constexpr std::size_t proof_named_missing_tiles = 8;
 
 // ---- Reading the output-intent profile.
 // The stream is read whole into one buffer, sized by the ICC header's profile size; a stream whose
@@ -88,10 +89,17 @@ struct Proof_record {
     // The tile location leads out of the proof's folder (tile_grid.h): as written, or through a link
     // found when a tile was read. No tile is taken from there, and the report says why.
     std::int16_t tile_location_refused = 0;
-    // Tiles not loaded for their size (tile_max_bytes, tile_worker.h): how many, and the names of the
-    // first proof_named_tiles_too_large as the reviewer may see them (tile_shown_name), for the report.
+    // Tiles asked for and not placed (Tile_missing, tile_worker.h): how many, how many of them for
+    // their size, and the first proof_named_missing_tiles with why, named as the reviewer may see them
+    // (tile_shown_name), for the report.
+    struct Missing_tile {
+        Tile_missing reason = Tile_missing::none;
+        std::uint32_t status = 0;  // the server's, for Tile_missing::status
+        std::u16string name;
+    };
+    std::uint32_t tiles_missing = 0;
     std::uint32_t tiles_too_large = 0;
-    std::vector<std::u16string> tiles_too_large_named;
+    std::vector<Missing_tile> tiles_missing_named;
     Proof_profile profile;       // the output-intent profile, owned
     Tile_grid_array tile_grids;  // per page from 0, built on first need (tile_grid.h)
     float tolerance = proof_default_tolerance;

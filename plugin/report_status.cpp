@@ -88,25 +88,55 @@ void report_tile_location_refused(const Proof_record& record, String_desc* out)
     }
 }
 
-// The tiles not loaded for their size: one line naming each tile the record names, then one counting
-// the rest.
-void report_tiles_too_large(const Proof_record& record, String_desc* out)
+// The start of the line that names a tile not placed, by why.
+void append_missing_reason(const Proof_record::Missing_tile& tile, String_desc* out)
 {
-    const std::uint32_t mebibytes = tile_max_bytes / (1024U * 1024U);
-    for (const std::u16string& named : record.tiles_too_large_named) {
-        append_formatted(ids_report_tile_too_large, out, mebibytes);
+    switch (tile.reason) {
+    case Tile_missing::too_large:
+        append_formatted(ids_report_tile_too_large, out, tile_max_bytes / (1024U * 1024U));
+        return;
+    case Tile_missing::status:
+        append_formatted(ids_report_tile_status, out, tile.status);
+        return;
+    case Tile_missing::cut_short:
+        append_text(ids_report_tile_cut_short, out);
+        return;
+    case Tile_missing::no_answer:
+        append_text(ids_report_tile_no_answer, out);
+        return;
+    case Tile_missing::unreadable:
+        append_text(ids_report_tile_unreadable, out);
+        return;
+    case Tile_missing::not_a_tile:
+    case Tile_missing::none:
+        append_text(ids_report_tile_not_a_tile, out);
+        return;
+    }
+}
+
+// The tiles asked for and not placed: one line naming each tile the record names and why, then one
+// counting the rest (saying that they are too large, when all of them are).
+void report_missing_tiles(const Proof_record& record, String_desc* out)
+{
+    std::uint32_t named_too_large = 0;
+    for (const Proof_record::Missing_tile& tile : record.tiles_missing_named) {
+        append_missing_reason(tile, out);
+        named_too_large += tile.reason == Tile_missing::too_large ? 1 : 0;
         String_desc name(dsc_type_w);
-        dsc_assign_buf_w(named.data(), named.size(), &name);
+        dsc_assign_buf_w(tile.name.data(), tile.name.size(), &name);
         shown_text_mark_controls(&name);
         proof_info_cut_for_display(&name);
         dsc_append_w(out, &name);
         dsc_append_cstr_w(out, u"\r\n");
     }
-    if (record.tiles_too_large > record.tiles_too_large_named.size()) {
-        const auto more = static_cast<std::uint32_t>(record.tiles_too_large - record.tiles_too_large_named.size());
-        append_formatted(ids_report_more_tiles_too_large, out, more, mebibytes);
-        dsc_append_cstr_w(out, u"\r\n");
+    if (record.tiles_missing <= record.tiles_missing_named.size()) return;
+    const auto more = static_cast<std::uint32_t>(record.tiles_missing - record.tiles_missing_named.size());
+    if (record.tiles_too_large - named_too_large == more) {
+        append_formatted(ids_report_more_tiles_too_large, out, more, tile_max_bytes / (1024U * 1024U));
+    } else {
+        append_formatted(ids_report_more_tiles_missing, out, more);
     }
+    dsc_append_cstr_w(out, u"\r\n");
 }
 
 Doc_view active_view()
@@ -210,7 +240,7 @@ void report_proof_lines(const Proof_status* status, Doc doc, String_desc* out)
     const Proof_record* record = proof_find_record(status, doc);
     if (record == nullptr) return;
     report_tile_location_refused(*record, out);
-    report_tiles_too_large(*record, out);
+    report_missing_tiles(*record, out);
 }
 
 void report_color_lines(const Proof_status* status, String_desc* out)

@@ -118,6 +118,13 @@ inline constexpr win::UINT ids_report_tiles_refused = 140;         // followed b
 inline constexpr win::UINT ids_report_tiles_beside_refused = 141;  // without a tile location
 inline constexpr win::UINT ids_report_tile_too_large = 143;        // !UL: the limit in MiB; followed by the tile
 inline constexpr win::UINT ids_report_more_tiles_too_large = 144;  // !UL twice: how many more, the limit in MiB
+// Tiles asked for and not placed, by why (Tile_missing); each followed by the tile.
+inline constexpr win::UINT ids_report_tile_cut_short = 152;
+inline constexpr win::UINT ids_report_tile_status = 153;  // !UL: the HTTP status
+inline constexpr win::UINT ids_report_tile_no_answer = 154;
+inline constexpr win::UINT ids_report_tile_not_a_tile = 155;
+inline constexpr win::UINT ids_report_tile_unreadable = 156;
+inline constexpr win::UINT ids_report_more_tiles_missing = 157;  // !UL: how many more, of any reason
 
 // The monitor states 0 to 3 (proof_monitor.h).
 inline constexpr win::UINT ids_monitor_none = 65;
@@ -140,6 +147,7 @@ inline constexpr win::UINT ids_send_proof_replaced = 147;             // followe
 inline constexpr win::UINT ids_send_answer_too_large = 148;           // !UL: the most of an answer read, in MiB
 inline constexpr win::UINT ids_send_not_answered = 149;               // after the system's text for the error
 inline constexpr win::UINT ids_send_proof_replaced_redirected = 150;  // followed by the proof's path
+inline constexpr win::UINT ids_send_answer_coded = 151;               // after the system's text for the error
 
 // ---- The About box.
 inline constexpr win::UINT ids_about_title = 121;

@@ -158,6 +158,19 @@ std::u16string_view units_of(const String_desc* text)
 // A tile at the cap comes through the Internet services, whose own limit is no lower.
 static_assert(win::internet_max_answer_bytes >= tile_max_bytes);
 
+// Why a download that gave no tile gave none. An answer longer than the cap is too large, whether the
+// download stopped at the cap or the Internet services refused it before (their limit is the same 64
+// MiB), whatever its status. Otherwise a status other than 200 says why, whether or not its body came
+// whole; under a 200, a body in a content coding is no tile, and one that broke off is cut short. No
+// status means that no answer's head came.
+Tile_missing download_missing(int got, win::DWORD error, win::DWORD status)
+{
+    if (got == 0 && error == win::ERROR_HTTP_ANSWER_TOO_LARGE) return Tile_missing::too_large;
+    if (status != 0 && status != 200) return Tile_missing::status;
+    if (got != 0 || error == win::ERROR_INTERNET_DECODING_FAILED) return Tile_missing::not_a_tile;
+    return status != 0 ? Tile_missing::cut_short : Tile_missing::no_answer;
+}
+
 bool fetch_http(const String_desc* url, Tile_request* request)
 {
     String_desc agent(dsc_type_w);
@@ -166,18 +179,18 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     Byte_buffer buffer{tile_max_bytes};
     win::DWORD error = 0;
     win::DWORD status = 0;
-    if (http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, &buffer, &error, &status, nullptr,
-                      &queue().transfer) == 0 ||
-        status != 200) {
-        // An answer longer than the cap is too large, whether the download stopped at the cap or the
-        // Internet services refused it before (their limit is the same 64 MiB).
-        request->too_large = error == win::ERROR_HTTP_ANSWER_TOO_LARGE;
+    const int got = http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, &buffer, &error, &status, nullptr,
+                                  &queue().transfer);
+    request->answer_status = status;
+    if (got == 0 || status != 200) {
         request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY;
+        request->missing = download_missing(got, error, status);
         return false;
     }
     std::uint32_t used = 0;
     request->data = buffer.release(&used);
     request->size = used;
+    if (used == 0) request->missing = Tile_missing::not_a_tile;
     return used > 0;
 }
 
@@ -217,26 +230,30 @@ bool fetch_file(String_desc* name, Tile_request* request)
         if (place != Tile_place::inside) {
             request->left_folder = place == Tile_place::outside;
             request->ran_short = place == Tile_place::ran_short;
+            if (place == Tile_place::unknown) request->missing = Tile_missing::unreadable;
             return false;
         }
     }
+    // Whatever stops the reading below, before the file ends, is the file's: unless storage ran short.
+    const auto unreadable = [&] {
+        request->ran_short = ran_short_of_storage();
+        if (!request->ran_short) request->missing = Tile_missing::unreadable;
+        return false;
+    };
     // Only a regular file is a tile: the file stand-in opens without waiting and refuses anything
     // else, as a missing tile. A pipe in a tile's place would hold the worker in its open for good,
     // and the viewer, which waits for the worker when it stops, with it; a device never ends.
     const Tile_file file(win::CreateFileW(dsc_cstr_w(name), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                           win::OPEN_EXISTING, 0, nullptr));
-    if (file.get() == win::INVALID_HANDLE_VALUE) {
-        request->ran_short = ran_short_of_storage();
-        return false;
-    }
+    if (file.get() == win::INVALID_HANDLE_VALUE) return unreadable();
     win::LARGE_INTEGER length{};
-    if (win::GetFileSizeEx(file.get(), &length) == win::FALSE) {
-        request->ran_short = ran_short_of_storage();
+    if (win::GetFileSizeEx(file.get(), &length) == win::FALSE) return unreadable();
+    if (length.QuadPart <= 0) {
+        request->missing = Tile_missing::not_a_tile;
         return false;
     }
-    if (length.QuadPart <= 0) return false;
     if (static_cast<std::uint64_t>(length.QuadPart) > tile_max_bytes) {
-        request->too_large = true;
+        request->missing = Tile_missing::too_large;
         return false;
     }
     const auto size = static_cast<std::uint32_t>(length.QuadPart);
@@ -245,10 +262,12 @@ bool fetch_file(String_desc* name, Tile_request* request)
     for (std::uint32_t done = 0; done < size;) {
         win::DWORD read = 0;
         if (win::ReadFile(file.get(), data.get() + done, size - done, &read, nullptr) == win::FALSE) {
-            request->ran_short = ran_short_of_storage();
+            return unreadable();
+        }
+        if (read == 0) {
+            request->missing = Tile_missing::cut_short;
             return false;
         }
-        if (read == 0) return false;
         done += read;
     }
     request->data = std::move(data);
@@ -267,12 +286,14 @@ bool fetch(Tile_request* request)
     // the page cannot decode would leave a hole in it.
     if (tile_jpeg_frame(request->data.get(), request->size, &frame) == 0 || !tile_jpeg_page_takes(frame) ||
         frame.components != 4 || frame.width <= 0 || frame.height <= 0) {
+        request->missing = Tile_missing::not_a_tile;
         return false;
     }
     // A frame larger than its cell (one pixel of rounding aside) would cover its neighbours or the
     // whole page, and a tile whose markers break off would be saved into the proof as it is.
     if (frame.width - 1 > request->tile_width || frame.height - 1 > request->tile_height ||
         !tile_jpeg_whole(request->data.get(), request->size)) {
+        request->missing = Tile_missing::not_a_tile;
         return false;
     }
     request->image_width = frame.width;
@@ -346,17 +367,19 @@ void ask_again(Tile_queue& q, std::unique_ptr<Tile_request> request)
     }
 }
 
-// Counts a tile refused for its size in its proof's record, and keeps its name while the report has
-// room for one more.
-void note_too_large(Proof_record& record, const Tile_request& request)
+// Counts a tile that was not read in its proof's record, and keeps its name and why while the report
+// has room for one more.
+void note_missing(Proof_record& record, const Tile_request& request)
 {
-    if (record.tiles_too_large < std::numeric_limits<std::uint32_t>::max()) ++record.tiles_too_large;
-    if (record.tiles_too_large_named.size() >= proof_named_tiles_too_large) return;
+    constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+    if (record.tiles_missing < most) ++record.tiles_missing;
+    if (request.missing == Tile_missing::too_large && record.tiles_too_large < most) ++record.tiles_too_large;
+    if (record.tiles_missing_named.size() >= proof_named_missing_tiles) return;
     String_desc name(dsc_type_w);
     tile_name(request, &name);
     String_desc shown(dsc_type_w);
     tile_shown_name(&name, &shown);
-    record.tiles_too_large_named.emplace_back(units_of(&shown));
+    record.tiles_missing_named.push_back({request.missing, request.answer_status, std::u16string(units_of(&shown))});
 }
 
 }  // namespace
@@ -516,7 +539,10 @@ win::DWORD tile_worker(void*)
             if (q.head == nullptr) q.tail = nullptr;
             request->next = nullptr;
         }
+        // A tile asked for again (one that ran short) is read afresh: nothing of the try before stays.
         request->ran_short = false;
+        request->missing = Tile_missing::none;
+        request->answer_status = 0;
         bool fetched = false;
         try {
             fetched = fetch(request.get());
@@ -524,9 +550,8 @@ win::DWORD tile_worker(void*)
             request->ran_short = true;
         }
         if (!fetched) request->data.reset();
-        // A refused tile goes back too, so that the report can say why tiles are missing, and so does one
+        // A tile not read goes back too, so that the report can say why it is missing, and so does one
         // that ran short, so that its cell is asked for again.
-        if (!fetched && !request->left_folder && !request->too_large && !request->ran_short) continue;
         win::HWND window = nullptr;
         {
             Section_lock guard(&q.lock);
@@ -566,14 +591,14 @@ void tile_drain_done()
         if (!still_wanted(q, *request)) continue;
         if (request->ran_short) {
             ask_again(q, std::move(request));
-        } else if (request->too_large) {
+        } else if (request->left_folder) {
             if (Proof_record* record = proof_find_record(q.status, request->document)) {
-                note_too_large(*record, *request);
+                record->tile_location_refused = 1;
             }
-        } else if (!request->left_folder) {
+        } else if (request->missing != Tile_missing::none) {
+            if (Proof_record* record = proof_find_record(q.status, request->document)) note_missing(*record, *request);
+        } else {
             tile_place_image(*request);
-        } else if (Proof_record* record = proof_find_record(q.status, request->document)) {
-            record->tile_location_refused = 1;
         }
     }
 }

@@ -26,7 +26,7 @@
 #include "win/window.h"
 
 // A tile larger than this is no tile: the download or read stops, the cell stays empty and the
-// status report names the tile (Proof_record::tiles_too_large).
+// status report names the tile (Tile_missing::too_large).
 inline constexpr std::uint32_t tile_max_bytes = 64U * 1024U * 1024U;
 // Where the start-of-image marker may begin.
 inline constexpr std::size_t tile_jpeg_search = 512;
@@ -34,6 +34,21 @@ inline constexpr std::size_t tile_jpeg_search = 512;
 inline constexpr const char16_t* tile_http_agent = u"Lumora";
 // The hidden window's class.
 inline constexpr const char16_t* tile_window_class = u"Kelm Lumora";
+
+// Why a tile asked for was not placed. Its cell stays marked (a cell is asked for once a document),
+// and the status report names the tile with the reason (Proof_record::tiles_missing_named).
+enum class Tile_missing : std::uint8_t {
+    none,        // placed, or not fetched yet
+    too_large,   // larger than tile_max_bytes: not read
+    cut_short,   // its answer broke off after the head (cut off, reset, the wait run out), or its file
+                 // ended before its length
+    status,      // the server answered with a status other than 200 (Tile_request::answer_status)
+    no_answer,   // no answer's head came: the address refused, no connection, the connection closed or
+                 // the wait ran out first
+    not_a_tile,  // what came is no whole CMYK JPEG that fits its cell: empty, another image, an answer
+                 // in a content coding the request did not take
+    unreadable,  // its file is missing, no regular file, or cannot be read
+};
 
 // One queued tile; owned by whichever list holds it, then by its current handler.
 struct Tile_request {
@@ -52,11 +67,12 @@ struct Tile_request {
     float resolution = 0.0F;  // tile resolution, dpi
     float share = 0.0F;       // visible share when queued
     String_desc base{dsc_type_w};
-    String_desc folder{dsc_type_w};  // the grid's: the folder the tile file must lie in, or empty
-    bool left_folder = false;        // the tile file led out of that folder: not read
-    bool ran_short = false;          // storage ran out while it was read: no tile yet, but no missing one
-    bool too_large = false;          // larger than tile_max_bytes: not read, and the report says so
-    float page_left = 0.0F;          // the grid's page origin, so placing matches the cells
+    String_desc folder{dsc_type_w};             // the grid's: the folder the tile file must lie in, or empty
+    bool left_folder = false;                   // the tile file led out of that folder: not read
+    bool ran_short = false;                     // storage ran out while it was read: no tile yet, but no missing one
+    Tile_missing missing = Tile_missing::none;  // why it was not read, and the report says so
+    std::uint32_t answer_status = 0;            // the HTTP status of its answer, 0 before one came
+    float page_left = 0.0F;                     // the grid's page origin, so placing matches the cells
     float page_bottom = 0.0F;
     std::uint64_t grid = 0;  // serial of the grid that asked; a rebuilt grid drops the tile
 };
@@ -83,8 +99,8 @@ win::DWORD tile_worker(void* parameter);
 win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
 // Places every finished tile whose grid still exists (the document still open) and frees them all.
 // A tile refused for leading out of the proof's folder is not placed: it marks the proof's record
-// (Proof_record::tile_location_refused) instead; one refused for its size is counted and named there
-// (Proof_record::tiles_too_large). A tile the worker could not read for want of storage goes to the
+// (Proof_record::tile_location_refused) instead; one that was not read for any other reason
+// (Tile_missing) is counted there and named with its reason (Proof_record::tiles_missing). A tile the worker could not read for want of storage goes to the
 // process's new-handler, as a request of operator new's would: when it made room the worker reads
 // the tile again; otherwise (the handler raised, and whoever installed it has counted the refusal)
 // its cell is unmarked, so that the next draw asks for it again.
@@ -112,8 +128,11 @@ int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* w
 
 // Downloads a tile as the worker does (a GET of the address): true with the body in the request's
 // data and size when the answer's status is 200 and its body is not empty; false otherwise, with
-// too_large set for an answer longer than tile_max_bytes and ran_short for one refused storage. Any
-// thread; tile_worker_stop aborts a download in progress.
+// ran_short set for an answer refused storage, else `missing` saying why (too_large for one longer
+// than tile_max_bytes, whatever its status; status, with answer_status, for a status other than 200;
+// not_a_tile for an empty body or one in a content coding; cut_short for a body that broke off;
+// no_answer where no answer's head came). Any thread; tile_worker_stop aborts a download in
+// progress.
 bool tile_download(const String_desc* url, Tile_request* request);
 // The tile's name: the base, "_t_", the column, "_", the row and ".jpg" (cell column 3, row 5 of
 // base B is B_t_3_5.jpg), a file name or an address.

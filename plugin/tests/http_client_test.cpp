@@ -147,6 +147,83 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
     EXPECT_EQ(out.error, win::ERROR_HTTP_HEADER_NOT_FOUND);
 }
 
+// A Location is a reference relative to the address it answered for (RFC 9110, 10.2.2): whole, to
+// another host without a scheme, an absolute path, a relative path (dot segments and a query too), a
+// query alone; the fragment never goes out. The message goes on to the address it resolves to, and the
+// last look is asked again before it goes there.
+TEST(HttpPost, ARedirectGoesWhereItsLocationLeadsFromTheAddressItAnswered)
+{
+    Http_test_server other([](const Http_request& r) {
+        Http_reply reply;
+        reply.status = 202;
+        reply.body = "other " + r.target;
+        return reply;
+    });
+    const std::string other_authority = "127.0.0.1:" + std::to_string(other.port());
+    struct Case {
+        const char* what;
+        std::string location;
+        std::string landed;  // the server and the target the message lands on
+    };
+    const Case cases[] = {
+        {"absolute", other.url("/abs?x=1"), "other /abs?x=1"},
+        {"network-path", "//" + other_authority + "/net", "other /net"},
+        {"absolute-path", "/ok/rel", "this /ok/rel"},
+        {"relative path with a query", "ok2?x=1", "this /send/in/ok2?x=1"},
+        {"dot segments", "../up/./there/../here", "this /send/up/here"},
+        {"above the root", "../../../top", "this /top"},
+        {"a query alone", "?job=8", "this /send/in/6?job=8"},
+        {"a fragment", "frag#part", "this /send/in/frag"},
+    };
+    constexpr std::size_t case_count = sizeof cases / sizeof cases[0];
+    // "/send/in/<case>" passes the message on as the case says; any other address takes it.
+    Http_test_server server([&](const Http_request& r) {
+        Http_reply reply;
+        const std::string prefix = "/send/in/";
+        if (r.target.starts_with(prefix) &&
+            r.target.find_first_not_of("0123456789", prefix.size()) == std::string::npos &&
+            r.target.size() > prefix.size()) {
+            const std::size_t index = std::stoul(r.target.substr(prefix.size()));
+            reply.status = 307;
+            if (index < case_count) reply.headers = {{"Location", cases[index].location}};
+            return reply;
+        }
+        reply.status = 202;
+        reply.body = "this " + r.target;
+        return reply;
+    });
+    struct Looks {
+        int asked = 0;
+    };
+    for (std::size_t i = 0; i < case_count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const String_desc agent = w(u"Lumora");
+        const String_desc address = w(server.url16("/send/in/" + std::to_string(i)));
+        String_desc answer(dsc_type_n);
+        win::DWORD error = 0;
+        win::DWORD status = 0;
+        Looks looks;
+        Http_post_watch watch;
+        watch.may_send = [](void* context) noexcept {
+            ++static_cast<Looks*>(context)->asked;
+            return true;
+        };
+        watch.context = &looks;
+        const int result = http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &address, "the message", 11, &error,
+                                     &status, &answer, nullptr, nullptr, &watch);
+        EXPECT_EQ(result, 1) << error;
+        EXPECT_EQ(status, 202U);
+        EXPECT_EQ(bytes(answer), cases[i].landed);
+        EXPECT_EQ(looks.asked, 2);
+        EXPECT_TRUE(watch.redirected);
+    }
+    for (const auto& r : other.requests()) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.body, "the message");
+    }
+    EXPECT_EQ(other.requests().size(), 2U);
+}
+
 // What the file system reported of one file while a watch on it lived: how often it was opened, and
 // how often it was read between opens (the reads of one open are one burst).
 class File_reads {

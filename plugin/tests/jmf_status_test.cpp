@@ -408,6 +408,12 @@ TEST(JmfAnswerOutcome, OnlyATakenMessageCountsAndEveryFailureSaysWhy)
          u"known. Check there before sending again.",
          true},
         {0, win::ERROR_INTERNET_TIMEOUT, 0, "", 0, u"*known. Check there before sending again.", true},
+        // So may one answered in a content coding the request did not take, which cannot be read.
+        {0, win::ERROR_INTERNET_DECODING_FAILED, 200, "", 0,
+         u"*\n\nThe message went out, but the production system answered in a content coding (compressed) that "
+         u"was not asked for and cannot be read: whether it took the message is not known. Check there before "
+         u"sending again.",
+         true},
         {0, 12029, 0, "partial answer", 0, u"partial answer"},
         {0, 0, 0, "", 0, u"*"},
         // An answer longer than the client reads: neither its first part's word of delivery nor its

@@ -26,6 +26,7 @@
 #include "viewer_internal.h"
 #include "plugin/proof_status.h"
 #include "plugin/report_status.h"
+#include "plugin/resource_module.h"
 #include "plugin/tests/proof_fixture.h"
 #include "plugin/tests/sized_refusal.h"
 #include "plugin/tile_grid.h"
@@ -33,6 +34,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/wide_path.h"
 #include "tests/support/wide_text.h"
+#include "win/modules.h"
 #include "win/wininet.h"
 
 namespace {
@@ -282,6 +284,32 @@ std::vector<Placed> tile_draws(const std::string& content)
     return draws;
 }
 
+// The report's proof section for the document.
+std::u16string proof_lines(const Proof_status* status, host_abi::Doc d)
+{
+    String_desc text(dsc_type_w);
+    report_proof_lines(status, d, &text);
+    return std::u16string(dsc_cstr_w(&text));
+}
+
+// How often `what` stands in `text`.
+std::size_t occurrences(std::u16string_view text, std::u16string_view what)
+{
+    std::size_t count = 0;
+    for (std::size_t from = 0; (from = text.find(what, from)) != std::u16string_view::npos; from += what.size()) {
+        ++count;
+    }
+    return count;
+}
+
+// The base of the page's tile names: the address given, or the grid's own for tiles beside the proof.
+std::u16string tile_base(const Proof_status* status, host_abi::Doc d, const std::string& address)
+{
+    const Tile_grid* grid = tile_built_grid(status, d, 0);
+    if (grid == nullptr) return {};
+    return address.empty() ? std::u16string(grid->base.text_w(), dsc_length_w(&grid->base)) : text_test::widen(address);
+}
+
 class Tiles : public Proof_test {
 protected:
     void SetUp() override
@@ -363,6 +391,30 @@ protected:
     }
 
     void draw(Proof_status* status) { tile_page_view_hook(page_view(), nullptr, status); }
+
+    // A valid proof of resolution 144 dpi, job.pdf in the folder `at` with the tile location given
+    // (none when empty), evaluated by `status`, shown at zoom 2.5 and drawn.
+    host_abi::Doc draw_proof_in(Proof_status* status, const std::string& at, const std::string& location)
+    {
+        host::redraw_log() = host::Redraw_log{};
+        proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
+        proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
+        if (!location.empty()) proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", location);
+        const host_abi::Doc d = open_proof(p, at + "/job.pdf");
+        EXPECT_NE(proof_evaluate_document(status, d), proof_state_none);
+        EXPECT_TRUE(viewer.set_zoom(2.5));
+        draw(status);
+        return d;
+    }
+
+    // Pumps the viewer's loop until `done` holds (or `seconds` passed), then a little longer.
+    template <class Done>
+    void pump_until(Done done, int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) viewer.pump(10);
+        viewer.pump(150);
+    }
 };
 
 // At zoom 2.5 the window (800 x 600) shows x 0..320 and y 602..842 of the A4 page: cells columns 0
@@ -554,8 +606,8 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
 // A tile is at most tile_max_bytes (64 MiB). At the limit it is placed; past it, it is not, whether
 // it lies beside the proof or comes over HTTP (where the Internet services refuse an answer past
 // their own limit, the same 64 MiB, before the plug-in's cap sees it), and the report names each tile
-// refused and why. An address is named without the user name and password it carries. A tile that
-// is missing stays unmentioned, as before.
+// refused and why. An address is named without the user name and password it carries. (A tile that
+// is missing is named for that: TilesThatDidNotComeAreNamedInTheReportWithWhy.)
 TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
 {
     namespace fs = std::filesystem;
@@ -641,25 +693,17 @@ TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
                 fs::resize_file(path, cell.size);
             }
         }
-        host::redraw_log() = host::Redraw_log{};
         Proof_status status;
-        proof_fixture::Proof p = proof_fixture::standard_proof(print_profile());
-        proof_fixture::set_entry(&p, "Vrk_Lumora_ResolutionDpi", "144");
         const std::string address =
             "http://reviewer:secret@127.0.0.1:" + std::to_string(server.port()) + "/" + at + "/job";
-        if (c.web) proof_fixture::set_entry(&p, "Vrk_Lumora_TileLocationURL", address);
-        const host_abi::Doc d = open_proof(p, at + "/job.pdf");
-        ASSERT_NE(proof_evaluate_document(&status, d), proof_state_none);
-        ASSERT_TRUE(viewer.set_zoom(2.5));
-        draw(&status);
+        const host_abi::Doc d = draw_proof_in(&status, at, c.web ? address : std::string());
         // Large tiles take a while under the sanitizers; the refusals come back through the same loop.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (
-            (host::redraw_log().immediate_draws < placed || proof_find_record(&status, d)->tiles_too_large < named) &&
-            std::chrono::steady_clock::now() < deadline) {
-            viewer.pump(10);
-        }
-        viewer.pump(150);
+        pump_until(
+            [&] {
+                return host::redraw_log().immediate_draws >= placed &&
+                       proof_find_record(&status, d)->tiles_too_large >= named;
+            },
+            120);
         std::set<std::pair<int, int>> expected;
         for (const Cell& cell : c.cells) {
             if (cell.placed) expected.insert(cell.cell);
@@ -667,19 +711,10 @@ TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
         EXPECT_EQ(placed_cells(), expected);
         EXPECT_EQ(proof_find_record(&status, d)->tiles_too_large, named);
         // The report names each tile refused for its size, and no other.
-        String_desc report(dsc_type_w);
-        report_proof_lines(&status, d, &report);
-        const std::u16string text(dsc_cstr_w(&report));
-        const Tile_grid* grid = tile_built_grid(&status, d, 0);
-        ASSERT_NE(grid, nullptr);
+        const std::u16string text = proof_lines(&status, d);
         const std::u16string base =
-            c.web ? text_test::widen("http://127.0.0.1:" + std::to_string(server.port()) + "/" + at + "/job")
-                  : std::u16string(grid->base.text_w(), dsc_length_w(&grid->base));
-        std::size_t lines = 0;
-        for (std::size_t from = 0; (from = text.find(u"Tile not loaded", from)) != std::u16string::npos; ++from) {
-            ++lines;
-        }
-        EXPECT_EQ(lines, named) << text_test::narrow(text);
+            tile_base(&status, d, c.web ? "http://127.0.0.1:" + std::to_string(server.port()) + "/" + at + "/job" : "");
+        EXPECT_EQ(occurrences(text, u"Tile not loaded, larger"), named) << text_test::narrow(text);
         for (const Cell& cell : c.cells) {
             const std::u16string line =
                 u"   Tile not loaded, larger than 64 MiB: " + base + u"_t_" +
@@ -688,6 +723,152 @@ TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
             EXPECT_EQ(text.find(line) != std::u16string::npos, cell.named) << text_test::narrow(text);
         }
         EXPECT_EQ(text.find(u"secret"), std::u16string::npos);
+        ASSERT_TRUE(viewer.close());
+    }
+}
+
+// Every tile asked for and not placed is named in the report, one line a tile, with why: a download cut
+// short (its length announced, a third sent, the connection closed), a status other than 200, a
+// connection closed before any answer, an answer that is no tile (empty, or in a content coding the
+// request did not take), a tile file that cannot be read or holds no CMYK JPEG. Each cell is still
+// asked for once: drawing again asks for nothing more. The lines speak the reviewer's language.
+TEST_F(Tiles, TilesThatDidNotComeAreNamedInTheReportWithWhy)
+{
+    namespace fs = std::filesystem;
+    const Bytes tile = jpeg(1024, 1024);
+    std::string body(tile.begin(), tile.end());
+    body.resize(body.size() + 3000, '\0');  // a whole tile, padded behind its end-of-image marker
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    const auto raw = [](std::string bytes) {
+        lumora_test::Http_reply reply;
+        reply.raw = std::move(bytes);
+        return reply;
+    };
+    std::map<std::string, lumora_test::Http_reply> answers;
+    answers["whole"].body = body;
+    // A third of the body, then the connection closes; its first bytes come well before that.
+    answers["cut"] = raw(head + "\r\n" + body.substr(0, body.size() / 3));
+    answers["cut"].part = 100;
+    answers["cut"].before_rest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    answers["failed"].status = 500;
+    answers["failed"].reason = "Internal Server Error";
+    answers["failed"].body = "queue stopped";
+    answers["dropped"] = raw("");  // the connection closes before any answer
+    answers["coded"] = raw(head + "Content-Encoding: gzip\r\n\r\n" + body);
+    answers["missing"].status = 404;
+    answers["missing"].reason = "Not Found";
+    answers["empty"] = raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    std::mutex lock;
+    std::map<std::string, std::string> routes;  // target: the answer's name
+    lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto route = routes.find(request.target);
+        return route != routes.end() ? answers.at(route->second) : raw("");
+    });
+    struct Cell {
+        std::pair<int, int> cell;
+        std::string what;      // over HTTP the name of its answer; beside the proof "whole", "rgb" or "none"
+        std::string line;      // the report's line for it, before the name; empty: placed
+        std::string german{};  // the line in German, where the case checks it
+    };
+    struct Case {
+        const char* name;
+        bool web;
+        std::vector<Cell> cells;
+    };
+    const Case cases[] = {
+        {"over HTTP: cut short, failed, dropped",
+         true,
+         {{{0, 2},
+           "cut",
+           "   Tile not loaded, cut short before its end: ",
+           "   Kachel nicht geladen, vor ihrem Ende abgebrochen: "},
+          {{0, 3},
+           "failed",
+           "   Tile not loaded, the server answered with status 500: ",
+           "   Kachel nicht geladen, der Server antwortete mit Status 500: "},
+          {{1, 2},
+           "dropped",
+           "   Tile not loaded, no answer from the server: ",
+           "   Kachel nicht geladen, keine Antwort vom Server: "},
+          {{1, 3}, "whole", ""}}},
+        {"over HTTP: coded, missing, empty",
+         true,
+         {{{0, 2}, "whole", ""},
+          {{0, 3},
+           "coded",
+           "   Tile not loaded, not a CMYK JPEG tile of its cell: ",
+           "   Kachel nicht geladen, kein CMYK-JPEG-Kachelbild ihrer Zelle: "},
+          {{1, 2}, "missing", "   Tile not loaded, the server answered with status 404: "},
+          {{1, 3}, "empty", "   Tile not loaded, not a CMYK JPEG tile of its cell: "}}},
+        {"beside the proof",
+         false,
+         {{{0, 2},
+           "none",
+           "   Tile not loaded, its file cannot be read: ",
+           "   Kachel nicht geladen, ihre Datei kann nicht gelesen werden: "},
+          {{0, 3}, "rgb", "   Tile not loaded, not a CMYK JPEG tile of its cell: "},
+          {{1, 2}, "whole", ""},
+          {{1, 3}, "whole", ""}}},
+    };
+    const auto cell_name = [](std::pair<int, int> cell) {
+        return "_t_" + std::to_string(cell.first) + "_" + std::to_string(cell.second) + ".jpg";
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = "unloaded" + std::to_string(index++);
+        fs::create_directories(folder / at);
+        std::set<std::pair<int, int>> to_place;
+        std::uint32_t missing = 0;
+        for (const Cell& cell : c.cells) {
+            if (cell.line.empty()) to_place.insert(cell.cell);
+            missing += cell.line.empty() ? 0 : 1;
+            if (c.web) {
+                std::lock_guard<std::mutex> guard(lock);
+                routes["/" + at + "/job" + cell_name(cell.cell)] = cell.what;
+            } else if (cell.what != "none") {
+                write_tile(at + "/job" + cell_name(cell.cell), cell.what == "rgb" ? jpeg(1024, 1024, 3) : tile);
+            }
+        }
+        Proof_status status;
+        const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/" + at + "/job";
+        const host_abi::Doc d = draw_proof_in(&status, at, c.web ? address : std::string());
+        const Proof_record& record = *proof_find_record(&status, d);
+        pump_until([&] { return placed_cells() == to_place && record.tiles_missing >= missing; }, 30);
+        EXPECT_EQ(placed_cells(), to_place);
+        EXPECT_EQ(record.tiles_missing, missing);
+        // Drawing again asks for no cell a second time.
+        const std::size_t asked = server.requests().size();
+        draw(&status);
+        pump_until_placed(0);
+        EXPECT_EQ(server.requests().size(), asked);
+        EXPECT_EQ(record.tiles_missing, missing);
+
+        const std::u16string base = tile_base(&status, d, c.web ? address : "");
+        const std::u16string english = proof_lines(&status, d);
+        std::u16string german;
+        {
+            win::HMODULE module = win::LoadLibraryW(text_test::wide_path(LUMORA_GERMAN_MODULE).c_str());
+            ASSERT_NE(module, nullptr);
+            res_set_module(module);
+            german = proof_lines(&status, d);
+            res_set_module(nullptr);
+            win::FreeLibrary(module);
+        }
+        EXPECT_EQ(occurrences(english, u"   Tile not loaded"), missing) << text_test::narrow(english);
+        for (const Cell& cell : c.cells) {
+            if (cell.line.empty()) continue;
+            const std::u16string name = base + text_test::widen(cell_name(cell.cell)) + u"\r\n";
+            EXPECT_NE(english.find(text_test::widen(cell.line) + name), std::u16string::npos)
+                << cell.what << "\n"
+                << text_test::narrow(english);
+            if (!cell.german.empty()) {
+                EXPECT_NE(german.find(text_test::widen(cell.german) + name), std::u16string::npos)
+                    << cell.what << "\n"
+                    << text_test::narrow(german);
+            }
+        }
         ASSERT_TRUE(viewer.close());
     }
 }
@@ -718,23 +899,16 @@ TEST_F(Tiles, TheReportNamesTheFirstTilesPastTheLimitAndCountsTheRest)
     ASSERT_NE(grid, nullptr);
     std::uint32_t asked = 0;
     for (std::int32_t i = 0; i < grid->columns * grid->rows; ++i) asked += grid->coverage[i] != 0 ? 1 : 0;
-    ASSERT_GT(asked, proof_named_tiles_too_large + 1);
+    ASSERT_GT(asked, proof_named_missing_tiles + 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (proof_find_record(&status, d)->tiles_too_large < asked && std::chrono::steady_clock::now() < deadline) {
         viewer.pump(10);
     }
     EXPECT_EQ(proof_find_record(&status, d)->tiles_too_large, asked);
     EXPECT_TRUE(placed_images().empty());
-    String_desc report(dsc_type_w);
-    report_proof_lines(&status, d, &report);
-    const std::u16string text(dsc_cstr_w(&report));
-    std::size_t lines = 0;
-    for (std::size_t from = 0;
-         (from = text.find(u"   Tile not loaded, larger than 64 MiB: ", from)) != std::u16string::npos; ++from) {
-        ++lines;
-    }
-    EXPECT_EQ(lines, proof_named_tiles_too_large);
-    const std::u16string more = text_test::widen(std::to_string(asked - proof_named_tiles_too_large)) +
+    const std::u16string text = proof_lines(&status, d);
+    EXPECT_EQ(occurrences(text, u"   Tile not loaded, larger than 64 MiB: "), proof_named_missing_tiles);
+    const std::u16string more = text_test::widen(std::to_string(asked - proof_named_missing_tiles)) +
                                 u" more tiles not loaded, each larger than 64 MiB\r\n";
     EXPECT_NE(text.find(more), std::u16string::npos) << text_test::narrow(text);
 }
@@ -921,18 +1095,29 @@ TEST_F(Tiles, TilesOfADocumentClosedMeanwhileAreDropped)
 // refusal as the lone refusal it then is, and the tile would be placed after all.
 TEST_F(Tiles, ATileNotReadForWantOfStorageIsReadAgainOrAskedForAgain)
 {
+    // Over HTTP the tile's buffer is sized from the answer's length in whole 64 KiB steps: a tile of
+    // two steps asks for a block of its own size there, as a tile file's read does.
     Bytes tile = jpeg(1024, 1024);
-    tile.resize(77'777, 0x00);
+    tile.resize(2 * 65536, 0x00);
+    lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
+        lumora_test::Http_reply reply;
+        if (request.target == "/tiles/job_t_0_3.jpg") reply.body.assign(tile.begin(), tile.end());
+        return reply;
+    });
     const std::set<std::pair<int, int>> shown = {{0, 3}};
     const struct {
         const char* name;
         int refusals;  // two: one read and its retry; three: the read again too
-    } cases[] = {{"room made", 2}, {"storage stays short", 3}};
+        bool web;
+    } cases[] = {{"room made", 2, false},
+                 {"storage stays short", 3, false},
+                 {"room made, over HTTP", 2, true},
+                 {"storage stays short, over HTTP", 3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool stays_short = c.refusals > 2;
         Proof_status status;
-        const host_abi::Doc d = proof(&status);
+        const host_abi::Doc d = proof(&status, c.web ? server.url("/tiles/job") : std::string());
         write_tile("job_t_0_3.jpg", tile);
         host::redraw_log() = host::Redraw_log{};
         ASSERT_TRUE(viewer.set_zoom(10));

@@ -64,7 +64,8 @@ struct Answer_case {
     std::string alert_de;  // in German, where it differs from the English one (run in German only then)
     // The message went out, but no answer was read whole: whether it was delivered is not known.
     bool unknown = false;
-    std::string raw{};  // when not empty, the bytes that answer instead of status and body
+    std::string raw{};       // when not empty, the bytes that answer instead of status and body
+    std::string location{};  // when not empty, the Location of a redirect (307) the case answers with
 };
 
 // What lumora-host says of a send line that marked nothing, when the delivery is not known and when
@@ -189,6 +190,24 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
          "The server's answer was cut off before it was complete.\n\n\nThe message went out, but no answer came back: "
          "whether the production system took it is not known. Check there before sending again.",
          "", true, "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<JMF><Response ReturnCode=\"0\"/>"},
+        // The request takes its answer as it is; a production system that compresses it all the same
+        // may have taken the message, but its words cannot be read.
+        {"0, compressed though not asked to be", 200, "", false,
+         "The server's answer is in a content coding the request did not accept.\n\n\nThe message went out, but "
+         "the production system answered in a content coding (compressed) that was not asked for and cannot be "
+         "read: whether it took the message is not known. Check there before sending again.",
+         "Die Antwort des Servers ist in einer Inhaltscodierung, die die Anforderung nicht angenommen hat.\n\n\n"
+         "Die Nachricht wurde gesendet, aber das Produktionssystem hat in einer nicht angeforderten "
+         "Inhaltscodierung (komprimiert) geantwortet, die nicht gelesen werden kann: Ob es die Nachricht "
+         "angenommen hat, ist nicht bekannt. Pr\xC3\xBC"
+         "fen Sie das dort, bevor Sie erneut senden.",
+         true,
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 8\r\n\r\n\x1f\x8b\x08\x01\x02\x03\x04\x05"},
+        // A production system behind a proxy passes the message on with a Location relative to the
+        // address it came to: an absolute path, a relative path. The message goes on there, and the case
+        // it lands on (case 0, case 2) answers.
+        {"passed on to an absolute path", 307, "", true, "", "", false, "", "/jmf/0"},
+        {"passed on to a relative path", 307, "", true, "", "", false, "", "../jmf/./2"},
     };
     constexpr std::size_t case_count = sizeof cases / sizeof cases[0];
     // Each run's proof names the case in its address, and the server answers as the case says.
@@ -200,6 +219,7 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
         reply.reason = reply.status == 200 ? "OK" : "Failed";
         reply.body = cases[index].body;
         if (!cases[index].raw.empty()) reply.raw = cases[index].raw;
+        if (!cases[index].location.empty()) reply.headers = {{"Location", cases[index].location}};
         return reply;
     });
     const Send_folder folder{"lumora_send_answers"};
@@ -224,7 +244,7 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
             }
         }
     }
-    EXPECT_EQ(server.requests().size(), 25U);
+    EXPECT_EQ(server.requests().size(), 31U);
 }
 
 // A pipe named where a file of authorities is expected, with a writer that would hand whoever opens it

@@ -243,6 +243,8 @@ constexpr System_message system_messages[] = {
     {12157, u"An error occurred in the secure channel support.",
      u"In der Unterstützung für sichere Kanäle ist ein Fehler aufgetreten."},
     {12169, u"The SSL certificate is invalid.", u"Das SSL-Zertifikat ist ungültig."},
+    {12175, u"The server's answer is in a content coding the request did not accept.",
+     u"Die Antwort des Servers ist in einer Inhaltscodierung, die die Anforderung nicht angenommen hat."},
     {0x20000000 | 12030, u"The server's answer was cut off before it was complete.",
      u"Die Antwort des Servers brach ab, bevor sie vollständig war."},
     {0x20000000 | 0x10000 | 12030, u"The server's answer is larger than the system takes.",

@@ -122,4 +122,21 @@ std::optional<std::uint64_t> body_length_framed(const Answer& answer, bool bodil
     return answer.content_length;
 }
 
+bool body_coding_not_taken(const Answer& answer, bool codings_named, bool bodiless_request)
+{
+    if (codings_named || bodiless_request || answer.status == 204 || answer.status == 304) return false;
+    for (const auto& [name, value] : answer.headers) {
+        if (!header_names_equal(name, "Content-Encoding")) continue;
+        std::string_view codings(value);
+        for (;;) {
+            const std::size_t comma = codings.find(',');
+            const std::string_view coding = trim(codings.substr(0, comma));
+            if (!coding.empty() && !header_names_equal(coding, "identity")) return true;
+            if (comma == std::string_view::npos) break;
+            codings.remove_prefix(comma + 1);
+        }
+    }
+    return false;
+}
+
 }  // namespace win::inet

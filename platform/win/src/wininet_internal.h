@@ -121,6 +121,9 @@ struct Answer {
     // The length that frames its body (body_length_framed), set once the head is whole: the reads
     // give exactly that many bytes, or fail.
     std::optional<std::uint64_t> body_length{};
+    // Its body comes in a content coding the request did not take (body_coding_not_taken), set once
+    // the head is whole: every read and query of the body fails with ERROR_INTERNET_DECODING_FAILED.
+    bool coding_not_taken = false;
 };
 
 enum class Request_state { opened, sending, ended };
@@ -231,6 +234,12 @@ bool header_names_equal(std::string_view a, std::string_view b);
 // goes by the chunks then, RFC 9112, 6.3) or in a content coding (its bytes are not the body's
 // representation a reader would size). Nothing otherwise.
 std::optional<std::uint64_t> body_length_framed(const Answer& answer, bool bodiless_request);
+// Whether the body of a final answer whose head is whole comes in a content coding that a request
+// naming no codings of its own (`codings_named` false: it sent "Accept-Encoding: identity") did not
+// take: a Content-Encoding field names a coding other than "identity" (RFC 9110, 8.4; names compared
+// without regard to case, the field's lines read as one list). An answer without a body (to a HEAD
+// request, `bodiless_request`; a 204 or 304) has none to read.
+bool body_coding_not_taken(const Answer& answer, bool codings_named, bool bodiless_request);
 // The value a query level (HTTP_QUERY_STATUS_CODE, _STATUS_TEXT, _LOCATION, _CONTENT_LENGTH) asks of
 // the answer; nothing when the answer has none. The body's length is the one that frames it
 // (Answer::body_length; win/wininet.h).
@@ -256,7 +265,7 @@ DWORD perform(Request& request);
 // records they share have one layout; the version guards against a stray module of another build.
 inline constexpr char transfer_module_file[] = "lumora_win_transfer.so";
 inline constexpr char transfer_entry_name[] = "lumora_win_transfer_entries";
-inline constexpr std::uint32_t transfer_interface_version = 4;
+inline constexpr std::uint32_t transfer_interface_version = 5;
 
 struct Transfer_entries {
     std::uint32_t version;

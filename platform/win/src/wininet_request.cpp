@@ -228,6 +228,7 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
     if (available == nullptr || flags != 0 || context != 0) return detail::fail_with(ERROR_INVALID_PARAMETER);
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     note_read(*object, false);
+    if (object->answer.coding_not_taken) return detail::fail_with(ERROR_INTERNET_DECODING_FAILED);
     std::size_t bytes = 0;
     if (const DWORD error = object->answer_stream->available(bytes); error != ERROR_SUCCESS) {
         return detail::fail_with(error);
@@ -245,6 +246,7 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD count, DWORD* read)
     if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     note_read(*object, false);
     *read = 0;
+    if (object->answer.coding_not_taken) return detail::fail_with(ERROR_INTERNET_DECODING_FAILED);
     if (count == 0) return TRUE;
     // Fills the whole count unless the body ends first: nothing read is the end.
     std::size_t taken = 0;

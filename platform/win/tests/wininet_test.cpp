@@ -111,6 +111,130 @@ TEST(WininetCrack, ExtraInformationSplitsOffWhenAskedForAndLengthBoundsTheUrl)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// ---- Resolving references.
+
+// The reference resolved against the base as a text, or the error.
+struct Combined {
+    BOOL done = FALSE;
+    DWORD error = 0;
+    std::u16string url;
+};
+Combined combined(const char16_t* base, const char16_t* relative)
+{
+    Combined out;
+    DWORD length = 0;
+    if (InternetCombineUrlW(base, relative, nullptr, &length, 0) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        out.error = GetLastError();
+        return out;
+    }
+    std::u16string buffer(length, u'#');
+    out.done = InternetCombineUrlW(base, relative, buffer.data(), &length, 0);
+    out.error = out.done ? 0 : GetLastError();
+    if (out.done) {
+        EXPECT_EQ(length + 1, buffer.size());  // the size asked for is the text and its terminator
+        EXPECT_EQ(buffer[length], u'\0');
+        out.url = buffer.substr(0, length);
+    }
+    return out;
+}
+
+// The examples of RFC 3986, 5.4 (the fragments left out), and what a redirect's Location holds.
+TEST(WininetCombine, ReferencesResolveAgainstTheirBaseAsRfc3986Says)
+{
+    struct Case {
+        const char16_t* base;
+        const char16_t* relative;
+        const char16_t* url;  // null: refused with `error`
+        DWORD error = 0;
+    };
+    constexpr const char16_t* rfc = u"http://a/b/c/d;p?q";
+    const Case cases[] = {
+        // 5.4.1, normal examples.
+        {rfc, u"g:h", u"g:h"},
+        {rfc, u"g", u"http://a/b/c/g"},
+        {rfc, u"./g", u"http://a/b/c/g"},
+        {rfc, u"g/", u"http://a/b/c/g/"},
+        {rfc, u"/g", u"http://a/g"},
+        {rfc, u"//g", u"http://g"},
+        {rfc, u"?y", u"http://a/b/c/d;p?y"},
+        {rfc, u"g?y", u"http://a/b/c/g?y"},
+        {rfc, u"#s", u"http://a/b/c/d;p?q"},
+        {rfc, u"g#s", u"http://a/b/c/g"},
+        {rfc, u"g?y#s", u"http://a/b/c/g?y"},
+        {rfc, u";x", u"http://a/b/c/;x"},
+        {rfc, u"g;x?y#s", u"http://a/b/c/g;x?y"},
+        {rfc, u"", u"http://a/b/c/d;p?q"},
+        {rfc, u".", u"http://a/b/c/"},
+        {rfc, u"./", u"http://a/b/c/"},
+        {rfc, u"..", u"http://a/b/"},
+        {rfc, u"../", u"http://a/b/"},
+        {rfc, u"../g", u"http://a/b/g"},
+        {rfc, u"../..", u"http://a/"},
+        {rfc, u"../../g", u"http://a/g"},
+        // 5.4.2, abnormal examples.
+        {rfc, u"../../../g", u"http://a/g"},
+        {rfc, u"../../../../g", u"http://a/g"},
+        {rfc, u"/./g", u"http://a/g"},
+        {rfc, u"/../g", u"http://a/g"},
+        {rfc, u"g.", u"http://a/b/c/g."},
+        {rfc, u".g", u"http://a/b/c/.g"},
+        {rfc, u"g..", u"http://a/b/c/g.."},
+        {rfc, u"..g", u"http://a/b/c/..g"},
+        {rfc, u"./../g", u"http://a/b/g"},
+        {rfc, u"./g/.", u"http://a/b/c/g/"},
+        {rfc, u"g/./h", u"http://a/b/c/g/h"},
+        {rfc, u"g/../h", u"http://a/b/c/h"},
+        {rfc, u"g;x=1/./y", u"http://a/b/c/g;x=1/y"},
+        {rfc, u"g;x=1/../y", u"http://a/b/c/y"},
+        {rfc, u"g?y/./x", u"http://a/b/c/g?y/./x"},
+        {rfc, u"g?y/../x", u"http://a/b/c/g?y/../x"},
+        {rfc, u"http:g", u"http:g"},  // a scheme of its own: no longer relative (and no HTTP URL)
+        // Redirects as production systems give them: the base's user information, host and port stay
+        // with every reference that names no authority of its own; dot segments go from absolute ones.
+        {u"http://u:p@127.0.0.1:8080/jmf/in?job=7", u"/ok/rel", u"http://u:p@127.0.0.1:8080/ok/rel"},
+        {u"http://u:p@127.0.0.1:8080/jmf/in?job=7", u"ok2?x=1", u"http://u:p@127.0.0.1:8080/jmf/ok2?x=1"},
+        {u"http://u:p@127.0.0.1:8080/jmf/in?job=7", u"//other:81/x", u"http://other:81/x"},
+        {u"http://u:p@127.0.0.1:8080/jmf/in?job=7", u"https://h/a/../b?c#d", u"https://h/b?c"},
+        {u"https://[::1]:8443/a/b", u"../c", u"https://[::1]:8443/c"},
+        {u"http://h", u"jmf", u"http://h/jmf"},  // an empty base path is the root
+        {u"http://h#top", u"?q", u"http://h?q"},
+        // Neither a URL for a base nor a reference for a scheme that breaks the grammar.
+        {u"/jmf", u"ok", nullptr, ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"http://h/", u"1http://x", nullptr, ERROR_INTERNET_INVALID_URL},
+        {u"http://h/", u"ht tp://x", nullptr, ERROR_INTERNET_INVALID_URL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.relative, c.relative + std::char_traits<char16_t>::length(c.relative)));
+        const Combined out = combined(c.base, c.relative);
+        if (c.url == nullptr) {
+            EXPECT_FALSE(out.done);
+            EXPECT_EQ(out.error, c.error);
+            continue;
+        }
+        EXPECT_TRUE(out.done) << out.error;
+        EXPECT_EQ(out.url, c.url);
+    }
+}
+
+TEST(WininetCombine, TheBufferAndTheLimitAreKept)
+{
+    char16_t buffer[16];
+    DWORD length = 15;  // one unit short of "http://h/a/next" and its terminator
+    EXPECT_FALSE(InternetCombineUrlW(u"http://h/a/b", u"next", buffer, &length, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(length, 16U);
+    ASSERT_TRUE(InternetCombineUrlW(u"http://h/a/b", u"next", buffer, &length, 0));
+    EXPECT_EQ(std::u16string(buffer, length), u"http://h/a/next");
+
+    // A result past the longest URL the services take is no URL.
+    const std::u16string base = u"http://h/" + std::u16string(internet_max_url_length - 12, u'a') + u"/";
+    length = 16;
+    EXPECT_FALSE(InternetCombineUrlW(base.c_str(), u"abcd", buffer, &length, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    EXPECT_FALSE(InternetCombineUrlW(u"http://h/", u"x", buffer, &length, 1));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 // ---- Requests.
 
 struct Closer {
@@ -783,6 +907,7 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
         std::optional<DWORD> length;
         std::string body;
         DWORD error = ERROR_SUCCESS;  // of the reading
+        std::u16string headers{};
     };
     const std::string stated = "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\nConnection: close\r\n";
     const Case cases[] = {
@@ -793,7 +918,8 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
         {"sent to the close", u"GET", "HTTP/1.0 200 OK\r\n\r\n" + body, std::nullopt, body},
         {"in chunks under a length", u"GET", stated + "Transfer-Encoding: chunked\r\n\r\n5\r\nfive!\r\n0\r\n\r\n",
          std::nullopt, "five!"},
-        {"in a content coding", u"GET", stated + "Content-Encoding: gzip\r\n\r\n" + body, std::nullopt, body},
+        {"in a content coding asked for", u"GET", stated + "Content-Encoding: gzip\r\n\r\n" + body, std::nullopt, body,
+         ERROR_SUCCESS, u"Accept-Encoding: gzip\r\n"},
         {"no body after a HEAD", u"HEAD", stated + "\r\n", std::nullopt, ""},
         {"no body in a 304", u"GET", "HTTP/1.1 304 Not Modified\r\nContent-Length: 300000\r\n\r\n", std::nullopt, ""},
         {"an empty body stated", u"GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0, ""},
@@ -807,6 +933,7 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
         });
         Exchange e = to(server);
         e.verb = c.verb;
+        e.headers = c.headers;
         const Outcome out = run(e);
         if (c.error == ERROR_SUCCESS) {
             ASSERT_TRUE(out.whole) << out.error;
@@ -819,6 +946,66 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
             EXPECT_EQ(out.length, c.length);
         }
     }
+}
+
+// A request takes its answer as it is and says so; the stand-in decodes nothing. An answer that comes
+// in a content coding all the same (RFC 9110, 8.4: a list, in one line or several, names compared
+// without regard to case) has its head read, and every query and read of its body fails: a reader
+// never takes coded bytes for the answer. The thread's record says that the answer was not read
+// whole. A request that names codings of its own gets them as they came.
+TEST(WininetRequest, AnAnswerInACodingTheRequestDidNotTakeCannotBeRead)
+{
+    const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x33\x04\x00\xb7\xef\xdc\x83\x01\x00\x00\x00",
+                              21);
+    struct Case {
+        const char* what;
+        std::string head;          // the answer's header lines
+        std::u16string headers{};  // the request's own
+        bool readable = false;
+    };
+    const Case cases[] = {
+        {"gzip", "Content-Encoding: gzip\r\n"},
+        {"a list that ends in a coding", "Content-Encoding: identity, GZIP\r\n"},
+        {"a coding in a second line", "Content-Encoding: identity\r\nContent-Encoding: br\r\n"},
+        {"identity", "Content-Encoding: Identity \r\n", {}, true},
+        {"an empty list", "Content-Encoding: ,\r\n", {}, true},
+        {"gzip asked for", "Content-Encoding: gzip\r\n", u"Accept-Encoding: gzip\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Http_test_server server([&](const Http_request&) {
+            Http_reply reply;
+            reply.raw = "HTTP/1.1 200 OK\r\n" + c.head + "Content-Length: 21\r\n\r\n" + gzipped;
+            return reply;
+        });
+        Exchange e = to(server);
+        e.headers = c.headers;
+        const Outcome out = run(e);
+        ASSERT_TRUE(out.sent) << out.error;
+        EXPECT_EQ(out.status, 200U);
+        EXPECT_EQ(out.whole, c.readable);
+        if (c.readable) {
+            EXPECT_EQ(out.body, gzipped);
+        } else {
+            EXPECT_EQ(out.error, ERROR_INTERNET_DECODING_FAILED);
+            EXPECT_EQ(out.body, "");
+        }
+        const Internet_requests_sent sent = internet_requests_sent_by_this_thread();
+        EXPECT_TRUE(sent.answered);
+        EXPECT_EQ(sent.answer_left_unread, !c.readable);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].header("Accept-Encoding"), c.headers.empty() ? "identity" : "gzip");
+    }
+    // An answer without a body has none to read, whatever its head names.
+    Http_test_server empty([](const Http_request&) {
+        Http_reply reply;
+        reply.raw = "HTTP/1.1 204 No Content\r\nContent-Encoding: gzip\r\n\r\n";
+        return reply;
+    });
+    const Outcome out = run(to(empty));
+    EXPECT_TRUE(out.whole) << out.error;
+    EXPECT_EQ(out.status, 204U);
 }
 
 TEST(WininetRequest, RedirectsNeverLeaveAnEncryptedConnection)

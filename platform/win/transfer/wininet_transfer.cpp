@@ -509,6 +509,8 @@ DWORD Hop_transfer::start(const Hop& hop, Clock::time_point deadline)
     // libcurl's own defaults that WinINet does not send; the caller's header lines stand.
     if (!has_header(request, "Accept")) listed = listed && headers_.add("Accept:");
     if (!has_header(request, "Content-Type")) listed = listed && headers_.add("Content-Type:");
+    // The answer is taken as it comes: no coding is decoded here (win/wininet.h).
+    if (!has_header(request, "Accept-Encoding")) listed = listed && headers_.add("Accept-Encoding: identity");
     listed = listed && headers_.add("Expect:");
     if (request.settings.agent.empty()) listed = listed && headers_.add("User-Agent:");
     if (!listed) return ERROR_NOT_ENOUGH_MEMORY;
@@ -781,6 +783,8 @@ DWORD run_request(Request& request)
             request.answer = transfer->take_head();
             request.answer.status = status;
             request.answer.body_length = body_length_framed(request.answer, hop.verb == "HEAD");
+            request.answer.coding_not_taken =
+                body_coding_not_taken(request.answer, has_header(request, "Accept-Encoding"), hop.verb == "HEAD");
             request.answer_stream = std::move(transfer);
             return ERROR_SUCCESS;
         }

@@ -30,6 +30,11 @@
 //   time-out bounds the connection set-up; internet_request_deadline_ms bounds the whole request to
 //   its body's last byte, however the caller reads it, so that a peer trickling its answer cannot hold
 //   the caller longer.
+// - A request takes its answer as it is: it says so (Accept-Encoding: identity) unless its own header
+//   lines name the codings it takes, and the stand-in decodes no content coding. The body of an
+//   answer that comes in a coding all the same (a server may ignore what the request said) cannot be
+//   read: every query and read of it fails with ERROR_INTERNET_DECODING_FAILED. A request that named
+//   codings of its own reads such a body as it came.
 // - Nothing is logged or cached; no proxy is used with INTERNET_OPEN_TYPE_DIRECT, the environment's
 //   proxy settings with INTERNET_OPEN_TYPE_PRECONFIG.
 // - HttpEndRequestW runs the request (its redirects, the answers that ask for credentials, the
@@ -158,6 +163,9 @@ inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
 inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 inline constexpr DWORD ERROR_INTERNET_SEC_INVALID_CERT = 12169;
+// The answer's body comes in a content coding (gzip, say) that the request did not take: the stand-in
+// decodes none, and a request that names no Accept-Encoding of its own takes answers only as they are.
+inline constexpr DWORD ERROR_INTERNET_DECODING_FAILED = 12175;
 // The stand-in's own code (bit 29: defined by an application, not by Windows): the connection ended
 // before the answer was whole, inside its head or before the body its length announced (or its last
 // chunk). Such an answer is never taken for one.
@@ -203,6 +211,23 @@ struct URL_COMPONENTSW {
 // for a URL longer than internet_max_url_length, an HTTP, HTTPS or FTP URL without "//", a port that is not a number from 1 to 65535, or an
 // unclosed IPv6 literal. Percent-escapes are left as they stand.
 BOOL InternetCrackUrlW(const char16_t* url, DWORD url_length, DWORD flags, URL_COMPONENTSW* parts);
+
+// Resolves a URL reference (a Location, say) against the base URL it was given for, after RFC 3986,
+// section 5.2: a reference with a scheme stands as it is; "//host/path" takes the base's scheme;
+// "/path" also its authority (user information, host and port); a relative path ("next", "../up",
+// "?query") also its path up to the last '/', and an empty path its path and, without a query of its
+// own, its query. Dot segments ("." and "..") are taken out of the path (5.2.4). The fragment is left
+// out, of the reference and of the base alike: it names a part of what is fetched and never goes to
+// a server. Characters are left as they stand (the request percent-encodes what its line cannot
+// carry). Both texts NUL-terminated; flags must be 0. *length counts 16-bit units: the buffer's on
+// entry; on success those written, without the terminator; with ERROR_INSUFFICIENT_BUFFER (a buffer
+// too small, or null with *length 0) those needed with it. Fails with
+// ERROR_INTERNET_UNRECOGNIZED_SCHEME for a base without a scheme, ERROR_INTERNET_INVALID_URL for a
+// reference whose scheme breaks the grammar or a text or result longer than internet_max_url_length,
+// and ERROR_NOT_ENOUGH_MEMORY. The result is not checked further: cracking it says whether it can be
+// used.
+BOOL InternetCombineUrlW(const char16_t* base_url, const char16_t* relative_url, char16_t* buffer, DWORD* length,
+                         DWORD flags);
 
 // A session. Access type INTERNET_OPEN_TYPE_DIRECT or _PRECONFIG; no proxy names; flags 0.
 HINTERNET InternetOpenW(const char16_t* agent, DWORD access_type, const char16_t* proxy, const char16_t* proxy_bypass,
