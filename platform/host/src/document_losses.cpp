@@ -34,10 +34,10 @@ namespace {
 // rebuilt took an object from inside another's data, see rebuilt_table_check.h). Any other warning of
 // damage may have cost something.
 constexpr std::string_view rebuilding_words = "Attempting to reconstruct cross-reference table";
+constexpr std::string_view no_endobj_words = "expected endobj";
 constexpr std::string_view repair_words[] = {
-    "expected endstream", "attempting to recover stream length",
-    "expected endobj",    "file is damaged",
-    "expected n n obj",   rebuilding_words,
+    "expected endstream", "attempting to recover stream length", no_endobj_words, "file is damaged", "expected n n obj",
+    rebuilding_words,
 };
 // The stream's length it found, a number of bytes after these words, counted from the start of the
 // stream's data (the warning's file position). A stream whose end it could not find at all it reads as
@@ -152,9 +152,11 @@ struct Warning_context {
 // What the library's warning of damage says was lost, where it tells of a loss: a kind of damage it
 // does not repair whole, a stream length it recovered that does not end where the stream's object
 // ends or whose data then does not decode (a transfer that made every line feed CR LF changes a
-// stream's data and its length alike), or an object it repairs as it reads it that it gave up on all
-// the same (read as null: after the table was rebuilt, the object was not found in the file). Told in
-// the library's words, with the object and the offset it gives. Damage of an object the document does
+// stream's data and its length alike), an object it read without "endobj" as a dictionary that names
+// a /Length (the line end after its "stream" keyword damaged: the library did not find the stream's
+// data, and reads the object without it), or an object it repairs as it reads it that it gave up on
+// all the same (read as null: after the table was rebuilt, the object was not found in the file). Told
+// in the library's words, with the object and the offset it gives. Damage of an object the document does
 // not reach (an edit's leftover in the table, which the report does not read nor the writer write)
 // costs nothing; what it cost an object the document reaches, through a table rebuilt or an object
 // stream, shows in that object.
@@ -179,7 +181,12 @@ std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning,
     } else if (std::find(std::begin(repair_words), std::end(repair_words), detail) == std::end(repair_words)) {
         return told();
     }
-    if (object && doc.pdf->getObjectByObjGen(*object).isNull()) return object_text(*object) + " cannot be read";
+    if (!object) return std::nullopt;
+    QPDFObjectHandle read = doc.pdf->getObjectByObjGen(*object);
+    if (read.isNull()) return object_text(*object) + " cannot be read";
+    if (detail == no_endobj_words && read.isDictionary() && read.hasKey("/Length")) {
+        return told() + ": a dictionary that names a /Length, whose stream data was not found";
+    }
     return std::nullopt;
 }
 

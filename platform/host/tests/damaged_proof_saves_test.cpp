@@ -118,6 +118,13 @@ std::size_t data_start_of(const std::string& bytes, int number)
     return keyword + (bytes.compare(keyword + 6, 2, "\r\n") == 0 ? 8 : 7);
 }
 
+// The line end after the stream's "stream" keyword made "X": the keyword is no longer one.
+void damage_stream_keyword(std::string& bytes, int number)
+{
+    const std::size_t keyword = bytes.find("stream", header_of(bytes, number));
+    bytes.replace(keyword + 6, data_start_of(bytes, number) - keyword - 6, "X");
+}
+
 // A bit of the stream's last byte turned, where Flate data ends with its checksum.
 void change_last_data_byte(std::string& bytes, int number)
 {
@@ -415,6 +422,9 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
         // The library finds no data for the stream and reads it as empty.
         {"the profile's data without an end", [](std::string& b, const Objects& o) { drop_stream_ends(b, o.profile); },
          Judged::refused},
+        // ... or, its "stream" keyword no longer one, reads the object as a dictionary, without its data.
+        {"the line end after the profile's stream keyword made X",
+         [](std::string& b, const Objects& o) { damage_stream_keyword(b, o.profile); }, Judged::refused},
         // The profile's data inflates, but not to what its checksum is of.
         {"the profile's checksum changed",
          [](std::string& b, const Objects& o) { change_last_data_byte(b, o.profile); }, Judged::refused},
