@@ -147,8 +147,9 @@ constexpr const char* content_with_the_word = "BT /F1 12 Tf 72 720 Td (the word 
 
 // How a writer lays a proof's objects out: each at the top level behind one table (classic), most of
 // them in object streams behind a cross-reference stream, or for reading over a network (linearized:
-// the first page's objects and a table for them first, the main table and trailer last).
-enum class Form { classic, object_streams, linearized };
+// the first page's objects and a table for them first, the main table and trailer last); or classic
+// with every stream's data uncompressed.
+enum class Form { classic, object_streams, linearized, uncompressed };
 
 // Rewrites the proof at `path` with `change` made to it, in `form`, its streams as they were (a new
 // stream is written as it is given, uncompressed).
@@ -161,7 +162,7 @@ void rewrite(const std::string& path, Change change, Form form = Form::classic)
         pdf.processFile(path.c_str());
         change(pdf);
         QPDFWriter writer(pdf, rewritten.c_str());
-        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.setStreamDataMode(form == Form::uncompressed ? qpdf_s_uncompress : qpdf_s_preserve);
         writer.setDeterministicID(true);
         if (form == Form::object_streams) writer.setObjectStreamMode(qpdf_o_generate);
         writer.setLinearization(form == Form::linearized);
@@ -1101,8 +1102,9 @@ void add_unreached_object(std::string& bytes, const std::string& text)
 // recovered stream length is repaired as without them. A proof whose last object the library could not
 // read shows no report, as its save writes nothing. A transfer in text mode either way (every line
 // feed made CR LF, or every CR LF a line feed) changes the profile's data and its length alike, as
-// does a cut in place: its compressed data no longer decodes, and it is refused, the report too; a
-// profile lacking only its checksum is whole.
+// does a cut in place: compressed, its data no longer decodes; uncompressed, it is no longer the size
+// its header states. Either is refused, the report too; a profile lacking only its checksum, or
+// uncompressed with a wrong /Length, is whole.
 TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
 {
     enum class Damage {
@@ -1143,7 +1145,7 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         // stream, the table whole.
         hybrid_past_the_decoding_limit,
         // Every line feed made CR LF, as a text-mode transfer leaves it: the profile's data no longer
-        // decodes.
+        // decodes, or, uncompressed, is no longer the size its header states.
         line_feeds_made_cr_lf,
         // Every CR LF made a line feed, as a text-mode transfer the other way leaves it: the bundled
         // example's compressed profile holds one such pair.
@@ -1153,6 +1155,8 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         // The profile's compressed data without its checksum, its /Length fitting (as writers that
         // leave it out write it).
         profile_without_checksum,
+        // The profile's /Length half of what it is.
+        profile_length_short,
         // An edit's leftover that nothing reaches, listed by the table: a font dictionary whose array is
         // never closed (the table whole, or every offset off), a thumbnail cut short.
         unreached_broken_object,
@@ -1161,7 +1165,7 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         unreached_cut_stream_offsets_off,
     };
     // The proof damaged: the fixture builder's, or the bundled example, whose profile is large enough to
-    // hold what a transfer changes (a CR LF in its compressed data).
+    // hold what a transfer changes (a CR LF in its compressed data, line feeds in its uncompressed one).
     enum class Source { fixture, example };
     struct Case {
         const char* what;
@@ -1211,6 +1215,8 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
          "parts of it are lost: "},
         {"linearized, every line feed made CR LF", Form::linearized, Damage::line_feeds_made_cr_lf, Judged::refused,
          "parts of it are lost: "},
+        {"uncompressed, every line feed made CR LF", Form::uncompressed, Damage::line_feeds_made_cr_lf, Judged::refused,
+         "parts of it are lost: ", Source::example},
         {"classic, every CR LF made a line feed", Form::classic, Damage::cr_lf_made_line_feeds, Judged::refused,
          "parts of it are lost: ", Source::example},
         {"linearized, every CR LF made a line feed", Form::linearized, Damage::cr_lf_made_line_feeds, Judged::refused,
@@ -1219,7 +1225,11 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
          "parts of it are lost: "},
         {"linearized, the profile cut in place", Form::linearized, Damage::profile_cut_in_place, Judged::refused,
          "parts of it are lost: "},
+        {"uncompressed, the profile cut in place", Form::uncompressed, Damage::profile_cut_in_place, Judged::refused,
+         "parts of it are lost: "},
         {"classic, the profile lacking only its checksum", Form::classic, Damage::profile_without_checksum,
+         Judged::whole, ""},
+        {"uncompressed, the profile's /Length too short", Form::uncompressed, Damage::profile_length_short,
          Judged::whole, ""},
         {"an unreached font dictionary whose array is never closed", Form::classic, Damage::unreached_broken_object,
          Judged::whole, ""},
@@ -1363,6 +1373,9 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             break;
         }
         case Damage::profile_without_checksum:
+            break;
+        case Damage::profile_length_short:
+            set_length(bytes, object_named_by(bytes, "/DestOutputProfile"), [](long n) { return n / 2; });
             break;
         case Damage::unreached_broken_object:
         case Damage::unreached_broken_object_offsets_off:
