@@ -3,8 +3,10 @@
 // process forked before the viewer's decoders are registered decodes each stream with the library's,
 // this one with the viewer's, both through the library's own reading of the stream's /Filter and
 // /DecodeParms (names, abbreviations, chains and arrays of parameters). Both give the same bytes, or
-// both fail, or both find the stream's filters not theirs to decode; the one difference allowed is the
-// viewer's bound, which ends a decoding past it (or refuses at once a predictor's row longer than it).
+// both fail, or both find the stream's filters not theirs to decode; the differences allowed are the
+// viewer's bound, which ends a decoding past it (or refuses at once a predictor's row longer than it),
+// and Flate data that did not decode (cut before its last block, or whose checksum differs), which the
+// viewer fails and the library's inflater takes.
 //
 // An input is the /Filter value as PDF text, a line feed, the /DecodeParms value (empty for none), a
 // line feed, then the stream's data as stored (`null` values and references to objects that do not
@@ -16,6 +18,7 @@
 
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cerrno>
@@ -28,6 +31,7 @@
 #include <string_view>
 
 #include "bounded_filters.h"
+#include "flate_decoder.h"
 #include "stream_decoding.h"
 #include "viewer_internal.h"
 
@@ -47,6 +51,8 @@ struct Decoding {
     std::string bytes;
     // The parameters name a predictor row longer than the viewer's bound, which it refuses at once.
     bool row_past_bound = false;
+    // The decoding failed on Flate data cut before its last block, or whose checksum differs.
+    bool flate_data_cut_or_changed = false;
 };
 
 const char* name_of(Outcome outcome)
@@ -127,6 +133,10 @@ Decoding decode(std::string_view input)
         break;
     case host::Stream_read::damaged:
         decoding.outcome = Outcome::damaged;
+        for (const QPDFExc& warning : pdf.getWarnings()) {
+            decoding.flate_data_cut_or_changed = decoding.flate_data_cut_or_changed ||
+                                                 host::tells_of_flate_data_cut_or_changed(warning.getMessageDetail());
+        }
         break;
     }
     return decoding;
@@ -267,6 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (by_viewer.row_past_bound && by_viewer.outcome != Outcome::whole) return 0;
     Decoding by_library;
     if (!process.decode(input, by_library)) return 0;
+    // Flate data cut before its last block, or whose checksum differs, did not decode: the library's
+    // inflater takes it for whole (or, in a chain, hands on what it made of it).
+    if (by_viewer.flate_data_cut_or_changed && by_library.outcome != Outcome::unfilterable) return 0;
     if (by_viewer.outcome != by_library.outcome) differ(by_library, by_viewer, "the outcome");
     if (by_viewer.outcome == Outcome::whole && by_viewer.bytes != by_library.bytes) {
         differ(by_library, by_viewer, "the bytes decoded");

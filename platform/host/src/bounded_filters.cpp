@@ -2,7 +2,6 @@
 // bounded_filters.h).
 #include "bounded_filters.h"
 
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_RunLength.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFStreamFilter.hh>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "flate_decoder.h"
 #include "lzw_decoder.h"
 #include "stream_decoding.h"
 #include "stream_predictors.h"
@@ -89,8 +89,7 @@ public:
         if (lzw_) {
             pipelines_.push_back(std::make_unique<Lzw_decoder>(into, early_change_));
         } else {
-            // The library gives its inflater its warnings' channel: it is the pipeline handed back.
-            pipelines_.push_back(std::make_unique<Pl_Flate>("stream inflate", into, Pl_Flate::a_inflate));
+            pipelines_.push_back(std::make_unique<Flate_decoder>(into));
         }
         return pipelines_.back().get();
     }

@@ -4,8 +4,9 @@
 // library decodes a stream whole into memory wherever it reads one itself (an object stream as it
 // takes an object from it, a cross-reference stream, a page's content), with no bound of its own: a
 // file of one megabyte whose object stream inflates to a gigabyte cost gigabytes of memory and a
-// minute at the open. These decode as the library's do (its own inflater and run-length decoder, LZW
-// and the PNG and TIFF predictors as it decodes them) and end a stream's decoding past
+// minute at the open. These decode as the library's do (zlib as its inflater reads it, its own
+// run-length decoder, LZW and the PNG and TIFF predictors as it decodes them), but for Flate data that
+// did not decode, which its inflater takes (flate_decoder.h), and end a stream's decoding past
 // max_decoded_stream_bytes, in words that tells_of_decoding_bound knows (stream_decoding.h); the
 // library then tells the stream as one it could not decode.
 #ifndef LUMORA_PLATFORM_HOST_SRC_BOUNDED_FILTERS_H

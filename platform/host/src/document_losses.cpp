@@ -2,12 +2,14 @@
 #include "document_losses.h"
 
 #include <qpdf/Constants.h>
-#include <qpdf/Pl_Discard.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <set>
@@ -34,10 +36,10 @@ namespace {
 // rebuilt took an object from inside another's data, see rebuilt_table_check.h). Any other warning of
 // damage may have cost something.
 constexpr std::string_view rebuilding_words = "Attempting to reconstruct cross-reference table";
+constexpr std::string_view no_endobj_words = "expected endobj";
 constexpr std::string_view repair_words[] = {
-    "expected endstream", "attempting to recover stream length",
-    "expected endobj",    "file is damaged",
-    "expected n n obj",   rebuilding_words,
+    "expected endstream", "attempting to recover stream length", no_endobj_words, "file is damaged", "expected n n obj",
+    rebuilding_words,
 };
 // The stream's length it found, a number of bytes after these words, counted from the start of the
 // stream's data (the warning's file position). A stream whose end it could not find at all it reads as
@@ -122,14 +124,67 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
     return QPDFObjGen(number, generation);
 }
 
-// Reads `stream`'s data decoded with every filter the library decodes, discarding it: whether it
-// decodes (or is larger than the viewer reads of any stream, or has filters the library does not
-// decode, which says nothing of damage).
-bool decodes(QPDFObjectHandle stream)
+// Counts the bytes it is given and keeps the first four: where an ICC profile states its own size
+// (ICC.1, 7.2.2: bytes 0 to 3, big-endian).
+class Size_and_head final : public Pipeline {
+public:
+    Size_and_head() : Pipeline("size and head", nullptr) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        for (std::size_t i = 0; i < length && size_ + i < head_.size(); ++i) head_[size_ + i] = data[i];
+        size_ += length;
+    }
+    void finish() override {}
+
+    std::size_t size() const { return size_; }
+    // The size the head states, as a profile's header states it; nothing for fewer than four bytes.
+    std::optional<std::uint32_t> stated_size() const
+    {
+        if (size_ < head_.size()) return std::nullopt;
+        return static_cast<std::uint32_t>(head_[0]) << 24 | static_cast<std::uint32_t>(head_[1]) << 16 |
+               static_cast<std::uint32_t>(head_[2]) << 8 | head_[3];
+    }
+
+private:
+    std::size_t size_ = 0;
+    std::array<unsigned char, 4> head_{};
+};
+
+// Why the data of `stream`, whose length the library recovered, is not whole, read decoded with every
+// filter the library decodes: it does not decode, or it is a profile (`profile`) whose size is not
+// the one its header states. A transfer that made every line feed CR LF, or CR LF a line feed,
+// changes a stream's data and its length alike; where the data has no filter that would no longer
+// decode, the profile's own header still tells. Nothing when the data is whole, or is larger than the
+// viewer reads of any stream, or has filters the library does not decode, which says nothing of
+// damage.
+std::optional<std::string> why_recovered_data_is_not_whole(QPDFObjectHandle stream, bool profile)
 {
-    if (!stream.isStream()) return true;
-    Pl_Discard discarded;
-    return read_stream_data(stream, qpdf_dl_all, discarded) != Stream_read::damaged;
+    if (!stream.isStream()) return std::nullopt;
+    Size_and_head read;
+    const Stream_read ended = read_stream_data(stream, qpdf_dl_all, read);
+    if (ended == Stream_read::damaged) return "its data does not decode";
+    if (ended != Stream_read::whole || !profile) return std::nullopt;
+    const std::optional<std::uint32_t> stated = read.stated_size();
+    if (!stated || *stated != read.size()) {
+        return "its data, a profile of " + std::to_string(read.size()) + " bytes, is not the size its header states" +
+               (stated ? " (" + std::to_string(*stated) + " bytes)" : std::string());
+    }
+    return std::nullopt;
+}
+
+// The streams of the catalogue's output intents' profiles (/DestOutputProfile), which the report
+// reads.
+std::set<QPDFObjGen> output_intent_profiles(QPDF& pdf)
+{
+    std::set<QPDFObjGen> profiles;
+    QPDFObjectHandle intents = pdf.getRoot().getKey("/OutputIntents");
+    if (!intents.isArray()) return profiles;
+    for (QPDFObjectHandle& intent : intents.aitems()) {
+        if (!intent.isDictionary()) continue;
+        const QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+        if (profile.isIndirect()) profiles.insert(profile.getObjGen());
+    }
+    return profiles;
 }
 
 // What the library's warnings tell, read once per look: the objects the document reaches (what the
@@ -138,6 +193,7 @@ bool decodes(QPDFObjectHandle stream)
 struct Warning_context {
     std::optional<std::set<QPDFObjGen>> reached;
     std::optional<std::vector<qpdf_offset_t>> listed;
+    std::optional<std::set<QPDFObjGen>> profiles;
 
     const std::set<QPDFObjGen>& reached_by(QPDF& pdf)
     {
@@ -151,13 +207,14 @@ struct Warning_context {
 
 // What the library's warning of damage says was lost, where it tells of a loss: a kind of damage it
 // does not repair whole, a stream length it recovered that does not end where the stream's object
-// ends or whose data then does not decode (a transfer that made every line feed CR LF changes a
-// stream's data and its length alike), or an object it repairs as it reads it that it gave up on all
-// the same (read as null: after the table was rebuilt, the object was not found in the file). Told in
-// the library's words, with the object and the offset it gives. Damage of an object the document does
-// not reach (an edit's leftover in the table, which the report does not read nor the writer write)
-// costs nothing; what it cost an object the document reaches, through a table rebuilt or an object
-// stream, shows in that object.
+// ends or whose data then is not whole (why_recovered_data_is_not_whole), an object it read without
+// "endobj" as a dictionary that names a /Length (the line end after its "stream" keyword damaged: the
+// library did not find the stream's data, and reads the object without it), or an object it repairs
+// as it reads it that it gave up on all the same (read as null: after the table was rebuilt, the
+// object was not found in the file). Told in the library's words, with the object and the offset it
+// gives. Damage of an object the document does not reach (an edit's leftover in the table, which the
+// report does not read nor the writer write) costs nothing; what it cost an object the document
+// reaches, through a table rebuilt or an object stream, shows in that object.
 std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning, Warning_context& context)
 {
     const std::string& detail = warning.getMessageDetail();
@@ -173,13 +230,22 @@ std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning,
                                         *length)) {
             return told() + ", short of where its object ends";
         }
-        if (object && !decodes(doc.pdf->getObjectByObjGen(*object))) {
-            return told() + ", and its data does not decode";
+        if (object) {
+            if (!context.profiles) context.profiles = output_intent_profiles(*doc.pdf);
+            if (const std::optional<std::string> why = why_recovered_data_is_not_whole(
+                    doc.pdf->getObjectByObjGen(*object), context.profiles->count(*object) != 0)) {
+                return told() + ", and " + *why;
+            }
         }
     } else if (std::find(std::begin(repair_words), std::end(repair_words), detail) == std::end(repair_words)) {
         return told();
     }
-    if (object && doc.pdf->getObjectByObjGen(*object).isNull()) return object_text(*object) + " cannot be read";
+    if (!object) return std::nullopt;
+    QPDFObjectHandle read = doc.pdf->getObjectByObjGen(*object);
+    if (read.isNull()) return object_text(*object) + " cannot be read";
+    if (detail == no_endobj_words && read.isDictionary() && read.hasKey("/Length")) {
+        return told() + ": a dictionary that names a /Length, whose stream data was not found";
+    }
     return std::nullopt;
 }
 

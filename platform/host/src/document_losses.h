@@ -30,11 +30,13 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 // "endstream"; rebuilt_table_check.h); or damage it met, at the open or since, cost something the
 // document reaches from its trailer ("parts of it are lost: " and what: an object it gave up on, read
 // as null, whether it said so or rebuilt its cross-reference table without it; a stream whose data it
-// did not find or could not decode, or whose length it recovered short of where the stream's object
-// ends; a kind of damage it does not repair whole, in its own words). Damage of an object nothing
-// reaches costs nothing. Nothing otherwise. Once damage was met, the objects the document reaches from
-// its trailer are read to see, again only after more damage. Once a document has lost objects it stays
-// so. Takes the library's warnings since it was last asked.
+// did not find (an object read as a dictionary that names a /Length) or could not decode, or whose
+// length it recovered short of where the stream's object ends, or, for an output intent's profile,
+// other than the size the profile's header states; a kind of damage it does not repair whole, in its
+// own words). Damage of an object nothing reaches costs nothing. Nothing otherwise. Once damage was
+// met, the objects the document reaches from its trailer are read to see, again only after more
+// damage. Once a document has lost objects it stays so. Takes the library's warnings since it was last
+// asked.
 std::optional<std::string> why_objects_are_not_the_files_whole(Doc_object& doc);
 
 // Why the document must not be written: since it was opened, storage ran out; another program or

@@ -2,7 +2,8 @@
 // /RunLengthDecode, which
 // take the PDF library's place in the viewer's process, decode every stream as the library's own do:
 // each stream of a table is decoded by the `qpdf` program (the library's own decoders, in a process of
-// its own) and by the viewer, and both give the same bytes, or both refuse the stream. Past the
+// its own) and by the viewer, and both give the same bytes, or both refuse the stream; only Flate data
+// that did not decode, which the library's inflater takes, the viewer refuses. Past the
 // viewer's bound, a read ends, and the library's own reads of a stream (an object stream) end with it.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,13 @@ std::string run_length(const std::string& literal, char repeated, int times)
     encoded += static_cast<char>(257 - times);
     encoded += repeated;
     return encoded + static_cast<char>(128);
+}
+
+// Flate data without the checksum that ends it (the last 4 bytes).
+std::string without_checksum(std::string deflated_data)
+{
+    deflated_data.resize(deflated_data.size() - 4);
+    return deflated_data;
 }
 
 // `rows` rows of `row_bytes` bytes, each led by the PNG row type the list gives in turn; the last row
@@ -198,6 +206,10 @@ struct Stream_case {
     std::string parameters;  // the /DecodeParms value, as PDF text ("" for none)
     // What it decodes to, where that is known beforehand: the cases hold what they say.
     std::optional<std::string> plain = std::nullopt;
+    // Flate data that did not decode, which the library's inflater takes all the same (it takes a
+    // checksum that differs for the data's end, and passes data that ends before its last block with
+    // a warning): the viewer refuses it.
+    bool did_not_decode = false;
 };
 
 // How the `qpdf` program (the library's own decoders) decodes object `number` of `path` at the
@@ -260,7 +272,7 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
         {"PNG rows of 1 bit", deflated(png_rows(3, {4, 1, 3, 2})), "/FlateDecode",
          "<< /Predictor 14 /BitsPerComponent 1 /Columns 20 >>"},
         {"PNG rows, the data cut short", deflated(rgb_rows).substr(0, 60), "/FlateDecode",
-         "<< /Predictor 12 /Colors 3 /Columns 4 >>"},
+         "<< /Predictor 12 /Colors 3 /Columns 4 >>", std::nullopt, true},
         {"a cross-reference stream's rows", deflated(png_rows(7, {2, 2, 2, 2})), "/FlateDecode",
          "<< /Predictor 12 /Columns 7 >>"},
         {"TIFF, 8 bits, 3 colours", deflated(counting_bytes(12 * 5, 3)), "/FlateDecode",
@@ -317,6 +329,20 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
         {"Flate, then RunLength", deflated(run_length(counting_bytes(128, 11), 'z', 128)),
          "[ /FlateDecode /RunLengthDecode ]", ""},
         {"Flate that does not inflate", "not deflated", "/FlateDecode", ""},
+        // Some writers leave the checksum out, and a stream's data may hold a line end after it.
+        {"Flate lacking only its checksum", without_checksum(deflated(counting_bytes(5000, 17))), "/FlateDecode", "",
+         counting_bytes(5000, 17)},
+        {"Flate, a line end after its checksum", deflated(counting_bytes(900, 18)) + "\r\n", "/FlateDecode", "",
+         counting_bytes(900, 18)},
+        {"Flate, no data", "", "/FlateDecode", "", ""},
+        {"Flate cut short", deflated(counting_bytes(5000, 19)).substr(0, 2500), "/FlateDecode", "", std::nullopt, true},
+        {"Flate whose checksum differs",
+         [] {
+             std::string data = deflated(counting_bytes(5000, 20));
+             data.back() = static_cast<char>(data.back() ^ 1);
+             return data;
+         }(),
+         "/FlateDecode", "", std::nullopt, true},
         // Parameters the library does not decode with: the stream is not filtered at all.
         {"predictor 3", deflated(counting_bytes(40, 12)), "/FlateDecode", "<< /Predictor 3 /Columns 4 >>"},
         {"a predictor without /Columns", deflated(counting_bytes(40, 13)), "/FlateDecode", "<< /Predictor 12 >>"},
@@ -368,6 +394,10 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
             host::read_stream_data(pdf.getObjectByID(numbers[i], 0), qpdf_dl_specialized, into);
         if (!library.filtered) {
             EXPECT_EQ(read, host::Stream_read::unfilterable);
+            continue;
+        }
+        if (cases[i].did_not_decode) {
+            EXPECT_EQ(read, host::Stream_read::damaged);
             continue;
         }
         EXPECT_EQ(read, library.whole ? host::Stream_read::whole : host::Stream_read::damaged);

@@ -34,6 +34,7 @@
 #include "proof_viewer_fixture.h"
 #include "stream_bytes.h"
 #include "tests/support/pdf_builder.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -110,6 +111,28 @@ void drop_stream_ends(std::string& bytes, int number)
     }
 }
 
+// Where the stream's data starts: after its "stream" keyword and the line end that follows it.
+std::size_t data_start_of(const std::string& bytes, int number)
+{
+    const std::size_t keyword = bytes.find("stream", header_of(bytes, number));
+    return keyword + (bytes.compare(keyword + 6, 2, "\r\n") == 0 ? 8 : 7);
+}
+
+// The line end after the stream's "stream" keyword made "X": the keyword is no longer one.
+void damage_stream_keyword(std::string& bytes, int number)
+{
+    const std::size_t keyword = bytes.find("stream", header_of(bytes, number));
+    bytes.replace(keyword + 6, data_start_of(bytes, number) - keyword - 6, "X");
+}
+
+// A bit of the stream's last byte turned, where Flate data ends with its checksum.
+void change_last_data_byte(std::string& bytes, int number)
+{
+    const std::size_t key = bytes.find("/Length ", header_of(bytes, number)) + 8;
+    const std::size_t last = data_start_of(bytes, number) + std::stoul(bytes.substr(key)) - 1;
+    bytes[last] = static_cast<char>(bytes[last] ^ 1);
+}
+
 // No cross-reference table where the trailer says it is: the library rebuilds one from the objects it
 // finds in the file as it opens it.
 void drop_xref_table(std::string& bytes)
@@ -124,8 +147,9 @@ constexpr const char* content_with_the_word = "BT /F1 12 Tf 72 720 Td (the word 
 
 // How a writer lays a proof's objects out: each at the top level behind one table (classic), most of
 // them in object streams behind a cross-reference stream, or for reading over a network (linearized:
-// the first page's objects and a table for them first, the main table and trailer last).
-enum class Form { classic, object_streams, linearized };
+// the first page's objects and a table for them first, the main table and trailer last); or classic
+// with every stream's data uncompressed.
+enum class Form { classic, object_streams, linearized, uncompressed };
 
 // Rewrites the proof at `path` with `change` made to it, in `form`, its streams as they were (a new
 // stream is written as it is given, uncompressed).
@@ -138,7 +162,7 @@ void rewrite(const std::string& path, Change change, Form form = Form::classic)
         pdf.processFile(path.c_str());
         change(pdf);
         QPDFWriter writer(pdf, rewritten.c_str());
-        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.setStreamDataMode(form == Form::uncompressed ? qpdf_s_uncompress : qpdf_s_preserve);
         writer.setDeterministicID(true);
         if (form == Form::object_streams) writer.setObjectStreamMode(qpdf_o_generate);
         writer.setLinearization(form == Form::linearized);
@@ -399,6 +423,12 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
         // The library finds no data for the stream and reads it as empty.
         {"the profile's data without an end", [](std::string& b, const Objects& o) { drop_stream_ends(b, o.profile); },
          Judged::refused},
+        // ... or, its "stream" keyword no longer one, reads the object as a dictionary, without its data.
+        {"the line end after the profile's stream keyword made X",
+         [](std::string& b, const Objects& o) { damage_stream_keyword(b, o.profile); }, Judged::refused},
+        // The profile's data inflates, but not to what its checksum is of.
+        {"the profile's checksum changed",
+         [](std::string& b, const Objects& o) { change_last_data_byte(b, o.profile); }, Judged::refused},
         // The library ends the stream at the word "endstream" in its data: the rest of the page is lost.
         {"the page content's /Length 10 short, the word endstream in its data",
          [](std::string& b, const Objects& o) { set_length(b, o.content, [](long n) { return n - 10; }); },
@@ -1070,7 +1100,11 @@ void add_unreached_object(std::string& bytes, const std::string& text)
 // or cut by a transfer, or its "startxref" off, it is repaired whole as the classic proof is. Bytes
 // before the header move every offset the library counts: with them, an entry a few bytes off or a
 // recovered stream length is repaired as without them. A proof whose last object the library could not
-// read shows no report, as its save writes nothing.
+// read shows no report, as its save writes nothing. A transfer in text mode either way (every line
+// feed made CR LF, or every CR LF a line feed) changes the profile's data and its length alike, as
+// does a cut in place: compressed, its data no longer decodes; uncompressed, it is no longer the size
+// its header states. Either is refused, the report too; a profile lacking only its checksum, or
+// uncompressed with a wrong /Length, is whole.
 TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
 {
     enum class Damage {
@@ -1111,8 +1145,18 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         // stream, the table whole.
         hybrid_past_the_decoding_limit,
         // Every line feed made CR LF, as a text-mode transfer leaves it: the profile's data no longer
-        // decodes.
+        // decodes, or, uncompressed, is no longer the size its header states.
         line_feeds_made_cr_lf,
+        // Every CR LF made a line feed, as a text-mode transfer the other way leaves it: the bundled
+        // example's compressed profile holds one such pair.
+        cr_lf_made_line_feeds,
+        // The second half of the profile's data gone, its /Length as it was.
+        profile_cut_in_place,
+        // The profile's compressed data without its checksum, its /Length fitting (as writers that
+        // leave it out write it).
+        profile_without_checksum,
+        // The profile's /Length half of what it is.
+        profile_length_short,
         // An edit's leftover that nothing reaches, listed by the table: a font dictionary whose array is
         // never closed (the table whole, or every offset off), a thumbnail cut short.
         unreached_broken_object,
@@ -1120,12 +1164,16 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         unreached_cut_stream,
         unreached_cut_stream_offsets_off,
     };
+    // The proof damaged: the fixture builder's, or the bundled example, whose profile is large enough to
+    // hold what a transfer changes (a CR LF in its compressed data, line feeds in its uncompressed one).
+    enum class Source { fixture, example };
     struct Case {
         const char* what;
         Form form;
         Damage damage;
         Judged judged;
         const char* reason;
+        Source source = Source::fixture;
     };
     const Case cases[] = {
         {"object streams, every offset off", Form::object_streams, Damage::offsets_off, Judged::whole, ""},
@@ -1167,6 +1215,22 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
          "parts of it are lost: "},
         {"linearized, every line feed made CR LF", Form::linearized, Damage::line_feeds_made_cr_lf, Judged::refused,
          "parts of it are lost: "},
+        {"uncompressed, every line feed made CR LF", Form::uncompressed, Damage::line_feeds_made_cr_lf, Judged::refused,
+         "parts of it are lost: ", Source::example},
+        {"classic, every CR LF made a line feed", Form::classic, Damage::cr_lf_made_line_feeds, Judged::refused,
+         "parts of it are lost: ", Source::example},
+        {"linearized, every CR LF made a line feed", Form::linearized, Damage::cr_lf_made_line_feeds, Judged::refused,
+         "parts of it are lost: ", Source::example},
+        {"classic, the profile cut in place", Form::classic, Damage::profile_cut_in_place, Judged::refused,
+         "parts of it are lost: "},
+        {"linearized, the profile cut in place", Form::linearized, Damage::profile_cut_in_place, Judged::refused,
+         "parts of it are lost: "},
+        {"uncompressed, the profile cut in place", Form::uncompressed, Damage::profile_cut_in_place, Judged::refused,
+         "parts of it are lost: "},
+        {"classic, the profile lacking only its checksum", Form::classic, Damage::profile_without_checksum,
+         Judged::whole, ""},
+        {"uncompressed, the profile's /Length too short", Form::uncompressed, Damage::profile_length_short,
+         Judged::whole, ""},
         {"an unreached font dictionary whose array is never closed", Form::classic, Damage::unreached_broken_object,
          Judged::whole, ""},
         {"the same, every offset off", Form::classic, Damage::unreached_broken_object_offsets_off, Judged::whole, ""},
@@ -1177,8 +1241,23 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string original_path = write(proof(), "original.pdf");
+        if (c.source == Source::example) {
+            fs::copy_file(test_support::source_path("examples/proof.pdf"), original_path,
+                          fs::copy_options::overwrite_existing);
+        }
         rewrite(
-            original_path, [](QPDF&) {}, c.form);
+            original_path,
+            [&c](QPDF& pdf) {
+                if (c.damage != Damage::profile_without_checksum) return;
+                QPDFObjectHandle profile =
+                    pdf.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/DestOutputProfile");
+                const std::shared_ptr<Buffer> raw = profile.getRawStreamData();
+                ASSERT_TRUE(profile.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+                profile.replaceStreamData(
+                    std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize() - 4),
+                    profile.getDict().getKey("/Filter"), QPDFObjectHandle::newNull());
+            },
+            c.form);
         std::string bytes = bytes_of(original_path);
         const int info = [&original_path] {
             QPDF pdf;
@@ -1277,6 +1356,26 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 2)) {
                 bytes.insert(at, 1, '\r');
             }
+            break;
+        case Damage::cr_lf_made_line_feeds: {
+            const std::size_t before = bytes.size();
+            for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at)) {
+                bytes.erase(at, 1);
+            }
+            ASSERT_LT(bytes.size(), before) << "the proof holds no CR LF";
+            break;
+        }
+        case Damage::profile_cut_in_place: {
+            const int profile = object_named_by(bytes, "/DestOutputProfile");
+            const std::size_t key = bytes.find("/Length ", header_of(bytes, profile)) + 8;
+            const std::size_t length = std::stoul(bytes.substr(key));
+            bytes.erase(data_start_of(bytes, profile) + length / 2, length - length / 2);
+            break;
+        }
+        case Damage::profile_without_checksum:
+            break;
+        case Damage::profile_length_short:
+            set_length(bytes, object_named_by(bytes, "/DestOutputProfile"), [](long n) { return n / 2; });
             break;
         case Damage::unreached_broken_object:
         case Damage::unreached_broken_object_offsets_off:

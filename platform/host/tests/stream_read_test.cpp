@@ -1,5 +1,6 @@
 // Reading a stream decoded (Cos 32, AcroSupport 43): what decodes within the limit is read whole; a
-// small stream that would inflate past it is refused without inflating the rest.
+// small stream that would inflate past it is refused without inflating the rest, as is one whose data
+// did not decode.
 #include <gtest/gtest.h>
 
 #include <qpdf/Pl_Buffer.hh>
@@ -76,10 +77,19 @@ TEST(StreamRead, DecodedStreamsAreReadWithinTheirLimitAndRefusedPastIt)
         const char* filter;
         bool opens;
     };
+    const std::string to_the_limit = deflated_zeros(host::max_decoded_stream_bytes);
+    std::string checksum_changed = to_the_limit;
+    checksum_changed.back() = static_cast<char>(checksum_changed.back() ^ 1);
     const Case cases[] = {
-        {"inflates to the limit", deflated_zeros(host::max_decoded_stream_bytes), "/FlateDecode", true},
+        {"inflates to the limit", to_the_limit, "/FlateDecode", true},
+        // Some writers leave the checksum out: every block is there.
+        {"inflates to the limit, lacking only its checksum", to_the_limit.substr(0, to_the_limit.size() - 4),
+         "/FlateDecode", true},
         {"inflates past the limit", deflated_zeros(host::max_decoded_stream_bytes + 1), "/FlateDecode", false},
         {"does not inflate", "not deflated at all", "/FlateDecode", false},
+        // Data a transfer or a cut changed did not decode, whatever it inflates to.
+        {"ends before its last block", to_the_limit.substr(0, to_the_limit.size() / 2), "/FlateDecode", false},
+        {"inflates to bytes its checksum is not of", checksum_changed, "/FlateDecode", false},
         {"has a filter no one decodes", "abc", "/JBIG2Decode", false},
     };
     for (const Case& c : cases) {
