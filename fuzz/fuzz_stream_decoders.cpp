@@ -3,10 +3,12 @@
 // process forked before the viewer's decoders are registered decodes each stream with the library's,
 // this one with the viewer's, both through the library's own reading of the stream's /Filter and
 // /DecodeParms (names, abbreviations, chains and arrays of parameters). Both give the same bytes, or
-// both fail, or both find the stream's filters not theirs to decode; the differences allowed are the
-// viewer's bound, which ends a decoding past it (or refuses at once a predictor's row longer than it),
-// and Flate data that did not decode (cut before its last block, or whose checksum differs), which the
-// viewer fails and the library's inflater takes.
+// both fail, or both find the stream's filters not theirs to decode; the one difference allowed is the
+// viewer's bound, which ends a decoding past it (or refuses at once a predictor's row longer than it).
+// Flate data is judged by its own format, as the viewer judges it, where the library's inflater takes
+// data cut before its last block, or whose checksum differs, for data that decoded: a decoding the
+// library calls whole fails where the data one of its Flate filters was given is not whole by zlib's
+// format, read here with zlib apart from either decoder.
 //
 // An input is the /Filter value as PDF text, a line feed, the /DecodeParms value (empty for none), a
 // line feed, then the stream's data as stored (`null` values and references to objects that do not
@@ -15,12 +17,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +32,9 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bounded_filters.h"
-#include "flate_decoder.h"
 #include "stream_decoding.h"
 #include "viewer_internal.h"
 
@@ -44,16 +47,19 @@ constexpr std::size_t most_compared_bytes = 1U << 20;
 constexpr std::size_t most_value_text = 512;
 
 // How a stream's decoding ended (host::Stream_read), and an input that is no stream.
-enum class Outcome : unsigned char { no_stream, whole, unfilterable, past_bound, damaged };
+// `damaged_past_bound`: data that does not decode, decoded past the bound before it failed; either
+// ending stands.
+enum class Outcome : unsigned char { no_stream, whole, unfilterable, past_bound, damaged, damaged_past_bound };
 
 struct Decoding {
     Outcome outcome = Outcome::no_stream;
     std::string bytes;
     // The parameters name a predictor row longer than the viewer's bound, which it refuses at once.
     bool row_past_bound = false;
-    // The decoding failed on Flate data cut before its last block, or whose checksum differs.
-    bool flate_data_cut_or_changed = false;
 };
+
+// Which decoders decode: the viewer's, or the library's, whose Flate data is then judged by its format.
+enum class Decoders { viewer, library };
 
 const char* name_of(Outcome outcome)
 {
@@ -68,6 +74,8 @@ const char* name_of(Outcome outcome)
         return "past the bound";
     case Outcome::damaged:
         return "failed";
+    case Outcome::damaged_past_bound:
+        return "failed past the bound";
     }
     return "?";
 }
@@ -89,8 +97,70 @@ bool names_row_past_bound(QPDFObjectHandle parameters)
     return bits > 8.0L * static_cast<long double>(host::max_decoded_stream_bytes);
 }
 
+// Whether `data` is whole by zlib's format (RFC 1950): zlib read it to its end, the checksum of what it
+// decodes to matching, or the deflate blocks (RFC 1951) past its 2-byte header all ended and fewer than
+// the checksum's 4 bytes follow them (a writer that left it out). No data at all decodes to nothing.
+bool zlib_data_whole(const std::string& data)
+{
+    if (data.empty()) return true;
+    // Whether zlib, reading the data from `from` on, came to its end; `ran_out` whether it wanted more.
+    const auto reaches_end = [&data](int window_bits, std::size_t from, bool& ran_out, uInt& left) {
+        z_stream stream{};
+        if (inflateInit2(&stream, window_bits) != Z_OK) std::abort();
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + from));
+        stream.avail_in = static_cast<uInt>(data.size() - from);
+        static unsigned char out[1U << 16];
+        int result = Z_OK;
+        do {
+            stream.next_out = out;
+            stream.avail_out = sizeof out;
+            result = inflate(&stream, Z_NO_FLUSH);
+        } while (result == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+        ran_out = result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0);
+        left = stream.avail_in;
+        inflateEnd(&stream);
+        return result == Z_STREAM_END;
+    };
+    bool ran_out = false;
+    uInt left = 0;
+    if (reaches_end(15, 0, ran_out, left)) return true;
+    if (!ran_out || data.size() < 2) return false;
+    return reaches_end(-15, 2, ran_out, left) && left < 4;
+}
+
+// Whether every Flate filter of the stream was given data whole by zlib's format: the data each is
+// given is what the filters before it decode the stored data to (the library's own decoders, here).
+bool flate_data_whole(QPDF& pdf, const std::string& stored, QPDFObjectHandle filter, QPDFObjectHandle parameters)
+{
+    std::vector<QPDFObjectHandle> filters;
+    if (filter.isArray()) {
+        filters = filter.getArrayAsVector();
+    } else {
+        filters.push_back(filter);
+    }
+    for (std::size_t k = 0; k < filters.size(); ++k) {
+        if (!filters[k].isNameAndEquals("/FlateDecode") && !filters[k].isNameAndEquals("/Fl")) continue;
+        // The filters before this one, each with its parameters as the stream gives them.
+        QPDFObjectHandle before = QPDFObjectHandle::newArray(
+            std::vector<QPDFObjectHandle>(filters.begin(), filters.begin() + static_cast<std::ptrdiff_t>(k)));
+        QPDFObjectHandle before_parameters = parameters;
+        if (parameters.isArray()) {
+            std::vector<QPDFObjectHandle> items = parameters.getArrayAsVector();
+            items.resize(std::min(items.size(), k));
+            before_parameters = QPDFObjectHandle::newArray(items);
+        }
+        QPDFObjectHandle prefix = pdf.newStream();
+        prefix.replaceStreamData(stored, before, before_parameters);
+        std::string given;
+        Pl_String into("given to the Flate filter", nullptr, given);
+        if (host::read_stream_data(prefix, qpdf_dl_all, into) != host::Stream_read::whole) continue;
+        if (!zlib_data_whole(given)) return false;
+    }
+    return true;
+}
+
 // Decodes the input's stream with the decoders this process has registered with the PDF library.
-Decoding decode(std::string_view input)
+Decoding decode(std::string_view input, Decoders decoders)
 {
     Decoding decoding;
     const std::size_t filter_end = input.find('\n');
@@ -112,8 +182,9 @@ Decoding decode(std::string_view input)
     } catch (const std::exception&) {
         return decoding;
     }
+    const std::string stored(input.substr(parameters_end + 1));
     QPDFObjectHandle stream = pdf.newStream();
-    stream.replaceStreamData(std::string(input.substr(parameters_end + 1)), filter, parameters);
+    stream.replaceStreamData(stored, filter, parameters);
     if (parameters.isArray()) {
         for (auto& item : parameters.aitems())
             decoding.row_past_bound = decoding.row_past_bound || names_row_past_bound(item);
@@ -133,11 +204,12 @@ Decoding decode(std::string_view input)
         break;
     case host::Stream_read::damaged:
         decoding.outcome = Outcome::damaged;
-        for (const QPDFExc& warning : pdf.getWarnings()) {
-            decoding.flate_data_cut_or_changed = decoding.flate_data_cut_or_changed ||
-                                                 host::tells_of_flate_data_cut_or_changed(warning.getMessageDetail());
-        }
         break;
+    }
+    if (decoders == Decoders::library &&
+        (decoding.outcome == Outcome::whole || decoding.outcome == Outcome::past_bound) &&
+        !flate_data_whole(pdf, stored, filter, parameters)) {
+        decoding.outcome = decoding.outcome == Outcome::whole ? Outcome::damaged : Outcome::damaged_past_bound;
     }
     return decoding;
 }
@@ -191,7 +263,7 @@ bool read_text(int fd, std::string& text)
     }
     std::string input;
     while (read_text(inputs, input)) {
-        const Decoding decoding = decode(input);
+        const Decoding decoding = decode(input, Decoders::library);
         const auto outcome = static_cast<unsigned char>(decoding.outcome);
         if (!write_all(decodings, &outcome, 1) || !write_text(decodings, decoding.bytes)) break;
     }
@@ -270,17 +342,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Library_process& process = library();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const Decoding by_viewer = decode(input);
+    const Decoding by_viewer = decode(input, Decoders::viewer);
     // The viewer refuses a predictor's row longer than its bound at once, where the library sets out to
     // decode it with hundreds of megabytes of rows (not asked of it here). Parameters of no predictor,
     // which both pass over, are compared.
     if (by_viewer.row_past_bound && by_viewer.outcome != Outcome::whole) return 0;
     Decoding by_library;
     if (!process.decode(input, by_library)) return 0;
-    // Flate data cut before its last block, or whose checksum differs, did not decode: the library's
-    // inflater takes it for whole (or, in a chain, hands on what it made of it).
-    if (by_viewer.flate_data_cut_or_changed && by_library.outcome != Outcome::unfilterable) return 0;
-    if (by_viewer.outcome != by_library.outcome) differ(by_library, by_viewer, "the outcome");
+    const bool either_ending = by_library.outcome == Outcome::damaged_past_bound &&
+                               (by_viewer.outcome == Outcome::damaged || by_viewer.outcome == Outcome::past_bound);
+    if (by_viewer.outcome != by_library.outcome && !either_ending) differ(by_library, by_viewer, "the outcome");
     if (by_viewer.outcome == Outcome::whole && by_viewer.bytes != by_library.bytes) {
         differ(by_library, by_viewer, "the bytes decoded");
     }

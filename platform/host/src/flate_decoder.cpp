@@ -22,18 +22,14 @@ constexpr std::size_t decoded_piece_bytes = 64 * 1024;
 constexpr int in_last_block = 64;
 constexpr int at_block_end = 128;
 
-constexpr std::string_view cut_words = "Flate decoding: the data ends before its last block";
-constexpr std::string_view changed_words = "Flate decoding: the data's checksum is not that of what it decodes to";
-
 [[noreturn]] void raise_not_decoded(const z_stream& stream, int result)
 {
     if (result == Z_MEM_ERROR) throw std::bad_alloc();
-    if (stream.msg != nullptr && std::string_view(stream.msg) == "incorrect data check") {
-        throw std::runtime_error(std::string(changed_words));
-    }
     std::string why;
     if (result == Z_NEED_DICT) {
         why = "the data needs a preset dictionary";
+    } else if (stream.msg != nullptr && std::string_view(stream.msg) == "incorrect data check") {
+        why = "the data's checksum is not that of what it decodes to";
     } else {
         why = stream.msg != nullptr ? stream.msg : "zlib answered " + std::to_string(result);
     }
@@ -100,14 +96,9 @@ void Flate_decoder::inflate_held_input()
 void Flate_decoder::finish()
 {
     if (zlib_ && !checksum_read_ && !last_block_ended_) {
-        throw std::runtime_error(std::string(cut_words));
+        throw std::runtime_error("Flate decoding: the data ends before its last block");
     }
     getNext()->finish();
-}
-
-bool tells_of_flate_data_cut_or_changed(std::string_view text)
-{
-    return text.find(cut_words) != std::string_view::npos || text.find(changed_words) != std::string_view::npos;
 }
 
 }  // namespace host

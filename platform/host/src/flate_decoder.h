@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 struct z_stream_s;
@@ -48,12 +47,6 @@ private:
     bool last_block_ended_ = false;
     bool checksum_read_ = false;  // zlib's end of the data: the checksum read and found to match
 };
-
-// Whether a message (the PDF library's warning of a stream it could not decode, which carries the
-// decoder's words) tells of Flate data that did not decode though zlib read every byte it was given:
-// data that ends before its last block, or whose checksum is not that of what it decodes to. The
-// library's own inflater takes both.
-bool tells_of_flate_data_cut_or_changed(std::string_view text);
 
 }  // namespace host
 
