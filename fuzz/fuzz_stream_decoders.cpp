@@ -174,17 +174,20 @@ Decoding decode(std::string_view input, Decoders decoders)
     pdf.emptyPDF();
     QPDFObjectHandle filter;
     QPDFObjectHandle parameters;
+    const std::string stored(input.substr(parameters_end + 1));
+    QPDFObjectHandle stream;
+    // Values that do not parse, or that leave no room for a new object (a reference to an object
+    // number near the largest), make no stream.
     try {
         filter = QPDFObjectHandle::parse(&pdf, std::string(input.substr(0, filter_end)));
         const std::string parameters_text(input.substr(filter_end + 1, parameters_end - filter_end - 1));
         parameters =
             parameters_text.empty() ? QPDFObjectHandle::newNull() : QPDFObjectHandle::parse(&pdf, parameters_text);
+        stream = pdf.newStream();
+        stream.replaceStreamData(stored, filter, parameters);
     } catch (const std::exception&) {
         return decoding;
     }
-    const std::string stored(input.substr(parameters_end + 1));
-    QPDFObjectHandle stream = pdf.newStream();
-    stream.replaceStreamData(stored, filter, parameters);
     if (parameters.isArray()) {
         for (auto& item : parameters.aitems())
             decoding.row_past_bound = decoding.row_past_bound || names_row_past_bound(item);
