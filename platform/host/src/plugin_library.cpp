@@ -15,6 +15,7 @@
 #include "plugin_probe.h"
 #include "plugin_probe_kept.h"
 #include "viewer_internal.h"
+#include "win/modules.h"
 
 namespace host {
 namespace {
@@ -86,6 +87,17 @@ Plugin_library load_plugin_library(const std::string& path)
         if (why != nullptr) words = why;
         return library;
     };
+    // The plug-in as loaded, unless the loader kept no record of where its code lies: a load of it
+    // that failed for want of storage at its last step left it mapped so (it is never unloaded), and
+    // the try after it was handed that object. Host errors cross the plug-in's frames, and without
+    // the record none would find its handler (win::loader_recorded_code_of): its load ran short of
+    // storage, and none of its code runs.
+    const auto loaded_whole = [&](void* library) -> Plugin_library {
+        if (win::loader_recorded_code_of(library)) return {library, {}};
+        ::dlclose(library);
+        note_storage_refused();
+        return refused(Load_status::no_file, "cannot load " + path + ": its load ran short of storage");
+    };
     // A load that failed, as its words read: storage or the process's limits running out (counted), a
     // file on a file system that does not allow running code, or the plug-in's own fault.
     const auto judged = [&](const std::string& words) {
@@ -100,7 +112,7 @@ Plugin_library load_plugin_library(const std::string& path)
         if (!load_first(*probe.brought_in)) {
             words = loaded_first->refusal();
         } else if (void* library = load(&*probe.brought_in, words)) {
-            return {library, {}};
+            return loaded_whole(library);
         }
         // A pass is the record of one trial, not a verdict on every start: the same files may fail to
         // load where this process differs from the trial's (a library preloaded then and gone now, a
@@ -124,7 +136,7 @@ Plugin_library load_plugin_library(const std::string& path)
         if (probe.short_of_storage) note_storage_refused();
         return refused(Load_status::no_file, "cannot load " + path + ": " + probe.reason);
     }
-    if (void* library = load(known_to_load ? &*probe.brought_in : nullptr, words)) return {library, {}};
+    if (void* library = load(known_to_load ? &*probe.brought_in : nullptr, words)) return loaded_whole(library);
     if (!known_to_load) return judged(words);
     note_storage_refused();
     return refused(Load_status::no_file,

@@ -29,8 +29,9 @@ struct Plugin_library {
 // limits' (a refusal counted): its words tell storage or a mapping refused (loader_refusal.h), or the
 // same files passed a trial just now. With a kept pass, a failure whose words read as the plug-in's
 // own is judged by a new trial, which decides what becomes of the pass (Kept_pass_use::tried_afresh,
-// plugin_probe_kept.h). An exception out of a constructor the loader runs ends the start
-// (constructor_exceptions.h).
+// plugin_probe_kept.h). A plug-in the loader hands back without its record of where the plug-in's
+// code lies (win::loader_recorded_code_of) is storage's too: let go of, never run. An exception out of
+// a constructor the loader runs ends the start (constructor_exceptions.h).
 Plugin_library load_plugin_library(const std::string& path);
 
 }  // namespace host

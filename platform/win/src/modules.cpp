@@ -268,6 +268,18 @@ std::u16string file_part(const std::u16string& path)
 
 }  // namespace
 
+bool loader_recorded_code_of(void* loader_handle) noexcept
+{
+    link_map* map = nullptr;
+    if (loader_handle == nullptr || dlinfo(loader_handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+        return false;
+    }
+    // Any address inside the object will do: its dynamic section lies in it. The program and the
+    // kernel's vDSO are recorded too.
+    dl_find_object found{};
+    return _dl_find_object(map->l_ld, &found) == 0;
+}
+
 HMODULE LoadLibraryW(const char16_t* path)
 {
     if (path == nullptr || !is_absolute_windows_path(path)) {
@@ -289,6 +301,14 @@ HMODULE LoadLibraryW(const char16_t* path)
         // reads as a file it could not open), but the refusal leaves ENOMEM behind.
         const bool storage = errno == ENOMEM;
         SetLastError(storage || loader_ran_out_of_storage(dlerror()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    // A module the loader hands back without its record of where its code lies is one that an earlier
+    // load left mapped when it ran short of storage at its last step: an exception crossing its frames
+    // would end the process. It stays mapped whatever is done, and every load of it is refused alike.
+    if (!loader_recorded_code_of(handle)) {
+        dlclose(handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     link_map* map = nullptr;

@@ -1,5 +1,5 @@
-// The platform library's calls into the C libraries beneath it (the resolver, libcurl and the TLS
-// library) with one of their requests for storage refused, by the failing allocator preloaded into a
+// The platform library's calls into the C libraries beneath it (the resolver, libcurl, the TLS
+// library and the dynamic loader) with one of their requests for storage refused, by the failing allocator preloaded into a
 // probe program (tests/refusal_probe): such a call fails as out of memory, whatever the library
 // answered, and a request goes out whole or not at all. The failing allocator builds only without a
 // sanitizer, so elsewhere these tests are skipped.
@@ -27,9 +27,11 @@ namespace {
 #if defined(LUMORA_REFUSAL_PROBE) && defined(LUMORA_FAILING_ALLOC)
 const std::string probe_program = LUMORA_REFUSAL_PROBE;
 const std::string failing_allocator = LUMORA_FAILING_ALLOC;
+const std::string crossed_module = LUMORA_CROSSED_MODULE;
 #else
 const std::string probe_program;
 const std::string failing_allocator;
+const std::string crossed_module;
 #endif
 constexpr const char* not_built = "the failing allocator is built only without a sanitizer";
 
@@ -204,6 +206,30 @@ TEST(Library_refusal, TheTlsLibraryRunningShortFailsTheRequestAsOutOfMemory)
     for (unsigned long n = session_first; n <= session_last; ++n) {
         EXPECT_EQ(run_probe(secure, n).answer, "error 8") << "allocation " << n;
     }
+}
+
+// The dynamic loader records where a module's code lies as the last step of a load, once a module
+// that stays loaded once loaded (as the viewer keeps the plug-in) is kept for good: storage refused
+// there fails the load yet leaves the module mapped without the record, and the next load of it is
+// handed that module. An exception thrown through its frames would find no handler and end the
+// process; LoadLibraryW refuses such a module as out of memory instead, at every try.
+TEST(Library_refusal, AModuleTheLoaderKeptNoRecordOfIsRefusedAsOutOfMemory)
+{
+    if (probe_program.empty()) GTEST_SKIP() << not_built;
+    const std::vector<std::string> load{"load", crossed_module};
+    const Probe_run spare = run_probe(load, 0, "dlopen");
+    ASSERT_EQ(spare.answer, "caught");
+    const auto [first, last] = window(spare, {"dlopen"});
+    ASSERT_NE(first, 0U);
+    bool left_mapped = false;
+    for (unsigned long n = first; n <= last; ++n) {
+        const std::string answer = run_probe(load, n).answer;
+        left_mapped = left_mapped || answer == "error 8 left mapped";
+        EXPECT_TRUE(answer == "caught" || answer.starts_with("error 8")) << "allocation " << n << ": " << answer;
+    }
+    if (!left_mapped)
+        GTEST_SKIP()
+            << "no load the dynamic loader failed left the module mapped: it records a module before it keeps it";
 }
 
 }  // namespace

@@ -35,9 +35,21 @@ inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 // successful call needs one FreeLibrary. Null on failure with the last error: ERROR_MOD_NOT_FOUND
 // (a relative or bare name, or no such file), ERROR_BAD_EXE_FORMAT (not a loadable object, or it
 // needs a library that cannot be found), ERROR_NOT_ENOUGH_MEMORY (the dynamic loader ran short of
-// storage or address space), ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND / ERROR_BAD_NETPATH from the
-// path mapping.
+// storage or address space, or handed back a module without its record of where the module's code
+// lies: loader_recorded_code_of), ERROR_INVALID_NAME / ERROR_PATH_NOT_FOUND / ERROR_BAD_NETPATH from
+// the path mapping.
 HMODULE LoadLibraryW(const char16_t* path);
+
+// Not a Windows call: whether the dynamic loader recorded where the code of the object lies that
+// `loader_handle` (a handle dlopen gave) names. An exception finds its handlers through that record
+// (_dl_find_object), and the loader makes it last, after the object is relocated and, where it may
+// not be unloaded (RTLD_NODELETE, or marked so itself), already kept for good: a load that runs short
+// of storage there fails, yet leaves the object mapped without it, and a later dlopen of the same file
+// hands that object back as loaded. An exception thrown through its frames then finds no handler and
+// ends the process (std::terminate). False means the load ran short of storage: the object's code must
+// not run. Asks for no storage. LoadLibraryW asks it of every module it loads; the viewer of the
+// plug-in it loads.
+bool loader_recorded_code_of(void* loader_handle) noexcept;
 
 // Counts down a module loaded by LoadLibraryW; the object is unmapped when the last count goes.
 // FALSE with ERROR_INVALID_HANDLE for a handle that LoadLibraryW did not give out or that has no

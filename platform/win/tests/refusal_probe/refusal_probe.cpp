@@ -7,13 +7,22 @@
 //   refusal-probe post PORT TARGET [secure] a POST of the body "probe" to 127.0.0.1:PORT with the
 //                                           request target TARGET, over TLS with "secure": "status S",
 //                                           or "error E" (GetLastError)
+//   refusal-probe load PATH                 LoadLibraryW of the module at PATH, tried once more when it
+//                                           ran short of storage, as callers do, then an exception
+//                                           thrown through its probe_call_through: "caught", or
+//                                           "error E" (GetLastError), with " left mapped" when the
+//                                           loader still holds the module all the same
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "tests/support/wide_path.h"
 #include "win/kernel.h"
+#include "win/modules.h"
 #include "win/wininet.h"
 #include "win/winsock.h"
 
@@ -74,6 +83,43 @@ int post(const char* port, const char* target, bool secure)
     return 0;
 }
 
+// What the probe throws through the loaded module's frame.
+struct Crossing {};
+
+[[noreturn]] void throw_crossing()
+{
+    throw Crossing{};
+}
+
+int load(const char* path)
+{
+    const std::u16string module_path = text_test::wide_path(path);
+    win::HMODULE module = win::LoadLibraryW(module_path.c_str());
+    if (module == nullptr && win::GetLastError() == win::ERROR_NOT_ENOUGH_MEMORY) {
+        module = win::LoadLibraryW(module_path.c_str());
+    }
+    if (module == nullptr) {
+        const auto error = static_cast<unsigned>(win::GetLastError());
+        void* left = ::dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+        if (left != nullptr) ::dlclose(left);
+        std::printf("error %u%s\n", error, left != nullptr ? " left mapped" : "");
+        return 0;
+    }
+    const auto call_through = reinterpret_cast<void (*)(void (*)())>(win::GetProcAddress(module, "probe_call_through"));
+    if (call_through == nullptr) {
+        std::printf("error %u\n", static_cast<unsigned>(win::GetLastError()));
+    } else {
+        try {
+            call_through(throw_crossing);
+            std::printf("not thrown\n");
+        } catch (const Crossing&) {
+            std::printf("caught\n");
+        }
+    }
+    win::FreeLibrary(module);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +128,7 @@ int main(int argc, char** argv)
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "post") == 0) {
         return post(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "secure") == 0);
     }
-    std::fprintf(stderr, "usage: refusal-probe lookup | post PORT TARGET [secure]\n");
+    if (argc == 3 && std::strcmp(argv[1], "load") == 0) return load(argv[2]);
+    std::fprintf(stderr, "usage: refusal-probe lookup | post PORT TARGET [secure] | load PATH\n");
     return 2;
 }
