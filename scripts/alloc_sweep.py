@@ -526,7 +526,9 @@ class Sweep:
 
     def sender(self, client_port, server_port, target):
         """The folder of the run whose viewer sent a request from `client_port` to `target`, or None."""
-        query = urllib.parse.parse_qs(urllib.parse.urlsplit(target).query)
+        # The viewer sends the proof's path in Windows-1252, percent-encoded byte by byte (docs/send.md):
+        # read so, a path that holds a letter outside ASCII (a checkout in "Prüf Ordner") names its run.
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(target).query, encoding="cp1252", errors="replace")
         named = os.path.dirname(query["file"][0]) if len(query.get("file", [])) == 1 else None
         for attempt in range(20):
             with self.running_lock:
