@@ -549,7 +549,13 @@ win::DWORD tile_worker(void*)
         } catch (const std::bad_alloc&) {
             request->ran_short = true;
         }
-        if (!fetched) request->data.reset();
+        if (!fetched) {
+            request->data.reset();
+            // A tile not read is never placed: one whose reading gave no other reason counts as no tile.
+            if (!request->ran_short && !request->left_folder && request->missing == Tile_missing::none) {
+                request->missing = Tile_missing::not_a_tile;
+            }
+        }
         // A tile not read goes back too, so that the report can say why it is missing, and so does one
         // that ran short, so that its cell is asked for again.
         win::HWND window = nullptr;
