@@ -4,16 +4,18 @@
 // this one with the viewer's, both through the library's own reading of the stream's /Filter and
 // /DecodeParms (names, abbreviations, chains and arrays of parameters). Both give the same bytes, or
 // both fail, or both find the stream's filters not theirs to decode; the one difference allowed is the
-// viewer's bound, which ends a decoding past it (or refuses at once a predictor's row longer than it).
-// Flate data is judged by its own format, as the viewer judges it, where the library's inflater takes
-// data cut before its last block, or whose checksum differs, for data that decoded: a decoding the
-// library calls whole fails where the data one of its Flate filters was given is not whole by zlib's
-// format, read here with zlib apart from either decoder.
+// viewer's refusal, at once, of a Flate or LZW filter whose parameters name a predictor's row longer
+// than its bound (the library is not asked then). Flate data is judged by its own format, as the
+// viewer judges it, where the library's inflater takes data cut before its last block, or whose
+// checksum differs, for data that decoded: a decoding the library calls whole fails where the data
+// one of its Flate filters was given is not whole by zlib's format, read here with zlib apart from
+// either decoder.
 //
 // An input is the /Filter value as PDF text, a line feed, the /DecodeParms value (empty for none), a
 // line feed, then the stream's data as stored (`null` values and references to objects that do not
 // exist stand in them as in a file). Decoded bytes are compared up to `most_compared_bytes`: a decoding
-// longer than that counts as one past the bound, on both sides.
+// longer than that counts as one past the bound, on both sides, and its first `most_compared_bytes`
+// bytes are compared.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "bounded_filters.h"
+#include "pdf_characters.h"
 #include "stream_decoding.h"
 #include "viewer_internal.h"
 
@@ -54,7 +57,8 @@ enum class Outcome : unsigned char { no_stream, whole, unfilterable, past_bound,
 struct Decoding {
     Outcome outcome = Outcome::no_stream;
     std::string bytes;
-    // The parameters name a predictor row longer than the viewer's bound, which it refuses at once.
+    // The parameters of a Flate or LZW filter name a predictor row longer than the viewer's bound,
+    // which it refuses at once.
     bool row_past_bound = false;
 };
 
@@ -82,7 +86,7 @@ const char* name_of(Outcome outcome)
 
 // Whether one filter's parameters name a predictor whose row has more bits than the viewer's bound:
 // a value that is not an integer counts as absent here, which overstates nothing.
-bool names_row_past_bound(QPDFObjectHandle parameters)
+bool parameters_name_row_past_bound(QPDFObjectHandle parameters)
 {
     if (!parameters.isDictionary()) return false;
     const auto integer = [&](const char* key, long long absent) {
@@ -97,49 +101,100 @@ bool names_row_past_bound(QPDFObjectHandle parameters)
     return bits > 8.0L * static_cast<long double>(host::max_decoded_stream_bytes);
 }
 
-// Whether `data` is whole by zlib's format (RFC 1950): zlib read it to its end, the checksum of what it
-// decodes to matching, or the deflate blocks (RFC 1951) past its 2-byte header all ended and fewer than
-// the checksum's 4 bytes follow them (a writer that left it out). No data at all decodes to nothing.
+// The stream's filters, one name or an array of them, as a list.
+std::vector<QPDFObjectHandle> filters_of(QPDFObjectHandle filter)
+{
+    if (filter.isArray()) return filter.getArrayAsVector();
+    return {filter};
+}
+
+bool is_flate(QPDFObjectHandle filter)
+{
+    return filter.isNameAndEquals("/FlateDecode") || filter.isNameAndEquals("/Fl");
+}
+
+// Whether a filter that takes a predictor (Flate or LZW) has parameters that name a row past the bound:
+// each filter has the array's item of its place, or, where the parameters are no array, all of them
+// (ISO 32000-1, 7.3.8.2, as the library pairs them).
+bool names_row_past_bound(QPDFObjectHandle filter, QPDFObjectHandle parameters)
+{
+    std::vector<QPDFObjectHandle> filters = filters_of(filter);
+    for (std::size_t k = 0; k < filters.size(); ++k) {
+        if (!is_flate(filters[k]) && !filters[k].isNameAndEquals("/LZWDecode") && !filters[k].isNameAndEquals("/LZW")) {
+            continue;
+        }
+        QPDFObjectHandle own = parameters;
+        if (parameters.isArray()) {
+            own = static_cast<int>(k) < parameters.getArrayNItems() ? parameters.getArrayItem(static_cast<int>(k))
+                                                                    : QPDFObjectHandle::newNull();
+        }
+        if (parameters_name_row_past_bound(own)) return true;
+    }
+    return false;
+}
+
+// Whether `data` is whole by zlib's format (RFC 1950): its deflate blocks (RFC 1951) are all there,
+// and the bytes after the last one are the checksum of what they decode to (ADLER32, most significant
+// byte first), as many of its 4 bytes as are there, or PDF white space only (a writer that left it out
+// and counted a line end in /Length). No data at all decodes to nothing.
 bool zlib_data_whole(const std::string& data)
 {
     if (data.empty()) return true;
-    // Whether zlib, reading the data from `from` on, came to its end; `ran_out` whether it wanted more.
-    const auto reaches_end = [&data](int window_bits, std::size_t from, bool& ran_out, uInt& left) {
+    static unsigned char out[1U << 16];
+    // zlib's own reading: to its end, the 4 bytes of the checksum matching; or it stopped at the
+    // checksum, or ran out of data, and the blocks are read again below.
+    {
         z_stream stream{};
-        if (inflateInit2(&stream, window_bits) != Z_OK) std::abort();
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + from));
-        stream.avail_in = static_cast<uInt>(data.size() - from);
-        static unsigned char out[1U << 16];
+        if (inflateInit(&stream) != Z_OK) std::abort();
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = static_cast<uInt>(data.size());
         int result = Z_OK;
         do {
             stream.next_out = out;
             stream.avail_out = sizeof out;
             result = inflate(&stream, Z_NO_FLUSH);
         } while (result == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
-        ran_out = result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0);
-        left = stream.avail_in;
+        const bool ran_out = result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0);
+        const bool checksum_differs =
+            result == Z_DATA_ERROR && stream.msg != nullptr && std::string_view(stream.msg) == "incorrect data check";
         inflateEnd(&stream);
-        return result == Z_STREAM_END;
-    };
-    bool ran_out = false;
-    uInt left = 0;
-    if (reaches_end(15, 0, ran_out, left)) return true;
-    if (!ran_out || data.size() < 2) return false;
-    return reaches_end(-15, 2, ran_out, left) && left < 4;
+        if (result == Z_STREAM_END) return true;
+        if ((!ran_out && !checksum_differs) || data.size() < 2) return false;
+    }
+    // The blocks alone, past the 2-byte header, to the end of the last: what follows is compared.
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) std::abort();
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + 2));
+    stream.avail_in = static_cast<uInt>(data.size() - 2);
+    uLong checksum = adler32(0, nullptr, 0);
+    int result = Z_OK;
+    do {
+        stream.next_out = out;
+        stream.avail_out = sizeof out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        checksum = adler32(checksum, out, static_cast<uInt>(sizeof out - stream.avail_out));
+    } while (result == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+    const std::string_view after(data.data() + data.size() - stream.avail_in, stream.avail_in);
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) return false;
+    const unsigned char expected[4] = {
+        static_cast<unsigned char>(checksum >> 24 & 0xff), static_cast<unsigned char>(checksum >> 16 & 0xff),
+        static_cast<unsigned char>(checksum >> 8 & 0xff), static_cast<unsigned char>(checksum & 0xff)};
+    const std::size_t compared = std::min<std::size_t>(after.size(), 4);
+    if (std::equal(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(compared), expected,
+                   [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; })) {
+        return true;
+    }
+    return std::all_of(after.begin(), after.end(), [](char c) { return host::is_pdf_white_space(c); });
 }
 
 // Whether every Flate filter of the stream was given data whole by zlib's format: the data each is
 // given is what the filters before it decode the stored data to (the library's own decoders, here).
 bool flate_data_whole(QPDF& pdf, const std::string& stored, QPDFObjectHandle filter, QPDFObjectHandle parameters)
 {
-    std::vector<QPDFObjectHandle> filters;
-    if (filter.isArray()) {
-        filters = filter.getArrayAsVector();
-    } else {
-        filters.push_back(filter);
-    }
+    std::vector<QPDFObjectHandle> filters = filters_of(filter);
     for (std::size_t k = 0; k < filters.size(); ++k) {
-        if (!filters[k].isNameAndEquals("/FlateDecode") && !filters[k].isNameAndEquals("/Fl")) continue;
+        if (!is_flate(filters[k])) continue;
         // The filters before this one, each with its parameters as the stream gives them.
         QPDFObjectHandle before = QPDFObjectHandle::newArray(
             std::vector<QPDFObjectHandle>(filters.begin(), filters.begin() + static_cast<std::ptrdiff_t>(k)));
@@ -188,12 +243,7 @@ Decoding decode(std::string_view input, Decoders decoders)
     } catch (const std::exception&) {
         return decoding;
     }
-    if (parameters.isArray()) {
-        for (auto& item : parameters.aitems())
-            decoding.row_past_bound = decoding.row_past_bound || names_row_past_bound(item);
-    } else {
-        decoding.row_past_bound = names_row_past_bound(parameters);
-    }
+    decoding.row_past_bound = names_row_past_bound(filter, parameters);
     Pl_String into("decoded", nullptr, decoding.bytes);
     switch (host::read_stream_data(stream, qpdf_dl_all, into, most_compared_bytes)) {
     case host::Stream_read::whole:
@@ -347,15 +397,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const Decoding by_viewer = decode(input, Decoders::viewer);
     // The viewer refuses a predictor's row longer than its bound at once, where the library sets out to
-    // decode it with hundreds of megabytes of rows (not asked of it here). Parameters of no predictor,
-    // which both pass over, are compared.
-    if (by_viewer.row_past_bound && by_viewer.outcome != Outcome::whole) return 0;
+    // decode it with hundreds of megabytes of rows (not asked of it here): that refusal, and only it, is
+    // not compared. Parameters of another filter, which name no predictor of its, are compared.
+    if (by_viewer.row_past_bound && by_viewer.outcome == Outcome::past_bound) return 0;
     Decoding by_library;
     if (!process.decode(input, by_library)) return 0;
     const bool either_ending = by_library.outcome == Outcome::damaged_past_bound &&
                                (by_viewer.outcome == Outcome::damaged || by_viewer.outcome == Outcome::past_bound);
     if (by_viewer.outcome != by_library.outcome && !either_ending) differ(by_library, by_viewer, "the outcome");
-    if (by_viewer.outcome == Outcome::whole && by_viewer.bytes != by_library.bytes) {
+    // Bytes are compared where both decoded them all, and where both went past the bound (its bytes).
+    const bool both_past_bound =
+        by_viewer.outcome == Outcome::past_bound &&
+        (by_library.outcome == Outcome::past_bound || by_library.outcome == Outcome::damaged_past_bound);
+    if ((by_viewer.outcome == Outcome::whole || both_past_bound) && by_viewer.bytes != by_library.bytes) {
         differ(by_library, by_viewer, "the bytes decoded");
     }
     return 0;

@@ -1,15 +1,19 @@
 // What a document may have lost while it was read (see document_losses.h).
 #include "document_losses.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -31,16 +35,47 @@ namespace {
 // The PDF library's words for the damage it repairs whole as it reads an object: a stream whose
 // /Length does not end at "endstream" (it finds the stream's end itself, and reads all of its data
 // when that end is the object's: see recovered_length_words), an object without "endobj" (it has read
-// the object), and an object that is not where the cross-reference table says (it rebuilds the table
+// the object), an object that is not where the cross-reference table says (it rebuilds the table
 // from the objects it finds in the file, and reads the object from there: whole, unless the table it
-// rebuilt took an object from inside another's data, see rebuilt_table_check.h). Any other warning of
-// damage may have cost something.
+// rebuilt took an object from inside another's data, see rebuilt_table_check.h), and a "stream"
+// keyword followed by a CR alone, or by spaces before its line end (the data starts after them; where
+// it does not, its /Length no longer ends at "endstream", and the length found is judged). Any other
+// warning of damage may have cost something.
 constexpr std::string_view rebuilding_words = "Attempting to reconstruct cross-reference table";
 constexpr std::string_view no_endobj_words = "expected endobj";
 constexpr std::string_view repair_words[] = {
-    "expected endstream", "attempting to recover stream length", no_endobj_words, "file is damaged", "expected n n obj",
+    "expected endstream",
+    "attempting to recover stream length",
+    no_endobj_words,
+    "file is damaged",
+    "expected n n obj",
     rebuilding_words,
+    "stream keyword followed by carriage return only",
+    "stream keyword followed by extraneous whitespace",
 };
+// The library's words for a cross-reference table it could not find or read as written: it reads the
+// table leniently, or rebuilds it from the objects it finds in the file, and the table it rebuilt is
+// judged on its own (rebuilt_table_check.h). A trailer without /Size is rebuilt too; the writer counts
+// the objects itself.
+constexpr std::string_view table_words[] = {
+    "xref not found",
+    "can't find startxref",
+    "extraneous whitespace seen before xref",
+    "xref syntax invalid",
+    "trailer dictionary lacks /Size key",
+};
+
+// Whether a warning of damage tells of a repair that is whole, or judged on its own: any other, such as
+// a key or a value the library made up for what it could not read as it parsed an object (a key it
+// names /QPDFFake1, a word it takes for a string, a token it reads as null), may have cost something.
+bool tells_of_whole_repair(std::string_view detail)
+{
+    const auto among = [detail](const auto& words) {
+        return std::find(std::begin(words), std::end(words), detail) != std::end(words);
+    };
+    return among(repair_words) || among(table_words);
+}
+
 // The stream's length it found, a number of bytes after these words, counted from the start of the
 // stream's data (the warning's file position). A stream whose end it could not find at all it reads as
 // empty, in the other words: a length of 0, which is right for a stream that is empty.
@@ -125,13 +160,21 @@ std::optional<QPDFObjGen> object_named(const QPDFExc& warning)
 }
 
 // Counts the bytes it is given and keeps the first four: where an ICC profile states its own size
-// (ICC.1, 7.2.2: bytes 0 to 3, big-endian).
+// (ICC.1, 7.2.2: bytes 0 to 3, big-endian); and tells whether every byte past that size is PDF white
+// space.
 class Size_and_head final : public Pipeline {
 public:
     Size_and_head() : Pipeline("size and head", nullptr) {}
     void write(unsigned char const* data, size_t length) override
     {
-        for (std::size_t i = 0; i < length && size_ + i < head_.size(); ++i) head_[size_ + i] = data[i];
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t at = size_ + i;
+            if (at < head_.size()) {
+                head_[at] = data[i];
+            } else if (at >= head_value() && !is_pdf_white_space(data[i])) {
+                only_white_space_past_stated_ = false;
+            }
+        }
         size_ += length;
     }
     void finish() override {}
@@ -141,22 +184,48 @@ public:
     std::optional<std::uint32_t> stated_size() const
     {
         if (size_ < head_.size()) return std::nullopt;
+        return head_value();
+    }
+    // Whether the bytes past the stated size, if any, are all PDF white space.
+    bool only_white_space_past_stated() const { return only_white_space_past_stated_; }
+
+private:
+    std::uint32_t head_value() const
+    {
         return static_cast<std::uint32_t>(head_[0]) << 24 | static_cast<std::uint32_t>(head_[1]) << 16 |
                static_cast<std::uint32_t>(head_[2]) << 8 | head_[3];
     }
 
-private:
     std::size_t size_ = 0;
     std::array<unsigned char, 4> head_{};
+    bool only_white_space_past_stated_ = true;
 };
+
+// The words for a profile whose data is not the size its header states.
+std::string profile_size_words(const Size_and_head& read, std::string_view how)
+{
+    const std::optional<std::uint32_t> stated = read.stated_size();
+    return "its data, a profile of " + std::to_string(read.size()) + " bytes, is " + std::string(how) +
+           " the size its header states" + (stated ? " (" + std::to_string(*stated) + " bytes)" : std::string());
+}
+
+// Whether the stream's data is stored as it is read: no filter.
+bool stored_unfiltered(QPDFObjectHandle stream)
+{
+    QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+    return filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0);
+}
 
 // Why the data of `stream`, whose length the library recovered, is not whole, read decoded with every
 // filter the library decodes: it does not decode, or it is a profile (`profile`) whose size is not
 // the one its header states. A transfer that made every line feed CR LF, or CR LF a line feed,
 // changes a stream's data and its length alike; where the data has no filter that would no longer
-// decode, the profile's own header still tells. Nothing when the data is whole, or is larger than the
-// viewer reads of any stream, or has filters the library does not decode, which says nothing of
-// damage.
+// decode, the profile's own header still tells. A profile stored unfiltered that is longer than its
+// header states only by white space is whole: the length the library found runs to "endstream", and
+// takes in the line end a writer puts before it (ISO 32000-1, 7.3.8.1); it is cut back to the
+// header's size here, so that the report and the save read the profile's bytes alike. Nothing when
+// the data is whole, or is larger than the viewer reads of any stream, or has filters the library
+// does not decode, which says nothing of damage.
 std::optional<std::string> why_recovered_data_is_not_whole(QPDFObjectHandle stream, bool profile)
 {
     if (!stream.isStream()) return std::nullopt;
@@ -165,26 +234,85 @@ std::optional<std::string> why_recovered_data_is_not_whole(QPDFObjectHandle stre
     if (ended == Stream_read::damaged) return "its data does not decode";
     if (ended != Stream_read::whole || !profile) return std::nullopt;
     const std::optional<std::uint32_t> stated = read.stated_size();
-    if (!stated || *stated != read.size()) {
-        return "its data, a profile of " + std::to_string(read.size()) + " bytes, is not the size its header states" +
-               (stated ? " (" + std::to_string(*stated) + " bytes)" : std::string());
+    if (stated && *stated == read.size()) return std::nullopt;
+    if (stated && *stated < read.size() && read.only_white_space_past_stated() && stored_unfiltered(stream)) {
+        const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+        if (data->getSize() == read.size()) {
+            stream.replaceStreamData(std::string(reinterpret_cast<const char*>(data->getBuffer()), *stated),
+                                     stream.getDict().getKey("/Filter"), stream.getDict().getKey("/DecodeParms"));
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    return profile_size_words(read, "not");
 }
 
-// The streams of the catalogue's output intents' profiles (/DestOutputProfile), which the report
-// reads.
-std::set<QPDFObjGen> output_intent_profiles(QPDF& pdf)
+// Why the data of the profile `stream` is not whole though the library recovered no length: stored
+// without a filter, it is shorter than the size its header states, and more than a line end lies
+// between the end its /Length gives and "endstream". A /Length short by bytes that the library takes
+// for the white space before "endstream" gives no warning (a profile's last bytes are often NUL, which
+// PDF counts as white space), and the profile would be read, and written, without them; a writer puts
+// one line end there at most (ISO 32000-1, 7.3.8.1). A profile that ends there, short of its header's
+// size, was stored so, as a filtered one that decodes whole was: the report tells that it cannot be
+// read. Nothing when the data holds what its header states, or does not decode (the library's warning
+// tells that), or is not read.
+std::optional<std::string> why_profile_is_short(const Bytes_from_header& source, QPDFObjectHandle stream)
 {
-    std::set<QPDFObjGen> profiles;
+    if (!stream.isStream() || !stored_unfiltered(stream)) return std::nullopt;
+    Size_and_head read;
+    if (read_stream_data(stream, qpdf_dl_all, read) != Stream_read::whole) return std::nullopt;
+    const std::optional<std::uint32_t> stated = read.stated_size();
+    const qpdf_offset_t data_start = stream.getParsedOffset();
+    if (!stated || *stated <= read.size() || data_start < 0) return std::nullopt;
+    const std::string after = source.bytes_at(data_start + static_cast<qpdf_offset_t>(read.size()), 16);
+    std::size_t line_end = 0;
+    if (after.compare(0, 2, "\r\n") == 0) {
+        line_end = 2;
+    } else if (!after.empty() && (after[0] == '\r' || after[0] == '\n')) {
+        line_end = 1;
+    }
+    if (after.compare(line_end, 9, "endstream") == 0) return std::nullopt;
+    return profile_size_words(read, "shorter than");
+}
+
+// The references to the catalogue's output intents' profiles (/DestOutputProfile), which the report
+// reads.
+std::vector<QPDFObjectHandle> output_intent_profile_references(QPDF& pdf)
+{
+    std::vector<QPDFObjectHandle> profiles;
     QPDFObjectHandle intents = pdf.getRoot().getKey("/OutputIntents");
     if (!intents.isArray()) return profiles;
     for (QPDFObjectHandle& intent : intents.aitems()) {
         if (!intent.isDictionary()) continue;
-        const QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
-        if (profile.isIndirect()) profiles.insert(profile.getObjGen());
+        QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+        if (profile.isIndirect()) profiles.push_back(profile);
     }
     return profiles;
+}
+
+std::set<QPDFObjGen> output_intent_profiles(QPDF& pdf)
+{
+    std::set<QPDFObjGen> profiles;
+    for (QPDFObjectHandle& profile : output_intent_profile_references(pdf)) profiles.insert(profile.getObjGen());
+    return profiles;
+}
+
+// Why an object that `reference` names, which the report reads, is lost though the library said nothing:
+// it reads as null (the file holds no object of that number and generation), while the file's
+// cross-reference table lists the number in use under another generation, as one damaged digit of its
+// entry leaves it. Nothing otherwise.
+std::optional<std::string> why_reference_is_lost(QPDF& pdf, QPDFObjectHandle reference)
+{
+    if (!reference.isIndirect() || !reference.isNull()) return std::nullopt;
+    const QPDFObjGen named = reference.getObjGen();
+    const std::map<QPDFObjGen, QPDFXRefEntry>& table = pdf.getXRefTable();
+    for (auto listed = table.lower_bound(QPDFObjGen(named.getObj(), 0));
+         listed != table.end() && listed->first.getObj() == named.getObj(); ++listed) {
+        if (listed->second.getType() != 0 && listed->first.getGen() != named.getGen()) {
+            return object_text(named) + " cannot be read: the cross-reference table lists object " +
+                   std::to_string(named.getObj()) + " with generation " + std::to_string(listed->first.getGen());
+        }
+    }
+    return std::nullopt;
 }
 
 // What the library's warnings tell, read once per look: the objects the document reaches (what the
@@ -237,7 +365,7 @@ std::optional<std::string> loss_told_by(Doc_object& doc, const QPDFExc& warning,
                 return told() + ", and " + *why;
             }
         }
-    } else if (std::find(std::begin(repair_words), std::end(repair_words), detail) == std::end(repair_words)) {
+    } else if (!tells_of_whole_repair(detail)) {
         return told();
     }
     if (!object) return std::nullopt;
@@ -263,20 +391,25 @@ std::optional<QPDFObjGen> first_lost_object(QPDF& pdf)
     return lost;
 }
 
-// Takes the library's warnings since it was last asked: damage it met, and the first damage that cost
-// something.
-void note_damage(Doc_object& doc)
+// Notes what `warnings` tell: damage the library met, and the first damage that cost something.
+void note_damage(Doc_object& doc, const std::vector<QPDFExc>& warnings)
 {
     Warning_context context;
     // Warnings of damage only: a request of the wrong type on an object (the library answers it as
     // empty) loses nothing of the document.
-    for (const QPDFExc& warning : doc.pdf->getWarnings()) {
+    for (const QPDFExc& warning : warnings) {
         if (warning.getErrorCode() != qpdf_e_damaged_pdf) continue;
         doc.damage_met = true;
         doc.objects_read_since_damage = false;
         doc.table_rebuilt = doc.table_rebuilt || warning.getMessageDetail() == rebuilding_words;
         if (!doc.loss) doc.loss = loss_told_by(doc, warning, context);
     }
+}
+
+// Takes the library's warnings since it was last asked and notes what they tell.
+void note_damage(Doc_object& doc)
+{
+    note_damage(doc, doc.pdf->getWarnings());
 }
 
 // Why the table the library rebuilt, once it did, does not repair the document whole; looked at once.
@@ -293,15 +426,37 @@ const std::optional<std::string>& rebuilt_table_fault(Doc_object& doc)
 
 void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before)
 {
-    bool ran_out = storage_refusals() != refused_before;
-    for (const QPDFExc& warning : doc.pdf->getWarnings()) {
-        ran_out = ran_out || tells_of_storage_running_out(warning.getMessageDetail());
-        // The library repairs what it meets at the open as it can; whether that cost an object is seen
-        // before the document is written or anything read of it is shown.
-        doc.damage_met = doc.damage_met || warning.getErrorCode() == qpdf_e_damaged_pdf;
-        doc.table_rebuilt = doc.table_rebuilt || warning.getMessageDetail() == rebuilding_words;
+    const std::vector<QPDFExc> warnings = doc.pdf->getWarnings();
+    const auto ran_out = [&] {
+        return storage_refusals() != refused_before ||
+               std::any_of(warnings.begin(), warnings.end(), [](const QPDFExc& warning) {
+                   return tells_of_storage_running_out(warning.getMessageDetail());
+               });
+    };
+    if (ran_out()) throw std::bad_alloc();
+    // The library repairs what it meets at the open as it can, the catalogue and the page tree it reads
+    // then included: a repair made on a guess (a key it made up for a value without one, a value it
+    // made of what it could not read) is judged as one met later is, before the document is written or
+    // anything read of it is shown. Judging may read the objects the document reaches: storage that
+    // ran out there leaves a judgement that may be false, and the document is not opened.
+    note_damage(doc, warnings);
+    // What the report reads beyond the catalogue (the information dictionary, the output intents'
+    // profiles) is looked at once here: a reference that reads as null where the table lists its number
+    // under another generation is lost without a word from the library, and a profile whose /Length
+    // stops short of its data is lost in part (an unfiltered profile is read whole for it); what reading
+    // them met (a length recovered) is judged with the rest.
+    std::vector<QPDFObjectHandle> read_by_report = output_intent_profile_references(*doc.pdf);
+    read_by_report.push_back(doc.pdf->getTrailer().getKey("/Info"));
+    for (QPDFObjectHandle& object : read_by_report) {
+        if (doc.loss) break;
+        doc.loss = why_reference_is_lost(*doc.pdf, object);
+        if (doc.loss || !object.isStream()) continue;
+        if (const std::optional<std::string> why = why_profile_is_short(Bytes_from_header(*doc.source), object)) {
+            doc.loss = object_text(object.getObjGen()) + ": " + *why;
+        }
     }
-    if (ran_out) throw std::bad_alloc();
+    note_damage(doc);
+    if (ran_out()) throw std::bad_alloc();
     doc.refused_allocations_at_open = storage_refusals();
 }
 

@@ -20,7 +20,9 @@ namespace host {
 // After the PDF library opened the document: raises std::bad_alloc when an allocation was refused
 // since `refused_before` (storage_refusals), or when a warning of the open says that a library
 // beneath it ran out of storage (the inflating of compressed objects allocates with malloc, which the
-// count does not see); otherwise notes where the document starts from.
+// count does not see); otherwise judges the damage the open met as any met later is (a repair made on
+// a guess, such as a key the library made up, is a loss: why_objects_are_not_the_files_whole) and
+// notes where the document starts from.
 void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before);
 
 // Why the objects the document reads may not be the file's own, whole: the PDF library rebuilt its

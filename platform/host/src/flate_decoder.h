@@ -9,6 +9,7 @@
 
 #include <qpdf/Pipeline.hh>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -18,13 +19,15 @@ struct z_stream_s;
 namespace host {
 
 // Compressed bytes in, what they decode to out. The data decoded when zlib reached the end of its last
-// block and the 4 bytes after it, where there are 4, are the checksum of what it decoded to; data that
-// lacks only its checksum, every block there, decoded too (some writers leave it out), and so did
-// empty data (no bytes at all), which decodes to nothing, as the library's inflater takes it. What
-// follows the checksum is passed over. Data that zlib refuses (a header or a block it cannot read, a
-// checksum that differs) ends the decoding with std::runtime_error as zlib finds it, and data that ends
-// before its last block with std::runtime_error at finish(); zlib running short of storage is
-// std::bad_alloc, never damage.
+// block and the bytes after it are the checksum of what it decoded to (RFC 1950, 2.2: ADLER32, most
+// significant byte first), as many of its 4 bytes as are there, all of them compared; what follows
+// the checksum is passed over. Data with nothing after its last block but PDF white space lacks only
+// its checksum and decoded too (some writers leave it out, and count the line end before "endstream"
+// in its /Length), and so did empty data (no bytes at all), which decodes to nothing, as the library's
+// inflater takes it. Data that zlib refuses (a header or a block it cannot read) ends the decoding with
+// std::runtime_error as zlib finds it; so does a checksum that differs, as soon as its 4 bytes are read
+// (at finish() where they are white space, which may go on, or where fewer came), and data that ends
+// before its last block, at finish(). zlib running short of storage is std::bad_alloc, never damage.
 class Flate_decoder final : public Pipeline {
 public:
     explicit Flate_decoder(Pipeline* into);
@@ -36,8 +39,14 @@ public:
     void finish() override;
 
 private:
-    // Inflates what zlib's input holds, passing on what it decodes to, until zlib needs more input.
+    // Inflates what zlib's input holds, passing on what it decodes to, until zlib needs more input or
+    // the last block has ended.
     void inflate_held_input();
+    // Takes bytes that follow the last block: the checksum's, then what is passed over.
+    void take_bytes_after_last_block(unsigned char const* data, std::size_t length);
+    // Raises std::runtime_error unless the bytes after the last block are the checksum's first ones, or
+    // PDF white space only.
+    void check_bytes_after_last_block() const;
 
     struct Zlib_end {
         void operator()(z_stream_s* stream) const;
@@ -45,7 +54,9 @@ private:
     std::unique_ptr<z_stream_s, Zlib_end> zlib_;  // made at the first byte
     std::vector<unsigned char> decoded_;          // what one call of zlib decodes to, at most
     bool last_block_ended_ = false;
-    bool checksum_read_ = false;  // zlib's end of the data: the checksum read and found to match
+    std::array<unsigned char, 4> checksum_{};  // the bytes after the last block, up to 4
+    std::size_t checksum_bytes_ = 0;
+    bool white_space_after_last_block_ = true;  // every byte after the last block is PDF white space
 };
 
 }  // namespace host

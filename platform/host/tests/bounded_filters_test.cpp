@@ -66,6 +66,38 @@ std::string png_rows(std::size_t row_bytes, const std::vector<int>& types, std::
     return rows;
 }
 
+// PNG rows that take the Paeth predictor through every neighbourhood of a few values (ISO/IEC 15948,
+// 9.4: the estimate nearest to the left, upper or upper-left sample, a tie picking them in that
+// order): for each, a row of 2 samples [upper-left, upper] unfiltered, then a Paeth row whose first
+// sample decodes to the left one and whose second is predicted from the three.
+std::string paeth_rows_of_every_neighbourhood()
+{
+    const auto paeth = [](int left, int up, int up_left) {
+        const int estimate = left + up - up_left;
+        const int to_left = std::abs(estimate - left);
+        const int to_up = std::abs(estimate - up);
+        const int to_up_left = std::abs(estimate - up_left);
+        if (to_left <= to_up && to_left <= to_up_left) return left;
+        return to_up <= to_up_left ? up : up_left;
+    };
+    static constexpr int values[] = {0, 1, 2, 3, 128, 255};
+    std::string rows;
+    for (const int left : values) {
+        for (const int up : values) {
+            for (const int up_left : values) {
+                const int decoded = (left * 7 + up * 3 + up_left) % 256;
+                rows += {'\0',
+                         static_cast<char>(up_left),
+                         static_cast<char>(up),
+                         '\x04',
+                         static_cast<char>((left - paeth(0, up_left, 0)) & 0xff),
+                         static_cast<char>((decoded - paeth(left, up, up_left)) & 0xff)};
+            }
+        }
+    }
+    return rows;
+}
+
 // Codes written from each byte's highest bit on, each as wide as its writer says.
 class Code_writer {
 public:
@@ -273,6 +305,12 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
          "<< /Predictor 14 /BitsPerComponent 1 /Columns 20 >>"},
         {"PNG rows, the data cut short", deflated(rgb_rows).substr(0, 60), "/FlateDecode",
          "<< /Predictor 12 /Colors 3 /Columns 4 >>", std::nullopt, true},
+        // The smallest rows whose Paeth estimate ties: the upper neighbour is taken for the left when
+        // the two are as near.
+        {"PNG Paeth rows whose estimates tie", deflated(std::string("\x00\x01\x03\x04\xff\x00", 6)), "/FlateDecode",
+         "<< /Predictor 12 /Columns 2 >>", std::string("\x01\x03\x00\x03", 4)},
+        {"PNG Paeth rows of every neighbourhood of few values", deflated(paeth_rows_of_every_neighbourhood()),
+         "/FlateDecode", "<< /Predictor 15 /Columns 2 >>"},
         {"a cross-reference stream's rows", deflated(png_rows(7, {2, 2, 2, 2})), "/FlateDecode",
          "<< /Predictor 12 /Columns 7 >>"},
         {"TIFF, 8 bits, 3 colours", deflated(counting_bytes(12 * 5, 3)), "/FlateDecode",
@@ -334,6 +372,25 @@ TEST(BoundedFilters, StreamsDecodeAsThePdfLibrarysOwnDecodersDecodeThem)
          counting_bytes(5000, 17)},
         {"Flate, a line end after its checksum", deflated(counting_bytes(900, 18)) + "\r\n", "/FlateDecode", "",
          counting_bytes(900, 18)},
+        // The checksum's bytes are compared however many of them are there; white space alone where it
+        // would be is a line end or spaces a writer counted in /Length.
+        {"Flate lacking 2 of its checksum's bytes",
+         [] {
+             const std::string data = deflated(counting_bytes(700, 21));
+             return data.substr(0, data.size() - 2);
+         }(),
+         "/FlateDecode", "", counting_bytes(700, 21)},
+        {"Flate lacking its checksum, line ends counted in /Length", std::string("\x78\xda\x03\x00\n\n\n\n", 8),
+         "/FlateDecode", "", ""},
+        {"Flate, its checksum cut to 3 bytes, the first changed",
+         [] {
+             std::string data = deflated(counting_bytes(700, 22));
+             data[data.size() - 4] = static_cast<char>(data[data.size() - 4] ^ 1);
+             return data.substr(0, data.size() - 1);
+         }(),
+         "/FlateDecode", "", std::nullopt, true},
+        {"Flate whose last block ended early, 3 bytes after it", std::string("\x78\x01\x13\x00\x00\x00\x00\x01", 8),
+         "/FlateDecode", "", std::nullopt, true},
         {"Flate, no data", "", "/FlateDecode", "", ""},
         {"Flate cut short", deflated(counting_bytes(5000, 19)).substr(0, 2500), "/FlateDecode", "", std::nullopt, true},
         {"Flate whose checksum differs",

@@ -74,6 +74,14 @@ void move_xref_entry(std::string& bytes, int number, int by)
     bytes.replace(at, 10, std::string(10 - offset.size(), '0') + offset);
 }
 
+// One digit of the generation that object `number`'s entry in the cross-reference table gives turned:
+// references to the object name another generation than the table, and read as null.
+void change_xref_generation(std::string& bytes, int number)
+{
+    const std::size_t at = xref_entry_of(bytes, number) + 11 + 3;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+}
+
 void drop_endobj(std::string& bytes, int number)
 {
     const std::size_t at = bytes.find("endobj", header_of(bytes, number));
@@ -125,12 +133,38 @@ void damage_stream_keyword(std::string& bytes, int number)
     bytes.replace(keyword + 6, data_start_of(bytes, number) - keyword - 6, "X");
 }
 
+// The line end after the stream's "stream" keyword made a CR alone, as some writers end their lines.
+void end_stream_keyword_with_cr(std::string& bytes, int number)
+{
+    const std::size_t keyword = bytes.find("stream\n", header_of(bytes, number));
+    bytes[keyword + 6] = '\r';
+}
+
+// Two spaces between the stream's "stream" keyword and its line end, the two taken from its dictionary's
+// own spacing so that every object stays where the table says.
+void put_spaces_after_stream_keyword(std::string& bytes, int number)
+{
+    const std::size_t open = bytes.find("<< ", header_of(bytes, number));
+    bytes.erase(open + 2, 1);
+    bytes.erase(bytes.find(" >>", open), 1);
+    bytes.insert(bytes.find("stream\n", open) + 6, "  ");
+}
+
 // A bit of the stream's last byte turned, where Flate data ends with its checksum.
 void change_last_data_byte(std::string& bytes, int number)
 {
     const std::size_t key = bytes.find("/Length ", header_of(bytes, number)) + 8;
     const std::size_t last = data_start_of(bytes, number) + std::stoul(bytes.substr(key)) - 1;
     bytes[last] = static_cast<char>(bytes[last] ^ 1);
+}
+
+// One bit of the "/" that starts the first `key` turned (0x2F ^ 0x04: "+"), as a damaged disk or
+// transfer leaves it: the library reads the word as a value without a key, and makes up a key for it.
+void turn_key_into_value(std::string& bytes, const std::string& key)
+{
+    const std::size_t at = bytes.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x04);
 }
 
 // No cross-reference table where the trailer says it is: the library rebuilds one from the objects it
@@ -148,8 +182,9 @@ constexpr const char* content_with_the_word = "BT /F1 12 Tf 72 720 Td (the word 
 // How a writer lays a proof's objects out: each at the top level behind one table (classic), most of
 // them in object streams behind a cross-reference stream, or for reading over a network (linearized:
 // the first page's objects and a table for them first, the main table and trailer last); or classic
-// with every stream's data uncompressed.
-enum class Form { classic, object_streams, linearized, uncompressed };
+// with every stream's data uncompressed, with or without a line end before each "endstream" (a line
+// end that is not the stream's data: some writers put one there, others do not).
+enum class Form { classic, object_streams, linearized, uncompressed, uncompressed_line_end };
 
 // Rewrites the proof at `path` with `change` made to it, in `form`, its streams as they were (a new
 // stream is written as it is given, uncompressed).
@@ -162,7 +197,9 @@ void rewrite(const std::string& path, Change change, Form form = Form::classic)
         pdf.processFile(path.c_str());
         change(pdf);
         QPDFWriter writer(pdf, rewritten.c_str());
-        writer.setStreamDataMode(form == Form::uncompressed ? qpdf_s_uncompress : qpdf_s_preserve);
+        const bool uncompressed = form == Form::uncompressed || form == Form::uncompressed_line_end;
+        writer.setStreamDataMode(uncompressed ? qpdf_s_uncompress : qpdf_s_preserve);
+        writer.setNewlineBeforeEndstream(form == Form::uncompressed_line_end);
         writer.setDeterministicID(true);
         if (form == Form::object_streams) writer.setObjectStreamMode(qpdf_o_generate);
         writer.setLinearization(form == Form::linearized);
@@ -210,7 +247,9 @@ public:
             compare(original.getDict(), saved.getDict(), where);
             const std::string old_data = data_of(original);
             const std::string new_data = data_of(saved);
-            if (new_data != old_data && new_data != old_data + "\n" && new_data != old_data + "\r\n") {
+            // An output intent's profile is read by its header's size: it must come back byte for byte.
+            const bool profile = where.size() >= 19 && where.compare(where.size() - 19, 19, "/DestOutputProfile") == 0;
+            if (new_data != old_data && (profile || (new_data != old_data + "\n" && new_data != old_data + "\r\n"))) {
                 differences.push_back(where + ": data");
             }
         } else if (original.isArray()) {
@@ -355,6 +394,10 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
          Judged::whole},
         {"the profile without endobj", [](std::string& b, const Objects& o) { drop_endobj(b, o.profile); },
          Judged::whole},
+        {"the profile's stream keyword followed by a CR alone",
+         [](std::string& b, const Objects& o) { end_stream_keyword_with_cr(b, o.profile); }, Judged::whole},
+        {"the profile's stream keyword followed by spaces before its line end",
+         [](std::string& b, const Objects& o) { put_spaces_after_stream_keyword(b, o.profile); }, Judged::whole},
         // The library finds the empty stream's end where its data starts, and reads it as empty.
         {"the empty page content's /Length 5",
          [](std::string& b, const Objects& o) { set_length(b, o.empty_content, [](long) { return 5; }); },
@@ -420,6 +463,23 @@ TEST_F(Damaged_proof_saves, RepairedDamageIsSavedWholeAndLossIsRefused)
              break_header(b, o.profile);
          },
          Judged::refused},
+        // A key made a value: the library makes up a key for it as it reads the object (the catalogue
+        // and the page tree at the open, the output intent later) and the document reads it without
+        // the key that was there; the save would write the made-up one in its place.
+        {"the output intent's /DestOutputProfile made +DestOutputProfile",
+         [](std::string& b, const Objects&) { turn_key_into_value(b, "/DestOutputProfile"); }, Judged::refused},
+        {"the catalogue's /OutputIntents made +OutputIntents",
+         [](std::string& b, const Objects&) { turn_key_into_value(b, "/OutputIntents"); }, Judged::refused},
+        {"the page's /Contents made +Contents",
+         [](std::string& b, const Objects&) { turn_key_into_value(b, "/Contents"); }, Judged::refused},
+        {"the page's /MediaBox made +MediaBox",
+         [](std::string& b, const Objects&) { turn_key_into_value(b, "/MediaBox"); }, Judged::refused},
+        // ... and, without a word from the library, an object whose number the table lists under
+        // another generation than the references name.
+        {"the information dictionary's entry of another generation",
+         [](std::string& b, const Objects& o) { change_xref_generation(b, o.info); }, Judged::refused},
+        {"the profile's entry of another generation",
+         [](std::string& b, const Objects& o) { change_xref_generation(b, o.profile); }, Judged::refused},
         // The library finds no data for the stream and reads it as empty.
         {"the profile's data without an end", [](std::string& b, const Objects& o) { drop_stream_ends(b, o.profile); },
          Judged::refused},
@@ -1153,10 +1213,24 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         // The second half of the profile's data gone, its /Length as it was.
         profile_cut_in_place,
         // The profile's compressed data without its checksum, its /Length fitting (as writers that
-        // leave it out write it).
+        // leave it out write it); or with 2 of its 4 bytes, as they are or the first changed.
         profile_without_checksum,
-        // The profile's /Length half of what it is.
+        profile_checksum_cut_to_2,
+        profile_checksum_cut_to_2_changed,
+        // The profile's data deflated in stored blocks (as zlib's level 0 writes it, and writers do
+        // for data that does not compress), then every CR LF of the file made a line feed: the stored
+        // block's length runs on into the checksum, and the bytes of it left are not the checksum of
+        // what the block now holds.
+        stored_profile_cr_lf_made_line_feeds,
+        // The profile's /Length half of what it is; 2 short, where the profile ends in NUL bytes, which
+        // PDF reads as white space before "endstream"; 2 more than it is.
         profile_length_short,
+        profile_length_2_short,
+        profile_length_2_more,
+        // The "/" of the catalogue's /OutputIntents, or of the page's /Contents, made "+": the library
+        // makes up a key for the word as it opens the proof.
+        output_intents_key_made_value,
+        page_contents_key_made_value,
         // An edit's leftover that nothing reaches, listed by the table: a font dictionary whose array is
         // never closed (the table whole, or every offset off), a thumbnail cut short.
         unreached_broken_object,
@@ -1166,7 +1240,9 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
     };
     // The proof damaged: the fixture builder's, or the bundled example, whose profile is large enough to
     // hold what a transfer changes (a CR LF in its compressed data, line feeds in its uncompressed one).
-    enum class Source { fixture, example };
+    // ... or the fixture builder's with a print profile whose description holds two line ends, as
+    // CR LF, and so the profile's data.
+    enum class Source { fixture, example, lined_profile };
     struct Case {
         const char* what;
         Form form;
@@ -1229,8 +1305,25 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
          "parts of it are lost: "},
         {"classic, the profile lacking only its checksum", Form::classic, Damage::profile_without_checksum,
          Judged::whole, ""},
+        {"classic, the profile's checksum cut to 2 bytes", Form::classic, Damage::profile_checksum_cut_to_2,
+         Judged::whole, ""},
+        {"classic, the profile's checksum cut to 2 bytes, the first changed", Form::classic,
+         Damage::profile_checksum_cut_to_2_changed, Judged::refused, "parts of it are lost: "},
+        {"classic, the profile in stored blocks, every CR LF made a line feed", Form::classic,
+         Damage::stored_profile_cr_lf_made_line_feeds, Judged::refused,
+         "parts of it are lost: ", Source::lined_profile},
+        {"uncompressed, the profile's /Length 2 short, its last bytes NUL", Form::uncompressed,
+         Damage::profile_length_2_short, Judged::refused, "parts of it are lost: "},
+        {"uncompressed with line ends before endstream, the profile's /Length 2 more", Form::uncompressed_line_end,
+         Damage::profile_length_2_more, Judged::whole, ""},
+        {"uncompressed with line ends before endstream, the profile's /Length too short", Form::uncompressed_line_end,
+         Damage::profile_length_short, Judged::whole, ""},
         {"uncompressed, the profile's /Length too short", Form::uncompressed, Damage::profile_length_short,
          Judged::whole, ""},
+        {"linearized, the catalogue's /OutputIntents made a value", Form::linearized,
+         Damage::output_intents_key_made_value, Judged::refused, "parts of it are lost: "},
+        {"linearized, the page's /Contents made a value", Form::linearized, Damage::page_contents_key_made_value,
+         Judged::refused, "parts of it are lost: "},
         {"an unreached font dictionary whose array is never closed", Form::classic, Damage::unreached_broken_object,
          Judged::whole, ""},
         {"the same, every offset off", Form::classic, Damage::unreached_broken_object_offsets_off, Judged::whole, ""},
@@ -1245,17 +1338,49 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             fs::copy_file(test_support::source_path("examples/proof.pdf"), original_path,
                           fs::copy_options::overwrite_existing);
         }
+        if (c.source == Source::lined_profile) {
+            proof_fixture::Proof lined = proof();
+            const std::string_view description = "Fixture linear RGB printer";
+            const auto at =
+                std::search(lined.profile.begin(), lined.profile.end(), description.begin(), description.end());
+            ASSERT_NE(at, lined.profile.end());
+            const std::string_view with_line_ends = "Fixture\r\nlinear\r\nRGB print";
+            std::copy(with_line_ends.begin(), with_line_ends.end(), at);
+            write(lined, "original.pdf");
+        }
         rewrite(
             original_path,
             [&c](QPDF& pdf) {
-                if (c.damage != Damage::profile_without_checksum) return;
                 QPDFObjectHandle profile =
                     pdf.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/DestOutputProfile");
-                const std::shared_ptr<Buffer> raw = profile.getRawStreamData();
                 ASSERT_TRUE(profile.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
-                profile.replaceStreamData(
-                    std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize() - 4),
-                    profile.getDict().getKey("/Filter"), QPDFObjectHandle::newNull());
+                const std::shared_ptr<Buffer> raw = profile.getRawStreamData();
+                std::string data(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+                switch (c.damage) {
+                case Damage::profile_without_checksum:
+                    data.resize(data.size() - 4);
+                    break;
+                case Damage::profile_checksum_cut_to_2_changed:
+                    data[data.size() - 4] = static_cast<char>(data[data.size() - 4] ^ 0x20);
+                    [[fallthrough]];
+                case Damage::profile_checksum_cut_to_2:
+                    data.resize(data.size() - 2);
+                    break;
+                case Damage::stored_profile_cr_lf_made_line_feeds: {
+                    const std::shared_ptr<Buffer> plain = profile.getStreamData();
+                    data = compressed_at_level(
+                        std::string(reinterpret_cast<const char*>(plain->getBuffer()), plain->getSize()), 0);
+                    std::size_t pairs = 0;
+                    for (std::size_t at = data.find("\r\n"); at != std::string::npos; at = data.find("\r\n", at + 2)) {
+                        ++pairs;
+                    }
+                    ASSERT_EQ(pairs, 2U) << "two CR LF in its data";
+                    break;
+                }
+                default:
+                    return;
+                }
+                profile.replaceStreamData(data, profile.getDict().getKey("/Filter"), QPDFObjectHandle::newNull());
             },
             c.form);
         std::string bytes = bytes_of(original_path);
@@ -1357,7 +1482,8 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
                 bytes.insert(at, 1, '\r');
             }
             break;
-        case Damage::cr_lf_made_line_feeds: {
+        case Damage::cr_lf_made_line_feeds:
+        case Damage::stored_profile_cr_lf_made_line_feeds: {
             const std::size_t before = bytes.size();
             for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at)) {
                 bytes.erase(at, 1);
@@ -1373,9 +1499,29 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             break;
         }
         case Damage::profile_without_checksum:
+        case Damage::profile_checksum_cut_to_2:
+        case Damage::profile_checksum_cut_to_2_changed:
             break;
         case Damage::profile_length_short:
             set_length(bytes, object_named_by(bytes, "/DestOutputProfile"), [](long n) { return n / 2; });
+            break;
+        case Damage::profile_length_2_short:
+        case Damage::profile_length_2_more: {
+            const int profile = object_named_by(bytes, "/DestOutputProfile");
+            const std::size_t key = bytes.find("/Length ", header_of(bytes, profile)) + 8;
+            ASSERT_EQ(bytes.compare(data_start_of(bytes, profile) + std::stoul(bytes.substr(key)) - 2, 2,
+                                    std::string(2, '\0')),
+                      0)
+                << "the profile ends in 2 NUL bytes";
+            const long by = c.damage == Damage::profile_length_2_short ? -2 : 2;
+            set_length(bytes, profile, [by](long n) { return n + by; });
+            break;
+        }
+        case Damage::output_intents_key_made_value:
+            turn_key_into_value(bytes, "/OutputIntents");
+            break;
+        case Damage::page_contents_key_made_value:
+            turn_key_into_value(bytes, "/Contents");
             break;
         case Damage::unreached_broken_object:
         case Damage::unreached_broken_object_offsets_off:

@@ -18,18 +18,6 @@
 
 namespace {
 
-// `data` in zlib's format, compressed at `level` (0: stored blocks only).
-std::string compressed(const std::string& data, int level)
-{
-    uLongf size = ::compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    const int result = ::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                                   reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), level);
-    EXPECT_EQ(result, Z_OK);
-    out.resize(size);
-    return out;
-}
-
 std::string without_tail(std::string data, std::size_t bytes)
 {
     data.resize(data.size() - bytes);
@@ -66,7 +54,7 @@ TEST(FlateDecoder, DataDecodesOnlyWhereEveryBlockIsThereAndItsChecksumMatches)
     // Large enough for several blocks.
     const std::string plain = counting_bytes(150000, 3) + std::string(100000, 'r') + counting_bytes(70000, 4);
     const std::string whole = deflated(plain);
-    const std::string stored = compressed(plain, 0);
+    const std::string stored = compressed_at_level(plain, 0);
     struct Case {
         const char* what;
         std::string data;
@@ -75,16 +63,31 @@ TEST(FlateDecoder, DataDecodesOnlyWhereEveryBlockIsThereAndItsChecksumMatches)
     const Case cases[] = {
         {"whole", whole, plain},
         {"stored blocks", stored, plain},
-        {"best compression", compressed(plain, 9), plain},
+        {"best compression", compressed_at_level(plain, 9), plain},
         {"lacking only its checksum", without_tail(whole, 4), plain},
         {"stored blocks lacking only their checksum", without_tail(stored, 4), plain},
         {"lacking 3 of the checksum's bytes", without_tail(whole, 3), plain},
+        {"lacking 1 of the checksum's bytes", without_tail(whole, 1), plain},
+        {"stored blocks lacking 2 of the checksum's bytes", without_tail(stored, 2), plain},
+        {"lacking its checksum, followed by line ends counted in its /Length",
+         std::string("\x78\xda\x03\x00\x0a\x0a\x0a\x0a", 8), std::string()},
+        {"lacking its checksum, followed by CR LF", without_tail(whole, 4) + "\r\n", plain},
         {"followed by a line end and more after its checksum", whole + "\r\nendstream", plain},
         {"empty", "", std::string()},
-        {"of nothing", compressed("", 6), std::string()},
-        {"of nothing, lacking only its checksum", without_tail(compressed("", 6), 4), std::string()},
+        {"of nothing", compressed_at_level("", 6), std::string()},
+        {"of nothing, lacking only its checksum", without_tail(compressed_at_level("", 6), 4), std::string()},
 
         {"its checksum changed", with_byte_changed(whole, whole.size() - 2), std::nullopt},
+        // The checksum's first bytes are compared however many of them came: a block that ended early
+        // leaves a byte or three that are not the checksum of what it decoded to.
+        {"its checksum cut to 3 bytes, the first changed", without_tail(with_byte_changed(whole, whole.size() - 4), 1),
+         std::nullopt},
+        {"its checksum cut to 1 byte, changed", without_tail(with_byte_changed(whole, whole.size() - 4), 3),
+         std::nullopt},
+        {"a last block ended early, 3 bytes after it", std::string("\x78\x01\x13\x00\x00\x00\x00\x01", 8),
+         std::nullopt},
+        {"line ends after its checksum's first 2 bytes", without_tail(whole, 2) + "\n\n", std::nullopt},
+        {"white space then text where its checksum is", without_tail(whole, 4) + "\n\n\n\nxyz", std::nullopt},
         {"a byte of a stored block changed", with_byte_changed(stored, stored.size() / 2), std::nullopt},
         {"a byte of a compressed block changed", with_byte_changed(whole, whole.size() / 2), std::nullopt},
         {"cut in its last block", without_tail(whole, 6), std::nullopt},

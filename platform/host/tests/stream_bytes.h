@@ -6,6 +6,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,20 @@ inline std::string deflated(const std::string& data)
     deflate.finish();
     const std::unique_ptr<Buffer> buffer(held.getBuffer());
     return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+}
+
+// `data` in zlib's format, compressed at `level` (0: stored blocks only, as a writer stores data that
+// does not compress).
+inline std::string compressed_at_level(const std::string& data, int level)
+{
+    uLongf size = ::compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                    static_cast<uLong>(data.size()), level) != Z_OK) {
+        return {};
+    }
+    out.resize(size);
+    return out;
 }
 
 // `size` bytes that do not repeat, a different run for each `seed`.
