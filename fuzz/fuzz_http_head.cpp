@@ -8,7 +8,8 @@
 // sizes that the input's length chooses; a body in a content coding the request did not take is never
 // read.
 //
-// Input: the head, line by line up to its first empty line; whatever follows is the body.
+// Input: the head, line by line up to its first empty line (a line of blanks continues the field before
+// it); whatever follows is the body.
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -155,6 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     require(head.header_bytes <= win::internet_max_header_bytes, "a kept head stays within its limit");
+    // A value, lines folded into it included, keeps no blank at either end: a fold is one blank inside.
+    for (const auto& [name, value] : answer.headers) {
+        require(value.empty() ||
+                    (value.front() != ' ' && value.front() != '\t' && value.back() != ' ' && value.back() != '\t'),
+                "a kept value is trimmed");
+    }
     // A head taken whole gives its body one length: every value of every Content-Length line is the
     // same number, written in digits, that libcurl's length type holds.
     std::optional<std::uint64_t> length;

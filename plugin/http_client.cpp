@@ -225,18 +225,21 @@ bool query_location(HINTERNET request, std::u16string& location, DWORD* error)
         *error = win::GetLastError();
         return false;
     }
-    // An empty Location leads nowhere. Its error is not the size query's: the POST's
-    // ERROR_INSUFFICIENT_BUFFER says only that the answer was longer than it keeps.
-    if (size < sizeof(char16_t)) {
-        *error = win::ERROR_HTTP_HEADER_NOT_FOUND;
-        return false;
-    }
+    // The size counts the text's terminating zero; the second query answers the text's own.
     std::u16string buffer(size / sizeof(char16_t), u'\0');
     if (!win::HttpQueryInfoW(request, win::HTTP_QUERY_LOCATION, buffer.data(), &size, nullptr)) {
         *error = win::GetLastError();
         return false;
     }
     location = buffer.substr(0, std::min<std::size_t>(size / sizeof(char16_t), buffer.size()));
+    // An empty Location (or one of blanks, which the head's reading takes off) leads nowhere: resolved,
+    // it would be the address it answered for, and the message would go there again. Its error is not
+    // the size query's: the POST's ERROR_INSUFFICIENT_BUFFER says only that the answer was longer than
+    // it keeps.
+    if (location.empty()) {
+        *error = win::ERROR_HTTP_HEADER_NOT_FOUND;
+        return false;
+    }
     return true;
 }
 
@@ -475,8 +478,9 @@ namespace {
 template <typename Read_body>
 int get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
         std::uint32_t body_length, DWORD* error, DWORD* status, String_desc* status_text,
-        const String_desc* extra_headers, Http_cancel* cancel, Read_body&& read_body)
+        const String_desc* extra_headers, Http_cancel* cancel, bool* redirect_failed, Read_body&& read_body)
 {
+    if (redirect_failed != nullptr) *redirect_failed = false;
     DWORD ignored = 0;
     if (error == nullptr) error = &ignored;
     Opened opened;
@@ -502,7 +506,17 @@ int get(const String_desc* agent, DWORD access_type, const String_desc* url, con
         }
         attachment.cancel = cancel;
     }
-    if (!send_request(request.get(), extra_headers, body, body_length, error)) return 0;
+    if (!send_request(request.get(), extra_headers, body, body_length, error)) {
+        // The Internet services followed a redirect that led to no answer (one they could not follow,
+        // or whose next address failed): its head stays, and its status is what the server said.
+        DWORD passed_on = 0;
+        DWORD unused = 0;
+        if (query_status(request.get(), &passed_on, &unused)) {
+            if (status != nullptr) *status = passed_on;
+            if (redirect_failed != nullptr) *redirect_failed = true;
+        }
+        return 0;
+    }
     // The status is the head's, known before the body: a caller learns it also of an answer whose body
     // then breaks off.
     if (status != nullptr) query_status(request.get(), status, error);
@@ -520,10 +534,10 @@ int get(const String_desc* agent, DWORD access_type, const String_desc* url, con
 
 int http_get(const String_desc* agent, DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, DWORD* error, DWORD* status,
-             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel)
+             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel, bool* redirect_failed)
 {
     return get(agent, access_type, url, body, body_length, error, status, status_text, extra_headers, cancel,
-               [&](HINTERNET request, DWORD* failed) {
+               redirect_failed, [&](HINTERNET request, DWORD* failed) {
                    // A piece the caller could not keep would leave a hole in what it assembles.
                    return read_answer(request, failed, Piece_room(), [&](const char* bytes, DWORD count) {
                        return callback == nullptr || callback(context, bytes, count) != 0
@@ -534,9 +548,9 @@ int http_get(const String_desc* agent, DWORD access_type, const String_desc* url
 }
 
 int http_get_tile(const String_desc* agent, DWORD access_type, const String_desc* url, Byte_buffer* body, DWORD* error,
-                  DWORD* status, String_desc* status_text, Http_cancel* cancel)
+                  DWORD* status, String_desc* status_text, Http_cancel* cancel, bool* redirect_failed)
 {
-    return get(agent, access_type, url, nullptr, 0, error, status, status_text, nullptr, cancel,
+    return get(agent, access_type, url, nullptr, 0, error, status, status_text, nullptr, cancel, redirect_failed,
                [&](HINTERNET request, DWORD* failed) {
                    // Room for the whole body at once where the Internet services give its length: they
                    // give only a length that frames the body, which the body's reads then hold it to

@@ -95,10 +95,15 @@ private:
 
 // GETs the URL (following redirects as WinINet does), gives the status code and text (16-bit) when
 // asked, once the answer's head came (so also for an answer whose body then fails), and hands the
-// body to `callback` piece by piece. 1 when the request was sent and its body read, else 0. With `cancel`, another thread can stop the transfer (Http_cancel).
+// body to `callback` piece by piece. 1 when the request was sent and its body read, else 0. With
+// `cancel`, another thread can stop the transfer (Http_cancel). A redirect that led to no answer (one
+// the Internet services could not follow: too many in a row, to no http or https address, from https
+// to http; or one whose next address failed) answers 0 with the error that ended the request, gives
+// that redirect's status, and sets *redirect_failed (when given; false otherwise).
 int http_get(const String_desc* agent, win::DWORD access_type, const String_desc* url, const void* body,
              std::uint32_t body_length, Http_data_fn callback, void* context, win::DWORD* error, win::DWORD* status,
-             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel = nullptr);
+             String_desc* status_text, const String_desc* extra_headers, Http_cancel* cancel = nullptr,
+             bool* redirect_failed = nullptr);
 // http_get without a body and without extra headers, the body read straight into `body` (behind what
 // it holds) rather than handed to a callback: the buffer makes room for the whole body at once where
 // the Internet services give its length, and grows as it arrives otherwise. A body that would pass
@@ -106,7 +111,8 @@ int http_get(const String_desc* agent, win::DWORD access_type, const String_desc
 // services' own limit fails, and one the buffer cannot have storage for with
 // ERROR_NOT_ENOUGH_MEMORY; what was read stays in the buffer.
 int http_get_tile(const String_desc* agent, win::DWORD access_type, const String_desc* url, Byte_buffer* body,
-                  win::DWORD* error, win::DWORD* status, String_desc* status_text, Http_cancel* cancel = nullptr);
+                  win::DWORD* error, win::DWORD* status, String_desc* status_text, Http_cancel* cancel = nullptr,
+                  bool* redirect_failed = nullptr);
 
 // Reads a request's whole answer into `out` (8-bit, the bytes as received), at most
 // http_max_answer_bytes. 1 when no read error occurred; otherwise 0 with the error in *error

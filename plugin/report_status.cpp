@@ -1,7 +1,10 @@
 #include "plugin/report_status.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "plugin/host_binding.h"
@@ -12,6 +15,7 @@
 #include "plugin/shown_text.h"
 #include "plugin/storage_watch.h"
 #include "plugin/string_ids.h"
+#include "plugin/tile_grid.h"
 #include "plugin/tile_worker.h"
 #include "rtl/text/fao_format.h"
 #include "rtl/text/text_encoding.h"
@@ -25,6 +29,9 @@ constexpr std::array<win::UINT, 3> about_contacts{ids_about_supplier, ids_about_
 
 // The icon kind of every alert of the report.
 constexpr std::int32_t alert_icon_note = 3;
+
+// The status with which a proxy asks for credentials.
+constexpr std::uint32_t http_status_proxy_credentials = 407;
 
 // The information values of a valid proof, in report order: the string naming the key, then its label.
 struct Report_key {
@@ -96,7 +103,13 @@ void append_missing_reason(const Proof_record::Missing_tile& tile, String_desc* 
         append_formatted(ids_report_tile_too_large, out, tile_max_bytes / (1024U * 1024U));
         return;
     case Tile_missing::status:
-        append_formatted(ids_report_tile_status, out, tile.status);
+        // Only a proxy asks for credentials with 407 (RFC 9110, 15.5.8): the tile's server never saw the
+        // request.
+        if (tile.status == http_status_proxy_credentials) {
+            append_text(ids_report_tile_proxy_credentials, out);
+        } else {
+            append_formatted(ids_report_tile_status, out, tile.status);
+        }
         return;
     case Tile_missing::cut_short:
         append_text(ids_report_tile_cut_short, out);
@@ -107,6 +120,12 @@ void append_missing_reason(const Proof_record::Missing_tile& tile, String_desc* 
     case Tile_missing::unreadable:
         append_text(ids_report_tile_unreadable, out);
         return;
+    case Tile_missing::redirect_failed:
+        append_formatted(ids_report_tile_redirect_failed, out, tile.status);
+        return;
+    case Tile_missing::certificate_refused:
+        append_text(ids_report_tile_certificate_refused, out);
+        return;
     case Tile_missing::not_a_tile:
     case Tile_missing::none:
         append_text(ids_report_tile_not_a_tile, out);
@@ -114,8 +133,48 @@ void append_missing_reason(const Proof_record::Missing_tile& tile, String_desc* 
     }
 }
 
-// The tiles asked for and not placed: one line naming each tile the record names and why, then one
-// counting the rest (saying that they are too large, when all of them are).
+// A tile's name as the line that names it ends: its control characters made visible, cut for display.
+void append_tile_name(String_desc* name, String_desc* out)
+{
+    shown_text_mark_controls(name);
+    proof_info_cut_for_display(name);
+    dsc_append_w(out, name);
+    dsc_append_cstr_w(out, u"\r\n");
+}
+
+// The tiles asked for that are still on their way (tile_cell_asked), named while the report has room
+// for lines naming tiles (`lines` of proof_named_missing_tiles are taken, and counts those added); how
+// many there are.
+std::uint32_t report_tiles_on_their_way(const Proof_record& record, std::size_t& lines, String_desc* out)
+{
+    std::uint32_t on_their_way = 0;
+    for (std::int32_t page = 0; page < record.tile_grids.size(); ++page) {
+        const Tile_grid& grid = *record.tile_grids.element(page);
+        if (grid.coverage == nullptr) continue;
+        for (std::int32_t row = 0; row < grid.rows; ++row) {
+            for (std::int32_t column = 0; column < grid.columns; ++column) {
+                const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
+                                         static_cast<std::size_t>(column);
+                if (grid.coverage[cell] != tile_cell_asked) continue;
+                // Counted as far as 32 bits go, as the record counts the tiles missing.
+                if (on_their_way < std::numeric_limits<std::uint32_t>::max()) ++on_their_way;
+                if (lines >= proof_named_missing_tiles) continue;
+                ++lines;
+                append_text(ids_report_tile_on_its_way, out);
+                String_desc name(dsc_type_w);
+                tile_cell_name(&grid.base, column, row, &name);
+                String_desc shown(dsc_type_w);
+                tile_shown_name(&name, &shown);
+                append_tile_name(&shown, out);
+            }
+        }
+    }
+    return on_their_way;
+}
+
+// The tiles asked for and not placed: one line naming each tile the record names and why, then those
+// still on their way while lines are left, then one counting the rest (saying that they are too large,
+// when all of them are).
 void report_missing_tiles(const Proof_record& record, String_desc* out)
 {
     std::uint32_t named_too_large = 0;
@@ -124,13 +183,14 @@ void report_missing_tiles(const Proof_record& record, String_desc* out)
         named_too_large += tile.reason == Tile_missing::too_large ? 1 : 0;
         String_desc name(dsc_type_w);
         dsc_assign_buf_w(tile.name.data(), tile.name.size(), &name);
-        shown_text_mark_controls(&name);
-        proof_info_cut_for_display(&name);
-        dsc_append_w(out, &name);
-        dsc_append_cstr_w(out, u"\r\n");
+        append_tile_name(&name, out);
     }
-    if (record.tiles_missing <= record.tiles_missing_named.size()) return;
-    const auto more = static_cast<std::uint32_t>(record.tiles_missing - record.tiles_missing_named.size());
+    std::size_t lines = record.tiles_missing_named.size();
+    const std::uint32_t on_their_way = report_tiles_on_their_way(record, lines, out);
+    const std::uint64_t all = std::uint64_t{record.tiles_missing} + on_their_way;
+    if (all <= lines) return;
+    const auto more =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(all - lines, std::numeric_limits<std::uint32_t>::max()));
     if (record.tiles_too_large - named_too_large == more) {
         append_formatted(ids_report_more_tiles_too_large, out, more, tile_max_bytes / (1024U * 1024U));
     } else {

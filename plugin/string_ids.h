@@ -124,7 +124,11 @@ inline constexpr win::UINT ids_report_tile_status = 153;  // !UL: the HTTP statu
 inline constexpr win::UINT ids_report_tile_no_answer = 154;
 inline constexpr win::UINT ids_report_tile_not_a_tile = 155;
 inline constexpr win::UINT ids_report_tile_unreadable = 156;
-inline constexpr win::UINT ids_report_more_tiles_missing = 157;  // !UL: how many more, of any reason
+inline constexpr win::UINT ids_report_more_tiles_missing = 157;        // !UL: how many more, of any reason
+inline constexpr win::UINT ids_report_tile_redirect_failed = 158;      // !UL: the redirect's HTTP status
+inline constexpr win::UINT ids_report_tile_certificate_refused = 159;  // after a redirect
+inline constexpr win::UINT ids_report_tile_on_its_way = 160;           // asked for, not back yet
+inline constexpr win::UINT ids_report_tile_proxy_credentials = 161;    // status 407
 
 // The monitor states 0 to 3 (proof_monitor.h).
 inline constexpr win::UINT ids_monitor_none = 65;

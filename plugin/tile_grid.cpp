@@ -138,7 +138,7 @@ void mark_placed_tiles(Doc doc, std::int32_t page, const Tile_grid& grid, std::u
                     continue;
                 }
                 coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns) +
-                         static_cast<std::size_t>(column)] = 1;
+                         static_cast<std::size_t>(column)] = tile_cell_back;
             }
         });
         host_guarded([&] { host_call<Table_id::PagePDEContent, pagepde_release_content>(holder.get(), extension); });

@@ -4,7 +4,8 @@
 // A grid is built once per page on first request and kept in the document's `Proof_record`
 // (`Proof_record::tile_grids`, indexed by page number from 0) until the document closes. An entry
 // whose coverage map is null has not been built. The tile loader (tile_worker.h) marks requested
-// cells in the coverage map, so a cell is asked for once per grid.
+// cells in the coverage map, so a cell is asked for once per grid, and marks them again once their
+// tile is back.
 //
 // Everything here runs on the viewer's user-interface thread.
 #ifndef LUMORA_PLUGIN_TILE_GRID_H
@@ -26,6 +27,13 @@ inline constexpr std::int32_t tile_max_pixels = 65536;   // tile width or height
 inline constexpr float tile_max_dpi = 100000.0F;         // tile and proof resolution
 inline constexpr std::int64_t tile_max_cells = 1 << 20;  // columns x rows of one page
 inline constexpr std::int32_t tile_max_pages = 1 << 20;  // pages a document may have grids for
+
+// A cell's coverage byte. Any other than tile_cell_free keeps the cell from being asked for again.
+inline constexpr std::uint8_t tile_cell_free = 0;   // not asked for
+inline constexpr std::uint8_t tile_cell_asked = 1;  // asked for, its tile on its way: queued, being read,
+                                                    // or read and waiting to be placed
+inline constexpr std::uint8_t tile_cell_back = 2;   // its tile placed (now or in an earlier session), or
+                                                    // back without one, named in the report
 
 // A rectangle in page space (points, y upwards).
 struct Tile_rect {

@@ -158,14 +158,25 @@ std::u16string_view units_of(const String_desc* text)
 // A tile at the cap comes through the Internet services, whose own limit is no lower.
 static_assert(win::internet_max_answer_bytes >= tile_max_bytes);
 
+bool certificate_refused(win::DWORD error)
+{
+    return error == win::ERROR_INTERNET_SEC_CERT_DATE_INVALID || error == win::ERROR_INTERNET_SEC_CERT_CN_INVALID ||
+           error == win::ERROR_INTERNET_INVALID_CA || error == win::ERROR_INTERNET_SEC_INVALID_CERT ||
+           error == win::ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+}
+
 // Why a download that gave no tile gave none. An answer longer than the cap is too large, whether the
 // download stopped at the cap or the Internet services refused it before (their limit is the same 64
-// MiB), whatever its status. Otherwise a status other than 200 says why, whether or not its body came
-// whole; under a 200, a body in a content coding is no tile, and one that broke off is cut short. No
-// status means that no answer's head came.
-Tile_missing download_missing(int got, win::DWORD error, win::DWORD status)
+// MiB), whatever its status. A redirect that led to no answer is named as one: by the certificate
+// refused where it led, else by its status. Otherwise a status other than 200 says why, whether or
+// not its body came whole; under a 200, a body in a content coding is no tile, and one that broke off
+// is cut short. No status means that no answer's head came.
+Tile_missing download_missing(int got, win::DWORD error, win::DWORD status, bool redirect_failed)
 {
     if (got == 0 && error == win::ERROR_HTTP_ANSWER_TOO_LARGE) return Tile_missing::too_large;
+    if (redirect_failed) {
+        return certificate_refused(error) ? Tile_missing::certificate_refused : Tile_missing::redirect_failed;
+    }
     if (status != 0 && status != 200) return Tile_missing::status;
     if (got != 0 || error == win::ERROR_INTERNET_DECODING_FAILED) return Tile_missing::not_a_tile;
     return status != 0 ? Tile_missing::cut_short : Tile_missing::no_answer;
@@ -179,12 +190,13 @@ bool fetch_http(const String_desc* url, Tile_request* request)
     Byte_buffer buffer{tile_max_bytes};
     win::DWORD error = 0;
     win::DWORD status = 0;
+    bool redirect_failed = false;
     const int got = http_get_tile(&agent, win::INTERNET_OPEN_TYPE_PRECONFIG, url, &buffer, &error, &status, nullptr,
-                                  &queue().transfer);
+                                  &queue().transfer, &redirect_failed);
     request->answer_status = status;
     if (got == 0 || status != 200) {
         request->ran_short = error == win::ERROR_NOT_ENOUGH_MEMORY;
-        request->missing = download_missing(got, error, status);
+        request->missing = download_missing(got, error, status, redirect_failed);
         return false;
     }
     std::uint32_t used = 0;
@@ -363,7 +375,7 @@ void ask_again(Tile_queue& q, std::unique_ptr<Tile_request> request)
         return;
     }
     if (Tile_grid* grid = tile_built_grid(q.status, request->document, request->page)) {
-        if (std::uint8_t* covered = grid->coverage_at(request->column, request->row)) *covered = 0;
+        if (std::uint8_t* covered = grid->coverage_at(request->column, request->row)) *covered = tile_cell_free;
     }
 }
 
@@ -391,8 +403,12 @@ bool tile_download(const String_desc* url, Tile_request* request)
 
 void tile_name(const Tile_request& request, String_desc* out)
 {
-    fao_format_w(out, u"!AS_t_!UL_!UL.jpg", &request.base, static_cast<std::uint32_t>(request.column),
-                 static_cast<std::uint32_t>(request.row));
+    tile_cell_name(&request.base, request.column, request.row, out);
+}
+
+void tile_cell_name(const String_desc* base, std::int32_t column, std::int32_t row, String_desc* out)
+{
+    fao_format_w(out, u"!AS_t_!UL_!UL.jpg", base, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
 }
 
 void tile_shown_name(const String_desc* name, String_desc* out)
@@ -486,7 +502,9 @@ void tile_page_view_hook(Page_view view, void*, void* client_data)
             const auto column = c0 + static_cast<std::int32_t>(c);
             const auto row = r0 + static_cast<std::int32_t>(r);
             const std::uint8_t* covered = grid->coverage_at(column, row);
-            if (covered != nullptr && *covered == 0) shares[c * height + r] = grid->visible_share(visible, column, row);
+            if (covered != nullptr && *covered == tile_cell_free) {
+                shares[c * height + r] = grid->visible_share(visible, column, row);
+            }
         }
     }
 
@@ -494,7 +512,7 @@ void tile_page_view_hook(Page_view view, void*, void* client_data)
         const float share = shares[best];
         const auto column = c0 + static_cast<std::int32_t>(best / height);
         const auto row = r0 + static_cast<std::int32_t>(best % height);
-        *grid->coverage_at(column, row) = 1;
+        *grid->coverage_at(column, row) = tile_cell_asked;
         std::unique_ptr<Tile_request> request;
         try {
             request = std::make_unique<Tile_request>();
@@ -597,7 +615,9 @@ void tile_drain_done()
         if (!still_wanted(q, *request)) continue;
         if (request->ran_short) {
             ask_again(q, std::move(request));
-        } else if (request->left_folder) {
+            continue;
+        }
+        if (request->left_folder) {
             if (Proof_record* record = proof_find_record(q.status, request->document)) {
                 record->tile_location_refused = 1;
             }
@@ -605,6 +625,10 @@ void tile_drain_done()
             if (Proof_record* record = proof_find_record(q.status, request->document)) note_missing(*record, *request);
         } else {
             tile_place_image(*request);
+        }
+        // Back, placed or not: no longer on its way.
+        if (Tile_grid* grid = tile_built_grid(q.status, request->document, request->page)) {
+            if (std::uint8_t* covered = grid->coverage_at(request->column, request->row)) *covered = tile_cell_back;
         }
     }
 }

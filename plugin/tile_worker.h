@@ -38,16 +38,21 @@ inline constexpr const char16_t* tile_window_class = u"Kelm Lumora";
 // Why a tile asked for was not placed. Its cell stays marked (a cell is asked for once a document),
 // and the status report names the tile with the reason (Proof_record::tiles_missing_named).
 enum class Tile_missing : std::uint8_t {
-    none,        // placed, or not fetched yet
-    too_large,   // larger than tile_max_bytes: not read
-    cut_short,   // its answer broke off after the head (cut off, reset, the wait run out), or its file
-                 // ended before its length
-    status,      // the server answered with a status other than 200 (Tile_request::answer_status)
-    no_answer,   // no answer's head came: the address refused, no connection, the connection closed or
-                 // the wait ran out first
-    not_a_tile,  // what came is no whole CMYK JPEG that fits its cell: empty, another image, an answer
-                 // in a content coding the request did not take
-    unreadable,  // its file is missing, no regular file, or cannot be read
+    none,                 // placed, or not fetched yet
+    too_large,            // larger than tile_max_bytes: not read
+    cut_short,            // its answer broke off after the head (cut off, reset, the wait run out), or its file
+                          // ended before its length
+    status,               // the server answered with a status other than 200 (Tile_request::answer_status), whether
+                          // or not its body came
+    no_answer,            // no answer's head came: the address refused, no connection, the connection closed or
+                          // the wait ran out first
+    not_a_tile,           // what came is no whole CMYK JPEG that fits its cell: empty, another image, an answer
+                          // in a content coding the request did not take
+    unreadable,           // its file is missing, no regular file, or cannot be read
+    redirect_failed,      // the server passed it on (Tile_request::answer_status, the redirect's status) to
+                          // where it could not be fetched: too many redirects in a row, no http or https
+                          // address, https to http, or the next address gave no answer
+    certificate_refused,  // the server passed it on to a server whose certificate was refused
 };
 
 // One queued tile; owned by whichever list holds it, then by its current handler.
@@ -100,7 +105,8 @@ win::LRESULT tile_window_proc(win::HWND window, win::UINT message, win::WPARAM w
 // Places every finished tile whose grid still exists (the document still open) and frees them all.
 // A tile refused for leading out of the proof's folder is not placed: it marks the proof's record
 // (Proof_record::tile_location_refused) instead; one that was not read for any other reason
-// (Tile_missing) is counted there and named with its reason (Proof_record::tiles_missing). A tile the worker could not read for want of storage goes to the
+// (Tile_missing) is counted there and named with its reason (Proof_record::tiles_missing). Each marks
+// its cell as back (tile_cell_back), so that the report tells the cells still on their way. A tile the worker could not read for want of storage goes to the
 // process's new-handler, as a request of operator new's would: when it made room the worker reads
 // the tile again; otherwise (the handler raised, and whoever installed it has counted the refusal)
 // its cell is unmarked, so that the next draw asks for it again.
@@ -129,14 +135,16 @@ int tile_jpeg_size(const std::uint8_t* bytes, std::size_t count, std::int32_t* w
 // Downloads a tile as the worker does (a GET of the address): true with the body in the request's
 // data and size when the answer's status is 200 and its body is not empty; false otherwise, with
 // ran_short set for an answer refused storage, else `missing` saying why (too_large for one longer
-// than tile_max_bytes, whatever its status; status, with answer_status, for a status other than 200;
-// not_a_tile for an empty body or one in a content coding; cut_short for a body that broke off;
-// no_answer where no answer's head came). Any thread; tile_worker_stop aborts a download in
-// progress.
+// than tile_max_bytes, whatever its status; redirect_failed, with answer_status, or
+// certificate_refused for a redirect that led to no answer; status, with answer_status, for a status
+// other than 200; not_a_tile for an empty body or one in a content coding; cut_short for a body that
+// broke off; no_answer where no answer's head came). Any thread; tile_worker_stop aborts a download
+// in progress.
 bool tile_download(const String_desc* url, Tile_request* request);
 // The tile's name: the base, "_t_", the column, "_", the row and ".jpg" (cell column 3, row 5 of
 // base B is B_t_3_5.jpg), a file name or an address.
 void tile_name(const Tile_request& request, String_desc* out);
+void tile_cell_name(const String_desc* base, std::int32_t column, std::int32_t row, String_desc* out);
 // The name as the reviewer may see it: an address without the user name and password it may carry
 // (the proof's own, never shown), a file name as it is.
 void tile_shown_name(const String_desc* name, String_desc* out);

@@ -149,8 +149,11 @@ TEST(HttpPost, RedirectsResendTheSameBodyAFewTimesAtMost)
 
 // A Location is a reference relative to the address it answered for (RFC 9110, 10.2.2): whole, to
 // another host without a scheme, an absolute path, a relative path (dot segments and a query too), a
-// query alone; the fragment never goes out. The message goes on to the address it resolves to, and the
-// last look is asked again before it goes there.
+// query alone; the fragment never goes out. Letters outside ASCII go on as the server wrote them: its
+// bytes read as UTF-8 where they are (Windows-1252 otherwise), the path asked percent-encoded. The
+// message goes on to the address it resolves to, and the last look is asked again before it goes
+// there. An empty Location (or one of blanks) leads nowhere: the message went out once, and the POST
+// fails as for none.
 TEST(HttpPost, ARedirectGoesWhereItsLocationLeadsFromTheAddressItAnswered)
 {
     Http_test_server other([](const Http_request& r) {
@@ -163,7 +166,8 @@ TEST(HttpPost, ARedirectGoesWhereItsLocationLeadsFromTheAddressItAnswered)
     struct Case {
         const char* what;
         std::string location;
-        std::string landed;  // the server and the target the message lands on
+        std::string landed;  // the server and the target the message lands on; empty: none
+        win::DWORD error = 0;
     };
     const Case cases[] = {
         {"absolute", other.url("/abs?x=1"), "other /abs?x=1"},
@@ -174,6 +178,11 @@ TEST(HttpPost, ARedirectGoesWhereItsLocationLeadsFromTheAddressItAnswered)
         {"above the root", "../../../top", "this /top"},
         {"a query alone", "?job=8", "this /send/in/6?job=8"},
         {"a fragment", "frag#part", "this /send/in/frag"},
+        {"letters in UTF-8", "/ok/caf\xC3\xA9?k=\xC3\xBC", "this /ok/caf%C3%A9?k=%C3%BC"},
+        {"a letter in Windows-1252", "/ok/caf\xE9", "this /ok/caf%C3%A9"},
+        {"percent-encoded already", "/ok/caf%C3%A9", "this /ok/caf%C3%A9"},
+        {"empty", "", "", win::ERROR_HTTP_HEADER_NOT_FOUND},
+        {"blanks", "   ", "", win::ERROR_HTTP_HEADER_NOT_FOUND},
     };
     constexpr std::size_t case_count = sizeof cases / sizeof cases[0];
     // "/send/in/<case>" passes the message on as the case says; any other address takes it.
@@ -209,13 +218,17 @@ TEST(HttpPost, ARedirectGoesWhereItsLocationLeadsFromTheAddressItAnswered)
             return true;
         };
         watch.context = &looks;
+        const std::size_t before = server.requests().size() + other.requests().size();
         const int result = http_post(&agent, win::INTERNET_OPEN_TYPE_DIRECT, &address, "the message", 11, &error,
                                      &status, &answer, nullptr, nullptr, &watch);
-        EXPECT_EQ(result, 1) << error;
-        EXPECT_EQ(status, 202U);
+        const bool lands = cases[i].error == 0;
+        EXPECT_EQ(result, lands ? 1 : 0) << error;
+        EXPECT_EQ(error, cases[i].error);
+        EXPECT_EQ(status, lands ? 202U : 307U);
         EXPECT_EQ(bytes(answer), cases[i].landed);
-        EXPECT_EQ(looks.asked, 2);
-        EXPECT_TRUE(watch.redirected);
+        EXPECT_EQ(looks.asked, lands ? 2 : 1);
+        EXPECT_EQ(server.requests().size() + other.requests().size() - before, lands ? 2U : 1U);
+        EXPECT_EQ(watch.redirected, lands);
     }
     for (const auto& r : other.requests()) {
         EXPECT_EQ(r.method, "POST");
@@ -336,6 +349,12 @@ TEST(HttpPost, OnlyAWholeHttpAnswerIsAnAnswer)
          win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
         {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 6x\r\nConnection: close\r\n\r\n<JMF/>",
          win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        // A line that begins with a blank continues the field before it: the length with it is one list.
+        {"a length continued on a folded line by another",
+         "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\t, 10\r\nConnection: close\r\n\r\n<JMF/>",
+         win::ERROR_HTTP_DOWNLEVEL_SERVER, ""},
+        {"a length continued on a folded line by the same",
+         "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n , 6\r\nConnection: close\r\n\r\n<JMF/>", 0, "<JMF/>"},
         {"the same length twice and listed twice",
          "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nContent-Length: 6 , 006\r\nConnection: close\r\n\r\n<JMF/>", 0,
          "<JMF/>"},

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "plugin/tile_grid.h"
 #include "plugin/tile_worker.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/wide_path.h"
 #include "tests/support/wide_text.h"
 #include "win/modules.h"
@@ -728,10 +730,15 @@ TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
 }
 
 // Every tile asked for and not placed is named in the report, one line a tile, with why: a download cut
-// short (its length announced, a third sent, the connection closed), a status other than 200, a
-// connection closed before any answer, an answer that is no tile (empty, or in a content coding the
-// request did not take), a tile file that cannot be read or holds no CMYK JPEG. Each cell is still
-// asked for once: drawing again asks for nothing more. The lines speak the reviewer's language.
+// short (its length announced, a third sent, the connection closed; or its head and the start of its
+// body written in one piece, the connection closed at once), a status other than 200 (whether or not
+// its body came), a redirect that leads nowhere (round in a circle, to an ftp address, to a server
+// whose certificate is refused), a connection closed before any answer, an answer that is no tile
+// (empty, or in a content coding the request did not take), a tile file that cannot be read or holds
+// no CMYK JPEG. The answers that break off in the piece that brings their head are each asked for eight
+// times, so that how the bytes fall into the transfer's pieces cannot make them pass. Each cell is
+// still asked for once: drawing again asks for nothing more. A 407, with which only a proxy asks for
+// credentials, names the proxy. The lines speak the reviewer's language.
 TEST_F(Tiles, TilesThatDidNotComeAreNamedInTheReportWithWhy)
 {
     namespace fs = std::filesystem;
@@ -757,12 +764,27 @@ TEST_F(Tiles, TilesThatDidNotComeAreNamedInTheReportWithWhy)
     answers["coded"] = raw(head + "Content-Encoding: gzip\r\n\r\n" + body);
     answers["missing"].status = 404;
     answers["missing"].reason = "Not Found";
+    answers["proxy credentials"].status = 407;
+    answers["proxy credentials"].reason = "Proxy Authentication Required";
     answers["empty"] = raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    answers["missing, cut"] = raw("HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nshort");
+    answers["cut at once"] = raw("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size() + 100000) +
+                                 "\r\n\r\n" + body.substr(0, 5000));
+    answers["loop"] = raw("HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n");
+    answers["ftp"] = raw("HTTP/1.1 301 Moved\r\nLocation: ftp://127.0.0.1/job.jpg\r\nContent-Length: 0\r\n\r\n");
+    // A server whose certificate no authority the machine trusts issued.
+    constexpr long day = 24 * 60 * 60;
+    const lumora_test::Test_authority stranger("Another Authority");
+    lumora_test::Http_test_server secure([&](const lumora_test::Http_request&) { return answers.at("whole"); },
+                                         stranger.issue("IP:127.0.0.1", -day, 30 * day));
+    answers["to a refused certificate"] =
+        raw("HTTP/1.1 302 Found\r\nLocation: " + secure.url("/job.jpg") + "\r\nContent-Length: 0\r\n\r\n");
     std::mutex lock;
     std::map<std::string, std::string> routes;  // target: the answer's name
     lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
         std::lock_guard<std::mutex> guard(lock);
         const auto route = routes.find(request.target);
+        if (request.target == "/loop") return answers.at("loop");
         return route != routes.end() ? answers.at(route->second) : raw("");
     });
     struct Cell {
@@ -801,6 +823,25 @@ TEST_F(Tiles, TilesThatDidNotComeAreNamedInTheReportWithWhy)
            "   Kachel nicht geladen, kein CMYK-JPEG-Kachelbild ihrer Zelle: "},
           {{1, 2}, "missing", "   Tile not loaded, the server answered with status 404: "},
           {{1, 3}, "empty", "   Tile not loaded, not a CMYK JPEG tile of its cell: "}}},
+        {"over HTTP: redirects that lead nowhere",
+         true,
+         {{{0, 2},
+           "loop",
+           "   Tile not loaded, the server passed it on with status 302 to where it could not be fetched: ",
+           "   Kachel nicht geladen, der Server leitete sie mit Status 302 dorthin weiter, wo sie nicht geladen "
+           "werden konnte: "},
+          {{0, 3},
+           "ftp",
+           "   Tile not loaded, the server passed it on with status 301 to where it could not be fetched: "},
+          {{1, 2},
+           "to a refused certificate",
+           "   Tile not loaded, the server passed it on to a server whose certificate was refused: ",
+           "   Kachel nicht geladen, der Server leitete sie an einen Server weiter, dessen Zertifikat abgelehnt "
+           "wurde: "},
+          {{1, 3},
+           "proxy credentials",
+           "   Tile not loaded, the proxy asked for credentials (status 407): ",
+           "   Kachel nicht geladen, der Proxy verlangte Anmeldedaten (Status 407): "}}},
         {"beside the proof",
          false,
          {{{0, 2},
@@ -811,11 +852,20 @@ TEST_F(Tiles, TilesThatDidNotComeAreNamedInTheReportWithWhy)
           {{1, 2}, "whole", ""},
           {{1, 3}, "whole", ""}}},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int time = 1; time <= 4; ++time) {
+        all.push_back({"over HTTP: broken off in the piece that brings the head",
+                       true,
+                       {{{0, 2}, "missing, cut", "   Tile not loaded, the server answered with status 404: "},
+                        {{0, 3}, "cut at once", "   Tile not loaded, cut short before its end: "},
+                        {{1, 2}, "cut at once", "   Tile not loaded, cut short before its end: "},
+                        {{1, 3}, "missing, cut", "   Tile not loaded, the server answered with status 404: "}}});
+    }
     const auto cell_name = [](std::pair<int, int> cell) {
         return "_t_" + std::to_string(cell.first) + "_" + std::to_string(cell.second) + ".jpg";
     };
     int index = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         const std::string at = "unloaded" + std::to_string(index++);
         fs::create_directories(folder / at);
@@ -871,6 +921,55 @@ TEST_F(Tiles, TilesThatDidNotComeAreNamedInTheReportWithWhy)
         }
         ASSERT_TRUE(viewer.close());
     }
+}
+
+// A tile asked for and still on its way when the report is shown (its server holds the answer back) is
+// named as such, in the reviewer's language; once it came and was placed, the report names no tile.
+TEST_F(Tiles, ATileStillOnItsWayIsNamedAsSuch)
+{
+    const Bytes tile = jpeg(1024, 1024);
+    std::atomic<bool> release{false};
+    lumora_test::Http_test_server server([&](const lumora_test::Http_request& request) {
+        lumora_test::Http_reply reply;
+        reply.body.assign(tile.begin(), tile.end());
+        // The last cell asked for waits until the test has read the report (or a minute passed).
+        if (request.target == "/held/job_t_1_3.jpg") {
+            reply.before_rest = [&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!release && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            };
+        }
+        return reply;
+    });
+    Proof_status status;
+    const std::string address = server.url("/held/job");
+    const host_abi::Doc d = proof(&status, address);
+    ASSERT_TRUE(viewer.set_zoom(2.5));
+    draw(&status);
+    pump_until_placed(3);
+    EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{0, 2}, {0, 3}, {1, 2}}));
+    const std::u16string name = text_test::widen(address) + u"_t_1_3.jpg\r\n";
+    std::u16string english = proof_lines(&status, d);
+    EXPECT_EQ(occurrences(english, u"Tile not loaded"), 1U) << text_test::narrow(english);
+    EXPECT_NE(english.find(u"   Tile not loaded yet, still on its way: " + name), std::u16string::npos)
+        << text_test::narrow(english);
+    {
+        win::HMODULE module = win::LoadLibraryW(text_test::wide_path(LUMORA_GERMAN_MODULE).c_str());
+        ASSERT_NE(module, nullptr);
+        res_set_module(module);
+        const std::u16string german = proof_lines(&status, d);
+        res_set_module(nullptr);
+        win::FreeLibrary(module);
+        EXPECT_NE(german.find(u"   Kachel noch nicht geladen, noch unterwegs: " + name), std::u16string::npos)
+            << text_test::narrow(german);
+    }
+    release = true;
+    pump_until_placed(4);
+    EXPECT_EQ(placed_cells(), visible_cells);
+    english = proof_lines(&status, d);
+    EXPECT_EQ(english.find(u"Tile not loaded"), std::u16string::npos) << text_test::narrow(english);
 }
 
 // The report names the first tiles refused for their size and counts the rest. (Cells of 256 pixels

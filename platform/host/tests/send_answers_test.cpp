@@ -203,6 +203,14 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
          "fen Sie das dort, bevor Sie erneut senden.",
          true,
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 8\r\n\r\n\x1f\x8b\x08\x01\x02\x03\x04\x05"},
+        // The coding named on a line that continues the field (obs-fold) is named all the same.
+        {"0, compressed, the coding on a folded line", 200, "", false,
+         "The server's answer is in a content coding the request did not accept.\n\n\nThe message went out, but "
+         "the production system answered in a content coding (compressed) that was not asked for and cannot be "
+         "read: whether it took the message is not known. Check there before sending again.",
+         "", true,
+         "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\n , gzip\r\nContent-Length: 8\r\n\r\n"
+         "\x1f\x8b\x08\x01\x02\x03\x04\x05"},
         // A production system behind a proxy passes the message on with a Location relative to the
         // address it came to: an absolute path, a relative path. The message goes on there, and the case
         // it lands on (case 0, case 2) answers.
@@ -244,7 +252,7 @@ TEST(Send_answers, OnlyAMessageTheProductionSystemTookIsMarkedSent)
             }
         }
     }
-    EXPECT_EQ(server.requests().size(), 31U);
+    EXPECT_EQ(server.requests().size(), 32U);
 }
 
 // A pipe named where a file of authorities is expected, with a writer that would hand whoever opens it

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "files_internal.h"
 #include "nls_internal.h"
 #include "win/wininet.h"
 #include "wininet_internal.h"
@@ -91,6 +92,13 @@ std::u16string from_1252(std::string_view bytes)
     out.reserve(bytes.size());
     for (char byte : bytes) out.push_back(nls::cp1252_to_unicode(static_cast<unsigned char>(byte)));
     return out;
+}
+
+std::u16string location_text(std::string_view bytes)
+{
+    std::u16string text;
+    if (detail::utf8_to_utf16(bytes, text)) return text;
+    return from_1252(bytes);
 }
 
 std::string encode_request_target(std::u16string_view path)

@@ -75,11 +75,16 @@ bool read_head_line(Head_reader& reader, std::string_view data)
         reader.too_large = true;
         return false;
     }
+    if (data.empty()) return true;
     const std::string_view line = trim(data);
-    if (line.starts_with("HTTP/")) {
+    // A line that begins with a blank or a tab continues the field before it (obs-fold): it is no
+    // status line, whatever follows the blanks, and no end of the head, blanks alone included. The head
+    // ends at the line that begins with its line end, where libcurl ends it.
+    const bool continues = reader.in_head && (data.front() == ' ' || data.front() == '\t');
+    if (!continues && line.starts_with("HTTP/")) {
         reader.header_bytes = 0;
         reader.in_head = true;
-    } else if (line.empty()) {
+    } else if (data.front() == '\r' || data.front() == '\n') {
         reader.in_head = false;
     }
     if (data.size() > internet_max_header_bytes - reader.header_bytes) {
@@ -87,6 +92,25 @@ bool read_head_line(Head_reader& reader, std::string_view data)
         return false;
     }
     reader.header_bytes += data.size();
+    const bool field_before = reader.field_open;
+    reader.field_open = false;
+    if (continues) {
+        // RFC 9112, 5.2: the fold is read as a blank within the field's value, for every field. Lines
+        // that continue no field (after the status line) are passed over, as that section allows.
+        if (!field_before) return true;
+        reader.field_open = true;
+        auto& [name, value] = reader.answer->headers.back();
+        if (line.empty()) return true;
+        if (!value.empty()) value += ' ';
+        value += line;
+        // The joined value frames the body as a whole: a length continued by another length (or by
+        // anything) is checked as one list.
+        if (header_names_equal(name, "Content-Length") && !take_content_length(reader, value)) {
+            reader.framing_invalid = true;
+            return false;
+        }
+        return true;
+    }
     if (line.starts_with("HTTP/")) {
         reader.answer->headers.clear();
         reader.answer->status_text.clear();
@@ -105,6 +129,7 @@ bool read_head_line(Head_reader& reader, std::string_view data)
             return false;
         }
         reader.answer->headers.emplace_back(std::string(name), std::string(value));
+        reader.field_open = reader.in_head;
     }
     return true;
 }

@@ -176,6 +176,10 @@ struct Request final : Internet_object {
     std::string body;
     std::uint64_t body_total = 0;
     bool answered = false;  // HttpEndRequestW obtained an answer
+    // The request followed a redirect and ended before the head of another answer came (a redirect it
+    // could not follow, the next address failed): `answer` holds that redirect's head, which
+    // HttpQueryInfoW gives though HttpEndRequestW failed.
+    bool redirect_head = false;
     Answer answer;
     // The answer's body, its transfer still running until the body's end; set with `answered`. Last,
     // so that the transfer ends before what it reads (the request's body above) goes.
@@ -202,6 +206,10 @@ bool close_object(HINTERNET handle);
 std::string to_1252(const char16_t* text);
 std::string to_1252(std::u16string_view text);
 std::u16string from_1252(std::string_view bytes);
+// A Location's bytes as the address they name: UTF-8 where they are valid UTF-8 (as servers write an
+// address with letters outside ASCII; RFC 3986, 3.2.2 and 3.3 have such letters percent-encoded as
+// UTF-8), else Windows-1252, byte for character.
+std::u16string location_text(std::string_view bytes);
 // The request path with what a request line cannot carry percent-encoded ('%' is kept as it stands).
 std::string encode_request_target(std::u16string_view path);
 
@@ -214,13 +222,15 @@ struct Head_reader {
     Answer* answer;
     std::size_t header_bytes = 0;  // of the current head
     bool in_head = true;           // until the empty line that ends a head
+    bool field_open = false;       // the line before was a field of the head, which a folded line continues
     bool too_large = false;        // a line past internet_max_header_line_bytes or a head past
                                    // internet_max_header_bytes
     bool framing_invalid = false;  // Content-Length values that differ or are no length
 };
 // Takes one line of a head (its line end included): a status line starts the answer afresh (interim
-// answers and challenges leave nothing behind), a header line adds a header, the empty line ends the
-// head. False, with too_large set, for a line that passes the limits, and with framing_invalid set
+// answers and challenges leave nothing behind), a header line adds a header, a line that begins with
+// a blank or a tab continues the field before it, its text joined to the value with a blank (obs-fold,
+// RFC 9112, 5.2; passed over where no field comes before it), the empty line ends the head. False, with too_large set, for a line that passes the limits, and with framing_invalid set
 // for a Content-Length that is no decimal length, states more than answer_max_content_length or
 // differs from one before it in the same head (in its own list of values or in another Content-Length
 // line; RFC 9112, 6.3): the transfer ends there.
@@ -265,7 +275,7 @@ DWORD perform(Request& request);
 // records they share have one layout; the version guards against a stray module of another build.
 inline constexpr char transfer_module_file[] = "lumora_win_transfer.so";
 inline constexpr char transfer_entry_name[] = "lumora_win_transfer_entries";
-inline constexpr std::uint32_t transfer_interface_version = 5;
+inline constexpr std::uint32_t transfer_interface_version = 6;
 
 struct Transfer_entries {
     std::uint32_t version;

@@ -191,7 +191,7 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
     auto object = inet::lookup_as<inet::Request>(request, inet::Kind::request);
     if (object == nullptr) return FALSE;
     if (length == nullptr || (index != nullptr && *index != 0)) return detail::fail_with(ERROR_INVALID_PARAMETER);
-    if (!object->answered) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (!object->answered && !object->redirect_head) return detail::fail_with(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const DWORD level = info_level & ~HTTP_QUERY_FLAG_NUMBER;
     const std::optional<std::string> value = inet::answer_value(object->answer, level);
     if (!value) return detail::fail_with(ERROR_HTTP_HEADER_NOT_FOUND);
@@ -209,7 +209,7 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD info_level, void* buffer, DWORD* le
         *length = sizeof(DWORD);
         return TRUE;
     }
-    const std::u16string text = inet::from_1252(*value);
+    const std::u16string text = level == HTTP_QUERY_LOCATION ? inet::location_text(*value) : inet::from_1252(*value);
     if (text.size() >= 0x7FFFFFFF / sizeof(char16_t)) return detail::fail_with(ERROR_NOT_ENOUGH_MEMORY);
     const DWORD needed = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
     if (buffer == nullptr || *length < needed) {

@@ -329,6 +329,16 @@ Outcome run(const Exchange& e)
     return out;
 }
 
+// What a server answers every request with: these bytes as they stand.
+Http_test_server::Handler answering(const std::string& raw)
+{
+    return [raw](const Http_request&) {
+        Http_reply reply;
+        reply.raw = raw;
+        return reply;
+    };
+}
+
 Exchange to(const Http_test_server& server)
 {
     Exchange e;
@@ -470,6 +480,44 @@ TEST(WininetRequest, StatusTextAndLocationAreQueriedWithTheirSizes)
         HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, 4U);
+}
+
+// A Location reads as the address the server named: its bytes as UTF-8 where they are valid UTF-8,
+// else as Windows-1252 (a sequence cut short at its end is no UTF-8), a field folded over lines as one
+// value joined with a blank; every other text as Windows-1252.
+TEST(WininetRequest, ALocationReadsAsTheAddressItsBytesName)
+{
+    struct Case {
+        const char* what;
+        std::string head;  // the answer's lines after its status line "HTTP/1.1 301 M\xF6ved"
+        std::u16string location;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Location: /ok/caf\xC3\xA9/\xE2\x82\xAC\xF0\x9F\x8E\xA8\r\n", u"/ok/caf\u00E9/\u20AC\U0001F3A8"},
+        {"Windows-1252", "Location: /ok/caf\xE9/\x80\r\n", u"/ok/caf\u00E9/\u20AC"},
+        {"UTF-8 cut short at its end", "Location: /ok/\xC3\xA9\xE2\x82\r\n", u"/ok/\u00C3\u00A9\u00E2\u201A"},
+        {"an overlong form", "Location: /ok/\xC0\xAF\r\n", u"/ok/\u00C0\u00AF"},
+        {"folded", "Location: /ok/first\r\n \t second\r\n", u"/ok/first second"},
+        {"folded on a tab after an empty value", "Location:\r\n\t/ok/next\r\n", u"/ok/next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Http_test_server server(answering("HTTP/1.1 301 M\xF6ved\r\n" + c.head + "Content-Length: 0\r\n\r\n"));
+        Internet_handle session(InternetOpenW(u"Lumora", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+        Internet_handle connection(InternetConnectW(session.get(), u"127.0.0.1", server.port(), nullptr, nullptr,
+                                                    INTERNET_SERVICE_HTTP, 0, 0));
+        Internet_handle request(HttpOpenRequestW(connection.get(), u"GET", u"/", u"HTTP/1.0", nullptr, nullptr,
+                                                 INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+        ASSERT_TRUE(HttpSendRequestExW(request.get(), nullptr, nullptr, 0, 0));
+        ASSERT_TRUE(HttpEndRequestW(request.get(), nullptr, 0, 0)) << GetLastError();
+        char16_t text[128];
+        DWORD size = sizeof text;
+        ASSERT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_LOCATION, text, &size, nullptr));
+        EXPECT_EQ(std::u16string(text, size / 2), c.location);
+        size = sizeof text;
+        ASSERT_TRUE(HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_TEXT, text, &size, nullptr));
+        EXPECT_EQ(std::u16string(text, size / 2), u"M\u00F6ved");
+    }
 }
 
 TEST(WininetRequest, AutomaticRedirectsChangeTheMethodAsBrowsersDoAndStopAfterTheLimit)
@@ -728,6 +776,45 @@ TEST(WininetRequest, TheBodyReachesItsReaderAsItArrives)
     EXPECT_EQ(available, 0U);
 }
 
+// A head that came whole is the server's answer, whatever then became of its body, also where the
+// body broke off in the very piece of the transfer that brought the head (written with it in one
+// piece, the connection closed at once): HttpEndRequestW gives the status, and the reads fail with
+// what ended the transfer. A head that broke off, or an interim answer alone, is none. Each answer
+// goes out several times, so that how its bytes fell into the transfer's pieces cannot decide.
+TEST(WininetRequest, AHeadThatCameWholeIsTheAnswerWhateverBecameOfItsBody)
+{
+    struct Case {
+        const char* what;
+        std::string raw;
+        DWORD status;  // 0: no answer
+        DWORD error;   // of HttpEndRequestW where no answer came, else of the reading
+    };
+    const Case cases[] = {
+        {"a 404 cut short of its length", "HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nshort", 404,
+         ERROR_HTTP_ANSWER_CUT_OFF},
+        {"a 200 cut within its first piece", "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + answer_bytes(5000),
+         200, ERROR_HTTP_ANSWER_CUT_OFF},
+        {"a 200 whose chunks break off", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfive!\r\n", 200,
+         ERROR_HTTP_ANSWER_CUT_OFF},
+        {"a head cut after a header", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n", 0, ERROR_HTTP_ANSWER_CUT_OFF},
+        {"an interim answer alone", "HTTP/1.1 100 Continue\r\n\r\n", 0, ERROR_INTERNET_CONNECTION_ABORTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Http_test_server server(answering(c.raw));
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            SCOPED_TRACE(attempt);
+            Exchange e = to(server);
+            e.verb = u"GET";
+            const Outcome out = run(e);
+            EXPECT_EQ(out.sent, c.status != 0);
+            EXPECT_EQ(out.status, c.status);
+            EXPECT_FALSE(out.whole);
+            EXPECT_EQ(out.error, c.error);
+        }
+    }
+}
+
 // A body that breaks off after its reader took its start fails the read that waits for the rest, as
 // the whole request failed when the body was taken whole first, and every read and query after it:
 // never a short body taken for a whole one. Nor is it read to its end.
@@ -926,11 +1013,7 @@ TEST(WininetRequest, TheBodysLengthIsGivenOnlyWhereItFramesTheBody)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Http_test_server server([&](const Http_request&) {
-            Http_reply reply;
-            reply.raw = c.raw;
-            return reply;
-        });
+        Http_test_server server(answering(c.raw));
         Exchange e = to(server);
         e.verb = c.verb;
         e.headers = c.headers;
@@ -967,6 +1050,10 @@ TEST(WininetRequest, AnAnswerInACodingTheRequestDidNotTakeCannotBeRead)
         {"gzip", "Content-Encoding: gzip\r\n"},
         {"a list that ends in a coding", "Content-Encoding: identity, GZIP\r\n"},
         {"a coding in a second line", "Content-Encoding: identity\r\nContent-Encoding: br\r\n"},
+        // A line that begins with a blank or a tab continues the field before it (RFC 9112, 5.2).
+        {"a coding on a folded line", "Content-Encoding: identity\r\n , gzip\r\n"},
+        {"a coding after a tab", "Content-Encoding:\r\n\tbr\r\n"},
+        {"identity on a folded line", "Content-Encoding:\r\n identity\r\n", {}, true},
         {"identity", "Content-Encoding: Identity \r\n", {}, true},
         {"an empty list", "Content-Encoding: ,\r\n", {}, true},
         {"gzip asked for", "Content-Encoding: gzip\r\n", u"Accept-Encoding: gzip\r\n", true},

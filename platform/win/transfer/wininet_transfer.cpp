@@ -456,7 +456,8 @@ public:
     DWORD start(const Hop& hop, Clock::time_point deadline);
     // Brings the transfer on until its final answer's head is whole (its body's first piece came, or
     // its end): ERROR_SUCCESS with the answer's status and the address a redirect leads to (empty for
-    // none), or the error that ended it.
+    // none), also where the transfer then ended with an error (which the body's reads meet), or the
+    // error that ended it before a whole head came.
     DWORD await_head(long& status, std::string& redirect);
     // Brings the transfer on to its end, throwing the body away (a redirect's), still within the
     // limits of any body: ERROR_SUCCESS, or the error that ended it.
@@ -584,11 +585,19 @@ DWORD Hop_transfer::start(const Hop& hop, Clock::time_point deadline)
 DWORD Hop_transfer::await_head(long& status, std::string& redirect)
 {
     while (!head_arrived_ && !finished_) {
-        if (const DWORD error = step(); error != ERROR_SUCCESS) return error;
+        // A step that ended the transfer is looked at below: its head may have come whole in it.
+        if (step() != ERROR_SUCCESS) break;
     }
-    if (finished_ && finish_error_ != ERROR_SUCCESS) return finish_error_;
     status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    // The final answer's head came whole (it reached its empty line, and is no interim answer) and the
+    // transfer then ended with an error: its body broke off, in the very step that brought the head or
+    // later. The head is the server's answer, whatever became of the body, which the reads then fail
+    // with that error: how the bytes fell into the reads decides nothing. A head that broke off, or
+    // none, is no answer.
+    if (finished_ && finish_error_ != ERROR_SUCCESS && (receiver_.head.in_head || status < 200)) {
+        return finish_error_;
+    }
     char* location = nullptr;
     redirect.clear();
     if (curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
@@ -780,6 +789,7 @@ DWORD run_request(Request& request)
         if (DWORD error = transfer->start(hop, deadline); error != ERROR_SUCCESS) return error;
         if (DWORD error = transfer->await_head(status, location); error != ERROR_SUCCESS) return error;
         if (!request.follow_redirects || !is_redirect(status) || location.empty()) {
+            request.redirect_head = false;
             request.answer = transfer->take_head();
             request.answer.status = status;
             request.answer.body_length = body_length_framed(request.answer, hop.verb == "HEAD");
@@ -788,6 +798,11 @@ DWORD run_request(Request& request)
             request.answer_stream = std::move(transfer);
             return ERROR_SUCCESS;
         }
+        // The redirect is the answer so far: should it lead to none, its head is what the server said
+        // (Request::redirect_head), whatever ends the request after it.
+        request.answer = transfer->take_head();
+        request.answer.status = status;
+        request.redirect_head = true;
         // A redirect's body is read to its end as any body is, and thrown away.
         if (DWORD error = transfer->discard_body(); error != ERROR_SUCCESS) return error;
         transfer.reset();

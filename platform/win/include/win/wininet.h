@@ -49,7 +49,8 @@
 //   it, and every query and read after it, with the error the whole request would have failed with.
 //
 // Texts are 16-bit; header texts go on the wire as Windows-1252 (a character it cannot hold becomes
-// '?'), and header texts read come back from Windows-1252. The request path is sent as given, except
+// '?'), and header texts read come back from Windows-1252, but for a Location, read as UTF-8 where its
+// bytes are valid UTF-8: the next request then asks the path the server named. The request path is sent as given, except
 // that characters a request line cannot carry (blanks, controls, non-ASCII as UTF-8 bytes, and
 // "<>\"\\^`{|}") are percent-encoded.
 //
@@ -277,12 +278,17 @@ BOOL HttpSendRequestExW(HINTERNET request, const INTERNET_BUFFERSW* buffers_in, 
 // Adds body bytes; more than the announced total is ERROR_INVALID_PARAMETER.
 BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD count, DWORD* written);
 // Sends the request and waits for the head of its final answer (the body, if any, follows through the
-// reads). A body shorter than announced is ERROR_INVALID_PARAMETER and nothing is sent. A request can
-// be ended once.
+// reads). A head that came whole is the answer, whatever then became of its body, in the same piece of
+// the transfer or later: the reads fail with what ended it. A body shorter than announced is
+// ERROR_INVALID_PARAMETER and nothing is sent. A request can be ended once.
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffers_out, DWORD flags, DWORD_PTR context);
 
 // The status code (with HTTP_QUERY_FLAG_NUMBER: a DWORD, *length at least 4), the status text, the
-// Location header or the body's length (Content-Length) of the answer. Texts are 16-bit; *length
+// Location header or the body's length (Content-Length) of the answer; of a request whose redirect,
+// followed by the stand-in, led to no answer (one it could not follow, or whose next address failed
+// it) and whose HttpEndRequestW failed so, of that redirect. Texts are 16-bit, the Location's bytes
+// read as UTF-8 where they are valid UTF-8 and as Windows-1252 otherwise, the others' as Windows-1252;
+// a field folded over lines (obs-fold) is one value, its lines joined with a blank; *length
 // counts bytes: on success those written without the terminator, with ERROR_INSUFFICIENT_BUFFER (a
 // buffer too small or null) those needed with it. ERROR_HTTP_HEADER_NOT_FOUND when the answer has no
 // such header; index null or 0. The stand-in gives the body's length only where it frames the body:
