@@ -159,8 +159,8 @@ std::u16string_view units_of(const String_desc* text)
 static_assert(win::internet_max_answer_bytes >= tile_max_bytes);
 
 // Why a download that gave no tile gave none. An answer longer than the cap is too large, whether the
-// download stopped at the cap or the Internet services refused it before (their limit is the same 64
-// MiB), whatever its status. Otherwise a status other than 200 says why, whether or not its body came
+// download stopped at the cap or the Internet services refused it before (their limit is no lower),
+// whatever its status. Otherwise a status other than 200 says why, whether or not its body came
 // whole; under a 200, a body in a content coding is no tile, and one that broke off is cut short. No
 // status means that no answer's head came.
 Tile_missing download_missing(int got, win::DWORD error, win::DWORD status)
