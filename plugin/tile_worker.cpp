@@ -166,11 +166,11 @@ bool certificate_refused(win::DWORD error)
 }
 
 // Why a download that gave no tile gave none. An answer longer than the cap is too large, whether the
-// download stopped at the cap or the Internet services refused it before (their limit is the same 64
-// MiB), whatever its status. A redirect that led to no answer is named as one: by the certificate
-// refused where it led, else by its status. Otherwise a status other than 200 says why, whether or
-// not its body came whole; under a 200, a body in a content coding is no tile, and one that broke off
-// is cut short. No status means that no answer's head came.
+// download stopped at the cap or the Internet services refused it before (their limit is no lower),
+// whatever its status. A redirect that led to no answer is named as one: by the certificate refused
+// where it led, else by its status. Otherwise a status other than 200 says why, whether or not its
+// body came whole; under a 200, a body in a content coding is no tile, and one that broke off is cut
+// short. No status means that no answer's head came.
 Tile_missing download_missing(int got, win::DWORD error, win::DWORD status, bool redirect_failed)
 {
     if (got == 0 && error == win::ERROR_HTTP_ANSWER_TOO_LARGE) return Tile_missing::too_large;

@@ -15,6 +15,7 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
           libxml2-utils   # xmllint, which validates the CxF3 documents the writer's tests write
           strace          # records the syncs and renames of a whole-file save in its test
           qpdf            # the independent reader of the proofs the allocation sweep saves (scripts/alloc_sweep.py)
+          python3-pikepdf # the independent writer of docs/making-a-proof.md's example, which its test runs
           clang-format-14)  # the layout every source keeps (scripts/check_format.sh)
 missing=()
 for p in "${packages[@]}"; do

@@ -48,6 +48,12 @@ Bytes jpeg(int width, int height, int components = 4, std::uint8_t frame_marker 
     return proof_fixture::jpeg_head(width, height, components, frame_marker);
 }
 
+// How the report gives the size of a tile past the cap: tile_max_bytes in whole MiB.
+std::u16string larger_than_the_cap()
+{
+    return u"larger than " + text_test::widen(std::to_string(tile_max_bytes / (1024U * 1024U))) + u" MiB";
+}
+
 TEST(Tile_jpeg, FrameHeaderGivesSizeAndComponents)
 {
     struct Case {
@@ -605,9 +611,9 @@ TEST_F(Tiles, TilesServedOverHttpComeLargestShareFirst)
                                                "/tiles/job_t_1_3.jpg"}));
 }
 
-// A tile is at most tile_max_bytes (64 MiB). At the limit it is placed; past it, it is not, whether
-// it lies beside the proof or comes over HTTP (where the Internet services refuse an answer past
-// their own limit, the same 64 MiB, before the plug-in's cap sees it), and the report names each tile
+// A tile is at most tile_max_bytes. At the limit it is placed; past it, it is not, whether it lies
+// beside the proof or comes over HTTP (where the Internet services, whose own limit is no lower,
+// may refuse the answer before the plug-in's cap sees it), and the report names each tile
 // refused and why. An address is named without the user name and password it carries. (A tile that
 // is missing is named for that: TilesThatDidNotComeAreNamedInTheReportWithWhy.)
 TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
@@ -719,7 +725,7 @@ TEST_F(Tiles, TilesPastTheSizeLimitAreNotPlacedAndTheReportNamesThem)
         EXPECT_EQ(occurrences(text, u"Tile not loaded, larger"), named) << text_test::narrow(text);
         for (const Cell& cell : c.cells) {
             const std::u16string line =
-                u"   Tile not loaded, larger than 64 MiB: " + base + u"_t_" +
+                u"   Tile not loaded, " + larger_than_the_cap() + u": " + base + u"_t_" +
                 text_test::widen(std::to_string(cell.cell.first) + "_" + std::to_string(cell.cell.second) + ".jpg") +
                 u"\r\n";
             EXPECT_EQ(text.find(line) != std::u16string::npos, cell.named) << text_test::narrow(text);
@@ -1006,9 +1012,9 @@ TEST_F(Tiles, TheReportNamesTheFirstTilesPastTheLimitAndCountsTheRest)
     EXPECT_EQ(proof_find_record(&status, d)->tiles_too_large, asked);
     EXPECT_TRUE(placed_images().empty());
     const std::u16string text = proof_lines(&status, d);
-    EXPECT_EQ(occurrences(text, u"   Tile not loaded, larger than 64 MiB: "), proof_named_missing_tiles);
+    EXPECT_EQ(occurrences(text, u"   Tile not loaded, " + larger_than_the_cap() + u": "), proof_named_missing_tiles);
     const std::u16string more = text_test::widen(std::to_string(asked - proof_named_missing_tiles)) +
-                                u" more tiles not loaded, each larger than 64 MiB\r\n";
+                                u" more tiles not loaded, each " + larger_than_the_cap() + u"\r\n";
     EXPECT_NE(text.find(more), std::u16string::npos) << text_test::narrow(text);
 }
 

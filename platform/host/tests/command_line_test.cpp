@@ -495,10 +495,10 @@ TEST(Lumora_host_program, ADamagedPlugInIsRefusedWithThreeAndItsReason)
     EXPECT_EQ(run.err, "lumora-host: " + resources + " exports no PlugInMain\n");
 }
 
-// The fixture builder, as the README has its user run it beside lumora-host, where --display-profile
-// names a profile to read: it writes new files only, so a command copied from one to the other never
-// replaces the profile it names, nor a proof. A refused run writes nothing at all, whichever of the
-// two files it could not make.
+// The fixture builder, as docs/making-a-proof.md has its user run it beside lumora-host, where
+// --display-profile names a profile to read: it writes new files only, so a command copied from one to
+// the other never replaces the profile it names, nor a proof. A refused run writes nothing at all,
+// whichever of the two files it could not make.
 TEST(Proof_builder_program, WritesNewFilesOnlyAndSaysSo)
 {
     Temp_folder folder{"proof_builder_program"};
