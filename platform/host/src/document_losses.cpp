@@ -297,22 +297,32 @@ std::set<QPDFObjGen> output_intent_profiles(QPDF& pdf)
 }
 
 // Why an object that `reference` names, which the report reads, is lost though the library said nothing:
-// it reads as null (the file holds no object of that number and generation), while the file's
-// cross-reference table lists the number in use under another generation, as one damaged digit of its
-// entry leaves it. Nothing otherwise.
+// it reads as null, and the file's cross-reference table does not list it in use at the top level
+// under its number and generation, where the library would have read it and warned of what it could
+// not read. The table lists the number under another generation (one damaged digit of its entry), or
+// in an object stream that did not give it, or not at all (a table whose section of it the library
+// did not reach: a linearized file's first table without its /Prev); the library reads such a
+// reference as null without a word. Nothing otherwise.
 std::optional<std::string> why_reference_is_lost(QPDF& pdf, QPDFObjectHandle reference)
 {
     if (!reference.isIndirect() || !reference.isNull()) return std::nullopt;
     const QPDFObjGen named = reference.getObjGen();
     const std::map<QPDFObjGen, QPDFXRefEntry>& table = pdf.getXRefTable();
+    std::string listed_as;
     for (auto listed = table.lower_bound(QPDFObjGen(named.getObj(), 0));
          listed != table.end() && listed->first.getObj() == named.getObj(); ++listed) {
-        if (listed->second.getType() != 0 && listed->first.getGen() != named.getGen()) {
-            return object_text(named) + " cannot be read: the cross-reference table lists object " +
-                   std::to_string(named.getObj()) + " with generation " + std::to_string(listed->first.getGen());
+        const int type = listed->second.getType();
+        if (type == 1 && listed->first.getGen() == named.getGen()) return std::nullopt;
+        if (type == 1) {
+            listed_as = "lists object " + std::to_string(named.getObj()) + " with generation " +
+                        std::to_string(listed->first.getGen());
+        } else if (type == 2) {
+            listed_as = "lists it in object stream " + std::to_string(listed->second.getObjStreamNumber()) +
+                        ", which did not give it";
         }
     }
-    return std::nullopt;
+    if (listed_as.empty()) listed_as = "does not list it";
+    return object_text(named) + " cannot be read: the cross-reference table " + listed_as;
 }
 
 // What the library's warnings tell, read once per look: the objects the document reaches (what the
@@ -445,8 +455,12 @@ void check_read_whole_at_open(Doc_object& doc, std::uint64_t refused_before)
     // under another generation is lost without a word from the library, and a profile whose /Length
     // stops short of its data is lost in part (an unfiltered profile is read whole for it); what reading
     // them met (a length recovered) is judged with the rest.
-    std::vector<QPDFObjectHandle> read_by_report = output_intent_profile_references(*doc.pdf);
-    read_by_report.push_back(doc.pdf->getTrailer().getKey("/Info"));
+    QPDFObjectHandle intents = doc.pdf->getRoot().getKey("/OutputIntents");
+    std::vector<QPDFObjectHandle> read_by_report = {doc.pdf->getTrailer().getKey("/Info"), intents};
+    if (intents.isArray()) {
+        for (QPDFObjectHandle& intent : intents.aitems()) read_by_report.push_back(intent);
+    }
+    for (QPDFObjectHandle& profile : output_intent_profile_references(*doc.pdf)) read_by_report.push_back(profile);
     for (QPDFObjectHandle& object : read_by_report) {
         if (doc.loss) break;
         doc.loss = why_reference_is_lost(*doc.pdf, object);

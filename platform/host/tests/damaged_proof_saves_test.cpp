@@ -1231,6 +1231,9 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         // makes up a key for the word as it opens the proof.
         output_intents_key_made_value,
         page_contents_key_made_value,
+        // The first table's /Prev made /PrEv: the library reads the first page's table alone, and the
+        // objects only the main table lists read as null, without a word.
+        first_table_without_prev,
         // An edit's leftover that nothing reaches, listed by the table: a font dictionary whose array is
         // never closed (the table whole, or every offset off), a thumbnail cut short.
         unreached_broken_object,
@@ -1323,6 +1326,8 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
         {"linearized, the catalogue's /OutputIntents made a value", Form::linearized,
          Damage::output_intents_key_made_value, Judged::refused, "parts of it are lost: "},
         {"linearized, the page's /Contents made a value", Form::linearized, Damage::page_contents_key_made_value,
+         Judged::refused, "parts of it are lost: "},
+        {"linearized, the first table's /Prev made /PrEv", Form::linearized, Damage::first_table_without_prev,
          Judged::refused, "parts of it are lost: "},
         {"an unreached font dictionary whose array is never closed", Form::classic, Damage::unreached_broken_object,
          Judged::whole, ""},
@@ -1522,6 +1527,9 @@ TEST_F(Damaged_proof_saves, EveryFormOfAProofIsJudgedByItsOwnStructure)
             break;
         case Damage::page_contents_key_made_value:
             turn_key_into_value(bytes, "/Contents");
+            break;
+        case Damage::first_table_without_prev:
+            bytes[bytes.find("/Prev ") + 3] = 'E';
             break;
         case Damage::unreached_broken_object:
         case Damage::unreached_broken_object_offsets_off:
