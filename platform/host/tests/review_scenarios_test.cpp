@@ -132,19 +132,28 @@ TEST_F(Review, SendingMarksTheStampsOfEveryPage)
 
 // A proof whose print profile cannot be read was never measured: even with a minimum gamut of 0 (the
 // minimum is not signed) the Approved tool stays greyed out and the report says the difference could
-// not be measured.
+// not be measured. A profile stored cut short, compressed or not, is such a profile, not damage: its
+// stream ends where its /Length says.
 TEST_F(Review, AProofWhoseProfilesCannotBeComparedCannotBeApproved)
 {
-    proof_fixture::Proof p = proof();
-    p.profile = proof_fixture::cmyk_profile(17);
-    p.profile.resize(1000);
-    proof_fixture::set_entry(&p, "Vrk_Lumora_MinimumGamut", "0");
-    const std::string path = write(p);
     load();
-    run("open " + script_word(path) + "\ntool approved\nclick 100 100\ncommand 6\n");
-    EXPECT_NE(out.str().find("[disabled] approved"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("   Max. dE could not be measured"), std::string::npos) << out.str();
-    EXPECT_TRUE(annots().empty());
+    for (const bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "the profile compressed" : "the profile stored uncompressed");
+        proof_fixture::Proof p = proof();
+        p.profile = proof_fixture::cmyk_profile(17);
+        p.profile.resize(1000);
+        p.compress_profile = compressed;
+        proof_fixture::set_entry(&p, "Vrk_Lumora_MinimumGamut", "0");
+        const std::string path = write(p);
+        out.str("");
+        err.str("");
+        run("open " + script_word(path) + "\ntool approved\nclick 100 100\ncommand 6\n");
+        EXPECT_NE(out.str().find("[disabled] approved"), std::string::npos) << out.str() << err.str();
+        EXPECT_NE(out.str().find("   Max. dE could not be measured"), std::string::npos) << out.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_TRUE(annots().empty());
+        run("close\n");
+    }
 }
 
 // An answer whose head breaks off is no answer: the stamps are not marked sent, and the reviewer
