@@ -366,6 +366,15 @@ bool new_handler_made_room() noexcept
     }
 }
 
+// Sets the coverage byte of the request's cell (tile_grid.h), where the grid it was asked for from is
+// still the page's.
+void mark_cell(const Tile_queue& q, const Tile_request& request, std::uint8_t mark)
+{
+    Tile_grid* grid = tile_built_grid(q.status, request.document, request.page);
+    if (grid == nullptr || grid->serial != request.grid) return;
+    if (std::uint8_t* covered = grid->coverage_at(request.column, request.row)) *covered = mark;
+}
+
 // A tile the worker could not read for want of storage: read again when the new-handler made room,
 // else its cell is unmarked for the next draw to ask for again.
 void ask_again(Tile_queue& q, std::unique_ptr<Tile_request> request)
@@ -374,9 +383,7 @@ void ask_again(Tile_queue& q, std::unique_ptr<Tile_request> request)
         enqueue(q, std::move(request));
         return;
     }
-    if (Tile_grid* grid = tile_built_grid(q.status, request->document, request->page)) {
-        if (std::uint8_t* covered = grid->coverage_at(request->column, request->row)) *covered = tile_cell_free;
-    }
+    mark_cell(q, *request, tile_cell_free);
 }
 
 // Counts a tile that was not read in its proof's record, and keeps its name and why while the report
@@ -533,7 +540,10 @@ void tile_page_view_hook(Page_view view, void*, void* client_data)
             request->page_bottom = grid->page_bottom;
             request->grid = grid->serial;
         } catch (const std::bad_alloc&) {
-            continue;  // the cell stays marked
+            // Not on its way: the next draw asks for it again, as for a tile the worker could not read
+            // for want of storage.
+            *grid->coverage_at(column, row) = tile_cell_free;
+            continue;
         }
         enqueue(q, std::move(request));
     }
@@ -611,8 +621,12 @@ void tile_drain_done()
             q.done = q.done->next;
             request->next = nullptr;
         }
-        // A tile for a document closed (or a grid rebuilt) meanwhile has nowhere to go.
-        if (!still_wanted(q, *request)) continue;
+        // A tile for a document closed (or a grid rebuilt) meanwhile has nowhere to go; one for a page
+        // view that is no longer the document's is asked for again by the next draw.
+        if (!still_wanted(q, *request)) {
+            mark_cell(q, *request, tile_cell_free);
+            continue;
+        }
         if (request->ran_short) {
             ask_again(q, std::move(request));
             continue;
@@ -627,9 +641,7 @@ void tile_drain_done()
             tile_place_image(*request);
         }
         // Back, placed or not: no longer on its way.
-        if (Tile_grid* grid = tile_built_grid(q.status, request->document, request->page)) {
-            if (std::uint8_t* covered = grid->coverage_at(request->column, request->row)) *covered = tile_cell_back;
-        }
+        mark_cell(q, *request, tile_cell_back);
     }
 }
 

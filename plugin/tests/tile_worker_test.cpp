@@ -1263,4 +1263,26 @@ TEST_F(Tiles, ATileNotReadForWantOfStorageIsReadAgainOrAskedForAgain)
     }
 }
 
+// A cell whose request could not be made for want of storage (the request and its retry after the
+// new-handler refused) is not on its way: the report does not name it so, and the next draw asks for
+// it again. (At zoom 10 the window shows one cell, column 0 and row 3.)
+TEST_F(Tiles, ACellWhoseRequestStorageRefusedIsAskedForAgain)
+{
+    Proof_status status;
+    const host_abi::Doc d = proof(&status);
+    write_tile("job_t_0_3.jpg", jpeg(1024, 1024));
+    ASSERT_TRUE(viewer.set_zoom(10));
+    sized_refusal::arm(sizeof(Tile_request), 2);
+    draw(&status);
+    ASSERT_EQ(sized_refusal::left(), 0);
+    Tile_grid* grid = tile_built_grid(&status, d, 0);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(*grid->coverage_at(0, 3), tile_cell_free);
+    const std::u16string english = proof_lines(&status, d);
+    EXPECT_EQ(english.find(u"Tile not loaded"), std::u16string::npos) << text_test::narrow(english);
+    draw(&status);
+    pump_until_placed(1);
+    EXPECT_EQ(placed_cells(), (std::set<std::pair<int, int>>{{0, 3}}));
+}
+
 }  // namespace
