@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,9 +48,14 @@ struct Probe_run {
 Probe_run run_probe(const std::vector<std::string>& arguments, unsigned long fail_at, const std::string& within = {})
 {
     const Temp_folder folder("lumora-refusal");
-    std::string command = "LD_PRELOAD='" + failing_allocator + "' LUMORA_ALLOC_COUNT_FILE='" +
-                          (folder / "count").string() + "' LUMORA_FAIL_ALLOC=" + std::to_string(fail_at) +
-                          " LUMORA_ALLOC_WITHIN='" + within + "' '" + probe_program + "'";
+    // The dynamic loader parts LD_PRELOAD at blanks and colons, with no escape for either: the allocator
+    // is named there by its file name alone, found through LD_LIBRARY_PATH in its folder (which holds
+    // no other library), so that a build whose path holds a blank preloads it too.
+    const std::filesystem::path allocator(failing_allocator);
+    std::string command = "LD_LIBRARY_PATH='" + allocator.parent_path().string() + "' LD_PRELOAD='" +
+                          allocator.filename().string() + "' LUMORA_ALLOC_COUNT_FILE='" + (folder / "count").string() +
+                          "' LUMORA_FAIL_ALLOC=" + std::to_string(fail_at) + " LUMORA_ALLOC_WITHIN='" + within + "' '" +
+                          probe_program + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     command += " >'" + (folder / "answer").string() + "'";
     const int status = std::system(command.c_str());
